@@ -1,0 +1,107 @@
+// The result value of a command, as the framework encodes it: one API message,
+// a list of API messages, raw bytes, or a plain value (JSON-shaped).
+//
+//   return encoder::Value::Of(folder);                    // one message
+//   return encoder::Value::List<Folder>(folders);          // a table in text format
+//   return encoder::Value::Plain("config.Profiles", json); // a record of the command's own
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <google/protobuf/message.h>
+#include <nlohmann/json.hpp>
+
+#include "fendral/errors/error.h"
+
+namespace cli::encoder {
+
+using Json = nlohmann::ordered_json;
+using MessagePtr = std::shared_ptr<const google::protobuf::Message>;
+
+class Value;
+
+// A queue of results produced by a streaming command; Next blocks until a
+// value, an error (EndOfInput ends the stream with success) or the end.
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  // Returns false when the queue is closed.
+  virtual bool Next(Value* value, fendral::errors::Error* err) = 0;
+};
+
+class Value {
+ public:
+  enum class Kind { kNone, kMessage, kMessageList, kBytes, kPlain };
+
+  Value() = default;
+
+  static Value Of(MessagePtr message);
+  template <class M>
+  static Value Of(const M& message) {
+    return Of(std::make_shared<M>(message));
+  }
+  // A list of messages of one type; `element` names the type even when empty.
+  static Value List(const google::protobuf::Descriptor* element, std::vector<MessagePtr> items);
+  template <class M>
+  static Value List(const std::vector<M>& items) {
+    std::vector<MessagePtr> ptrs;
+    ptrs.reserve(items.size());
+    for (const auto& m : items) ptrs.push_back(std::make_shared<M>(m));
+    return List(M::descriptor(), std::move(ptrs));
+  }
+  // Raw bytes: printed as they are in every format, with no line end after.
+  static Value RawBytes(std::string data);
+  // A plain value of the named type (the key of its text encoder, if any).
+  static Value Plain(std::string type, Json json);
+
+  Kind kind() const { return kind_; }
+  bool empty() const { return kind_ == Kind::kNone; }
+  // The runtime type name: the text-encoder registry key. Messages are
+  // "*full.Name", lists "[]*full.Name", raw bytes "[]uint8".
+  const std::string& type() const { return type_; }
+  const MessagePtr& message() const { return message_; }
+  const std::vector<MessagePtr>& messages() const { return messages_; }
+  const google::protobuf::Descriptor* element() const { return element_; }
+  const std::string& bytes() const { return bytes_; }
+  const Json& json() const { return json_; }
+
+  // Optional behaviours that the framework checks for.
+  // Rewrites the output format and the value before encoding.
+  using PreEncodeFn = std::function<std::pair<std::string, Value>(const std::string& format)>;
+  const PreEncodeFn& pre_encode() const { return pre_encode_; }
+  Value& WithPreEncode(PreEncodeFn fn) {
+    pre_encode_ = std::move(fn);
+    return *this;
+  }
+  // False suppresses the line end after the output.
+  bool need_newline() const { return need_newline_; }
+  Value& WithoutNewline() {
+    need_newline_ = false;
+    return *this;
+  }
+  // The command's results arrive one by one through the stream.
+  static Value Streamed(std::shared_ptr<Stream> stream);
+  const std::shared_ptr<Stream>& stream() const { return stream_; }
+
+ private:
+  Kind kind_ = Kind::kNone;
+  std::string type_;
+  MessagePtr message_;
+  std::vector<MessagePtr> messages_;
+  const google::protobuf::Descriptor* element_ = nullptr;
+  std::string bytes_;
+  Json json_;
+  PreEncodeFn pre_encode_;
+  bool need_newline_ = true;
+  std::shared_ptr<Stream> stream_;
+};
+
+// The registry key of a single message type and of a list of it.
+std::string MessageTypeName(const google::protobuf::Descriptor* d);
+std::string ListTypeName(const google::protobuf::Descriptor* d);
+
+}  // namespace cli::encoder

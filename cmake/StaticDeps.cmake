@@ -1,0 +1,20 @@
+# Finds the libraries oru links and makes one interface target, oru_deps, that
+# links them from their static archives (glibc stays dynamic).
+find_package(PkgConfig REQUIRED)
+
+set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-cpp libcurl libssh libmosquitto libzip uuid libutf8proc openssl)
+pkg_check_modules(ORU_PKGS REQUIRED ${ORU_STATIC_PKGS})
+
+# pkg-config --static gives the full archive closure; systemd has no archive
+# in Debian and gRPC does not need it.
+execute_process(
+  COMMAND pkg-config --static --libs grpc++ protobuf re2 yaml-cpp uuid libutf8proc openssl
+  OUTPUT_VARIABLE static_libs OUTPUT_STRIP_TRAILING_WHITESPACE)
+separate_arguments(static_libs UNIX_COMMAND "${static_libs}")
+list(REMOVE_ITEM static_libs -lsystemd)
+
+add_library(oru_deps INTERFACE)
+target_link_options(oru_deps INTERFACE -Wl,-Bstatic)
+target_link_libraries(oru_deps INTERFACE ${static_libs} -Wl,-Bdynamic -lpthread -ldl -lm)
+find_path(NLOHMANN_INCLUDE nlohmann/json.hpp REQUIRED)
+target_include_directories(oru_deps INTERFACE ${NLOHMANN_INCLUDE})
