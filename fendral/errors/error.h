@@ -109,7 +109,7 @@ const Error& ErrorOf(const Result<T>& r) {
 // Returns the error of an Error or Result expression when there is one.
 #define ORU_RETURN_IF_ERROR(expr)                                        \
   do {                                                                   \
-    if (auto&& oru_e_ = ::fendral::errors::ErrorOf(expr)) return oru_e_; \
+    if (::fendral::errors::Error oru_e_ = ::fendral::errors::ErrorOf(expr)) return oru_e_; \
   } while (0)
 
 // Evaluates a Result expression; returns its error or assigns its value.

@@ -1,0 +1,269 @@
+#include "cli/cmd/oru/run.h"
+
+#include <unistd.h>
+#include <uuid/uuid.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include <fmt/format.h>
+#include <re2/re2.h>
+
+#include "api/pkg/cliutil/tracelogs/log_file.h"
+#include "api/pkg/cliutil/tracelogs/logger.h"
+#include "api/pkg/log/logger.h"
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/mdserver/metadata_checker.h"
+#include "cli/pkg/public/cmd.h"
+#include "cli/pkg/version/version.h"
+#include "pkg/fs/fs.h"
+
+namespace cli::cmd::oru {
+
+using fendral::errors::Error;
+namespace log = api::log;
+
+namespace {
+
+// A writer that passes each write to the trace log first, then to the stream.
+class TeeWriter : public pkg::ioutil2::Writer {
+ public:
+  TeeWriter(std::shared_ptr<pkg::ioutil2::Writer> log, std::shared_ptr<pkg::ioutil2::Writer> stream)
+      : log_(std::move(log)), stream_(std::move(stream)) {}
+  Error Write(std::string_view data) override {
+    ORU_RETURN_IF_ERROR(log_->Write(data));
+    return stream_->Write(data);
+  }
+
+ private:
+  std::shared_ptr<pkg::ioutil2::Writer> log_;
+  std::shared_ptr<pkg::ioutil2::Writer> stream_;
+};
+
+std::string Getenv(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string NewTraceID() {
+  std::string id = Getenv("ORU_TEST_X_CLIENT_TRACE_ID");
+  if (!id.empty()) return id;
+  uuid_t u;
+  uuid_generate_random(u);
+  char text[37];
+  uuid_unparse_lower(u, text);
+  return text;
+}
+
+// "2024-03-05 14:07:09.0421 +0000 UTC".
+std::string CurrentTime() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+  std::string frac = fmt::format("{:06d}", micros);
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  char base[32], zone[16], abbr[16];
+  std::strftime(base, sizeof base, "%Y-%m-%d %H:%M:%S", &tm);
+  std::strftime(zone, sizeof zone, "%z", &tm);
+  std::strftime(abbr, sizeof abbr, "%Z", &tm);
+  return fmt::format("{}{}{} {} {}", base, frac.empty() ? "" : ".", frac, zone, abbr);
+}
+
+// The command line with the values of --token hidden.
+std::vector<std::string> MaskedArgs(const std::vector<std::string>& args) {
+  std::vector<std::string> out = {buildtype::GetParams().BinName};
+  bool hide_next = false;
+  for (const auto& a : args) {
+    if (hide_next) {
+      out.push_back("*** hidden ***");
+      hide_next = false;
+    } else if (a == "--token" || a == "-token") {
+      out.push_back(a);
+      hide_next = true;
+    } else if (a.rfind("--token=", 0) == 0 || a.rfind("-token=", 0) == 0) {
+      out.push_back(a.substr(0, a.find('=') + 1) + "*** hidden ***");
+    } else {
+      out.push_back(a);
+    }
+  }
+  return out;
+}
+
+std::string DirName(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+api::cliutil::tracelogs::LoggerParams CreateLoggerParams(const RunEnvironment& env,
+                                                         const framework::GlobalParams& params) {
+  api::cliutil::tracelogs::LoggerParams p;
+  p.debug = params.Debug;
+  p.debug_grpc = params.DebugGRPC;
+  if (!params.ConfigPath.empty()) {
+    p.config_dir = DirName(params.ConfigPath);
+  } else if (std::string home = Getenv("HOME"); !home.empty()) {
+    p.config_dir = DirName(home + "/" + buildtype::GetParams().HomeConfigPath);
+  } else {
+    std::string tmp = Getenv("TMPDIR");
+    p.config_dir = tmp.empty() ? "/tmp" : tmp;
+  }
+  p.args_file_name = FilterArgsForLogFileName(params.ArgsWithoutFlags);
+  p.trace_path = params.TraceLogPath;
+  p.stderr_writer = env.Stderr;
+  p.keep_log_files = KeepLogFileNum();
+  return p;
+}
+
+struct TraceLog {
+  std::shared_ptr<log::Logger> logger;
+  std::shared_ptr<pkg::fs::File> file;
+};
+
+fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framework::GlobalParams& params) {
+  auto lp = CreateLoggerParams(env, params);
+  ORU_ASSIGN_OR_RETURN(std::shared_ptr<pkg::fs::File> file, api::cliutil::tracelogs::LogFile(lp, "oru"));
+  auto debug_writer = std::make_shared<pkg::ioutil2::MultiWriter>(
+      std::vector<std::shared_ptr<pkg::ioutil2::Writer>>{env.Stderr, file});
+  auto logger = api::cliutil::tracelogs::NewLogger(lp, debug_writer, file);
+  env.Stdout = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("out> ", file), env.Stdout);
+  env.Stderr = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("err> ", file), env.Stderr);
+  return TraceLog{logger, file};
+}
+
+std::pair<std::shared_ptr<framework::Deps>, Error> MakeDepsAndExecuteCMD(
+    const std::shared_ptr<framework::GlobalParams>& params, RunEnvironment& env,
+    const std::shared_ptr<log::Logger>& logger, const std::string& trace_id) {
+  auto checker = std::make_shared<cli::mdserver::MetadataChecker>(std::make_shared<cli::mdserver::TcpDialer>());
+  auto deps = framework::NewDeps(params, env, logger, checker, trace_id);
+  auto shutdown_ctx = pkg::context::Context::Background();
+  auto ctx = pkg::context::Context::Background().WithOutgoingMetadata("x-client-trace-id", trace_id);
+  auto root = public_::NewCommand(ctx, *deps);
+  auto [node, err] = root->ExecuteC(ctx, env.Args);
+  (void)deps->Shutdown(shutdown_ctx);
+  return {deps, err};
+}
+
+void WriteTraceLog(framework::Deps& deps, const pkg::fs::File& file, const Error& err) {
+  if (deps.Debug()) {
+    (void)deps.Stderr().Write(fmt::format("Trace log is written to: {}\n", file.Name()));
+  } else if (err && framework::clierrors::NeedTraceLog(err)) {
+    (void)deps.Stderr().Write(fmt::format(
+        "If you are going to ask for help of cloud support, please send the following trace file: {}\n", file.Name()));
+  }
+}
+
+void HandleError(framework::Deps& deps, const pkg::fs::File& file, const Error& err, const std::string& trace_id) {
+  std::string report = "ERROR: ";
+  auto messages = framework::clierrors::ExtractMessages(err);
+  for (size_t i = 0; i < messages.size(); ++i) report += (i ? "\n" : "") + messages[i];
+  report += "\n";
+  (void)deps.Stderr().Write(report);
+  if (deps.Debug() || framework::clierrors::NeedTraceIDs(err)) {
+    std::string operation_id = framework::clierrors::OperationID(err);
+    std::vector<std::pair<std::string, std::string>> ids = {
+        {"operation-id", operation_id},
+        {"server-request-id", ""},
+        {"client-request-id", ""},
+        {"server-trace-id", ""},
+        {"client-trace-id", trace_id},
+    };
+    std::string lines;
+    std::string names;
+    for (const auto& [name, value] : ids) {
+      if (value.empty()) continue;
+      lines += fmt::format("{}: {}\n", name, value);
+      names += (names.empty() ? "" : ", ") + name;
+    }
+    if (!names.empty()) {
+      (void)deps.Stderr().Write("\n\n" + lines + "\nUse " + names + " for investigation of issues in cloud support\n");
+    }
+  }
+  WriteTraceLog(deps, file, err);
+}
+
+}  // namespace
+
+Error PrefixWriter::Write(std::string_view data) {
+  std::lock_guard lock(mu_);
+  for (char b : data) {
+    if (line_start_) buf_ += prefix_;
+    buf_ += b;
+    line_start_ = b == '\n';
+  }
+  Error err = w_->Write(buf_);
+  buf_.clear();
+  return err;
+}
+
+int KeepLogFileNum() {
+  std::string v = Getenv("ORU_CLI_KEEP_LOG_FILES");
+  if (v.empty()) return 30;
+  char* end = nullptr;
+  errno = 0;
+  long n = std::strtol(v.c_str(), &end, 10);
+  if (end != v.c_str() + v.size() || errno == ERANGE) return 30;
+  return static_cast<int>(n);
+}
+
+std::vector<std::string> FilterArgsForLogFileName(const std::vector<std::string>& words) {
+  static const RE2 kWord("^[\\w]([\\w\\-])*$");
+  std::vector<std::string> out;
+  for (const auto& w : words) {
+    if (!RE2::FullMatch(w, kWord)) break;
+    out.push_back(w);
+  }
+  return out;
+}
+
+std::string InitialiseError(const Error& err) { return fmt::format("ERROR: initialise failed: {}\n", err->Text()); }
+
+RunEnvironment RealParams(int argc, char** argv) {
+  RunEnvironment env;
+  env.Args.assign(argv + 1, argv + argc);
+  env.Stdin = std::make_shared<pkg::ioutil2::FdReader>(STDIN_FILENO);
+  env.Stdout = std::make_shared<pkg::ioutil2::FdWriter>(STDOUT_FILENO, "/dev/stdout");
+  env.Stderr = std::make_shared<pkg::ioutil2::FdWriter>(STDERR_FILENO, "/dev/stderr");
+  return env;
+}
+
+int MainRetCode(RunEnvironment& env) {
+  log::ReplaceGlobalLogger(log::NewNop());
+  auto params = framework::NewGlobalParams(env.Args);
+  if (!params.ok()) {
+    (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");
+    return 1;
+  }
+  auto trace = OpenTraceLog(env, **params);
+  if (!trace.ok()) {
+    (void)env.Stderr->Write(InitialiseError(trace.error()) + "\n");
+    return 1;
+  }
+  auto logger = trace->logger;
+  auto file = trace->file;
+  logger->Debug("Starting CLI", {log::String("version", cli::version::String()), log::String("os", "linux"),
+                                 log::String("arch", "amd64"), log::String("current-time", CurrentTime())});
+  if (!Getenv("ORU_CLI_DEBUG").empty()) logger->Debug("Command line args", {log::Strings("args", MaskedArgs(env.Args))});
+  std::string trace_id = NewTraceID();
+  auto [deps, err] = MakeDepsAndExecuteCMD(*params, env, logger, trace_id);
+  int code = 0;
+  if (err) {
+    HandleError(*deps, *file, err, trace_id);
+    code = 1;
+  } else {
+    WriteTraceLog(*deps, *file, nullptr);
+    logger->Debug("Command execution finished");
+  }
+  (void)logger->Sync();
+  (void)file->Close();
+  return code;
+}
+
+}  // namespace cli::cmd::oru

@@ -1,0 +1,48 @@
+// The program body: runs exactly one command line and turns its outcome into
+// the exit code. Tests call it in-process with their own streams.
+//
+//   RunEnvironment env = RealParams(argc, argv);
+//   return MainRetCode(env);
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/pkg/framework/deps_impl.h"
+#include "fendral/errors/error.h"
+#include "pkg/ioutil2/writer.h"
+
+namespace cli::cmd::oru {
+
+using RunEnvironment = framework::RunEnvironment;
+
+// The environment of this process.
+RunEnvironment RealParams(int argc, char** argv);
+
+int MainRetCode(RunEnvironment& env);
+
+// Trace-log lines of a stream: every line gets the prefix, also when a line
+// arrives in several writes.
+class PrefixWriter : public pkg::ioutil2::Writer {
+ public:
+  PrefixWriter(std::string prefix, std::shared_ptr<pkg::ioutil2::Writer> w)
+      : prefix_(std::move(prefix)), w_(std::move(w)) {}
+  fendral::errors::Error Write(std::string_view data) override;
+
+ private:
+  std::mutex mu_;
+  std::string prefix_;
+  std::shared_ptr<pkg::ioutil2::Writer> w_;
+  bool line_start_ = true;
+  std::string buf_;
+};
+
+// The number of trace logs to keep: ORU_CLI_KEEP_LOG_FILES, or 30.
+int KeepLogFileNum();
+// The leading words that may name the trace-log file.
+std::vector<std::string> FilterArgsForLogFileName(const std::vector<std::string>& words);
+// "ERROR: initialise failed: %s\n".
+std::string InitialiseError(const fendral::errors::Error& err);
+
+}  // namespace cli::cmd::oru

@@ -1,0 +1,265 @@
+#include "cli/pkg/framework/command.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "api/pkg/log/field.h"
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/dependency/dependency.h"
+#include "cli/pkg/encoder/encoder.h"
+#include "cli/pkg/flags/string_slice.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/framework/help.h"
+
+namespace cli::framework {
+
+namespace {
+
+[[noreturn]] void Abort(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::abort();
+}
+
+// Hands a command object the run's configuration and SDK.
+class DepsProvider : public dependency::Provider {
+ public:
+  DepsProvider(const Context& ctx, Deps& deps) : ctx_(ctx), deps_(deps) {}
+  Result<config::Config> Config() override { return deps_.Config(ctx_); }
+  Result<sdk::SDK*> SDK() override { return deps_.SDK(ctx_); }
+
+ private:
+  Context ctx_;
+  Deps& deps_;
+};
+
+pkg::cmdline::ArgsRule ValidateArgs(pkg::cmdline::ArgsRule rule) {
+  if (!rule) return pkg::cmdline::ArbitraryArgs();
+  return [rule](const pkg::cmdline::Command& node, const Args& args) -> Error {
+    Error err = rule(node, args);
+    if (!err) return nullptr;
+    return clierrors::New(fmt::format(
+        "{}\n\nUsage: {}\nFor detailed information on this command and its flags, run: {} --help", err->Text(),
+        node.UseLine(), node.CommandPath()));
+  };
+}
+
+// Every persistent list flag names its type "value[,value]" in help.
+void SetStringSliceValue(pkg::cmdline::Command& node) {
+  for (const auto& f : node.PersistentFlags().Ordered()) {
+    auto type = f->value->Type();
+    if (type == "stringSlice" || type == "stringArray") f->value = flags::WrapStringSlice(f->value);
+  }
+}
+
+std::string UnknownSubCommandText(const Command& cmd, const std::string& called, const Args& args) {
+  std::string joined;
+  for (size_t i = 0; i < args.size(); ++i) joined += (i ? " " : "") + args[i];
+  std::string out = fmt::format("Unknown command '{}' for '{}'\n", joined, called);
+  out += fmt::format("\nAvailable commands for '{}':\n", called);
+  for (const auto& child : cmd.sub_commands) {
+    if (child.hidden || child.unreleased) continue;
+    out += "    " + child.Name();
+    for (const auto& alias : child.aliases) out += "|" + alias;
+    out += "\n";
+  }
+  out += fmt::format("\nSee '{} --help' for help and examples.", called);
+  return out;
+}
+
+std::string WrongSubCommandText(const Command& cmd, const std::string& called) {
+  bool groups = false, commands = false;
+  for (const auto& child : cmd.sub_commands) {
+    (child.sub_commands.empty() ? commands : groups) = true;
+  }
+  std::string kinds;
+  if (groups) kinds = "group";
+  if (commands) kinds += kinds.empty() ? "command" : "|command";
+  return fmt::format(
+      "command name argument expected\nUsage:\n  {} <{}> [optional flags]\n\nFor detailed information on this "
+      "command and its flags, run:\n  {} --help\n",
+      called, kinds, called);
+}
+
+// The name of a group as the user called it: the program name and the
+// leading plain words of the command line, as many as the path is deep.
+std::string CalledName(pkg::cmdline::Command& node, const Args& process_args) {
+  Args words = node.Flags().PlainWords(process_args);
+  int depth = 0;
+  for (auto* p = node.Parent(); p; p = p->Parent()) ++depth;
+  std::string name = buildtype::GetParams().BinName;
+  for (int i = 0; i < depth && i < static_cast<int>(words.size()); ++i) name += " " + words[i];
+  return name;
+}
+
+Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
+  auto bytes = deps.Encode(ctx, value);
+  if (!bytes.ok()) {
+    return fendral::errors::WithMessage(bytes.error(), "result encode failed", {api::log::String("type", value.type())});
+  }
+  if (Error err = deps.Stdout().Write(*bytes)) {
+    return fendral::errors::WithMessage(err, "output write failed", {api::log::String("type", value.type())});
+  }
+  if (value.need_newline()) {
+    if (Error err = deps.Stdout().Write("\n")) {
+      return fendral::errors::WithMessage(err, "output write failed", {api::log::String("type", value.type())});
+    }
+  }
+  return nullptr;
+}
+
+Error AsCommandError(Error err) {
+  if (clierrors::IsClientSideError(err)) return err;
+  return clierrors::WrapRPCError(err);
+}
+
+pkg::cmdline::RunFn ConvertRunHook(const Context& ctx, const RunHook& hook, Command* declaring) {
+  if (!hook) return nullptr;
+  return [ctx, hook, declaring](pkg::cmdline::Command& node, const Args& args) -> Error {
+    std::vector<std::string> path;
+    for (auto* p = &node; p; p = p->Parent()) path.insert(path.begin(), p->Name());
+    return hook(ctx, declaring->Find(path), args);
+  };
+}
+
+}  // namespace
+
+std::string Command::Name() const {
+  auto blank = use.find(' ');
+  return blank == std::string::npos ? use : use.substr(0, blank);
+}
+
+Command* Command::Find(const std::vector<std::string>& names) {
+  if (names.empty() || names[0] != Name()) return nullptr;
+  Command* cur = this;
+  for (size_t i = 1; i < names.size(); ++i) {
+    Command* next = nullptr;
+    for (auto& child : cur->sub_commands) {
+      if (child.Name() == names[i]) {
+        next = &child;
+        break;
+      }
+    }
+    if (!next) return nullptr;
+    cur = next;
+  }
+  return cur;
+}
+
+pkg::cmdline::Command* Command::Node(const Context& ctx) {
+  if (node) return node;
+  owned_node = BuildNode(ctx);
+  return node;
+}
+
+std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
+  if (!deps) Abort("deps is not set");
+  auto built = std::make_unique<pkg::cmdline::Command>();
+  pkg::cmdline::Command& n = *built;
+  n.use = use;
+  n.short_help = short_help;
+  n.aliases = aliases;
+  n.suggest_for = suggest_for;
+  n.long_help = long_help;
+  n.example = example;
+  n.hidden = hidden;
+  n.bash_completion_function = bash_completion_function;
+  n.version = version;
+  n.args = ValidateArgs(args);
+  Deps* d = deps;
+  n.SetOut([d](std::string_view text) { d->Stdout().Write(text); });
+  n.SetErr([d](std::string_view text) { d->Stderr().Write(text); });
+  n.persistent_pre_run = ConvertRunHook(ctx, persistent_pre_run, this);
+  n.persistent_post_run = ConvertRunHook(ctx, persistent_post_run, this);
+
+  if (bind_runner) {
+    if (flag_binder || run) Abort("BindRunner cannot be set alongside FlagBinder or Run");
+    auto runner = bind_runner;
+    flag_binder = [runner](pkg::cmdline::FlagSet& fs) { runner->BindFlags(fs); };
+    run = [runner](const Context& c, Deps& deps, const Args& a) -> Result<encoder::Value> {
+      DepsProvider provider(c, deps);
+      ORU_RETURN_IF_ERROR(dependency::Inject(*runner, provider));
+      return runner->Run(c, deps, a);
+    };
+  }
+  if (run) {
+    RunFunc fn = run;
+    n.run = [ctx, fn, d](pkg::cmdline::Command& node, const Args& a) -> Error {
+      node.SetOut([d](std::string_view text) { d->Stderr().Write(text); });
+      node.SetErr([d](std::string_view text) { d->Stderr().Write(text); });
+      auto result = fn(ctx, *d, a);
+      if (!result.ok()) return AsCommandError(result.error());
+      const encoder::Value& value = *result;
+      if (auto stream = value.stream()) {
+        encoder::Value item;
+        Error err;
+        while (stream->Next(&item, &err)) {
+          if (err) {
+            if (fendral::errors::Is(err, fendral::errors::EndOfInput())) return nullptr;
+            return AsCommandError(err);
+          }
+          ORU_RETURN_IF_ERROR(OutputRun(ctx, *d, item));
+        }
+        return nullptr;
+      }
+      if (value.empty()) return nullptr;
+      return OutputRun(ctx, *d, value);
+    };
+  } else {
+    n.skip_unknown_flags = true;
+    Command* self = this;
+    n.run = [self, d](pkg::cmdline::Command& node, const Args& a) -> Error {
+      node.SetOut([d](std::string_view text) { d->Stdout().Write(text); });
+      node.SetErr([d](std::string_view text) { d->Stdout().Write(text); });
+      std::string called = CalledName(node, d->Args());
+      if (!a.empty()) return clierrors::New(UnknownSubCommandText(*self, called, a));
+      return clierrors::New(WrongSubCommandText(*self, called));
+    };
+  }
+  if (flag_binder) flag_binder(n.PersistentFlags());
+  if (register_flag_completion) register_flag_completion(n, *deps);
+  SetStringSliceValue(n);
+  node = built.get();
+  for (auto& child : sub_commands) {
+    child.parent = this;
+    if (child.unreleased) continue;
+    child.deps = deps;
+    n.AddCommand(child.BuildNode(ctx));
+  }
+  return built;
+}
+
+}  // namespace cli::framework
+
+namespace cli::framework {
+
+std::pair<pkg::cmdline::Command*, Error> Command::ExecuteC(const Context& ctx, const Args& args) {
+  pkg::cmdline::Command* root = Node(ctx);
+  auto help = std::make_shared<Help>(root, *deps);
+  root->SetHelpFunc([help](pkg::cmdline::Command& n, const Args& a) { help->HelpFunc(n, a); });
+  root->SetHelpCommand(MakeHelpCommand(root, help));
+  return root->ExecuteC(args);
+}
+
+Result<std::string> Encode(const std::string& format, const encoder::Value& in) {
+  if (in.kind() == encoder::Value::Kind::kBytes) return in.bytes();
+  std::string fmt = format;
+  encoder::Value value = in;
+  if (value.pre_encode()) {
+    auto [f, v] = value.pre_encode()(fmt);
+    fmt = f;
+    value = std::move(v);
+    if (value.kind() == encoder::Value::Kind::kBytes) return value.bytes();
+  }
+  if (fmt != "text") return encoder::Encode(fmt, value);
+  auto enc = encoder::GetEncoder("text", value);
+  if (enc.ok()) return (*enc)->Encode(value);
+  bool is_list = value.kind() == encoder::Value::Kind::kMessageList ||
+                 (value.kind() == encoder::Value::Kind::kPlain && value.json().is_array());
+  if (encoder::IsNotFound(enc.error()) && !is_list) return encoder::Encode("yaml", value);
+  return enc.error();
+}
+
+}  // namespace cli::framework

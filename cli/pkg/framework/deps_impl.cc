@@ -1,0 +1,119 @@
+#include "cli/pkg/framework/deps_impl.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "api/pkg/cliutil/terminal/terminal.h"
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/command.h"
+
+namespace cli::framework {
+
+namespace {
+
+class DepsImpl : public Deps {
+ public:
+  DepsImpl(const std::shared_ptr<GlobalParams>& params, const RunEnvironment& env,
+           std::shared_ptr<api::log::Logger> log, std::shared_ptr<MetadataChecker> checker,
+           const std::string& trace_id)
+      : params_(params), env_(env), log_(std::move(log)), checker_(std::move(checker)), trace_id_(trace_id) {
+    flag_profile_ = params->FlagProfile;
+    update_source_ = params->UpdateSource.empty() ? buildtype::GetParams().UpdateSourceBaseURL : params->UpdateSource;
+    const char* force = std::getenv("ORU_TEST_FORCE_INTERACTIVE");
+    interactive_ = (force && *force) || (api::cliutil::terminal::IsTerminal(env.StderrFd) &&
+                                         api::cliutil::terminal::IsTerminal(env.StdoutFd));
+    InitConfig();
+  }
+
+  std::string ActiveProfileName() const override { return active_profile_; }
+
+  Result<config::Config> Config(const pkg::context::Context&) override {
+    if (config_error_) return config_error_;
+    return config_;
+  }
+
+  bool Debug() const override { return params_->Debug; }
+
+  DepsDetails Details() const override {
+    DepsDetails d;
+    d.HasTLSConfig = !params_->Plaintext;
+    d.InsecureSkipVerify = params_->Insecure;
+    d.DialContextTimeout = std::chrono::seconds(params_->GRPCMaxRetryCount != 0 ? 120 : 10);
+    d.EnableRequestID = true;
+    d.Plaintext = params_->Plaintext;
+    d.GRPCMaxRetryCount = params_->GRPCMaxRetryCount;
+    d.UserOutput = !params_->NoUserOutput;
+    return d;
+  }
+
+  Result<std::string> Encode(const pkg::context::Context& ctx, const encoder::Value& value) override {
+    ORU_ASSIGN_OR_RETURN(config::Config c, Config(ctx));
+    return framework::Encode(c.OutputFormat, value);
+  }
+
+  bool Interactive() const override { return interactive_; }
+  const std::shared_ptr<api::log::Logger>& Log() const override { return log_; }
+
+  Result<sdk::SDK*> SDK(const pkg::context::Context&) override {
+    return clierrors::New("the cloud's services cannot be reached from this build");
+  }
+
+  Error Shutdown(const pkg::context::Context&) override { return nullptr; }
+  pkg::ioutil2::Writer& Stderr() override { return *env_.Stderr; }
+  pkg::ioutil2::Reader& Stdin() override { return *env_.Stdin; }
+  pkg::ioutil2::Writer& Stdout() override { return *env_.Stdout; }
+  std::string TraceID() const override { return trace_id_; }
+  std::string TraceLogPath() const override { return params_->TraceLogPath; }
+  std::string UpdateSource() const override { return update_source_; }
+  bool UserDisabledUpdate() const override { return params_->UserDisabledUpdate; }
+  std::string UserSetProfile() const override { return flag_profile_; }
+
+  std::shared_ptr<Deps> WithProfile(const std::string& profile) override {
+    auto copy = std::make_shared<DepsImpl>(*this);
+    copy->flag_profile_ = profile;
+    copy->InitConfig();
+    return copy;
+  }
+
+  const std::vector<std::string>& Args() const override { return env_.Args; }
+
+ private:
+  // The profile: the edition's defaults overridden by the global flags given
+  // on the command line.
+  void InitConfig() {
+    active_profile_ = flag_profile_.empty() ? "default" : flag_profile_;
+    config_ = config::NewConfig();
+    params_->Flags.Apply(config_);
+    if (std::find(config::AvailableOutputFormats().begin(), config::AvailableOutputFormats().end(),
+                  config_.OutputFormat) == config::AvailableOutputFormats().end()) {
+      config_error_ = clierrors::New("unknown output format '" + config_.OutputFormat + "'");
+    } else if (config_.Endpoint.empty()) {
+      config_error_ = clierrors::New("endpoint should be set");
+    } else {
+      config_error_ = nullptr;
+    }
+  }
+
+  std::shared_ptr<GlobalParams> params_;
+  RunEnvironment env_;
+  std::shared_ptr<api::log::Logger> log_;
+  std::shared_ptr<MetadataChecker> checker_;
+  std::string trace_id_;
+  std::string flag_profile_;
+  std::string active_profile_;
+  std::string update_source_;
+  bool interactive_ = false;
+  config::Config config_;
+  Error config_error_;
+};
+
+}  // namespace
+
+std::shared_ptr<Deps> NewDeps(const std::shared_ptr<GlobalParams>& params, const RunEnvironment& env,
+                              std::shared_ptr<api::log::Logger> log, std::shared_ptr<MetadataChecker> checker,
+                              const std::string& trace_id) {
+  return std::make_shared<DepsImpl>(params, env, std::move(log), std::move(checker), trace_id);
+}
+
+}  // namespace cli::framework

@@ -1,0 +1,59 @@
+// The global flags accepted by every command, their pre-parse before anything
+// else runs, and their value completions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/pkg/config/flags.h"
+#include "fendral/errors/error.h"
+#include "pkg/cmdline/command.h"
+
+namespace cli::framework {
+
+class Deps;
+
+struct GlobalParams {
+  std::string FlagProfile;
+  std::string ConfigPath;
+  bool Debug = false;
+  bool DebugGRPC = false;
+  bool NoUserOutput = false;
+  bool Insecure = false;
+  bool Plaintext = false;
+  std::string UpdateSource;
+  bool UserDisabledUpdate = false;
+  int64_t GRPCMaxRetryCount = 5;
+  std::string TraceLogPath;
+  bool UseEnv = false;
+  config::FlagsConfig Flags;
+  std::vector<std::string> ArgsWithoutFlags;
+
+  // Binds the global flags into the set, pointing at this record's fields.
+  void BindGlobalFlags(pkg::cmdline::FlagSet& flags);
+  // Parses the command line with a set that skips undefined flags; returns
+  // the plain words.
+  fendral::errors::Result<std::vector<std::string>> ParseGlobalFlags(const std::vector<std::string>& args);
+
+ private:
+  // The flag set of the pre-parse, kept alive for Flags.
+  std::shared_ptr<pkg::cmdline::FlagSet> preparse_;
+  bool help_ = false;
+};
+
+// A record filled by the pre-parse of the command line (without the program name).
+fendral::errors::Result<std::shared_ptr<GlobalParams>> NewGlobalParams(const std::vector<std::string>& args);
+
+// The root's flag binder: the global flags bound to a record nothing reads.
+void BindGlobalFlags(pkg::cmdline::FlagSet& flags);
+
+// Registers the completions of --config, --profile, --cloud-id, --folder-id,
+// --folder-name and --format.
+void RegisterFlagCompletion(pkg::cmdline::Command& node, Deps& deps);
+
+// A completion request must not use a folder name that is still being typed.
+void FixFolderNameCompletion(pkg::cmdline::FlagSet& flags, const std::vector<std::string>& args);
+
+}  // namespace cli::framework

@@ -1,0 +1,129 @@
+#include "cli/pkg/public/cmd.h"
+
+#include <fmt/format.h>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/cmdtree/cmdtree.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/public/completion/completion.h"
+#include "cli/pkg/public/version/version.h"
+
+namespace cli::public_ {
+
+namespace {
+
+using framework::Command;
+
+// One slot of the root's list: a group's constructor (missing while the group
+// is not part of this build) and the editions that list it.
+struct Group {
+  const char* name;
+  std::function<Command()> make;
+  bool quenby;
+  bool tarlen;
+};
+
+std::vector<Command> AvailableCommandList(Command* root) {
+  Command completion{
+      .use = "completion <SHELL> [--without-desc]",
+      .short_help = "Output shell completion code",
+      .args = pkg::cmdline::ExactArgs(1),
+      .bind_runner = std::make_shared<completion::Completion>(root),
+      .hidden = true,
+  };
+  Command command_tree{
+      .use = "command-tree",
+      .short_help = "Prints command tree.",
+      .args = pkg::cmdline::NoArgs(),
+      .bind_runner = std::make_shared<cmdtree::CmdTree>(root),
+      .hidden = true,
+  };
+  // The groups in the order of the root's listing. Groups whose packages are
+  // not built yet have no constructor and are left out.
+  const std::vector<Group> groups = {
+      {"iam", nullptr, true, true},
+      {"resource-manager", nullptr, true, true},
+      {"compute", nullptr, true, true},
+      {"vpc", nullptr, true, true},
+      {"dns", nullptr, true, false},
+      {"managed-kubernetes", nullptr, true, true},
+      {"zvdb", nullptr, false, false},
+      {"kms", nullptr, true, false},
+      {"cdn", nullptr, false, false},
+      {"certificate-manager", nullptr, true, false},
+      {"managed-clickhouse", nullptr, true, true},
+      {"managed-mongodb", nullptr, false, false},
+      {"managed-mysql", nullptr, true, true},
+      {"managed-sqlserver", nullptr, false, false},
+      {"managed-postgresql", nullptr, true, true},
+      {"managed-greenplum", nullptr, false, false},
+      {"managed-redis", nullptr, true, true},
+      {"managed-elasticsearch", nullptr, false, false},
+      {"managed-opensearch", nullptr, false, true},
+      {"managed-kafka", nullptr, true, false},
+      {"container", nullptr, true, true},
+      {"load-balancer", nullptr, true, true},
+      {"zedoradeduve", nullptr, true, false},
+      {"operation", nullptr, true, true},
+      {"config", nullptr, true, true},
+      {"init", nullptr, true, true},
+      {"version", version::CMD, true, true},
+      {"components", nullptr, true, true},
+      {"serverless", nullptr, false, false},
+      {"iot", nullptr, false, false},
+      {"dataproc", nullptr, false, false},
+      {"application-load-balancer", nullptr, true, true},
+      {"logging", nullptr, true, false},
+      {"safebin", nullptr, true, false},
+      {"organization-manager", nullptr, true, true},
+      {"completion", [completion] { return completion; }, true, true},
+      {"command-tree", [command_tree] { return command_tree; }, true, true},
+      {"desktops", nullptr, false, false},
+      {"storage", nullptr, true, true},
+      {"backup", nullptr, true, false},
+      {"marketplace", nullptr, true, true},
+      {"loadtesting", nullptr, false, false},
+      {"audit-trails", nullptr, false, false},
+      {"capsentry", nullptr, false, false},
+      {"webwarden", nullptr, false, false},
+  };
+  const std::string edition = buildtype::kCompiledIn;
+  bool quenby = edition == buildtype::kQuenby || edition == buildtype::kQuenbyPlk;
+  bool tarlen = edition == buildtype::kTarlenAI;
+  std::vector<Command> list;
+  for (const auto& g : groups) {
+    if (!g.make) continue;
+    if ((quenby && !g.quenby) || (tarlen && !g.tarlen)) continue;
+    list.push_back(g.make());
+  }
+  return list;
+}
+
+}  // namespace
+
+std::unique_ptr<Command> CMD() {
+  auto root = std::make_unique<Command>();
+  const auto& params = buildtype::GetParams();
+  root->use = params.BinName;
+  root->short_help = fmt::format("{} Rudud CLI", params.Organization);
+  root->long_help = fmt::format("Command line interface helps you interact with {} Rudud services", params.Organization);
+  root->sub_commands = AvailableCommandList(root.get());
+  root->version = version::Version();
+  root->bash_completion_function =
+      "\nif ! type -t _get_comp_words_by_ref >/dev/null 2>/dev/null ; then\n    return\nfi\n";
+  return root;
+}
+
+std::unique_ptr<Command> NewCommand(const framework::Context& ctx, framework::Deps& deps) {
+  auto root = CMD();
+  root->deps = &deps;
+  root->flag_binder = framework::BindGlobalFlags;
+  root->register_flag_completion = framework::RegisterFlagCompletion;
+  pkg::cmdline::Command* node = root->Node(ctx);
+  static bool version_flag = false;
+  node->Flags().Bool(&version_flag, "version", "v", false, version::CMD().short_help);
+  return root;
+}
+
+}  // namespace cli::public_

@@ -1,0 +1,52 @@
+#include "cli/pkg/public/metadata/metadata.h"
+
+#include <fcntl.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/metadata/envsubst.h"
+#include "pkg/fs/fs.h"
+#include "pkg/ioutil2/writer.h"
+
+namespace cli::metadata {
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+Error ReadError(const Error& cause, const std::string& path) {
+  return cli::framework::clierrors::WithMessage(cause, "unable to read file '" + path + "'");
+}
+
+Result<std::string> ReadFile(const std::string& path) {
+  auto file = pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0);
+  if (!file.ok()) return file.error();
+  auto data = pkg::ioutil2::ReadAll(**file);
+  (*file)->Close();
+  return data;
+}
+
+}  // namespace
+
+Result<std::string> LoadFileString(const std::string& path) {
+  auto data = ReadFile(path);
+  if (!data.ok()) return ReadError(data.error(), path);
+  return data;
+}
+
+Result<std::string> LoadFileStringEnvSubs(const std::string& path) {
+  auto data = ReadFile(path);
+  if (!data.ok()) return ReadError(data.error(), path);
+  auto text = SubstituteEnv(*data, ProcessEnv());
+  if (!text.ok()) return ReadError(text.error(), path);
+  return text;
+}
+
+Result<Metadata> JoinMetadata(const Metadata& metadata, const Metadata& metadata_files) {
+  Metadata result = metadata;
+  for (const auto& [key, path] : metadata_files) {
+    ORU_ASSIGN_OR_RETURN(result[key], LoadFileStringEnvSubs(path));
+  }
+  return result;
+}
+
+}  // namespace cli::metadata

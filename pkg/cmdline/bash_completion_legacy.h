@@ -1,0 +1,31 @@
+// The first-generation bash completion script, which spells out every
+// available command and flag of the tree as bash functions and falls back to
+// "prog __completeNoDesc" only for flags and arguments with completion functions.
+//
+//   std::string script = cmdline::GenBashCompletionLegacy(root);
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pkg/cmdline/command.h"
+
+namespace pkg::cmdline {
+
+// Flag annotations that completion understands.
+// File names with one of the listed extensions (none listed: any file).
+inline constexpr std::string_view kBashCompFilenameExt = "cobra_annotation_bash_completion_filename_extensions";
+// Shell code that completes the flag's value (legacy script only).
+inline constexpr std::string_view kBashCompCustom = "cobra_annotation_bash_completion_custom";
+// A flag the command requires: offered before any other.
+inline constexpr std::string_view kBashCompOneRequiredFlag = "cobra_annotation_bash_completion_one_required_flag";
+// Directories, inside the one listed directory when there is one.
+inline constexpr std::string_view kBashCompSubdirsInDir = "cobra_annotation_bash_completion_subdirs_in_dir";
+// Marks the flags that the library added by itself (such as "--help").
+inline constexpr std::string_view kFlagSetByLibraryAnnotation = "cobra_annotation_flag_set_by_cobra";
+
+// The script for root's tree, with root's bash_completion_function written
+// after the shared functions.
+std::string GenBashCompletionLegacy(Command& root);
+
+}  // namespace pkg::cmdline

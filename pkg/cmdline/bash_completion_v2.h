@@ -1,0 +1,29 @@
+// The second-generation bash completion script: a small fixed script that asks
+// the program itself ("prog __complete words...") for the completions of the
+// word being typed, with the program's name filled in.
+//
+//   std::string script = cmdline::GenBashCompletionV2(root, /*include_desc=*/true);
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pkg/cmdline/command.h"
+
+namespace pkg::cmdline {
+
+// The script for root's program; with include_desc the completions carry
+// their descriptions ("__complete"), otherwise not ("__completeNoDesc").
+std::string GenBashCompletionV2(Command& root, bool include_desc);
+
+namespace internal {
+
+// Fills a script template written with Go's explicit argument indexes:
+// "%[n]s" and "%[n]d" take values[n-1], "%-W[n]s" pads it on the right to W
+// bytes, and "%%" is one percent sign.
+std::string FillTemplate(std::string_view tmpl, const std::vector<std::string>& values);
+
+}  // namespace internal
+
+}  // namespace pkg::cmdline

@@ -1,0 +1,343 @@
+#include "pkg/cmdline/flag.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "pkg/cmdline/flag_values.h"
+#include "pkg/strutil/quote.h"
+
+namespace pkg::cmdline {
+
+using fendral::errors::Plain;
+
+const Error& HelpRequested() {
+  static const Error* err = new Error(Plain("pflag: help requested"));
+  return *err;
+}
+
+std::string FlagDisplayName(const Flag& flag) {
+  if (!flag.shorthand.empty() && flag.shorthand_deprecated.empty()) {
+    return fmt::format("-{}, --{}", flag.shorthand, flag.name);
+  }
+  return "--" + flag.name;
+}
+
+std::string FormatFloat(double v) {
+  // Go's strconv.FormatFloat(v, 'g', -1, 64): the shortest text that reads back.
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::string s = fmt::format("{:.{}g}", v, precision);
+    if (std::strtod(s.c_str(), nullptr) == v) {
+      auto e = s.find('e');
+      if (e != std::string::npos && s[e + 2] == '0' && s.size() > e + 3) s.erase(e + 2, 1);
+      return s;
+    }
+  }
+  return fmt::format("{}", v);
+}
+
+Flag* FlagSet::Add(std::shared_ptr<FlagValue> value, std::string_view name, std::string_view shorthand,
+                   std::string_view usage) {
+  if (formal_.count(name)) {
+    std::fprintf(stderr, "%s flag redefined: %.*s\n", name_.c_str(), static_cast<int>(name.size()), name.data());
+    std::abort();
+  }
+  auto flag = std::make_shared<Flag>();
+  flag->name = std::string(name);
+  flag->shorthand = std::string(shorthand);
+  flag->usage = std::string(usage);
+  flag->def_value = value->String();
+  flag->value = std::move(value);
+  if (flag->value->Type() == "bool") flag->no_opt_def_val = "true";
+  if (!flag->shorthand.empty()) {
+    if (flag->shorthand.size() != 1 || shorthands_.count(flag->shorthand)) {
+      std::fprintf(stderr, "unable to redefine %s shorthand in %s flagset\n", flag->shorthand.c_str(),
+                   name_.c_str());
+      std::abort();
+    }
+    shorthands_[flag->shorthand] = flag;
+  }
+  formal_[flag->name] = flag;
+  ordered_.push_back(flag);
+  return flag.get();
+}
+
+Flag* FlagSet::String(std::string* p, std::string_view name, std::string_view shorthand, std::string def,
+                      std::string_view usage) {
+  *p = std::move(def);
+  return Add(std::make_shared<StringValue>(p), name, shorthand, usage);
+}
+
+Flag* FlagSet::Bool(bool* p, std::string_view name, std::string_view shorthand, bool def, std::string_view usage) {
+  *p = def;
+  return Add(std::make_shared<BoolValue>(p), name, shorthand, usage);
+}
+
+Flag* FlagSet::Int(int* p, std::string_view name, std::string_view shorthand, int def, std::string_view usage) {
+  *p = def;
+  return Add(std::make_shared<IntValue<int>>(p, "int"), name, shorthand, usage);
+}
+
+Flag* FlagSet::Int64(int64_t* p, std::string_view name, std::string_view shorthand, int64_t def,
+                     std::string_view usage) {
+  *p = def;
+  return Add(std::make_shared<IntValue<int64_t>>(p, "int64"), name, shorthand, usage);
+}
+
+Flag* FlagSet::Uint64(uint64_t* p, std::string_view name, std::string_view shorthand, uint64_t def,
+                      std::string_view usage) {
+  *p = def;
+  return Add(std::make_shared<IntValue<uint64_t>>(p, "uint64"), name, shorthand, usage);
+}
+
+Flag* FlagSet::Float64(double* p, std::string_view name, std::string_view shorthand, double def,
+                       std::string_view usage) {
+  *p = def;
+  return Add(std::make_shared<Float64Value>(p), name, shorthand, usage);
+}
+
+Flag* FlagSet::StringSlice(std::vector<std::string>* p, std::string_view name, std::string_view shorthand,
+                           std::vector<std::string> def, std::string_view usage) {
+  *p = std::move(def);
+  return Add(std::make_shared<StringSliceValue>(p), name, shorthand, usage);
+}
+
+Flag* FlagSet::StringArray(std::vector<std::string>* p, std::string_view name, std::string_view shorthand,
+                           std::vector<std::string> def, std::string_view usage) {
+  *p = std::move(def);
+  return Add(std::make_shared<StringArrayValue>(p), name, shorthand, usage);
+}
+
+Flag* FlagSet::StringToString(std::map<std::string, std::string>* p, std::string_view name,
+                              std::string_view shorthand, std::map<std::string, std::string> def,
+                              std::string_view usage) {
+  *p = std::move(def);
+  return Add(std::make_shared<StringToStringValue>(p), name, shorthand, usage);
+}
+
+Flag* FlagSet::Var(std::shared_ptr<FlagValue> value, std::string_view name, std::string_view shorthand,
+                   std::string_view usage) {
+  return Add(std::move(value), name, shorthand, usage);
+}
+
+void FlagSet::AddFlag(const FlagPtr& flag) {
+  if (formal_.count(flag->name)) return;
+  if (!flag->shorthand.empty() && !shorthands_.count(flag->shorthand)) shorthands_[flag->shorthand] = flag;
+  formal_[flag->name] = flag;
+  ordered_.push_back(flag);
+}
+
+void FlagSet::AddFlagSet(const FlagSet& other) {
+  for (const auto& f : other.ordered_) AddFlag(f);
+}
+
+Flag* FlagSet::Lookup(std::string_view name) const {
+  auto it = formal_.find(name);
+  return it == formal_.end() ? nullptr : it->second.get();
+}
+
+FlagPtr FlagSet::LookupShared(std::string_view name) const {
+  auto it = formal_.find(name);
+  return it == formal_.end() ? nullptr : it->second;
+}
+
+Flag* FlagSet::ShorthandLookup(std::string_view shorthand) const {
+  auto it = shorthands_.find(shorthand);
+  return it == shorthands_.end() ? nullptr : it->second.get();
+}
+
+bool FlagSet::Changed(std::string_view name) const {
+  Flag* f = Lookup(name);
+  return f && f->changed;
+}
+
+bool FlagSet::HasAvailableFlags() const {
+  for (const auto& f : ordered_) {
+    if (!f->hidden) return true;
+  }
+  return false;
+}
+
+Error FlagSet::MarkHidden(std::string_view name) {
+  Flag* f = Lookup(name);
+  if (!f) return Plain(fmt::format("flag {} does not exist", pkg::strutil::Quote(name)));
+  f->hidden = true;
+  return nullptr;
+}
+
+Error FlagSet::MarkDeprecated(std::string_view name, std::string_view message) {
+  Flag* f = Lookup(name);
+  if (!f) return Plain(fmt::format("flag {} does not exist", pkg::strutil::Quote(name)));
+  if (message.empty()) return Plain(fmt::format("deprecated message for flag {} must be set", pkg::strutil::Quote(name)));
+  f->deprecated = std::string(message);
+  f->hidden = true;
+  return nullptr;
+}
+
+Error FlagSet::MarkShorthandDeprecated(std::string_view name, std::string_view message) {
+  Flag* f = Lookup(name);
+  if (!f) return Plain(fmt::format("flag {} does not exist", pkg::strutil::Quote(name)));
+  f->shorthand_deprecated = std::string(message);
+  return nullptr;
+}
+
+Error FlagSet::SetAnnotation(std::string_view name, std::string_view key, std::vector<std::string> values) {
+  Flag* f = Lookup(name);
+  if (!f) return Plain(fmt::format("no such flag -{}", name));
+  f->annotations[std::string(key)] = std::move(values);
+  return nullptr;
+}
+
+Error FlagSet::Set(std::string_view name, const std::string& value) {
+  Flag* f = Lookup(name);
+  if (!f) return Plain(fmt::format("no such flag -{}", name));
+  return SetParsed(f, value);
+}
+
+Error FlagSet::SetParsed(Flag* flag, const std::string& value) {
+  if (!set_values_) return nullptr;
+  if (Error err = flag->value->Set(value)) {
+    return Plain(fmt::format("invalid argument {} for {} flag: {}", pkg::strutil::Quote(value),
+                             pkg::strutil::Quote(FlagDisplayName(*flag)), err->Text()));
+  }
+  flag->changed = true;
+  if (!flag->deprecated.empty() && deprecation_output) {
+    *deprecation_output += fmt::format("Flag --{} has been deprecated, {}\n", flag->name, flag->deprecated);
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Go's %q of one ASCII letter: 'x'.
+std::string QuoteRune(char c) { return std::string("'") + c + "'"; }
+
+// Drops the value of an undefined flag written without "=".
+void StripUnknownFlagValue(std::vector<std::string>& rest) {
+  if (rest.empty()) return;
+  if (!rest.front().empty() && rest.front()[0] == '-') return;
+  rest.erase(rest.begin());
+}
+
+}  // namespace
+
+Error FlagSet::ParseLong(const std::string& s, std::vector<std::string>& rest) {
+  std::string name = s.substr(2);
+  if (name.empty() || name[0] == '-' || name[0] == '=') return Plain("bad flag syntax: " + s);
+  auto eq = name.find('=');
+  bool has_value = eq != std::string::npos;
+  std::string value = has_value ? name.substr(eq + 1) : "";
+  if (has_value) name.resize(eq);
+  Flag* flag = Lookup(name);
+  if (!flag) {
+    if (name == "help") return HelpRequested();
+    if (skip_unknown_flags) {
+      if (!has_value) StripUnknownFlagValue(rest);
+      return nullptr;
+    }
+    return Plain("unknown flag: --" + name);
+  }
+  if (!has_value) {
+    if (!flag->no_opt_def_val.empty()) {
+      value = flag->no_opt_def_val;
+    } else if (!rest.empty()) {
+      value = rest.front();
+      rest.erase(rest.begin());
+    } else {
+      return Plain("flag needs an argument: " + s);
+    }
+  }
+  return SetParsed(flag, value);
+}
+
+Error FlagSet::ParseShort(const std::string& s, std::vector<std::string>& rest) {
+  std::string shorthands = s.substr(1);
+  while (!shorthands.empty()) {
+    if (shorthands.rfind("test.", 0) == 0) return nullptr;
+    std::string c = shorthands.substr(0, 1);
+    std::string remaining = shorthands.substr(1);
+    Flag* flag = ShorthandLookup(c);
+    if (!flag) {
+      if (c == "h") return HelpRequested();
+      if (skip_unknown_flags) {
+        if (shorthands.size() > 2 && shorthands[1] == '=') {
+          remaining.clear();
+        } else {
+          StripUnknownFlagValue(rest);
+        }
+        shorthands = remaining;
+        continue;
+      }
+      return Plain(fmt::format("unknown shorthand flag: {} in -{}", QuoteRune(c[0]), shorthands));
+    }
+    std::string value;
+    if (shorthands.size() > 2 && shorthands[1] == '=') {
+      value = shorthands.substr(2);
+      remaining.clear();
+    } else if (!flag->no_opt_def_val.empty()) {
+      value = flag->no_opt_def_val;
+    } else if (shorthands.size() > 1) {
+      value = shorthands.substr(1);
+      remaining.clear();
+    } else if (!rest.empty()) {
+      value = rest.front();
+      rest.erase(rest.begin());
+    } else {
+      return Plain(fmt::format("flag needs an argument: {} in -{}", QuoteRune(c[0]), shorthands));
+    }
+    if (!flag->shorthand_deprecated.empty() && deprecation_output) {
+      *deprecation_output +=
+          fmt::format("Flag shorthand -{} has been deprecated, {}\n", flag->shorthand, flag->shorthand_deprecated);
+    }
+    if (Error err = SetParsed(flag, value)) return err;
+    shorthands = remaining;
+  }
+  return nullptr;
+}
+
+Error FlagSet::Parse(const std::vector<std::string>& args) {
+  parsed_ = true;
+  return Scan(args, true);
+}
+
+std::vector<std::string> FlagSet::PlainWords(const std::vector<std::string>& args) const {
+  FlagSet copy = *this;
+  copy.deprecation_output = nullptr;
+  copy.Scan(args, false);
+  return copy.args_;
+}
+
+Error FlagSet::Scan(const std::vector<std::string>& args, bool set_values) {
+  set_values_ = set_values;
+  args_.clear();
+  args_len_at_dash_ = -1;
+  std::vector<std::string> rest(args.begin(), args.end());
+  while (!rest.empty()) {
+    std::string s = rest.front();
+    rest.erase(rest.begin());
+    if (s.size() < 2 || s[0] != '-') {
+      args_.push_back(s);
+      if (!interspersed) {
+        args_.insert(args_.end(), rest.begin(), rest.end());
+        return nullptr;
+      }
+      continue;
+    }
+    Error err;
+    if (s[1] == '-') {
+      if (s.size() == 2) {
+        args_len_at_dash_ = static_cast<int>(args_.size());
+        args_.insert(args_.end(), rest.begin(), rest.end());
+        break;
+      }
+      err = ParseLong(s, rest);
+    } else {
+      err = ParseShort(s, rest);
+    }
+    if (err) return err;
+  }
+  return nullptr;
+}
+
+}  // namespace pkg::cmdline

@@ -1,0 +1,151 @@
+// Command-line flags: typed values bound to caller-owned variables, flag sets
+// that keep their binding order, and the parser with its exact error texts
+// ("unknown flag: --x", "flag needs an argument: --x", "invalid argument ...").
+//
+//   cmdline::FlagSet fs("deps");
+//   fs.Int64(&retry, "retry", "", 5, "Enable gRPC retries.");
+//   ORU_RETURN_IF_ERROR(fs.Parse(args));
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fendral/errors/error.h"
+
+namespace pkg::cmdline {
+
+using fendral::errors::Error;
+
+// The value behind a flag: parses its text form and names its type.
+class FlagValue {
+ public:
+  virtual ~FlagValue() = default;
+  virtual std::string String() const = 0;
+  // Parses one occurrence; the error text is shown after "invalid argument".
+  virtual Error Set(const std::string& text) = 0;
+  virtual std::string Type() const = 0;
+};
+
+// A list value: also offers its items (used by completion and help).
+class SliceValue {
+ public:
+  virtual ~SliceValue() = default;
+  virtual std::vector<std::string> GetSlice() const = 0;
+};
+
+struct Flag {
+  std::string name;
+  std::string shorthand;  // one letter or empty
+  std::string usage;
+  std::shared_ptr<FlagValue> value;
+  std::string def_value;      // the text form of the default
+  bool changed = false;       // set on the command line
+  std::string no_opt_def_val;  // the value used when the flag is given without one
+  std::string deprecated;
+  std::string shorthand_deprecated;
+  bool hidden = false;
+  std::map<std::string, std::vector<std::string>> annotations;
+};
+
+using FlagPtr = std::shared_ptr<Flag>;
+
+class FlagSet {
+ public:
+  explicit FlagSet(std::string name = "") : name_(std::move(name)) {}
+
+  const std::string& name() const { return name_; }
+
+  // Binders: each points the flag at the caller's variable, stores the default
+  // there and returns the new flag. A duplicate name aborts (programming error).
+  Flag* String(std::string* p, std::string_view name, std::string_view shorthand, std::string def,
+               std::string_view usage);
+  Flag* Bool(bool* p, std::string_view name, std::string_view shorthand, bool def, std::string_view usage);
+  Flag* Int(int* p, std::string_view name, std::string_view shorthand, int def, std::string_view usage);
+  Flag* Int64(int64_t* p, std::string_view name, std::string_view shorthand, int64_t def, std::string_view usage);
+  Flag* Uint64(uint64_t* p, std::string_view name, std::string_view shorthand, uint64_t def,
+               std::string_view usage);
+  Flag* Float64(double* p, std::string_view name, std::string_view shorthand, double def, std::string_view usage);
+  // "a,b" occurrences accumulate; the first occurrence replaces the default.
+  Flag* StringSlice(std::vector<std::string>* p, std::string_view name, std::string_view shorthand,
+                    std::vector<std::string> def, std::string_view usage);
+  // Each occurrence is one item, commas kept.
+  Flag* StringArray(std::vector<std::string>* p, std::string_view name, std::string_view shorthand,
+                    std::vector<std::string> def, std::string_view usage);
+  Flag* StringToString(std::map<std::string, std::string>* p, std::string_view name, std::string_view shorthand,
+                       std::map<std::string, std::string> def, std::string_view usage);
+  // Any value type of the caller's.
+  Flag* Var(std::shared_ptr<FlagValue> value, std::string_view name, std::string_view shorthand,
+            std::string_view usage);
+
+  // Adds an existing flag (shared with another set); a name already present
+  // is skipped.
+  void AddFlag(const FlagPtr& flag);
+  // Adds every flag of `other` whose name is not present yet, in its order.
+  void AddFlagSet(const FlagSet& other);
+
+  Flag* Lookup(std::string_view name) const;
+  FlagPtr LookupShared(std::string_view name) const;
+  Flag* ShorthandLookup(std::string_view shorthand) const;
+  bool Changed(std::string_view name) const;
+  bool HasFlags() const { return !ordered_.empty(); }
+  bool HasAvailableFlags() const;
+  // Flags in binding order.
+  const std::vector<FlagPtr>& Ordered() const { return ordered_; }
+
+  Error MarkHidden(std::string_view name);
+  Error MarkDeprecated(std::string_view name, std::string_view message);
+  Error MarkShorthandDeprecated(std::string_view name, std::string_view message);
+  Error SetAnnotation(std::string_view name, std::string_view key, std::vector<std::string> values);
+
+  // Sets a flag as the command line would (marks it changed).
+  Error Set(std::string_view name, const std::string& value);
+
+  // Parser behaviour.
+  bool interspersed = true;          // flags may follow plain words
+  bool skip_unknown_flags = false;   // undefined flags (and their values) are dropped
+  std::string* deprecation_output = nullptr;  // deprecation notices go here when set
+
+  // Parses the words; plain words are kept in Args(). "--help"/"-h" undefined
+  // in the set give the error HelpRequested().
+  Error Parse(const std::vector<std::string>& args);
+  bool Parsed() const { return parsed_; }
+  // The plain words that Parse would keep, without setting any value; errors
+  // end the scan.
+  std::vector<std::string> PlainWords(const std::vector<std::string>& args) const;
+  const std::vector<std::string>& Args() const { return args_; }
+  // The number of plain words before "--", or -1 when there was none.
+  int ArgsLenAtDash() const { return args_len_at_dash_; }
+
+ private:
+  Flag* Add(std::shared_ptr<FlagValue> value, std::string_view name, std::string_view shorthand,
+            std::string_view usage);
+  Error ParseLong(const std::string& s, std::vector<std::string>& rest);
+  Error ParseShort(const std::string& s, std::vector<std::string>& rest);
+  Error SetParsed(Flag* flag, const std::string& value);
+  Error Scan(const std::vector<std::string>& args, bool set_values);
+
+  bool set_values_ = true;
+
+  std::string name_;
+  std::vector<FlagPtr> ordered_;
+  std::map<std::string, FlagPtr, std::less<>> formal_;
+  std::map<std::string, FlagPtr, std::less<>> shorthands_;
+  std::vector<std::string> args_;
+  int args_len_at_dash_ = -1;
+  bool parsed_ = false;
+};
+
+// The error for "--help"/"-h" when the set does not define them.
+const Error& HelpRequested();
+
+// "-x, --name" or "--name", as flag errors name a flag.
+std::string FlagDisplayName(const Flag& flag);
+
+// Go's text forms of numbers and durations as the flag values print them.
+std::string FormatFloat(double v);
+
+}  // namespace pkg::cmdline

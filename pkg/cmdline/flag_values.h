@@ -1,0 +1,111 @@
+// The built-in flag value types: text, switches, numbers and lists, with the
+// type names that help and the command tree show ("string", "bool", "int64",
+// "stringSlice", ...).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pkg/cmdline/flag.h"
+
+namespace pkg::cmdline {
+
+class StringValue : public FlagValue {
+ public:
+  explicit StringValue(std::string* p) : p_(p) {}
+  std::string String() const override { return *p_; }
+  Error Set(const std::string& text) override;
+  std::string Type() const override { return "string"; }
+
+ private:
+  std::string* p_;
+};
+
+class BoolValue : public FlagValue {
+ public:
+  explicit BoolValue(bool* p) : p_(p) {}
+  std::string String() const override { return *p_ ? "true" : "false"; }
+  Error Set(const std::string& text) override;
+  std::string Type() const override { return "bool"; }
+
+ private:
+  bool* p_;
+};
+
+template <class T>
+class IntValue : public FlagValue {
+ public:
+  IntValue(T* p, std::string type) : p_(p), type_(std::move(type)) {}
+  std::string String() const override { return std::to_string(*p_); }
+  Error Set(const std::string& text) override;
+  std::string Type() const override { return type_; }
+
+ private:
+  T* p_;
+  std::string type_;
+};
+
+class Float64Value : public FlagValue {
+ public:
+  explicit Float64Value(double* p) : p_(p) {}
+  std::string String() const override { return FormatFloat(*p_); }
+  Error Set(const std::string& text) override;
+  std::string Type() const override { return "float64"; }
+
+ private:
+  double* p_;
+};
+
+class StringSliceValue : public FlagValue, public SliceValue {
+ public:
+  explicit StringSliceValue(std::vector<std::string>* p) : p_(p) {}
+  std::string String() const override;
+  Error Set(const std::string& text) override;
+  std::string Type() const override { return "stringSlice"; }
+  std::vector<std::string> GetSlice() const override { return *p_; }
+
+ private:
+  std::vector<std::string>* p_;
+  bool changed_ = false;
+};
+
+class StringArrayValue : public FlagValue, public SliceValue {
+ public:
+  explicit StringArrayValue(std::vector<std::string>* p) : p_(p) {}
+  std::string String() const override;
+  Error Set(const std::string& text) override;
+  std::string Type() const override { return "stringArray"; }
+  std::vector<std::string> GetSlice() const override { return *p_; }
+
+ private:
+  std::vector<std::string>* p_;
+  bool changed_ = false;
+};
+
+class StringToStringValue : public FlagValue {
+ public:
+  explicit StringToStringValue(std::map<std::string, std::string>* p) : p_(p) {}
+  std::string String() const override;
+  Error Set(const std::string& text) override;
+  std::string Type() const override { return "stringToString"; }
+
+ private:
+  std::map<std::string, std::string>* p_;
+  bool changed_ = false;
+};
+
+// Go's strconv parsers, with their error texts
+// ("strconv.ParseInt: parsing \"x\": invalid syntax").
+fendral::errors::Result<int64_t> ParseInt(const std::string& text, int bits);
+fendral::errors::Result<uint64_t> ParseUint(const std::string& text, int bits);
+fendral::errors::Result<bool> ParseBool(const std::string& text);
+fendral::errors::Result<double> ParseFloat(const std::string& text);
+
+// Splits one line of comma-separated values as Go's csv reader does.
+fendral::errors::Result<std::vector<std::string>> ReadCSV(const std::string& text);
+// Joins values as Go's csv writer does (quoting where needed).
+std::string WriteCSV(const std::vector<std::string>& values);
+
+}  // namespace pkg::cmdline
