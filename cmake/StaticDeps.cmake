@@ -13,8 +13,20 @@ execute_process(
 separate_arguments(static_libs UNIX_COMMAND "${static_libs}")
 list(REMOVE_ITEM static_libs -lsystemd)
 
+# Each archive is named as a file (-l:libX.a): CMake reorders and merges link
+# items, so a -Bstatic/-Bdynamic pair around them let shared libprotobuf (and
+# with it a second libstdc++) in. glibc's own libraries stay shared.
+set(static_items)
+foreach(item ${static_libs})
+  string(REGEX REPLACE "^-l" "" lib "${item}")
+  if(NOT lib STREQUAL item AND NOT lib MATCHES "^(pthread|dl|m|rt|c)$")
+    list(APPEND static_items "-l:lib${lib}.a")
+  elseif(NOT item MATCHES "^-Wl,--(push|pop)-state")
+    list(APPEND static_items ${item})
+  endif()
+endforeach()
+
 add_library(oru_deps INTERFACE)
-target_link_options(oru_deps INTERFACE -Wl,-Bstatic)
-target_link_libraries(oru_deps INTERFACE ${static_libs} -Wl,-Bdynamic -lpthread -ldl -lm)
+target_link_libraries(oru_deps INTERFACE ${static_items} -lpthread -ldl -lm)
 find_path(NLOHMANN_INCLUDE nlohmann/json.hpp REQUIRED)
 target_include_directories(oru_deps INTERFACE ${NLOHMANN_INCLUDE})

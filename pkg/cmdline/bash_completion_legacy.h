@@ -28,4 +28,12 @@ inline constexpr std::string_view kFlagSetByLibraryAnnotation = "cobra_annotatio
 // after the shared functions.
 std::string GenBashCompletionLegacy(Command& root);
 
+namespace internal {
+
+// The flags that cmd inherits from its ancestors' persistent flags (nearest
+// first), without those it has itself; what Command::InheritedFlags gives.
+FlagSet InheritedFlagsOf(Command& cmd);
+
+}  // namespace internal
+
 }  // namespace pkg::cmdline

@@ -142,7 +142,8 @@ FlagSet Command::LocalFlags() {
 FlagSet Command::InheritedFlags() {
   FlagSet local = LocalFlags();
   FlagSet inherited;
-  for (const auto& f : ParentsPersistentFlags().Ordered()) {
+  FlagSet parents = ParentsPersistentFlags();
+  for (const auto& f : parents.Ordered()) {
     if (!inherited.Lookup(f->name) && !local.Lookup(f->name)) inherited.AddFlag(f);
   }
   return inherited;

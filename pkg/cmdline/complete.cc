@@ -1,9 +1,393 @@
+// The hidden "__complete" request command and the completion algorithm behind
+// it: which command the words name, whether a flag's value, a flag's name, a
+// subcommand or an argument is being typed, and what to offer for it.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/cmdline/command.h"
 
 namespace pkg::cmdline {
 
-void Command::InitCompleteCmd(const Args&) {}
+namespace {
 
-Completions Command::GetCompletions(const Args&) { return {}; }
+constexpr int kShellCompDirectiveMaxValue = 64;
+
+bool HasPrefix(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+// Go's %v of a list of strings: "[a b c]".
+std::string ListText(const Args& args) {
+  std::string out = "[";
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i) out += ' ';
+    out += args[i];
+  }
+  return out + "]";
+}
+
+std::string TrimSpace(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  size_t begin = s.find_first_not_of(kSpace);
+  if (begin == std::string_view::npos) return "";
+  size_t end = s.find_last_not_of(kSpace);
+  return std::string(s.substr(begin, end - begin + 1));
+}
+
+// The names of the directive's bits, as the request's closing note shows them.
+std::string DirectiveText(int directive) {
+  if (directive >= kShellCompDirectiveMaxValue) {
+    return fmt::format("ERROR: unexpected ShellCompDirective value: {}", directive);
+  }
+  static constexpr std::pair<int, const char*> kNames[] = {
+      {kShellCompDirectiveError, "ShellCompDirectiveError"},
+      {kShellCompDirectiveNoSpace, "ShellCompDirectiveNoSpace"},
+      {kShellCompDirectiveNoFileComp, "ShellCompDirectiveNoFileComp"},
+      {kShellCompDirectiveFilterFileExt, "ShellCompDirectiveFilterFileExt"},
+      {kShellCompDirectiveFilterDirs, "ShellCompDirectiveFilterDirs"},
+      {kShellCompDirectiveKeepOrder, "ShellCompDirectiveKeepOrder"},
+  };
+  std::string out;
+  for (const auto& [bit, name] : kNames) {
+    if ((directive & bit) == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += name;
+  }
+  return out.empty() ? "ShellCompDirectiveDefault" : out;
+}
+
+// A completion problem goes to standard error (which the scripts drop) and to
+// the debug file that BASH_COMP_DEBUG_FILE names, if any.
+void CompError(const Command& cmd, const std::string& message) {
+  std::string text = "[Error] " + message + "\n";
+  if (const char* path = std::getenv("BASH_COMP_DEBUG_FILE"); path && *path) {
+    if (std::FILE* f = std::fopen(path, "a")) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+  }
+  cmd.PrintErr(text);
+}
+
+// Whether the text looks like a complete flag ("--x..." or "-x...").
+bool IsFlagArg(std::string_view arg) {
+  return (arg.size() >= 3 && arg[1] == '-') || (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-');
+}
+
+// A flag of the command by its name or, for one letter, its shorthand.
+Flag* FindFlag(Command& cmd, std::string name) {
+  FlagSet& flags = cmd.Flags();
+  if (name.size() == 1) {
+    if (Flag* f = flags.ShorthandLookup(name)) {
+      name = f->name;
+    } else if (Flag* inherited = internal::InheritedFlagsOf(cmd).ShorthandLookup(name)) {
+      name = inherited->name;
+    } else {
+      return nullptr;
+    }
+  }
+  if (Flag* f = flags.Lookup(name)) return f;
+  return cmd.PersistentFlags().Lookup(name);
+}
+
+bool NonCompletableFlag(const Flag& flag) { return flag.hidden || !flag.deprecated.empty(); }
+
+// "--name\tusage" and "-s\tusage" when they start with to_complete.
+std::vector<std::string> FlagNameCompletions(const Flag& flag, const std::string& to_complete) {
+  std::vector<std::string> out;
+  if (NonCompletableFlag(flag)) return out;
+  std::string long_name = "--" + flag.name;
+  if (HasPrefix(long_name, to_complete)) out.push_back(long_name + "\t" + flag.usage);
+  std::string short_name = "-" + flag.shorthand;
+  if (!flag.shorthand.empty() && HasPrefix(short_name, to_complete)) out.push_back(short_name + "\t" + flag.usage);
+  return out;
+}
+
+std::vector<std::string> RequiredFlagCompletions(Command& cmd, const std::string& to_complete) {
+  std::vector<std::string> out;
+  auto visit = [&](const FlagPtr& f) {
+    if (f->annotations.count(std::string(kBashCompOneRequiredFlag)) && !f->changed) {
+      for (auto& c : FlagNameCompletions(*f, to_complete)) out.push_back(std::move(c));
+    }
+  };
+  FlagSet inherited = internal::InheritedFlagsOf(cmd);
+  FlagSet local = cmd.LocalFlags();
+  for (const auto& f : inherited.Ordered()) visit(f);
+  for (const auto& f : local.Ordered()) visit(f);
+  return out;
+}
+
+// What the word being completed says about flags.
+struct FlagCompletionCheck {
+  Flag* flag = nullptr;  // the flag whose value is typed, if any
+  Args args;             // the words before it, without a dangling flag name
+  std::string to_complete;
+  std::string error;  // a flag that the command does not know
+};
+
+FlagCompletionCheck CheckFlagCompletion(Command& cmd, const Args& args, const std::string& last_arg) {
+  FlagCompletionCheck check{nullptr, args, last_arg, ""};
+  if (cmd.disable_flag_parsing) return check;
+
+  std::string flag_name;
+  bool with_equal = false;
+  if (!last_arg.empty() && last_arg[0] == '-') {
+    size_t eq = last_arg.find('=');
+    if (eq == std::string::npos) return check;  // a flag name being typed
+    // "--name=value" or "-abc=value" (the last shorthand owns the value).
+    flag_name = HasPrefix(std::string_view(last_arg).substr(0, eq), "--") ? last_arg.substr(2, eq - 2)
+                                                                         : last_arg.substr(eq - 1, 1);
+    check.to_complete = last_arg.substr(eq + 1);
+    with_equal = true;
+  }
+  if (flag_name.empty() && !args.empty()) {
+    const std::string& prev = args.back();
+    if (IsFlagArg(prev) && prev.find('=') == std::string::npos) {
+      flag_name = HasPrefix(prev, "--") ? prev.substr(2) : prev.substr(prev.size() - 1);
+      // Dropped so that the value still being typed cannot fail the parse.
+      check.args.pop_back();
+    }
+  }
+  if (flag_name.empty()) return check;
+
+  Flag* flag = FindFlag(cmd, flag_name);
+  if (!flag) {
+    return FlagCompletionCheck{nullptr, args, last_arg,
+                               fmt::format("Subcommand '{}' does not support flag '{}'", cmd.Name(), flag_name)};
+  }
+  if (!with_equal && !flag->no_opt_def_val.empty()) {
+    // A switch takes no separate value: the word is an argument after all.
+    check.args = args;
+    flag = nullptr;
+  }
+  check.flag = flag;
+  return check;
+}
+
+// Whether the library's default argument check fails: a root with
+// subcommands takes no plain words.
+bool LegacyArgsFail(Command& cmd, const Args& args) {
+  if (cmd.args || cmd.HasParent()) return false;
+  bool has_subcommands = false;
+  for (const auto& c : cmd.Commands()) {
+    if (c->Name() != kShellCompRequestCmd) has_subcommands = true;
+  }
+  return has_subcommands && !StripFlags(args, cmd).empty();
+}
+
+bool HelpOrVersionFlagPresent(Command& cmd) {
+  for (const char* name : {"version", "help"}) {
+    Flag* f = cmd.Flags().Lookup(name);
+    if (f && f->changed && f->annotations.count(std::string(kFlagSetByLibraryAnnotation))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace internal {
+
+FlagSet InheritedFlagsOf(Command& cmd) {
+  FlagSet local = cmd.LocalFlags();
+  FlagSet inherited;
+  for (Command* p = cmd.Parent(); p; p = p->Parent()) {
+    for (const auto& f : p->PersistentFlags().Ordered()) {
+      if (!inherited.Lookup(f->name) && !local.Lookup(f->name)) inherited.AddFlag(f);
+    }
+  }
+  return inherited;
+}
+
+}  // namespace internal
+
+void Command::InitDefaultHelpFlag() {
+  MergePersistentFlags();
+  if (flags_.Lookup("help")) return;
+  std::string usage = "help for " + (Name().empty() ? std::string("this command") : Name());
+  Flag* f = flags_.Bool(&default_help_, "help", flags_.ShorthandLookup("h") ? "" : "h", false, usage);
+  f->annotations[std::string(kFlagSetByLibraryAnnotation)] = {"true"};
+}
+
+void Command::WriteOut(std::string_view text) const {
+  for (const Command* c = this; c; c = c->parent_) {
+    if (c->out_) return c->out_(text);
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+Completions Command::CollectCompletions(const Args& in, Command** final_out, std::string* error) {
+  const Completions kNone{{}, kShellCompDirectiveDefault};
+  Args all = in.empty() ? Args{""} : in;
+  // The last word is the one being typed; it is not an argument yet.
+  std::string to_complete = all.back();
+  Args trimmed(all.begin(), all.end() - 1);
+
+  *final_out = this;
+  auto [final_cmd, final_args] = Root()->Find(trimmed);
+  if (LegacyArgsFail(*final_cmd, final_args)) {
+    *error = "Unable to find a command for arguments: " + ListText(trimmed);
+    return kNone;
+  }
+  *final_out = final_cmd;
+  Command& cmd = *final_cmd;
+  if (!cmd.disable_flag_parsing) cmd.InitDefaultHelpFlag();
+
+  FlagCompletionCheck check = CheckFlagCompletion(cmd, final_args, to_complete);
+  final_args = check.args;
+  to_complete = check.to_complete;
+  Flag* flag = check.flag;
+
+  // Parse the flags as a run would, deprecation notices dropped. A "--"
+  // appended at the end counts as an argument only when flags can no longer
+  // appear (after an earlier "--", or past the first argument without
+  // interspersed flags); then no flag completion is done.
+  std::string notices;
+  auto parse = [&](const Args& words) -> Error {
+    if (cmd.disable_flag_parsing) return nullptr;
+    cmd.MergePersistentFlags();
+    cmd.flags_.skip_unknown_flags = cmd.skip_unknown_flags;
+    cmd.flags_.deprecation_output = &notices;
+    Error err = cmd.flags_.Parse(words);
+    cmd.flags_.deprecation_output = nullptr;
+    return err;
+  };
+  Args with_dash = final_args;
+  with_dash.push_back("--");
+  (void)parse(with_dash);
+  size_t dash_arg_count = cmd.flags_.Args().size();
+  if (Error err = parse(final_args)) {
+    *error = fmt::format("Error while parsing flags from args {}: {}", ListText(final_args), err->Text());
+    return kNone;
+  }
+  bool flag_completion = dash_arg_count <= cmd.flags_.Args().size();
+  if (!check.error.empty() && flag_completion) {
+    *error = check.error;
+    return kNone;
+  }
+  if (HelpOrVersionFlagPresent(cmd)) return Completions{{}, kShellCompDirectiveNoFileComp};
+  if (!cmd.disable_flag_parsing) final_args = cmd.flags_.Args();
+
+  if (flag && flag_completion) {
+    if (auto it = flag->annotations.find(std::string(kBashCompFilenameExt));
+        it != flag->annotations.end() && !it->second.empty()) {
+      return Completions{it->second, kShellCompDirectiveFilterFileExt};
+    }
+    if (auto it = flag->annotations.find(std::string(kBashCompSubdirsInDir)); it != flag->annotations.end()) {
+      if (it->second.size() == 1) return Completions{it->second, kShellCompDirectiveFilterDirs};
+      return Completions{{}, kShellCompDirectiveFilterDirs};
+    }
+  }
+
+  Completions result;
+  if (!flag && !to_complete.empty() && to_complete[0] == '-' && !Contains(to_complete, "=") && flag_completion) {
+    // A flag name: the required ones first, otherwise all that may still be
+    // given (not given yet, or lists that can repeat).
+    result.values = RequiredFlagCompletions(cmd, to_complete);
+    if (result.values.empty()) {
+      auto visit = [&](const FlagPtr& f) {
+        std::string type = f->value->Type();
+        if (!f->changed || Contains(type, "Slice") || Contains(type, "Array")) {
+          for (auto& c : FlagNameCompletions(*f, to_complete)) result.values.push_back(std::move(c));
+        }
+      };
+      FlagSet inherited = internal::InheritedFlagsOf(cmd);
+      FlagSet local = cmd.LocalFlags();
+      for (const auto& f : inherited.Ordered()) visit(f);
+      for (const auto& f : local.Ordered()) visit(f);
+    }
+    result.directive = kShellCompDirectiveNoFileComp;
+    if (result.values.size() == 1 && !result.values[0].empty() && result.values[0].back() == '=') {
+      result.directive = kShellCompDirectiveNoSpace;
+    }
+    // Without flag parsing the command may know more flags than the library:
+    // its own completion function still runs.
+    if (!cmd.disable_flag_parsing) return result;
+  } else {
+    result.directive = kShellCompDirectiveDefault;
+    if (!flag) {
+      // A local, non-persistent flag on the line ends subcommand completion.
+      bool local_flag_given = false;
+      const FlagSet& own = cmd.PersistentFlags();
+      FlagSet local = cmd.LocalFlags();
+      for (const auto& f : local.Ordered()) {
+        if (!own.Lookup(f->name) && f->changed) local_flag_given = true;
+      }
+      if (final_args.empty() && !local_flag_given) {
+        for (const auto& sub : cmd.Commands()) {
+          if (!sub->IsAvailableCommand() && sub.get() != cmd.help_command_ptr_) continue;
+          if (HasPrefix(sub->Name(), to_complete)) result.values.push_back(sub->Name() + "\t" + sub->short_help);
+          result.directive = kShellCompDirectiveNoFileComp;
+        }
+      }
+      for (auto& c : RequiredFlagCompletions(cmd, to_complete)) result.values.push_back(std::move(c));
+    }
+  }
+
+  const CompletionFn* fn = nullptr;
+  if (flag && flag_completion) {
+    fn = cmd.FlagCompletionFunc(flag);
+  } else if (cmd.valid_args_function) {
+    fn = &cmd.valid_args_function;
+  }
+  if (fn) {
+    Completions more = (*fn)(cmd, final_args, to_complete);
+    for (auto& c : more.values) result.values.push_back(std::move(c));
+    result.directive = more.directive;
+  }
+  return result;
+}
+
+Completions Command::GetCompletions(const Args& args) {
+  Command* final_cmd = nullptr;
+  std::string error;
+  return CollectCompletions(args, &final_cmd, &error);
+}
+
+void Command::InitCompleteCmd(const Args& args) {
+  // A request command left from an earlier run of this tree goes first.
+  for (const auto& c : children_) {
+    if (c->Name() == kShellCompRequestCmd) {
+      RemoveCommand(c.get());
+      break;
+    }
+  }
+  auto cmd = std::make_unique<Command>();
+  cmd->use = std::string(kShellCompRequestCmd) + " [command-line]";
+  cmd->aliases = {std::string(kShellCompNoDescRequestCmd)};
+  cmd->hidden = true;
+  cmd->disable_flag_parsing = true;
+  cmd->args = MinimumNArgs(1);
+  cmd->short_help = "Request shell completion choices for the specified command-line";
+  cmd->long_help = std::string(kShellCompRequestCmd) +
+                   " is a special command that is used by the shell completion logic\n"
+                   "to request completion choices for the specified command-line.";
+  cmd->run = [](Command& self, const Args& words) -> Error {
+    Command* final_cmd = nullptr;
+    std::string error;
+    Completions comps = self.CollectCompletions(words, &final_cmd, &error);
+    // Reported, then the (possibly empty) list and directive still follow.
+    if (!error.empty()) CompError(self, error);
+    bool no_desc = self.CalledAs() == kShellCompNoDescRequestCmd;
+    std::string out;
+    for (std::string comp : comps.values) {
+      if (no_desc) comp = comp.substr(0, comp.find('\t'));
+      // Only the first line: the scripts read one completion per line.
+      comp = TrimSpace(comp.substr(0, comp.find('\n')));
+      out += comp + "\n";
+    }
+    out += fmt::format(":{}\n", comps.directive);
+    final_cmd->WriteOut(out);
+    final_cmd->PrintErr("Completion ended with directive: " + DirectiveText(comps.directive) + "\n");
+    return nullptr;
+  };
+  Command* added = AddCommand(std::move(cmd));
+  // Kept only when this line calls it, so that no other run sees it.
+  if (Find(args).first != added) RemoveCommand(added);
+}
 
 }  // namespace pkg::cmdline

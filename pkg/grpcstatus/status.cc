@@ -30,4 +30,20 @@ fendral::errors::Error Error(Code code, std::string message) {
   return Error(Status{code, std::move(message), {}});
 }
 
+std::pair<std::optional<Status>, bool> FromError(const fendral::errors::Error& err) {
+  if (!err) return {std::nullopt, true};
+  if (err->HasStatusAccessor()) {
+    if (auto st = err->GRPCStatus()) return {std::move(st), true};
+    return {Status{Code::kUnknown, err->Text(), {}}, false};
+  }
+  for (auto cur = err->Unwrap(); cur; cur = cur->Unwrap()) {
+    if (!cur->HasStatusAccessor()) continue;
+    auto st = cur->GRPCStatus();
+    if (!st) return {Status{Code::kUnknown, err->Text(), {}}, false};
+    st->message = err->Text();
+    return {std::move(st), true};
+  }
+  return {Status{Code::kUnknown, err->Text(), {}}, false};
+}
+
 }  // namespace pkg::grpcstatus

@@ -2,8 +2,10 @@
 // and the error kind that holds one ("rpc error: code = NotFound desc = ...").
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fendral/errors/error.h"
 
@@ -58,5 +60,13 @@ class StatusError : public fendral::errors::ErrorValue {
 // An error for a non-OK status; null for OK.
 fendral::errors::Error Error(Status status);
 fendral::errors::Error Error(Code code, std::string message);
+
+// The status an error carries, as the gRPC runtime finds it, and whether one
+// was found: no error gives no status (found); an error with a status
+// accessor gives its status (found), or UNKNOWN with the error's text when the
+// accessor yields none (not found); else the first error along the standard
+// unwrap chain with an accessor gives a copy of its status whose message is
+// the whole text of `err` (found); else UNKNOWN with the error's text.
+std::pair<std::optional<Status>, bool> FromError(const fendral::errors::Error& err);
 
 }  // namespace pkg::grpcstatus

@@ -27,8 +27,8 @@ void Check(const Case& c, const RunResult& r) {
 TEST(RootTest, CommandLines) {
   const std::vector<Case> cases = {
       {"no arguments: the root asks for a group", {}, 1, "",
-       "ERROR: command name argument expected\nUsage:\n  oru <group|command> [optional flags]\n\n"
-       "For detailed information on this command and its flags, run:\n  oru --help\n"},
+       "ERROR: command name argument expected\nUsage:\n  oru <command> [optional flags]\n\n"
+       "For detailed information on this command and its flags, run:\n  oru --help\n\n"},
       {"a global flag without its value fails the pre-parse", {"--retry"}, 1, "",
        "ERROR: initialise failed: flag needs an argument: --retry\n\n"},
       {"a word that is no number for --retry", {"--retry", "x", "version"}, 1, "",
@@ -80,8 +80,8 @@ TEST(RootTest, RootHelpListsGlobalFlagsAndHelpCommand) {
                         0),
             0u)
       << r.out;
-  EXPECT_NE(r.out.find("\nCommands:\n  version     Display Zarvok Rudud CLI version.\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("  help        Help about any command\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nCommands:\n  version      Display Zarvok Rudud CLI version.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  help         Help about any command\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("      --profile string"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  -v, --version"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("--config"), std::string::npos) << "hidden flags are not listed";

@@ -12,6 +12,7 @@
 
 #include "api/pkg/cliutil/tracelogs/log_file.h"
 #include "api/pkg/cliutil/tracelogs/logger.h"
+#include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -236,6 +237,7 @@ RunEnvironment RealParams(int argc, char** argv) {
 
 int MainRetCode(RunEnvironment& env) {
   log::ReplaceGlobalLogger(log::NewNop());
+  log::grpcbridge::Install();
   auto params = framework::NewGlobalParams(env.Args);
   if (!params.ok()) {
     (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");

@@ -12,7 +12,8 @@ namespace {
 // The flags bound to the node itself, in definition order, without hidden ones.
 std::vector<pkg::cmdline::FlagPtr> OwnFlags(pkg::cmdline::Command& node) {
   std::vector<pkg::cmdline::FlagPtr> out;
-  for (const auto& f : framework::LocalAndOverrideFlags(node).Ordered()) {
+  pkg::cmdline::FlagSet flags = framework::LocalAndOverrideFlags(node);
+  for (const auto& f : flags.Ordered()) {
     if (!f->hidden) out.push_back(f);
   }
   return out;
@@ -52,7 +53,7 @@ Node Full(pkg::cmdline::Command& node) {
   if (!node.long_help.empty()) tree.Add("help", Node::String(node.long_help));
   Node subs = Node::Map();
   for (auto* child : VisibleChildren(node)) subs.Add(CmdName(*child), Full(*child));
-  if (subs.size() > 0) tree.Add("sub-commands", std::move(subs));
+  if (!subs.content().empty()) tree.Add("sub-commands", std::move(subs));
   Node flags = Node::Map();
   for (const auto& f : OwnFlags(node)) {
     Node desc = Node::Map();
@@ -60,14 +61,14 @@ Node Full(pkg::cmdline::Command& node) {
     if (!f->usage.empty()) desc.Add("usage", Node::String(f->usage));
     flags.Add("--" + f->name, std::move(desc));
   }
-  if (flags.size() > 0) tree.Add("flags", std::move(flags));
+  if (!flags.content().empty()) tree.Add("flags", std::move(flags));
   return tree;
 }
 
 fendral::errors::Result<encoder::Value> CmdTree::Run(const framework::Context& ctx, framework::Deps& deps,
                                                      const framework::Args&) {
   pkg::cmdline::Command* root = root_cmd_->Node(ctx);
-  ORU_ASSIGN_OR_RETURN(std::string yaml, api::yamlutil::EmitYAML(full_ ? Full(*root) : Short(*root)));
+  std::string yaml = api::yamlutil::EmitYAML(full_ ? Full(*root) : Short(*root));
   ORU_RETURN_IF_ERROR(deps.Stdout().Write(yaml + "\n"));
   return encoder::Value();
 }

@@ -2,7 +2,7 @@
 // YAML, short (names and flag types) or full (with descriptions and usage).
 #pragma once
 
-#include "api/pkg/yamlutil/emitter.h"
+#include "api/pkg/yamlutil/node.h"
 #include "cli/pkg/framework/command.h"
 
 namespace cli::cmdtree {

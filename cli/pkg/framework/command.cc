@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "api/pkg/log/field.h"
+#include "fendral/errors/wrapper.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/dependency/dependency.h"
 #include "cli/pkg/encoder/encoder.h"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "api/pkg/yamlutil/emitter.h"
+#include "api/pkg/yamlutil/node.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/version/version.h"
@@ -41,10 +41,8 @@ std::string Version() {
   if (!extra.GitBranch.empty()) map.Add("Git Branch", api::yamlutil::Node::String(extra.GitBranch));
   if (!extra.GitRevision.empty()) map.Add("Git Revision", api::yamlutil::Node::String(extra.GitRevision));
   if (!extra.BuildDate.empty()) map.Add("Build Date", api::yamlutil::Node::String(extra.BuildDate));
-  if (map.size() == 0) return text;
-  auto yaml = api::yamlutil::EmitYAML(map);
-  if (!yaml.ok()) return text + fmt::format("ERROR: version extra marshal fail: {}\n", yaml.error()->Text());
-  return text + *yaml;
+  if (map.content().empty()) return text;
+  return text + api::yamlutil::EmitYAML(map);
 }
 
 framework::Command CMD() {

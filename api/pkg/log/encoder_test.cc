@@ -1,0 +1,105 @@
+#include "api/pkg/log/encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "fendral/errors/error.h"
+
+namespace api::log {
+namespace {
+
+EncoderConfig FullConfig() {
+  EncoderConfig cfg;
+  cfg.message_key = "msg";
+  cfg.level_key = "level";
+  cfg.time_key = "ts";
+  cfg.name_key = "logger";
+  cfg.caller_key = "caller";
+  cfg.stacktrace_key = "stack";
+  cfg.time_encoder = EpochTimeEncoder;
+  cfg.duration_encoder = SecondsDurationEncoder;
+  return cfg;
+}
+
+Entry SampleEntry() {
+  Entry e;
+  e.level = Level::kWarn;
+  e.time = TimePoint(std::chrono::milliseconds(1500));
+  e.logger_name = "grpc";
+  e.message = "hello";
+  e.caller = Caller{true, "/src/api/pkg/log/encoder.cc", 42, "f"};
+  return e;
+}
+
+TEST(JSONEncoderTest, EntryLayoutCompactAndSpaced) {
+  auto enc = NewJSONEncoder(FullConfig());
+  enc->AddField(String("ctx", "c"));
+  Fields fields{Int("n", -3), Bool("b", true), Duration("d", std::chrono::milliseconds(250)), Skip(),
+                Err(fendral::errors::Plain("bad")), Json("j", nlohmann::json{{"a", {1, 2}}})};
+  EXPECT_EQ(*enc->EncodeEntry(SampleEntry(), fields),
+            R"({"level":"warn","ts":1.5,"logger":"grpc","caller":"log/encoder.cc:42","msg":"hello","ctx":"c",)"
+            R"("n":-3,"b":true,"d":0.25,"error":"bad","j":{"a":[1,2]}})"
+            "\n");
+  Entry e = SampleEntry();
+  e.stack = "f\n\tx:1";
+  auto spaced = NewJSONEncoder(FullConfig(), /*spaced=*/true);
+  EXPECT_EQ(*spaced->EncodeEntry(e, Fields{String("k", "v")}),
+            R"({"level": "warn", "ts": 1.5, "logger": "grpc", "caller": "log/encoder.cc:42", "msg": "hello", )"
+            R"("k": "v", "stack": "f\n\tx:1"})"
+            "\n");
+}
+
+TEST(JSONEncoderTest, ValueEscapingAndNumbers) {
+  struct Case {
+    Field field;
+    const char* want;
+  } cases[] = {
+      {String("s", "q\"\\\n\r\t\x01\x7f"), R"({"s":"q\"\\\n\r\t\u0001)" "\x7f" R"("})"},
+      {String("u", "я\xff"), R"({"u":"я\ufffd"})"},
+      {Float64("f", 0.1), R"({"f":0.1})"},
+      {Float64("f", 1e21), R"({"f":1000000000000000000000})"},
+      {Float64("f", NAN), R"({"f":"NaN"})"},
+      {Float64("f", -INFINITY), R"({"f":"-Inf"})"},
+      {Uint64("u", 18446744073709551615ull), R"({"u":18446744073709551615})"},
+      {Strings("l", {"a", "b"}), R"({"l":["a","b"]})"},
+  };
+  EncoderConfig cfg;  // no entry keys: only the fields show
+  auto enc = NewJSONEncoder(cfg);
+  for (const auto& c : cases) {
+    EXPECT_EQ(*enc->EncodeEntry(Entry{}, std::span<const Field>(&c.field, 1)), std::string(c.want) + "\n");
+  }
+}
+
+TEST(ConsoleEncoderTest, TabSeparatedElementsThenSpacedFields) {
+  auto enc = NewConsoleEncoder(FullConfig());
+  EXPECT_EQ(*enc->EncodeEntry(SampleEntry(), Fields{String("k", "v"), Int("n", 1)}),
+            "1.5\twarn\tgrpc\tlog/encoder.cc:42\thello\t{\"k\": \"v\", \"n\": 1}\n");
+  // No fields: no trailing tab; a stack follows on the next line.
+  Entry e = SampleEntry();
+  e.stack = "f\n\tx:1";
+  EncoderConfig cfg;
+  cfg.message_key = "m";
+  cfg.stacktrace_key = "s";
+  EXPECT_EQ(*NewConsoleEncoder(cfg)->EncodeEntry(e, {}), "hello\nf\n\tx:1\n");
+  // Only fields: the object starts the line.
+  e.message.clear();
+  EXPECT_EQ(*NewConsoleEncoder(cfg)->EncodeEntry(SampleEntry(), Fields{Int("n", 1)}), "hello\t{\"n\": 1}\n");
+  cfg.message_key.clear();
+  EXPECT_EQ(*NewConsoleEncoder(cfg)->EncodeEntry(SampleEntry(), Fields{Int("n", 1)}), "{\"n\": 1}\n");
+}
+
+TEST(ConsoleEncoderTest, ContextFieldsComeFirstAndClonesAreIndependent) {
+  EncoderConfig cfg;
+  cfg.message_key = "m";
+  auto base = NewConsoleEncoder(cfg);
+  auto with = base->Clone();
+  with->AddField(String("a", "1"));
+  EXPECT_EQ(*with->EncodeEntry(SampleEntry(), Fields{String("b", "2")}), "hello\t{\"a\": \"1\", \"b\": \"2\"}\n");
+  EXPECT_EQ(*base->EncodeEntry(SampleEntry(), {}), "hello\n");
+}
+
+}  // namespace
+}  // namespace api::log

@@ -1,0 +1,19 @@
+#include "api/pkg/log/field.h"
+
+#include <nlohmann/json.hpp>
+
+namespace api::log {
+
+Field Json(std::string key, nlohmann::json value) {
+  Field f;
+  f.key = std::move(key);
+  f.type = FieldType::kJson;
+  f.json = std::make_shared<const nlohmann::json>(std::move(value));
+  return f;
+}
+
+Field Strings(std::string key, const std::vector<std::string>& values) {
+  return Json(std::move(key), nlohmann::json(values));
+}
+
+}  // namespace api::log

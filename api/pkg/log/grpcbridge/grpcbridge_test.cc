@@ -1,0 +1,40 @@
+#include "api/pkg/log/grpcbridge/grpcbridge.h"
+
+#include <gtest/gtest.h>
+
+#include <grpc/support/log.h>
+
+#include "api/pkg/log/core.h"
+
+namespace api::log::grpcbridge {
+namespace {
+
+std::shared_ptr<Logger> BufferLogger(Level level, std::shared_ptr<pkg::ioutil2::StringWriter> out) {
+  EncoderConfig cfg;
+  cfg.message_key = "m";
+  cfg.name_key = "n";
+  return std::make_shared<Logger>(NewIOCore(level, NewConsoleEncoder(cfg), std::move(out)));
+}
+
+TEST(GRPCLoggerTest, VFollowsTheDebugLevel) {
+  auto out = std::make_shared<pkg::ioutil2::StringWriter>();
+  EXPECT_TRUE(ToGRPCLogger(BufferLogger(Level::kDebug, out))->V(0));
+  EXPECT_TRUE(ToGRPCLogger(BufferLogger(Level::kDebug, out))->V(99));
+  EXPECT_FALSE(ToGRPCLogger(BufferLogger(Level::kInfo, out))->V(0));
+}
+
+TEST(GRPCLoggerTest, RuntimeLinesReachTheRedirectedLogger) {
+  auto first = std::make_shared<pkg::ioutil2::StringWriter>();
+  auto second = std::make_shared<pkg::ioutil2::StringWriter>();
+  RedirectGRPCLog(BufferLogger(Level::kDebug, first));
+  gpr_log(GPR_INFO, "hello %d", 1);
+  RedirectGRPCLog(BufferLogger(Level::kError, second));
+  gpr_log(GPR_INFO, "dropped");
+  gpr_log(GPR_ERROR, "bad");
+  EXPECT_EQ(first->str(), "grpc\thello 1\n");
+  EXPECT_EQ(second->str(), "grpc\tbad\n");
+  RedirectGRPCLog(NewNop());
+}
+
+}  // namespace
+}  // namespace api::log::grpcbridge

@@ -1,0 +1,464 @@
+#include "api/pkg/protojson/json_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "api/pkg/protojson/utf8.h"
+
+namespace api::protojson {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+namespace {
+
+constexpr int kMaxDepth = 10000;
+constexpr char kHex[] = "0123456789abcdef";
+
+// The character as encoding/json's syntax errors show it.
+std::string QuoteChar(char c) {
+  if (c == '\'') return "'\\''";
+  if (c == '"') return "'\"'";
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 0x20 && u < 0x7f) return std::string("'") + c + "'";
+  static const char* names[] = {"\\x00", "\\x01", "\\x02", "\\x03", "\\x04", "\\x05", "\\x06", "\\a",
+                                "\\b",   "\\t",   "\\n",   "\\v",   "\\f",   "\\r",   "\\x0e", "\\x0f"};
+  if (u < 0x10) return std::string("'") + names[u] + "'";
+  std::string s = "'\\x";
+  s += kHex[u >> 4];
+  s += kHex[u & 0xF];
+  return s + "'";
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view src) : src_(src) {}
+
+  Result<JsonNode> Document() {
+    JsonNode node;
+    SkipSpace();
+    if (Error e = Value(&node, 0, "looking for beginning of value")) return e;
+    SkipSpace();
+    if (pos_ < src_.size()) return Syntax("after top-level value");
+    return node;
+  }
+
+ private:
+  Error Syntax(const std::string& context) {
+    if (pos_ >= src_.size()) return fendral::errors::Plain("unexpected end of JSON input");
+    return fendral::errors::Plain("invalid character " + QuoteChar(src_[pos_]) + " " + context);
+  }
+
+  void SkipSpace() {
+    while (pos_ < src_.size() &&
+           (src_[pos_] == ' ' || src_[pos_] == '\t' || src_[pos_] == '\n' || src_[pos_] == '\r')) {
+      ++pos_;
+    }
+  }
+
+  bool Literal(std::string_view word) {
+    if (src_.substr(pos_, word.size()) != word) {
+      // Advance to the first differing character for the error.
+      while (pos_ < src_.size() && !word.empty() && src_[pos_] == word.front()) {
+        ++pos_;
+        word.remove_prefix(1);
+      }
+      return false;
+    }
+    pos_ += word.size();
+    return true;
+  }
+
+  Error Value(JsonNode* node, int depth, const char* context) {
+    if (depth > kMaxDepth) return fendral::errors::Plain("exceeded max depth");
+    if (pos_ >= src_.size()) return Syntax(context);
+    char c = src_[pos_];
+    switch (c) {
+      case '{':
+        return Object(node, depth);
+      case '[':
+        return Array(node, depth);
+      case '"':
+        node->kind = JsonNode::Kind::kString;
+        return String(&node->text);
+      case 't':
+        node->kind = JsonNode::Kind::kTrue;
+        node->text = "true";
+        return Literal("true") ? nullptr : Syntax("in literal true (expecting 'r')");
+      case 'f':
+        node->kind = JsonNode::Kind::kFalse;
+        node->text = "false";
+        return Literal("false") ? nullptr : Syntax("in literal false (expecting 'a')");
+      case 'n':
+        node->kind = JsonNode::Kind::kNull;
+        node->text = "null";
+        return Literal("null") ? nullptr : Syntax("in literal null (expecting 'u')");
+      default:
+        if (c == '-' || (c >= '0' && c <= '9')) {
+          node->kind = JsonNode::Kind::kNumber;
+          return Number(&node->text);
+        }
+        return Syntax(context);
+    }
+  }
+
+  bool Digit() const { return pos_ < src_.size() && src_[pos_] >= '0' && src_[pos_] <= '9'; }
+
+  Error Number(std::string* text) {
+    size_t start = pos_;
+    if (src_[pos_] == '-') {
+      ++pos_;
+      if (!Digit()) return Syntax("in numeric literal");
+    }
+    if (src_[pos_] == '0') {
+      ++pos_;
+    } else {
+      while (Digit()) ++pos_;
+    }
+    if (pos_ < src_.size() && src_[pos_] == '.') {
+      ++pos_;
+      if (!Digit()) return Syntax("after decimal point in numeric literal");
+      while (Digit()) ++pos_;
+    }
+    if (pos_ < src_.size() && (src_[pos_] == 'e' || src_[pos_] == 'E')) {
+      ++pos_;
+      if (pos_ < src_.size() && (src_[pos_] == '+' || src_[pos_] == '-')) ++pos_;
+      if (!Digit()) return Syntax("in exponent of numeric literal");
+      while (Digit()) ++pos_;
+    }
+    *text = std::string(src_.substr(start, pos_ - start));
+    return nullptr;
+  }
+
+  static bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  }
+
+  Error String(std::string* text) {
+    size_t start = pos_++;
+    while (true) {
+      if (pos_ >= src_.size()) return Syntax("in string literal");
+      unsigned char c = static_cast<unsigned char>(src_[pos_]);
+      if (c == '"') {
+        ++pos_;
+        break;
+      }
+      if (c < 0x20) return Syntax("in string literal");
+      if (c == '\\') {
+        ++pos_;
+        if (pos_ >= src_.size()) return Syntax("in string escape code");
+        char e = src_[pos_];
+        if (e == 'u') {
+          for (int k = 0; k < 4; ++k) {
+            ++pos_;
+            if (pos_ >= src_.size() || !IsHex(src_[pos_])) return Syntax("in \\u hexadecimal character escape");
+          }
+        } else if (!std::strchr("\"\\/bfnrt", e) || e == 0) {
+          return Syntax("in string escape code");
+        }
+      }
+      ++pos_;
+    }
+    *text = std::string(src_.substr(start, pos_ - start));
+    return nullptr;
+  }
+
+  Error Object(JsonNode* node, int depth) {
+    node->kind = JsonNode::Kind::kObject;
+    ++pos_;
+    SkipSpace();
+    if (pos_ < src_.size() && src_[pos_] == '}') {
+      ++pos_;
+      return nullptr;
+    }
+    while (true) {
+      SkipSpace();
+      if (pos_ >= src_.size() || src_[pos_] != '"') return Syntax("looking for beginning of object key string");
+      std::string key;
+      if (Error e = String(&key)) return e;
+      SkipSpace();
+      if (pos_ >= src_.size() || src_[pos_] != ':') return Syntax("after object key");
+      ++pos_;
+      SkipSpace();
+      JsonNode value;
+      if (Error e = Value(&value, depth + 1, "looking for beginning of value")) return e;
+      node->members.emplace_back(std::move(key), std::move(value));
+      SkipSpace();
+      if (pos_ < src_.size() && src_[pos_] == ',') {
+        ++pos_;
+        continue;
+      }
+      if (pos_ < src_.size() && src_[pos_] == '}') {
+        ++pos_;
+        return nullptr;
+      }
+      return Syntax("after object key:value pair");
+    }
+  }
+
+  Error Array(JsonNode* node, int depth) {
+    node->kind = JsonNode::Kind::kArray;
+    ++pos_;
+    SkipSpace();
+    if (pos_ < src_.size() && src_[pos_] == ']') {
+      ++pos_;
+      return nullptr;
+    }
+    while (true) {
+      SkipSpace();
+      JsonNode value;
+      if (Error e = Value(&value, depth + 1, "looking for beginning of value")) return e;
+      node->elements.push_back(std::move(value));
+      SkipSpace();
+      if (pos_ < src_.size() && src_[pos_] == ',') {
+        ++pos_;
+        continue;
+      }
+      if (pos_ < src_.size() && src_[pos_] == ']') {
+        ++pos_;
+        return nullptr;
+      }
+      return Syntax("after array element");
+    }
+  }
+
+  std::string_view src_;
+  size_t pos_ = 0;
+};
+
+void AppendRaw(std::string* out, std::string_view raw, bool escape_html) {
+  if (!escape_html) {
+    out->append(raw);
+    return;
+  }
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '<' || c == '>' || c == '&') {
+      out->append("\\u00");
+      out->push_back(kHex[static_cast<unsigned char>(c) >> 4]);
+      out->push_back(kHex[c & 0xF]);
+    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' && (raw[i + 2] & ~1) == '\xA8') {
+      out->append("\\u202");
+      out->push_back(kHex[raw[i + 2] & 0xF]);
+      i += 2;
+    } else {
+      out->push_back(c);
+    }
+  }
+}
+
+void WriteCompact(const JsonNode& n, bool escape_html, std::string* out) {
+  switch (n.kind) {
+    case JsonNode::Kind::kObject: {
+      out->push_back('{');
+      bool first = true;
+      for (const auto& [key, value] : n.members) {
+        if (!first) out->push_back(',');
+        first = false;
+        AppendRaw(out, key, escape_html);
+        out->push_back(':');
+        WriteCompact(value, escape_html, out);
+      }
+      out->push_back('}');
+      return;
+    }
+    case JsonNode::Kind::kArray: {
+      out->push_back('[');
+      bool first = true;
+      for (const auto& e : n.elements) {
+        if (!first) out->push_back(',');
+        first = false;
+        WriteCompact(e, escape_html, out);
+      }
+      out->push_back(']');
+      return;
+    }
+    case JsonNode::Kind::kString:
+      AppendRaw(out, n.text, escape_html);
+      return;
+    default:
+      out->append(n.text);
+  }
+}
+
+void NewLine(std::string* out, std::string_view prefix, std::string_view indent, int depth) {
+  out->push_back('\n');
+  out->append(prefix);
+  for (int i = 0; i < depth; ++i) out->append(indent);
+}
+
+void WriteIndented(const JsonNode& n, std::string_view prefix, std::string_view indent, int depth,
+                   std::string* out) {
+  switch (n.kind) {
+    case JsonNode::Kind::kObject:
+      if (n.members.empty()) {
+        out->append("{}");
+        return;
+      }
+      out->push_back('{');
+      for (size_t i = 0; i < n.members.size(); ++i) {
+        if (i > 0) out->push_back(',');
+        NewLine(out, prefix, indent, depth + 1);
+        out->append(n.members[i].first);
+        out->append(": ");
+        WriteIndented(n.members[i].second, prefix, indent, depth + 1, out);
+      }
+      NewLine(out, prefix, indent, depth);
+      out->push_back('}');
+      return;
+    case JsonNode::Kind::kArray:
+      if (n.elements.empty()) {
+        out->append("[]");
+        return;
+      }
+      out->push_back('[');
+      for (size_t i = 0; i < n.elements.size(); ++i) {
+        if (i > 0) out->push_back(',');
+        NewLine(out, prefix, indent, depth + 1);
+        WriteIndented(n.elements[i], prefix, indent, depth + 1, out);
+      }
+      NewLine(out, prefix, indent, depth);
+      out->push_back(']');
+      return;
+    default:
+      out->append(n.text);
+  }
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+}  // namespace
+
+Result<JsonNode> ParseJson(std::string_view src) { return Parser(src).Document(); }
+
+std::string UnquoteJsonString(std::string_view raw) {
+  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') raw = raw.substr(1, raw.size() - 2);
+  std::string out;
+  out.reserve(raw.size());
+  const auto read_hex4 = [&](size_t at) {
+    int v = 0;
+    for (size_t k = at; k < at + 4; ++k) v = v * 16 + HexValue(raw[k]);
+    return v;
+  };
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c != '\\' || i + 1 >= raw.size()) {
+      out.push_back(c);
+      continue;
+    }
+    char e = raw[++i];
+    switch (e) {
+      case 'b': out.push_back('\b'); break;
+      case 'f': out.push_back('\f'); break;
+      case 'n': out.push_back('\n'); break;
+      case 'r': out.push_back('\r'); break;
+      case 't': out.push_back('\t'); break;
+      case 'u': {
+        // i is at 'u'; the four digits follow (validated by the parser).
+        if (i + 4 >= raw.size()) {
+          out.append(raw.substr(i - 1));
+          return out;
+        }
+        int cp = read_hex4(i + 1);
+        i += 4;
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 6 < raw.size() && raw.substr(i + 1, 2) == "\\u") {
+          int lo = read_hex4(i + 3);
+          if (lo >= 0xDC00 && lo < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+            i += 6;
+          }
+        }
+        AppendRune(&out, cp);
+        break;
+      }
+      default: out.push_back(e);
+    }
+  }
+  return out;
+}
+
+Result<std::string> Compact(std::string_view src, bool escape_html) {
+  ORU_ASSIGN_OR_RETURN(JsonNode node, ParseJson(src));
+  std::string out;
+  WriteCompact(node, escape_html, &out);
+  return out;
+}
+
+Result<std::string> Indent(std::string_view src, std::string_view prefix, std::string_view indent) {
+  ORU_ASSIGN_OR_RETURN(JsonNode node, ParseJson(src));
+  std::string out;
+  WriteIndented(node, prefix, indent, 0, &out);
+  return out;
+}
+
+std::string QuoteGoJSON(std::string_view s, bool escape_html) {
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      switch (b) {
+        case '\\': out.append("\\\\"); break;
+        case '"': out.append("\\\""); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+          if (b < 0x20 || (escape_html && (b == '<' || b == '>' || b == '&'))) {
+            out.append("\\u00");
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 0xF]);
+          } else {
+            out.push_back(static_cast<char>(b));
+          }
+      }
+      ++i;
+      continue;
+    }
+    int size;
+    int32_t cp = DecodeRune(s, i, &size);
+    if (cp < 0) {
+      out.append("\\ufffd");
+    } else if (cp == 0x2028 || cp == 0x2029) {
+      out.append("\\u202");
+      out.push_back(kHex[cp & 0xF]);
+    } else {
+      out.append(s.substr(i, size));
+    }
+    i += size;
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string FormatGoJSONFloat(double v, int bits) {
+  char buf[64];
+  bool exp = false;
+  double abs = std::fabs(v);
+  if (abs != 0) {
+    if (bits == 64) {
+      exp = abs < 1e-6 || abs >= 1e21;
+    } else {
+      float fa = static_cast<float>(abs);
+      exp = fa < 1e-6f || fa >= 1e21f;
+    }
+  }
+  const auto fmt = exp ? std::chars_format::scientific : std::chars_format::fixed;
+  std::to_chars_result r = bits == 32 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), fmt)
+                                      : std::to_chars(buf, buf + sizeof buf, v, fmt);
+  std::string out(buf, r.ptr);
+  if (exp) {
+    size_t n = out.size();
+    // e-07 becomes e-7, as Go writes it.
+    if (n >= 4 && out[n - 4] == 'e' && out[n - 3] == '-' && out[n - 2] == '0') out.erase(n - 2, 1);
+  }
+  return out;
+}
+
+}  // namespace api::protojson

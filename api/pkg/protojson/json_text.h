@@ -1,0 +1,52 @@
+// JSON text as Go's encoding/json lays it out: an order-preserving parse that
+// keeps every scalar's source text, and the compact and indented re-layouts.
+//
+//   ORU_ASSIGN_OR_RETURN(std::string compact, Compact(text, /*escape_html=*/true));
+//   ORU_ASSIGN_OR_RETURN(std::string pretty, Indent(compact, "", "  "));
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fendral/errors/error.h"
+
+namespace api::protojson {
+
+// One parsed JSON value. Scalars keep their source text: strings with their
+// quotes and escapes, numbers exactly as written.
+struct JsonNode {
+  enum class Kind { kObject, kArray, kString, kNumber, kTrue, kFalse, kNull };
+  Kind kind = Kind::kNull;
+  std::string text;
+  // Object members in source order; keys are raw string tokens (quoted).
+  std::vector<std::pair<std::string, JsonNode>> members;
+  std::vector<JsonNode> elements;
+};
+
+// Parses one JSON document (surrounding white space allowed).
+fendral::errors::Result<JsonNode> ParseJson(std::string_view src);
+
+// The decoded value of a raw string token such as "a\u003cb". Lone surrogate
+// escapes decode to U+FFFD.
+std::string UnquoteJsonString(std::string_view raw);
+
+// Drops insignificant white space; with escape_html, "<", ">", "&", U+2028
+// and U+2029 inside strings become \u003c, \u003e, \u0026, \u2028, \u2029.
+fendral::errors::Result<std::string> Compact(std::string_view src, bool escape_html);
+
+// One element per line, each line starting with prefix and one indent per
+// level, ": " after keys; empty objects and arrays stay "{}" and "[]".
+fendral::errors::Result<std::string> Indent(std::string_view src, std::string_view prefix,
+                                            std::string_view indent);
+
+// Quotes a string the way encoding/json does (control characters as \n, \t,
+// \u00XX; invalid UTF-8 as U+FFFD), optionally escaping HTML characters.
+std::string QuoteGoJSON(std::string_view s, bool escape_html);
+
+// A float as a JSON number in Go's form: shortest digits, exponent form below
+// 1e-6 and from 1e21 on (1e-7, 1e+21). bits is 32 or 64.
+std::string FormatGoJSONFloat(double v, int bits);
+
+}  // namespace api::protojson

@@ -1,0 +1,170 @@
+#include "api/pkg/protojson/printer.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "api/pkg/protojson/json_text.h"
+#include "api/pkg/protojson/testing/test_schema.h"
+
+namespace api::protojson {
+namespace {
+
+using testing::TestSchema;
+
+class ProtoJSONTest : public ::testing::Test {
+ protected:
+  std::string Print(const google::protobuf::Message& m, bool proto_names = true) {
+    auto r = Marshal(m, {.use_proto_names = proto_names, .resolver = schema_.Resolver()});
+    EXPECT_TRUE(r.ok()) << fendral::errors::TextOf(r.error());
+    return r.ok() ? *r : "";
+  }
+  std::string PrintError(const google::protobuf::Message& m) {
+    auto r = Marshal(m, {.resolver = schema_.Resolver()});
+    EXPECT_FALSE(r.ok());
+    return fendral::errors::TextOf(r.error());
+  }
+  google::protobuf::Message* Sub(google::protobuf::Message* m, const char* field) {
+    return m->GetReflection()->MutableMessage(m, m->GetDescriptor()->FindFieldByName(field));
+  }
+
+  TestSchema schema_;
+};
+
+TEST_F(ProtoJSONTest, EmptyMessage) {
+  EXPECT_EQ(Print(*schema_.Parse("")), "{}");
+  // Fields holding their defaults are left out; explicit presence is kept.
+  EXPECT_EQ(Print(*schema_.Parse("name: '' size: 0 flag: false count: 0")), R"({"count":0})");
+}
+
+TEST_F(ProtoJSONTest, ScalarsInDeclarationOrder) {
+  auto m = schema_.Parse(R"pb(
+    big: 18446744073709551615
+    flag: true
+    folder_id: "b1g"
+    name: "a<b&c \"q\"\n\t\x01"
+    size: 10
+    status: ACTIVE
+    created_at { seconds: 1680674828 nanos: 120000000 }
+    labels { key: "z" value: "1" }
+    labels { key: "a" value: "2" }
+    tags: "x"
+    tags: "y"
+    data: "hi"
+    ratio: 0.5
+    share: 1.5
+    num: 7
+    ttl { seconds: 1 nanos: 500000000 }
+    limit {}
+    sizes { key: 10 value: 1 }
+    sizes { key: -2 value: 2 }
+  )pb");
+  EXPECT_EQ(Print(*m),
+            R"({"folder_id":"b1g","name":"a<b&c \"q\"\n\t\u0001","size":"10","status":"ACTIVE",)"
+            R"("created_at":"2023-04-05T06:07:08.120Z","labels":{"a":"2","z":"1"},"tags":["x","y"],)"
+            R"("data":"aGk=","ratio":0.5,"share":1.5,"num":7,"ttl":"1.500s","limit":"0","flag":true,)"
+            R"("big":"18446744073709551615","sizes":{"-2":"2","10":"1"}})");
+  EXPECT_EQ(Print(*schema_.Parse("folder_id: 'x' created_at {}"), false), R"({"folderId":"x","createdAt":"1970-01-01T00:00:00Z"})");
+}
+
+TEST_F(ProtoJSONTest, NumberForms) {
+  struct Case {
+    const char* text;
+    const char* json;
+  } cases[] = {
+      {"ratio: 1e-7", R"({"ratio":1e-7})"},
+      {"ratio: 1e21", R"({"ratio":1e+21})"},
+      {"ratio: 123456789", R"({"ratio":123456789})"},
+      {"ratio: -0.0", R"({"ratio":-0})"},  // -0 is not the default
+      {"ratio: nan", R"({"ratio":"NaN"})"},
+      {"ratio: -inf", R"({"ratio":"-Infinity"})"},
+      {"share: 0.1", R"({"share":0.1})"},  // float32 shortest form
+      {"created_at { seconds: 1 nanos: 1000 }", R"({"created_at":"1970-01-01T00:00:01.000001Z"})"},
+      {"created_at { seconds: -62135596800 nanos: 1 }", R"({"created_at":"0001-01-01T00:00:00.000000001Z"})"},
+      {"ttl { seconds: -1 nanos: -500000000 }", R"({"ttl":"-1.500s"})"},
+      {"ttl { nanos: -5000 }", R"({"ttl":"-0.000005s"})"},
+      {"ttl { seconds: 3 }", R"({"ttl":"3s"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Print(*schema_.Parse(c.text)), c.json) << c.text;
+}
+
+TEST_F(ProtoJSONTest, UnknownEnumNumberPrintsAsNumber) {
+  auto m = schema_.Parse("");
+  m->GetReflection()->SetEnumValue(m.get(), schema_.folder()->FindFieldByName("status"), 5);
+  EXPECT_EQ(Print(*m), R"({"status":5})");
+}
+
+TEST_F(ProtoJSONTest, StructFieldMaskAndAny) {
+  auto m = schema_.Parse(R"pb(
+    meta {
+      fields {
+        key: "b"
+        value {
+          list_value {
+            values { number_value: 1 }
+            values { string_value: "s" }
+            values { null_value: NULL_VALUE }
+            values { bool_value: true }
+          }
+        }
+      }
+      fields { key: "a" value { struct_value {} } }
+    }
+    mask { paths: "folder_id" paths: "created_at.seconds" }
+  )pb");
+  auto inner = schema_.Parse("name: 'in' size: 3");
+  static_cast<google::protobuf::Any*>(Sub(m.get(), "detail"))->PackFrom(*inner);
+  EXPECT_EQ(Print(*m), R"({"meta":{"a":{},"b":[1,"s",null,true]},"mask":"folderId,createdAt.seconds",)"
+                       R"("detail":{"@type":"type.googleapis.com/test.v1.Folder","name":"in","size":"3"}})");
+
+  auto wkt = schema_.Parse("");
+  google::protobuf::Duration d;
+  d.set_seconds(2);
+  static_cast<google::protobuf::Any*>(Sub(wkt.get(), "detail"))->PackFrom(d);
+  EXPECT_EQ(Print(*wkt), R"({"detail":{"@type":"type.googleapis.com/google.protobuf.Duration","value":"2s"}})");
+  EXPECT_EQ(Print(*schema_.Parse("detail {}")), R"({"detail":{}})");
+}
+
+TEST_F(ProtoJSONTest, Errors) {
+  auto any = schema_.Parse("detail { type_url: 'type.googleapis.com/x.Y' value: 'abc' }");
+  EXPECT_EQ(PrintError(*any), R"(proto: google.protobuf.Any: unable to resolve "type.googleapis.com/x.Y": not found)");
+  EXPECT_EQ(PrintError(*schema_.Parse("detail { value: 'abc' }")), "proto: google.protobuf.Any: type_url is not set");
+  EXPECT_EQ(PrintError(*schema_.Parse("mask { paths: 'fooBar' }")),
+            R"(proto: google.protobuf.FieldMask.paths contains irreversible value "fooBar")");
+  EXPECT_EQ(PrintError(*schema_.Parse("meta { fields { key: 'n' value { number_value: nan } } }")),
+            "proto: google.protobuf.Value.number_value: invalid NaN value");
+  EXPECT_EQ(PrintError(*schema_.Parse("meta { fields { key: 'n' value { } } }")),
+            "proto: google.protobuf.Value: none of the oneof fields is set");
+  EXPECT_EQ(PrintError(*schema_.Parse("created_at { seconds: 253402300800 }")),
+            "proto: google.protobuf.Timestamp: seconds out of range 253402300800");
+  EXPECT_EQ(PrintError(*schema_.Parse("ttl { seconds: 1 nanos: -1 }")),
+            "proto: google.protobuf.Duration: signs of seconds and nanos do not match");
+}
+
+TEST_F(ProtoJSONTest, Indented) {
+  auto m = schema_.Parse("name: 'n' tags: 'a' tags: 'b' labels { key: 'k' value: 'v' } meta {}");
+  auto r = Marshal(*m, {.indent = "  ", .use_proto_names = true});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(*r, "{\n  \"name\": \"n\",\n  \"labels\": {\n    \"k\": \"v\"\n  },\n  \"tags\": [\n    \"a\",\n"
+                "    \"b\"\n  ],\n  \"meta\": {}\n}");
+}
+
+TEST(JSONTextTest, CompactEscapesHTMLAndIndentRelayouts) {
+  auto c = Compact(" { \"a\" : \"<x> & \xE2\x80\xA8\" , \"b\" : [ 1.50 , {} , [ ] ] } ", true);
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(*c, R"({"a":"\u003cx\u003e \u0026 \u2028","b":[1.50,{},[]]})");
+  auto i = Indent(*c, "", "  ");
+  ASSERT_TRUE(i.ok());
+  EXPECT_EQ(*i, "{\n  \"a\": \"\\u003cx\\u003e \\u0026 \\u2028\",\n  \"b\": [\n    1.50,\n    {},\n    []\n  ]\n}");
+  EXPECT_EQ(fendral::errors::TextOf(Compact("{\"a\" 1}", false).error()), "invalid character '1' after object key");
+  EXPECT_EQ(fendral::errors::TextOf(Compact("[1,", false).error()), "unexpected end of JSON input");
+}
+
+TEST(JSONTextTest, GoQuotingAndUnquoting) {
+  EXPECT_EQ(QuoteGoJSON("a<b\n\x01\x7f\xff", true), R"("a\u003cb\n\u0001)" "\x7f" R"(\ufffd")");
+  EXPECT_EQ(QuoteGoJSON("a<b", false), R"("a<b")");
+  EXPECT_EQ(UnquoteJsonString(R"("a\u003cb\n\/\ud83d\ude00\u00e9")"), "a<b\n/\xF0\x9F\x98\x80\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace api::protojson

@@ -1,0 +1,107 @@
+#include "api/pkg/protoregistry/registry.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/generated_message_reflection.h>
+#include <google/protobuf/message.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+namespace api::protoregistry {
+namespace {
+
+namespace pb = ::google::protobuf;
+using internal::IndexEntry;
+
+const IndexEntry* Lookup(std::string_view name, Kind kind) {
+  const auto index = internal::NameIndex();
+  auto less = [](const IndexEntry& e, const std::tuple<std::string_view, Kind>& key) {
+    return std::tie(e.name, e.kind) < key;
+  };
+  auto key = std::make_tuple(name, kind);
+  auto it = std::lower_bound(index.begin(), index.end(), key, less);
+  if (it == index.end() || it->name != name || it->kind != kind) return nullptr;
+  return &*it;
+}
+
+// The same call a generated class makes on its first descriptor(): adds the
+// file and its imports to the generated pool under protobuf's own lock and
+// once-flag, so it cannot race with generated code registering the same file.
+void Register(const IndexEntry& entry) { pb::internal::AssignDescriptors(entry.table); }
+
+const pb::DescriptorPool& Pool() { return *pb::DescriptorPool::generated_pool(); }
+
+// Registers the owner of `name` when indexed, then runs `find` on the pool.
+template <typename Find>
+auto RegisterAndFind(std::string_view name, Kind kind, Find find) {
+  if (const IndexEntry* entry = Lookup(name, kind)) Register(*entry);
+  return find(std::string(name));
+}
+
+}  // namespace
+
+const pb::Descriptor* FindMessageTypeByName(std::string_view full_name) {
+  return RegisterAndFind(full_name, Kind::kMessage,
+                         [](const std::string& n) { return Pool().FindMessageTypeByName(n); });
+}
+
+const pb::EnumDescriptor* FindEnumTypeByName(std::string_view full_name) {
+  return RegisterAndFind(full_name, Kind::kEnum,
+                         [](const std::string& n) { return Pool().FindEnumTypeByName(n); });
+}
+
+const pb::ServiceDescriptor* FindServiceByName(std::string_view full_name) {
+  return RegisterAndFind(full_name, Kind::kService,
+                         [](const std::string& n) { return Pool().FindServiceByName(n); });
+}
+
+const pb::FieldDescriptor* FindExtensionByName(std::string_view full_name) {
+  return RegisterAndFind(full_name, Kind::kExtension,
+                         [](const std::string& n) { return Pool().FindExtensionByName(n); });
+}
+
+const pb::FileDescriptor* FindFileByName(std::string_view file_name) {
+  return RegisterAndFind(file_name, Kind::kFile,
+                         [](const std::string& n) { return Pool().FindFileByName(n); });
+}
+
+const pb::MethodDescriptor* FindMethodByName(std::string_view full_name) {
+  std::string name(full_name);
+  if (!name.empty() && name.front() == '/') {
+    name.erase(0, 1);
+    size_t slash = name.find('/');
+    if (slash == std::string::npos) return nullptr;
+    name[slash] = '.';
+  }
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return nullptr;
+  const pb::ServiceDescriptor* service = FindServiceByName(std::string_view(name).substr(0, dot));
+  return service == nullptr ? nullptr : service->FindMethodByName(name.substr(dot + 1));
+}
+
+const pb::Message* Prototype(std::string_view full_name) {
+  const pb::Descriptor* descriptor = FindMessageTypeByName(full_name);
+  if (descriptor == nullptr) return nullptr;
+  return pb::MessageFactory::generated_factory()->GetPrototype(descriptor);
+}
+
+bool EnsureRegistered(std::string_view name) {
+  for (Kind kind : {Kind::kFile, Kind::kMessage, Kind::kEnum, Kind::kService, Kind::kExtension}) {
+    if (const IndexEntry* entry = Lookup(name, kind)) {
+      Register(*entry);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string_view> AllNames(Kind kind) {
+  std::vector<std::string_view> names;
+  for (const IndexEntry& entry : internal::NameIndex()) {
+    if (entry.kind == kind) names.push_back(entry.name);
+  }
+  return names;
+}
+
+}  // namespace api::protoregistry

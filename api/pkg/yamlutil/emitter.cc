@@ -1,0 +1,622 @@
+// The block-style YAML emitter: the layout, scalar analysis and scalar
+// writers of yaml.v3 (itself a port of libyaml), without flow collections
+// other than the empty "{}" and "[]".
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <regex>
+#include <string>
+
+#include "api/pkg/protojson/utf8.h"
+#include "api/pkg/yamlutil/node.h"
+
+namespace api::yamlutil {
+
+namespace {
+
+constexpr int kBestWidth = 80;
+constexpr size_t kMaxSimpleKeyLength = 128;
+
+using Bytes = std::string_view;
+
+unsigned char At(Bytes b, size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0; }
+
+int Width(unsigned char c) {
+  if ((c & 0x80) == 0) return 1;
+  if ((c & 0xE0) == 0xC0) return 2;
+  if ((c & 0xF0) == 0xE0) return 3;
+  if ((c & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+bool IsSpace(Bytes b, size_t i) { return At(b, i) == ' '; }
+bool IsBlank(Bytes b, size_t i) { return At(b, i) == ' ' || At(b, i) == '\t'; }
+bool IsBreak(Bytes b, size_t i) {
+  unsigned char c = At(b, i);
+  return c == '\r' || c == '\n' || (c == 0xC2 && At(b, i + 1) == 0x85) ||
+         (c == 0xE2 && At(b, i + 1) == 0x80 && (At(b, i + 2) == 0xA8 || At(b, i + 2) == 0xA9));
+}
+bool IsBlankz(Bytes b, size_t i) { return IsBlank(b, i) || IsBreak(b, i) || At(b, i) == 0; }
+bool IsBOM(Bytes b, size_t i) { return At(b, i) == 0xEF && At(b, i + 1) == 0xBB && At(b, i + 2) == 0xBF; }
+bool IsPrintable(Bytes b, size_t i) {
+  unsigned char c = At(b, i), n = At(b, i + 1), n2 = At(b, i + 2);
+  return c == 0x0A || (c >= 0x20 && c <= 0x7E) || (c == 0xC2 && n >= 0xA0) || (c > 0xC2 && c < 0xED) ||
+         (c == 0xED && n < 0xA0) || c == 0xEE ||
+         (c == 0xEF && !(n == 0xBB && n2 == 0xBF) && !(n == 0xBF && (n2 == 0xBE || n2 == 0xBF)));
+}
+
+struct Analysis {
+  bool multiline = false;
+  bool flow_plain_allowed = false;
+  bool block_plain_allowed = false;
+  bool single_quoted_allowed = false;
+  bool block_allowed = false;
+};
+
+Analysis Analyze(Bytes value) {
+  Analysis a;
+  if (value.empty()) {
+    a.block_plain_allowed = true;
+    a.single_quoted_allowed = true;
+    return a;
+  }
+  bool block_indicators = false, flow_indicators = false, line_breaks = false, special_characters = false,
+       tab_characters = false, leading_space = false, leading_break = false, trailing_space = false,
+       trailing_break = false, break_space = false, space_break = false, previous_space = false,
+       previous_break = false;
+  if (value.size() >= 3 && (value.substr(0, 3) == "---" || value.substr(0, 3) == "...")) {
+    block_indicators = true;
+    flow_indicators = true;
+  }
+  bool preceded_by_whitespace = true;
+  for (size_t i = 0, w = 0; i < value.size(); i += w) {
+    w = Width(At(value, i));
+    bool followed_by_whitespace = i + w >= value.size() || IsBlank(value, i + w);
+    char c = value[i];
+    if (i == 0) {
+      switch (c) {
+        case '#': case ',': case '[': case ']': case '{': case '}': case '&': case '*':
+        case '!': case '|': case '>': case '\'': case '"': case '%': case '@': case '`':
+          flow_indicators = true;
+          block_indicators = true;
+          break;
+        case '?': case ':':
+          flow_indicators = true;
+          if (followed_by_whitespace) block_indicators = true;
+          break;
+        case '-':
+          if (followed_by_whitespace) {
+            flow_indicators = true;
+            block_indicators = true;
+          }
+          break;
+        default: break;
+      }
+    } else {
+      switch (c) {
+        case ',': case '?': case '[': case ']': case '{': case '}':
+          flow_indicators = true;
+          break;
+        case ':':
+          flow_indicators = true;
+          if (followed_by_whitespace) block_indicators = true;
+          break;
+        case '#':
+          if (preceded_by_whitespace) {
+            flow_indicators = true;
+            block_indicators = true;
+          }
+          break;
+        default: break;
+      }
+    }
+    if (c == '\t') {
+      tab_characters = true;
+    } else if (!IsPrintable(value, i)) {
+      special_characters = true;
+    }
+    if (IsSpace(value, i)) {
+      if (i == 0) leading_space = true;
+      if (i + w == value.size()) trailing_space = true;
+      if (previous_break) break_space = true;
+      previous_space = true;
+      previous_break = false;
+    } else if (IsBreak(value, i)) {
+      line_breaks = true;
+      if (i == 0) leading_break = true;
+      if (i + w == value.size()) trailing_break = true;
+      if (previous_space) space_break = true;
+      previous_space = false;
+      previous_break = true;
+    } else {
+      previous_space = false;
+      previous_break = false;
+    }
+    preceded_by_whitespace = IsBlankz(value, i);
+  }
+  a.multiline = line_breaks;
+  a.flow_plain_allowed = a.block_plain_allowed = a.single_quoted_allowed = a.block_allowed = true;
+  if (leading_space || leading_break || trailing_space || trailing_break) {
+    a.flow_plain_allowed = a.block_plain_allowed = false;
+  }
+  if (trailing_space) a.block_allowed = false;
+  if (break_space) a.flow_plain_allowed = a.block_plain_allowed = a.single_quoted_allowed = false;
+  if (space_break || tab_characters || special_characters) {
+    a.flow_plain_allowed = a.block_plain_allowed = a.single_quoted_allowed = false;
+  }
+  if (space_break || special_characters) a.block_allowed = false;
+  if (line_breaks) a.flow_plain_allowed = a.block_plain_allowed = false;
+  if (flow_indicators) a.flow_plain_allowed = false;
+  if (block_indicators) a.block_plain_allowed = false;
+  return a;
+}
+
+const char* TagName(Node::Tag tag) {
+  switch (tag) {
+    case Node::Tag::kStr: return "!!str";
+    case Node::Tag::kInt: return "!!int";
+    case Node::Tag::kFloat: return "!!float";
+    case Node::Tag::kBool: return "!!bool";
+    case Node::Tag::kNull: return "!!null";
+    case Node::Tag::kTimestamp: return "!!timestamp";
+    case Node::Tag::kBinary: return "!!binary";
+    case Node::Tag::kNone: break;
+  }
+  return "";
+}
+
+// Where a node stands; it decides the indentation of what it contains.
+enum class Place { kRoot, kSequenceItem, kSimpleKey, kComplexKey, kValue };
+
+class Emitter {
+ public:
+  explicit Emitter(int indent) : best_indent_(indent < 2 || indent > 9 ? 2 : indent) {}
+
+  std::string Document(const Node& node) {
+    EmitNode(node, Place::kRoot);
+    WriteIndent();  // the document end
+    return std::move(out_);
+  }
+
+ private:
+  void Put(char c) {
+    out_.push_back(c);
+    ++column_;
+  }
+  void PutBreak() {
+    out_.push_back('\n');
+    column_ = 0;
+    indention_ = true;
+  }
+  // Copies one character.
+  void Write(Bytes v, size_t* i) {
+    int w = Width(At(v, *i));
+    out_.append(v.substr(*i, w));
+    *i += w;
+    ++column_;
+  }
+  void WriteBreak(Bytes v, size_t* i) {
+    if (v[*i] == '\n') {
+      PutBreak();
+      ++*i;
+    } else {
+      Write(v, i);
+      column_ = 0;
+      indention_ = true;
+    }
+  }
+  void WriteIndicator(std::string_view indicator, bool need_whitespace, bool is_whitespace, bool is_indention) {
+    if (need_whitespace && !whitespace_) Put(' ');
+    out_.append(indicator);
+    column_ += static_cast<int>(indicator.size());
+    whitespace_ = is_whitespace;
+    indention_ = indention_ && is_indention;
+  }
+  void WriteIndent() {
+    int indent = indent_ < 0 ? 0 : indent_;
+    if (!indention_ || column_ > indent || (column_ == indent && !whitespace_)) PutBreak();
+    while (column_ < indent) Put(' ');
+    whitespace_ = true;
+  }
+  void IncreaseIndent(bool flow, bool in_sequence_item) {
+    indents_.push_back(indent_);
+    if (indent_ < 0) {
+      indent_ = flow ? best_indent_ : 0;
+    } else if (in_sequence_item) {
+      // The first level inside a sequence item just skips the "- ".
+      indent_ += 2;
+    } else {
+      indent_ = best_indent_ * ((indent_ + best_indent_) / best_indent_);
+    }
+  }
+  void PopIndent() {
+    indent_ = indents_.back();
+    indents_.pop_back();
+  }
+
+  void EmitNode(const Node& node, Place place) {
+    switch (node.kind()) {
+      case Node::Kind::kScalar: return EmitScalar(node, place);
+      case Node::Kind::kSequence: return EmitSequence(node, place);
+      case Node::Kind::kMapping: return EmitMapping(node, place);
+    }
+  }
+
+  void EmitEmpty(const char* open, const char* close) {
+    WriteIndicator(open, true, true, false);
+    WriteIndicator(close, false, false, false);
+  }
+
+  void EmitSequence(const Node& node, Place place) {
+    if (node.content().empty()) return EmitEmpty("[", "]");
+    IncreaseIndent(false, place == Place::kSequenceItem);
+    for (const Node& item : node.content()) {
+      WriteIndent();
+      WriteIndicator("-", true, false, true);
+      EmitNode(item, Place::kSequenceItem);
+    }
+    PopIndent();
+  }
+
+  static bool SimpleKey(const Node& key) {
+    if (key.kind() != Node::Kind::kScalar) return key.content().empty();
+    if (Analyze(key.value()).multiline) return false;
+    return key.value().size() <= kMaxSimpleKeyLength;
+  }
+
+  void EmitMapping(const Node& node, Place place) {
+    if (node.content().empty()) return EmitEmpty("{", "}");
+    IncreaseIndent(false, place == Place::kSequenceItem);
+    const auto& c = node.content();
+    for (size_t i = 0; i + 1 < c.size(); i += 2) {
+      WriteIndent();
+      if (SimpleKey(c[i])) {
+        EmitNode(c[i], Place::kSimpleKey);
+        WriteIndicator(":", false, false, false);
+      } else {
+        WriteIndicator("?", true, false, true);
+        EmitNode(c[i], Place::kComplexKey);
+        WriteIndent();
+        WriteIndicator(":", true, false, true);
+      }
+      EmitNode(c[i + 1], Place::kValue);
+    }
+    PopIndent();
+  }
+
+  void EmitScalar(const Node& node, Place place) {
+    std::string binary;
+    Bytes value = node.value();
+    Node::Tag tag = node.tag();
+    bool force_quoting = false;
+    if (!protojson::ValidUTF8(value)) {
+      binary = Base64(value);
+      value = binary;
+      tag = Node::Tag::kBinary;
+    } else if (tag != Node::Tag::kNone) {
+      bool styled = node.style() != Node::Style::kAny;
+      if (tag == Node::Tag::kStr && styled) {
+        tag = Node::Tag::kNone;
+      } else {
+        Node::Tag resolved = ResolvePlain(value);
+        if (resolved == tag) {
+          tag = Node::Tag::kNone;
+        } else if (tag == Node::Tag::kStr) {
+          tag = Node::Tag::kNone;
+          force_quoting = true;
+        }
+      }
+    }
+    Node::Style style = node.style();
+    if (style == Node::Style::kAny) {
+      if (value.find('\n') != Bytes::npos) {
+        style = Node::Style::kLiteral;
+      } else if (force_quoting) {
+        style = Node::Style::kDoubleQuoted;
+      }
+    }
+
+    const bool simple_key = place == Place::kSimpleKey;
+    Analysis a = Analyze(value);
+    enum { kPlain, kSingle, kDouble, kLiteral } chosen;
+    switch (style) {
+      case Node::Style::kDoubleQuoted: chosen = kDouble; break;
+      case Node::Style::kSingleQuoted: chosen = kSingle; break;
+      case Node::Style::kLiteral: chosen = kLiteral; break;
+      default: chosen = kPlain;
+    }
+    if (simple_key && a.multiline) chosen = kDouble;
+    if (chosen == kPlain) {
+      if (!a.block_plain_allowed) chosen = kSingle;
+      if (value.empty() && simple_key) chosen = kSingle;
+    }
+    if (chosen == kSingle && !a.single_quoted_allowed) chosen = kDouble;
+    if (chosen == kLiteral && (!a.block_allowed || simple_key)) chosen = kDouble;
+
+    if (tag != Node::Tag::kNone) WriteIndicator(TagName(tag), true, false, false);
+    IncreaseIndent(true, place == Place::kSequenceItem);
+    switch (chosen) {
+      case kPlain: WritePlain(value, !simple_key); break;
+      case kSingle: WriteSingleQuoted(value, !simple_key); break;
+      case kDouble: WriteDoubleQuoted(value, !simple_key); break;
+      case kLiteral: WriteLiteral(value); break;
+    }
+    PopIndent();
+  }
+
+  void WritePlain(Bytes value, bool allow_breaks) {
+    if (!value.empty() && !whitespace_) Put(' ');
+    bool spaces = false, breaks = false;
+    for (size_t i = 0; i < value.size();) {
+      if (IsSpace(value, i)) {
+        if (allow_breaks && !spaces && column_ > kBestWidth && !IsSpace(value, i + 1)) {
+          WriteIndent();
+          i += 1;
+        } else {
+          Write(value, &i);
+        }
+        spaces = true;
+      } else if (IsBreak(value, i)) {
+        if (!breaks && value[i] == '\n') PutBreak();
+        WriteBreak(value, &i);
+        breaks = true;
+      } else {
+        if (breaks) WriteIndent();
+        Write(value, &i);
+        indention_ = false;
+        spaces = breaks = false;
+      }
+    }
+    whitespace_ = false;
+    indention_ = false;
+  }
+
+  void WriteSingleQuoted(Bytes value, bool allow_breaks) {
+    WriteIndicator("'", true, false, false);
+    bool spaces = false, breaks = false;
+    for (size_t i = 0; i < value.size();) {
+      if (IsSpace(value, i)) {
+        if (allow_breaks && !spaces && column_ > kBestWidth && i > 0 && i < value.size() - 1 &&
+            !IsSpace(value, i + 1)) {
+          WriteIndent();
+          i += 1;
+        } else {
+          Write(value, &i);
+        }
+        spaces = true;
+      } else if (IsBreak(value, i)) {
+        if (!breaks && value[i] == '\n') PutBreak();
+        WriteBreak(value, &i);
+        breaks = true;
+      } else {
+        if (breaks) WriteIndent();
+        if (value[i] == '\'') Put('\'');
+        Write(value, &i);
+        indention_ = false;
+        spaces = breaks = false;
+      }
+    }
+    WriteIndicator("'", false, false, false);
+    whitespace_ = false;
+    indention_ = false;
+  }
+
+  void WriteDoubleQuoted(Bytes value, bool allow_breaks) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    WriteIndicator("\"", true, false, false);
+    bool spaces = false;
+    for (size_t i = 0; i < value.size();) {
+      unsigned char c = At(value, i);
+      if (!IsPrintable(value, i) || IsBOM(value, i) || IsBreak(value, i) || c == '"' || c == '\\') {
+        int size;
+        int32_t v = protojson::DecodeRune(value, i, &size);
+        i += size;
+        Put('\\');
+        switch (v) {
+          case 0x00: Put('0'); break;
+          case 0x07: Put('a'); break;
+          case 0x08: Put('b'); break;
+          case 0x09: Put('t'); break;
+          case 0x0A: Put('n'); break;
+          case 0x0B: Put('v'); break;
+          case 0x0C: Put('f'); break;
+          case 0x0D: Put('r'); break;
+          case 0x1B: Put('e'); break;
+          case 0x22: Put('"'); break;
+          case 0x5C: Put('\\'); break;
+          case 0x85: Put('N'); break;
+          case 0xA0: Put('_'); break;
+          case 0x2028: Put('L'); break;
+          case 0x2029: Put('P'); break;
+          default: {
+            int digits;
+            if (v <= 0xFF) {
+              Put('x'), digits = 2;
+            } else if (v <= 0xFFFF) {
+              Put('u'), digits = 4;
+            } else {
+              Put('U'), digits = 8;
+            }
+            for (int k = (digits - 1) * 4; k >= 0; k -= 4) Put(kHex[(v >> k) & 0xF]);
+          }
+        }
+        spaces = false;
+      } else if (IsSpace(value, i)) {
+        if (allow_breaks && !spaces && column_ > kBestWidth && i != 0 && i != value.size() - 1) {
+          WriteIndent();
+          if (IsSpace(value, i + 1)) Put('\\');
+          i += 1;
+        } else {
+          Write(value, &i);
+        }
+        spaces = true;
+      } else {
+        Write(value, &i);
+        spaces = false;
+      }
+    }
+    WriteIndicator("\"", false, false, false);
+    whitespace_ = false;
+    indention_ = false;
+  }
+
+  void WriteLiteral(Bytes value) {
+    WriteIndicator("|", true, false, false);
+    if (IsSpace(value, 0) || IsBreak(value, 0)) {
+      WriteIndicator(std::string(1, static_cast<char>('0' + best_indent_)), false, false, false);
+    }
+    std::string chomp;
+    if (value.empty()) {
+      chomp = "-";
+    } else {
+      size_t i = value.size() - 1;
+      while (i > 0 && (At(value, i) & 0xC0) == 0x80) --i;
+      if (!IsBreak(value, i)) {
+        chomp = "-";
+      } else if (i == 0) {
+        chomp = "+";
+      } else {
+        --i;
+        while (i > 0 && (At(value, i) & 0xC0) == 0x80) --i;
+        if (IsBreak(value, i)) chomp = "+";
+      }
+    }
+    if (!chomp.empty()) WriteIndicator(chomp, false, false, false);
+    PutBreak();
+    whitespace_ = true;
+    bool breaks = true;
+    for (size_t i = 0; i < value.size();) {
+      if (IsBreak(value, i)) {
+        WriteBreak(value, &i);
+        breaks = true;
+      } else {
+        if (breaks) WriteIndent();
+        Write(value, &i);
+        indention_ = false;
+        breaks = false;
+      }
+    }
+  }
+
+  static std::string Base64(Bytes data) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < data.size(); i += 3) {
+      uint32_t v = uint32_t(uint8_t(data[i])) << 16;
+      if (i + 1 < data.size()) v |= uint32_t(uint8_t(data[i + 1])) << 8;
+      if (i + 2 < data.size()) v |= uint8_t(data[i + 2]);
+      out += kAlphabet[v >> 18];
+      out += kAlphabet[(v >> 12) & 63];
+      out += i + 1 < data.size() ? kAlphabet[(v >> 6) & 63] : '=';
+      out += i + 2 < data.size() ? kAlphabet[v & 63] : '=';
+    }
+    return out;
+  }
+
+  int best_indent_;
+  std::string out_;
+  int column_ = 0;
+  bool whitespace_ = true;
+  bool indention_ = true;
+  int indent_ = -1;
+  std::vector<int> indents_;
+};
+
+bool IsOldBool(std::string_view s) {
+  static const char* kWords[] = {"y",  "Y",  "yes", "Yes", "YES", "on",  "On",  "ON",
+                                 "n",  "N",  "no",  "No",  "NO",  "off", "Off", "OFF"};
+  for (const char* w : kWords) {
+    if (s == w) return true;
+  }
+  return false;
+}
+
+bool IsBase60Float(std::string_view s) {
+  if (s.empty()) return false;
+  char c = s[0];
+  if (!(c == '+' || c == '-' || (c >= '0' && c <= '9')) || s.find(':') == std::string_view::npos) return false;
+  static const std::regex* re = new std::regex(R"(^[-+]?[0-9][0-9_]*(?::[0-5]?[0-9])+(?:\.[0-9_]*)?$)");
+  return std::regex_match(s.begin(), s.end(), *re);
+}
+
+}  // namespace
+
+Node Node::String(std::string_view s) {
+  Node n;
+  n.value_ = std::string(s);
+  if (!protojson::ValidUTF8(s)) return n;  // the emitter writes it as !!binary
+  if (s.find('\n') != std::string_view::npos) {
+    n.style_ = Style::kLiteral;
+  } else if (ResolvePlain(s) != Tag::kStr || IsBase60Float(s) || IsOldBool(s)) {
+    n.style_ = Style::kDoubleQuoted;
+  }
+  return n;
+}
+
+Node Node::Int(int64_t v) { return Scalar(std::to_string(v), Tag::kNone); }
+Node Node::Uint(uint64_t v) { return Scalar(std::to_string(v), Tag::kNone); }
+Node Node::Bool(bool v) { return Scalar(v ? "true" : "false", Tag::kNone); }
+Node Node::Null() { return Scalar("null", Tag::kNone); }
+
+Node Node::Float(double v) {
+  if (std::isnan(v)) return Scalar(".nan", Tag::kNone);
+  if (std::isinf(v)) return Scalar(v > 0 ? ".inf" : "-.inf", Tag::kNone);
+  // strconv.FormatFloat(v, 'g', -1, 64): exponent form below 1e-4 and from
+  // 1e6 on, with at least two exponent digits.
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string sci(buf, r.ptr);
+  size_t e = sci.find('e');
+  int exp = std::stoi(sci.substr(e + 1));
+  std::string digits = sci.substr(0, e);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  bool neg = digits[0] == '-';
+  if (neg) digits.erase(0, 1);
+  if (exp < -4 || exp >= 6) {
+    std::string mant = digits.substr(0, 1);
+    if (digits.size() > 1) mant += "." + digits.substr(1);
+    char sign = exp < 0 ? '-' : '+';
+    int ax = exp < 0 ? -exp : exp;
+    std::string es = (ax < 10 ? "0" : "") + std::to_string(ax);
+    return Scalar((neg ? "-" : "") + mant + "e" + sign + es, Tag::kNone);
+  }
+  r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return Scalar(std::string(buf, r.ptr), Tag::kNone);
+}
+
+Node Node::Scalar(std::string value, Tag tag, Style style) {
+  Node n;
+  n.value_ = std::move(value);
+  n.tag_ = tag;
+  n.style_ = style;
+  return n;
+}
+
+Node Node::Map() {
+  Node n;
+  n.kind_ = Kind::kMapping;
+  return n;
+}
+
+Node Node::Seq() {
+  Node n;
+  n.kind_ = Kind::kSequence;
+  return n;
+}
+
+Node& Node::Add(Node key, Node value) {
+  content_.push_back(std::move(key));
+  content_.push_back(std::move(value));
+  return *this;
+}
+
+Node& Node::Append(Node item) {
+  content_.push_back(std::move(item));
+  return *this;
+}
+
+std::string EmitYAML(const Node& node, const EmitOptions& options) {
+  return Emitter(options.indent).Document(node);
+}
+
+}  // namespace api::yamlutil

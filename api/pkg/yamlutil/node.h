@@ -1,0 +1,72 @@
+// An ordered YAML node tree and its block-style emitter, writing exactly what
+// Go's yaml.v3 writes: plain scalars where they read back unchanged, quotes
+// where they would not, literal blocks for multi-line text.
+//
+//   Node doc = Node::Map();
+//   doc.Add("name", Node::String("oru"));
+//   doc.Add("commands", Node::Seq().Append(Node::String("init")));
+//   std::string text = EmitYAML(doc, {.indent = 4});
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace api::yamlutil {
+
+class Node {
+ public:
+  enum class Kind { kScalar, kMapping, kSequence };
+  // The type a scalar was given; kNone leaves it implicit.
+  enum class Tag { kNone, kStr, kInt, kFloat, kBool, kNull, kTimestamp, kBinary };
+  // The requested scalar style; the emitter falls back to quotes where a
+  // style is not allowed for the text.
+  enum class Style { kAny, kDoubleQuoted, kSingleQuoted, kLiteral };
+
+  // A string as yaml.v3 marshals a Go string: literal block when it has a line
+  // break, double quotes when plain text would read back as another type
+  // (including the old booleans yes/no/on/off and base-60 numbers).
+  static Node String(std::string_view s);
+  static Node Int(int64_t v);
+  static Node Uint(uint64_t v);
+  static Node Bool(bool v);
+  // Shortest 'g' form; .inf, -.inf and .nan for the special values.
+  static Node Float(double v);
+  static Node Null();
+  // A scalar with an explicit tag and style (as a parser produced it).
+  static Node Scalar(std::string value, Tag tag, Style style = Style::kAny);
+  static Node Map();
+  static Node Seq();
+
+  Kind kind() const { return kind_; }
+  Tag tag() const { return tag_; }
+  Style style() const { return style_; }
+  const std::string& value() const { return value_; }
+  // Mappings: keys and values alternate. Sequences: the items.
+  const std::vector<Node>& content() const { return content_; }
+
+  Node& Add(Node key, Node value);
+  Node& Add(std::string_view key, Node value) { return Add(String(key), std::move(value)); }
+  Node& Append(Node item);
+
+ private:
+  Kind kind_ = Kind::kScalar;
+  Tag tag_ = Tag::kNone;
+  Style style_ = Style::kAny;
+  std::string value_;
+  std::vector<Node> content_;
+};
+
+struct EmitOptions {
+  // Spaces per nesting level (2 to 9; anything else means 2).
+  int indent = 4;
+};
+
+// The YAML text of one document, ending with a line end.
+std::string EmitYAML(const Node& node, const EmitOptions& options = {});
+
+// The tag that yaml.v3 resolves for a plain scalar with this text.
+Node::Tag ResolvePlain(std::string_view text);
+
+}  // namespace api::yamlutil

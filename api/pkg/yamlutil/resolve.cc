@@ -1,0 +1,234 @@
+// Which type a plain YAML scalar reads back as, by yaml.v3's rules: the core
+// words, Go's integer and float syntax, and a few timestamp forms.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "api/pkg/yamlutil/node.h"
+
+namespace api::yamlutil {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int DigitValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
+// strconv.ParseUint(s, 0, 64) without underscores: prefixes 0x, 0o, 0b and a
+// leading 0 for octal.
+bool ParseGoUint(std::string_view s, uint64_t* out) {
+  if (s.empty()) return false;
+  int base = 10;
+  if (s[0] == '0' && s.size() > 1) {
+    char p = s[1];
+    if (p == 'x' || p == 'X') {
+      base = 16, s.remove_prefix(2);
+    } else if (p == 'o' || p == 'O') {
+      base = 8, s.remove_prefix(2);
+    } else if (p == 'b' || p == 'B') {
+      base = 2, s.remove_prefix(2);
+    } else {
+      base = 8, s.remove_prefix(1);
+    }
+    if (s.empty()) return false;
+  }
+  uint64_t v = 0;
+  for (char c : s) {
+    int d = DigitValue(c);
+    if (d >= base) return false;
+    if (v > (UINT64_MAX - d) / base) return false;
+    v = v * base + d;
+  }
+  *out = v;
+  return true;
+}
+
+bool ParseGoInt(std::string_view s, bool* negative_out) {
+  bool neg = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    neg = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  uint64_t v;
+  if (!ParseGoUint(s, &v)) return false;
+  if (neg ? v > uint64_t(INT64_MAX) + 1 : v > uint64_t(INT64_MAX)) return false;
+  *negative_out = neg;
+  return true;
+}
+
+// ^[-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?$
+bool YAMLStyleFloat(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    size_t start = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    if (i == start) return false;
+  } else {
+    size_t start = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    if (i == start) return false;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      while (i < s.size() && IsDigit(s[i])) ++i;
+    }
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t start = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    if (i == start) return false;
+  }
+  return i == s.size();
+}
+
+// strconv.ParseFloat of a decimal text known to be well formed: fails only
+// when the value overflows.
+bool FloatInRange(std::string_view s) {
+  std::string text(s);
+  errno = 0;
+  double v = std::strtod(text.c_str(), nullptr);
+  return !std::isinf(v);
+}
+
+// strconv.ParseFloat of a text starting with "." (underscores allowed only
+// between digits).
+bool ParseDotFloat(std::string_view s) {
+  std::string plain;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '_') {
+      if (i == 0 || i + 1 >= s.size() || !IsDigit(s[i - 1]) || !IsDigit(s[i + 1])) return false;
+      continue;
+    }
+    plain.push_back(s[i]);
+  }
+  return YAMLStyleFloat(plain) && FloatInRange(plain);
+}
+
+// Reads 1 or 2 digits (exactly 2 when fixed).
+bool GetNum(std::string_view s, size_t* i, bool fixed, int* out) {
+  if (*i >= s.size() || !IsDigit(s[*i])) return false;
+  if (*i + 1 >= s.size() || !IsDigit(s[*i + 1])) {
+    if (fixed) return false;
+    *out = s[*i] - '0';
+    *i += 1;
+    return true;
+  }
+  *out = (s[*i] - '0') * 10 + (s[*i + 1] - '0');
+  *i += 2;
+  return true;
+}
+
+int DaysIn(int month, int year) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0))) return 29;
+  return kDays[month - 1];
+}
+
+// Go's time.Parse with one of the layouts "2006-1-2T15:4:5.999999999Z07:00"
+// (separator 'T' or 't'), "2006-1-2 15:4:5.999999999" and "2006-1-2".
+bool ParseTimestampLayout(std::string_view s, char sep, bool zone, bool date_only) {
+  size_t i = 0;
+  if (s.size() < 4) return false;
+  for (; i < 4; ++i) {
+    if (!IsDigit(s[i])) return false;
+  }
+  int year = std::atoi(std::string(s.substr(0, 4)).c_str());
+  int month, day;
+  if (i >= s.size() || s[i++] != '-') return false;
+  if (!GetNum(s, &i, false, &month) || month < 1 || month > 12) return false;
+  if (i >= s.size() || s[i++] != '-') return false;
+  if (!GetNum(s, &i, false, &day) || day < 1 || day > DaysIn(month, year)) return false;
+  if (date_only) return i == s.size();
+  if (i >= s.size() || s[i++] != sep) return false;
+  int hour, minute, second;
+  if (!GetNum(s, &i, false, &hour) || hour > 23) return false;
+  if (i >= s.size() || s[i++] != ':') return false;
+  if (!GetNum(s, &i, false, &minute) || minute > 59) return false;
+  if (i >= s.size() || s[i++] != ':') return false;
+  if (!GetNum(s, &i, false, &second) || second > 59) return false;
+  if (i + 1 < s.size() && (s[i] == '.' || s[i] == ',') && IsDigit(s[i + 1])) {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  if (zone) {
+    if (i < s.size() && s[i] == 'Z') {
+      ++i;
+    } else {
+      if (s.size() - i < 6 || s[i + 3] != ':' || (s[i] != '+' && s[i] != '-')) return false;
+      size_t h = i + 1, m = i + 4;
+      int hh, mm;
+      if (!GetNum(s, &h, true, &hh) || !GetNum(s, &m, true, &mm) || hh > 24 || mm > 60) return false;
+      i += 6;
+    }
+  }
+  return i == s.size();
+}
+
+bool IsTimestamp(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  if (i != 4 || i == s.size() || s[i] != '-') return false;
+  return ParseTimestampLayout(s, 'T', true, false) || ParseTimestampLayout(s, 't', true, false) ||
+         ParseTimestampLayout(s, ' ', false, false) || ParseTimestampLayout(s, 0, false, true);
+}
+
+}  // namespace
+
+Node::Tag ResolvePlain(std::string_view in) {
+  static const struct {
+    const char* word;
+    Node::Tag tag;
+  } kWords[] = {
+      {"true", Node::Tag::kBool},   {"True", Node::Tag::kBool},   {"TRUE", Node::Tag::kBool},
+      {"false", Node::Tag::kBool},  {"False", Node::Tag::kBool},  {"FALSE", Node::Tag::kBool},
+      {"", Node::Tag::kNull},       {"~", Node::Tag::kNull},      {"null", Node::Tag::kNull},
+      {"Null", Node::Tag::kNull},   {"NULL", Node::Tag::kNull},   {".nan", Node::Tag::kFloat},
+      {".NaN", Node::Tag::kFloat},  {".NAN", Node::Tag::kFloat},  {".inf", Node::Tag::kFloat},
+      {".Inf", Node::Tag::kFloat},  {".INF", Node::Tag::kFloat},  {"+.inf", Node::Tag::kFloat},
+      {"+.Inf", Node::Tag::kFloat}, {"+.INF", Node::Tag::kFloat}, {"-.inf", Node::Tag::kFloat},
+      {"-.Inf", Node::Tag::kFloat}, {"-.INF", Node::Tag::kFloat},
+  };
+  char hint = 'N';
+  if (!in.empty()) {
+    char c = in[0];
+    if (c == '+' || c == '-') {
+      hint = 'S';
+    } else if (IsDigit(c)) {
+      hint = 'D';
+    } else if (c == '.') {
+      hint = '.';
+    } else if (std::string_view("yYnNtTfFoO~").find(c) != std::string_view::npos) {
+      hint = 'M';
+    } else {
+      return Node::Tag::kStr;
+    }
+  }
+  for (const auto& w : kWords) {
+    if (in == w.word) return w.tag;
+  }
+  if (hint == '.') return ParseDotFloat(in) ? Node::Tag::kFloat : Node::Tag::kStr;
+  if (hint == 'D' || hint == 'S') {
+    if (IsTimestamp(in)) return Node::Tag::kTimestamp;
+    std::string plain;
+    for (char c : in) {
+      if (c != '_') plain.push_back(c);
+    }
+    bool neg;
+    uint64_t u;
+    if (ParseGoInt(plain, &neg) || ParseGoUint(plain, &u)) return Node::Tag::kInt;
+    if (YAMLStyleFloat(plain) && FloatInRange(plain)) return Node::Tag::kFloat;
+  }
+  return Node::Tag::kStr;
+}
+
+}  // namespace api::yamlutil

@@ -1,0 +1,183 @@
+#include "cli/pkg/encoder/encoder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "api/pkg/protojson/json_text.h"
+#include "cli/pkg/encoder/registry.h"
+#include "fendral/errors/wrapper.h"
+
+namespace cli::encoder {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+namespace {
+
+// "<context>: <cause>", unwrapping to the cause (Go's fmt.Errorf with %w).
+class WrappedError : public fendral::errors::ErrorValue {
+ public:
+  WrappedError(std::string context, Error cause) : context_(std::move(context)), cause_(std::move(cause)) {}
+  std::string Text() const override { return context_ + ": " + fendral::errors::TextOf(cause_); }
+  Error Unwrap() const override { return cause_; }
+
+ private:
+  std::string context_;
+  Error cause_;
+};
+
+Error Wrapf(std::string context, Error cause) {
+  return std::make_shared<WrappedError>(std::move(context), std::move(cause));
+}
+
+api::protojson::TypeResolver& Resolver() {
+  static auto* resolver = new api::protojson::TypeResolver(api::protojson::ResolveGeneratedType);
+  return *resolver;
+}
+
+std::string Base64(std::string_view data) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < data.size(); i += 3) {
+    uint32_t v = uint32_t(uint8_t(data[i])) << 16;
+    if (i + 1 < data.size()) v |= uint32_t(uint8_t(data[i + 1])) << 8;
+    if (i + 2 < data.size()) v |= uint8_t(data[i + 2]);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < data.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += i + 2 < data.size() ? kAlphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+// A plain value in encoding/json's compact form (HTML characters escaped).
+Error WriteGoJSON(const Json& j, std::string* out) {
+  switch (j.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded: *out += "null"; return nullptr;
+    case Json::value_t::boolean: *out += j.get<bool>() ? "true" : "false"; return nullptr;
+    case Json::value_t::number_integer: *out += std::to_string(j.get<int64_t>()); return nullptr;
+    case Json::value_t::number_unsigned: *out += std::to_string(j.get<uint64_t>()); return nullptr;
+    case Json::value_t::number_float: {
+      double v = j.get<double>();
+      if (std::isnan(v) || std::isinf(v)) {
+        return fendral::errors::Plain("json: unsupported value: " +
+                                      std::string(std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf")));
+      }
+      *out += api::protojson::FormatGoJSONFloat(v, 64);
+      return nullptr;
+    }
+    case Json::value_t::string: *out += api::protojson::QuoteGoJSON(j.get_ref<const std::string&>(), true); return nullptr;
+    case Json::value_t::binary: {
+      const auto& bin = j.get_binary();
+      *out += "\"" + Base64(std::string(bin.begin(), bin.end())) + "\"";
+      return nullptr;
+    }
+    case Json::value_t::array: {
+      *out += "[";
+      bool first = true;
+      for (const auto& e : j) {
+        if (!first) *out += ",";
+        first = false;
+        ORU_RETURN_IF_ERROR(WriteGoJSON(e, out));
+      }
+      *out += "]";
+      return nullptr;
+    }
+    case Json::value_t::object: {
+      *out += "{";
+      bool first = true;
+      for (const auto& [key, value] : j.items()) {
+        if (!first) *out += ",";
+        first = false;
+        *out += api::protojson::QuoteGoJSON(key, true) + ":";
+        ORU_RETURN_IF_ERROR(WriteGoJSON(value, out));
+      }
+      *out += "}";
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void SetTypeResolver(api::protojson::TypeResolver resolver) { Resolver() = std::move(resolver); }
+
+const api::protojson::MarshalOptions& JSONEncoder::EnsureMarshaler() {
+  if (!options_) {
+    options_ = api::protojson::MarshalOptions{.indent = "  ", .use_proto_names = !rest_, .resolver = Resolver()};
+  }
+  return *options_;
+}
+
+Result<std::string> JSONEncoder::Encode(const Value& value) {
+  // A message: the protojson text re-laid out as encoding/json writes a raw
+  // message (HTML characters escaped), two spaces per level.
+  const auto message_json = [this](const google::protobuf::Message& m) -> Result<std::string> {
+    ORU_ASSIGN_OR_RETURN(std::string text, api::protojson::Marshal(m, EnsureMarshaler()));
+    ORU_ASSIGN_OR_RETURN(std::string compact, api::protojson::Compact(text, true));
+    return api::protojson::Indent(compact, "", "  ");
+  };
+  switch (value.kind()) {
+    case Value::Kind::kMessageList: {
+      std::string list = "[";
+      bool first = true;
+      for (const auto& m : value.messages()) {
+        if (!first) list += ",";
+        first = false;
+        ORU_ASSIGN_OR_RETURN(std::string element, message_json(*m));
+        list += element;
+      }
+      list += "]";
+      Result<std::string> indented = api::protojson::Indent(list, "", "  ");
+      if (!indented.ok()) return fendral::errors::WithMessage(indented.error(), "indent fail");
+      return *indented + "\n";
+    }
+    case Value::Kind::kMessage: {
+      ORU_ASSIGN_OR_RETURN(std::string text, message_json(*value.message()));
+      return text + "\n";
+    }
+    case Value::Kind::kBytes:
+      return api::protojson::Indent("\"" + Base64(value.bytes()) + "\"", "", "  ");
+    case Value::Kind::kPlain: {
+      std::string compact;
+      ORU_RETURN_IF_ERROR(WriteGoJSON(value.json(), &compact));
+      return api::protojson::Indent(compact, "", "  ");
+    }
+    case Value::Kind::kNone: break;
+  }
+  return std::string("null");
+}
+
+Result<std::string> YAMLEncoder::Encode(const Value& value) {
+  if (!json_) json_.emplace(false);
+  ORU_ASSIGN_OR_RETURN(std::string json, json_->Encode(value));
+  Result<std::string> yaml = transformer_.JSONToYAML(json);
+  if (!yaml.ok()) return Wrapf("json to yaml", yaml.error());
+  return yaml;
+}
+
+bool IsNotFound(const Error& err) { return dynamic_cast<const NotFoundError*>(err.get()) != nullptr; }
+
+Result<std::shared_ptr<Encoder>> GetEncoder(const Format& format, const Value& value) {
+  if (format == kFormatJSON) return std::shared_ptr<Encoder>(std::make_shared<JSONEncoder>(false));
+  if (format == kFormatJSONRest) return std::shared_ptr<Encoder>(std::make_shared<JSONEncoder>(true));
+  if (format == kFormatYAML) {
+    return std::shared_ptr<Encoder>(std::make_shared<YAMLEncoder>(api::yamlutil::NewMarshaler({api::yamlutil::Indent(2)})));
+  }
+  if (format == kFormatText) {
+    if (auto encoder = GlobalTextEncoderRegistry().Get(value.type())) return encoder;
+    return Error(std::make_shared<NotFoundError>(value.type(), kFormatText));
+  }
+  std::cerr << "unexpected format: " << format << std::endl;
+  std::abort();
+}
+
+Result<std::string> Encode(const Format& format, const Value& value) {
+  ORU_ASSIGN_OR_RETURN(std::shared_ptr<Encoder> encoder, GetEncoder(format, value));
+  return encoder->Encode(value);
+}
+
+}  // namespace cli::encoder

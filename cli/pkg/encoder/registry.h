@@ -1,0 +1,59 @@
+// The registry of text encoders, keyed by the exact type name of a result
+// (Value::type()). Command groups register their tables from their start-up
+// functions; after start-up the registry is only read.
+//
+//   encoder::MustRegisterTextEncoderFunc("[]*zarvok.cloud.x.Thing", PrintThings);
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/encoder/encoder.h"
+#include "cli/pkg/encoder/table_writer.h"
+
+namespace cli::encoder {
+
+// One table column: its header, its alignment code (0 automatic, 1 centred,
+// 2 right, 3 left) and the cell text of a row message.
+struct CellPrinter {
+  std::string header;
+  int column_alignment = 0;
+  std::function<std::string(const google::protobuf::Message&)> get;
+};
+
+// An extra table setting, applied before the rows are added.
+using TableExtraParams = std::function<void(TableWriter&)>;
+
+class TextEncoderRegistry {
+ public:
+  // Fails with a user error when the type already has an encoder; the first
+  // registration stays.
+  fendral::errors::Error RegisterEncoder(const std::string& type, std::shared_ptr<Encoder> encoder);
+  // The encoder of exactly that type, or null.
+  std::shared_ptr<Encoder> Get(const std::string& type) const;
+  // Registers the table of lists of `row` messages.
+  fendral::errors::Error RegisterTableEncoder(const google::protobuf::Descriptor* row,
+                                              std::vector<CellPrinter> columns,
+                                              std::vector<TableExtraParams> extra = {});
+
+ private:
+  std::map<std::string, std::shared_ptr<Encoder>> type_to_encoder_;
+};
+
+// The process's registry; it starts with the raw-bytes encoder ("[]uint8"),
+// which returns the bytes unchanged.
+TextEncoderRegistry& GlobalTextEncoderRegistry();
+
+fendral::errors::Error RegisterTextEncoder(const std::string& type, std::shared_ptr<Encoder> encoder);
+// RegisterTextEncoder, aborting on failure.
+void MustRegisterTextEncoder(const std::string& type, std::shared_ptr<Encoder> encoder);
+void MustRegisterTextEncoderFunc(const std::string& type, EncoderFunc::Fn fn);
+
+// Aborts start-up with the error's text.
+[[noreturn]] void AbortStartup(const fendral::errors::Error& err);
+
+}  // namespace cli::encoder

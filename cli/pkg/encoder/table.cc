@@ -1,0 +1,69 @@
+#include "cli/pkg/encoder/table.h"
+
+#include "fendral/errors/wrapper.h"
+
+namespace cli::encoder {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+namespace {
+
+class TableEncoder : public Encoder {
+ public:
+  TableEncoder(std::string values_type, std::vector<CellPrinter> columns, std::vector<TableExtraParams> extra)
+      : values_type_(std::move(values_type)), columns_(std::move(columns)), extra_(std::move(extra)) {}
+
+  Result<std::string> Encode(const Value& value) override {
+    if (value.type() != values_type_) {
+      return fendral::errors::New("unexpected type", {api::log::String("expect", values_type_),
+                                                      api::log::String("actual", value.type())});
+    }
+    TableWriter table;
+    std::vector<std::string> header;
+    std::vector<int> alignment;
+    for (const auto& c : columns_) {
+      header.push_back(c.header);
+      alignment.push_back(c.column_alignment);
+    }
+    table.SetHeader(header);
+    table.SetColumnAlignment(alignment);
+    for (const auto& apply : extra_) apply(table);
+    for (const auto& message : value.messages()) {
+      std::vector<std::string> row;
+      row.reserve(columns_.size());
+      for (const auto& c : columns_) row.push_back(c.get(*message));
+      table.Append(row);
+    }
+    return table.Render();
+  }
+
+ private:
+  std::string values_type_;
+  std::vector<CellPrinter> columns_;
+  std::vector<TableExtraParams> extra_;
+};
+
+}  // namespace
+
+Error TextEncoderRegistry::RegisterTableEncoder(const google::protobuf::Descriptor* row,
+                                                std::vector<CellPrinter> columns,
+                                                std::vector<TableExtraParams> extra) {
+  if (columns.empty()) return fendral::errors::New("no row printers passed");
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!columns[i].get) {
+      return fendral::errors::New("invalid getter type: expect func accepting struct pointer and returning one argument",
+                                  {api::log::Int("row num", static_cast<int64_t>(i))});
+    }
+  }
+  const std::string type = ListTypeName(row);
+  return RegisterEncoder(type, std::make_shared<TableEncoder>(type, std::move(columns), std::move(extra)));
+}
+
+void MustRegisterTableEncoder(const google::protobuf::Descriptor* row, std::vector<CellPrinter> columns) {
+  if (Error err = GlobalTextEncoderRegistry().RegisterTableEncoder(row, std::move(columns))) {
+    AbortStartup(fendral::errors::WithMessage(err, "table encoder register failed"));
+  }
+}
+
+}  // namespace cli::encoder

@@ -1,0 +1,104 @@
+// Declaring the text table of a list of messages. Each column is a header, an
+// optional alignment code and a getter from the row message; getters that do
+// not return text get their default text form (enum value names, decimal
+// integers, true/false).
+//
+//   encoder::MustRegisterTableEncoder<Folder>({
+//       {"ID", &Folder::id},
+//       {"NAME", [](const Folder& f) { return f.name(); }},
+//       {"CREATED", AsTimestamp(&Folder::created_at)},
+//       {"SIZE", kAlignRight, &Folder::size},
+//   });
+#pragma once
+
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <google/protobuf/generated_enum_reflection.h>
+
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/registry.h"
+
+namespace cli::encoder {
+
+// The default text form of a getter's result.
+template <class R>
+std::string CellText(const R& v) {
+  if constexpr (std::is_convertible_v<const R&, std::string_view>) {
+    return std::string(std::string_view(v));
+  } else if constexpr (std::is_same_v<R, bool>) {
+    return v ? "true" : "false";
+  } else if constexpr (google::protobuf::is_proto_enum<R>::value) {
+    const auto* value = google::protobuf::GetEnumDescriptor<R>()->FindValueByNumber(static_cast<int>(v));
+    return value ? value->name() : std::to_string(static_cast<int>(v));
+  } else if constexpr (std::is_integral_v<R>) {
+    return std::to_string(v);
+  } else if constexpr (std::is_floating_point_v<R>) {
+    return fmt::format("{}", v);
+  } else {
+    static_assert(std::is_convertible_v<const R&, std::string_view>, "cell getter result has no text form");
+  }
+}
+
+// One column of a table of M rows.
+template <class M>
+class TableColumn {
+ public:
+  template <class F>
+    requires std::invocable<const F&, const M&>
+  TableColumn(std::string header, F get) : TableColumn(std::move(header), kAlignDefault, std::move(get)) {}
+
+  template <class F>
+    requires std::invocable<const F&, const M&>
+  TableColumn(std::string header, int alignment, F get)
+      : printer_{std::move(header), alignment, Wrap(std::move(get))} {}
+
+  template <class R>
+  TableColumn(std::string header, R (M::*get)() const)
+      : TableColumn(std::move(header), kAlignDefault, std::mem_fn(get)) {}
+
+  template <class R>
+  TableColumn(std::string header, int alignment, R (M::*get)() const)
+      : TableColumn(std::move(header), alignment, std::mem_fn(get)) {}
+
+  const CellPrinter& printer() const { return printer_; }
+
+ private:
+  template <class F>
+  static std::function<std::string(const google::protobuf::Message&)> Wrap(F get) {
+    return [get = std::move(get)](const google::protobuf::Message& row) -> std::string {
+      using R = std::decay_t<std::invoke_result_t<const F&, const M&>>;
+      const M& typed = static_cast<const M&>(row);
+      if constexpr (std::is_same_v<R, std::string>) {
+        return std::invoke(get, typed);
+      } else {
+        return CellText<R>(std::invoke(get, typed));
+      }
+    };
+  }
+
+  CellPrinter printer_;
+};
+
+template <class M>
+std::vector<CellPrinter> ToCellPrinters(const std::vector<TableColumn<M>>& columns) {
+  std::vector<CellPrinter> out;
+  out.reserve(columns.size());
+  for (const auto& c : columns) out.push_back(c.printer());
+  return out;
+}
+
+// Registers the table of lists of `row` messages in the global registry;
+// aborts start-up with "table encoder register failed" on any error.
+void MustRegisterTableEncoder(const google::protobuf::Descriptor* row, std::vector<CellPrinter> columns);
+
+template <class M>
+void MustRegisterTableEncoder(const std::vector<TableColumn<M>>& columns) {
+  MustRegisterTableEncoder(M::descriptor(), ToCellPrinters(columns));
+}
+
+}  // namespace cli::encoder

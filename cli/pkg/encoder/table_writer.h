@@ -1,0 +1,65 @@
+// A bordered text table with wrapped cells, laid out exactly as the Go
+// tablewriter that oru's tables have always used:
+//
+//   +----+---------+
+//   | ID |  NAME   |
+//   +----+---------+
+//   | a1 | default |
+//   +----+---------+
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli::encoder {
+
+// Column alignment codes.
+inline constexpr int kAlignDefault = 0;
+inline constexpr int kAlignCenter = 1;
+inline constexpr int kAlignRight = 2;
+inline constexpr int kAlignLeft = 3;
+
+class TableWriter {
+ public:
+  struct Settings {
+    bool auto_format_headers = true;  // "_" and "." to blanks, trimmed, upper case
+    bool auto_wrap = true;
+    bool reflow = true;      // join a cell's lines before wrapping
+    int col_width = 30;      // the wrap limit in display columns
+    bool header_line = true;
+    bool row_line = false;   // a rule after every row
+  };
+
+  Settings& settings() { return settings_; }
+
+  void SetHeader(const std::vector<std::string>& keys);
+  // Codes other than 1 to 3 count as 0 (automatic).
+  void SetColumnAlignment(const std::vector<int>& keys);
+  void Append(const std::vector<std::string>& row);
+  std::string Render();
+
+ private:
+  std::vector<std::string> ParseDimension(std::string_view text, int col, int row);
+  void PrintLine(std::string* out) const;
+  void PrintHeading(std::string* out) const;
+  void PrintRow(std::vector<std::vector<std::string>> columns, int row, std::string* out);
+
+  Settings settings_;
+  std::vector<std::vector<std::string>> headers_;
+  std::vector<std::vector<std::vector<std::string>>> lines_;
+  std::vector<int> columns_align_;
+  std::map<int, int> cs_;  // column widths
+  std::map<int, int> rs_;  // row heights; -1 is the header
+};
+
+// The display width: East Asian wide characters count two, combining and
+// control characters none; ANSI colour sequences are skipped.
+int DisplayWidth(std::string_view s);
+
+// Splits text at blanks and packs the words into lines of at most `limit`
+// columns (raised to the widest word), minimising raggedness.
+std::vector<std::string> WrapString(std::string_view s, int limit);
+
+}  // namespace cli::encoder

@@ -1,0 +1,130 @@
+#include "cli/pkg/interactive/interactive.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+
+namespace cli::interactive {
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+namespace clierrors = cli::framework::clierrors;
+
+bool IsBlank(std::string_view s) {
+  for (unsigned char c : s) {
+    // The blanks of Go's strings.TrimSpace within ASCII.
+    if (!(c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')) return false;
+  }
+  return true;
+}
+
+// A decimal integer as Go's strconv.Atoi reads it: an optional sign, then
+// digits only.
+bool ParseInt(std::string_view s, long long& out) {
+  if (s.empty()) return false;
+  bool negative = false;
+  if (s[0] == '+' || s[0] == '-') {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return false;
+  unsigned long long value = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  if (value > static_cast<unsigned long long>(INT64_MAX)) return false;
+  out = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
+  return true;
+}
+
+std::string ToLowerASCII(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::string Mask(std::string_view value) {
+  size_t n = value.size();
+  size_t q = n / 4;
+  return std::string(value.substr(0, q)) + std::string(n - 2 * q, '*') + std::string(value.substr(n - q));
+}
+
+Result<std::string> Interactive::ReadLine() {
+  std::string line;
+  char c = 0;
+  while (true) {
+    ORU_ASSIGN_OR_RETURN(size_t n, in_.Read(std::span<char>(&c, 1)));
+    if (n == 0) continue;
+    line += c;
+    if (c == '\n') break;
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+Result<std::string> Interactive::InputString(std::string_view prompt) {
+  ORU_RETURN_IF_ERROR(out_.Write(prompt));
+  auto line = ReadLine();
+  if (!line.ok()) return clierrors::WithMessage(line.error(), "input read");
+  return line;
+}
+
+Result<std::string> Interactive::InputWithDefault(std::string_view prompt, const std::string& default_value,
+                                                  bool hide_default) {
+  std::string shown = hide_default ? Mask(default_value) : default_value;
+  ORU_ASSIGN_OR_RETURN(std::string answer, InputString(std::string(prompt) + "[" + shown + "] "));
+  if (IsBlank(answer)) return default_value;
+  return answer;
+}
+
+Result<int> Interactive::InputOption(std::string_view title, const std::vector<std::string>& options) {
+  if (options.empty()) return fendral::errors::Plain("InputOption: empty options list");
+  if (Error err = out_.Write(std::string(title) + "\n")) return clierrors::WithMessage(err, "welcome print");
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (Error err = out_.Write(fmt::format(" [{}] {}\n", i + 1, options[i]))) {
+      return clierrors::WithMessage(err, "option print");
+    }
+  }
+  auto choice = ReadChoice(static_cast<int>(options.size()));
+  if (!choice.ok()) return clierrors::WithMessage(choice.error(), "read choice");
+  return choice;
+}
+
+Result<int> Interactive::ReadChoice(int count) {
+  ORU_RETURN_IF_ERROR(out_.Write("Please enter your numeric choice: "));
+  while (true) {
+    auto line = ReadLine();
+    if (!line.ok()) return line.error();
+    long long value = 0;
+    if (ParseInt(*line, value) && value >= 1 && value <= count) return static_cast<int>(value - 1);
+    ORU_RETURN_IF_ERROR(out_.Write(fmt::format("Please enter a value between 1 and {}: ", count)));
+  }
+}
+
+Result<bool> Interactive::InputYesOrNo(std::string_view question, Default default_answer) {
+  ORU_RETURN_IF_ERROR(out_.Write(std::string(question) + (default_answer == Default::kNo ? "[y/N] " : "[Y/n] ")));
+  while (true) {
+    ORU_ASSIGN_OR_RETURN(std::string line, ReadLine());
+    if (line.empty()) return default_answer != Default::kNo;
+    std::string answer = ToLowerASCII(line);
+    if (answer == "y" || answer == "yes") return true;
+    if (answer == "n" || answer == "no") return false;
+    ORU_RETURN_IF_ERROR(out_.Write("Please enter 'yes' or 'no': "));
+  }
+}
+
+Error Interactive::AnyKey(std::string_view prompt) {
+  ORU_RETURN_IF_ERROR(out_.Write(std::string(prompt) + "\n"));
+  char c = 0;
+  while (true) {
+    ORU_ASSIGN_OR_RETURN(size_t n, in_.Read(std::span<char>(&c, 1)));
+    if (n > 0) return nullptr;
+  }
+}
+
+Error Interactive::Println(std::string_view text) { return out_.Write(std::string(text) + "\n"); }
+
+}  // namespace cli::interactive

@@ -1,0 +1,26 @@
+// The flags that list commands share: --limit (page size or item count, as
+// each command decides) and --page-token.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pkg/cmdline/flag.h"
+
+namespace cli::listcmd {
+
+struct Cmd {
+  int64_t Limit = 0;
+
+  // Binds --limit, default 1000.
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+};
+
+struct Pagination {
+  std::string PageToken;
+
+  // Binds --page-token, default empty.
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+};
+
+}  // namespace cli::listcmd

@@ -1,0 +1,103 @@
+#include "cli/pkg/password/password.h"
+
+#include <fmt/format.h>
+
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+
+namespace cli::password {
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+// An empty password means "none" and is not checked.
+Result<std::string> CheckPassword(const ConfigPasswordFlag& config, std::string password) {
+  if (password.empty()) return std::string();
+  if (config.Validate) ORU_RETURN_IF_ERROR(config.Validate(password));
+  return password;
+}
+
+Result<std::string> Generate(const ConfigPasswordFlag& config, const PasswordIO& io) {
+  std::string password = config.Generate();
+  ORU_RETURN_IF_ERROR(io.out->Write(fmt::format("Password: {}\n", password)));
+  return password;
+}
+
+}  // namespace
+
+void CreateCmdWithPassword::BindFlags(pkg::cmdline::FlagSet& fs, ConfigPasswordFlag config) {
+  config_ = std::move(config);
+  fs_ = &fs;
+  fs.String(&password_, config_.FlagPassword, "", "",
+            fmt::format("Password for entity. Usage of --{} is more secure", config_.FlagReadPassword));
+  fs.Bool(&read_password_, config_.FlagReadPassword, "", false, "Read password for entity from input");
+  fs.Bool(&generate_password_, config_.FlagGeneratePassword, "", false, "Generate random password");
+}
+
+Result<std::string> CreateCmdWithPassword::Resolve(framework::Deps& deps) { return Resolve(IOFromDeps(deps)); }
+
+Result<std::string> CreateCmdWithPassword::Resolve(const PasswordIO& io) {
+  ORU_RETURN_IF_ERROR(cli::flags::MaxOneFlagChanged(
+      *fs_, {config_.FlagPassword, config_.FlagReadPassword, config_.FlagGeneratePassword}));
+  if (!password_.empty()) return CheckPassword(config_, password_);
+  if (read_password_) {
+    ORU_ASSIGN_OR_RETURN(std::string password, ReadPasswordFromInput(io));
+    return CheckPassword(config_, std::move(password));
+  }
+  if (generate_password_) return Generate(config_, io);
+  return std::string();
+}
+
+void AddPasswordCmd::BindFlags(pkg::cmdline::FlagSet& fs, ConfigPasswordFlag config) {
+  config_ = std::move(config);
+  fs_ = &fs;
+  fs.String(&password_, config_.FlagPassword, "", "",
+            "New password for entity. It is not secure to specify password in command line. To avoid it you "
+            "can omit this flag and enter password when prompted.");
+  fs.Bool(&generate_password_, config_.FlagGeneratePassword, "", false, "Generate random password");
+}
+
+Result<std::string> AddPasswordCmd::Resolve(framework::Deps& deps) { return Resolve(IOFromDeps(deps)); }
+
+Result<std::string> AddPasswordCmd::Resolve(const PasswordIO& io) {
+  ORU_RETURN_IF_ERROR(cli::flags::MaxOneFlagChanged(*fs_, {config_.FlagPassword, config_.FlagGeneratePassword}));
+  if (!password_.empty()) return CheckPassword(config_, password_);
+  if (generate_password_) return Generate(config_, io);
+  ORU_ASSIGN_OR_RETURN(std::string password, ReadPasswordFromInput(io));
+  return CheckPassword(config_, std::move(password));
+}
+
+Result<std::string> ReadPasswordFromInput(framework::Deps& deps) { return ReadPasswordFromInput(IOFromDeps(deps)); }
+
+Result<std::string> ReadPasswordFromInput(const PasswordIO& io) {
+  Result<std::string> password = [&]() -> Result<std::string> {
+    ORU_RETURN_IF_ERROR(io.out->Write("Please, enter a password:\n"));
+    if (io.read_terminal) return io.read_terminal();
+    return ReadPasswordFromPipe(*io.in);
+  }();
+  if (!password.ok()) return cli::framework::clierrors::WithMessage(password.error(), "read password error");
+  return password;
+}
+
+Result<std::string> ReadPasswordFromPipe(framework::Deps& deps) { return ReadPasswordFromPipe(deps.Stdin()); }
+
+Result<std::string> ReadPasswordFromPipe(pkg::ioutil2::Reader& in) {
+  std::string password;
+  bool read_any = false;
+  char c = 0;
+  while (true) {
+    auto n = in.Read(std::span<char>(&c, 1));
+    if (!n.ok()) {
+      if (fendral::errors::Is(n.error(), fendral::errors::EndOfInput()) && read_any) return password;
+      return n.error();
+    }
+    if (*n == 0) continue;
+    read_any = true;
+    if (c == '\n') return password;
+    if (c != '\r') password += c;
+  }
+}
+
+}  // namespace cli::password

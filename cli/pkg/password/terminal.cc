@@ -1,0 +1,59 @@
+// Reading a password from the terminal without echo, and the run's password
+// streams.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/password/password.h"
+
+namespace cli::password {
+
+using fendral::errors::Result;
+
+Result<std::string> ReadTerminalPassword(int fd) {
+  termios saved{};
+  if (tcgetattr(fd, &saved) != 0) return fendral::errors::Plain(std::strerror(errno));
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  quiet.c_lflag |= ICANON | ISIG;
+  quiet.c_iflag |= ICRNL;
+  if (tcsetattr(fd, TCSANOW, &quiet) != 0) return fendral::errors::Plain(std::strerror(errno));
+
+  std::string line;
+  Result<std::string> result = std::string();
+  while (true) {
+    char c = 0;
+    ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result = fendral::errors::Plain(std::strerror(errno));
+      break;
+    }
+    if (n == 0) {
+      result = line.empty() ? Result<std::string>(fendral::errors::EndOfInput()) : Result<std::string>(line);
+      break;
+    }
+    if (c == '\n') {
+      result = line;
+      break;
+    }
+    if (c == '\b') {
+      if (!line.empty()) line.pop_back();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  tcsetattr(fd, TCSANOW, &saved);
+  return result;
+}
+
+PasswordIO IOFromDeps(framework::Deps& deps) {
+  PasswordIO io{.in = &deps.Stdin(), .out = &deps.Stdout(), .read_terminal = {}};
+  if (isatty(STDIN_FILENO)) io.read_terminal = [] { return ReadTerminalPassword(STDIN_FILENO); };
+  return io;
+}
+
+}  // namespace cli::password

@@ -1,0 +1,129 @@
+# The schema pipeline: every .proto under proto/ is compiled once by protoc into
+# ${CMAKE_BINARY_DIR}/genproto, stripped of its start-up registration, and
+# linked as object files together with a generated full-name index (see
+# api/pkg/protoregistry). Target for the program: oru_protos.
+#
+#   oru_add_proto_library(<name>
+#     ROOTS <dir>...          every .proto below each root is compiled; the root
+#                             is also the import path its files are named from
+#     [IMPORT_DIRS <dir>...]  more import paths, whose files are not compiled here
+#     [OUT_DIR <dir>]         generated sources (default: <build>/<name>.gen)
+#     [UNITY_BATCH <n>|auto]  compile n generated files per unit (0: one by one)
+#     [KEEP_STATIC_REGISTRATION] [EXCLUDE_FROM_ALL])
+#
+# <name> is an INTERFACE target that puts the object files themselves on the
+# link line of every executable that links it (directly or through oru_core),
+# so the linker never drops a message that no code references.
+
+find_program(ORU_PROTOC protoc REQUIRED)
+# The well-known types: libprotobuf has their generated code and registers
+# them itself, so they are imported from here but never compiled.
+find_path(ORU_PROTOBUF_INCLUDE google/protobuf/timestamp.proto REQUIRED)
+
+# Further import paths for all schema sets (for instance Google's api and rpc
+# schemas); a directory whose files must also be compiled belongs in ROOTS.
+set(ORU_PROTO_IMPORT_DIRS "" CACHE STRING "Extra import paths for protoc")
+# Batches of 16 take some 40 % less compiler time than single files, each
+# needing about 1 GB of memory; a small set builds sooner file by file on all
+# cores. "auto" picks the batch so that every core gets two, at most 16 files.
+set(ORU_PROTO_UNITY_BATCH auto CACHE STRING "Generated files per compile unit (0: no unity build; auto)")
+cmake_host_system_information(RESULT ORU_HOST_CORES QUERY NUMBER_OF_LOGICAL_CORES)
+
+add_executable(oru_protoindex ${CMAKE_SOURCE_DIR}/tools/protoindex/protoindex.cc)
+# Static like everything else: with the static libstdc++ that every link here
+# uses, a shared libprotobuf would bring a second libstdc++ into the process.
+target_link_libraries(oru_protoindex PRIVATE -l:libprotobuf.a -lpthread)
+
+function(oru_add_proto_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "KEEP_STATIC_REGISTRATION;EXCLUDE_FROM_ALL"
+                        "OUT_DIR;UNITY_BATCH" "ROOTS;IMPORT_DIRS")
+  if(NOT arg_OUT_DIR)
+    set(arg_OUT_DIR ${CMAKE_BINARY_DIR}/${name}.gen)
+  endif()
+  if(NOT DEFINED arg_UNITY_BATCH)
+    set(arg_UNITY_BATCH ${ORU_PROTO_UNITY_BATCH})
+  endif()
+  set(desc_dir ${CMAKE_BINARY_DIR}/${name}.desc)
+
+  set(include_flags)
+  foreach(dir ${arg_ROOTS} ${arg_IMPORT_DIRS} ${ORU_PROTO_IMPORT_DIRS} ${ORU_PROTOBUF_INCLUDE})
+    list(APPEND include_flags -I${dir})
+  endforeach()
+
+  set(sources)
+  set(desc_files)
+  foreach(root ${arg_ROOTS})
+    file(GLOB_RECURSE protos CONFIGURE_DEPENDS RELATIVE ${root} ${root}/*.proto)
+    list(SORT protos)
+    foreach(rel ${protos})
+      string(REGEX REPLACE "\\.proto$" "" stem ${rel})
+      set(cc ${arg_OUT_DIR}/${stem}.pb.cc)
+      set(h ${arg_OUT_DIR}/${stem}.pb.h)
+      set(desc ${desc_dir}/${stem}.desc)
+      get_filename_component(desc_parent ${desc} DIRECTORY)
+      if(arg_KEEP_STATIC_REGISTRATION)
+        set(post COMMAND oru_protoindex unity ${cc})
+      else()
+        set(post COMMAND oru_protoindex strip ${cc})
+      endif()
+      # protoc names the imported files in the depfile, so a change to one
+      # regenerates the files that import it.
+      add_custom_command(
+        OUTPUT ${cc} ${h} ${desc}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${arg_OUT_DIR} ${desc_parent}
+        COMMAND ${ORU_PROTOC} ${include_flags} --cpp_out=${arg_OUT_DIR}
+                --descriptor_set_out=${desc} --dependency_out=${desc}.d ${root}/${rel}
+        ${post}
+        DEPENDS ${root}/${rel} ${ORU_PROTOC} oru_protoindex
+        DEPFILE ${desc}.d
+        COMMENT "protoc ${rel}"
+        VERBATIM)
+      list(APPEND sources ${cc})
+      list(APPEND desc_files ${desc})
+    endforeach()
+  endforeach()
+
+  # The index reads each file's own descriptor set: protoc parses every file once.
+  set(list_file ${desc_dir}/files.txt)
+  list(JOIN desc_files "\n" desc_lines)
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${desc_lines}\n")
+  set(index_cc ${arg_OUT_DIR}/${name}_index.cc)
+  add_custom_command(
+    OUTPUT ${index_cc}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${arg_OUT_DIR}
+    COMMAND oru_protoindex index ${index_cc} ${list_file}
+    DEPENDS ${desc_files} ${list_file} oru_protoindex
+    COMMENT "Indexing the full names of ${name}"
+    VERBATIM)
+
+  set(exclude)
+  if(arg_EXCLUDE_FROM_ALL)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  add_library(${name}_objects OBJECT ${exclude} ${sources} ${index_cc})
+  target_include_directories(${name}_objects PUBLIC ${arg_OUT_DIR} PRIVATE ${CMAKE_SOURCE_DIR})
+  # Generated code keeps the project's -O1 (optimisation dominates its compile
+  # time); its debug information and warnings would cost time and help nobody.
+  target_compile_options(${name}_objects PRIVATE -g0 -w)
+  set_source_files_properties(${index_cc} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  if(arg_UNITY_BATCH STREQUAL "auto")
+    list(LENGTH sources count)
+    math(EXPR arg_UNITY_BATCH "${count} / (2 * ${ORU_HOST_CORES})")
+    if(arg_UNITY_BATCH GREATER 16)
+      set(arg_UNITY_BATCH 16)
+    endif()
+  endif()
+  if(arg_UNITY_BATCH GREATER 1)
+    set_target_properties(${name}_objects PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${arg_UNITY_BATCH})
+  endif()
+
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${arg_OUT_DIR})
+  target_link_libraries(${name} INTERFACE $<TARGET_OBJECTS:${name}_objects>)
+  add_dependencies(${name} ${name}_objects)
+endfunction()
+
+oru_add_proto_library(oru_protos
+  ROOTS ${CMAKE_SOURCE_DIR}/proto
+  OUT_DIR ${CMAKE_BINARY_DIR}/genproto)

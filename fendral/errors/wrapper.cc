@@ -1,0 +1,202 @@
+#include "fendral/errors/wrapper.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "api/pkg/log/encoder.h"
+#include "fendral/errors/multi.h"
+#include "fendral/errors/stack.h"
+
+namespace fendral::errors {
+
+namespace {
+
+std::string JoinErrorMessages(const std::string& outer, const std::string& inner) {
+  if (outer.empty()) return inner;
+  if (inner.empty()) return outer;
+  return outer + ": " + inner;
+}
+
+// The encoder that renders a wrapper's text: the message, then a tab and the
+// fields as one spaced JSON object.
+const api::log::Encoder& TextEncoder() {
+  static const api::log::Encoder* enc = [] {
+    api::log::EncoderConfig cfg;
+    cfg.message_key = "msg";
+    cfg.level_encoder = api::log::LevelEncoding::kLowercase;
+    cfg.time_encoder = api::log::EpochTimeEncoder;
+    cfg.duration_encoder = api::log::SecondsDurationEncoder;
+    cfg.caller_encoder = api::log::CallerEncoding::kShort;
+    cfg.console_separator = "\t";
+    cfg.line_ending = "\n";
+    return api::log::NewConsoleEncoder(std::move(cfg)).release();
+  }();
+  return *enc;
+}
+
+class errWrapper : public ErrorWithFields {
+ public:
+  errWrapper(Error cause, std::string message, api::log::Fields fields)
+      : cause_(std::move(cause)), message_(std::move(message)), fields_(std::move(fields)) {}
+
+  std::string Text() const override {
+    // The walk starts at this wrapper, which only a shared owner can name; the
+    // first step is taken by hand.
+    Unwrapped inner = UnwrapAll(cause_);
+    std::string message = JoinErrorMessages(message_, inner.message);
+    api::log::Fields fields = std::move(inner.fields);
+    fields.insert(fields.end(), fields_.begin(), fields_.end());
+    std::string full = JoinErrorMessages(message, inner.cause ? inner.cause->Text() : "");
+    api::log::Entry entry;
+    entry.message = full;
+    auto line = TextEncoder().EncodeEntry(entry, fields);
+    if (!line.ok()) return full + "; error details encode failed: " + line.error()->Text();
+    std::string text = std::move(line).value();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+
+  bool IsCauser() const override { return true; }
+  Error Cause() const override { return cause_; }
+  Error Unwrap() const override { return cause_; }
+  Unwrapped UnwrapFields() const override { return {cause_, message_, fields_}; }
+
+ private:
+  Error cause_;
+  std::string message_;
+  api::log::Fields fields_;
+};
+
+}  // namespace
+
+Error New(std::string message, api::log::Fields fields) {
+  Error plain = Plain(std::move(message));
+  if (fields.empty()) return plain;
+  return WrapFields(std::move(plain), std::move(fields));
+}
+
+Error WithMessage(Error err, std::string message, api::log::Fields fields) {
+  if (!err) return nullptr;
+  return std::make_shared<errWrapper>(std::move(err), std::move(message), std::move(fields));
+}
+
+Error WrapFields(Error err, api::log::Fields fields) {
+  return std::make_shared<errWrapper>(std::move(err), std::string(), std::move(fields));
+}
+
+Error Visit(const Error& err, const std::function<bool(const Error&)>& visitor) {
+  Error cur = err;
+  for (;;) {
+    if (!visitor(cur) || !cur) return cur;
+    if (cur->IsCauser()) {
+      cur = cur->Cause();
+      continue;
+    }
+    Error next = cur->Unwrap();
+    if (!next) return cur;
+    cur = std::move(next);
+  }
+}
+
+Unwrapped UnwrapWhile(const Error& err, const std::function<bool(const Error&)>& pred) {
+  Unwrapped out;
+  out.cause = err;
+  std::vector<api::log::Fields> outer_fields;
+  for (;;) {
+    if (!out.cause || !pred(out.cause)) break;
+    auto* w = dynamic_cast<const ErrorWithFields*>(out.cause.get());
+    if (w == nullptr) break;
+    Unwrapped step = w->UnwrapFields();
+    out.message = JoinErrorMessages(out.message, step.message);
+    outer_fields.push_back(std::move(step.fields));
+    out.cause = std::move(step.cause);
+  }
+  for (auto it = outer_fields.rbegin(); it != outer_fields.rend(); ++it) {
+    out.fields.insert(out.fields.end(), it->begin(), it->end());
+  }
+  return out;
+}
+
+Unwrapped UnwrapAll(const Error& err) {
+  return UnwrapWhile(err, [](const Error&) { return true; });
+}
+
+namespace {
+
+Error ErrorOfException(std::exception_ptr recovered) {
+  try {
+    std::rethrow_exception(recovered);
+  } catch (const Error& e) {
+    return e ? e : Plain("<nil>");
+  } catch (const std::string& s) {
+    return Plain(s);
+  } catch (const char* s) {
+    return Plain(s != nullptr ? s : "");
+  } catch (const std::exception& e) {
+    return Plain(e.what());
+  } catch (...) {
+    return Plain("unknown exception");
+  }
+}
+
+[[gnu::noinline]] Error FromRecoveredAt(std::exception_ptr recovered, int skip) {
+  if (!recovered) return nullptr;
+  Error cause = ErrorOfException(recovered);
+  api::log::Fields fields{api::log::String("stacktrace", StackText(skip + 1))};
+  return std::make_shared<errWrapper>(std::move(cause), "panic", std::move(fields));
+}
+
+}  // namespace
+
+[[gnu::noinline]] Error FromRecovered(std::exception_ptr recovered) {
+  Error e = FromRecoveredAt(std::move(recovered), 1);
+  asm volatile("" ::: "memory");
+  return e;
+}
+
+[[gnu::noinline]] Error RecoveredOrErr(std::exception_ptr recovered, Error err) {
+  if (!recovered) return err;
+  Error e = FromRecoveredAt(std::move(recovered), 1);
+  asm volatile("" ::: "memory");
+  return e;
+}
+
+Error CombineGoroutines(std::vector<std::function<Error()>> functions) {
+  struct Queue {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<Error> items;
+  };
+  auto queue = std::make_shared<Queue>();
+  std::vector<std::thread> threads;
+  threads.reserve(functions.size());
+  for (auto& fn : functions) {
+    threads.emplace_back([queue, fn = std::move(fn)] {
+      Error result;
+      try {
+        result = fn();
+      } catch (...) {
+        result = RecoveredOrErr(std::current_exception(), nullptr);
+      }
+      std::lock_guard lock(queue->mu);
+      queue->items.push_back(std::move(result));
+      queue->cv.notify_one();
+    });
+  }
+  Error combined;
+  for (size_t i = 0; i < threads.size(); ++i) {
+    std::unique_lock lock(queue->mu);
+    queue->cv.wait(lock, [&] { return !queue->items.empty(); });
+    Error next = std::move(queue->items.front());
+    queue->items.pop_front();
+    lock.unlock();
+    combined = Append(std::move(combined), std::move(next));
+  }
+  for (auto& t : threads) t.join();
+  return combined;
+}
+
+}  // namespace fendral::errors

@@ -1,0 +1,116 @@
+#include "pkg/cmdline/flag.h"
+
+#include <gtest/gtest.h>
+
+#include "pkg/cmdline/command.h"
+
+namespace pkg::cmdline {
+namespace {
+
+struct Bound {
+  FlagSet fs{"test"};
+  std::string name;
+  bool debug = false;
+  int64_t retry = 0;
+  std::vector<std::string> list;
+  std::vector<std::string> array;
+  Bound() {
+    fs.String(&name, "name", "n", "", "");
+    fs.Bool(&debug, "debug", "", false, "");
+    fs.Int64(&retry, "retry", "", 5, "");
+    fs.StringSlice(&list, "list", "", {"x"}, "");
+    fs.StringArray(&array, "array", "", {}, "");
+  }
+};
+
+TEST(FlagSetTest, ParsesFlagFormsAndKeepsPlainWords) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string name;
+    bool debug;
+    int64_t retry;
+    std::vector<std::string> plain;
+  };
+  const std::vector<Case> cases = {
+      {{"a", "--name", "v", "b"}, "v", false, 5, {"a", "b"}},
+      {{"--name=v=w", "--debug"}, "v=w", true, 5, {}},
+      {{"-nv"}, "v", false, 5, {}},
+      {{"-n=v"}, "v", false, 5, {}},
+      {{"-n", "v", "--retry", "0x10"}, "v", false, 16, {}},
+      {{"--debug=false", "--retry=-1"}, "", false, -1, {}},
+      {{"--", "--name", "v"}, "", false, 5, {"--name", "v"}},
+      {{"-", "x"}, "", false, 5, {"-", "x"}},
+  };
+  for (const auto& c : cases) {
+    Bound b;
+    ASSERT_EQ(b.fs.Parse(c.args), nullptr);
+    EXPECT_EQ(b.name, c.name);
+    EXPECT_EQ(b.debug, c.debug);
+    EXPECT_EQ(b.retry, c.retry);
+    EXPECT_EQ(b.fs.Args(), c.plain);
+  }
+}
+
+TEST(FlagSetTest, ErrorTexts) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--retry"}, "flag needs an argument: --retry"},
+      {{"-n"}, "flag needs an argument: 'n' in -n"},
+      {{"--bogus"}, "unknown flag: --bogus"},
+      {{"-z"}, "unknown shorthand flag: 'z' in -z"},
+      {{"--retry", "x"}, "invalid argument \"x\" for \"--retry\" flag: strconv.ParseInt: parsing \"x\": invalid syntax"},
+      {{"--retry", "99999999999999999999"},
+       "invalid argument \"99999999999999999999\" for \"--retry\" flag: strconv.ParseInt: parsing "
+       "\"99999999999999999999\": value out of range"},
+      {{"--debug=maybe"},
+       "invalid argument \"maybe\" for \"--debug\" flag: strconv.ParseBool: parsing \"maybe\": invalid syntax"},
+      {{"---x"}, "bad flag syntax: ---x"},
+  };
+  for (const auto& [args, text] : cases) {
+    Bound b;
+    Error err = b.fs.Parse(args);
+    ASSERT_NE(err, nullptr) << text;
+    EXPECT_EQ(err->Text(), text);
+  }
+}
+
+TEST(FlagSetTest, UndefinedFlagsAreSkippedWithTheirValues) {
+  Bound b;
+  b.fs.skip_unknown_flags = true;
+  ASSERT_EQ(b.fs.Parse({"--zone", "z1", "get", "--other=1", "-q", "--flag", "-x", "name"}), nullptr);
+  EXPECT_EQ(b.fs.Args(), (std::vector<std::string>{"get"}));
+}
+
+TEST(FlagSetTest, ListsAccumulateAndReplaceTheDefault) {
+  Bound b;
+  ASSERT_EQ(b.fs.Parse({"--list", "a,b", "--list", "\"c,d\"", "--array", "a,b", "--array", "c"}), nullptr);
+  EXPECT_EQ(b.list, (std::vector<std::string>{"a", "b", "c,d"}));
+  EXPECT_EQ(b.array, (std::vector<std::string>{"a,b", "c"}));
+  EXPECT_EQ(b.fs.Lookup("list")->value->String(), "[a,b,\"c,d\"]");
+  EXPECT_TRUE(b.fs.Changed("list"));
+  EXPECT_FALSE(b.fs.Changed("name"));
+}
+
+TEST(StripFlagsTest, FindsCommandWordsAroundFlags) {
+  Command root;
+  root.use = "oru";
+  bool debug = false;
+  std::string profile;
+  root.PersistentFlags().Bool(&debug, "debug", "", false, "");
+  root.PersistentFlags().String(&profile, "profile", "", "", "");
+  auto* group = root.AddCommand(std::make_unique<Command>());
+  group->use = "compute";
+  group->aliases = {"c"};
+  auto* leaf = group->AddCommand(std::make_unique<Command>());
+  leaf->use = "get NAME";
+
+  auto [found, rest] = root.Find({"--profile", "p", "c", "--debug", "get", "x"});
+  EXPECT_EQ(found, leaf);
+  EXPECT_EQ(rest, (std::vector<std::string>{"--profile", "p", "--debug", "x"}));
+  EXPECT_EQ(found->CalledAs(), "get");
+  EXPECT_EQ(group->CalledAs(), "c");
+  EXPECT_EQ(leaf->CommandPath(), "oru compute get");
+  EXPECT_EQ(leaf->UseLine(), "oru compute get NAME");
+}
+
+}  // namespace
+}  // namespace pkg::cmdline

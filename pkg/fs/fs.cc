@@ -1,0 +1,202 @@
+#include "pkg/fs/fs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "pkg/fs/path_error.h"
+
+namespace pkg::fs {
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+class OsFile : public File {
+ public:
+  OsFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~OsFile() override { Close(); }
+
+  const std::string& Name() const override { return name_; }
+
+  Error Write(std::string_view data) override {
+    if (fd_ < 0) return MakePathError("write", name_, EBADF);
+    while (!data.empty()) {
+      ssize_t n = ::write(fd_, data.data(), data.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return MakePathError("write", name_, errno);
+      }
+      data.remove_prefix(static_cast<size_t>(n));
+    }
+    return nullptr;
+  }
+
+  Result<size_t> Read(std::span<char> buf) override {
+    if (fd_ < 0) return MakePathError("read", name_, EBADF);
+    while (true) {
+      ssize_t got = ::read(fd_, buf.data(), buf.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return MakePathError("read", name_, errno);
+      if (got == 0 && !buf.empty()) return fendral::errors::EndOfInput();
+      return static_cast<size_t>(got);
+    }
+  }
+
+  Error Sync() override {
+    if (fd_ < 0) return MakePathError("sync", name_, EBADF);
+    if (::fsync(fd_) != 0) return MakePathError("sync", name_, errno);
+    return nullptr;
+  }
+
+  Error Close() override {
+    if (fd_ < 0) return nullptr;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return MakePathError("close", name_, errno);
+    return nullptr;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+}  // namespace
+
+OsFileSystem& OsFileSystem::Instance() {
+  static OsFileSystem fs;
+  return fs;
+}
+
+Error OsFileSystem::MkdirAll(const std::string& path, Mode mode) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return nullptr;
+    return MakePathError("mkdir", path, ENOTDIR);
+  }
+  std::string parent = Dir(path);
+  if (parent != path && parent != "." && parent != "/") {
+    if (Error err = MkdirAll(parent, mode)) return err;
+  }
+  if (::mkdir(path.c_str(), mode) != 0) {
+    int saved = errno;
+    // Someone else may have made it in the meantime.
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    return MakePathError("mkdir", path, saved);
+  }
+  return nullptr;
+}
+
+Error OsFileSystem::Mkdir(const std::string& path, Mode mode) {
+  if (::mkdir(path.c_str(), mode) != 0) return MakePathError("mkdir", path, errno);
+  return nullptr;
+}
+
+Result<std::unique_ptr<File>> OsFileSystem::OpenFile(const std::string& path, int flags, Mode mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return MakePathError("open", path, errno);
+  return std::unique_ptr<File>(std::make_unique<OsFile>(fd, path));
+}
+
+Result<std::vector<DirEntry>> OsFileSystem::ReadDir(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return MakePathError("open", path, errno);
+  std::vector<DirEntry> entries;
+  errno = 0;
+  while (struct dirent* d = ::readdir(dir)) {
+    std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry entry{.name = name};
+    unsigned char type = d->d_type;
+    if (type == DT_UNKNOWN) {
+      // Some file systems do not report the kind in the entry.
+      struct stat st;
+      if (::lstat(Join(path, name).c_str(), &st) == 0) {
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+      }
+    }
+    entry.is_dir = type == DT_DIR;
+    entry.is_regular = type == DT_REG;
+    entries.push_back(std::move(entry));
+  }
+  int saved = errno;
+  ::closedir(dir);
+  if (saved != 0) return MakePathError("readdirent", path, saved);
+  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+Error OsFileSystem::Remove(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return nullptr;
+  int unlink_err = errno;
+  if (::rmdir(path.c_str()) == 0) return nullptr;
+  int rmdir_err = errno;
+  // rmdir(2) of a file fails with ENOTDIR; then unlink's error is the real one.
+  return MakePathError("remove", path, rmdir_err == ENOTDIR ? unlink_err : rmdir_err);
+}
+
+Result<FileInfo> OsFileSystem::Stat(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return MakePathError("stat", path, errno);
+  FileInfo info;
+  info.name = Base(path);
+  info.size = st.st_size;
+  info.mode = st.st_mode & 07777;
+  info.is_dir = S_ISDIR(st.st_mode);
+  info.is_regular = S_ISREG(st.st_mode);
+  info.mod_time = pkg::clock::Time(std::chrono::duration_cast<pkg::clock::Duration>(
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  return info;
+}
+
+std::string OsFileSystem::TempDir() const {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? dir : "/tmp";
+}
+
+Result<std::string> MkdirTemp(FileSystem& fs, const std::string& dir, std::string_view prefix) {
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::uniform_int_distribution<uint32_t> digits(0, 999'999'999);
+  Error last;
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    std::string path = Join(dir, fmt::format("{}{:09d}", prefix, digits(rng)));
+    last = fs.Mkdir(path, 0700);
+    if (!last) return path;
+    if (!IsExist(last)) return last;
+  }
+  return last;
+}
+
+std::string Dir(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  std::string_view dir = path.substr(0, slash);
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+  return dir.empty() ? "/" : std::string(dir);
+}
+
+std::string Base(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string Join(std::string_view a, std::string_view b) {
+  if (a.empty() || a == ".") return std::string(b);
+  std::string out(a);
+  if (out.back() != '/') out += '/';
+  out += b;
+  return out;
+}
+
+}  // namespace pkg::fs

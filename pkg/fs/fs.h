@@ -1,0 +1,129 @@
+// The file-system operations that trace logs and other state files need,
+// behind an interface so tests can redirect or break them; errors read like
+// the operating system's ("open /x/y: permission denied").
+//
+//   auto& fs = pkg::fs::OsFileSystem::Instance();
+//   ORU_ASSIGN_OR_RETURN(auto file, fs.OpenFile(path, O_RDWR | O_CREAT | O_TRUNC, 0600));
+#pragma once
+
+#include <fcntl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fendral/errors/error.h"
+#include "pkg/clock/clock.h"
+#include "pkg/ioutil2/writer.h"
+
+namespace pkg::fs {
+
+// Permission bits, as for chmod(2).
+using Mode = uint32_t;
+
+struct FileInfo {
+  std::string name;  // the last element of the path
+  int64_t size = 0;
+  Mode mode = 0;  // permission bits only
+  bool is_dir = false;
+  bool is_regular = false;
+  pkg::clock::Time mod_time;
+};
+
+struct DirEntry {
+  std::string name;
+  bool is_dir = false;
+  bool is_regular = false;
+};
+
+// An open file: a writer and a reader with a name. Not thread-safe: callers
+// that share one take one lock around it.
+class File : public pkg::ioutil2::Writer, public pkg::ioutil2::Reader {
+ public:
+  // The path the file was opened with.
+  virtual const std::string& Name() const = 0;
+  // Writes all of data.
+  fendral::errors::Error Write(std::string_view data) override = 0;
+  // EndOfInput() at the end of the file.
+  fendral::errors::Result<size_t> Read(std::span<char> buf) override = 0;
+  // Flushes the file to its device.
+  fendral::errors::Error Sync() override = 0;
+  // Closes the file; later calls do nothing.
+  virtual fendral::errors::Error Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Creates path and its missing parents with mode; an existing directory is
+  // no error.
+  virtual fendral::errors::Error MkdirAll(const std::string& path, Mode mode) = 0;
+  // Creates one directory; an existing one is an error (IsExist).
+  virtual fendral::errors::Error Mkdir(const std::string& path, Mode mode) = 0;
+  // Opens with open(2) flags (O_RDWR, O_CREAT, O_TRUNC, ...) and mode.
+  virtual fendral::errors::Result<std::unique_ptr<File>> OpenFile(const std::string& path, int flags,
+                                                                  Mode mode) = 0;
+  // The entries of a directory sorted by name, without "." and "..".
+  virtual fendral::errors::Result<std::vector<DirEntry>> ReadDir(const std::string& path) = 0;
+  // Removes a file or an empty directory.
+  virtual fendral::errors::Error Remove(const std::string& path) = 0;
+  virtual fendral::errors::Result<FileInfo> Stat(const std::string& path) = 0;
+  // The directory for temporary files: TMPDIR, else "/tmp".
+  virtual std::string TempDir() const = 0;
+};
+
+// Passes every operation to another file system; tests derive from it to
+// change single operations.
+class ForwardingFileSystem : public FileSystem {
+ public:
+  // `base` must outlive this object.
+  explicit ForwardingFileSystem(FileSystem& base) : base_(base) {}
+
+  fendral::errors::Error MkdirAll(const std::string& path, Mode mode) override { return base_.MkdirAll(path, mode); }
+  fendral::errors::Error Mkdir(const std::string& path, Mode mode) override { return base_.Mkdir(path, mode); }
+  fendral::errors::Result<std::unique_ptr<File>> OpenFile(const std::string& path, int flags,
+                                                          Mode mode) override {
+    return base_.OpenFile(path, flags, mode);
+  }
+  fendral::errors::Result<std::vector<DirEntry>> ReadDir(const std::string& path) override {
+    return base_.ReadDir(path);
+  }
+  fendral::errors::Error Remove(const std::string& path) override { return base_.Remove(path); }
+  fendral::errors::Result<FileInfo> Stat(const std::string& path) override { return base_.Stat(path); }
+  std::string TempDir() const override { return base_.TempDir(); }
+
+ private:
+  FileSystem& base_;
+};
+
+// The operating system's file system.
+class OsFileSystem : public FileSystem {
+ public:
+  static OsFileSystem& Instance();
+
+  fendral::errors::Error MkdirAll(const std::string& path, Mode mode) override;
+  fendral::errors::Error Mkdir(const std::string& path, Mode mode) override;
+  fendral::errors::Result<std::unique_ptr<File>> OpenFile(const std::string& path, int flags,
+                                                          Mode mode) override;
+  fendral::errors::Result<std::vector<DirEntry>> ReadDir(const std::string& path) override;
+  fendral::errors::Error Remove(const std::string& path) override;
+  fendral::errors::Result<FileInfo> Stat(const std::string& path) override;
+  std::string TempDir() const override;
+};
+
+// Creates a new directory in `dir` named `prefix` and nine random digits,
+// with mode 0700, and returns its path; names that exist already are skipped
+// (up to 10000 attempts).
+fendral::errors::Result<std::string> MkdirTemp(FileSystem& fs, const std::string& dir, std::string_view prefix);
+
+// The directory part and the last element of a slash-separated path, as
+// "dir/base" splits ("x" gives "." and "x"; "/x" gives "/" and "x").
+std::string Dir(std::string_view path);
+std::string Base(std::string_view path);
+// a + "/" + b, with no doubled slash; b alone when a is empty or ".".
+std::string Join(std::string_view a, std::string_view b);
+
+}  // namespace pkg::fs

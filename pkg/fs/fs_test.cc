@@ -1,0 +1,101 @@
+#include "pkg/fs/fs.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "pkg/fs/path_error.h"
+
+namespace pkg::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class OsFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = (stdfs::path(::testing::TempDir()) / "os_fs_test").string();
+    stdfs::remove_all(root_);
+    stdfs::create_directories(root_);
+  }
+  void TearDown() override { stdfs::remove_all(root_); }
+
+  std::string root_;
+  FileSystem& fs_ = OsFileSystem::Instance();
+};
+
+TEST_F(OsFileSystemTest, MkdirAll) {
+  std::string deep = root_ + "/a/b/c";
+  ASSERT_EQ(fs_.MkdirAll(deep, 0700), nullptr);
+  EXPECT_EQ(fs_.MkdirAll(deep, 0700), nullptr);  // existing: fine
+  auto info = fs_.Stat(root_ + "/a/b");
+  ASSERT_TRUE(info.ok());
+  EXPECT_TRUE(info->is_dir);
+  EXPECT_EQ(info->mode, 0700u);
+
+  std::ofstream(root_ + "/file") << "x";
+  auto err = fs_.MkdirAll(root_ + "/file/sub", 0700);
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text(), "mkdir " + root_ + "/file: not a directory");
+}
+
+TEST_F(OsFileSystemTest, OpenWriteReadRemove) {
+  std::string path = root_ + "/f.txt";
+  auto file = fs_.OpenFile(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_TRUE(file.ok());
+  ASSERT_EQ((*file)->Write("hello"), nullptr);
+  ASSERT_EQ((*file)->Close(), nullptr);
+
+  auto again = fs_.OpenFile(path, O_RDONLY, 0);
+  ASSERT_TRUE(again.ok());
+  char buf[16];
+  auto n = (*again)->Read(buf);
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(std::string(buf, *n), "hello");
+  EXPECT_TRUE(fendral::errors::Is((*again)->Read(buf).error(), fendral::errors::EndOfInput()));
+
+  ASSERT_EQ(fs_.Remove(path), nullptr);
+  auto err = fs_.Remove(path);
+  EXPECT_TRUE(IsNotExist(err));
+  EXPECT_EQ(err->Text(), "remove " + path + ": no such file or directory");
+  EXPECT_TRUE(IsNotExist(fs_.OpenFile(path, O_RDONLY, 0).error()));
+}
+
+TEST_F(OsFileSystemTest, ReadDirIsSortedAndTellsKinds) {
+  std::ofstream(root_ + "/b") << "x";
+  stdfs::create_directory(root_ + "/a");
+  auto entries = fs_.ReadDir(root_);
+  ASSERT_TRUE(entries.ok());
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ((*entries)[0].name, "a");
+  EXPECT_TRUE((*entries)[0].is_dir);
+  EXPECT_EQ((*entries)[1].name, "b");
+  EXPECT_TRUE((*entries)[1].is_regular);
+  EXPECT_TRUE(IsNotExist(fs_.ReadDir(root_ + "/none").error()));
+}
+
+TEST_F(OsFileSystemTest, MkdirTempMakesFreshDirectories) {
+  auto a = MkdirTemp(fs_, root_, "oru_logs");
+  auto b = MkdirTemp(fs_, root_, "oru_logs");
+  ASSERT_TRUE(a.ok());
+  ASSERT_TRUE(b.ok());
+  EXPECT_NE(*a, *b);
+  EXPECT_EQ(Base(*a).size(), 8u + 9u);
+  EXPECT_EQ(fs_.Stat(*a)->mode, 0700u);
+}
+
+TEST(PathTest, DirBaseJoin) {
+  EXPECT_EQ(Dir("/a/b/c.txt"), "/a/b");
+  EXPECT_EQ(Dir("c.txt"), ".");
+  EXPECT_EQ(Dir("/c.txt"), "/");
+  EXPECT_EQ(Base("/a/b/c.txt"), "c.txt");
+  EXPECT_EQ(Join("/a/", "b"), "/a/b");
+  EXPECT_EQ(Join("/a", "b"), "/a/b");
+  EXPECT_EQ(Join(".", "b"), "b");
+}
+
+}  // namespace
+}  // namespace pkg::fs

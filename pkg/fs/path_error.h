@@ -1,0 +1,38 @@
+// The error of a failed file-system call: the operation, the path and the
+// system error number, written "op path: text" ("mkdir /a: file exists").
+#pragma once
+
+#include <string>
+
+#include "fendral/errors/error.h"
+
+namespace pkg::fs {
+
+class PathError : public fendral::errors::ErrorValue {
+ public:
+  PathError(std::string op, std::string path, int errnum)
+      : op_(std::move(op)), path_(std::move(path)), errnum_(errnum) {}
+  std::string Text() const override;
+
+  const std::string& op() const { return op_; }
+  const std::string& path() const { return path_; }
+  int errnum() const { return errnum_; }
+
+ private:
+  std::string op_;
+  std::string path_;
+  int errnum_;
+};
+
+fendral::errors::Error MakePathError(std::string op, std::string path, int errnum);
+
+// The text of a system error number in lower case ("no such file or
+// directory").
+std::string ErrnoText(int errnum);
+
+// Whether the error (or one it wraps) is a PathError for a missing file, or
+// for a file that exists already.
+bool IsNotExist(const fendral::errors::Error& err);
+bool IsExist(const fendral::errors::Error& err);
+
+}  // namespace pkg::fs

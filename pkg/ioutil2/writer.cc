@@ -1,0 +1,134 @@
+#include "pkg/ioutil2/writer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace pkg::ioutil2 {
+
+namespace {
+
+fendral::errors::Error ErrnoError(std::string_view op, const std::string& name, int err) {
+  if (name.empty()) return fendral::errors::Plain(fmt::format("{}: {}", op, std::strerror(err)));
+  return fendral::errors::Plain(fmt::format("{} {}: {}", op, name, std::strerror(err)));
+}
+
+}  // namespace
+
+FdWriter::FdWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+
+fendral::errors::Error FdWriter::Write(std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrnoError("write", name_, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return nullptr;
+}
+
+fendral::errors::Error FileWriter::Write(std::string_view data) {
+  if (data.empty()) return nullptr;
+  if (std::fwrite(data.data(), 1, data.size(), file_) != data.size()) {
+    return ErrnoError("write", "", errno != 0 ? errno : EIO);
+  }
+  return nullptr;
+}
+
+fendral::errors::Error FileWriter::Sync() {
+  if (std::fflush(file_) != 0) return ErrnoError("sync", "", errno);
+  return nullptr;
+}
+
+fendral::errors::Error StringWriter::Write(std::string_view data) {
+  std::lock_guard lock(mu_);
+  buf_.append(data);
+  return nullptr;
+}
+
+std::string StringWriter::str() const {
+  std::lock_guard lock(mu_);
+  return buf_;
+}
+
+void StringWriter::Clear() {
+  std::lock_guard lock(mu_);
+  buf_.clear();
+}
+
+fendral::errors::Error MultiWriter::Write(std::string_view data) {
+  for (const auto& t : targets_) {
+    ORU_RETURN_IF_ERROR(t->Write(data));
+  }
+  return nullptr;
+}
+
+fendral::errors::Error MultiWriter::Sync() {
+  fendral::errors::Error first;
+  for (const auto& t : targets_) {
+    auto err = t->Sync();
+    if (err && !first) first = err;
+  }
+  return first;
+}
+
+FdReader::FdReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+
+fendral::errors::Result<size_t> FdReader::Read(std::span<char> buf) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrnoError("read", name_, errno);
+    }
+    if (n == 0 && !buf.empty()) return fendral::errors::EndOfInput();
+    return static_cast<size_t>(n);
+  }
+}
+
+fendral::errors::Result<size_t> StringReader::Read(std::span<char> buf) {
+  if (pos_ >= data_.size()) {
+    if (buf.empty()) return size_t{0};
+    return fendral::errors::EndOfInput();
+  }
+  size_t n = std::min(buf.size(), data_.size() - pos_);
+  std::memcpy(buf.data(), data_.data() + pos_, n);
+  pos_ += n;
+  return n;
+}
+
+fendral::errors::Result<std::string> ReadAll(Reader& r) {
+  std::string out;
+  char chunk[8192];
+  for (;;) {
+    auto n = r.Read(chunk);
+    if (!n.ok()) {
+      if (n.error() == fendral::errors::EndOfInput()) return out;
+      return n.error();
+    }
+    out.append(chunk, *n);
+  }
+}
+
+const std::shared_ptr<Writer>& Stdout() {
+  static const auto* w = new std::shared_ptr<Writer>(std::make_shared<FdWriter>(1, "/dev/stdout"));
+  return *w;
+}
+
+const std::shared_ptr<Writer>& Stderr() {
+  static const auto* w = new std::shared_ptr<Writer>(std::make_shared<FdWriter>(2, "/dev/stderr"));
+  return *w;
+}
+
+const std::shared_ptr<Reader>& Stdin() {
+  static const auto* r = new std::shared_ptr<Reader>(std::make_shared<FdReader>(0, "/dev/stdin"));
+  return *r;
+}
+
+}  // namespace pkg::ioutil2

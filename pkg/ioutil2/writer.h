@@ -1,0 +1,122 @@
+// Byte streams as small interfaces: a Writer takes whole chunks and reports
+// failures as error values, a Reader hands out what it has. Adapters cover file
+// descriptors, stdio files and in-memory buffers.
+//
+//   std::shared_ptr<pkg::ioutil2::Writer> out = pkg::ioutil2::Stderr();
+//   ORU_RETURN_IF_ERROR(out->Write("hello\n"));
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fendral/errors/error.h"
+
+namespace pkg::ioutil2 {
+
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  // Writes all of data, or returns why it could not.
+  virtual fendral::errors::Error Write(std::string_view data) = 0;
+  // Pushes buffered bytes to their destination; unbuffered writers do nothing.
+  virtual fendral::errors::Error Sync() { return nullptr; }
+};
+
+class Reader {
+ public:
+  virtual ~Reader() = default;
+  // Reads at most buf.size() bytes and gives their count; at the end of the
+  // input the result is fendral::errors::EndOfInput().
+  virtual fendral::errors::Result<size_t> Read(std::span<char> buf) = 0;
+};
+
+// Writes to a file descriptor it does not own. `name` appears in error texts
+// ("write <name>: ...").
+class FdWriter : public Writer {
+ public:
+  explicit FdWriter(int fd, std::string name = "");
+  fendral::errors::Error Write(std::string_view data) override;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+// Writes to a stdio stream it does not own; Sync flushes it.
+class FileWriter : public Writer {
+ public:
+  explicit FileWriter(std::FILE* file) : file_(file) {}
+  fendral::errors::Error Write(std::string_view data) override;
+  fendral::errors::Error Sync() override;
+
+ private:
+  std::FILE* file_;
+};
+
+// Collects everything written; safe to use from several threads.
+class StringWriter : public Writer {
+ public:
+  fendral::errors::Error Write(std::string_view data) override;
+  std::string str() const;
+  void Clear();
+
+ private:
+  mutable std::mutex mu_;
+  std::string buf_;
+};
+
+// Accepts and drops everything.
+class DiscardWriter : public Writer {
+ public:
+  fendral::errors::Error Write(std::string_view) override { return nullptr; }
+};
+
+// Writes each chunk to every target in order and stops at the first failure.
+class MultiWriter : public Writer {
+ public:
+  explicit MultiWriter(std::vector<std::shared_ptr<Writer>> targets) : targets_(std::move(targets)) {}
+  fendral::errors::Error Write(std::string_view data) override;
+  // Syncs every target; the first failure is returned.
+  fendral::errors::Error Sync() override;
+
+ private:
+  std::vector<std::shared_ptr<Writer>> targets_;
+};
+
+// Reads from a file descriptor it does not own.
+class FdReader : public Reader {
+ public:
+  explicit FdReader(int fd, std::string name = "");
+  fendral::errors::Result<size_t> Read(std::span<char> buf) override;
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+// Reads a fixed text.
+class StringReader : public Reader {
+ public:
+  explicit StringReader(std::string data) : data_(std::move(data)) {}
+  fendral::errors::Result<size_t> Read(std::span<char> buf) override;
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+// Reads the whole input up to its end.
+fendral::errors::Result<std::string> ReadAll(Reader& r);
+
+// The process's standard streams (file descriptors 0, 1 and 2).
+const std::shared_ptr<Writer>& Stdout();
+const std::shared_ptr<Writer>& Stderr();
+const std::shared_ptr<Reader>& Stdin();
+
+}  // namespace pkg::ioutil2

@@ -1,0 +1,42 @@
+#include "pkg/ioutil2/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace pkg::ioutil2 {
+namespace {
+
+TEST(WriterTest, FdWriterAndReaderRoundTrip) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  FdWriter w(fds[1], "pipe");
+  auto both = std::make_shared<StringWriter>();
+  MultiWriter tee({std::make_shared<FdWriter>(fds[1]), both});
+  EXPECT_EQ(w.Write("abc"), nullptr);
+  EXPECT_EQ(tee.Write("def"), nullptr);
+  close(fds[1]);
+  FdReader r(fds[0]);
+  auto all = ReadAll(r);
+  close(fds[0]);
+  ASSERT_TRUE(all.ok());
+  EXPECT_EQ(*all, "abcdef");
+  EXPECT_EQ(both->str(), "def");
+  // Writing to a closed descriptor names it in the error.
+  auto err = w.Write("x");
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text().rfind("write pipe: ", 0), 0u) << err->Text();
+}
+
+TEST(ReaderTest, StringReaderEndsWithEndOfInput) {
+  StringReader r("hello");
+  char buf[3];
+  auto n = r.Read(buf);
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(*n, 3u);
+  EXPECT_EQ(*ReadAll(r), "lo");
+  EXPECT_EQ(r.Read(buf).error(), fendral::errors::EndOfInput());
+}
+
+}  // namespace
+}  // namespace pkg::ioutil2

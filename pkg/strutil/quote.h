@@ -1,0 +1,19 @@
+// Go-compatible quoting of strings for messages: `Quote("a\nb")` gives
+// "\"a\\nb\"", the way user-facing texts quote names and values.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pkg::strutil {
+
+// A double-quoted literal of s: \a \b \f \n \r \t \v \\ \" escaped, bytes
+// that are not valid UTF-8 as \xNN, non-printable characters as \uNNNN or
+// \UNNNNNNNN; printable characters (letters, marks, numbers, punctuation,
+// symbols and the ASCII space) are kept.
+std::string Quote(std::string_view s);
+
+// Whether the code point is printable in the sense above.
+bool IsPrint(char32_t r);
+
+}  // namespace pkg::strutil
