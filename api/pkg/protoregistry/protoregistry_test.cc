@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,8 +152,8 @@ TEST(ProtoRegistryTest, EnsureRegisteredServesThePoolDirectly) {
   EXPECT_FALSE(EnsureRegistered("zarvok.cloud.sample.v1.Nope"));
 }
 
-// Every name in the index resolves to a descriptor of that very name: catches
-// an index entry that points at the wrong file's table.
+// A self-check over the whole index: every name in it resolves to a
+// descriptor of that very name, and the lists come sorted.
 TEST(ProtoRegistryTest, EveryIndexedNameResolves) {
   std::vector<std::string_view> messages = AllMessageNames();
   EXPECT_TRUE(std::is_sorted(messages.begin(), messages.end()));

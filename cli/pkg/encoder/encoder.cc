@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "api/pkg/protojson/json_text.h"
+#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/encoder/registry.h"
 #include "fendral/errors/wrapper.h"
 
@@ -32,7 +33,7 @@ Error Wrapf(std::string context, Error cause) {
 }
 
 api::protojson::TypeResolver& Resolver() {
-  static auto* resolver = new api::protojson::TypeResolver(api::protojson::ResolveGeneratedType);
+  static auto* resolver = new api::protojson::TypeResolver(api::protoregistry::Prototype);
   return *resolver;
 }
 

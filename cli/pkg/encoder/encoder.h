@@ -89,7 +89,7 @@ fendral::errors::Result<std::shared_ptr<Encoder>> GetEncoder(const Format& forma
 fendral::errors::Result<std::string> Encode(const Format& format, const Value& value);
 
 // The resolver of the message types inside Any for every JSON encoder made
-// afterwards (the generated pool by default). Set once at start-up.
+// afterwards (every type compiled in, by default). Set once at start-up.
 void SetTypeResolver(api::protojson::TypeResolver resolver);
 
 }  // namespace cli::encoder

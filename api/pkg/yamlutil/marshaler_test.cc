@@ -1,0 +1,121 @@
+#include "api/pkg/yamlutil/marshaler.h"
+
+#include <gtest/gtest.h>
+
+namespace api::yamlutil {
+namespace {
+
+std::string ToYAML(std::string_view json, int indent = 2) {
+  Marshaler m = NewMarshaler({Indent(indent)});
+  auto r = m.JSONToYAML(json);
+  EXPECT_TRUE(r.ok()) << fendral::errors::TextOf(r.error());
+  return r.ok() ? *r : "";
+}
+
+TEST(JSONToYAMLTest, Layout) {
+  struct Case {
+    const char* json;
+    const char* yaml;
+  } cases[] = {
+      {"{}", "{}\n"},
+      {"[]", "[]\n"},
+      {R"("text")", "text\n"},
+      // Nested mappings, sequences under their key, mappings inside items.
+      {R"({"a":{"b":1},"c":[{"d":"x","e":[]},"y"],"f":{}})",
+       "a:\n  b: 1\nc:\n  - d: x\n    e: []\n  - y\nf: {}\n"},
+      // A top-level sequence starts at the margin.
+      {R"([{"a":1,"b":[1,2]},[3]])", "- a: 1\n  b:\n    - 1\n    - 2\n- - 3\n"},
+      // Scalars other than strings keep their text.
+      {R"({"n":1.50,"m":-0,"t":true,"z":null,"e":1E+2})", "n: 1.50\nm: -0\nt: true\nz: null\ne: 1E+2\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToYAML(c.json), c.yaml) << c.json;
+}
+
+TEST(JSONToYAMLTest, StringQuoting) {
+  struct Case {
+    const char* json;
+    const char* yaml;
+  } cases[] = {
+      {R"({"v":"a\u003cb\u0026c"})", "v: a<b&c\n"},
+      {R"({"v":"true"})", "v: \"true\"\n"},
+      {R"({"v":"123"})", "v: \"123\"\n"},
+      {R"({"v":"10"})", "v: \"10\"\n"},
+      {R"({"v":"0x1F"})", "v: \"0x1F\"\n"},
+      {R"({"v":"1e3"})", "v: \"1e3\"\n"},
+      {R"({"v":"08"})", "v: \"08\"\n"},  // not octal, but a float
+      {R"({"v":".5"})", "v: \".5\"\n"},
+      {R"({"v":"-.inf"})", "v: \"-.inf\"\n"},
+      {R"({"v":"~"})", "v: \"~\"\n"},
+      {R"({"v":""})", "v: \"\"\n"},
+      {R"({"v":"2023-04-05T06:07:08.120Z"})", "v: \"2023-04-05T06:07:08.120Z\"\n"},
+      {R"({"v":"2001-12-14"})", "v: \"2001-12-14\"\n"},
+      {R"({"v":"2001-12-14 21:59:43.10"})", "v: \"2001-12-14 21:59:43.10\"\n"},
+      {R"({"v":"2023-02-30"})", "v: 2023-02-30\n"},  // no such day: a string
+      {R"({"v":"yes"})", "v: yes\n"},                // YAML 1.1 booleans are plain strings here
+      {R"({"v":"x: y"})", "v: 'x: y'\n"},
+      {R"({"v":"- a"})", "v: '- a'\n"},
+      {R"({"v":"a #b"})", "v: 'a #b'\n"},
+      {R"({"v":"a#b"})", "v: a#b\n"},
+      {R"({"v":"it's: x"})", "v: 'it''s: x'\n"},
+      {R"({"v":" lead"})", "v: ' lead'\n"},
+      {R"({"v":"*x"})", "v: '*x'\n"},
+      {R"({"v":"trail:"})", "v: 'trail:'\n"},
+      {R"({"v":"a\tb"})", "v: \"a\\tb\"\n"},
+      {R"({"v":"caf\u00e9"})", "v: caf\xC3\xA9\n"},
+      {"{\"v\":\"\xF0\x9F\x98\x80\"}", "v: \"\\U0001F600\"\n"},
+      {R"({"v":"two\nlines"})", "v: |-\n  two\n  lines\n"},
+      {R"({"v":"ends\n"})", "v: |\n  ends\n"},
+      {R"({"v":"a\n\nb"})", "v: |-\n  a\n\n  b\n"},
+      {R"({"v":" x\ny"})", "v: |2-\n   x\n  y\n"},
+      {R"({"v":"x \ny"})", "v: \"x \\ny\"\n"},  // a blank before the break forbids the block
+      {R"({"true":1,"":2," k":3})", "\"true\": 1\n\"\": 2\n' k': 3\n"},
+      {R"({"k\nl":1})", "? |-\n  k\n  l\n: 1\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToYAML(c.json), c.yaml) << c.json;
+}
+
+TEST(JSONToYAMLTest, LongTextFoldsAfterColumn80) {
+  std::string words;
+  for (int i = 0; i < 9; ++i) words += (i ? " " : "") + std::string("abcdefghi");
+  std::string first = words.substr(0, 8 * 10 - 1);
+  EXPECT_EQ(ToYAML("{\"k\":\"" + words + "\"}"), "k: " + first + "\n  abcdefghi\n");
+  std::string key(130, 'k');
+  EXPECT_EQ(ToYAML("{\"" + key + "\":1}"), "? " + key + "\n: 1\n");
+}
+
+TEST(JSONToYAMLTest, DefaultIndentIsFour) {
+  Marshaler m = NewMarshaler();
+  auto r = m.JSONToYAML(R"({"a":{"b":[{"c":1,"d":2}]}})");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(*r, "a:\n    b:\n        - c: 1\n          d: 2\n");
+  // The buffer is reused: a second conversion is a document of its own.
+  EXPECT_EQ(*m.JSONToYAML("[1]"), "- 1\n");
+}
+
+TEST(JSONToYAMLTest, ParseErrorIsReturned) {
+  Marshaler m = NewMarshaler();
+  auto r = m.JSONToYAML("{\"a\":");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(fendral::errors::TextOf(r.error()), "unexpected end of JSON input");
+}
+
+TEST(EmitYAMLTest, GoValues) {
+  Node doc = Node::Map();
+  doc.Add("old", Node::String("yes"));
+  doc.Add("time", Node::String("12:30"));
+  doc.Add("num", Node::String("42"));
+  doc.Add("plain", Node::String("hello world"));
+  doc.Add("lines", Node::String("a\nb"));
+  doc.Add("int", Node::Int(-3));
+  doc.Add("bool", Node::Bool(true));
+  doc.Add("big", Node::Float(1e6));
+  doc.Add("small", Node::Float(0.25));
+  doc.Add("none", Node::Null());
+  doc.Add("list", Node::Seq().Append(Node::String("x")).Append(Node::Map().Add("k", Node::String("v"))));
+  EXPECT_EQ(EmitYAML(doc),
+            "old: \"yes\"\ntime: \"12:30\"\nnum: \"42\"\nplain: hello world\nlines: |-\n    a\n    b\nint: -3\n"
+            "bool: true\nbig: 1e+06\nsmall: 0.25\nnone: null\nlist:\n    - x\n    - k: v\n");
+}
+
+}  // namespace
+}  // namespace api::yamlutil

@@ -1,0 +1,115 @@
+#include "cli/pkg/encoder/encoder.h"
+
+#include <gtest/gtest.h>
+
+#include "api/pkg/protojson/testing/test_schema.h"
+#include "cli/pkg/encoder/registry.h"
+
+namespace cli::encoder {
+namespace {
+
+class EncoderTest : public ::testing::Test {
+ protected:
+  EncoderTest() { SetTypeResolver(schema_.Resolver()); }
+  ~EncoderTest() override { SetTypeResolver(api::protoregistry::Prototype); }
+
+  std::string Out(const Format& format, const Value& value) {
+    auto r = Encode(format, value);
+    EXPECT_TRUE(r.ok()) << fendral::errors::TextOf(r.error());
+    return r.ok() ? *r : "";
+  }
+  Value Folder(std::string_view text) { return Value::Of(MessagePtr(schema_.Parse(text))); }
+  Value Folders(std::vector<std::string_view> texts) {
+    std::vector<MessagePtr> items;
+    for (auto t : texts) items.push_back(schema_.Parse(t));
+    return Value::List(schema_.folder(), std::move(items));
+  }
+
+  api::protojson::testing::TestSchema schema_;
+};
+
+TEST_F(EncoderTest, EmptyMessage) {
+  EXPECT_EQ(Out("json", Folder("")), "{}\n");
+  EXPECT_EQ(Out("json-rest", Folder("")), "{}\n");
+  EXPECT_EQ(Out("yaml", Folder("")), "{}\n");
+}
+
+TEST_F(EncoderTest, MessageInEveryFormat) {
+  Value v = Folder(R"pb(folder_id: "b1" name: "a<b&c" size: 10 tags: "123" tags: "x: y"
+                        description: "two\nlines" flag: true)pb");
+  EXPECT_EQ(Out("json", v),
+            "{\n  \"folder_id\": \"b1\",\n  \"name\": \"a\\u003cb\\u0026c\",\n  \"size\": \"10\",\n"
+            "  \"tags\": [\n    \"123\",\n    \"x: y\"\n  ],\n  \"flag\": true,\n"
+            "  \"description\": \"two\\nlines\"\n}\n");
+  EXPECT_EQ(Out("json-rest", Folder("folder_id: 'b1'")), "{\n  \"folderId\": \"b1\"\n}\n");
+  EXPECT_EQ(Out("yaml", v),
+            "folder_id: b1\nname: a<b&c\nsize: \"10\"\ntags:\n  - \"123\"\n  - 'x: y'\nflag: true\n"
+            "description: |-\n  two\n  lines\n");
+  EXPECT_EQ(Out("yaml", Folder("description: 'true'")), "description: \"true\"\n");
+}
+
+TEST_F(EncoderTest, Lists) {
+  EXPECT_EQ(Out("json", Folders({})), "[]\n");
+  EXPECT_EQ(Out("yaml", Folders({})), "[]\n");
+  Value two = Folders({"folder_id: 'a' created_at { seconds: 1 }", ""});
+  EXPECT_EQ(Out("json", two), "[\n  {\n    \"folder_id\": \"a\",\n    \"created_at\": \"1970-01-01T00:00:01Z\"\n"
+                              "  },\n  {}\n]\n");
+  EXPECT_EQ(Out("json-rest", two), "[\n  {\n    \"folderId\": \"a\",\n    \"createdAt\": \"1970-01-01T00:00:01Z\"\n"
+                                   "  },\n  {}\n]\n");
+  EXPECT_EQ(Out("yaml", two), "- folder_id: a\n  created_at: \"1970-01-01T00:00:01Z\"\n- {}\n");
+}
+
+TEST_F(EncoderTest, PlainValuesHaveNoLineEnd) {
+  Value v = Value::Plain("config.Thing", Json{{"b", "<&>"}, {"a", 1.5}, {"n", nullptr}, {"l", Json::array()}});
+  EXPECT_EQ(Out("json", v), "{\n  \"b\": \"\\u003c\\u0026\\u003e\",\n  \"a\": 1.5,\n  \"n\": null,\n  \"l\": []\n}");
+  EXPECT_EQ(Out("yaml", v), "b: <&>\na: 1.5\n\"n\": null\nl: []\n");
+  EXPECT_EQ(Out("json", Value::Plain("string", "x")), "\"x\"");
+}
+
+TEST_F(EncoderTest, TextFormat) {
+  std::string raw = "\x01raw\n bytes\xff";
+  EXPECT_EQ(Out("text", Value::RawBytes(raw)), raw);
+
+  auto r = Encode("text", Folders({""}));
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(IsNotFound(r.error()));
+  EXPECT_EQ(fendral::errors::TextOf(r.error()), "there is no text encoder for type []*test.v1.Folder");
+  EXPECT_FALSE(IsNotFound(fendral::errors::Plain("x")));
+}
+
+TEST_F(EncoderTest, ErrorsPassUnchanged) {
+  Value bad = Folder("detail { type_url: 'type.googleapis.com/x.Y' value: 'v' }");
+  const std::string want = R"(proto: google.protobuf.Any: unable to resolve "type.googleapis.com/x.Y": not found)";
+  for (const char* format : {"json", "yaml"}) {
+    auto r = Encode(format, bad);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(fendral::errors::TextOf(r.error()), want) << format;
+  }
+  auto list = Encode("json", Folders({"", "detail { value: 'v' }"}));
+  EXPECT_EQ(fendral::errors::TextOf(list.error()), "proto: google.protobuf.Any: type_url is not set");
+}
+
+TEST(UnknownFormatDeathTest, Aborts) {
+  EXPECT_DEATH((void)GetEncoder("xml", Value()), "unexpected format: xml");
+}
+
+TEST(TextEncoderRegistryTest, SecondRegistrationFails) {
+  TextEncoderRegistry registry;
+  auto first = std::make_shared<EncoderFunc>([](const Value&) -> fendral::errors::Result<std::string> { return "1"; });
+  auto second = std::make_shared<EncoderFunc>([](const Value&) -> fendral::errors::Result<std::string> { return "2"; });
+  EXPECT_EQ(registry.RegisterEncoder("[]*a.B", first), nullptr);
+  fendral::errors::Error err = registry.RegisterEncoder("[]*a.B", second);
+  EXPECT_EQ(fendral::errors::TextOf(err), "text encoder is already registered for type []*a.B");
+  EXPECT_EQ(registry.Get("[]*a.B"), first);
+  EXPECT_EQ(registry.Get("*a.B"), nullptr);  // no fallback to related types
+}
+
+TEST(TextEncoderRegistryDeathTest, MustRegisterAbortsOnDuplicate) {
+  EXPECT_DEATH(MustRegisterTextEncoderFunc("[]uint8", [](const Value& v) -> fendral::errors::Result<std::string> {
+                 return v.bytes();
+               }),
+               "text encoder is already registered for type \\[\\]uint8");
+}
+
+}  // namespace
+}  // namespace cli::encoder
