@@ -27,6 +27,14 @@ class Writer {
   virtual fendral::errors::Error Sync() { return nullptr; }
 };
 
+// A writer that can pass a secret to its destination while every copy it
+// keeps elsewhere (such as a trace log) gets a placeholder.
+class SecretWriter {
+ public:
+  virtual ~SecretWriter() = default;
+  virtual fendral::errors::Error WriteSecret(std::string_view data, std::string_view placeholder) = 0;
+};
+
 class Reader {
  public:
   virtual ~Reader() = default;

@@ -3,7 +3,10 @@
 #include <unistd.h>
 #include <uuid/uuid.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
@@ -30,19 +33,31 @@ namespace log = api::log;
 
 namespace {
 
-// A writer that passes each write to the trace log first, then to the stream.
-class TeeWriter : public pkg::ioutil2::Writer {
+// A writer that copies each write into the trace log, then writes it to the
+// stream. A failing trace log never costs the stream its output: the first
+// failure is reported once on `warn` and the log is left alone after that.
+class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter {
  public:
-  TeeWriter(std::shared_ptr<pkg::ioutil2::Writer> log, std::shared_ptr<pkg::ioutil2::Writer> stream)
-      : log_(std::move(log)), stream_(std::move(stream)) {}
-  Error Write(std::string_view data) override {
-    ORU_RETURN_IF_ERROR(log_->Write(data));
+  TeeWriter(std::shared_ptr<pkg::ioutil2::Writer> log, std::shared_ptr<pkg::ioutil2::Writer> stream,
+            std::shared_ptr<pkg::ioutil2::Writer> warn)
+      : log_(std::move(log)), stream_(std::move(stream)), warn_(std::move(warn)) {}
+  Error Write(std::string_view data) override { return WriteSecret(data, data); }
+  Error WriteSecret(std::string_view data, std::string_view placeholder) override {
+    if (!log_failed_.load()) {
+      if (Error err = log_->Write(placeholder)) {
+        if (!log_failed_.exchange(true)) {
+          (void)warn_->Write(fmt::format("WARN: unable to write trace log: {}\n", err->Text()));
+        }
+      }
+    }
     return stream_->Write(data);
   }
 
  private:
   std::shared_ptr<pkg::ioutil2::Writer> log_;
   std::shared_ptr<pkg::ioutil2::Writer> stream_;
+  std::shared_ptr<pkg::ioutil2::Writer> warn_;
+  std::atomic<bool> log_failed_{false};
 };
 
 std::string Getenv(const char* name) {
@@ -103,6 +118,8 @@ std::string DirName(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::vector<std::string> CommandWords(const std::vector<std::string>& words);
+
 api::cliutil::tracelogs::LoggerParams CreateLoggerParams(const RunEnvironment& env,
                                                          const framework::GlobalParams& params) {
   api::cliutil::tracelogs::LoggerParams p;
@@ -113,14 +130,40 @@ api::cliutil::tracelogs::LoggerParams CreateLoggerParams(const RunEnvironment& e
   } else if (std::string home = Getenv("HOME"); !home.empty()) {
     p.config_dir = DirName(home + "/" + buildtype::GetParams().HomeConfigPath);
   } else {
+    // Without a home the logs go to a fresh private directory, never to a
+    // shared one under /tmp.
     std::string tmp = Getenv("TMPDIR");
     p.config_dir = tmp.empty() ? "/tmp" : tmp;
+    std::string dir = p.config_dir + "/oru_logs_XXXXXX";
+    if (mkdtemp(dir.data())) p.log_dir = dir;
   }
-  p.args_file_name = FilterArgsForLogFileName(params.ArgsWithoutFlags);
+  p.args_file_name = CommandWords(FilterArgsForLogFileName(params.ArgsWithoutFlags));
   p.trace_path = params.TraceLogPath;
   p.stderr_writer = env.Stderr;
   p.keep_log_files = KeepLogFileNum();
   return p;
+}
+
+// The leading words that name commands of the tree; argument values (names,
+// ids) never go into a file name.
+std::vector<std::string> CommandWords(const std::vector<std::string>& words) {
+  auto root = public_::CMD();
+  const framework::Command* cur = root.get();
+  std::vector<std::string> out;
+  for (const auto& w : words) {
+    const framework::Command* next = nullptr;
+    for (const auto& child : cur->sub_commands) {
+      if (child.unreleased) continue;
+      if (child.Name() == w || std::find(child.aliases.begin(), child.aliases.end(), w) != child.aliases.end()) {
+        next = &child;
+        break;
+      }
+    }
+    if (!next) break;
+    out.push_back(w);
+    cur = next;
+  }
+  return out;
 }
 
 struct TraceLog {
@@ -134,8 +177,9 @@ fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framew
   auto debug_writer = std::make_shared<pkg::ioutil2::MultiWriter>(
       std::vector<std::shared_ptr<pkg::ioutil2::Writer>>{env.Stderr, file});
   auto logger = api::cliutil::tracelogs::NewLogger(lp, debug_writer, file);
-  env.Stdout = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("out> ", file), env.Stdout);
-  env.Stderr = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("err> ", file), env.Stderr);
+  auto real_stderr = env.Stderr;
+  env.Stdout = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("out> ", file), env.Stdout, real_stderr);
+  env.Stderr = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("err> ", file), env.Stderr, real_stderr);
   return TraceLog{logger, file};
 }
 
@@ -236,6 +280,8 @@ RunEnvironment RealParams(int argc, char** argv) {
 }
 
 int MainRetCode(RunEnvironment& env) {
+  // A reader that goes away ("oru ... | head") ends the run quietly.
+  std::signal(SIGPIPE, SIG_DFL);
   log::ReplaceGlobalLogger(log::NewNop());
   log::grpcbridge::Install();
   auto params = framework::NewGlobalParams(env.Args);

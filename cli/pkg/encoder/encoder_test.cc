@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/pkg/protojson/testing/test_schema.h"
+#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/encoder/registry.h"
 
 namespace cli::encoder {
@@ -62,7 +63,7 @@ TEST_F(EncoderTest, Lists) {
 TEST_F(EncoderTest, PlainValuesHaveNoLineEnd) {
   Value v = Value::Plain("config.Thing", Json{{"b", "<&>"}, {"a", 1.5}, {"n", nullptr}, {"l", Json::array()}});
   EXPECT_EQ(Out("json", v), "{\n  \"b\": \"\\u003c\\u0026\\u003e\",\n  \"a\": 1.5,\n  \"n\": null,\n  \"l\": []\n}");
-  EXPECT_EQ(Out("yaml", v), "b: <&>\na: 1.5\n\"n\": null\nl: []\n");
+  EXPECT_EQ(Out("yaml", v), "b: <&>\na: 1.5\nn: null\nl: []\n");
   EXPECT_EQ(Out("json", Value::Plain("string", "x")), "\"x\"");
 }
 

@@ -83,6 +83,13 @@ class Value {
     need_newline_ = false;
     return *this;
   }
+  // The output is a secret (a token, a private key, a generated password):
+  // standard output gets it, the trace log "*** hidden ***" in its place.
+  bool secret() const { return secret_; }
+  Value& AsSecret() {
+    secret_ = true;
+    return *this;
+  }
   // The command's results arrive one by one through the stream.
   static Value Streamed(std::shared_ptr<Stream> stream);
   const std::shared_ptr<Stream>& stream() const { return stream_; }
@@ -97,6 +104,7 @@ class Value {
   Json json_;
   PreEncodeFn pre_encode_;
   bool need_newline_ = true;
+  bool secret_ = false;
   std::shared_ptr<Stream> stream_;
 };
 

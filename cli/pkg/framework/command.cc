@@ -100,7 +100,8 @@ Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
   if (!bytes.ok()) {
     return fendral::errors::WithMessage(bytes.error(), "result encode failed", {api::log::String("type", value.type())});
   }
-  if (Error err = deps.Stdout().Write(*bytes)) {
+  auto* secret = value.secret() ? dynamic_cast<pkg::ioutil2::SecretWriter*>(&deps.Stdout()) : nullptr;
+  if (Error err = secret ? secret->WriteSecret(*bytes, "*** hidden ***") : deps.Stdout().Write(*bytes)) {
     return fendral::errors::WithMessage(err, "output write failed", {api::log::String("type", value.type())});
   }
   if (value.need_newline()) {

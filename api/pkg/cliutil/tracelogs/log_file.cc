@@ -21,7 +21,8 @@ using fendral::errors::Result;
 
 constexpr size_t kMaxNameLength = 251;
 constexpr size_t kKeptPrefixLength = 185;
-constexpr int kFileFlags = O_RDWR | O_CREAT | O_TRUNC;
+// A link planted where the trace log goes is never followed.
+constexpr int kFileFlags = O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
 constexpr pkg::fs::Mode kFileMode = 0600;
 constexpr pkg::fs::Mode kDirMode = 0700;
 

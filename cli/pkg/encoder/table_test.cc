@@ -1,0 +1,159 @@
+#include "cli/pkg/encoder/table.h"
+
+#include <map>
+
+#include <google/protobuf/type.pb.h>
+#include <gtest/gtest.h>
+
+#include "api/pkg/protojson/testing/test_schema.h"
+
+namespace cli::encoder {
+namespace {
+
+using google::protobuf::Field;
+using google::protobuf::Message;
+
+Field MakeField(std::string name, int number, Field::Kind kind, bool packed = false) {
+  Field f;
+  f.set_name(std::move(name));
+  f.set_number(number);
+  f.set_kind(kind);
+  f.set_packed(packed);
+  return f;
+}
+
+std::string Render(TextEncoderRegistry& registry, const Value& value) {
+  auto encoder = registry.Get(value.type());
+  EXPECT_NE(encoder, nullptr);
+  auto r = encoder->Encode(value);
+  EXPECT_TRUE(r.ok()) << fendral::errors::TextOf(r.error());
+  return r.ok() ? *r : "";
+}
+
+TEST(TableEncoderTest, TypedColumnsAndHeaderFormatting) {
+  TextEncoderRegistry registry;
+  ASSERT_EQ(registry.RegisterTableEncoder(Field::descriptor(),
+                                          ToCellPrinters<Field>({
+                                              {"INSTANCE_ID", &Field::name},
+                                              {"number", &Field::number},
+                                              {"KIND", &Field::kind},
+                                              {"is.packed", kAlignCenter, &Field::packed},
+                                              {"_", [](const Field& f) { return f.name() + "!"; }},
+                                          })),
+            nullptr);
+  std::vector<Field> rows = {MakeField("a", 42, Field::TYPE_STRING, true), MakeField("bb", -7, Field::TYPE_INT64)};
+  EXPECT_EQ(Render(registry, Value::List<Field>(rows)),
+            "+-------------+--------+-------------+-----------+-----+\n"
+            "| INSTANCE ID | NUMBER |    KIND     | IS PACKED |     |\n"
+            "+-------------+--------+-------------+-----------+-----+\n"
+            "| a           |     42 | TYPE_STRING |   true    | a!  |\n"
+            "| bb          |     -7 | TYPE_INT64  |   false   | bb! |\n"
+            "+-------------+--------+-------------+-----------+-----+\n");
+  EXPECT_EQ(Render(registry, Value::List<Field>({})),
+            "+-------------+--------+------+-----------+---+\n"
+            "| INSTANCE ID | NUMBER | KIND | IS PACKED |   |\n"
+            "+-------------+--------+------+-----------+---+\n"
+            "+-------------+--------+------+-----------+---+\n");
+  // The guard of a value of another type.
+  auto wrong = registry.Get(ListTypeName(Field::descriptor()))->Encode(Value::RawBytes("x"));
+  EXPECT_EQ(fendral::errors::TextOf(wrong.error()).rfind("unexpected type", 0), 0u);
+}
+
+class NameTableTest : public ::testing::Test {
+ protected:
+  // A table whose every column shows the name field, with the given
+  // headers and alignment codes.
+  std::string Table(const std::vector<std::pair<std::string, int>>& columns, std::vector<std::string_view> names) {
+    const auto* name = schema_.folder()->FindFieldByName("name");
+    std::vector<CellPrinter> printers;
+    for (const auto& [header, align] : columns) {
+      printers.push_back({header, align, [name](const Message& m) { return m.GetReflection()->GetString(m, name); }});
+    }
+    TextEncoderRegistry registry;
+    EXPECT_EQ(registry.RegisterTableEncoder(schema_.folder(), printers), nullptr);
+    std::vector<MessagePtr> items;
+    for (auto n : names) {
+      auto m = schema_.Parse("");
+      m->GetReflection()->SetString(m.get(), name, std::string(n));
+      items.push_back(m);
+    }
+    return Render(registry, Value::List(schema_.folder(), std::move(items)));
+  }
+
+  api::protojson::testing::TestSchema schema_;
+};
+
+TEST_F(NameTableTest, Alignment) {
+  EXPECT_EQ(Table({{"A", 0}, {"C", 1}, {"R", 2}, {"L", 3}, {"X", 9}}, {"42", "-7", "3.5", "", "10 GB", "1.2.3"}),
+            "+-------+-------+-------+-------+-------+\n"
+            "|   A   |   C   |   R   |   L   |   X   |\n"
+            "+-------+-------+-------+-------+-------+\n"
+            "|    42 |  42   |    42 | 42    |    42 |\n"
+            "|    -7 |  -7   |    -7 | -7    |    -7 |\n"
+            "|   3.5 |  3.5  |   3.5 | 3.5   |   3.5 |\n"
+            "|       |       |       |       |       |\n"
+            "| 10 GB | 10 GB | 10 GB | 10 GB | 10 GB |\n"
+            "| 1.2.3 | 1.2.3 | 1.2.3 | 1.2.3 | 1.2.3 |\n"
+            "+-------+-------+-------+-------+-------+\n");
+}
+
+TEST_F(NameTableTest, Wrapping) {
+  // 44 columns of short words wrap at 30; the column is as wide as the limit.
+  EXPECT_EQ(Table({{"D", 0}}, {"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii"}),
+            "+--------------------------------+\n"
+            "|               D                |\n"
+            "+--------------------------------+\n"
+            "| aaaa bbbb cccc dddd eeee ffff  |\n"
+            "| gggg hhhh iiii                 |\n"
+            "+--------------------------------+\n");
+  // A word longer than the limit is not split and widens the column.
+  std::string word(40, 'w');
+  EXPECT_EQ(Table({{"D", 0}}, {word + " x"}), "+" + std::string(42, '-') + "+\n|" + std::string(20, ' ') + "D" +
+                                                std::string(21, ' ') + "|\n+" + std::string(42, '-') + "+\n| " + word +
+                                                " |\n| x" + std::string(39, ' ') + " |\n+" + std::string(42, '-') +
+                                                "+\n");
+  // Minimum raggedness, not greedy: greedy would leave "ccccccccc" alone.
+  EXPECT_EQ(WrapString("aaaaaa bbbbbbbbbbbb cccccccccccccc ddddddd", 20),
+            (std::vector<std::string>{"aaaaaa bbbbbbbbbbbb", "cccccccccccccc", "ddddddd"}));
+  EXPECT_EQ(WrapString("aaa bb cc ddddd", 6), (std::vector<std::string>{"aaa", "bb cc", "ddddd"}));
+}
+
+TEST_F(NameTableTest, MultiLineCellPadsTheOtherCells) {
+  const auto* name = schema_.folder()->FindFieldByName("name");
+  TextEncoderRegistry registry;
+  ASSERT_EQ(registry.RegisterTableEncoder(
+                schema_.folder(),
+                {{"NAME", 3, [name](const Message& m) { return m.GetReflection()->GetString(m, name); }},
+                 {"OTHER", 0, [](const Message&) { return std::string("x"); }}}),
+            nullptr);
+  EXPECT_EQ(Render(registry, Value::List(schema_.folder(), {schema_.Parse("name: 'l1\\nl2'")})),
+            "+------+-------+\n"
+            "| NAME | OTHER |\n"
+            "+------+-------+\n"
+            "| l1   | x     |\n"
+            "| l2   |       |\n"
+            "+------+-------+\n");
+}
+
+TEST(DisplayWidthTest, WideCharactersAndColours) {
+  EXPECT_EQ(DisplayWidth("abc"), 3);
+  EXPECT_EQ(DisplayWidth("\xE6\x97\xA5\xE6\x9C\xAC"), 4);  // two CJK ideographs
+  EXPECT_EQ(DisplayWidth("\033[31mred\033[0m"), 3);
+  EXPECT_EQ(DisplayWidth("e\xCC\x81"), 1);  // combining accent
+}
+
+TEST(TableRegistrationTest, Failures) {
+  TextEncoderRegistry registry;
+  EXPECT_EQ(fendral::errors::TextOf(registry.RegisterTableEncoder(Field::descriptor(), {})), "no row printers passed");
+  auto cols = ToCellPrinters<Field>({{"NAME", &Field::name}});
+  ASSERT_EQ(registry.RegisterTableEncoder(Field::descriptor(), cols), nullptr);
+  EXPECT_EQ(fendral::errors::TextOf(registry.RegisterTableEncoder(Field::descriptor(), cols)),
+            "text encoder is already registered for type []*google.protobuf.Field");
+}
+
+TEST(TableRegistrationDeathTest, MustRegisterAborts) {
+  EXPECT_DEATH(MustRegisterTableEncoder(Field::descriptor(), {}), "table encoder register failed: no row printers passed");
+}
+
+}  // namespace
+}  // namespace cli::encoder
