@@ -3,6 +3,7 @@
 // other than the empty "{}" and "[]".
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -14,7 +15,8 @@ namespace api::yamlutil {
 
 namespace {
 
-constexpr int kBestWidth = 80;
+// Long scalars are never folded onto further lines.
+constexpr int kBestWidth = INT_MAX;
 constexpr size_t kMaxSimpleKeyLength = 128;
 
 using Bytes = std::string_view;

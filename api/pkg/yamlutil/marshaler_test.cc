@@ -74,11 +74,12 @@ TEST(JSONToYAMLTest, StringQuoting) {
   for (const auto& c : cases) EXPECT_EQ(ToYAML(c.json), c.yaml) << c.json;
 }
 
-TEST(JSONToYAMLTest, LongTextFoldsAfterColumn80) {
+TEST(JSONToYAMLTest, LongTextStaysOnOneLine) {
   std::string words;
-  for (int i = 0; i < 9; ++i) words += (i ? " " : "") + std::string("abcdefghi");
-  std::string first = words.substr(0, 8 * 10 - 1);
-  EXPECT_EQ(ToYAML("{\"k\":\"" + words + "\"}"), "k: " + first + "\n  abcdefghi\n");
+  for (int i = 0; i < 20; ++i) words += (i ? " " : "") + std::string("abcdefghi");
+  EXPECT_EQ(ToYAML("{\"k\":\"" + words + "\"}"), "k: " + words + "\n");
+  EXPECT_EQ(ToYAML("{\"k\":\"" + words + ": x\"}"), "k: '" + words + ": x'\n");
+  // Keys over 128 bytes are written as complex keys.
   std::string key(130, 'k');
   EXPECT_EQ(ToYAML("{\"" + key + "\":1}"), "? " + key + "\n: 1\n");
 }

@@ -22,7 +22,7 @@ TEST(CellsTest, HumanReadableSize) {
       {1048576, "1024.0 KB"},  // exactly 1024² does not exceed it
       {1572864, "1.5 MB"},
       {int64_t(5) << 40, "5.0 TB"},
-      {(int64_t(5) << 40) - 1, "5120.0 GB"},
+      {int64_t(1) << 40, "1024.0 GB"},
       {-1, "16.0 EB"},  // read as unsigned
   };
   for (const auto& c : cases) EXPECT_EQ(PrintHumanReadableSize(c.size), c.text) << c.size;

@@ -106,7 +106,7 @@ TEST(TextEncoderRegistryTest, SecondRegistrationFails) {
 }
 
 TEST(TextEncoderRegistryDeathTest, MustRegisterAbortsOnDuplicate) {
-  EXPECT_DEATH(MustRegisterTextEncoderFunc("[]uint8", [](const Value& v) -> fendral::errors::Result<std::string> {
+  EXPECT_DEATH(MustRegisterTextEncoderFunc(Value::RawBytes(""), [](const Value& v) -> fendral::errors::Result<std::string> {
                  return v.bytes();
                }),
                "text encoder is already registered for type \\[\\]uint8");

@@ -39,12 +39,24 @@ Error RegisterTextEncoder(const std::string& type, std::shared_ptr<Encoder> enco
   return GlobalTextEncoderRegistry().RegisterEncoder(type, std::move(encoder));
 }
 
+Error RegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encoder) {
+  return RegisterTextEncoder(sample.type(), std::move(encoder));
+}
+
 void MustRegisterTextEncoder(const std::string& type, std::shared_ptr<Encoder> encoder) {
   if (Error err = RegisterTextEncoder(type, std::move(encoder))) AbortStartup(err);
 }
 
+void MustRegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encoder) {
+  MustRegisterTextEncoder(sample.type(), std::move(encoder));
+}
+
 void MustRegisterTextEncoderFunc(const std::string& type, EncoderFunc::Fn fn) {
   MustRegisterTextEncoder(type, std::make_shared<EncoderFunc>(std::move(fn)));
+}
+
+void MustRegisterTextEncoderFunc(const Value& sample, EncoderFunc::Fn fn) {
+  MustRegisterTextEncoderFunc(sample.type(), std::move(fn));
 }
 
 void AbortStartup(const Error& err) {

@@ -48,10 +48,15 @@ class TextEncoderRegistry {
 // which returns the bytes unchanged.
 TextEncoderRegistry& GlobalTextEncoderRegistry();
 
+// Registers in the global registry under a type name, or under the type of a
+// sample value (an empty list of the type is the usual sample).
 fendral::errors::Error RegisterTextEncoder(const std::string& type, std::shared_ptr<Encoder> encoder);
+fendral::errors::Error RegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encoder);
 // RegisterTextEncoder, aborting on failure.
 void MustRegisterTextEncoder(const std::string& type, std::shared_ptr<Encoder> encoder);
+void MustRegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encoder);
 void MustRegisterTextEncoderFunc(const std::string& type, EncoderFunc::Fn fn);
+void MustRegisterTextEncoderFunc(const Value& sample, EncoderFunc::Fn fn);
 
 // Aborts start-up with the error's text.
 [[noreturn]] void AbortStartup(const fendral::errors::Error& err);

@@ -1,5 +1,8 @@
 #include "cli/pkg/encoder/table.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "fendral/errors/wrapper.h"
 
 namespace cli::encoder {
@@ -45,6 +48,26 @@ class TableEncoder : public Encoder {
 };
 
 }  // namespace
+
+namespace internal {
+
+std::string FormatFloatV(double v, int bits) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+  char buf[64];
+  const auto print = [&](std::chars_format f) {
+    auto r = bits == 32 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), f)
+                        : std::to_chars(buf, buf + sizeof buf, v, f);
+    return std::string(buf, r.ptr);
+  };
+  std::string sci = print(std::chars_format::scientific);
+  int exp = std::stoi(sci.substr(sci.find('e') + 1));
+  if (exp >= -4 && exp < 6) return print(std::chars_format::fixed);
+  // At least two exponent digits, as to_chars writes them.
+  return sci;
+}
+
+}  // namespace internal
 
 Error TextEncoderRegistry::RegisterTableEncoder(const google::protobuf::Descriptor* row,
                                                 std::vector<CellPrinter> columns,

@@ -17,13 +17,18 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
 #include <google/protobuf/generated_enum_reflection.h>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/registry.h"
 
 namespace cli::encoder {
+
+namespace internal {
+// A float in its default text form: shortest digits, exponent form below
+// 1e-4 and from 1e6 on (1e+06). bits is 32 or 64.
+std::string FormatFloatV(double v, int bits);
+}  // namespace internal
 
 // The default text form of a getter's result.
 template <class R>
@@ -38,7 +43,7 @@ std::string CellText(const R& v) {
   } else if constexpr (std::is_integral_v<R>) {
     return std::to_string(v);
   } else if constexpr (std::is_floating_point_v<R>) {
-    return fmt::format("{}", v);
+    return internal::FormatFloatV(v, std::is_same_v<R, float> ? 32 : 64);
   } else {
     static_assert(std::is_convertible_v<const R&, std::string_view>, "cell getter result has no text form");
   }

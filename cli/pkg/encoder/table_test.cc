@@ -142,6 +142,19 @@ TEST(DisplayWidthTest, WideCharactersAndColours) {
   EXPECT_EQ(DisplayWidth("e\xCC\x81"), 1);  // combining accent
 }
 
+TEST(CellTextTest, DefaultTextForms) {
+  EXPECT_EQ(CellText(std::string("s")), "s");
+  EXPECT_EQ(CellText(int64_t{-5}), "-5");
+  EXPECT_EQ(CellText(uint32_t{7}), "7");
+  EXPECT_EQ(CellText(true), "true");
+  EXPECT_EQ(CellText(Field::TYPE_BOOL), "TYPE_BOOL");
+  EXPECT_EQ(CellText(static_cast<Field::Kind>(99)), "99");
+  EXPECT_EQ(CellText(0.5), "0.5");
+  EXPECT_EQ(CellText(123456.0), "123456");
+  EXPECT_EQ(CellText(1e6), "1e+06");
+  EXPECT_EQ(CellText(0.1f), "0.1");
+}
+
 TEST(TableRegistrationTest, Failures) {
   TextEncoderRegistry registry;
   EXPECT_EQ(fendral::errors::TextOf(registry.RegisterTableEncoder(Field::descriptor(), {})), "no row printers passed");

@@ -41,8 +41,9 @@ class Value {
 
   static Value Of(MessagePtr message);
   template <class M>
+    requires std::is_base_of_v<google::protobuf::Message, M>
   static Value Of(const M& message) {
-    return Of(std::make_shared<M>(message));
+    return Of(MessagePtr(std::make_shared<M>(message)));
   }
   // A list of messages of one type; `element` names the type even when empty.
   static Value List(const google::protobuf::Descriptor* element, std::vector<MessagePtr> items);

@@ -1,0 +1,194 @@
+#include "cli/pkg/framework/command.h"
+
+#include <gtest/gtest.h>
+
+#include <google/protobuf/duration.pb.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/global_params.h"
+#include "pkg/grpcstatus/status.h"
+#include "tests/support/fake_deps.h"
+
+namespace cli::framework {
+namespace {
+
+using google::protobuf::Duration;
+using oru::testing::Execute;
+using oru::testing::FakeDeps;
+
+Duration Seconds(int64_t s) {
+  Duration d;
+  d.set_seconds(s);
+  return d;
+}
+
+// Yields 1 s, 2 s, then the end of input, then a value nobody must see.
+class ThreeStream : public encoder::Stream {
+ public:
+  bool Next(encoder::Value* value, Error* err) override {
+    ++n_;
+    *err = nullptr;
+    if (n_ <= 2) *value = encoder::Value::Of(Seconds(n_));
+    else if (n_ == 3) *err = fendral::errors::EndOfInput();
+    else *value = encoder::Value::Of(Seconds(99));
+    return n_ <= 4;
+  }
+
+ private:
+  int n_ = 0;
+};
+
+RunFunc Returning(std::function<Result<encoder::Value>()> fn) {
+  return [fn](const Context&, Deps&, const Args&) { return fn(); };
+}
+
+std::unique_ptr<Command> Tree() {
+  auto root = std::make_unique<Command>(Command{
+      .use = "oru",
+      .short_help = "Test root",
+      .sub_commands = {
+          Command{
+              .use = "compute",
+              .aliases = {"c"},
+              .short_help = "Manage compute resources",
+              .sub_commands = {
+                  Command{.use = "instance",
+                          .short_help = "Manage instances",
+                          .sub_commands = {Command{.use = "get <ID>",
+                                                   .short_help = "Show an instance",
+                                                   .args = pkg::cmdline::MaximumNArgs(1),
+                                                   .run = Returning([] { return encoder::Value::Of(Seconds(90)); })},
+                                           Command{.use = "list",
+                                                   .short_help = "List instances",
+                                                   .run = Returning([] {
+                                                     return encoder::Value::List<Duration>({Seconds(1)});
+                                                   })}}},
+                  Command{.use = "raw",
+                          .short_help = "Print raw bytes",
+                          .run = Returning([] { return encoder::Value::RawBytes("raw-bytes"); })},
+                  Command{.use = "stream",
+                          .short_help = "Print a stream",
+                          .run = Returning([] { return encoder::Value::Streamed(std::make_shared<ThreeStream>()); })},
+                  Command{.use = "fail",
+                          .short_help = "Fail with a call error",
+                          .run = Returning([]() -> Result<encoder::Value> {
+                            return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kNotFound, "gone");
+                          })},
+                  Command{.use = "secret-cmd", .run = Returning([] { return encoder::Value(); }), .hidden = true},
+                  Command{.use = "future", .run = Returning([] { return encoder::Value(); }), .unreleased = true},
+              }},
+      },
+      .flag_binder = BindGlobalFlags,
+  });
+  return root;
+}
+
+TEST(CommandTest, GroupTexts) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"compute"},
+       "command name argument expected\nUsage:\n  oru compute <group|command> [optional flags]\n\n"
+       "For detailed information on this command and its flags, run:\n  oru compute --help\n"},
+      // A group ignores flags it does not define.
+      {{"c", "--bogus"},
+       "command name argument expected\nUsage:\n  oru c <group|command> [optional flags]\n\n"
+       "For detailed information on this command and its flags, run:\n  oru c --help\n"},
+      {{"c", "bogus", "x"},
+       "Unknown command 'bogus x' for 'oru c'\n\nAvailable commands for 'oru c':\n    instance\n    raw\n    stream\n"
+       "    fail\n\nSee 'oru c --help' for help and examples."},
+      {{"compute", "instance", "get", "a", "b"},
+       "accepts at most 1 arg(s), received 2\n\nUsage: oru compute instance get <ID>\n"
+       "For detailed information on this command and its flags, run: oru compute instance get --help"},
+  };
+  for (const auto& c : cases) {
+    FakeDeps deps;
+    auto root = Tree();
+    Error err = Execute(*root, deps, c.args);
+    ASSERT_NE(err, nullptr);
+    EXPECT_TRUE(clierrors::IsClientSideError(err));
+    EXPECT_EQ(clierrors::ExtractMessages(err), std::vector<std::string>{c.message});
+  }
+}
+
+TEST(CommandTest, LeafFlagErrorsAndUnreleasedCommands) {
+  FakeDeps deps;
+  auto root = Tree();
+  Error err = Execute(*root, deps, {"compute", "raw", "--bogus"});
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text(), "unknown flag: --bogus");
+
+  FakeDeps deps2;
+  auto root2 = Tree();
+  err = Execute(*root2, deps2, {"compute", "future"});
+  ASSERT_NE(err, nullptr);
+  EXPECT_NE(err->Text().find("Unknown command 'future' for 'oru compute'"), std::string::npos) << err->Text();
+
+  FakeDeps deps3;
+  auto root3 = Tree();
+  EXPECT_EQ(Execute(*root3, deps3, {"compute", "secret-cmd"}), nullptr) << "hidden commands are callable";
+}
+
+TEST(CommandTest, ResultsInEachFormat) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string format;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"compute", "raw"}, "json", "raw-bytes"},
+      {{"compute", "raw"}, "text", "raw-bytes"},
+      {{"compute", "instance", "get"}, "text", "90s\n\n"},
+      {{"compute", "instance", "get"}, "json", "\"90s\"\n\n"},
+      {{"compute", "stream"}, "json", "\"1s\"\n\n\"2s\"\n\n"},
+  };
+  for (const auto& c : cases) {
+    FakeDeps deps;
+    deps.format = c.format;
+    auto root = Tree();
+    EXPECT_EQ(Execute(*root, deps, c.args), nullptr);
+    EXPECT_EQ(deps.out.str(), c.out) << c.args.back() << " " << c.format;
+  }
+}
+
+TEST(CommandTest, FailuresBecomeCallErrors) {
+  FakeDeps deps;
+  auto root = Tree();
+  Error err = Execute(*root, deps, {"compute", "instance", "list"});
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text().rfind("result encode failed: there is no text encoder for type []*google.protobuf.Duration", 0),
+            0u)
+      << err->Text();
+  EXPECT_FALSE(clierrors::NeedTraceIDs(err));
+
+  FakeDeps deps2;
+  auto root2 = Tree();
+  err = Execute(*root2, deps2, {"compute", "fail"});
+  ASSERT_NE(err, nullptr);
+  EXPECT_TRUE(clierrors::IsRPCError(err));
+  EXPECT_TRUE(clierrors::NeedTraceIDs(err));
+  EXPECT_EQ(clierrors::ExtractMessages(err), std::vector<std::string>{"rpc error: code = NotFound desc = gone"});
+}
+
+TEST(CommandTest, GroupAndLeafHelp) {
+  FakeDeps deps;
+  auto root = Tree();
+  ASSERT_EQ(Execute(*root, deps, {"compute", "--help"}), nullptr);
+  EXPECT_EQ(deps.out.str().substr(0, 300),
+            std::string("Manage compute resources\n\nUsage:\n  oru compute <group|command>\n\nAliases:\n  c\n\n"
+                        "Groups:\n  instance    Manage instances\n\nCommands:\n  raw         Print raw bytes\n"
+                        "  stream      Print a stream\n  fail        Fail with a call error\n\n"
+                        "Use \"oru help [command]\" for more information about a command and global flags.\n")
+                .substr(0, 300));
+
+  FakeDeps deps2;
+  auto root2 = Tree();
+  ASSERT_EQ(Execute(*root2, deps2, {"help", "compute", "instance", "get"}), nullptr);
+  const std::string& help = deps2.out.str();
+  EXPECT_EQ(help.rfind("Show an instance\n\nUsage:\n  oru compute instance get <ID>\n\nGlobal Flags:\n", 0), 0u) << help;
+}
+
+}  // namespace
+}  // namespace cli::framework
