@@ -196,16 +196,18 @@ std::pair<std::shared_ptr<framework::Deps>, Error> MakeDepsAndExecuteCMD(
   return {deps, err};
 }
 
-void WriteTraceLog(framework::Deps& deps, const pkg::fs::File& file, const Error& err) {
+}  // namespace
+
+void WriteTraceLog(framework::Deps& deps, const std::string& file_name, const Error& err) {
   if (deps.Debug()) {
-    (void)deps.Stderr().Write(fmt::format("Trace log is written to: {}\n", file.Name()));
+    (void)deps.Stderr().Write(fmt::format("Trace log is written to: {}\n", file_name));
   } else if (err && framework::clierrors::NeedTraceLog(err)) {
     (void)deps.Stderr().Write(fmt::format(
-        "If you are going to ask for help of cloud support, please send the following trace file: {}\n", file.Name()));
+        "If you are going to ask for help of cloud support, please send the following trace file: {}\n", file_name));
   }
 }
 
-void HandleError(framework::Deps& deps, const pkg::fs::File& file, const Error& err, const std::string& trace_id) {
+void HandleError(framework::Deps& deps, const std::string& file_name, const Error& err, const std::string& trace_id) {
   std::string report = "ERROR: ";
   auto messages = framework::clierrors::ExtractMessages(err);
   for (size_t i = 0; i < messages.size(); ++i) report += (i ? "\n" : "") + messages[i];
@@ -231,10 +233,8 @@ void HandleError(framework::Deps& deps, const pkg::fs::File& file, const Error& 
       (void)deps.Stderr().Write("\n\n" + lines + "\nUse " + names + " for investigation of issues in cloud support\n");
     }
   }
-  WriteTraceLog(deps, file, err);
+  WriteTraceLog(deps, file_name, err);
 }
-
-}  // namespace
 
 Error PrefixWriter::Write(std::string_view data) {
   std::lock_guard lock(mu_);
@@ -303,10 +303,10 @@ int MainRetCode(RunEnvironment& env) {
   auto [deps, err] = MakeDepsAndExecuteCMD(*params, env, logger, trace_id);
   int code = 0;
   if (err) {
-    HandleError(*deps, *file, err, trace_id);
+    HandleError(*deps, file->Name(), err, trace_id);
     code = 1;
   } else {
-    WriteTraceLog(*deps, *file, nullptr);
+    WriteTraceLog(*deps, file->Name(), nullptr);
     logger->Debug("Command execution finished");
   }
   (void)logger->Sync();

@@ -42,6 +42,12 @@ class PrefixWriter : public pkg::ioutil2::Writer {
 int KeepLogFileNum();
 // The leading words that may name the trace-log file.
 std::vector<std::string> FilterArgsForLogFileName(const std::vector<std::string>& words);
+// The error report on the run's standard error: the messages, the ids block
+// when asked for, and the trace-log hint.
+void HandleError(framework::Deps& deps, const std::string& trace_file, const fendral::errors::Error& err,
+                 const std::string& trace_id);
+void WriteTraceLog(framework::Deps& deps, const std::string& trace_file, const fendral::errors::Error& err);
+
 // "ERROR: initialise failed: %s\n".
 std::string InitialiseError(const fendral::errors::Error& err);
 

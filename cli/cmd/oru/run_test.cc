@@ -1,0 +1,77 @@
+#include "cli/cmd/oru/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/grpcstatus/status.h"
+#include "tests/support/fake_deps.h"
+
+namespace cli::cmd::oru {
+namespace {
+
+using pkg::grpcstatus::Code;
+
+TEST(PrefixWriterTest, OnePrefixPerLineAcrossWrites) {
+  auto sink = std::make_shared<pkg::ioutil2::StringWriter>();
+  PrefixWriter w("out> ", sink);
+  ASSERT_EQ(w.Write("ab"), nullptr);
+  ASSERT_EQ(w.Write("c\nd"), nullptr);
+  EXPECT_EQ(sink->str(), "out> abc\nout> d");
+}
+
+TEST(RunTest, KeepLogFileNum) {
+  const std::vector<std::pair<const char*, int>> cases = {{nullptr, 30}, {"", 30}, {"x", 30}, {"0", 0}, {"-3", -3}, {"7", 7}};
+  for (const auto& [value, want] : cases) {
+    if (value) setenv("ORU_CLI_KEEP_LOG_FILES", value, 1);
+    else unsetenv("ORU_CLI_KEEP_LOG_FILES");
+    EXPECT_EQ(KeepLogFileNum(), want) << (value ? value : "unset");
+  }
+  unsetenv("ORU_CLI_KEEP_LOG_FILES");
+}
+
+TEST(RunTest, LogFileNameWordsStopAtTheFirstValue) {
+  EXPECT_EQ(FilterArgsForLogFileName({"compute", "instance", "get", "my.vm", "x"}),
+            (std::vector<std::string>{"compute", "instance", "get"}));
+  EXPECT_EQ(FilterArgsForLogFileName({"-x"}), std::vector<std::string>{});
+}
+
+// The report for each kind of error, with --debug off.
+TEST(ErrorReportTest, Variants) {
+  auto call = [](Code code) { return framework::clierrors::WrapRPCError(pkg::grpcstatus::Error(code, "D")); };
+  struct Case {
+    const char* name;
+    fendral::errors::Error err;
+    bool debug;
+    std::string report;
+  };
+  const std::string ids = "\n\nclient-trace-id: trace-id\n\nUse client-trace-id for investigation of issues in cloud support\n";
+  const std::string hint = "If you are going to ask for help of cloud support, please send the following trace file: t.log\n";
+  const std::vector<Case> cases = {
+      {"user error", framework::clierrors::New("bad input"), false, "ERROR: bad input\n"},
+      {"user error with debug", framework::clierrors::New("bad input"), true,
+       "ERROR: bad input\n" + ids + "Trace log is written to: t.log\n"},
+      {"not found asks for ids", call(Code::kNotFound), false,
+       "ERROR: rpc error: code = NotFound desc = D\n" + ids + hint},
+      {"invalid argument does not", call(Code::kInvalidArgument), false,
+       "ERROR: rpc error: code = InvalidArgument desc = D\n"},
+      {"already exists does not", call(Code::kAlreadyExists), false, "ERROR: rpc error: code = AlreadyExists desc = D\n"},
+      {"operation error shows its id",
+       framework::clierrors::WrapRPCError(
+           framework::clierrors::WithOperationID(pkg::grpcstatus::Error(Code::kInternal, "D"), "op1")),
+       false,
+       "ERROR: rpc error: code = Internal desc = D; operation-id: op1\n\n\noperation-id: op1\nclient-trace-id: "
+       "trace-id\n\nUse operation-id, client-trace-id for investigation of issues in cloud support\n" +
+           hint},
+  };
+  for (const auto& c : cases) {
+    ::oru::testing::FakeDeps deps;
+    deps.debug = c.debug;
+    HandleError(deps, "t.log", c.err, "trace-id");
+    EXPECT_EQ(deps.err.str(), c.report) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace cli::cmd::oru
