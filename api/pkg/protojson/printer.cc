@@ -1,5 +1,7 @@
 #include "api/pkg/protojson/printer.h"
 
+#include "pkg/strutil/base64.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -123,32 +125,6 @@ bool AppendProtoString(std::string* out, std::string_view s) {
   return true;
 }
 
-std::string Base64(std::string_view data) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < data.size(); i += 3) {
-    uint32_t v = (uint8_t(data[i]) << 16) | (uint8_t(data[i + 1]) << 8) | uint8_t(data[i + 2]);
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (i + 1 == data.size()) {
-    uint32_t v = uint8_t(data[i]) << 16;
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == data.size()) {
-    uint32_t v = (uint8_t(data[i]) << 16) | (uint8_t(data[i + 1]) << 8);
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
 
 // Removes up to two "000" groups and then a ".000" from a 9-digit fraction.
 std::string TrimFraction(std::string x) {
@@ -443,7 +419,7 @@ class Printer {
         const std::string& s =
             rep ? r->GetRepeatedStringReference(m, f, index, &scratch) : r->GetStringReference(m, f, &scratch);
         if (f->type() == FieldDescriptor::TYPE_BYTES) {
-          out_ += "\"" + Base64(s) + "\"";
+          out_ += "\"" + pkg::strutil::Base64(s) + "\"";
         } else if (!AppendProtoString(&out_, s)) {
           return ProtoError("field " + f->full_name() + " contains invalid UTF-8");
         }

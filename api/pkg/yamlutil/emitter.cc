@@ -11,6 +11,8 @@
 #include "api/pkg/protojson/utf8.h"
 #include "api/pkg/yamlutil/node.h"
 
+#include "pkg/strutil/base64.h"
+
 namespace api::yamlutil {
 
 namespace {
@@ -292,7 +294,7 @@ class Emitter {
     Node::Tag tag = node.tag();
     bool force_quoting = false;
     if (!protojson::ValidUTF8(value)) {
-      binary = Base64(value);
+      binary = pkg::strutil::Base64(value);
       value = binary;
       tag = Node::Tag::kBinary;
     } else if (tag != Node::Tag::kNone) {
@@ -500,20 +502,6 @@ class Emitter {
     }
   }
 
-  static std::string Base64(Bytes data) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < data.size(); i += 3) {
-      uint32_t v = uint32_t(uint8_t(data[i])) << 16;
-      if (i + 1 < data.size()) v |= uint32_t(uint8_t(data[i + 1])) << 8;
-      if (i + 2 < data.size()) v |= uint8_t(data[i + 2]);
-      out += kAlphabet[v >> 18];
-      out += kAlphabet[(v >> 12) & 63];
-      out += i + 1 < data.size() ? kAlphabet[(v >> 6) & 63] : '=';
-      out += i + 2 < data.size() ? kAlphabet[v & 63] : '=';
-    }
-    return out;
-  }
 
   int best_indent_;
   std::string out_;

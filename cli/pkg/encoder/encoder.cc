@@ -1,5 +1,7 @@
 #include "cli/pkg/encoder/encoder.h"
 
+#include "pkg/strutil/base64.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -37,20 +39,6 @@ api::protojson::TypeResolver& Resolver() {
   return *resolver;
 }
 
-std::string Base64(std::string_view data) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < data.size(); i += 3) {
-    uint32_t v = uint32_t(uint8_t(data[i])) << 16;
-    if (i + 1 < data.size()) v |= uint32_t(uint8_t(data[i + 1])) << 8;
-    if (i + 2 < data.size()) v |= uint8_t(data[i + 2]);
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += i + 1 < data.size() ? kAlphabet[(v >> 6) & 63] : '=';
-    out += i + 2 < data.size() ? kAlphabet[v & 63] : '=';
-  }
-  return out;
-}
 
 // A plain value in encoding/json's compact form (HTML characters escaped).
 Error WriteGoJSON(const Json& j, std::string* out) {
@@ -72,7 +60,7 @@ Error WriteGoJSON(const Json& j, std::string* out) {
     case Json::value_t::string: *out += api::protojson::QuoteGoJSON(j.get_ref<const std::string&>(), true); return nullptr;
     case Json::value_t::binary: {
       const auto& bin = j.get_binary();
-      *out += "\"" + Base64(std::string(bin.begin(), bin.end())) + "\"";
+      *out += "\"" + pkg::strutil::Base64(std::string(bin.begin(), bin.end())) + "\"";
       return nullptr;
     }
     case Json::value_t::array: {
@@ -141,7 +129,7 @@ Result<std::string> JSONEncoder::Encode(const Value& value) {
       return text + "\n";
     }
     case Value::Kind::kBytes:
-      return api::protojson::Indent("\"" + Base64(value.bytes()) + "\"", "", "  ");
+      return api::protojson::Indent("\"" + pkg::strutil::Base64(value.bytes()) + "\"", "", "  ");
     case Value::Kind::kPlain: {
       std::string compact;
       ORU_RETURN_IF_ERROR(WriteGoJSON(value.json(), &compact));
