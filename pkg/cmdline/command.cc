@@ -286,10 +286,7 @@ Error Command::Execute(const Args& args) {
   if (!deprecated.empty()) {
     Print(fmt::format("Command {} is deprecated, {}\n", pkg::strutil::Quote(Name()), deprecated));
   }
-  MergePersistentFlags();
-  if (!flags_.Lookup("help")) {
-    flags_.Bool(&default_help_, "help", flags_.ShorthandLookup("h") ? "" : "h", false, "help for " + Name());
-  }
+  InitDefaultHelpFlag();
   if (!disable_flag_parsing) {
     std::string notices;
     flags_.skip_unknown_flags = skip_unknown_flags;
