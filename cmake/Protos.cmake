@@ -11,6 +11,10 @@
 #     [UNITY_BATCH <n>|auto]  compile n generated files per unit (0: one by one)
 #     [KEEP_STATIC_REGISTRATION] [EXCLUDE_FROM_ALL])
 #
+# Every .proto with services also goes through protoc-gen-oru (tools/), which
+# writes its SDK clients beside the messages as <stem>.oru.pb.h/.cc; those
+# compile into the same object set.
+#
 # <name> is an INTERFACE target that puts the object files themselves on the
 # link line of every executable that links it (directly or through oru_core),
 # so the linker never drops a message that no code references.
@@ -33,6 +37,14 @@ add_executable(oru_protoindex ${CMAKE_SOURCE_DIR}/tools/protoindex/protoindex.cc
 # Static like everything else: with the static libstdc++ that every link here
 # uses, a shared libprotobuf would bring a second libstdc++ into the process.
 target_link_libraries(oru_protoindex PRIVATE -l:libprotobuf.a -lpthread)
+
+# The SDK client generator, a host tool run by protoc.
+add_executable(protoc-gen-oru
+  ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/main.cc
+  ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/generator.cc
+  ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/service_generator.cc)
+target_include_directories(protoc-gen-oru PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(protoc-gen-oru PRIVATE -l:libprotoc.a -l:libprotobuf.a -lpthread)
 
 function(oru_add_proto_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "KEEP_STATIC_REGISTRATION;EXCLUDE_FROM_ALL"
@@ -66,19 +78,31 @@ function(oru_add_proto_library name)
       else()
         set(post COMMAND oru_protoindex strip ${cc})
       endif()
+      # A file declares services when a line starts with "service"; the
+      # plugin writes nothing for the others, so they list no client outputs.
+      file(STRINGS ${root}/${rel} service_lines REGEX "^[ \t]*service[ \t]")
+      set(client_outputs)
+      set(client_flags)
+      if(service_lines)
+        set(client_outputs ${arg_OUT_DIR}/${stem}.oru.pb.cc ${arg_OUT_DIR}/${stem}.oru.pb.h)
+        set(client_flags --plugin=protoc-gen-oru=$<TARGET_FILE:protoc-gen-oru> --oru_out=${arg_OUT_DIR})
+      endif()
       # protoc names the imported files in the depfile, so a change to one
       # regenerates the files that import it.
       add_custom_command(
-        OUTPUT ${cc} ${h} ${desc}
+        OUTPUT ${cc} ${h} ${desc} ${client_outputs}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${arg_OUT_DIR} ${desc_parent}
-        COMMAND ${ORU_PROTOC} ${include_flags} --cpp_out=${arg_OUT_DIR}
+        COMMAND ${ORU_PROTOC} ${include_flags} --cpp_out=${arg_OUT_DIR} ${client_flags}
                 --descriptor_set_out=${desc} --dependency_out=${desc}.d ${root}/${rel}
         ${post}
-        DEPENDS ${root}/${rel} ${ORU_PROTOC} oru_protoindex
+        DEPENDS ${root}/${rel} ${ORU_PROTOC} oru_protoindex protoc-gen-oru
         DEPFILE ${desc}.d
         COMMENT "protoc ${rel}"
         VERBATIM)
       list(APPEND sources ${cc})
+      if(client_outputs)
+        list(APPEND sources ${arg_OUT_DIR}/${stem}.oru.pb.cc)
+      endif()
       list(APPEND desc_files ${desc})
     endforeach()
   endforeach()
@@ -105,6 +129,8 @@ function(oru_add_proto_library name)
   # Generated code keeps the project's -O1 (optimisation dominates its compile
   # time); its debug information and warnings would cost time and help nobody.
   target_compile_options(${name}_objects PRIVATE -g0 -w)
+  # The SDK clients include the call layer's headers.
+  target_compile_definitions(${name}_objects PRIVATE FMT_HEADER_ONLY=1)
   set_source_files_properties(${index_cc} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   if(arg_UNITY_BATCH STREQUAL "auto")
     list(LENGTH sources count)

@@ -27,7 +27,7 @@ void Check(const Case& c, const RunResult& r) {
 TEST(RootTest, CommandLines) {
   const std::vector<Case> cases = {
       {"no arguments: the root asks for a group", {}, 1, "",
-       "ERROR: command name argument expected\nUsage:\n  oru <command> [optional flags]\n\n"
+       "ERROR: command name argument expected\nUsage:\n  oru <group|command> [optional flags]\n\n"
        "For detailed information on this command and its flags, run:\n  oru --help\n\n"},
       {"a global flag without its value fails the pre-parse", {"--retry"}, 1, "",
        "ERROR: initialise failed: flag needs an argument: --retry\n\n"},
@@ -76,10 +76,11 @@ TEST(RootTest, RootHelpListsGlobalFlagsAndHelpCommand) {
   auto r = RunOru({"--help"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.rfind("Command line interface helps you interact with Zarvok Rudud services\n\nUsage:\n"
-                        "  oru <command>\n",
+                        "  oru <group|command>\n",
                         0),
             0u)
       << r.out;
+  EXPECT_NE(r.out.find("\nGroups:\n  config       Manage Zarvok Rudud CLI configuration\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nCommands:\n  version      Display Zarvok Rudud CLI version.\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  help         Help about any command\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("      --profile string"), std::string::npos) << r.out;

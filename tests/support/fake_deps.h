@@ -17,6 +17,7 @@ class FakeDeps : public cli::framework::Deps {
   std::string format = "text";
   bool debug = false;
   std::vector<std::string> args;
+  std::string config_path = "/nonexistent/config.yaml";
   pkg::ioutil2::StringWriter out;
   pkg::ioutil2::StringWriter err;
   pkg::ioutil2::StringReader in{""};
@@ -26,6 +27,9 @@ class FakeDeps : public cli::framework::Deps {
     auto c = cli::config::NewConfig();
     c.OutputFormat = format;
     return c;
+  }
+  cli::config::Loader ConfigLoader() const override {
+    return cli::config::NewLoader({cli::config::File(config_path)});
   }
   bool Debug() const override { return debug; }
   cli::framework::DepsDetails Details() const override { return {}; }

@@ -2,6 +2,32 @@
 
 namespace cli::config {
 
+namespace {
+
+// Binds the global eight, then with `all` the rest, to the fields of `c`.
+void BindFlags(Config& c, pkg::cmdline::FlagSet& flags, bool all) {
+  flags.String(&c.CloudID, "cloud-id", "", c.CloudID, "Set the ID of the cloud to use.");
+  flags.String(&c.FolderID, "folder-id", "", c.FolderID, "Set the ID of the folder to use.");
+  flags.String(&c.FolderName, "folder-name", "", c.FolderName,
+               "Set the name of the folder to use (will be resolved to id).");
+  flags.String(&c.Endpoint, "endpoint", "", c.Endpoint, "Set the Rudud API endpoint (host:port).");
+  flags.String(&c.Token, "token", "", c.Token, "Set the OAuth token to use.");
+  flags.String(&c.ImpersonateServiceAccountID, "impersonate-service-account-id", "", c.ImpersonateServiceAccountID,
+               "Set the ID of the service account to impersonate.");
+  flags.Bool(&c.NoBrowser, "no-browser", "", c.NoBrowser, "Disable opening browser for authentication.");
+  flags.String(&c.OutputFormat, "format", "", c.OutputFormat, OutputFormatUsage(c.OutputFormat));
+  if (!all) return;
+  flags.String(&c.FederationEndpoint, "federation-endpoint", "", c.FederationEndpoint, "");
+  (void)flags.MarkHidden("federation-endpoint");
+  flags.String(&c.ComputeDefaultZone, "compute-default-zone", "", c.ComputeDefaultZone, "");
+  flags.Bool(&c.InstanceServiceAccount, "instance-service-account", "", c.InstanceServiceAccount, "");
+  flags.Bool(&c.FedAuthBrowserSkip, "fed-auth-browser-skip", "", c.FedAuthBrowserSkip, "");
+  flags.String(&c.FederationID, "federation-id", "", c.FederationID, "");
+  flags.String(&c.OrganizationID, "organization-id", "", c.OrganizationID, "Set the ID of the organization to use.");
+}
+
+}  // namespace
+
 std::string OutputFormatUsage(const std::string& current) {
   std::string list;
   for (const auto& f : AvailableOutputFormats()) {
@@ -16,32 +42,22 @@ FlagsConfig BindGlobalFlags(pkg::cmdline::FlagSet& flags) {
   // The bound record only carries the defaults; values are read back from
   // the flag set. It lives as long as the process's flag sets.
   auto* c = new Config(NewConfig());
-  flags.String(&c->CloudID, "cloud-id", "", c->CloudID, "Set the ID of the cloud to use.");
-  flags.String(&c->FolderID, "folder-id", "", c->FolderID, "Set the ID of the folder to use.");
-  flags.String(&c->FolderName, "folder-name", "", c->FolderName,
-               "Set the name of the folder to use (will be resolved to id).");
-  flags.String(&c->Endpoint, "endpoint", "", c->Endpoint, "Set the Rudud API endpoint (host:port).");
-  flags.String(&c->Token, "token", "", c->Token, "Set the OAuth token to use.");
-  flags.String(&c->ImpersonateServiceAccountID, "impersonate-service-account-id", "",
-               c->ImpersonateServiceAccountID, "Set the ID of the service account to impersonate.");
-  flags.Bool(&c->NoBrowser, "no-browser", "", c->NoBrowser, "Disable opening browser for authentication.");
-  flags.String(&c->OutputFormat, "format", "", c->OutputFormat, OutputFormatUsage(c->OutputFormat));
+  BindFlags(*c, flags, false);
   return FlagsConfig(&flags);
 }
 
-void FlagsConfig::Apply(Config& config) const {
-  if (!flags_) return;
-  auto str = [&](const char* name, std::string& field) {
-    if (auto* f = flags_->Lookup(name); f && f->changed) field = f->value->String();
-  };
-  str("cloud-id", config.CloudID);
-  str("folder-id", config.FolderID);
-  str("folder-name", config.FolderName);
-  str("endpoint", config.Endpoint);
-  str("token", config.Token);
-  str("impersonate-service-account-id", config.ImpersonateServiceAccountID);
-  if (auto* f = flags_->Lookup("no-browser"); f && f->changed) config.NoBrowser = f->value->String() == "true";
-  str("format", config.OutputFormat);
+void BindAllFlags(Config& config, pkg::cmdline::FlagSet& flags) { BindFlags(config, flags, true); }
+
+fendral::errors::Error FlagsConfig::Apply(Config& config) const {
+  if (!flags_) return nullptr;
+  pkg::cmdline::FlagSet target("apply");
+  BindFlags(config, target, false);
+  for (const auto& flag : target.Ordered()) {
+    pkg::cmdline::Flag* given = flags_->Lookup(flag->name);
+    if (!given || !given->changed) continue;
+    ORU_RETURN_IF_ERROR(flag->value->Set(given->value->String()));
+  }
+  return nullptr;
 }
 
 }  // namespace cli::config

@@ -1,10 +1,15 @@
-// The global flags that override settings of the profile (--cloud-id,
-// --folder-id, --format, ...), and applying the ones the user gave.
+// The flags that override settings of a profile: the eight global ones
+// (--cloud-id, --folder-id, --format, ...) with the applying of those the user
+// gave, and the full set that the config commands use to reach a setting by name.
+//
+//   config::FlagsConfig flags = config::BindGlobalFlags(global_set);
+//   ORU_RETURN_IF_ERROR(flags.Apply(profile));
 #pragma once
 
-#include <memory>
+#include <string>
 
 #include "cli/pkg/config/config.h"
+#include "fendral/errors/error.h"
 #include "pkg/cmdline/flag.h"
 
 namespace cli::config {
@@ -13,9 +18,13 @@ namespace cli::config {
 class FlagsConfig {
  public:
   FlagsConfig() = default;
+  // `flags` must outlive this holder.
   explicit FlagsConfig(pkg::cmdline::FlagSet* flags) : flags_(flags) {}
-  // Overrides the profile with every flag the user gave on the command line.
-  void Apply(Config& config) const;
+
+  // Overrides the profile with every global flag the user gave on the
+  // command line; a flag's default never touches the profile. The error of a
+  // value that does not parse ends the call.
+  fendral::errors::Error Apply(Config& config) const;
   pkg::cmdline::FlagSet* flags() const { return flags_; }
 
  private:
@@ -27,7 +36,11 @@ class FlagsConfig {
 std::string OutputFormatUsage(const std::string& current);
 
 // Binds the eight profile-overriding global flags to a fresh NewConfig (kept
-// alive by the flags) and returns the holder over the set.
+// alive by the process, never read) and returns the holder over the set.
 FlagsConfig BindGlobalFlags(pkg::cmdline::FlagSet& flags);
+
+// Binds all fourteen settings that have a flag to `config` (which must
+// outlive the set), each flag's default being the field's current value.
+void BindAllFlags(Config& config, pkg::cmdline::FlagSet& flags);
 
 }  // namespace cli::config

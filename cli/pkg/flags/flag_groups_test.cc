@@ -1,5 +1,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -33,6 +35,81 @@ TEST(FlagGroupsTest, MaxOneFlagChangedNamesEveryListedFlag) {
   ASSERT_NE(err, nullptr);
   EXPECT_TRUE(framework::clierrors::IsClientSideError(err));
   EXPECT_EQ(err->Text(), "maximum one of '--a', '--b', '--c' or '--undefined' should be set");
+}
+
+// A flag set whose given flags are listed up front.
+struct GivenFlags {
+  std::set<std::string> given;
+  bool Changed(std::string_view name) const { return given.count(std::string(name)) > 0; }
+};
+
+std::string RuleText(const fendral::errors::Error& err) {
+  if (!err) return "<pass>";
+  EXPECT_TRUE(framework::clierrors::IsClientSideError(err));
+  return err->Text();
+}
+
+TEST(FlagGroupsTest, FlagRules) {
+  struct Case {
+    std::set<std::string> given;
+    std::string exactly_one;  // over folder-id, folder-name
+    std::string all;          // over a, b, c
+  } cases[] = {
+      {{},
+       "exactly one of '--folder-id' or '--folder-name' should be set, but nothing is set",
+       "all of '--a', '--b' and '--c' should be set, but nothing is set"},
+      {{"folder-id", "a"}, "<pass>", "all of '--a', '--b' and '--c' should be set, but only 'a' is set"},
+      {{"folder-id", "folder-name", "a", "c"},
+       "exactly one of '--folder-id' or '--folder-name' should be set, but '--folder-id' and '--folder-name' are set",
+       "all of '--a', '--b' and '--c' should be set, but '--a' and '--c' are set"},
+      {{"folder-name", "a", "b", "c"}, "<pass>", "<pass>"},
+  };
+  for (const auto& c : cases) {
+    GivenFlags fs{c.given};
+    EXPECT_EQ(RuleText(ExactlyOneFlagChanged(fs, {"folder-id", "folder-name"})), c.exactly_one);
+    EXPECT_EQ(RuleText(AllFlagsChanged(fs, {"a", "b", "c"})), c.all);
+  }
+  GivenFlags none;
+  EXPECT_EQ(RuleText(ExactlyOneFlagChanged(none, {})), "exactly one of  should be set, but nothing is set");
+  EXPECT_EQ(RuleText(AllFlagsChanged(none, {})), "<pass>");
+  EXPECT_EQ(RuleText(FlagMustBeChanged(none, "id")), "flag 'id' should be set");
+  EXPECT_EQ(RuleText(FlagMustBeChanged(GivenFlags{{"id"}}, "id")), "<pass>");
+  EXPECT_EQ(Changed(GivenFlags{{"b", "a"}}, {"a", "x", "b"}), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(FlagGroupsTest, GroupRules) {
+  const FlagGroups groups = {{"a"}, {}, {"b", "c"}};
+  struct Case {
+    std::set<std::string> given;
+    bool all;
+    std::string exactly_one;
+    std::string max_one;
+  } cases[] = {
+      {{},
+       true,
+       "exactly one of the following conditions must be met: '--a' should be set, all of '--b' and '--c' should be set",
+       "<pass>"},
+      {{"a"}, true, "<pass>", "<pass>"},
+      {{"b"},
+       true,
+       "exactly one of the following conditions must be met: '--a' should be set, all of '--b' and '--c' should be set",
+       "<pass>"},
+      {{"b"}, false, "<pass>", "<pass>"},
+      {{"a", "c"},
+       false,
+       "exactly one of the following conditions must be met: '--a' should be set, any of '--b' and '--c' should be set",
+       "max one of the following conditions must be met: '--a' should be set, any of '--b' and '--c' should be set"},
+  };
+  for (const auto& c : cases) {
+    GivenFlags fs{c.given};
+    EXPECT_EQ(RuleText(ExactlyOneGroupChanged(fs, c.all, groups)), c.exactly_one);
+    EXPECT_EQ(RuleText(MaxOneGroupChanged(fs, c.all, groups)), c.max_one);
+  }
+  // One condition is the whole message; no non-empty group passes.
+  EXPECT_EQ(RuleText(ExactlyOneGroupChanged(GivenFlags{}, true, {{}, {"b", "c"}})), "all of '--b' and '--c' should be set");
+  EXPECT_EQ(RuleText(ExactlyOneGroupChanged(GivenFlags{}, true, {{}, {}})), "<pass>");
+  EXPECT_EQ(RuleText(MaxOneGroupChanged(GivenFlags{{"a", "b"}}, true, {{"a"}, {"b"}})),
+            "max one of the following conditions must be met: '--a' should be set, '--b' should be set");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/pkg/config/config.h"
+#include "cli/pkg/config/loader.h"
 #include "cli/pkg/encoder/value.h"
 #include "fendral/errors/error.h"
 #include "pkg/context/context.h"
@@ -48,6 +49,8 @@ class Deps {
   virtual std::string ActiveProfileName() const = 0;
   // A copy of the profile with the folder id completed.
   virtual Result<config::Config> Config(const pkg::context::Context& ctx) = 0;
+  // A new configuration loader with this run's options.
+  virtual config::Loader ConfigLoader() const = 0;
   virtual bool Debug() const = 0;
   virtual DepsDetails Details() const = 0;
   // The value in the profile's output format.

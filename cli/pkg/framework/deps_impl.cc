@@ -5,6 +5,7 @@
 
 #include "api/pkg/cliutil/terminal/terminal.h"
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/config/loader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/command.h"
 
@@ -32,6 +33,8 @@ class DepsImpl : public Deps {
     if (config_error_) return config_error_;
     return config_;
   }
+
+  config::Loader ConfigLoader() const override { return config::NewLoader(ConfigLoaderOptions()); }
 
   bool Debug() const override { return params_->Debug; }
 
@@ -79,20 +82,24 @@ class DepsImpl : public Deps {
   const std::vector<std::string>& Args() const override { return env_.Args; }
 
  private:
-  // The profile: the edition's defaults overridden by the global flags given
-  // on the command line.
+  // The profile of the run: the stored profile with the edition's defaults,
+  // overridden by the environment and the global flags given, validated. The
+  // active name is kept whatever the outcome.
+  std::vector<config::Option> ConfigLoaderOptions() const {
+    return {
+        config::Profile(flag_profile_),
+        config::Flags(params_->Flags),
+        config::Logger(log_),
+        config::File(params_->ConfigPath),
+        config::UseEnv(params_->UseEnv),
+    };
+  }
+
   void InitConfig() {
-    active_profile_ = flag_profile_.empty() ? "default" : flag_profile_;
-    config_ = config::NewConfig();
-    params_->Flags.Apply(config_);
-    if (std::find(config::AvailableOutputFormats().begin(), config::AvailableOutputFormats().end(),
-                  config_.OutputFormat) == config::AvailableOutputFormats().end()) {
-      config_error_ = clierrors::New("unknown output format '" + config_.OutputFormat + "'");
-    } else if (config_.Endpoint.empty()) {
-      config_error_ = clierrors::New("endpoint should be set");
-    } else {
-      config_error_ = nullptr;
-    }
+    config::LoadResult loaded = config::Load(ConfigLoaderOptions());
+    active_profile_ = loaded.profile;
+    config_ = std::move(loaded.config);
+    config_error_ = loaded.error;
   }
 
   std::shared_ptr<GlobalParams> params_;

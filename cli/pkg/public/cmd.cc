@@ -4,9 +4,12 @@
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/cmdtree/cmdtree.h"
+#include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
 #include "cli/pkg/public/completion/completion.h"
+#include "cli/pkg/public/components/components.h"
+#include "cli/pkg/public/config/config.h"
 #include "cli/pkg/public/version/version.h"
 
 namespace cli::public_ {
@@ -66,10 +69,10 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"load-balancer", nullptr, true, true},
       {"zedoradeduve", nullptr, true, false},
       {"operation", nullptr, true, true},
-      {"config", nullptr, true, true},
+      {"config", config::CMD, true, true},
       {"init", nullptr, true, true},
       {"version", version::CMD, true, true},
-      {"components", nullptr, true, true},
+      {"components", components::CMD, true, true},
       {"serverless", nullptr, false, false},
       {"iot", nullptr, false, false},
       {"dataproc", nullptr, false, false},
@@ -120,6 +123,15 @@ std::unique_ptr<Command> NewCommand(const framework::Context& ctx, framework::De
   root->deps = &deps;
   root->flag_binder = framework::BindGlobalFlags;
   root->register_flag_completion = framework::RegisterFlagCompletion;
+  if (cli::components::UpdateCheckEnabled(deps.Interactive())) {
+    auto checker = std::make_shared<cli::components::UpdateChecker>();
+    root->persistent_pre_run = [checker](const framework::Context& c, Command* cmd, const framework::Args& args) {
+      return checker->PreRun(c, cmd, args);
+    };
+    root->persistent_post_run = [checker](const framework::Context& c, Command* cmd, const framework::Args& args) {
+      return checker->PostRun(c, cmd, args);
+    };
+  }
   pkg::cmdline::Command* node = root->Node(ctx);
   static bool version_flag = false;
   node->Flags().Bool(&version_flag, "version", "v", false, version::CMD().short_help);

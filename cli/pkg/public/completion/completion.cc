@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/components/install.h"
+#include "cli/pkg/components/shell.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
@@ -70,6 +72,8 @@ std::string GenZshCompletion(pkg::cmdline::Command& root) {
 fendral::errors::Result<encoder::Value> Completion::Run(const framework::Context& ctx, framework::Deps& deps,
                                                         const framework::Args& args) {
   pkg::cmdline::Command* root = root_cmd_->Node(ctx);
+  // A proper installation gets its search-path file repaired on the way.
+  if (cli::components::Possible()) (void)cli::components::FixPathInc();
   const std::string& shell = args[0];
   if (shell == "zsh") {
     (void)deps.Stdout().Write(GenZshCompletion(*root));

@@ -1,0 +1,29 @@
+// Opens an address in the user's web browser: "xdg-open", or "cmd.exe /c
+// start" under the Windows subsystem for Linux.
+//
+//   ORU_RETURN_IF_ERROR(browser::OpenURL("https://example.org/sign-in"));
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fendral/errors/error.h"
+
+namespace api::cliutil::fedcreds::browser {
+
+// Whether the opener program of this system is on the search path.
+bool OpenURLSupported();
+
+// Runs the opener with the address and waits for it; a failure to start it
+// or a non-zero exit status is the error.
+fendral::errors::Error OpenURL(const std::string& url);
+
+// The full path of a program found on PATH (a name with "/" is taken as
+// is), or empty.
+std::string LookPath(const std::string& name);
+
+// Starts the program with the arguments in a process group of its own and
+// waits for it to end.
+fendral::errors::Error RunCmd(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace api::cliutil::fedcreds::browser

@@ -1,0 +1,278 @@
+#include "api/pkg/cliutil/fedcreds/credentials.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "api/pkg/cliutil/fedcreds/server.h"
+#include "api/pkg/cliutil/fedcreds/testing_log.h"
+#include "cli/pkg/components/http_client.h"
+
+namespace api::cliutil::fedcreds {
+namespace {
+
+using cli::components::HttpGet;
+using fendral::errors::TextOf;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const auto kNow = pkg::clock::Time(std::chrono::seconds(1800000000));
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i] == '+' ? ' ' : s[i];
+    }
+  }
+  return out;
+}
+
+// The loopback address the sign-in page would send the browser back to.
+std::string RedirectOf(const std::string& signin_url) {
+  return Unescape(signin_url.substr(signin_url.find("redirectUrl=") + 12));
+}
+
+int ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+class FedSignInTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "fedcreds").value();
+    core_ = std::make_shared<RecordingCore>();
+  }
+
+  // A browser that first asks for the site icon (which must not count),
+  // then follows the sign-in with the given query.
+  OpenInBrowserFunc Browser(std::string query) {
+    return [this, query](const std::string& url) -> fendral::errors::Error {
+      ++browser_calls_;
+      signin_url_ = url;
+      std::string redirect = RedirectOf(url);
+      std::string base = redirect.substr(0, redirect.find('/', 7));
+      auto icon = HttpGet(pkg::context::Context::Background(), base + "/favicon.ico", {});
+      if (!icon.ok()) return icon.error();
+      icon_status_ = icon->status;
+      auto cb = HttpGet(pkg::context::Context::Background(), redirect + "?" + query, {});
+      if (!cb.ok()) return cb.error();
+      callback_status_ = cb->status;
+      return nullptr;
+    };
+  }
+
+  Params MakeParams(OpenInBrowserFunc browser) {
+    return Params{
+        .logger = std::make_shared<api::log::Logger>(core_),
+        .federation_id = "fed-a",
+        .federation_endpoint = "auth.example",
+        .token_store_path = dir_ + "/credentials/default",
+        .interactive = false,
+        .stdin_stream = &in_,
+        .stderr_stream = &err_,
+        .open_in_browser = std::move(browser),
+        .clock = &clock_,
+        .key = [] { return fendral::errors::Result<std::string>(std::string(32, 'k')); },
+    };
+  }
+
+  std::string dir_;
+  std::shared_ptr<RecordingCore> core_;
+  pkg::clock::FakeClock clock_{kNow};
+  pkg::ioutil2::StringReader in_{""};
+  pkg::ioutil2::StringWriter err_;
+  int browser_calls_ = 0;
+  int icon_status_ = 0;
+  int callback_status_ = 0;
+  std::string signin_url_;
+};
+
+TEST_F(FedSignInTest, SignsInThroughLoopbackAndCachesToken) {
+  auto creds = NewCredentials(MakeParams(Browser("token=t1.abc&expiresAt=2027-01-15T10%3A00%3A00Z")));
+  ASSERT_TRUE(creds.ok()) << TextOf(creds.error());
+  EXPECT_EQ(ModeOf(dir_ + "/credentials"), 0700);
+  auto token = (*creds)->IAMToken(pkg::context::Context::Background());
+  ASSERT_TRUE(token.ok()) << TextOf(token.error());
+  EXPECT_EQ(token->value, "t1.abc");
+  EXPECT_EQ(icon_status_, 404);
+  EXPECT_EQ(callback_status_, 303);
+  EXPECT_EQ(clock_.Now(), kNow + std::chrono::seconds(3));  // the non-interactive pause
+  EXPECT_THAT(signin_url_, StartsWith("https://auth.example/federations/fed-a?redirectUrl=http%3A%2F%2F127.0.0.1%3A"));
+  EXPECT_THAT(err_.str(), HasSubstr("You are going to be authenticated via federation-id 'fed-a'."));
+  EXPECT_EQ(ModeOf(dir_ + "/credentials/default"), 0600);
+
+  // The next run finds the token in the cache: no browser.
+  browser_calls_ = 0;
+  auto again = NewCredentials(MakeParams(Browser("")));
+  ASSERT_TRUE(again.ok());
+  auto cached = (*again)->IAMToken(pkg::context::Context::Background());
+  ASSERT_TRUE(cached.ok());
+  EXPECT_EQ(cached->value, "t1.abc");
+  EXPECT_EQ(browser_calls_, 0);
+}
+
+TEST_F(FedSignInTest, CachedTokenIsUsedUntilOneMinuteBeforeExpiry) {
+  struct Case {
+    std::chrono::seconds left;
+    bool signs_in;
+  };
+  for (const Case& c : {Case{std::chrono::seconds(60), false}, Case{std::chrono::seconds(59), true}}) {
+    CredentialsData data;
+    data.federation_credentials = FederationCredentialsData{"fed-a", "auth.example", Token{"cached", kNow + c.left}};
+    pkg::fs::OsFileSystem::Instance().MkdirAll(dir_ + "/credentials", 0700);
+    ASSERT_EQ(WriteSecretFile(pkg::fs::OsFileSystem::Instance(), dir_ + "/credentials/default",
+                              data.MarshalEncryptToken([] { return fendral::errors::Result<std::string>(std::string(32, 'k')); }).value()),
+              nullptr);
+    browser_calls_ = 0;
+    clock_.Set(kNow);
+    auto creds = NewCredentials(MakeParams(Browser("token=fresh&expiresAt=2027-01-15T10:00:00%2B03:00")));
+    ASSERT_TRUE(creds.ok());
+    auto token = (*creds)->IAMToken(pkg::context::Context::Background());
+    ASSERT_TRUE(token.ok()) << TextOf(token.error());
+    EXPECT_EQ(token->value, c.signs_in ? "fresh" : "cached") << c.left.count();
+    EXPECT_EQ(browser_calls_, c.signs_in ? 1 : 0);
+  }
+}
+
+TEST_F(FedSignInTest, BadCallbacksFailAndLeaveCacheAlone) {
+  struct Case {
+    const char* query;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"expiresAt=2027-01-15T10:00:00Z", "failed to fetch token from http request"},
+      {"token=t1.secret", "failed to fetch token expiration timestamp from http request"},
+      {"token=t1.secret&token=t2&expiresAt=2027-01-15T10:00:00Z", "failed to fetch token from http request"},
+      {"token=t1.secret&expiresAt=tomorrow", "failed to parse token expiration timestamp from: tomorrow, "},
+  };
+  for (const auto& c : cases) {
+    auto creds = NewCredentials(MakeParams(Browser(c.query)));
+    ASSERT_TRUE(creds.ok());
+    auto token = (*creds)->IAMToken(pkg::context::Context::Background());
+    ASSERT_FALSE(token.ok()) << c.query;
+    EXPECT_THAT(TextOf(token.error()), StartsWith(c.error));
+    EXPECT_EQ(callback_status_, 303);
+    EXPECT_NE(core_->Text(), "");
+    EXPECT_THAT(core_->Text(), Not(HasSubstr("t1.secret"))) << c.query;
+    EXPECT_FALSE(std::ifstream(dir_ + "/credentials/default").good());
+  }
+}
+
+TEST_F(FedSignInTest, InteractiveRunWaitsForEnter) {
+  pkg::ioutil2::StringReader enter("\n");
+  auto params = MakeParams(Browser("token=t1.abc&expiresAt=2027-01-15T10:00:00Z"));
+  params.interactive = true;
+  params.stdin_stream = &enter;
+  auto creds = NewCredentials(std::move(params));
+  ASSERT_TRUE(creds.ok());
+  ASSERT_TRUE((*creds)->IAMToken(pkg::context::Context::Background()).ok());
+  EXPECT_THAT(err_.str(), HasSubstr("Press 'enter' to continue..."));
+  EXPECT_EQ(clock_.Now(), kNow);  // no pause
+
+  auto empty = MakeParams(Browser(""));
+  empty.interactive = true;
+  empty.federation_id = "fed-b";
+  auto creds2 = NewCredentials(std::move(empty));
+  auto failed = (*creds2)->IAMToken(pkg::context::Context::Background());
+  ASSERT_FALSE(failed.ok());
+  EXPECT_THAT(TextOf(failed.error()), StartsWith("error while waiting for user input: "));
+}
+
+// The system opener found on PATH: a fake xdg-open that follows the
+// sign-in address back to the loopback server, one that fails, and none.
+TEST_F(FedSignInTest, SystemOpenerFromSearchPath) {
+  std::string bin = dir_ + "/bin";
+  pkg::fs::OsFileSystem::Instance().MkdirAll(bin, 0755);
+  const std::string path_before = std::getenv("PATH") ? std::getenv("PATH") : "";
+  auto with_opener = [&](const std::string& script) {
+    std::ofstream(bin + "/xdg-open", std::ios::trunc) << script;
+    ::chmod((bin + "/xdg-open").c_str(), 0755);
+    ::setenv("PATH", (bin + ":" + path_before).c_str(), 1);
+    auto params = MakeParams(nullptr);
+    params.open_in_browser = nullptr;
+    auto creds = NewCredentials(std::move(params));
+    EXPECT_TRUE(creds.ok());
+    auto token = creds.ok() ? (*creds)->IAMToken(pkg::context::Context::Background())
+                            : fendral::errors::Result<Token>(creds.error());
+    ::setenv("PATH", path_before.c_str(), 1);
+    return token;
+  };
+  auto token = with_opener(R"sh(#!/bin/bash
+r="${1#*redirectUrl=}"
+r="$(printf '%b' "${r//%/\\x}")"
+hostport="${r#http://}"; path="/${hostport#*/}"; hostport="${hostport%%/*}"
+exec 3<>"/dev/tcp/${hostport%:*}/${hostport##*:}"
+printf 'GET %s?token=t1.xdg&expiresAt=2030-01-01T00:00:00Z HTTP/1.1\r\nHost: x\r\n\r\n' "$path" >&3
+cat <&3 >/dev/null
+)sh");
+  ASSERT_TRUE(token.ok()) << TextOf(token.error());
+  EXPECT_EQ(token->value, "t1.xdg");
+
+  ::unlink((dir_ + "/credentials/default").c_str());
+  auto failed = with_opener("#!/bin/sh\nexit 3\n");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_THAT(TextOf(failed.error()), HasSubstr("exit status 3"));
+
+  ::unlink((bin + "/xdg-open").c_str());
+  ::setenv("PATH", bin.c_str(), 1);
+  auto params = MakeParams(nullptr);
+  params.open_in_browser = nullptr;
+  auto none = NewCredentials(std::move(params));
+  ::setenv("PATH", path_before.c_str(), 1);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(TextOf(none.error()),
+            "federation id authentication is not supported on this system because the browser can not be opened");
+}
+
+TEST(FedServerTest, AnswersOnlyItsPathAndTakesTheFirstCallback) {
+  auto srv = Server::Serve(api::log::NewNop(), "https://console.example");
+  ASSERT_TRUE(srv.ok());
+  Server& s = *srv.value();
+  EXPECT_THAT(s.Addr(), StartsWith("127.0.0.1:"));
+  EXPECT_EQ(s.Path().size(), 33u);
+  std::string base = "http://" + s.Addr();
+  auto ctx = pkg::context::Context::Background();
+
+  EXPECT_EQ(HttpGet(ctx, base + "/?token=x&expiresAt=2027-01-15T10:00:00Z", {})->status, 404);
+  EXPECT_EQ(HttpGet(ctx, base + "/favicon.ico", {})->status, 404);
+  EXPECT_FALSE(s.Result());
+
+  auto first = HttpGet(ctx, base + s.Path() + "?token=t1&expiresAt=2027-01-15T10:00:00.25Z", {});
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(first->status, 303);
+  auto second = HttpGet(ctx, base + s.Path() + "?token=t2&expiresAt=2027-01-15T10:00:00Z", {});
+  EXPECT_EQ(second->status, 200);
+  EXPECT_EQ(second->body, "");
+  EXPECT_TRUE(s.WaitServed(ctx));
+  ASSERT_TRUE(s.Result());
+  EXPECT_EQ(s.Result()->token.value, "t1");
+  EXPECT_EQ(s.Shutdown(), nullptr);
+}
+
+TEST(FedServerTest, WaitEndsWithTheContext) {
+  auto srv = Server::Serve(api::log::NewNop(), "");
+  ASSERT_TRUE(srv.ok());
+  auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(std::chrono::milliseconds(100));
+  EXPECT_FALSE((*srv)->WaitServed(ctx));
+  cancel();
+}
+
+TEST(FedPrepareURLTest, BuildsSignInAddress) {
+  EXPECT_EQ(PrepareURL("auth.example:8443", "fed", "http://127.0.0.1:5/p").value(),
+            "https://auth.example:8443/federations/fed?redirectUrl=http%3A%2F%2F127.0.0.1%3A5%2Fp");
+  EXPECT_EQ(PrepareURL("auth.example/base/", "fed", "r").value(),
+            "https://auth.example/base/federations/fed?redirectUrl=r");
+  EXPECT_FALSE(PrepareURL("bad host", "fed", "r").ok());
+}
+
+}  // namespace
+}  // namespace api::cliutil::fedcreds

@@ -1,0 +1,20 @@
+// RFC 3339 time stamps as the cache files and the sign-in callback carry
+// them: "2024-05-01T10:00:00Z", "2024-05-01T12:00:00.5+02:00".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pkg/clock/clock.h"
+
+namespace api::cliutil::fedcreds {
+
+// Parses seconds with an optional fraction and a zone of "Z" or "+hh:mm" /
+// "-hh:mm"; nullopt for any other text.
+std::optional<pkg::clock::Time> ParseRFC3339(std::string_view text);
+
+// The time in UTC with whole seconds and "Z".
+std::string FormatRFC3339UTC(pkg::clock::Time t);
+
+}  // namespace api::cliutil::fedcreds

@@ -1,0 +1,321 @@
+#include "api/pkg/cliutil/fedcreds/server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <random>
+
+#include <fmt/format.h>
+#include <openssl/rand.h>
+
+#include "api/pkg/cliutil/fedcreds/rfc3339.h"
+#include "fendral/errors/wrapper.h"
+#include "pkg/logutil/hide.h"
+#include "pkg/strutil/quote.h"
+
+namespace api::cliutil::fedcreds {
+
+namespace {
+
+using fendral::errors::Error;
+
+// A browser that opens a connection and sends nothing must not hold the
+// server: each connection gets this long for its request head.
+constexpr int kRequestTimeoutMs = 10000;
+constexpr size_t kMaxRequestHead = 16 * 1024;
+
+std::string ErrnoError(const char* op) { return fmt::format("{}: {}", op, std::strerror(errno)); }
+
+// Listens on the loopback address of one family with a system-chosen port.
+int ListenLoopback(bool ipv6, int* port, std::string* err) {
+  int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *err = ErrnoError("socket");
+    return -1;
+  }
+  sockaddr_storage ss{};
+  socklen_t len;
+  if (ipv6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+    a->sin6_family = AF_INET6;
+    a->sin6_addr = in6addr_loopback;
+    len = sizeof(*a);
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    len = sizeof(*a);
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(fd, 16) != 0) {
+    *err = fmt::format("listen tcp {}: {}", ipv6 ? "[::1]:0" : "127.0.0.1:0", std::strerror(errno));
+    ::close(fd);
+    return -1;
+  }
+  len = sizeof(ss);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
+  *port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+  return fd;
+}
+
+std::string RandomPath() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) {
+    std::random_device rd;
+    for (auto& b : bytes) b = static_cast<unsigned char>(rd());
+  }
+  std::string out = "/";
+  for (unsigned char b : bytes) out += fmt::format("{:02x}", b);
+  return out;
+}
+
+int Unhex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Go's query unescaping; a bad escape drops the pair, as ParseQuery does.
+bool QueryUnescape(std::string_view s, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      *out += ' ';
+    } else if (s[i] == '%') {
+      if (i + 2 >= s.size()) return false;
+      int hi = Unhex(s[i + 1]), lo = Unhex(s[i + 2]);
+      if (hi < 0 || lo < 0) return false;
+      *out += static_cast<char>(hi << 4 | lo);
+      i += 2;
+    } else {
+      *out += s[i];
+    }
+  }
+  return true;
+}
+
+using Query = std::map<std::string, std::vector<std::string>>;
+
+Query ParseQuery(std::string_view raw) {
+  Query q;
+  while (!raw.empty()) {
+    size_t amp = raw.find('&');
+    std::string_view pair = raw.substr(0, amp);
+    raw = amp == std::string_view::npos ? std::string_view{} : raw.substr(amp + 1);
+    if (pair.empty()) continue;
+    size_t eq = pair.find('=');
+    std::string key, value;
+    if (!QueryUnescape(pair.substr(0, eq), &key)) continue;
+    if (eq != std::string_view::npos && !QueryUnescape(pair.substr(eq + 1), &value)) continue;
+    q[key].push_back(value);
+  }
+  return q;
+}
+
+// The request's address with every "token" value hidden, for the log.
+std::string HiddenURI(const std::string& path, Query q) {
+  auto it = q.find("token");
+  if (it != q.end()) {
+    for (auto& v : it->second) v = std::string(pkg::logutil::kHiddenText);
+  }
+  std::string encoded;
+  for (const auto& [k, values] : q) {
+    for (const auto& v : values) {
+      if (!encoded.empty()) encoded += '&';
+      encoded += QueryEscape(k) + "=" + QueryEscape(v);
+    }
+  }
+  return encoded.empty() ? path : path + "?" + encoded;
+}
+
+std::string Response(int status, const char* reason, const std::string& extra_headers) {
+  return fmt::format("HTTP/1.1 {} {}\r\n{}Content-Length: 0\r\nConnection: close\r\n\r\n", status, reason,
+                     extra_headers);
+}
+
+}  // namespace
+
+std::string QueryEscape(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += fmt::format("%{:02X}", c);
+    }
+  }
+  return out;
+}
+
+fendral::errors::Result<std::unique_ptr<Server>> Server::Serve(std::shared_ptr<api::log::Logger> logger,
+                                                               std::string auth_server_url) {
+  std::unique_ptr<Server> srv(new Server());
+  srv->logger_ = std::move(logger);
+  srv->auth_server_url_ = std::move(auth_server_url);
+  srv->path_ = RandomPath();
+  std::string err4, err6;
+  srv->listen_fd_ = ListenLoopback(false, &srv->port_, &err4);
+  srv->host_ = "127.0.0.1";
+  if (srv->listen_fd_ < 0) {
+    srv->listen_fd_ = ListenLoopback(true, &srv->port_, &err6);
+    srv->host_ = "[::1]";
+  }
+  if (srv->listen_fd_ < 0) {
+    Error err = fendral::errors::Newf("failed to listen on a loopback address: {}; {}", err4, err6);
+    srv->logger_->Error("failed to get listener", {api::log::Err(err)});
+    return err;
+  }
+  if (::pipe2(srv->stop_pipe_, O_CLOEXEC) != 0) {
+    ::close(srv->listen_fd_);
+    srv->listen_fd_ = -1;
+    return fendral::errors::Plain(ErrnoError("pipe"));
+  }
+  srv->serving_ = std::thread([s = srv.get()] { s->ServeLoop(); });
+  return srv;
+}
+
+Server::~Server() {
+  Shutdown();
+  for (int fd : stop_pipe_) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+std::string Server::Addr() const { return fmt::format("{}:{}", host_, port_); }
+
+void Server::ServeLoop() {
+  for (;;) {
+    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::lock_guard<std::mutex> lock(conns_mu_);
+    conns_.emplace_back([this, fd] { HandleConnection(fd); });
+  }
+}
+
+void Server::HandleConnection(int fd) {
+  std::string head;
+  char buf[4096];
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
+  while (head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxRequestHead) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    if (left <= 0) break;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, left) <= 0 || fds[1].revents) break;
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    head.append(buf, static_cast<size_t>(n));
+  }
+  size_t line_end = head.find("\r\n");
+  if (line_end != std::string::npos && head.find("\r\n\r\n") != std::string::npos) {
+    std::string line = head.substr(0, line_end);
+    size_t sp1 = line.find(' ');
+    size_t sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);
+    std::string answer;
+    if (sp2 == std::string::npos) {
+      answer = Response(400, "Bad Request", "");
+    } else {
+      answer = Handle(line.substr(0, sp1), line.substr(sp1 + 1, sp2 - sp1 - 1));
+    }
+    ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+  }
+  ::close(fd);
+}
+
+std::string Server::Handle(const std::string& method, const std::string& target) {
+  size_t qpos = target.find('?');
+  std::string path = target.substr(0, qpos);
+  // Anything but the callback (a site icon, a probe of another program) is
+  // answered and otherwise ignored.
+  if (path != path_ || method != "GET") {
+    logger_->Debug("token server ignored request", {api::log::String("path", path)});
+    return Response(404, "Not Found", "");
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  if (token_) {
+    logger_->Debug("token server handler is called twice");
+    return Response(200, "OK", "");
+  }
+  logger_->Debug("token server handler called");
+  GetTokenResult result;
+  Query q = ParseQuery(qpos == std::string::npos ? "" : target.substr(qpos + 1));
+  auto tokens = q.find("token");
+  auto expires = q.find("expiresAt");
+  if (tokens == q.end() || tokens->second.size() != 1) {
+    logger_->Error(fmt::format("failed to fetch token from http request: {}", HiddenURI(path, q)));
+    result.err = fendral::errors::Plain("failed to fetch token from http request");
+  } else if (result.token.value = tokens->second[0]; expires == q.end() || expires->second.size() != 1) {
+    logger_->Error(fmt::format("failed to fetch token expiration timestamp from http request: {}", HiddenURI(path, q)));
+    result.err = fendral::errors::Plain("failed to fetch token expiration timestamp from http request");
+  } else {
+    const std::string& value = expires->second[0];
+    auto t = ParseRFC3339(value);
+    if (!t) {
+      Error parse = fendral::errors::Newf("parsing time {} as \"2006-01-02T15:04:05Z07:00\": cannot parse",
+                                          pkg::strutil::Quote(value));
+      logger_->Error(fmt::format("failed to parse token expiration timestamp from: {}", value), {api::log::Err(parse)});
+      result.err = fendral::errors::Newf("failed to parse token expiration timestamp from: {}, {}", value,
+                                         fendral::errors::TextOf(parse));
+    } else {
+      result.token.expires_at = *t;
+    }
+  }
+  if (result.err) result.token = Token{};
+  token_ = std::move(result);
+  served_cv_.notify_all();
+  if (auth_server_url_.empty()) return Response(200, "OK", "");
+  return Response(303, "See Other", "Location: " + auth_server_url_ + "\r\n");
+}
+
+bool Server::WaitServed(const pkg::context::Context& ctx) {
+  std::unique_lock<std::mutex> lock(mu_);
+  while (!token_) {
+    if (ctx.Done()) return false;
+    served_cv_.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+std::optional<GetTokenResult> Server::Result() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return token_;
+}
+
+Error Server::Shutdown() {
+  if (stopped_) return nullptr;
+  stopped_ = true;
+  if (stop_pipe_[1] >= 0) {
+    char b = 1;
+    (void)!::write(stop_pipe_[1], &b, 1);
+  }
+  if (serving_.joinable()) serving_.join();
+  std::vector<std::thread> conns;
+  {
+    std::lock_guard<std::mutex> lock(conns_mu_);
+    conns.swap(conns_);
+  }
+  for (auto& t : conns) t.join();
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+  listen_fd_ = -1;
+  return nullptr;
+}
+
+}  // namespace api::cliutil::fedcreds

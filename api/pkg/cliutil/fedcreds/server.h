@@ -1,0 +1,79 @@
+// The loopback HTTP server that receives the sign-in callback: it listens on
+// 127.0.0.1 (::1 when IPv4 loopback is missing) on a port the system picks,
+// answers only requests for a random path of its own, and takes the token
+// from the first such request.
+//
+//   ORU_ASSIGN_OR_RETURN(auto srv, Server::Serve(logger, "https://console.example"));
+//   std::string redirect = "http://" + srv->Addr() + srv->Path();
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/pkg/cliutil/fedcreds/token_cache.h"
+#include "api/pkg/log/logger.h"
+#include "fendral/errors/error.h"
+#include "pkg/context/context.h"
+
+namespace api::cliutil::fedcreds {
+
+// What the callback carried: the token, or the failure to take it.
+struct GetTokenResult {
+  Token token;
+  fendral::errors::Error err;
+};
+
+class Server {
+ public:
+  // Starts listening and serving in a task of its own. `auth_server_url`,
+  // when not empty, is where the browser is sent after the callback.
+  static fendral::errors::Result<std::unique_ptr<Server>> Serve(std::shared_ptr<api::log::Logger> logger,
+                                                                std::string auth_server_url);
+  ~Server();
+
+  // The listening address, "127.0.0.1:port" or "[::1]:port".
+  std::string Addr() const;
+  // The one path the server answers, "/" and 32 random hex digits.
+  const std::string& Path() const { return path_; }
+  // Blocks until the callback was handled or the context ended; true when
+  // it was handled.
+  bool WaitServed(const pkg::context::Context& ctx);
+  // The callback's result; missing until it was handled.
+  std::optional<GetTokenResult> Result() const;
+  // Stops listening and waits for the open connections to finish.
+  fendral::errors::Error Shutdown();
+
+ private:
+  Server() = default;
+  void ServeLoop();
+  void HandleConnection(int fd);
+  // The answer to one request line.
+  std::string Handle(const std::string& method, const std::string& target);
+
+  std::shared_ptr<api::log::Logger> logger_;
+  std::string auth_server_url_;
+  std::string path_;
+  std::string host_;
+  int port_ = 0;
+  int listen_fd_ = -1;
+  int stop_pipe_[2] = {-1, -1};
+  std::thread serving_;
+  std::mutex conns_mu_;
+  std::vector<std::thread> conns_;
+  mutable std::mutex mu_;
+  std::condition_variable served_cv_;
+  std::optional<GetTokenResult> token_;
+  bool stopped_ = false;
+};
+
+// Go's query escaping: letters, digits and "-_.~" stay, a blank becomes
+// "+", every other byte "%XX".
+std::string QueryEscape(std::string_view s);
+
+}  // namespace api::cliutil::fedcreds

@@ -1,0 +1,242 @@
+#include "api/pkg/cliutil/fedcreds/token_cache.h"
+
+#include <cstdio>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "api/pkg/cliutil/fedcreds/credentials.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "fendral/errors/wrapper.h"
+#include "pkg/crypto/aes.h"
+#include "pkg/crypto/crc32c.h"
+#include "pkg/fs/path_error.h"
+
+namespace api::cliutil::fedcreds {
+
+namespace {
+
+using cli::framework::clierrors::New;
+using cli::framework::clierrors::Newf;
+using fendral::errors::Error;
+using fendral::errors::Result;
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kTokenPrefix = "orutkn";
+
+Result<std::string> Key(const KeySource& key) {
+  auto r = key ? key() : pkg::crypto::AesKey256FromMachineID();
+  if (!r.ok()) return Newf("generate AES Key fail: {}", fendral::errors::TextOf(r.error()));
+  return r;
+}
+
+Json ExpiryToJson(const std::optional<pkg::clock::Time>& t) {
+  if (!t) return nullptr;
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t->time_since_epoch()).count();
+  int64_t seconds = ns / 1000000000;
+  int64_t nanos = ns % 1000000000;
+  if (nanos < 0) {
+    nanos += 1000000000;
+    --seconds;
+  }
+  Json j = Json::object();
+  if (seconds != 0) j["seconds"] = seconds;
+  if (nanos != 0) j["nanos"] = nanos;
+  return j;
+}
+
+// Decodes the file's JSON; false for anything that is not its shape.
+bool FromJson(const Json& j, CredentialsData* out) {
+  if (!j.is_object()) return false;
+  auto fc = j.find("federation-credentials");
+  if (fc == j.end() || fc->is_null()) return true;
+  if (!fc->is_object()) return false;
+  FederationCredentialsData data;
+  auto str = [&](const char* key, std::string* dst) {
+    auto it = fc->find(key);
+    if (it == fc->end() || it->is_null()) return true;
+    if (!it->is_string()) return false;
+    *dst = it->get<std::string>();
+    return true;
+  };
+  if (!str("federation-id", &data.federation_id) || !str("federation-endpoint", &data.federation_endpoint)) {
+    return false;
+  }
+  auto tk = fc->find("token");
+  if (tk != fc->end() && !tk->is_null()) {
+    if (!tk->is_object()) return false;
+    Token token;
+    auto v = tk->find("iam_token");
+    if (v != tk->end() && !v->is_null()) {
+      if (!v->is_string()) return false;
+      token.value = v->get<std::string>();
+    }
+    auto e = tk->find("expires_at");
+    if (e != tk->end() && !e->is_null()) {
+      if (!e->is_object()) return false;
+      int64_t seconds = 0, nanos = 0;
+      auto s = e->find("seconds");
+      auto n = e->find("nanos");
+      if (s != e->end() && !s->is_null()) {
+        if (!s->is_number_integer()) return false;
+        seconds = s->get<int64_t>();
+      }
+      if (n != e->end() && !n->is_null()) {
+        if (!n->is_number_integer()) return false;
+        nanos = n->get<int64_t>();
+      }
+      token.expires_at = pkg::clock::Time(std::chrono::duration_cast<pkg::clock::Duration>(
+          std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanos)));
+    }
+    data.token = std::move(token);
+  }
+  out->federation_credentials = std::move(data);
+  return true;
+}
+
+Result<std::string> ReadWholeFile(pkg::fs::FileSystem& fs, const std::string& path) {
+  ORU_ASSIGN_OR_RETURN(auto file, fs.OpenFile(path, O_RDONLY, 0));
+  auto data = pkg::ioutil2::ReadAll(*file);
+  file->Close();
+  return data;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Error InvalidHexByte(char c) {
+  return Newf("hex Decode fail: encoding/hex: invalid byte: U+{:04X} '{}'", static_cast<unsigned char>(c), c);
+}
+
+}  // namespace
+
+Result<std::string> CredentialsData::MarshalEncryptToken(const KeySource& key) const {
+  ORU_ASSIGN_OR_RETURN(std::string k, Key(key));
+  Json root = Json::object();
+  if (!federation_credentials) {
+    root["federation-credentials"] = nullptr;
+  } else {
+    const auto& fc = *federation_credentials;
+    Json j = Json::object();
+    j["federation-id"] = fc.federation_id;
+    j["federation-endpoint"] = fc.federation_endpoint;
+    if (!fc.token) {
+      j["token"] = nullptr;
+    } else {
+      auto sealed = pkg::crypto::AesEncrypt(fc.token->value, k);
+      if (!sealed.ok()) return Newf("encrypt token fail: {}", fendral::errors::TextOf(sealed.error()));
+      Json t = Json::object();
+      t["iam_token"] = FormatTokenForStore(sealed.value());
+      t["expires_at"] = ExpiryToJson(fc.token->expires_at);
+      j["token"] = std::move(t);
+    }
+    root["federation-credentials"] = std::move(j);
+  }
+  return root.dump(2);
+}
+
+std::string FormatTokenForStore(std::string_view sealed) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(kTokenPrefix);
+  out += '_';
+  for (unsigned char c : sealed) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  out += '_';
+  out += std::to_string(pkg::crypto::Crc32c(sealed));
+  return out;
+}
+
+Result<std::string> ParseUnloadedToken(std::string_view stored) {
+  size_t first = stored.find('_');
+  size_t second = first == std::string_view::npos ? first : stored.find('_', first + 1);
+  if (second == std::string_view::npos || stored.find('_', second + 1) != std::string_view::npos ||
+      stored.substr(0, first) != kTokenPrefix) {
+    return New("iam token is corrupted");
+  }
+  std::string_view hex = stored.substr(first + 1, second - first - 1);
+  std::string_view crc = stored.substr(second + 1);
+  std::string sealed;
+  sealed.reserve(hex.size() / 2);
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int hi = HexValue(hex[i]);
+    if (hi < 0) return InvalidHexByte(hex[i]);
+    if (i + 1 >= hex.size()) return New("hex Decode fail: encoding/hex: odd length hex string");
+    int lo = HexValue(hex[i + 1]);
+    if (lo < 0) return InvalidHexByte(hex[i + 1]);
+    sealed += static_cast<char>(hi << 4 | lo);
+  }
+  if (std::to_string(pkg::crypto::Crc32c(sealed)) != crc) return New("iam token is corrupted");
+  return sealed;
+}
+
+Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::string& path,
+                                        const api::log::Logger& logger, const KeySource& key) {
+  if (auto st = fs.Stat(path); !st.ok() && pkg::fs::IsNotExist(st.error())) return CredentialsData{};
+  auto bytes = ReadWholeFile(fs, path);
+  if (!bytes.ok()) return Newf("iam token file '{}' read fail: {}", path, fendral::errors::TextOf(bytes.error()));
+  CredentialsData data;
+  Json j = Json::parse(bytes.value(), nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded() || !FromJson(j, &data)) {
+    // A damaged or half-written file is no cache: the next sign-in rewrites it.
+    logger.Error("credentials unmarshal fail", {api::log::String("path", path)});
+    return CredentialsData{};
+  }
+  if (data.federation_credentials && data.federation_credentials->token) {
+    ORU_ASSIGN_OR_RETURN(std::string k, Key(key));
+    auto sealed = ParseUnloadedToken(data.federation_credentials->token->value);
+    if (!sealed.ok()) {
+      logger.Error("error in parse unloaded token", {api::log::Err(sealed.error())});
+      return CredentialsData{};
+    }
+    auto plain = pkg::crypto::AesDecrypt(sealed.value(), k);
+    if (!plain.ok()) return Newf("decrypt token fail: {}", fendral::errors::TextOf(plain.error()));
+    data.federation_credentials->token->value = std::move(plain).value();
+  }
+  if (data.federation_credentials && data.federation_credentials->federation_endpoint.empty()) {
+    data.federation_credentials->federation_endpoint = DefaultFederationEndpoint();
+  }
+  return data;
+}
+
+Error ExpireCurrentCredentials(pkg::fs::FileSystem& fs, const std::string& path, const api::log::Logger& logger,
+                               const pkg::clock::Clock& clock, const KeySource& key) {
+  ORU_ASSIGN_OR_RETURN(CredentialsData data, LoadCredentials(fs, path, logger, key));
+  if (!data.federation_credentials || !data.federation_credentials->token) return Newf("file '{}' invalid", path);
+  data.federation_credentials->token->expires_at = clock.Now() - std::chrono::seconds(60);
+  ORU_ASSIGN_OR_RETURN(std::string bytes, data.MarshalEncryptToken(key));
+  return WriteSecretFile(fs, path, bytes);
+}
+
+Error WriteSecretFile(pkg::fs::FileSystem& fs, const std::string& path, std::string_view data) {
+  auto fail = [&](const Error& cause) { return Newf("file '{}' write fail: {}", path, fendral::errors::TextOf(cause)); };
+  std::random_device rd;
+  std::string tmp;
+  std::unique_ptr<pkg::fs::File> file;
+  for (int attempt = 0;; ++attempt) {
+    tmp = fmt::format("{}.tmp{:09}", path, rd() % 1000000000u);
+    auto f = fs.OpenFile(tmp, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (f.ok()) {
+      file = std::move(f).value();
+      break;
+    }
+    if (!pkg::fs::IsExist(f.error()) || attempt >= 100) return fail(f.error());
+  }
+  Error err = file->Write(data);
+  if (!err) err = file->Sync();
+  Error close_err = file->Close();
+  if (!err) err = close_err;
+  if (!err && std::rename(tmp.c_str(), path.c_str()) != 0) err = pkg::fs::MakePathError("rename", tmp, errno);
+  if (err) {
+    fs.Remove(tmp);
+    return fail(err);
+  }
+  return nullptr;
+}
+
+}  // namespace api::cliutil::fedcreds

@@ -1,0 +1,68 @@
+// The federation token cache: one JSON file per profile under "credentials"
+// beside the profiles file, holding the IAM token sealed with a key bound to
+// this machine and a CRC-32C of the sealed bytes ("orutkn_<hex>_<crc>").
+//
+//   ORU_ASSIGN_OR_RETURN(auto data, LoadCredentials(fs, path, *logger));
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/pkg/log/logger.h"
+#include "fendral/errors/error.h"
+#include "pkg/clock/clock.h"
+#include "pkg/fs/fs.h"
+
+namespace api::cliutil::fedcreds {
+
+// An IAM token and its expiry (none when the sign-in gave none).
+struct Token {
+  std::string value;
+  std::optional<pkg::clock::Time> expires_at;
+};
+
+struct FederationCredentialsData {
+  std::string federation_id;
+  std::string federation_endpoint;
+  std::optional<Token> token;
+};
+
+// Gives the 32-byte sealing key; missing means the machine id's.
+using KeySource = std::function<fendral::errors::Result<std::string>()>;
+
+// The cache contents; in memory the token is always the plain one.
+struct CredentialsData {
+  std::optional<FederationCredentialsData> federation_credentials;
+
+  // The file's bytes: indented JSON with the token sealed under the key.
+  fendral::errors::Result<std::string> MarshalEncryptToken(const KeySource& key = {}) const;
+};
+
+// The stored text of sealed bytes, and the sealed bytes of a stored text
+// (the user error "iam token is corrupted" for a wrong form or checksum).
+std::string FormatTokenForStore(std::string_view sealed);
+fendral::errors::Result<std::string> ParseUnloadedToken(std::string_view stored);
+
+// Reads the cache at path. A missing file, and a file whose JSON or stored
+// token text is damaged (logged), give empty contents; a token that does not
+// decrypt under this machine's key is the error "decrypt token fail: ...".
+fendral::errors::Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::string& path,
+                                                         const api::log::Logger& logger, const KeySource& key = {});
+
+// Marks the cached token expired (its expiry 60 s before now) so that the
+// next run signs in again; "file '<path>' invalid" when there is no token.
+fendral::errors::Error ExpireCurrentCredentials(pkg::fs::FileSystem& fs, const std::string& path,
+                                                const api::log::Logger& logger, const pkg::clock::Clock& clock,
+                                                const KeySource& key = {});
+
+// Writes data as the whole file at path through a temporary file of mode
+// 0600 in the same directory, flushed and renamed over the target, so the
+// file never has a wider mode nor half its content. Failure: the user error
+// "file '<path>' write fail: <cause>". The final rename is the operating
+// system's, so `fs` must be backed by the real file system.
+fendral::errors::Error WriteSecretFile(pkg::fs::FileSystem& fs, const std::string& path, std::string_view data);
+
+}  // namespace api::cliutil::fedcreds

@@ -1,0 +1,169 @@
+#include "api/pkg/cliutil/fedcreds/token_cache.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "api/pkg/cliutil/fedcreds/credentials.h"
+#include "api/pkg/cliutil/fedcreds/testing_log.h"
+#include "pkg/crypto/crc32c.h"
+
+namespace api::cliutil::fedcreds {
+namespace {
+
+using fendral::errors::TextOf;
+using ::testing::HasSubstr;
+
+KeySource FixedKey(char c) {
+  return [c]() -> fendral::errors::Result<std::string> { return std::string(32, c); };
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+class FedTokenCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = pkg::fs::MkdirTemp(fs_, "/tmp", "tokcache").value();
+    path_ = dir_ + "/default";
+    core_ = std::make_shared<RecordingCore>();
+    log_ = std::make_shared<api::log::Logger>(core_);
+  }
+
+  // Stores a token for federation "fed-a" expiring at `expires`.
+  void Store(pkg::clock::Time expires, const KeySource& key) {
+    CredentialsData data;
+    data.federation_credentials = FederationCredentialsData{"fed-a", "auth.example", Token{"t1.secret", expires}};
+    auto bytes = data.MarshalEncryptToken(key);
+    ASSERT_TRUE(bytes.ok()) << TextOf(bytes.error());
+    ASSERT_EQ(WriteSecretFile(fs_, path_, bytes.value()), nullptr);
+  }
+
+  pkg::fs::OsFileSystem& fs_ = pkg::fs::OsFileSystem::Instance();
+  std::string dir_, path_;
+  std::shared_ptr<RecordingCore> core_;
+  std::shared_ptr<api::log::Logger> log_;
+};
+
+TEST_F(FedTokenCacheTest, RoundTripKeepsTokenSealedOnDiskWithPrivateMode) {
+  // A wider file in the way must not lend its mode to the cache.
+  std::ofstream(path_) << "old";
+  ::chmod(path_.c_str(), 0666);
+  auto expires = pkg::clock::Time(std::chrono::seconds(1700000000) + std::chrono::nanoseconds(5));
+  Store(expires, FixedKey('a'));
+  EXPECT_EQ(ModeOf(path_), 0600);
+
+  std::string disk = ReadFile(path_);
+  EXPECT_THAT(disk, Not(HasSubstr("t1.secret")));
+  EXPECT_THAT(disk, HasSubstr("\"iam_token\": \"orutkn_"));
+  EXPECT_THAT(disk, HasSubstr("\"seconds\": 1700000000"));
+  EXPECT_THAT(disk, HasSubstr("\"nanos\": 5"));
+
+  auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('a'));
+  ASSERT_TRUE(loaded.ok()) << TextOf(loaded.error());
+  const auto& fc = loaded->federation_credentials;
+  ASSERT_TRUE(fc && fc->token);
+  EXPECT_EQ(fc->federation_id, "fed-a");
+  EXPECT_EQ(fc->federation_endpoint, "auth.example");
+  EXPECT_EQ(fc->token->value, "t1.secret");
+  EXPECT_EQ(fc->token->expires_at, expires);
+}
+
+TEST_F(FedTokenCacheTest, MissingFileIsEmptyCache) {
+  auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('a'));
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_FALSE(loaded->federation_credentials);
+}
+
+TEST_F(FedTokenCacheTest, DamagedContentIsNoCache) {
+  Store(pkg::clock::Time(std::chrono::seconds(1700000000)), FixedKey('a'));
+  const std::string good = ReadFile(path_);
+  size_t at = good.find("orutkn_");
+  size_t crc_at = good.find('_', at + 7) + 1;
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  std::string bad_crc = good;
+  bad_crc[crc_at] = bad_crc[crc_at] == '9' ? '8' : static_cast<char>(bad_crc[crc_at] + 1);
+  std::string bad_prefix = good;
+  bad_prefix.replace(at, 6, "xxxtkn");
+  std::string bad_hex = good;
+  bad_hex[at + 7] = 'z';
+  const Case cases[] = {
+      {"checksum changed by one digit", bad_crc},
+      {"wrong prefix", bad_prefix},
+      {"not hexadecimal", bad_hex},
+      {"truncated file", good.substr(0, good.size() / 2)},
+      {"not JSON at all", "\x01\x02garbage"},
+      {"empty file", ""},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path_, std::ios::trunc) << c.content;
+    int errors_before = core_->Count(api::log::Level::kError);
+    auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('a'));
+    ASSERT_TRUE(loaded.ok()) << c.name << ": " << TextOf(loaded.error());
+    EXPECT_FALSE(loaded->federation_credentials) << c.name;
+    EXPECT_EQ(core_->Count(api::log::Level::kError), errors_before + 1) << c.name;
+  }
+}
+
+TEST_F(FedTokenCacheTest, TokenFromAnotherMachineFailsToDecrypt) {
+  Store(pkg::clock::Time(std::chrono::seconds(1700000000)), FixedKey('a'));
+  auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('b'));
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_THAT(TextOf(loaded.error()), HasSubstr("decrypt token fail: "));
+}
+
+TEST_F(FedTokenCacheTest, ParseUnloadedTokenChecksFormAndChecksum) {
+  std::string sealed = "\x01\x02\xff";
+  std::string stored = FormatTokenForStore(sealed);
+  EXPECT_EQ(stored, "orutkn_0102ff_" + std::to_string(pkg::crypto::Crc32c(sealed)));
+  EXPECT_EQ(ParseUnloadedToken(stored).value(), sealed);
+  EXPECT_EQ(ParseUnloadedToken("orutkn_0102FF_" + std::to_string(pkg::crypto::Crc32c(sealed))).value(), sealed);
+  EXPECT_EQ(TextOf(ParseUnloadedToken("orutkn_0102ff_1_2").error()), "iam token is corrupted");
+  EXPECT_EQ(TextOf(ParseUnloadedToken("orutkn_0102ff_123").error()), "iam token is corrupted");
+  EXPECT_THAT(TextOf(ParseUnloadedToken("orutkn_0g_1").error()), HasSubstr("hex Decode fail: "));
+}
+
+TEST_F(FedTokenCacheTest, ForcedExpiryRewritesTokenOneMinuteInThePast) {
+  pkg::clock::FakeClock clock(pkg::clock::Time(std::chrono::seconds(1800000000)));
+  Store(pkg::clock::Time(std::chrono::seconds(1900000000)), FixedKey('a'));
+  std::string before = ReadFile(path_);
+  ASSERT_EQ(ExpireCurrentCredentials(fs_, path_, *log_, clock, FixedKey('a')), nullptr);
+  std::string after = ReadFile(path_);
+  EXPECT_NE(before.substr(before.find("orutkn_")), after.substr(after.find("orutkn_")));  // fresh nonce
+  auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('a'));
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded->federation_credentials->token->value, "t1.secret");
+  EXPECT_EQ(loaded->federation_credentials->token->expires_at, clock.Now() - std::chrono::seconds(60));
+  EXPECT_EQ(ModeOf(path_), 0600);
+  EXPECT_EQ(ExpireCurrentCredentials(fs_, path_, *log_, clock, FixedKey('a')), nullptr);
+
+  std::string missing = dir_ + "/other";
+  EXPECT_EQ(TextOf(ExpireCurrentCredentials(fs_, missing, *log_, clock, FixedKey('a'))),
+            "file '" + missing + "' invalid");
+}
+
+TEST_F(FedTokenCacheTest, MissingEndpointMeansDefault) {
+  std::ofstream(path_) << R"({"federation-credentials": {"federation-id": "fed-a", "token": null}})";
+  auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('a'));
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded->federation_credentials->federation_endpoint, DefaultFederationEndpoint());
+}
+
+}  // namespace
+}  // namespace api::cliutil::fedcreds

@@ -1,0 +1,45 @@
+// A request message read from a YAML or JSON file given with --file, in the
+// shape of the request's JSON form (field names in JSON or schema form,
+// enumerations by name, well-known types in their JSON forms).
+//
+//   RequestLoader loader_;                     // in the command object
+//   loader_.BindFlags(fs, "Path to the request file.");
+//   ORU_RETURN_IF_ERROR(loader_.LoadRequest(&request));
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <google/protobuf/message.h>
+
+#include "fendral/errors/error.h"
+#include "pkg/cmdline/command.h"
+#include "pkg/cmdline/flag.h"
+#include "pkg/fs/fs.h"
+
+namespace cli::framework {
+class Deps;
+}
+
+namespace cli::cmdcommon {
+
+struct RequestLoader {
+  std::string filepath;
+
+  // Binds --file with the current path as its default.
+  void BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage);
+  // Fills `request` from the file. An unreadable file is the user error
+  // "request file '...' read failed" with the cause; YAML and JSON-mapping
+  // errors (a field the message lacks among them) come back as they are.
+  fendral::errors::Error LoadRequest(google::protobuf::Message* request,
+                                     pkg::fs::FileSystem& fs = pkg::fs::OsFileSystem::Instance()) const;
+  // Marks --file for completion of file names ending in "yaml"; a command's
+  // flag-completion hook.
+  static void RegisterFlagCompletion(pkg::cmdline::Command& node, framework::Deps& deps);
+};
+
+// The first YAML document as JSON text; mappings become objects with string
+// keys, plain scalars numbers, booleans or null where they read as such.
+fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml);
+
+}  // namespace cli::cmdcommon

@@ -1,0 +1,438 @@
+#include "cli/pkg/components/http_client.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "fendral/errors/wrapper.h"
+#include "pkg/strutil/quote.h"
+
+namespace cli::components {
+
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+using Millis = std::chrono::milliseconds;
+
+constexpr size_t kMaxHead = 64 * 1024;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// The time left before the context's deadline, capped; negative when past.
+Millis Remaining(const pkg::context::Context& ctx, Millis cap) {
+  auto deadline = ctx.Deadline();
+  if (!deadline) return cap;
+  auto left = std::chrono::duration_cast<Millis>(*deadline - pkg::context::Clock::now());
+  return std::min(left, cap);
+}
+
+// One connection, plain or TLS; waits in slices so the context can end it.
+class Conn {
+ public:
+  explicit Conn(const pkg::context::Context& ctx) : ctx_(ctx) {}
+  ~Conn() {
+    if (ssl_) SSL_free(ssl_);
+    if (tls_ctx_) SSL_CTX_free(tls_ctx_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Error Dial(const std::string& host, int port, Millis connect_timeout) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res);
+    if (rc != 0) return fendral::errors::Newf("dial tcp: lookup {}: {}", host, gai_strerror(rc));
+    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(res, freeaddrinfo);
+    std::string last = "no addresses";
+    auto until = pkg::context::Clock::now() + connect_timeout;
+    for (addrinfo* ai = res; ai; ai = ai->ai_next) {
+      int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+      if (fd < 0) continue;
+      char addr[INET6_ADDRSTRLEN + 8] = {};
+      if (ai->ai_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr, addr, sizeof addr);
+      } else {
+        inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr, addr, sizeof addr);
+      }
+      std::string where = ai->ai_family == AF_INET6 ? fmt::format("[{}]:{}", addr, port) : fmt::format("{}:{}", addr, port);
+      if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0 || errno == EINPROGRESS) {
+        for (;;) {
+          auto left = std::min(std::chrono::duration_cast<Millis>(until - pkg::context::Clock::now()),
+                               Remaining(ctx_, Millis(200)));
+          if (ctx_.Done()) {
+            ::close(fd);
+            return ctx_.Err();
+          }
+          if (until <= pkg::context::Clock::now()) {
+            last = fmt::format("dial tcp {}: i/o timeout", where);
+            break;
+          }
+          pollfd p{fd, POLLOUT, 0};
+          int n = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(left.count(), 200))));
+          if (n > 0) {
+            int soerr = 0;
+            socklen_t len = sizeof soerr;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+            if (soerr == 0) {
+              fd_ = fd;
+              return nullptr;
+            }
+            last = fmt::format("dial tcp {}: connect: {}", where, Lower(std::strerror(soerr)));
+            break;
+          }
+        }
+      } else {
+        last = fmt::format("dial tcp {}: connect: {}", where, Lower(std::strerror(errno)));
+      }
+      ::close(fd);
+    }
+    return fendral::errors::Plain(last);
+  }
+
+  Error StartTLS(const std::string& host) {
+    tls_ctx_ = SSL_CTX_new(TLS_client_method());
+    if (!tls_ctx_) return TLSError("tls: setup failed");
+    SSL_CTX_set_min_proto_version(tls_ctx_, TLS1_2_VERSION);
+    SSL_CTX_set_default_verify_paths(tls_ctx_);
+    SSL_CTX_set_verify(tls_ctx_, SSL_VERIFY_PEER, nullptr);
+    ssl_ = SSL_new(tls_ctx_);
+    if (!ssl_) return TLSError("tls: setup failed");
+    SSL_set_tlsext_host_name(ssl_, host.c_str());
+    SSL_set_hostflags(ssl_, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    SSL_set1_host(ssl_, host.c_str());
+    SSL_set_fd(ssl_, fd_);
+    for (;;) {
+      int rc = SSL_connect(ssl_);
+      if (rc == 1) return nullptr;
+      int e = SSL_get_error(ssl_, rc);
+      if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+        ORU_RETURN_IF_ERROR(Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT));
+        continue;
+      }
+      long verify = SSL_get_verify_result(ssl_);
+      if (verify != X509_V_OK) {
+        return fendral::errors::Newf("tls: failed to verify certificate: {}", X509_verify_cert_error_string(verify));
+      }
+      return TLSError("tls: handshake failed");
+    }
+  }
+
+  Error WriteAll(std::string_view data) {
+    while (!data.empty()) {
+      ssize_t n;
+      if (ssl_) {
+        int rc = SSL_write(ssl_, data.data(), static_cast<int>(data.size()));
+        if (rc <= 0) {
+          int e = SSL_get_error(ssl_, rc);
+          if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+            ORU_RETURN_IF_ERROR(Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT));
+            continue;
+          }
+          return TLSError("write");
+        }
+        n = rc;
+      } else {
+        n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+          if (errno == EAGAIN || errno == EINTR) {
+            ORU_RETURN_IF_ERROR(Wait(POLLOUT));
+            continue;
+          }
+          return fendral::errors::Newf("write: {}", Lower(std::strerror(errno)));
+        }
+      }
+      data.remove_prefix(static_cast<size_t>(n));
+    }
+    return nullptr;
+  }
+
+  // Appends what arrives to buf; 0 at the end of the stream.
+  Result<size_t> ReadSome(std::string* buf) {
+    char chunk[16384];
+    for (;;) {
+      if (ssl_) {
+        int rc = SSL_read(ssl_, chunk, sizeof chunk);
+        if (rc > 0) {
+          buf->append(chunk, static_cast<size_t>(rc));
+          return static_cast<size_t>(rc);
+        }
+        int e = SSL_get_error(ssl_, rc);
+        if (e == SSL_ERROR_ZERO_RETURN) return size_t{0};
+        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+          ORU_RETURN_IF_ERROR(Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT));
+          continue;
+        }
+        if (e == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) return size_t{0};
+        return TLSError("read");
+      }
+      ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (n > 0) {
+        buf->append(chunk, static_cast<size_t>(n));
+        return static_cast<size_t>(n);
+      }
+      if (n == 0) return size_t{0};
+      if (errno == EAGAIN || errno == EINTR) {
+        ORU_RETURN_IF_ERROR(Wait(POLLIN));
+        continue;
+      }
+      return fendral::errors::Newf("read: {}", Lower(std::strerror(errno)));
+    }
+  }
+
+  // Takes over a connection already tunnelled through a proxy.
+  bool tls() const { return ssl_ != nullptr; }
+
+ private:
+  Error Wait(short events) {
+    for (;;) {
+      if (ctx_.Done()) return ctx_.Err();
+      pollfd p{fd_, events, 0};
+      int n = ::poll(&p, 1, 200);
+      if (n > 0) return nullptr;
+      if (n < 0 && errno != EINTR) return fendral::errors::Newf("poll: {}", Lower(std::strerror(errno)));
+    }
+  }
+
+  Error TLSError(const char* what) {
+    unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) return fendral::errors::Plain(what);
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return fendral::errors::Newf("{}: {}", what, text);
+  }
+
+  const pkg::context::Context& ctx_;
+  int fd_ = -1;
+  SSL_CTX* tls_ctx_ = nullptr;
+  SSL* ssl_ = nullptr;
+};
+
+// The proxy for a host from the environment, as "host:port"; empty for none.
+std::string ProxyFor(const URL& u) {
+  if (IsLoopbackHost(u.host) || u.scheme != "https") return "";
+  const char* p = std::getenv("HTTPS_PROXY");
+  if (!p || !*p) p = std::getenv("https_proxy");
+  if (!p || !*p) return "";
+  const char* np = std::getenv("NO_PROXY");
+  if (!np || !*np) np = std::getenv("no_proxy");
+  std::string no_proxy = np ? np : "";
+  std::string host = Lower(u.host);
+  size_t start = 0;
+  while (start <= no_proxy.size()) {
+    size_t end = no_proxy.find(',', start);
+    if (end == std::string::npos) end = no_proxy.size();
+    std::string entry = Lower(no_proxy.substr(start, end - start));
+    entry.erase(0, entry.find_first_not_of(' '));
+    entry.erase(entry.find_last_not_of(' ') + 1);
+    if (size_t colon = entry.rfind(':'); colon != std::string::npos && entry.find(']') == std::string::npos &&
+                                          entry.find(':') == colon) {
+      entry.erase(colon);
+    }
+    if (entry == "*") return "";
+    if (!entry.empty()) {
+      if (entry[0] == '.') entry.erase(0, 1);
+      if (host == entry || (host.size() > entry.size() && host.ends_with("." + entry))) return "";
+    }
+    start = end + 1;
+  }
+  std::string proxy = p;
+  if (proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
+  auto parsed = ParseURL(proxy);
+  if (!parsed.ok()) return "";
+  return parsed->host + ":" + std::to_string(parsed->port);
+}
+
+Result<size_t> FindHeadEnd(Conn& conn, std::string* buf) {
+  for (;;) {
+    if (size_t pos = buf->find("\r\n\r\n"); pos != std::string::npos) return pos + 4;
+    if (buf->size() > kMaxHead) return fendral::errors::Plain("response header too long");
+    ORU_ASSIGN_OR_RETURN(size_t n, conn.ReadSome(buf));
+    if (n == 0) return fendral::errors::Plain("unexpected EOF");
+  }
+}
+
+Error TooLarge(size_t max) { return fendral::errors::Newf("response body larger than {} bytes", max); }
+
+Result<std::string> ReadBody(Conn& conn, std::string buf, const std::string& head, size_t max) {
+  std::string lower = Lower(head);
+  auto header = [&](const std::string& name) -> std::optional<std::string> {
+    size_t pos = lower.find("\r\n" + name + ":");
+    if (pos == std::string::npos) return std::nullopt;
+    size_t start = pos + 3 + name.size();
+    size_t end = lower.find("\r\n", start);
+    std::string v = head.substr(start, end - start);
+    v.erase(0, v.find_first_not_of(" \t"));
+    v.erase(v.find_last_not_of(" \t") + 1);
+    return v;
+  };
+  if (auto te = header("transfer-encoding"); te && Lower(*te).find("chunked") != std::string::npos) {
+    std::string body;
+    size_t pos = 0;
+    for (;;) {
+      size_t eol;
+      while ((eol = buf.find("\r\n", pos)) == std::string::npos) {
+        ORU_ASSIGN_OR_RETURN(size_t n, conn.ReadSome(&buf));
+        if (n == 0) return fendral::errors::Plain("unexpected EOF");
+      }
+      size_t size = std::strtoull(buf.substr(pos, eol - pos).c_str(), nullptr, 16);
+      if (size == 0) return body;
+      if (max && body.size() + size > max) return TooLarge(max);
+      while (buf.size() < eol + 2 + size + 2) {
+        ORU_ASSIGN_OR_RETURN(size_t n, conn.ReadSome(&buf));
+        if (n == 0) return fendral::errors::Plain("unexpected EOF");
+      }
+      body.append(buf, eol + 2, size);
+      pos = eol + 2 + size + 2;
+    }
+  }
+  if (auto cl = header("content-length")) {
+    size_t want = std::strtoull(cl->c_str(), nullptr, 10);
+    if (max && want > max) return TooLarge(max);
+    while (buf.size() < want) {
+      ORU_ASSIGN_OR_RETURN(size_t n, conn.ReadSome(&buf));
+      if (n == 0) return fendral::errors::Plain("unexpected EOF");
+    }
+    buf.resize(want);
+    return buf;
+  }
+  for (;;) {
+    if (max && buf.size() > max) return TooLarge(max);
+    ORU_ASSIGN_OR_RETURN(size_t n, conn.ReadSome(&buf));
+    if (n == 0) return buf;
+  }
+}
+
+Result<HttpResponse> Get(const pkg::context::Context& ctx, const URL& u, const HttpOptions& options) {
+  Conn conn(ctx);
+  std::string proxy = options.use_env_proxy ? ProxyFor(u) : "";
+  std::string host_port =
+      (u.host.find(':') != std::string::npos ? "[" + u.host + "]" : u.host) + ":" + std::to_string(u.port);
+  if (!proxy.empty()) {
+    size_t colon = proxy.rfind(':');
+    ORU_RETURN_IF_ERROR(conn.Dial(proxy.substr(0, colon), std::stoi(proxy.substr(colon + 1)), options.connect_timeout));
+    ORU_RETURN_IF_ERROR(conn.WriteAll(fmt::format("CONNECT {0} HTTP/1.1\r\nHost: {0}\r\n\r\n", host_port)));
+    std::string buf;
+    ORU_ASSIGN_OR_RETURN(size_t end, FindHeadEnd(conn, &buf));
+    std::string line = buf.substr(0, buf.find("\r\n"));
+    if (line.size() < 12 || line.substr(9, 3) != "200") {
+      return fendral::errors::Newf("proxyconnect tcp: {}", line.size() > 9 ? line.substr(9) : line);
+    }
+    (void)end;
+  } else {
+    ORU_RETURN_IF_ERROR(conn.Dial(u.host, u.port, options.connect_timeout));
+  }
+  if (u.scheme == "https") ORU_RETURN_IF_ERROR(conn.StartTLS(u.host));
+  bool default_port = (u.scheme == "https" && u.port == 443) || (u.scheme == "http" && u.port == 80);
+  std::string host_header = default_port ? (u.host.find(':') != std::string::npos ? "[" + u.host + "]" : u.host)
+                                         : host_port;
+  ORU_RETURN_IF_ERROR(conn.WriteAll(fmt::format(
+      "GET {} HTTP/1.1\r\nHost: {}\r\nUser-Agent: oru\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n",
+      u.request_uri, host_header)));
+  std::string buf;
+  ORU_ASSIGN_OR_RETURN(size_t head_end, FindHeadEnd(conn, &buf));
+  std::string head = buf.substr(0, head_end);
+  std::string line = head.substr(0, head.find("\r\n"));
+  if (line.rfind("HTTP/1.", 0) != 0 || line.size() < 12) {
+    return fendral::errors::Newf("malformed HTTP response {}", pkg::strutil::Quote(line));
+  }
+  HttpResponse resp;
+  resp.status_text = line.substr(9);
+  resp.status = std::atoi(resp.status_text.substr(0, 3).c_str());
+  ORU_ASSIGN_OR_RETURN(resp.body, ReadBody(conn, buf.substr(head_end), head, options.max_body));
+  return resp;
+}
+
+}  // namespace
+
+Result<URL> ParseURL(const std::string& raw) {
+  auto fail = [&](std::string_view why) {
+    return fendral::errors::Newf("parse {}: {}", pkg::strutil::Quote(raw), why);
+  };
+  size_t sep = raw.find("://");
+  if (sep == std::string::npos) return fail("missing protocol scheme");
+  URL u;
+  u.scheme = Lower(raw.substr(0, sep));
+  if (u.scheme != "http" && u.scheme != "https") return fail("unsupported protocol scheme");
+  std::string rest = raw.substr(sep + 3);
+  size_t path_at = rest.find_first_of("/?#");
+  std::string authority = rest.substr(0, path_at);
+  u.request_uri = path_at == std::string::npos ? "/" : rest.substr(path_at);
+  if (size_t hash = u.request_uri.find('#'); hash != std::string::npos) u.request_uri.erase(hash);
+  if (u.request_uri.empty() || u.request_uri[0] == '?') u.request_uri = "/" + u.request_uri;
+  if (authority.find('@') != std::string::npos) return fail("user information is not supported");
+  std::string port_text;
+  if (!authority.empty() && authority[0] == '[') {
+    size_t close = authority.find(']');
+    if (close == std::string::npos) return fail("missing ']' in host");
+    u.host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':') return fail("invalid port");
+      port_text = authority.substr(close + 2);
+    }
+  } else {
+    size_t colon = authority.find(':');
+    u.host = authority.substr(0, colon);
+    if (colon != std::string::npos) port_text = authority.substr(colon + 1);
+  }
+  if (u.host.empty()) return fail("no host in request URL");
+  for (char c : u.host) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == '%' || c == '\\') return fail("invalid character in host name");
+  }
+  for (char c : u.request_uri) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return fail("invalid control character in URL");
+  }
+  if (port_text.empty()) {
+    u.port = u.scheme == "https" ? 443 : 80;
+  } else {
+    if (port_text.size() > 5 || !std::all_of(port_text.begin(), port_text.end(), ::isdigit)) {
+      return fail(fmt::format("invalid port {}", pkg::strutil::Quote(":" + port_text)));
+    }
+    u.port = std::stoi(port_text);
+    if (u.port == 0 || u.port > 65535) return fail("invalid port");
+  }
+  return u;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  std::string h = Lower(host);
+  if (h == "localhost" || h == "::1") return true;
+  in_addr a4;
+  return inet_pton(AF_INET, h.c_str(), &a4) == 1 && (ntohl(a4.s_addr) >> 24) == 127;
+}
+
+Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string& url, const HttpOptions& options) {
+  ORU_ASSIGN_OR_RETURN(URL u, ParseURL(url));
+  if (options.require_tls && u.scheme != "https" && !IsLoopbackHost(u.host)) {
+    return fendral::errors::Newf("Get {}: refusing plain http to a non-loopback host", pkg::strutil::Quote(url));
+  }
+  auto resp = Get(ctx, u, options);
+  if (!resp.ok()) {
+    return fendral::errors::Newf("Get {}: {}", pkg::strutil::Quote(url), fendral::errors::TextOf(resp.error()));
+  }
+  return resp;
+}
+
+}  // namespace cli::components

@@ -1,0 +1,174 @@
+#include "cli/pkg/components/install.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/pkg/components/file_copy.h"
+#include "cli/pkg/components/testing_http_server.h"
+#include "pkg/fs/fs.h"
+
+namespace cli::components {
+namespace {
+
+using fendral::errors::TextOf;
+using ::testing::HasSubstr;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const std::string& path, const std::string& data, mode_t mode = 0644) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+  ::chmod(path.c_str(), mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+int ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "install").value();
+    inst_ = root_ + "/zc";
+    auto& fs = pkg::fs::OsFileSystem::Instance();
+    fs.MkdirAll(inst_ + "/bin", 0755);
+    fs.MkdirAll(inst_ + "/.install", 0755);
+    fs.MkdirAll(inst_ + "/logs", 0755);
+    Write(inst_ + "/bin/oru", "old release", 0755);
+    Write(inst_ + "/logs/a.log", "log line");
+    Write(inst_ + "/path.bash.inc", "snippet");
+    Write(inst_ + "/completion.bash.inc", "old completion");
+    exec_ = inst_ + "/bin/oru";
+    release_a_ = Read("/bin/true");
+    release_b_ = Read("/bin/false");
+    ASSERT_TRUE(IsLinuxAmd64Executable(release_a_));
+    ASSERT_NE(release_a_, release_b_);
+  }
+
+  fendral::errors::Error UpdateTo(const std::string& body, int status = 200) {
+    TestingHttpServer srv({{"/release/9.9.9/linux/amd64/oru", {status, status == 200 ? "OK" : "Not Found", body}}});
+    url_ = srv.URL() + "/release/9.9.9/linux/amd64/oru";
+    return PerformUpdate(pkg::context::Context::Background(), exec_, url_);
+  }
+
+  std::string root_, inst_, exec_, url_, release_a_, release_b_;
+};
+
+TEST_F(InstallTest, RefusedDownloadsLeaveInstallationUntouched) {
+  struct Case {
+    const char* name;
+    std::string body;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"an error page", "<html>oops</html>", 200, "is not a linux/amd64 executable"},
+      {"a truncated executable", release_a_.substr(0, 40), 200, "is not a linux/amd64 executable"},
+      {"not found", "", 404, " returned 404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    fendral::errors::Error err = UpdateTo(c.body, c.status);
+    ASSERT_NE(err, nullptr) << c.name;
+    EXPECT_THAT(TextOf(err), HasSubstr("failed to fetch update: " + url_)) << c.name;
+    EXPECT_THAT(TextOf(err), HasSubstr(c.error)) << c.name;
+    EXPECT_NE(fendral::errors::As<DownloadError>(err), nullptr);
+    EXPECT_EQ(Read(exec_), "old release") << c.name;
+    EXPECT_FALSE(Exists(root_ + "/zc-staging")) << c.name;
+    EXPECT_FALSE(Exists(BackupDir(inst_))) << c.name;
+  }
+}
+
+TEST_F(InstallTest, UpdatesKeepOneGenerationAndRestoreOnce) {
+  ASSERT_EQ(UpdateTo(release_a_), nullptr);
+  EXPECT_EQ(Read(exec_), release_a_);
+  EXPECT_EQ(ModeOf(exec_), 0755);
+  EXPECT_EQ(Read(inst_ + "/logs/a.log"), "log line");
+  EXPECT_EQ(Read(inst_ + "/path.bash.inc"), "snippet");
+  EXPECT_FALSE(Exists(inst_ + "/completion.bash.inc"));
+  EXPECT_EQ(Read(BackupDir(inst_) + "/bin/oru"), "old release");
+  EXPECT_FALSE(Exists(root_ + "/zc-staging"));
+
+  ASSERT_EQ(UpdateTo(release_b_), nullptr);
+  EXPECT_EQ(Read(exec_), release_b_);
+  EXPECT_EQ(Read(BackupDir(inst_) + "/bin/oru"), release_a_);
+  EXPECT_FALSE(Exists(BackupDir(BackupDir(inst_))));
+
+  ASSERT_EQ(RestoreAt(exec_), nullptr);
+  EXPECT_EQ(Read(exec_), release_a_);
+  EXPECT_EQ(Read(TrashDir(inst_) + "/bin/oru"), release_b_);
+  EXPECT_FALSE(Exists(BackupDir(inst_)));
+  EXPECT_EQ(TextOf(RestoreAt(exec_)), "there is nothing to restore to. Has something been changed?");
+
+  ASSERT_EQ(UpdateTo(release_b_), nullptr);
+  EXPECT_FALSE(Exists(TrashDir(inst_)));
+  EXPECT_FALSE(Exists(TrashDir(BackupDir(inst_))));
+}
+
+TEST_F(InstallTest, RestoreChecksTheBackupAndClearsLeftoverStaging) {
+  Write(BackupDir(inst_), "not a directory");
+  EXPECT_EQ(TextOf(RestoreAt(exec_)), "backup dir is malformed");
+  ::unlink(BackupDir(inst_).c_str());
+
+  ASSERT_EQ(UpdateTo(release_a_), nullptr);
+  pkg::fs::OsFileSystem::Instance().MkdirAll(root_ + "/zc-staging/junk", 0755);
+  ASSERT_EQ(RestoreAt(exec_), nullptr);
+  EXPECT_EQ(Read(exec_), "old release");
+  EXPECT_FALSE(Exists(root_ + "/zc-staging"));
+}
+
+TEST(InstallDirTest, LayoutAndMarker) {
+  EXPECT_EQ(InstallDir("/opt/zc/bin/oru"), "/opt/zc");
+  EXPECT_EQ(StagingDir("/opt/zc"), "/opt/zc-staging");
+  auto dir = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "marker").value();
+  EXPECT_FALSE(IsProperInstallDir(dir));
+  Write(dir + "/.install", "file, not directory");
+  EXPECT_FALSE(IsProperInstallDir(dir));
+  ::unlink((dir + "/.install").c_str());
+  ::mkdir((dir + "/.install").c_str(), 0755);
+  EXPECT_TRUE(IsProperInstallDir(dir));
+}
+
+TEST(ElfCheckTest, OnlyX8664Executables) {
+  std::string elf = Read("/bin/true");
+  std::string arm = elf;
+  arm[18] = 183;  // EM_AARCH64
+  std::string relocatable = elf;
+  relocatable[16] = 1;  // ET_REL
+  std::string elf32 = elf;
+  elf32[4] = 1;
+  EXPECT_TRUE(IsLinuxAmd64Executable(elf));
+  for (const std::string& bad : {arm, relocatable, elf32, std::string("#!/bin/sh\necho hi\n"), std::string()}) {
+    EXPECT_FALSE(IsLinuxAmd64Executable(bad));
+  }
+}
+
+TEST(FileCopyTest, CopiesModeRefusesDirectoriesAndSkipsItself) {
+  auto dir = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "copy").value();
+  Write(dir + "/a", "data", 0640);
+  ASSERT_EQ(CopyFile(dir + "/a", dir + "/b"), nullptr);
+  EXPECT_EQ(Read(dir + "/b"), "data");
+  EXPECT_EQ(ModeOf(dir + "/b"), 0640);
+  EXPECT_EQ(CopyFile(dir + "/a", dir + "/a"), nullptr);
+  EXPECT_EQ(Read(dir + "/a"), "data");
+  ::mkdir((dir + "/d").c_str(), 0700);
+  EXPECT_EQ(TextOf(CopyFile(dir + "/d", dir + "/c")), "CopyFile: non-regular source file d (\"drwx------\")");
+  EXPECT_EQ(TextOf(CopyFile(dir + "/a", dir + "/d")), "CopyFile: non-regular destination file d (\"drwx------\")");
+}
+
+}  // namespace
+}  // namespace cli::components

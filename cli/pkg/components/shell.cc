@@ -1,0 +1,147 @@
+#include "cli/pkg/components/shell.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/components/install.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/public/completion/completion.h"
+#include "fendral/errors/wrapper.h"
+#include "pkg/cmdline/bash_completion_legacy.h"
+#include "pkg/fs/fs.h"
+#include "pkg/fs/path_error.h"
+
+namespace cli::components {
+
+namespace {
+
+namespace clierrors = framework::clierrors;
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+// The shell files are read or run by the user's shell and by docker: only
+// the user may change them.
+constexpr pkg::fs::Mode kSnippetMode = 0644;
+constexpr pkg::fs::Mode kScriptMode = 0755;
+
+// Writes the whole file through a temporary sibling renamed over the
+// target, so the target gets `mode` and never half its content.
+Error ReplaceFile(const std::string& path, const std::string& data, pkg::fs::Mode mode) {
+  auto& fs = pkg::fs::OsFileSystem::Instance();
+  std::random_device rd;
+  std::string tmp;
+  std::unique_ptr<pkg::fs::File> file;
+  for (int attempt = 0;; ++attempt) {
+    tmp = fmt::format("{}.tmp{:09}", path, rd() % 1000000000u);
+    auto f = fs.OpenFile(tmp, O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (f.ok()) {
+      file = std::move(f).value();
+      break;
+    }
+    if (!pkg::fs::IsExist(f.error()) || attempt >= 100) return f.error();
+  }
+  Error err = file->Write(data);
+  if (!err) err = file->Sync();
+  Error close_err = file->Close();
+  if (!err) err = close_err;
+  if (!err && std::rename(tmp.c_str(), path.c_str()) != 0) err = pkg::fs::MakePathError("rename", tmp, errno);
+  if (err) fs.Remove(tmp);
+  return err;
+}
+
+Result<std::string> ExecInstallDir() {
+  ORU_ASSIGN_OR_RETURN(std::string exec, ExecPath());
+  return InstallDir(exec);
+}
+
+}  // namespace
+
+std::string PathIncContent(const std::string& shell) {
+  std::string first = pkg::fs::Base(shell) == "zsh" && !shell.empty()
+                          ? R"sh(oru_dir="$(cd "$(dirname "${(%):-%N}")" && pwd)")sh"
+                          : R"sh(oru_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)")sh";
+  return first + "\n" + R"sh(bin_path="${oru_dir}/bin")sh" + "\n" + R"sh(export PATH="${bin_path}:${PATH}")sh" + "\n";
+}
+
+std::string CredHelperContent() {
+  return "#!/bin/bash\n"
+         "\n"
+         "# Path to oru executable (by default from the same directory)\n"
+         "ORU=${ORU:=\"$(dirname \"$0\")/oru\"}\n"
+         "\n"
+         "# fallback to oru from $PATH if not set explicitly and doesn't exist in the same directory\n"
+         "if ! [ -e \"$ORU\" ]; then\n"
+         "    ORU=\"oru\"\n"
+         "fi\n"
+         "\n"
+         "${ORU} --no-user-output container docker-credential $@";
+}
+
+Error FixPathInc() {
+  ORU_ASSIGN_OR_RETURN(std::string install, ExecInstallDir());
+  const char* shell = std::getenv("SHELL");
+  return FixPathIncAt(install, shell ? shell : "");
+}
+
+Error FixPathIncAt(const std::string& install_dir, const std::string& shell) {
+  std::string path = install_dir + "/path.bash.inc";
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return nullptr;
+  auto file = pkg::fs::OsFileSystem::Instance().OpenFile(path, O_WRONLY | O_CREAT | O_EXCL, kSnippetMode);
+  if (!file.ok()) return pkg::fs::IsExist(file.error()) ? nullptr : file.error();
+  Error err = (*file)->Write(PathIncContent(shell));
+  Error close_err = (*file)->Close();
+  return err ? err : close_err;
+}
+
+Result<std::string> BinPath() {
+  ORU_ASSIGN_OR_RETURN(std::string exec, ExecPath());
+  return pkg::fs::Dir(exec);
+}
+
+Result<std::string> GenerateCredHelper() {
+  ORU_ASSIGN_OR_RETURN(std::string dir, BinPath());
+  return GenerateCredHelperAt(dir);
+}
+
+Result<std::string> GenerateCredHelperAt(const std::string& bin_dir) {
+  std::string path = pkg::fs::Join(bin_dir, kCredHelperName);
+  if (Error err = ReplaceFile(path, CredHelperContent(), kScriptMode)) {
+    return fendral::errors::Newf("unable to write to file: {}", fendral::errors::TextOf(err));
+  }
+  return path;
+}
+
+Error UpdateCompletion(const std::string& install_dir, pkg::cmdline::Command& root, pkg::ioutil2::Writer& err) {
+  ORU_RETURN_IF_ERROR(
+      ReplaceFile(install_dir + "/completion.bash.inc", pkg::cmdline::GenBashCompletionLegacy(root), kSnippetMode));
+  std::string zsh = install_dir + "/completion.zsh.inc";
+  struct stat st;
+  bool existed = ::lstat(zsh.c_str(), &st) == 0;
+  ORU_RETURN_IF_ERROR(ReplaceFile(zsh, public_::completion::GenZshCompletion(root), kSnippetMode));
+  if (!existed) {
+    err.Write(fmt::format("Now we have zsh completion. Type \"echo 'source {}' >>  ~/.zshrc\" to install it", zsh));
+  }
+  return nullptr;
+}
+
+Error PostUpdate(const pkg::context::Context& ctx, framework::Deps& deps, pkg::cmdline::Command& root) {
+  if (auto helper = GenerateCredHelper(); !helper.ok()) {
+    return clierrors::WithMessage(helper.error(), "unable to create credential helper");
+  }
+  ORU_ASSIGN_OR_RETURN(std::string install, ExecInstallDir());
+  if (Error err = UpdateCompletion(install, root, deps.Stderr())) {
+    return clierrors::WithMessage(err, "unable to update completion");
+  }
+  return nullptr;
+}
+
+}  // namespace cli::components

@@ -1,0 +1,102 @@
+#include "cli/pkg/components/shell.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/pkg/framework/command.h"
+#include "pkg/fs/fs.h"
+#include "tests/support/fake_deps.h"
+
+namespace cli::components {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+std::string TempDir() { return pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "shell").value(); }
+
+TEST(ShellTest, PathSnippetFollowsTheShell) {
+  const std::string zsh_first = R"sh(oru_dir="$(cd "$(dirname "${(%):-%N}")" && pwd)")sh";
+  const std::string bash_first = R"sh(oru_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)")sh";
+  struct Case {
+    const char* shell;
+    const std::string& first;
+  };
+  for (const Case& c : {Case{"/usr/bin/zsh", zsh_first}, Case{"zsh", zsh_first}, Case{"/bin/bash", bash_first},
+                        Case{"/bin/zsh5", bash_first}, Case{"", bash_first}}) {
+    EXPECT_EQ(PathIncContent(c.shell),
+              c.first + "\n" + R"sh(bin_path="${oru_dir}/bin")sh" + "\n" + R"sh(export PATH="${bin_path}:${PATH}")sh" +
+                  "\n")
+        << c.shell;
+  }
+}
+
+TEST(ShellTest, PathSnippetIsWrittenOnceWithReadOnlyMode) {
+  std::string dir = TempDir();
+  ASSERT_EQ(FixPathIncAt(dir, "/bin/zsh"), nullptr);
+  EXPECT_EQ(ModeOf(dir + "/path.bash.inc"), 0644);
+  EXPECT_EQ(Read(dir + "/path.bash.inc"), PathIncContent("zsh"));
+  std::ofstream(dir + "/path.bash.inc", std::ios::trunc) << "mine";
+  ASSERT_EQ(FixPathIncAt(dir, "/bin/bash"), nullptr);
+  EXPECT_EQ(Read(dir + "/path.bash.inc"), "mine");
+}
+
+TEST(ShellTest, CredentialHelperIsReplacedWithExecutableMode) {
+  std::string dir = TempDir();
+  std::string path = dir + "/" + kCredHelperName;
+  std::ofstream(path) << "something else";
+  ::chmod(path.c_str(), 0777);
+  auto written = GenerateCredHelperAt(dir);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(written.value(), path);
+  EXPECT_EQ(ModeOf(path), 0755);
+  std::string script = Read(path);
+  EXPECT_THAT(script, StartsWith("#!/bin/bash\n\n# Path to oru executable (by default from the same directory)\n"));
+  EXPECT_EQ(script.substr(script.rfind('\n') + 1), "${ORU} --no-user-output container docker-credential $@");
+  EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 10);
+
+  auto broken = GenerateCredHelperAt(dir + "/missing");
+  ASSERT_FALSE(broken.ok());
+  EXPECT_THAT(fendral::errors::TextOf(broken.error()), StartsWith("unable to write to file: "));
+}
+
+TEST(ShellTest, CompletionFilesAndTheOneTimeZshHint) {
+  std::string dir = TempDir();
+  oru::testing::FakeDeps deps;
+  framework::Command root{.use = "oru", .sub_commands = {{.use = "version", .run = [](auto&, auto&, auto&) {
+                                                              return fendral::errors::Result<encoder::Value>(
+                                                                  encoder::Value());
+                                                            }}}};
+  root.deps = &deps;
+  auto* node = root.Node(pkg::context::Context::Background());
+  pkg::ioutil2::StringWriter err;
+  ASSERT_EQ(UpdateCompletion(dir, *node, err), nullptr);
+  EXPECT_EQ(err.str(), "Now we have zsh completion. Type \"echo 'source " + dir +
+                           "/completion.zsh.inc' >>  ~/.zshrc\" to install it");
+  EXPECT_EQ(ModeOf(dir + "/completion.bash.inc"), 0644);
+  EXPECT_EQ(ModeOf(dir + "/completion.zsh.inc"), 0644);
+  EXPECT_THAT(Read(dir + "/completion.bash.inc"), HasSubstr("oru"));
+  pkg::ioutil2::StringWriter again;
+  ASSERT_EQ(UpdateCompletion(dir, *node, again), nullptr);
+  EXPECT_EQ(again.str(), "");
+}
+
+}  // namespace
+}  // namespace cli::components

@@ -1,0 +1,102 @@
+// A loopback HTTP server for tests: fixed answers by path, every request
+// line recorded. Header-only; not part of the program.
+//
+//   TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0\n"}}});
+//   HttpGet(ctx, srv.URL() + "/release/stable", {});
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace cli::components {
+
+class TestingHttpServer {
+ public:
+  struct Answer {
+    int status = 200;
+    std::string reason = "OK";
+    std::string body;
+  };
+
+  explicit TestingHttpServer(std::map<std::string, Answer> answers) : answers_(std::move(answers)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 16);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~TestingHttpServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+
+  std::string URL() const { return fmt::format("http://127.0.0.1:{}", port_); }
+  int port() const { return port_; }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return requests_;
+  }
+
+ private:
+  void Loop() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string head;
+      char buf[4096];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        head.append(buf, static_cast<size_t>(n));
+      }
+      std::string line = head.substr(0, head.find("\r\n"));
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        requests_.push_back(line);
+      }
+      size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
+      std::string path = sp1 == std::string::npos ? "" : line.substr(sp1 + 1, sp2 - sp1 - 1);
+      auto it = answers_.find(path);
+      Answer a = it == answers_.end() ? Answer{404, "Not Found", "404 page not found\n"} : it->second;
+      std::string out = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n", a.status,
+                                    a.reason, a.body.size()) +
+                        a.body;
+      for (size_t off = 0; off < out.size();) {
+        ssize_t n = ::send(c, out.data() + off, out.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+      }
+      ::close(c);
+    }
+  }
+
+  std::map<std::string, Answer> answers_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<std::string> requests_;
+};
+
+}  // namespace cli::components

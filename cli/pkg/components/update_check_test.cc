@@ -1,0 +1,153 @@
+#include "cli/pkg/components/update_check.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/pkg/components/testing_http_server.h"
+#include "pkg/fs/fs.h"
+
+namespace cli::components {
+namespace {
+
+using fendral::errors::TextOf;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// 2024-05-01T10:00:00Z
+const auto kNow = pkg::clock::Time(std::chrono::seconds(1714557600));
+
+version::SemVer V(const std::string& text) {
+  version::SemVer v;
+  EXPECT_TRUE(version::ParseSemVer(text, &v)) << text;
+  return v;
+}
+
+class UpdateCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "updcheck").value();
+    loader_ = std::make_unique<config::Loader>(config::NewLoader({config::File(dir_ + "/cfg/config.yaml")}));
+  }
+  std::string Record() {
+    std::ifstream in(dir_ + "/cfg/.last_update_check.json");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void WriteRecord(const std::string& text) {
+    pkg::fs::OsFileSystem::Instance().MkdirAll(dir_ + "/cfg", 0755);
+    std::ofstream(dir_ + "/cfg/.last_update_check.json") << text;
+  }
+  fendral::errors::Result<CheckResult> Run(TestingHttpServer& srv, bool force, const std::string& current) {
+    return PerformCheck(pkg::context::Context::Background(), *api::log::NewNop(), *loader_, srv.URL(), force, clock_,
+                        V(current));
+  }
+
+  std::string dir_;
+  std::unique_ptr<config::Loader> loader_;
+  pkg::clock::FakeClock clock_{kNow};
+};
+
+TEST_F(UpdateCheckTest, FirstCheckAsksAndRecordsTime) {
+  TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0\n"}}});
+  auto res = Run(srv, false, "0.122.0");
+  ASSERT_TRUE(res.ok()) << TextOf(res.error());
+  EXPECT_TRUE(res->Outdated());
+  EXPECT_EQ(res->NewVersion(), "0.123.0");
+  EXPECT_EQ(res->UpdateURL(), srv.URL() + "/release/0.123.0/linux/amd64/oru");
+  EXPECT_EQ(Record(), R"({"check-timestamp":"2024-05-01T10:00:00Z"})");
+  struct stat st;
+  ASSERT_EQ(::stat((dir_ + "/cfg/.last_update_check.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(UpdateCheckTest, AsksAtMostOncePerDay) {
+  TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0"}}});
+  struct Case {
+    const char* record;
+    bool force;
+    bool asks;
+  };
+  const Case cases[] = {
+      {R"({"check-timestamp":"2024-04-30T11:00:00Z"})", false, false},  // 23 hours ago
+      {R"({"check-timestamp":"2024-04-30T09:00:00Z"})", false, true},   // 25 hours ago
+      {R"({"check-timestamp":"2024-05-01T12:00:00+02:00"})", false, false},  // just now, in another zone
+      {R"({"check-timestamp":"2024-04-30T11:00:00Z"})", true, true},    // forced
+      {R"({"check-timestamp":"yesterday"})", false, true},
+      {"not json", false, true},
+  };
+  for (const auto& c : cases) {
+    WriteRecord(c.record);
+    size_t before = srv.Requests().size();
+    auto res = Run(srv, c.force, "0.122.0");
+    ASSERT_TRUE(res.ok()) << c.record;
+    EXPECT_EQ(srv.Requests().size() - before, c.asks ? 1u : 0u) << c.record;
+    EXPECT_EQ(res->Outdated(), c.asks) << c.record;
+    if (c.asks) {
+      EXPECT_EQ(Record(), R"({"check-timestamp":"2024-05-01T10:00:00Z"})") << c.record;
+    }
+  }
+}
+
+TEST_F(UpdateCheckTest, ComparesBySemanticVersionPrecedence) {
+  struct Case {
+    const char* published;
+    const char* running;
+    bool outdated;
+  };
+  const Case cases[] = {
+      {"0.123.0", "0.122.0", true},       {"0.122.0", "0.122.0", false},
+      {"0.121.9", "0.122.0", false},      {"0.123.0", "0.123.0-rc1", true},
+      {"0.122.0", "0.123.0-rc1", false},  {" 0.123.0+build.5 \n", "0.123.0", false},
+  };
+  for (const auto& c : cases) {
+    TestingHttpServer srv({{"/release/stable", {200, "OK", c.published}}});
+    auto res = Run(srv, true, c.running);
+    ASSERT_TRUE(res.ok()) << c.published;
+    EXPECT_EQ(res->Outdated(), c.outdated) << c.published << " vs " << c.running;
+  }
+}
+
+TEST_F(UpdateCheckTest, FailuresCountAsACheck) {
+  TestingHttpServer srv({});
+  auto res = Run(srv, false, "0.122.0");
+  ASSERT_FALSE(res.ok());
+  EXPECT_EQ(TextOf(res.error()), "perform version check: error making a request\t{\"url\": \"" + srv.URL() +
+                                     "/release/stable\", \"status\": \"404 Not Found\", \"body\": \"404 page not found\\n\"}");
+  // The record was renewed: an unforced check the same day asks nothing.
+  auto again = Run(srv, false, "0.122.0");
+  ASSERT_TRUE(again.ok());
+  EXPECT_FALSE(again->Outdated());
+  EXPECT_EQ(srv.Requests().size(), 1u);
+
+  for (const char* body : {"", "latest", "0.123 .0"}) {
+    TestingHttpServer bad({{"/release/stable", {200, "OK", body}}});
+    auto r = Run(bad, true, "0.122.0");
+    ASSERT_FALSE(r.ok()) << body;
+    EXPECT_THAT(TextOf(r.error()), StartsWith("perform version check: ")) << body;
+  }
+}
+
+TEST_F(UpdateCheckTest, UnreachableSourceIsAnAPICallError) {
+  int port;
+  {
+    TestingHttpServer gone({});
+    port = gone.port();
+  }
+  auto res = PerformCheck(pkg::context::Context::Background(), *api::log::NewNop(), *loader_,
+                          "http://127.0.0.1:" + std::to_string(port), true, clock_, V("0.122.0"));
+  ASSERT_FALSE(res.ok());
+  EXPECT_THAT(TextOf(res.error()), StartsWith("perform version check: api call: "));
+}
+
+TEST(CheckResultDeathTest, NewVersionOfUpToDateResultAborts) {
+  EXPECT_DEATH(CheckResult().NewVersion(), "current version is not outdated");
+}
+
+}  // namespace
+}  // namespace cli::components

@@ -1,0 +1,297 @@
+#include "cli/pkg/config/loader.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "api/pkg/log/field.h"
+#include "api/pkg/log/logger.h"
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "fendral/errors/multi.h"
+#include "pkg/fs/fs.h"
+#include "pkg/fs/path_error.h"
+#include "pkg/logutil/hide.h"
+
+namespace cli::config {
+
+namespace clierrors = framework::clierrors;
+namespace alog = api::log;
+
+namespace {
+
+Result<std::unique_ptr<pkg::ioutil2::Reader>> OpenReadOnly(const std::string& path) {
+  ORU_ASSIGN_OR_RETURN(auto file, pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0));
+  return std::unique_ptr<pkg::ioutil2::Reader>(std::move(file));
+}
+
+Error RemoveFile(const std::string& path) { return pkg::fs::OsFileSystem::Instance().Remove(path); }
+
+std::string ProcessEnv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? v : "";
+}
+
+Result<std::string> JoinHome(const std::string& relative) {
+  ORU_ASSIGN_OR_RETURN(std::string home, UserHomeDir());
+  return pkg::fs::Join(home, relative);
+}
+
+// Writes all of data to fd.
+Error WriteAll(int fd, const std::string& data, const std::string& name) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return pkg::fs::MakePathError("write", name, errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Error WriteFileAtomic(const std::string& path, const std::string& data) {
+  // A symbolic link (a profiles file kept among dotfiles) is written through:
+  // the file it points at is replaced, the link stays.
+  std::string target = path;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+  }
+  std::string dir = pkg::fs::Dir(target);
+  ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(dir, 0755));
+  std::string tmp = pkg::fs::Join(dir, "." + pkg::fs::Base(target) + ".tmp-XXXXXX");
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return pkg::fs::MakePathError("open", tmp, errno);
+  auto fail = [&](Error err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return err;
+  };
+  if (::fchmod(fd, 0600) != 0) return fail(pkg::fs::MakePathError("chmod", tmp, errno));
+  if (Error err = WriteAll(fd, data, tmp)) return fail(err);
+  if (::fsync(fd) != 0) return fail(pkg::fs::MakePathError("sync", tmp, errno));
+  int rc = ::close(fd);
+  fd = -1;
+  if (rc != 0) return fail(pkg::fs::MakePathError("close", tmp, errno));
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(pkg::fs::MakePathError("rename", target, errno));
+  // Makes the rename itself durable.
+  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+  return nullptr;
+}
+
+Result<std::string> UserHomeDir() {
+  std::string home = ProcessEnv("HOME");
+  if (!home.empty()) return home;
+  Error env_err = fendral::errors::Plain("blank home env var 'HOME'");
+  uid_t uid = ::getuid();
+  std::vector<char> buf(16384);
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  int rc = ::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found);
+  if (rc == 0 && found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] != '\0') return std::string(found->pw_dir);
+  Error user_err;
+  if (rc != 0) {
+    user_err = fendral::errors::Plain(fmt::format("user: lookup userid {}: {}", uid, pkg::fs::ErrnoText(rc)));
+  } else if (found == nullptr) {
+    user_err = fendral::errors::Plain(fmt::format("user: unknown userid {}", uid));
+  } else {
+    user_err = fendral::errors::Plain(fmt::format("user: userid {} has no home directory", uid));
+  }
+  return fendral::errors::Combine({env_err, user_err});
+}
+
+Option HomeDir(HomePathFunc home_path) {
+  return [home_path = std::move(home_path)](Loader& l) { l.home_path_ = home_path; };
+}
+Option Profile(std::string name) {
+  return [name = std::move(name)](Loader& l) { l.profile_ = name; };
+}
+Option Flags(FlagsConfig flags) {
+  return [flags](Loader& l) { l.flags_ = flags; };
+}
+Option Logger(std::shared_ptr<api::log::Logger> logger) {
+  return [logger = std::move(logger)](Loader& l) { l.logger_ = logger; };
+}
+Option File(std::string path) {
+  return [path = std::move(path)](Loader& l) { l.config_path_ = path; };
+}
+Option UseEnv(bool use_env) {
+  return [use_env](Loader& l) { l.use_env_ = use_env; };
+}
+Option Env(GetEnvFunc get_env) {
+  return [get_env = std::move(get_env)](Loader& l) { l.get_env_ = get_env; };
+}
+Option Open(OpenFunc open) {
+  return [open = std::move(open)](Loader& l) { l.open_ = open; };
+}
+Option Save(SaveFunc save) {
+  return [save = std::move(save)](Loader& l) { l.save_ = save; };
+}
+
+Loader NewLoader(const std::vector<Option>& options) {
+  Loader l;
+  l.open_ = OpenReadOnly;
+  l.save_ = WriteFileAtomic;
+  l.delete_ = RemoveFile;
+  l.get_env_ = ProcessEnv;
+  l.home_path_ = JoinHome;
+  for (const auto& option : options) option(l);
+  if (!l.logger_) l.logger_ = alog::NewNop();
+  return l;
+}
+
+LoadResult Load(const std::vector<Option>& options) { return NewLoader(options).Load(); }
+
+Result<std::string> Loader::ConfigPath() const {
+  if (!config_path_.empty()) return config_path_;
+  auto path = home_path_(buildtype::GetParams().HomeConfigPath);
+  if (!path.ok()) return clierrors::WithMessage(path.error(), "could not detect home path");
+  return path;
+}
+
+Result<std::string> Loader::ConfigDir() const {
+  ORU_ASSIGN_OR_RETURN(std::string path, ConfigPath());
+  return pkg::fs::Dir(path);
+}
+
+Result<std::string> Loader::ReadWhole(const std::string& path) const {
+  ORU_ASSIGN_OR_RETURN(auto reader, open_(path));
+  return pkg::ioutil2::ReadAll(*reader);
+}
+
+Result<Profiles> Loader::LoadAllProfiles(const std::string& path) const {
+  logger_->Debug("Loading config file", {alog::String("path", path)});
+  auto reader = open_(path);
+  if (!reader.ok()) {
+    if (pkg::fs::IsNotExist(reader.error())) {
+      logger_->Debug("Config file not found", {alog::String("path", path)});
+      return NewProfiles();
+    }
+    return clierrors::WithMessage(reader.error(), fmt::format("config file '{}' open failed", path));
+  }
+  // The reader closes the file when it goes out of scope, on every path.
+  auto text = pkg::ioutil2::ReadAll(**reader);
+  if (!text.ok()) return clierrors::WithMessage(text.error(), fmt::format("config file '{}' read failed", path));
+  auto profiles = ParseProfiles(*text);
+  if (!profiles.ok()) {
+    return clierrors::WithMessage(profiles.error(), fmt::format("config file '{}' parse failed", path));
+  }
+  return profiles;
+}
+
+Result<Profiles> Loader::LoadProfilesFromConfigPath() const {
+  auto path = ConfigPath();
+  if (!path.ok()) return clierrors::WithMessage(path.error(), "get config path");
+  return LoadAllProfiles(*path);
+}
+
+Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) const {
+  logger_->Debug("Saving config file", {alog::String("path", path)});
+  std::string data = EncodeProfiles(profiles);
+  if (Error err = save_(path, data)) {
+    return clierrors::WithMessage(err, fmt::format("could not load config from '{}'", path));
+  }
+  return nullptr;
+}
+
+Error Loader::SaveProfilesToConfigPath(const Profiles& profiles) const {
+  ORU_ASSIGN_OR_RETURN(std::string path, ConfigPath());
+  return SaveProfiles(path, profiles);
+}
+
+Result<std::string> Loader::LoadFile(const std::string& name) const {
+  ORU_ASSIGN_OR_RETURN(std::string dir, ConfigDir());
+  return ReadWhole(pkg::fs::Join(dir, name));
+}
+
+Error Loader::SaveFile(const std::string& name, const std::string& data) const {
+  ORU_ASSIGN_OR_RETURN(std::string dir, ConfigDir());
+  return save_(pkg::fs::Join(dir, name), data);
+}
+
+Result<std::string> Loader::GetHomeFilePath(const std::string& relative) const {
+  auto path = home_path_(relative);
+  if (!path.ok()) return clierrors::WithMessage(path.error(), "could not detect home path");
+  return path;
+}
+
+Result<std::string> Loader::LoadHomeFile(const std::string& relative) const {
+  ORU_ASSIGN_OR_RETURN(std::string path, GetHomeFilePath(relative));
+  return ReadWhole(path);
+}
+
+Error Loader::SaveHomeFile(const std::string& relative, const std::string& data) const {
+  ORU_ASSIGN_OR_RETURN(std::string path, GetHomeFilePath(relative));
+  return save_(path, data);
+}
+
+Error Loader::DeleteCredentials(const std::string& profile) const {
+  ORU_ASSIGN_OR_RETURN(std::string config_path, ConfigPath());
+  // A name that could leave the credentials directory has no cache there.
+  auto path = GetCredentialsFilePath(config_path, profile);
+  if (path.ok()) (void)delete_(*path);
+  return nullptr;
+}
+
+LoadResult Loader::Load() const {
+  LoadResult out;
+  out.profile = profile_;
+  auto path = ConfigPath();
+  if (!path.ok()) {
+    out.error = path.error();
+    return out;
+  }
+  auto profiles = LoadAllProfiles(*path);
+  if (!profiles.ok()) {
+    out.error = profiles.error();
+    return out;
+  }
+  out.profile = profile_.empty() ? profiles->CurrentProfile() : profile_;
+  logger_->Debug("Selected profile", {alog::String("profile", out.profile)});
+  if (Error err = ValidateProfileName(out.profile)) {
+    out.error = err;
+    return out;
+  }
+  if (!profile_.empty() && !profiles->Contains(profile_)) {
+    out.error = clierrors::New(fmt::format("profile '{}' not found in file '{}'", profile_, *path));
+    return out;
+  }
+  std::shared_ptr<Config> stored = profiles->Conf(out.profile);
+  Config config = stored ? *stored : NewConfig();
+  PopulateDefaultValues(config);
+  if (use_env_) {
+    std::string token = get_env_("ORU_TOKEN");
+    logger_->Debug("Loading env var",
+                   {alog::String("key", "ORU_TOKEN"), alog::String("value", pkg::logutil::HideString(token))});
+    if (!token.empty()) config.Token = token;
+  }
+  if (flags_) {
+    logger_->Debug("Updating values from flags");
+    if (Error err = flags_->Apply(config)) {
+      out.error = err;
+      return out;
+    }
+  }
+  if (Error err = Validate(config)) {
+    out.error = err;
+    return out;
+  }
+  out.config = std::move(config);
+  return out;
+}
+
+}  // namespace cli::config

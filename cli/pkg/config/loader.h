@@ -1,0 +1,136 @@
+// The configuration loader: reads and writes the profiles file and the other
+// files beside it or under the home directory, picks the active profile and
+// gives a run its effective settings (stored profile, defaults, environment,
+// the global flags given, validated).
+//
+//   auto loader = config::NewLoader({config::Profile(name), config::Flags(params.Flags)});
+//   config::LoadResult r = loader.Load();   // r.config, r.profile, r.error
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/pkg/config/config.h"
+#include "cli/pkg/config/flags.h"
+#include "cli/pkg/config/profiles.h"
+#include "fendral/errors/error.h"
+#include "pkg/ioutil2/writer.h"
+
+namespace api::log {
+class Logger;
+}
+
+namespace cli::config {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+// Opens a path for reading; a missing file gives an error that
+// pkg::fs::IsNotExist recognises.
+using OpenFunc = std::function<Result<std::unique_ptr<pkg::ioutil2::Reader>>(const std::string& path)>;
+// Writes the bytes whole to the path.
+using SaveFunc = std::function<Error(const std::string& path, const std::string& data)>;
+using DeleteFunc = std::function<Error(const std::string& path)>;
+// The value of an environment variable, empty when unset.
+using GetEnvFunc = std::function<std::string(const std::string& name)>;
+// A path relative to the home directory made full.
+using HomePathFunc = std::function<Result<std::string>(const std::string& relative)>;
+
+class Loader;
+using Option = std::function<void(Loader&)>;
+
+Option HomeDir(HomePathFunc home_path);
+// The profile asked for on the command line (--profile); empty when not given.
+Option Profile(std::string name);
+// The global flags whose given values override the profile.
+Option Flags(FlagsConfig flags);
+Option Logger(std::shared_ptr<api::log::Logger> logger);
+// The profiles file asked for on the command line (--config).
+Option File(std::string path);
+// Whether ORU_TOKEN may override the profile's token.
+Option UseEnv(bool use_env);
+// Replaces the environment lookup (tests).
+Option Env(GetEnvFunc get_env);
+// Replace the file operations (tests).
+Option Open(OpenFunc open);
+Option Save(SaveFunc save);
+
+// The outcome of loading a run's profile. `profile` is the active name,
+// known even when `error` is set (empty only when the file was unreadable
+// and no name was asked for).
+struct LoadResult {
+  Config config;
+  std::string profile;
+  Error error;
+};
+
+class Loader {
+ public:
+  LoadResult Load() const;
+
+  // --config when given, else the edition's file under the home directory.
+  Result<std::string> ConfigPath() const;
+  Result<std::string> ConfigDir() const;
+  Result<Profiles> LoadAllProfiles(const std::string& path) const;
+  Result<Profiles> LoadProfilesFromConfigPath() const;
+  Error SaveProfiles(const std::string& path, const Profiles& profiles) const;
+  Error SaveProfilesToConfigPath(const Profiles& profiles) const;
+
+  // Files named relative to ConfigDir; the file system's errors unchanged.
+  Result<std::string> LoadFile(const std::string& name) const;
+  Error SaveFile(const std::string& name, const std::string& data) const;
+  // Files named relative to the home directory.
+  Result<std::string> GetHomeFilePath(const std::string& relative) const;
+  Result<std::string> LoadHomeFile(const std::string& relative) const;
+  Error SaveHomeFile(const std::string& relative, const std::string& data) const;
+
+  // Removes the profile's federation token cache; a failed removal is
+  // ignored.
+  Error DeleteCredentials(const std::string& profile) const;
+
+  const std::string& profile() const { return profile_; }
+
+ private:
+  friend Loader NewLoader(const std::vector<Option>& options);
+  friend Option HomeDir(HomePathFunc);
+  friend Option Profile(std::string);
+  friend Option Flags(FlagsConfig);
+  friend Option Logger(std::shared_ptr<api::log::Logger>);
+  friend Option File(std::string);
+  friend Option UseEnv(bool);
+  friend Option Env(GetEnvFunc);
+  friend Option Open(OpenFunc);
+  friend Option Save(SaveFunc);
+
+  Loader() = default;
+  Result<std::string> ReadWhole(const std::string& path) const;
+
+  OpenFunc open_;
+  SaveFunc save_;
+  DeleteFunc delete_;
+  GetEnvFunc get_env_;
+  bool use_env_ = false;
+  HomePathFunc home_path_;
+  std::string profile_;
+  std::string config_path_;
+  std::optional<FlagsConfig> flags_;
+  std::shared_ptr<api::log::Logger> logger_;
+};
+
+Loader NewLoader(const std::vector<Option>& options = {});
+// NewLoader(options).Load().
+LoadResult Load(const std::vector<Option>& options = {});
+
+// HOME when set, else the home directory of the process's user.
+Result<std::string> UserHomeDir();
+
+// Writes data to path safely for secrets: creates the missing parent
+// directories (0755), writes a temporary file with mode 0600 in the same
+// directory, flushes it to disk and renames it over the target, so the
+// target is either the old or the new file and never keeps a wider mode.
+Error WriteFileAtomic(const std::string& path, const std::string& data);
+
+}  // namespace cli::config

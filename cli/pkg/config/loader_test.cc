@@ -1,0 +1,245 @@
+#include "cli/pkg/config/loader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "api/pkg/log/config/config.h"
+#include "api/pkg/log/logger.h"
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/fs/path_error.h"
+#include "tests/support/run_oru.h"
+
+namespace cli::config {
+namespace {
+
+std::vector<std::string> Messages(const fendral::errors::Error& err) {
+  return err ? framework::clierrors::ExtractMessages(err) : std::vector<std::string>{};
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << text;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
+
+// A home directory of its own, with the edition's profiles file under it.
+class LoaderTest : public ::testing::Test {
+ protected:
+  std::string home_ = oru::testing::MakeTempDir();
+  std::string path_ = home_ + "/" + buildtype::GetParams().HomeConfigPath;
+  std::map<std::string, std::string> env_;
+
+  std::vector<Option> Base() {
+    return {HomeDir([this](const std::string& rel) -> Result<std::string> { return home_ + "/" + rel; }),
+            Env([this](const std::string& name) { return env_.count(name) ? env_[name] : ""; })};
+  }
+  LoadResult LoadWith(std::vector<Option> extra) {
+    auto options = Base();
+    options.insert(options.end(), extra.begin(), extra.end());
+    return Load(options);
+  }
+};
+
+TEST_F(LoaderTest, ActiveProfileAndDefaults) {
+  struct Case {
+    const char* name;
+    const char* file;  // null: no profiles file
+    std::string profile_flag;
+    std::string want_profile;
+    std::vector<std::string> want_error;  // messages; empty: success
+    std::string want_cloud;
+  };
+  const Case cases[] = {
+      {"no file, no --profile", nullptr, "", "default", {}, ""},
+      {"no file, --profile work", nullptr, "work", "work",
+       {"profile 'work' not found in file '" + path_ + "'"}, ""},
+      {"current names a profile the file lacks", "current: work\nprofiles: {}\n", "", "work", {}, ""},
+      {"current used", "current: a\nprofiles:\n  a:\n    cloud-id: ca\n  b:\n    cloud-id: cb\n", "", "a", {}, "ca"},
+      {"--profile beats current", "current: a\nprofiles:\n  a:\n    cloud-id: ca\n  b:\n    cloud-id: cb\n", "b",
+       "b", {}, "cb"},
+      {"null entry gives defaults", "profiles:\n  default:\n", "", "default", {}, ""},
+      {"current that leaves the directory", "current: ../../etc\nprofiles: {}\n", "", "../../etc",
+       {"invalid profile name '../../etc': it contains '/'"}, ""},
+      {"strict parsing", "profiles:\n  default:\n    folder_id: x\n", "", "",
+       {"config file '" + path_ + "' parse failed",
+        "yaml: unmarshal errors:\n  line 3: field folder_id not found in type config.Config"},
+       ""},
+      {"validation of the stored profile", "profiles:\n  default:\n    format: JSON\n", "", "default",
+       {"unknown output format 'JSON'"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(home_ + "/.config");
+    if (c.file) WriteText(path_, c.file);
+    LoadResult r = LoadWith({Profile(c.profile_flag)});
+    EXPECT_EQ(r.profile, c.want_profile) << c.name;
+    EXPECT_EQ(Messages(r.error), c.want_error) << c.name;
+    if (c.want_error.empty()) {
+      EXPECT_EQ(r.config.CloudID, c.want_cloud) << c.name;
+      EXPECT_EQ(r.config.Endpoint, buildtype::GetParams().PublicAPIEndpoint) << c.name;
+      EXPECT_EQ(r.config.OutputFormat, "text") << c.name;
+    }
+    // Loading never writes.
+    if (!c.file) {
+      EXPECT_FALSE(std::filesystem::exists(path_)) << c.name;
+    }
+  }
+}
+
+TEST_F(LoaderTest, OnlyGivenFlagsOverrideAndEnvironmentComesFirst) {
+  WriteText(path_, "profiles:\n  default:\n    cloud-id: stored\n    format: json\n    token: stored-token\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool use_env;
+    std::string env_token;
+    std::string want_format, want_cloud, want_token;
+    std::string want_error;
+  };
+  const Case cases[] = {
+      {"no flags: the profile's values, not the flags' defaults", {}, false, "", "json", "stored", "stored-token", ""},
+      {"--format yaml overrides json", {"--format", "yaml"}, false, "", "yaml", "stored", "stored-token", ""},
+      {"--format xml fails after the override", {"--format=xml"}, false, "", "", "", "", "unknown output format 'xml'"},
+      {"--endpoint '' fails", {"--endpoint="}, false, "", "", "", "", "endpoint should be set"},
+      {"ORU_TOKEN ignored without the switch", {}, false, "env-token", "json", "stored", "stored-token", ""},
+      {"ORU_TOKEN with the switch", {}, true, "env-token", "json", "stored", "env-token", ""},
+      {"--token beats ORU_TOKEN", {"--token", "flag-token"}, true, "env-token", "json", "stored", "flag-token", ""},
+      {"--cloud-id and --no-browser", {"--cloud-id", "c2", "--no-browser"}, false, "", "json", "c2", "stored-token",
+       ""},
+  };
+  for (const auto& c : cases) {
+    pkg::cmdline::FlagSet flags("test");
+    FlagsConfig holder = BindGlobalFlags(flags);
+    ASSERT_FALSE(flags.Parse(c.args)) << c.name;
+    env_["ORU_TOKEN"] = c.env_token;
+    LoadResult r = LoadWith({Flags(holder), UseEnv(c.use_env)});
+    if (!c.want_error.empty()) {
+      EXPECT_EQ(Messages(r.error), std::vector<std::string>{c.want_error}) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(r.error) << c.name << ": " << r.error->Text();
+    EXPECT_EQ(r.config.OutputFormat, c.want_format) << c.name;
+    EXPECT_EQ(r.config.CloudID, c.want_cloud) << c.name;
+    EXPECT_EQ(r.config.Token, c.want_token) << c.name;
+  }
+}
+
+TEST_F(LoaderTest, DebugLogNeverShowsTheEnvironmentToken) {
+  auto out = std::make_shared<pkg::ioutil2::StringWriter>();
+  auto logger = api::log::config::BuildLogger({api::log::config::Format("json"),
+                                               api::log::config::Level(api::log::Level::kDebug),
+                                               api::log::config::WriterSink("w", out)});
+  ASSERT_TRUE(logger.ok());
+  env_["ORU_TOKEN"] = "secret-oauth-token";
+  LoadResult r = LoadWith({UseEnv(true), Logger(*logger)});
+  ASSERT_FALSE(r.error);
+  EXPECT_EQ(r.config.Token, "secret-oauth-token");
+  EXPECT_EQ(out->str().find("secret-oauth-token"), std::string::npos) << out->str();
+  EXPECT_NE(out->str().find("*** hidden ***"), std::string::npos) << out->str();
+}
+
+TEST_F(LoaderTest, SavingIsAtomicWithMode0600) {
+  Loader loader = NewLoader(Base());
+  Profiles p = NewProfiles();
+  p.Create("a")->Token = "t";
+  // The directory does not exist yet.
+  ASSERT_FALSE(loader.SaveProfilesToConfigPath(p));
+  EXPECT_EQ(ModeOf(path_), 0600u);
+  EXPECT_EQ(ModeOf(std::filesystem::path(path_).parent_path()), 0755u);
+  EXPECT_EQ(ReadText(path_), "profiles:\n    a:\n        token: t\n");
+
+  // An old file with a wider mode is replaced, not kept.
+  ::chmod(path_.c_str(), 0644);
+  p.Current = "a";
+  ASSERT_FALSE(loader.SaveProfilesToConfigPath(p));
+  EXPECT_EQ(ModeOf(path_), 0600u);
+  EXPECT_EQ(ReadText(path_), "current: a\nprofiles:\n    a:\n        token: t\n");
+  // No temporary file is left behind.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path_).parent_path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+
+  // A symbolic link is written through and stays a link.
+  std::string real = home_ + "/dotfiles/config.yaml";
+  WriteText(real, "profiles: {}\n");
+  std::filesystem::remove(path_);
+  std::filesystem::create_symlink(real, path_);
+  ASSERT_FALSE(loader.SaveProfilesToConfigPath(p));
+  EXPECT_TRUE(std::filesystem::is_symlink(path_));
+  EXPECT_EQ(ReadText(real), "current: a\nprofiles:\n    a:\n        token: t\n");
+  EXPECT_EQ(ModeOf(real), 0600u);
+}
+
+TEST_F(LoaderTest, FailuresCarryThePath) {
+  // A directory where the file should be: opening works, reading fails.
+  std::filesystem::create_directories(path_);
+  auto r = NewLoader(Base()).LoadProfilesFromConfigPath();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(Messages(r.error())[0], "config file '" + path_ + "' read failed");
+  auto save = NewLoader(Base()).SaveProfilesToConfigPath(NewProfiles());
+  ASSERT_TRUE(save);
+  EXPECT_EQ(Messages(save)[0], "could not load config from '" + path_ + "'");
+
+  Loader no_home = NewLoader({HomeDir([](const std::string&) -> Result<std::string> {
+    return fendral::errors::Plain("blank home env var 'HOME'");
+  })});
+  auto loaded = no_home.LoadProfilesFromConfigPath();
+  EXPECT_EQ(Messages(loaded.error()),
+            (std::vector<std::string>{"get config path", "could not detect home path", "blank home env var 'HOME'"}));
+  EXPECT_EQ(Messages(no_home.Load().error), (std::vector<std::string>{"could not detect home path",
+                                                                       "blank home env var 'HOME'"}));
+}
+
+TEST_F(LoaderTest, FilesBesideTheConfigAndCredentials) {
+  Loader loader = NewLoader(Base());
+  auto missing = loader.LoadFile("update.json");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_TRUE(pkg::fs::IsNotExist(missing.error()));
+  ASSERT_FALSE(loader.SaveFile("update.json", "{}"));
+  EXPECT_EQ(*loader.LoadFile("update.json"), "{}");
+  ASSERT_FALSE(loader.SaveHomeFile("x/y.txt", "y"));
+  EXPECT_EQ(*loader.LoadHomeFile("x/y.txt"), "y");
+
+  std::string cache = std::filesystem::path(path_).parent_path().string() + "/credentials/work";
+  WriteText(cache, "token");
+  EXPECT_FALSE(loader.DeleteCredentials("work"));
+  EXPECT_FALSE(std::filesystem::exists(cache));
+  // Missing caches and names that would leave the directory are no error.
+  EXPECT_FALSE(loader.DeleteCredentials("work"));
+  EXPECT_FALSE(loader.DeleteCredentials("../config.yaml"));
+}
+
+TEST(UserHomeDirTest, HomeVariableFirst) {
+  const char* old = std::getenv("HOME");
+  std::string saved = old ? old : "";
+  ::setenv("HOME", "/some/home", 1);
+  EXPECT_EQ(*UserHomeDir(), "/some/home");
+  // Without HOME the account's directory is used (or both failures combined).
+  ::setenv("HOME", "", 1);
+  auto r = UserHomeDir();
+  if (!r.ok()) {
+    EXPECT_NE(r.error()->Text().find("blank home env var 'HOME'"), std::string::npos);
+  }
+  if (old) ::setenv("HOME", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace cli::config

@@ -1,0 +1,302 @@
+#include "cli/pkg/config/profiles.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include <fmt/format.h>
+#include <yaml-cpp/yaml.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/fs/fs.h"
+
+namespace cli::config {
+
+namespace {
+
+using api::yamlutil::Node;
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+// Reads a parsed document into the profiles, gathering every problem with
+// its line the way the YAML decoder of the original tool reports them.
+class StrictReader {
+ public:
+  std::vector<std::string>& errors() { return errors_; }
+
+  void ReadProfiles(const YAML::Node& node, Profiles& out) {
+    if (node.IsNull()) return;
+    if (!node.IsMap()) return TypeError(node, "config.Profiles");
+    ForEachKey(node, "config.Profiles", [&](const std::string& key, const YAML::Node& value) {
+      if (key == "current") {
+        ReadString(value, out.Current);
+      } else if (key == "profiles") {
+        ReadConfigMap(value, out.All);
+      } else {
+        return false;
+      }
+      return true;
+    });
+  }
+
+ private:
+  static int Line(const YAML::Node& node) { return node.Mark().line + 1; }
+
+  void Fail(const YAML::Node& node, const std::string& text) {
+    errors_.push_back(fmt::format("line {}: {}", Line(node), text));
+  }
+
+  // The tag a value would have in the decoder's messages.
+  static std::string TagOf(const YAML::Node& node) {
+    if (node.IsMap()) return "!!map";
+    if (node.IsSequence()) return "!!seq";
+    if (node.IsNull()) return "!!null";
+    if (node.Tag() == "!") return "!!str";
+    switch (api::yamlutil::ResolvePlain(node.Scalar())) {
+      case Node::Tag::kInt: return "!!int";
+      case Node::Tag::kFloat: return "!!float";
+      case Node::Tag::kBool: return "!!bool";
+      case Node::Tag::kTimestamp: return "!!timestamp";
+      default: return "!!str";
+    }
+  }
+
+  void TypeError(const YAML::Node& node, const std::string& type) {
+    std::string value = node.IsScalar() ? " `" + node.Scalar() + "`" : "";
+    Fail(node, fmt::format("cannot unmarshal {}{} into {}", TagOf(node), value, type));
+  }
+
+  // Calls `read` for each key in order; a repeated key, a key that is no
+  // plain text and a key that `read` does not know (it returns false) are
+  // errors.
+  void ForEachKey(const YAML::Node& map, const std::string& type,
+                  const std::function<bool(const std::string&, const YAML::Node&)>& read) {
+    std::map<std::string, int> seen;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+      YAML::Node key = it->first;
+      YAML::Node value = it->second;
+      if (!key.IsScalar()) {
+        TypeError(key, "string");
+        continue;
+      }
+      std::string name = key.Scalar();
+      if (auto [pos, added] = seen.emplace(name, Line(key)); !added) {
+        Fail(key, fmt::format("mapping key \"{}\" already defined at line {}", name, pos->second));
+        continue;
+      }
+      if (!read(name, value)) Fail(key, fmt::format("field {} not found in type {}", name, type));
+    }
+  }
+
+  void ReadString(const YAML::Node& node, std::string& out) {
+    if (node.IsNull()) return;
+    if (!node.IsScalar()) return TypeError(node, "string");
+    out = node.Scalar();
+  }
+
+  void ReadBool(const YAML::Node& node, bool& out) {
+    if (node.IsNull()) return;
+    if (node.IsScalar()) {
+      // The YAML 1.2 booleans only when plain; the old words of YAML 1.1
+      // also when quoted, as the original decoder accepts them.
+      static const std::set<std::string> kPlainTrue = {"true", "True", "TRUE"};
+      static const std::set<std::string> kPlainFalse = {"false", "False", "FALSE"};
+      static const std::set<std::string> kOldTrue = {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON"};
+      static const std::set<std::string> kOldFalse = {"n", "N", "no", "No", "NO", "off", "Off", "OFF"};
+      const std::string& v = node.Scalar();
+      bool plain = node.Tag() != "!";
+      if ((plain && kPlainTrue.count(v)) || kOldTrue.count(v)) {
+        out = true;
+        return;
+      }
+      if ((plain && kPlainFalse.count(v)) || kOldFalse.count(v)) {
+        out = false;
+        return;
+      }
+    }
+    TypeError(node, "bool");
+  }
+
+  void ReadKey(const YAML::Node& node, std::optional<KeyData>& out) {
+    if (node.IsNull()) return;
+    if (!node.IsMap()) return TypeError(node, "iamkey.Key");
+    KeyData key;
+    ForEachKey(node, "iamkey.Key", [&](const std::string& name, const YAML::Node& value) {
+      if (!value.IsScalar() && !value.IsNull()) {
+        TypeError(value, "string");
+        return true;
+      }
+      return SetKeyMember(key, name, value.IsNull() ? "" : value.Scalar());
+    });
+    out = std::move(key);
+  }
+
+  void ReadConfigMap(const YAML::Node& node, ConfigMap& out) {
+    if (node.IsNull()) return;
+    if (!node.IsMap()) return TypeError(node, "config.ConfigMap");
+    std::map<std::string, int> seen;
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      YAML::Node key = it->first;
+      YAML::Node value = it->second;
+      if (!key.IsScalar()) {
+        TypeError(key, "string");
+        continue;
+      }
+      if (auto [pos, added] = seen.emplace(key.Scalar(), Line(key)); !added) {
+        Fail(key, fmt::format("mapping key \"{}\" already defined at line {}", key.Scalar(), pos->second));
+        continue;
+      }
+      if (value.IsNull()) {
+        out[key.Scalar()] = nullptr;
+        continue;
+      }
+      if (!value.IsMap()) {
+        TypeError(value, "config.Config");
+        continue;
+      }
+      auto config = std::make_shared<Config>();
+      ReadConfig(value, *config);
+      out[key.Scalar()] = config;
+    }
+  }
+
+  void ReadConfig(const YAML::Node& node, Config& c) {
+    ForEachKey(node, "config.Config", [&](const std::string& key, const YAML::Node& v) {
+      if (key == "token") ReadString(v, c.Token);
+      else if (key == "service-account-key") ReadKey(v, c.ServiceAccountKey);
+      else if (key == "user-account-key") ReadKey(v, c.UserAccountKey);
+      else if (key == "instance-service-account") ReadBool(v, c.InstanceServiceAccount);
+      else if (key == "federation-id") ReadString(v, c.FederationID);
+      else if (key == "endpoint") ReadString(v, c.Endpoint);
+      else if (key == "federation-endpoint") ReadString(v, c.FederationEndpoint);
+      else if (key == "cloud-id") ReadString(v, c.CloudID);
+      else if (key == "folder-id") ReadString(v, c.FolderID);
+      else if (key == "folder-name") ReadString(v, c.FolderName);
+      else if (key == "organization-id") ReadString(v, c.OrganizationID);
+      else if (key == "compute-default-zone") ReadString(v, c.ComputeDefaultZone);
+      else if (key == "format") ReadString(v, c.OutputFormat);
+      else if (key == "mqtt") ReadString(v, c.MqttEndpoint);
+      else if (key == "-") ReadString(v, c.ImpersonateServiceAccountID);
+      else if (key == "fed-auth-browser-skip") ReadBool(v, c.FedAuthBrowserSkip);
+      else if (key == "no-browser") ReadBool(v, c.NoBrowser);
+      else return false;
+      return true;
+    });
+  }
+
+  std::vector<std::string> errors_;
+};
+
+}  // namespace
+
+std::string Profiles::CurrentProfile() const { return Current.empty() ? "default" : Current; }
+
+bool Profiles::Contains(const std::string& name) const { return All.count(name) > 0; }
+
+std::shared_ptr<Config> Profiles::Conf(const std::string& name) const {
+  auto it = All.find(name);
+  return it == All.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Config> Profiles::Create(const std::string& name) {
+  auto config = std::make_shared<Config>();
+  All[name] = config;
+  return config;
+}
+
+void Profiles::Delete(const std::string& name) { All.erase(name); }
+
+std::vector<std::string> Profiles::List() const {
+  std::vector<std::string> names;
+  for (const auto& [name, _] : All) names.push_back(name);
+  return names;
+}
+
+Profiles NewProfiles() { return Profiles{}; }
+
+Result<Profiles> ParseProfiles(const std::string& text) {
+  Profiles profiles = NewProfiles();
+  StrictReader reader;
+  try {
+    YAML::Node doc = YAML::Load(text);
+    reader.ReadProfiles(doc, profiles);
+  } catch (const YAML::Exception& e) {
+    return fendral::errors::Plain(fmt::format("yaml: line {}: {}", e.mark.line + 1, e.msg));
+  } catch (const std::exception& e) {
+    return fendral::errors::Plain(std::string("yaml: ") + e.what());
+  }
+  if (!reader.errors().empty()) {
+    std::string text = "yaml: unmarshal errors:";
+    for (const auto& e : reader.errors()) text += "\n  " + e;
+    return fendral::errors::Plain(text);
+  }
+  return profiles;
+}
+
+Node ConfigToYAML(const Config& c) {
+  Node map = Node::Map();
+  auto str = [&](const char* key, const std::string& v) {
+    if (!v.empty()) map.Add(key, Node::String(v));
+  };
+  auto boolean = [&](const char* key, bool v) {
+    if (v) map.Add(key, Node::Bool(true));
+  };
+  str("token", c.Token);
+  if (c.ServiceAccountKey) map.Add("service-account-key", KeyToYAML(*c.ServiceAccountKey));
+  if (c.UserAccountKey) map.Add("user-account-key", KeyToYAML(*c.UserAccountKey));
+  boolean("instance-service-account", c.InstanceServiceAccount);
+  str("federation-id", c.FederationID);
+  str("endpoint", c.Endpoint);
+  str("federation-endpoint", c.FederationEndpoint);
+  str("cloud-id", c.CloudID);
+  str("folder-id", c.FolderID);
+  str("folder-name", c.FolderName);
+  str("organization-id", c.OrganizationID);
+  str("compute-default-zone", c.ComputeDefaultZone);
+  str("format", c.OutputFormat);
+  str("mqtt", c.MqttEndpoint);
+  str("-", c.ImpersonateServiceAccountID);
+  boolean("fed-auth-browser-skip", c.FedAuthBrowserSkip);
+  boolean("no-browser", c.NoBrowser);
+  return map;
+}
+
+std::string EncodeConfig(const Config& config) {
+  std::string text = api::yamlutil::EmitYAML(ConfigToYAML(config));
+  // An empty mapping is written "{}" and, like every document, ends its line.
+  if (text.empty() || text.back() != '\n') text += '\n';
+  return text;
+}
+
+std::string EncodeProfiles(const Profiles& profiles) {
+  Node doc = Node::Map();
+  if (!profiles.Current.empty()) doc.Add("current", Node::String(profiles.Current));
+  Node all = Node::Map();
+  for (const auto& [name, config] : profiles.All) all.Add(name, config ? ConfigToYAML(*config) : Node::Null());
+  doc.Add("profiles", std::move(all));
+  return api::yamlutil::EmitYAML(doc);
+}
+
+Error ValidateProfileName(const std::string& name) {
+  const char* problem = nullptr;
+  if (name.empty()) {
+    problem = "it is empty";
+  } else if (name.find('/') != std::string::npos) {
+    problem = "it contains '/'";
+  } else if (name.find("..") != std::string::npos) {
+    problem = "it contains '..'";
+  } else if (name[0] == '.') {
+    problem = "it starts with '.'";
+  } else if (name.find('\0') != std::string::npos) {
+    problem = "it contains a NUL character";
+  }
+  if (!problem) return nullptr;
+  return framework::clierrors::New(fmt::format("invalid profile name '{}': {}", name, problem));
+}
+
+Result<std::string> GetCredentialsFilePath(const std::string& config_path, const std::string& profile) {
+  ORU_RETURN_IF_ERROR(ValidateProfileName(profile));
+  return pkg::fs::Join(pkg::fs::Join(pkg::fs::Dir(config_path), "credentials"), profile);
+}
+
+}  // namespace cli::config

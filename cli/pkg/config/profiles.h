@@ -1,0 +1,67 @@
+// The profiles file as a whole: the active profile's name and the profiles
+// by name, its strict YAML reading and its block-style YAML writing, and the
+// rule that keeps profile names inside the directories built from them.
+//
+//   ORU_ASSIGN_OR_RETURN(config::Profiles p, config::ParseProfiles(text));
+//   std::string yaml = config::EncodeProfiles(p);
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/pkg/yamlutil/node.h"
+#include "cli/pkg/config/config.h"
+#include "fendral/errors/error.h"
+
+namespace cli::config {
+
+// Profile name to settings; an entry without value (a YAML null) counts as
+// present but yields no settings.
+using ConfigMap = std::map<std::string, std::shared_ptr<Config>>;
+
+struct Profiles {
+  std::string Current;  // "current", written only when set
+  ConfigMap All;        // "profiles", always written
+
+  // Current, or "default" when it is empty.
+  std::string CurrentProfile() const;
+  // Whether there is an entry of the name (also one without value).
+  bool Contains(const std::string& name) const;
+  // The profile's settings, or null.
+  std::shared_ptr<Config> Conf(const std::string& name) const;
+  // Stores a new empty profile (no defaults) under the name, replacing any
+  // entry, and returns it.
+  std::shared_ptr<Config> Create(const std::string& name);
+  // Removes the entry; a missing name is no error.
+  void Delete(const std::string& name);
+  // The names in ascending byte order.
+  std::vector<std::string> List() const;
+};
+
+Profiles NewProfiles();
+
+// Reads a profiles file strictly: a key that names no setting, a key given
+// twice or a value of the wrong type is an error naming its line. Empty text
+// gives NewProfiles().
+fendral::errors::Result<Profiles> ParseProfiles(const std::string& text);
+
+// The profiles file's YAML: "current" when set, then "profiles" with the
+// profiles by name, each with its set keys in field order.
+std::string EncodeProfiles(const Profiles& profiles);
+// One profile's YAML mapping (only the set keys); "{}\n" when none is set.
+std::string EncodeConfig(const Config& config);
+api::yamlutil::Node ConfigToYAML(const Config& config);
+
+// A user error when the name could leave the directory a path is built in:
+// empty, containing "/" or "..", or starting with ".".
+fendral::errors::Error ValidateProfileName(const std::string& name);
+
+// The federation token cache of a profile: "credentials/<name>" in the
+// directory of the profiles file. Refuses names that ValidateProfileName
+// refuses.
+fendral::errors::Result<std::string> GetCredentialsFilePath(const std::string& config_path,
+                                                            const std::string& profile);
+
+}  // namespace cli::config

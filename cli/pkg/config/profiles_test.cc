@@ -1,0 +1,175 @@
+#include "cli/pkg/config/profiles.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+
+namespace cli::config {
+namespace {
+
+std::string ErrorText(const fendral::errors::Error& err) { return err ? err->Text() : "<nil>"; }
+
+TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
+  struct Case {
+    const char* name;
+    const char* yaml;
+    const char* error;  // the parser's text
+  };
+  const Case cases[] = {
+      {"unknown profile key (underscore instead of dash)",
+       "profiles:\n  default:\n    folder_id: b1g\n",
+       "yaml: unmarshal errors:\n  line 3: field folder_id not found in type config.Config"},
+      {"unknown top-level key", "current: a\nprofile:\n  a: {}\n",
+       "yaml: unmarshal errors:\n  line 2: field profile not found in type config.Profiles"},
+      {"duplicate profile key",
+       "profiles:\n  a:\n    token: t1\n    token: t2\n",
+       "yaml: unmarshal errors:\n  line 4: mapping key \"token\" already defined at line 3"},
+      {"duplicate profile name", "profiles:\n  a: {}\n  a: {}\n",
+       "yaml: unmarshal errors:\n  line 3: mapping key \"a\" already defined at line 2"},
+      {"duplicate top-level key", "current: a\ncurrent: b\n",
+       "yaml: unmarshal errors:\n  line 2: mapping key \"current\" already defined at line 1"},
+      {"unknown member of a key",
+       "profiles:\n  a:\n    service-account-key:\n      id: k\n      last_used_at: x\n",
+       "yaml: unmarshal errors:\n  line 5: field last_used_at not found in type iamkey.Key"},
+      {"bool that is no bool", "profiles:\n  a:\n    no-browser: maybe\n",
+       "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `maybe` into bool"},
+      {"quoted true is text, not a bool", "profiles:\n  a:\n    no-browser: \"true\"\n",
+       "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `true` into bool"},
+      {"mapping for a string", "profiles:\n  a:\n    token:\n      x: y\n",
+       "yaml: unmarshal errors:\n  line 4: cannot unmarshal !!map into string"},
+      {"profiles not a mapping", "profiles: [a]\n",
+       "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into config.ConfigMap"},
+      {"two errors are both reported", "profiles:\n  a:\n    x: 1\n    y: 2\n",
+       "yaml: unmarshal errors:\n  line 3: field x not found in type config.Config\n"
+       "  line 4: field y not found in type config.Config"},
+      {"broken syntax", "profiles: [a\n", "yaml: line 2: end of sequence flow not found"},
+  };
+  for (const auto& c : cases) {
+    auto got = ParseProfiles(c.yaml);
+    EXPECT_EQ(ErrorText(got.error()), c.error) << c.name;
+  }
+}
+
+TEST(ParseProfilesTest, ReadsEveryKey) {
+  auto got = ParseProfiles(
+      "current: work\n"
+      "profiles:\n"
+      "  work:\n"
+      "    token: t\n"
+      "    user-account-key:\n"
+      "      id: k1\n"
+      "      userAccountId: u1\n"   // the camel-case name reads the same
+      "      key_algorithm: RSA_2048\n"
+      "    instance-service-account: yes\n"
+      "    federation-id: fed\n"
+      "    endpoint: api.example:443\n"
+      "    federation-endpoint: auth.example\n"
+      "    cloud-id: c\n"
+      "    folder-id: 123\n"      // a number is taken as its text
+      "    folder-name: f\n"
+      "    organization-id: o\n"
+      "    compute-default-zone: z\n"
+      "    format: json\n"
+      "    mqtt: m:8883\n"
+      "    \"-\": sa1\n"
+      "    fed-auth-browser-skip: true\n"
+      "    no-browser: false\n"
+      "  bare:\n");
+  ASSERT_TRUE(got.ok()) << ErrorText(got.error());
+  EXPECT_EQ(got->Current, "work");
+  auto c = got->Conf("work");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->Token, "t");
+  ASSERT_TRUE(c->UserAccountKey);
+  EXPECT_EQ(c->UserAccountKey->user_account_id, "u1");
+  EXPECT_FALSE(c->ServiceAccountKey);
+  EXPECT_TRUE(c->InstanceServiceAccount);
+  EXPECT_EQ(c->FolderID, "123");
+  EXPECT_EQ(c->ImpersonateServiceAccountID, "sa1");
+  EXPECT_EQ(c->MqttEndpoint, "m:8883");
+  EXPECT_TRUE(c->FedAuthBrowserSkip);
+  EXPECT_FALSE(c->NoBrowser);
+  // A bare name is present but has no settings.
+  EXPECT_TRUE(got->Contains("bare"));
+  EXPECT_EQ(got->Conf("bare"), nullptr);
+  EXPECT_FALSE(got->Contains("missing"));
+}
+
+TEST(ParseProfilesTest, EmptyFileAndNoCurrent) {
+  auto empty = ParseProfiles("");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_TRUE(empty->All.empty());
+  auto only = ParseProfiles("profiles:\n  a: {}\n");
+  ASSERT_TRUE(only.ok());
+  EXPECT_EQ(only->CurrentProfile(), "default");
+}
+
+TEST(EncodeProfilesTest, BlockStyleInFieldOrderAndRoundTrip) {
+  Profiles p = NewProfiles();
+  EXPECT_EQ(EncodeProfiles(p), "profiles: {}\n");
+  EXPECT_EQ(EncodeConfig(Config{}), "{}\n");
+  p.All["bare"] = nullptr;
+  EXPECT_EQ(EncodeProfiles(p), "profiles:\n    bare: null\n");
+  p.Delete("bare");
+  p.Current = "b";
+  auto b = p.Create("b");
+  b->NoBrowser = true;
+  b->ImpersonateServiceAccountID = "sa";
+  b->FolderID = "f";
+  b->Token = "t";
+  b->ServiceAccountKey = KeyData{.id = "k", .service_account_id = "s", .created_at = "2024-01-02T03:04:05Z",
+                                 .key_algorithm = "RSA_2048", .public_key = "-----BEGIN-----\nA\n-----END-----\n",
+                                 .private_key = "P"};
+  p.Create("a");
+  std::string yaml = EncodeProfiles(p);
+  EXPECT_EQ(yaml,
+            "current: b\n"
+            "profiles:\n"
+            "    a: {}\n"
+            "    b:\n"
+            "        token: t\n"
+            "        service-account-key:\n"
+            "            id: k\n"
+            "            service_account_id: s\n"
+            "            created_at: \"2024-01-02T03:04:05Z\"\n"
+            "            key_algorithm: RSA_2048\n"
+            "            public_key: |\n"
+            "                -----BEGIN-----\n"
+            "                A\n"
+            "                -----END-----\n"
+            "            private_key: P\n"
+            "        folder-id: f\n"
+            "        '-': sa\n"
+            "        no-browser: true\n");
+  auto back = ParseProfiles(yaml);
+  ASSERT_TRUE(back.ok()) << ErrorText(back.error());
+  EXPECT_EQ(*back->Conf("b"), *b);
+  EXPECT_EQ(EncodeProfiles(*back), yaml);
+}
+
+TEST(ProfilesTest, CreateReplacesDeleteIgnoresMissingListSorts) {
+  Profiles p = NewProfiles();
+  p.Create("b")->Token = "x";
+  p.Create("B");
+  p.Create("a");
+  EXPECT_EQ(p.Create("b")->Token, "");
+  EXPECT_EQ(p.Conf("b")->Token, "");
+  p.Delete("missing");
+  EXPECT_EQ(p.List(), (std::vector<std::string>{"B", "a", "b"}));
+}
+
+TEST(ProfileNameTest, NamesThatLeaveTheirDirectoryAreRefused) {
+  for (const char* bad : {"", "a/b", "/etc", "..", "../x", "a..b", ".hidden"}) {
+    auto err = ValidateProfileName(bad);
+    ASSERT_TRUE(err) << bad;
+    EXPECT_NE(framework::clierrors::ExtractMessages(err)[0].find("invalid profile name '"), std::string::npos);
+    EXPECT_FALSE(GetCredentialsFilePath("/home/u/.config/c/config.yaml", bad).ok()) << bad;
+  }
+  for (const char* good : {"default", "Bad_Name", "a.b", "prod-1"}) EXPECT_FALSE(ValidateProfileName(good)) << good;
+  auto path = GetCredentialsFilePath("/home/u/.config/c/config.yaml", "default");
+  ASSERT_TRUE(path.ok());
+  EXPECT_EQ(*path, "/home/u/.config/c/credentials/default");
+}
+
+}  // namespace
+}  // namespace cli::config

@@ -1,0 +1,42 @@
+// Times of day ("15:04:05") and RFC 3339 instants as flag values take and
+// print them, with Go's time-parser messages
+// ("parsing time \"09:30\" as \"15:04:05\": cannot parse \"\" as \":\"").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fendral/errors/error.h"
+
+namespace cli::flags {
+
+struct ClockTime {
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+  int nanos = 0;  // from a fraction after the seconds (".5" or ",5")
+};
+
+// H:MM:SS or HH:MM:SS, hour 0-23, minutes and seconds two digits each,
+// optionally followed by a fraction of a second.
+fendral::errors::Result<ClockTime> ParseClockTime(std::string_view text);
+
+// An instant: seconds since the Unix epoch and the nanoseconds within them.
+struct Instant {
+  int64_t seconds = 0;
+  int32_t nanos = 0;
+};
+
+// "2006-01-02T15:04:05Z" or with a numeric offset ("+03:00"), a fraction of a
+// second allowed.
+fendral::errors::Result<Instant> ParseRFC3339(std::string_view text);
+
+// RFC 3339 in UTC with the zone written as Z and whole seconds.
+std::string FormatRFC3339UTC(int64_t seconds);
+
+// Days since 1970-01-01 of a civil date, and back.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d);
+void CivilFromDays(int64_t days, int64_t* y, unsigned* m, unsigned* d);
+
+}  // namespace cli::flags

@@ -1,0 +1,144 @@
+#include "cli/pkg/flags/csv.h"
+
+#include <fmt/format.h>
+
+namespace cli::flags {
+
+using fendral::errors::Plain;
+using fendral::errors::Result;
+
+namespace {
+
+constexpr std::string_view kBareQuote = "bare \" in non-quoted-field";
+constexpr std::string_view kQuote = "extraneous or missing \" in quoted-field";
+
+// Reads lines the way the record reader sees them: "\r\n" ends as "\n".
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+  bool Next(std::string* line) {
+    if (text_.empty()) return false;
+    size_t nl = text_.find('\n');
+    if (nl == std::string_view::npos) {
+      *line = std::string(text_);
+      text_ = {};
+      if (!line->empty() && line->back() == '\r') line->pop_back();
+    } else {
+      *line = std::string(text_.substr(0, nl + 1));
+      text_.remove_prefix(nl + 1);
+      if (line->size() >= 2 && (*line)[line->size() - 2] == '\r') line->erase(line->size() - 2, 1);
+    }
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+};
+
+size_t LengthNL(std::string_view s) { return !s.empty() && s.back() == '\n' ? 1 : 0; }
+
+fendral::errors::Error ParseError(int start_line, int line, size_t column, std::string_view what) {
+  if (start_line != line) {
+    return Plain(fmt::format("record on line {}; parse error on line {}, column {}: {}", start_line, line, column,
+                             what));
+  }
+  return Plain(fmt::format("parse error on line {}, column {}: {}", line, column, what));
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> ReadCSVRecord(std::string_view text) {
+  Lines lines(text);
+  std::string buf;
+  int line_no = 0;
+  while (true) {
+    if (!lines.Next(&buf)) return std::vector<std::string>{};
+    ++line_no;
+    if (buf.size() != LengthNL(buf)) break;  // empty lines are skipped
+  }
+  const int start_line = line_no;
+  std::vector<std::string> fields;
+  std::string_view line = buf;
+  size_t col = 1;  // 1-based byte column of `line`'s start
+  while (true) {
+    if (line.empty() || line[0] != '"') {
+      size_t i = line.find(',');
+      std::string_view field = i == std::string_view::npos ? line.substr(0, line.size() - LengthNL(line))
+                                                           : line.substr(0, i);
+      if (size_t j = field.find('"'); j != std::string_view::npos) {
+        return ParseError(start_line, line_no, col + j, kBareQuote);
+      }
+      fields.emplace_back(field);
+      if (i == std::string_view::npos) break;
+      line.remove_prefix(i + 1);
+      col += i + 1;
+      continue;
+    }
+    // A quoted field, possibly across lines.
+    std::string field;
+    line.remove_prefix(1);
+    col += 1;
+    std::string next_buf;
+    while (true) {
+      size_t i = line.find('"');
+      if (i != std::string_view::npos) {
+        field += line.substr(0, i);
+        line.remove_prefix(i + 1);
+        col += i + 1;
+        if (!line.empty() && line[0] == '"') {
+          field += '"';
+          line.remove_prefix(1);
+          col += 1;
+        } else if (!line.empty() && line[0] == ',') {
+          line.remove_prefix(1);
+          col += 1;
+          break;
+        } else if (LengthNL(line) == line.size()) {
+          fields.push_back(std::move(field));
+          return fields;
+        } else {
+          return ParseError(start_line, line_no, col - 1, kQuote);
+        }
+      } else if (!line.empty()) {
+        field += line;
+        col += line.size();
+        if (!lines.Next(&next_buf)) {
+          line = {};
+          continue;
+        }
+        buf = std::move(next_buf);
+        line = buf;
+        ++line_no;
+        col = 1;
+      } else {
+        return ParseError(start_line, line_no, col, kQuote);
+      }
+    }
+    fields.push_back(std::move(field));
+  }
+  return fields;
+}
+
+std::string WriteCSVRecord(const std::vector<std::string>& fields) {
+  std::string out;
+  for (size_t k = 0; k < fields.size(); ++k) {
+    if (k) out += ',';
+    const std::string& f = fields[k];
+    bool quote = !f.empty() && (f == "\\." || f.find_first_of(",\"\r\n") != std::string::npos || f[0] == ' ' ||
+                                f[0] == '\t' || f[0] == '\v' || f[0] == '\f' ||
+                                f.compare(0, 2, "\u0085") == 0 || f.compare(0, 2, "\u00a0") == 0);
+    if (!quote) {
+      out += f;
+      continue;
+    }
+    out += '"';
+    for (char c : f) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  return out;
+}
+
+}  // namespace cli::flags

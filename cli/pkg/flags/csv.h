@@ -1,0 +1,25 @@
+// One comma-separated record in the RFC 4180 manner, read strictly and
+// written with quotes where needed, for the string-map flags
+// ("a=1,\"b=x,y\"" reads as the fields a=1 and b=x,y).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fendral/errors/error.h"
+
+namespace cli::flags {
+
+// The first record of the text (later lines are ignored; empty lines before
+// it are skipped). Quoted fields may hold commas, line ends and doubled
+// quotes; a quote inside an unquoted field or after a closing quote fails
+// with "parse error on line L, column C: ...".
+fendral::errors::Result<std::vector<std::string>> ReadCSVRecord(std::string_view text);
+
+// The fields as one record without the final line end; a field is quoted when
+// it holds a comma, a double quote, a carriage return or a line feed, or
+// begins with white space.
+std::string WriteCSVRecord(const std::vector<std::string>& fields);
+
+}  // namespace cli::flags

@@ -1,0 +1,24 @@
+// Durations in Go's text form, as users type them in flags and specs
+// ("300ms", "-1.5h", "2h45m") and as help and values print them ("1h30m0s").
+//
+//   ORU_ASSIGN_OR_RETURN(int64_t ns, ParseDuration("1.5s"));  // 1500000000
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fendral/errors/error.h"
+
+namespace cli::flags {
+
+// A signed count of nanoseconds. Units: ns, us, µs, μs, ms, s, m, h; a bare
+// "0" is zero. Errors read "time: invalid duration \"x\"", "time: missing unit
+// in duration \"5\"" and "time: unknown unit \"d\" in duration \"1d\"".
+fendral::errors::Result<int64_t> ParseDuration(std::string_view text);
+
+// Hours, minutes and seconds with a fraction where needed ("1h30m0s", "2m0.5s",
+// "0s"); under a second in ms, µs or ns ("1.5ms").
+std::string FormatDuration(int64_t nanoseconds);
+
+}  // namespace cli::flags

@@ -1,0 +1,73 @@
+#include "cli/pkg/flags/duration.h"
+
+#include <gtest/gtest.h>
+
+namespace cli::flags {
+namespace {
+
+TEST(DurationTest, Parse) {
+  struct Case {
+    const char* text;
+    int64_t want;
+  } cases[] = {
+      {"0", 0},
+      {"-0", 0},
+      {"300ms", 300000000},
+      {"-1.5h", -5400000000000},
+      {"2h45m", 9900000000000},
+      {"1.5s", 1500000000},
+      {".5s", 500000000},
+      {"1us", 1000},
+      {"1\u00b5s", 1000},  // micro sign
+      {"1\u03bcs", 1000},  // Greek mu
+      {"90m", 5400000000000},
+      {"9223372036854775807ns", INT64_MAX},
+      {"-9223372036854775808ns", INT64_MIN},
+  };
+  for (const auto& c : cases) {
+    auto got = ParseDuration(c.text);
+    ASSERT_TRUE(got.ok()) << c.text << ": " << got.error()->Text();
+    EXPECT_EQ(*got, c.want) << c.text;
+  }
+}
+
+TEST(DurationTest, ParseErrors) {
+  struct Case {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"", "time: invalid duration \"\""},
+      {"5", "time: missing unit in duration \"5\""},
+      {"1d", "time: unknown unit \"d\" in duration \"1d\""},
+      {"abc", "time: invalid duration \"abc\""},
+      {".s", "time: invalid duration \".s\""},
+      {"9223372036854775808ns", "time: invalid duration \"9223372036854775808ns\""},
+      {" 1s", "time: invalid duration \" 1s\""},
+  };
+  for (const auto& c : cases) {
+    auto got = ParseDuration(c.text);
+    ASSERT_FALSE(got.ok()) << c.text;
+    EXPECT_EQ(got.error()->Text(), c.want);
+  }
+}
+
+TEST(DurationTest, Format) {
+  struct Case {
+    int64_t ns;
+    const char* want;
+  } cases[] = {
+      {0, "0s"},
+      {1, "1ns"},
+      {1500, "1.5\u00b5s"},
+      {1500000, "1.5ms"},
+      {2500000000, "2.5s"},
+      {120500000000, "2m0.5s"},
+      {5400000000000, "1h30m0s"},
+      {-1500000000, "-1.5s"},
+      {INT64_MIN, "-2562047h47m16.854775808s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDuration(c.ns), c.want) << c.ns;
+}
+
+}  // namespace
+}  // namespace cli::flags

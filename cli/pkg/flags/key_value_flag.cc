@@ -1,0 +1,35 @@
+#include "cli/pkg/flags/key_value_flag.h"
+
+namespace cli::flags {
+
+using fendral::errors::Error;
+
+KeyValueFlagSetValue::KeyValueFlagSetValue(std::shared_ptr<KeyValueCallback> callback)
+    : callback_(std::move(callback)), fs_(std::make_shared<keyvalue::FlagSet>()) {
+  callback_->BindFlags(fs_);
+}
+
+Error KeyValueFlagSetValue::Set(const std::string& text) {
+  Error err = fs_->Parse(text);
+  fs_ = std::make_shared<keyvalue::FlagSet>();
+  callback_->FlagsParsed();
+  callback_->BindFlags(fs_);
+  return err;
+}
+
+std::vector<KeyValueKey> KeyValueFlagSetValue::Keys() const {
+  std::vector<KeyValueKey> out;
+  fs_->VisitAll([&out](const keyvalue::Flag& f) {
+    out.push_back({f.name, f.value->Type(), f.usage, f.hidden, f.required});
+  });
+  return out;
+}
+
+void KeyValueFlagSetVar(pkg::cmdline::FlagSet& fs, std::shared_ptr<KeyValueCallback> callback, std::string_view name,
+                        std::string_view usage) {
+  auto value = std::make_shared<KeyValueFlagSetValue>(std::move(callback));
+  std::string help = std::string(usage) + "\nPossible property names:\n" + value->FlagSet().Usage();
+  fs.Var(std::move(value), name, "", help);
+}
+
+}  // namespace cli::flags

@@ -1,0 +1,96 @@
+// A repeatable command-line flag whose every occurrence is one key=value spec
+// and yields one object ("--disk size=10,type=ssd --disk size=20").
+//
+//   auto disks = std::make_shared<KeyValueSpecs<DiskSpec>>([](DiskSpec& d, keyvalue::FlagSet& fs) {
+//     fs.Int64Var(&d.size, "size", 0, "Disk size in GB.");
+//   });
+//   KeyValueFlagSetVar(fs, disks, "disk", "Attach a disk.");
+//   ...  for (const auto& spec : disks->specs()) Use(*spec.value);
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/pkg/keyvalue/flag_set.h"
+#include "pkg/cmdline/flag.h"
+
+namespace cli::flags {
+
+// The owner of a spec flag.
+class KeyValueCallback {
+ public:
+  virtual ~KeyValueCallback() = default;
+  // Declares one spec's properties on `fs`, bound to a fresh target object;
+  // the owner may keep `fs` to ask Changed later.
+  virtual void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) = 0;
+  // The spec bound last was just parsed (also after a failed parse).
+  virtual void FlagsParsed() = 0;
+};
+
+// One property as help and the command tree show it.
+struct KeyValueKey {
+  std::string name;
+  std::string type;
+  std::string usage;
+  bool hidden = false;
+  bool required = false;
+};
+
+class KeyValueFlagSetValue : public pkg::cmdline::FlagValue {
+ public:
+  explicit KeyValueFlagSetValue(std::shared_ptr<KeyValueCallback> callback);
+
+  // Parses one occurrence, then hands a fresh property set to the owner.
+  fendral::errors::Error Set(const std::string& text) override;
+  std::string String() const override { return ""; }
+  std::string Type() const override { return "PROPERTY=VALUE[,PROPERTY=VALUE...]"; }
+
+  // The set the next occurrence is parsed into.
+  const keyvalue::FlagSet& FlagSet() const { return *fs_; }
+  // Its properties in declaration order, hidden ones included.
+  std::vector<KeyValueKey> Keys() const;
+
+ private:
+  std::shared_ptr<KeyValueCallback> callback_;
+  std::shared_ptr<keyvalue::FlagSet> fs_;
+};
+
+// Registers the spec flag under `name`; its help is the usage, then
+// "Possible property names:" and one line per visible property.
+void KeyValueFlagSetVar(pkg::cmdline::FlagSet& fs, std::shared_ptr<KeyValueCallback> callback, std::string_view name,
+                        std::string_view usage);
+
+// A callback that collects one T per occurrence, with the property set it was
+// parsed into, in command-line order.
+template <class T>
+class KeyValueSpecs : public KeyValueCallback {
+ public:
+  using Binder = std::function<void(T&, keyvalue::FlagSet&)>;
+
+  struct Spec {
+    std::unique_ptr<T> value;
+    std::shared_ptr<keyvalue::FlagSet> properties;
+  };
+
+  explicit KeyValueSpecs(Binder bind) : bind_(std::move(bind)) {}
+
+  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
+    current_ = std::make_unique<T>();
+    current_fs_ = fs;
+    bind_(*current_, *fs);
+  }
+  void FlagsParsed() override { specs_.push_back({std::move(current_), std::move(current_fs_)}); }
+
+  const std::vector<Spec>& specs() const { return specs_; }
+
+ private:
+  Binder bind_;
+  std::unique_ptr<T> current_;
+  std::shared_ptr<keyvalue::FlagSet> current_fs_;
+  std::vector<Spec> specs_;
+};
+
+}  // namespace cli::flags

@@ -1,0 +1,78 @@
+#include "cli/pkg/flags/key_value_flag.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/pkg/flags/enum_flags.h"
+#include "zarvok/cloud/sample/v1/sample.pb.h"
+
+namespace cli::flags {
+namespace {
+
+struct Disk {
+  int64_t size = 0;
+  std::string type;
+  bool boot = false;
+  zarvok::cloud::sample::v1::Colour colour = zarvok::cloud::sample::v1::COLOUR_UNSPECIFIED;
+};
+
+std::shared_ptr<KeyValueSpecs<Disk>> DiskSpecs() {
+  return std::make_shared<KeyValueSpecs<Disk>>([](Disk& d, keyvalue::FlagSet& fs) {
+    fs.Int64Var(&d.size, "size", 10, "Size in GB.");
+    fs.StringVar(&d.type, "type", "hdd", "Disk type.");
+    fs.BoolVar(&d.boot, "boot", false, "Boot disk.");
+    EnumVar(fs, &d.colour, "colour", d.colour, "Colour.");
+    ASSERT_EQ(fs.MarkHidden("boot"), nullptr);
+  });
+}
+
+TEST(KeyValueFlagTest, OneObjectPerOccurrence) {
+  auto disks = DiskSpecs();
+  pkg::cmdline::FlagSet fs("test");
+  KeyValueFlagSetVar(fs, disks, "disk", "Attach a disk.");
+  ASSERT_EQ(fs.Parse({"--disk", "size=20,type=ssd", "--disk=", "--disk", "boot,colour=green"}), nullptr);
+  ASSERT_EQ(disks->specs().size(), 3u);
+  const auto& s = disks->specs();
+  EXPECT_EQ(s[0].value->size, 20);
+  EXPECT_EQ(s[0].value->type, "ssd");
+  EXPECT_TRUE(s[0].properties->Changed("size"));
+  EXPECT_FALSE(s[0].properties->Changed("boot"));
+  EXPECT_EQ(s[1].value->size, 10);  // an empty spec holds the defaults
+  EXPECT_FALSE(s[1].properties->Changed("size"));
+  EXPECT_TRUE(s[2].value->boot);
+  EXPECT_EQ(s[2].value->colour, zarvok::cloud::sample::v1::GREEN);
+  EXPECT_TRUE(s[2].properties->Changed("boot"));
+}
+
+TEST(KeyValueFlagTest, FailedSpecStillReachesTheOwner) {
+  auto disks = DiskSpecs();
+  pkg::cmdline::FlagSet fs("test");
+  KeyValueFlagSetVar(fs, disks, "disk", "Attach a disk.");
+  auto err = fs.Parse({"--disk", "size=1", "--disk", "size=x"});
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text(),
+            "invalid argument \"size=x\" for \"--disk\" flag: invalid argument \"x\" for \"size\" property: "
+            "strconv.ParseInt: parsing \"x\": invalid syntax");
+  EXPECT_EQ(disks->specs().size(), 2u);
+  auto missing = pkg::cmdline::FlagSet("test");
+  KeyValueFlagSetVar(missing, DiskSpecs(), "disk", "");
+  EXPECT_NE(missing.Parse({"--disk"}), nullptr) << "the flag needs a value";
+}
+
+TEST(KeyValueFlagTest, HelpAndKeys) {
+  pkg::cmdline::FlagSet fs("test");
+  KeyValueFlagSetVar(fs, DiskSpecs(), "disk", "Attach a disk.");
+  const auto* flag = fs.Lookup("disk");
+  EXPECT_EQ(flag->usage,
+            "Attach a disk.\nPossible property names:\nsize\tSize in GB.\ntype\tDisk type.\n"
+            "colour\tColour. Values: 'red', 'green'\n");
+  EXPECT_EQ(flag->value->Type(), "PROPERTY=VALUE[,PROPERTY=VALUE...]");
+  EXPECT_EQ(flag->def_value, "");
+  auto* value = dynamic_cast<KeyValueFlagSetValue*>(flag->value.get());
+  ASSERT_NE(value, nullptr);
+  std::vector<std::string> keys;
+  for (const auto& k : value->Keys()) keys.push_back(k.name + ":" + k.type + (k.hidden ? ":hidden" : ""));
+  EXPECT_EQ(keys, (std::vector<std::string>{"size:int64", "type:string", "boot:bool:hidden", "colour:string"}));
+}
+
+}  // namespace
+}  // namespace cli::flags

@@ -1,0 +1,54 @@
+// Update masks from the flags a user gave: an update command maps its flag
+// names to request field paths and sends only the paths of the flags given.
+//
+//   mask_ = MaskFlagSet(fs);   // in BindFlags
+//   ORU_ASSIGN_OR_RETURN(*req.mutable_update_mask(),
+//                        mask_.UpdateMaskFromFlags({{"new-name", "name"}, {"labels", ""}}, req));
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <google/protobuf/field_mask.pb.h>
+#include <google/protobuf/message.h>
+
+#include "fendral/errors/error.h"
+#include "pkg/cmdline/flag.h"
+
+namespace cli::flags {
+
+// The user error "no fields to update"; compare by identity (fendral::errors::Is).
+const fendral::errors::Error& ErrNoFieldsToUpdate();
+
+// Flag name to field path; an empty path is the flag name itself.
+using MaskTable = std::map<std::string, std::string>;
+
+// A command's flag set with the mask operation; it refers to the set, which
+// must outlive it.
+class MaskFlagSet {
+ public:
+  MaskFlagSet() = default;
+  explicit MaskFlagSet(pkg::cmdline::FlagSet& fs) : fs_(&fs) {}
+
+  pkg::cmdline::FlagSet& flags() const { return *fs_; }
+  pkg::cmdline::FlagSet* operator->() const { return fs_; }
+  bool Changed(std::string_view name) const { return fs_->Changed(name); }
+
+  // The sorted paths of the table's flags given on the command line, after
+  // every path of a flag the command defines was checked against the request's
+  // schema. Entries of flags the command does not define are skipped.
+  fendral::errors::Result<google::protobuf::FieldMask> UpdateMaskFromFlags(
+      const MaskTable& table, const google::protobuf::Message& request) const;
+  fendral::errors::Result<google::protobuf::FieldMask> UpdateMaskFromFlags(
+      const MaskTable& table, const google::protobuf::Descriptor* request) const;
+
+ private:
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+};
+
+// Checks every path of a table against a request type, whatever flags exist:
+// for a sweep over all update commands.
+fendral::errors::Error ValidateMaskTable(const MaskTable& table, const google::protobuf::Descriptor* request);
+
+}  // namespace cli::flags

@@ -1,0 +1,65 @@
+#include "cli/pkg/flags/strconv.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace cli::flags {
+namespace {
+
+TEST(StrconvTest, ParseIntBaseZero) {
+  struct Case {
+    const char* text;
+    int bits;
+    int64_t want;
+  } cases[] = {
+      {"0x10", 64, 16}, {"0o17", 64, 15}, {"017", 64, 15},   {"0b101", 64, 5},  {"-0X1f", 64, -31},
+      {"1_000", 64, 1000}, {"0x_ff", 64, 255}, {"+7", 64, 7}, {"0", 64, 0},      {"-2147483648", 32, INT32_MIN},
+  };
+  for (const auto& c : cases) {
+    auto got = ParseInt(c.text, 0, c.bits);
+    ASSERT_TRUE(got.ok()) << c.text << ": " << got.error()->Text();
+    EXPECT_EQ(*got, c.want) << c.text;
+  }
+}
+
+TEST(StrconvTest, ParseIntErrors) {
+  struct Case {
+    const char* text;
+    int base;
+    int bits;
+    const char* want;
+  } cases[] = {
+      {"abc", 0, 64, "strconv.ParseInt: parsing \"abc\": invalid syntax"},
+      {"", 10, 64, "strconv.ParseInt: parsing \"\": invalid syntax"},
+      {" 5", 10, 64, "strconv.ParseInt: parsing \" 5\": invalid syntax"},
+      {"0x10", 10, 64, "strconv.ParseInt: parsing \"0x10\": invalid syntax"},
+      {"1__0", 0, 64, "strconv.ParseInt: parsing \"1__0\": invalid syntax"},
+      {"_1", 0, 64, "strconv.ParseInt: parsing \"_1\": invalid syntax"},
+      {"1_", 0, 64, "strconv.ParseInt: parsing \"1_\": invalid syntax"},
+      {"9223372036854775808", 10, 64, "strconv.ParseInt: parsing \"9223372036854775808\": value out of range"},
+      {"-9223372036854775809", 10, 64, "strconv.ParseInt: parsing \"-9223372036854775809\": value out of range"},
+      {"4294967297", 0, 32, "strconv.ParseInt: parsing \"4294967297\": value out of range"},
+      {"99999999999999999999", 0, 64, "strconv.ParseInt: parsing \"99999999999999999999\": value out of range"},
+  };
+  for (const auto& c : cases) {
+    auto got = ParseInt(c.text, c.base, c.bits);
+    ASSERT_FALSE(got.ok()) << c.text;
+    EXPECT_EQ(got.error()->Text(), c.want);
+  }
+}
+
+TEST(StrconvTest, FormatFloatShortest) {
+  struct Case {
+    double v;
+    const char* want;
+  } cases[] = {
+      {0.5, "0.5"},        {1e6, "1e+06"},   {100000, "100000"}, {123456789, "1.23456789e+08"},
+      {0.0001, "0.0001"},  {1.5e-5, "1.5e-05"}, {-2.25, "-2.25"}, {0, "0"},
+      {INFINITY, "+Inf"},  {1e100, "1e+100"}, {0.1, "0.1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.v), c.want) << c.v;
+}
+
+}  // namespace
+}  // namespace cli::flags

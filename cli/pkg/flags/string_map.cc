@@ -1,0 +1,73 @@
+#include "cli/pkg/flags/string_map.h"
+
+#include <memory>
+
+#include "cli/pkg/flags/csv.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+
+namespace cli::flags {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+Result<StringMap> ReadAsCSV(std::string_view text) {
+  StringMap out;
+  if (text.empty()) return out;
+  ORU_ASSIGN_OR_RETURN(std::vector<std::string> fields, ReadCSVRecord(text));
+  for (const auto& field : fields) {
+    size_t eq = field.find('=');
+    if (eq == std::string::npos) return cli::framework::clierrors::Newf("invalid key-value pair '{}'", field);
+    out[field.substr(0, eq)] = field.substr(eq + 1);
+  }
+  return out;
+}
+
+std::string WriteAsCSV(const StringMap& m) {
+  std::vector<std::string> fields;
+  for (const auto& [k, v] : m) fields.push_back(k + "=" + v);
+  return WriteCSVRecord(fields);
+}
+
+std::string StringMapValue::String() const { return WriteAsCSV(*value_); }
+
+Error StringMapValue::Set(const std::string& text) {
+  ORU_ASSIGN_OR_RETURN(StringMap parsed, ReadAsCSV(text));
+  if (!changed_) {
+    *value_ = std::move(parsed);
+  } else {
+    for (auto& [k, v] : parsed) (*value_)[k] = std::move(v);
+  }
+  changed_ = true;
+  return nullptr;
+}
+
+std::string StringMapsValue::String() const {
+  std::string out = "[";
+  for (size_t i = 0; i < value_->size(); ++i) {
+    if (i) out += ", ";
+    out += "'" + WriteAsCSV((*value_)[i]) + "'";
+  }
+  return out + "]";
+}
+
+Error StringMapsValue::Set(const std::string& text) {
+  ORU_ASSIGN_OR_RETURN(StringMap parsed, ReadAsCSV(text));
+  if (!changed_) value_->clear();
+  value_->push_back(std::move(parsed));
+  changed_ = true;
+  return nullptr;
+}
+
+void StringMapVar(pkg::cmdline::FlagSet& fs, StringMap* target, std::string_view name, StringMap def,
+                  std::string_view usage) {
+  *target = std::move(def);
+  fs.Var(std::make_shared<StringMapValue>(target), name, "", usage);
+}
+
+void StringMapsVar(pkg::cmdline::FlagSet& fs, std::vector<StringMap>* target, std::string_view name,
+                   std::vector<StringMap> def, std::string_view usage) {
+  *target = std::move(def);
+  fs.Var(std::make_shared<StringMapsValue>(target), name, "", usage);
+}
+
+}  // namespace cli::flags

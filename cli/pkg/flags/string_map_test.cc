@@ -1,0 +1,94 @@
+#include "cli/pkg/flags/string_map.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/pkg/flags/csv.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+
+namespace cli::flags {
+namespace {
+
+TEST(CSVTest, ReadRecord) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"a=1,b=2", {"a=1", "b=2"}},
+      {"\"c=x,y\",d", {"c=x,y", "d"}},
+      {"\"q=\"\"x\"\"\"", {"q=\"x\""}},
+      {" a, b", {" a", " b"}},  // leading blanks stay
+      {"a=1\nb=2", {"a=1"}},  // only the first record
+      {"\"multi\nline\",x", {"multi\nline", "x"}},
+      {"\n\na,b", {"a", "b"}},
+      {"a,", {"a", ""}},
+  };
+  for (const auto& c : cases) {
+    auto got = ReadCSVRecord(c.text);
+    ASSERT_TRUE(got.ok()) << c.text << ": " << got.error()->Text();
+    EXPECT_EQ(*got, c.want) << c.text;
+  }
+  struct Bad {
+    const char* text;
+    const char* want;
+  } bad[] = {
+      {"a\"b", "parse error on line 1, column 2: bare \" in non-quoted-field"},
+      {"\"a\"b", "parse error on line 1, column 3: extraneous or missing \" in quoted-field"},
+      {"\"abc", "parse error on line 1, column 5: extraneous or missing \" in quoted-field"},
+  };
+  for (const auto& c : bad) {
+    auto got = ReadCSVRecord(c.text);
+    ASSERT_FALSE(got.ok()) << c.text;
+    EXPECT_EQ(got.error()->Text(), c.want);
+  }
+}
+
+TEST(CSVTest, WriteRecordQuotesWhereNeeded) {
+  EXPECT_EQ(WriteCSVRecord({"a=1", "b=x,y", "c=\"q\"", " d", "e=\n"}),
+            "a=1,\"b=x,y\",\"c=\"\"q\"\"\",\" d\",\"e=\n\"");
+  EXPECT_EQ(WriteCSVRecord({}), "");
+}
+
+TEST(StringMapTest, OccurrencesMergeAndReplaceTheDefault) {
+  StringMap labels;
+  pkg::cmdline::FlagSet fs("test");
+  StringMapVar(fs, &labels, "labels", {{"default", "1"}}, "");
+  EXPECT_EQ(fs.Lookup("labels")->def_value, "default=1");
+  EXPECT_EQ(fs.Lookup("labels")->value->Type(), "key=value[,key=value...]");
+  ASSERT_EQ(fs.Parse({"--labels", "a=1,b=2", "--labels", "c=3,a=1=2", "--labels", "\"d=x,y\""}), nullptr);
+  EXPECT_EQ(labels, (StringMap{{"a", "1=2"}, {"b", "2"}, {"c", "3"}, {"d", "x,y"}}));
+  EXPECT_EQ(fs.Lookup("labels")->value->String(), "a=1=2,b=2,c=3,\"d=x,y\"");
+}
+
+TEST(StringMapTest, Errors) {
+  StringMap m;
+  StringMapValue value(&m);
+  auto err = value.Set("a=1,b");
+  ASSERT_NE(err, nullptr);
+  EXPECT_TRUE(framework::clierrors::IsClientSideError(err));
+  EXPECT_EQ(err->Text(), "invalid key-value pair 'b'");
+  err = value.Set("a=\"x\"");
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text(), "parse error on line 1, column 3: bare \" in non-quoted-field");
+  ASSERT_EQ(value.Set(""), nullptr);
+  EXPECT_TRUE(m.empty());
+}
+
+TEST(StringMapsTest, OneMapPerOccurrence) {
+  std::vector<StringMap> maps;
+  pkg::cmdline::FlagSet fs("test");
+  StringMapsVar(fs, &maps, "host", {{{"old", "1"}}}, "");
+  EXPECT_EQ(fs.Lookup("host")->def_value, "['old=1']");
+  EXPECT_EQ(fs.Lookup("host")->value->Type().size(), 46u);
+  ASSERT_EQ(fs.Parse({"--host=a=1,b=2", "--host=c=3"}), nullptr);
+  ASSERT_EQ(maps.size(), 2u);
+  EXPECT_EQ(fs.Lookup("host")->value->String(), "['a=1,b=2', 'c=3']");
+
+  std::vector<StringMap> once;
+  StringMapsValue value(&once);
+  ASSERT_EQ(value.Set(""), nullptr);
+  EXPECT_EQ(once, std::vector<StringMap>{StringMap{}});
+  EXPECT_EQ(value.String(), "['']");
+}
+
+}  // namespace
+}  // namespace cli::flags

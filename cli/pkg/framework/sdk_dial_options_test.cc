@@ -1,0 +1,156 @@
+#include "cli/pkg/framework/sdk_dial_options.h"
+
+#include <gtest/gtest.h>
+
+#include "api/pkg/log/encoder.h"
+#include "api/pkg/log/logcore/logcore.h"
+#include "cli/pkg/framework/request_id.h"
+#include "pkg/grpcstatus/status.h"
+#include "sdk/pkg/grpcclient/invoker.h"
+#include "sdk/sdk.h"
+#include "tests/testcloud/test_cloud.h"
+#include "zarvok/cloud/sample/v1/sample.pb.h"
+
+namespace cli::framework {
+namespace {
+
+using tests::testcloud::RecordedCall;
+using tests::testcloud::Reply;
+using Sample = zarvok::cloud::sample::v1::Sample;
+
+constexpr char kGet[] = "/zarvok.cloud.sample.v1.SampleService/Get";
+
+class FixedToken : public sdk::NonExchangeableCredentials {
+ public:
+  fendral::errors::Result<sdk::CreateIamTokenResponse> IAMToken(const pkg::context::Context&) override {
+    return sdk::CreateIamTokenResponse{"t1.fixed", std::nullopt};
+  }
+};
+
+class OAuth : public sdk::ExchangeableCredentials {
+ public:
+  fendral::errors::Result<sdk::CreateIamTokenRequest> IAMTokenRequest(const pkg::context::Context&) override {
+    return sdk::CreateIamTokenRequest{.zarvok_passport_oauth_token = "y0_oauth-secret"};
+  }
+};
+
+class CallChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = tests::testcloud::TestCloud::Start();
+    auto sample = std::make_unique<Sample>();
+    sample->set_id("s1");
+    sample->set_name("first");
+    cloud_->Put("zarvok.cloud.sample.v1.SampleService", std::move(sample));
+    log_ = std::make_shared<pkg::ioutil2::StringWriter>();
+    logger_ = std::make_shared<api::log::Logger>(api::log::NewIOCore(
+        api::log::Level::kDebug, api::log::NewConsoleEncoder(api::log::logcore::DefaultEncoderConfig()), log_));
+  }
+  fendral::errors::Result<Sample> Get(int retries, pkg::context::Context ctx = pkg::context::Context::Background(),
+                                     std::shared_ptr<sdk::Credentials> creds = std::make_shared<FixedToken>()) {
+    auto sdk = sdk::SDK::Build(ctx,
+                               {.Credentials = creds,
+                                .DialContextTimeout = std::chrono::seconds(5),
+                                .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
+                                .Endpoint = cloud_->address()},
+                               SDKDialOptions(logger_, true, retries));
+    if (!sdk.ok()) return sdk.error();
+    sdk_ = *sdk;
+    zarvok::cloud::sample::v1::GetSampleRequest request;
+    request.set_sample_id("s1");
+    return sdk::grpcclient::Unary<Sample>(sdk_->GetConn("compute"), ctx, kGet, request, {});
+  }
+  // Fails the first `failures` calls of Get with `code`, then answers from the store.
+  void FailFirst(int failures, grpc::StatusCode code) {
+    cloud_->SetHandler(kGet, [this, failures, code](const RecordedCall&, Reply& reply) {
+      if (++seen_ <= failures) {
+        reply.header.emplace("x-request-id", "srv-" + std::to_string(seen_));
+        return grpc::Status(code, "try again");
+      }
+      reply.Add()->CopyFrom(Sample());
+      return grpc::Status::OK;
+    });
+  }
+  std::unique_ptr<tests::testcloud::TestCloud> cloud_;
+  std::shared_ptr<pkg::ioutil2::StringWriter> log_;
+  std::shared_ptr<api::log::Logger> logger_;
+  std::shared_ptr<sdk::SDK> sdk_;
+  int seen_ = 0;
+};
+
+TEST_F(CallChainTest, RetriesShareOneIdempotencyKeyWithNewRequestIDs) {
+  FailFirst(2, grpc::StatusCode::UNAVAILABLE);
+  ASSERT_TRUE(Get(5).ok());
+  auto calls = cloud_->Calls(kGet);
+  ASSERT_EQ(calls.size(), 3u);
+  std::set<std::string> request_ids;
+  for (const auto& c : calls) {
+    EXPECT_EQ(c.Header("idempotency-key"), calls[0].Header("idempotency-key"));
+    EXPECT_EQ(c.Header("idempotency-key").size(), 36u);
+    EXPECT_EQ(c.Header("authorization"), "Bearer t1.fixed");
+    request_ids.insert(c.Header("x-client-request-id"));
+  }
+  EXPECT_EQ(request_ids.size(), 3u);
+}
+
+TEST_F(CallChainTest, ExhaustedRetriesReportTheLastAttemptsIDs) {
+  FailFirst(100, grpc::StatusCode::UNAVAILABLE);
+  auto result = Get(2);
+  auto calls = cloud_->Calls(kGet);
+  ASSERT_EQ(calls.size(), 3u);
+  auto info = ServerErrorInfoFromError(result.error());
+  EXPECT_EQ(info.ClientRequestID, calls.back().Header("x-client-request-id"));
+  EXPECT_EQ(info.ServerRequestID, "srv-3");
+  EXPECT_EQ(pkg::grpcstatus::FromError(result.error()).first->code, pkg::grpcstatus::Code::kUnavailable);
+}
+
+TEST_F(CallChainTest, NoRetryWithZeroAndNoRetryOfOtherCodes) {
+  struct Row {
+    int retries;
+    grpc::StatusCode code;
+    size_t attempts;
+  };
+  for (const Row& row : {Row{0, grpc::StatusCode::UNAVAILABLE, 1}, Row{5, grpc::StatusCode::RESOURCE_EXHAUSTED, 1},
+                         Row{5, grpc::StatusCode::DEADLINE_EXCEEDED, 2}}) {
+    cloud_->ClearCalls();
+    seen_ = 0;
+    FailFirst(1, row.code);
+    (void)Get(row.retries);
+    auto calls = cloud_->Calls(kGet);
+    EXPECT_EQ(calls.size(), row.attempts) << row.retries << " " << row.code;
+    EXPECT_EQ(calls[0].Header("idempotency-key").empty(), row.retries == 0);
+  }
+}
+
+TEST_F(CallChainTest, PayloadLogShowsRequestAndResponseWithoutSecrets) {
+  ASSERT_TRUE(Get(5).ok());
+  std::string log = log_->str();
+  EXPECT_NE(log.find("Request  SampleService/Get"), std::string::npos) << log;
+  EXPECT_NE(log.find("Response SampleService/Get"), std::string::npos);
+  EXPECT_NE(log.find(R"("payload":{"sample_id":"s1"})"), std::string::npos) << log;
+  EXPECT_NE(log.find(R"("name":"first")"), std::string::npos);
+  EXPECT_NE(log.find("x-client-request-id"), std::string::npos);
+  EXPECT_EQ(log.find("t1.fixed"), std::string::npos);
+}
+
+TEST_F(CallChainTest, TokenExchangeIsLoggedMasked) {
+  cloud_->SetHandler(std::string("/zarvok.cloud.iam.v1.IamTokenService/Create"), [](const RecordedCall&, Reply& reply) {
+    auto* out = reply.Add();
+    out->GetReflection()->SetString(out, out->GetDescriptor()->FindFieldByName("iam_token"), "t1.secretpart.signature");
+    return grpc::Status::OK;
+  });
+  ASSERT_TRUE(Get(5, pkg::context::Context::Background(), std::make_shared<OAuth>()).ok());
+  std::string log = log_->str();
+  EXPECT_NE(log.find("Request  IamTokenService/Create"), std::string::npos) << log;
+  EXPECT_EQ(log.find("y0_oauth-secret"), std::string::npos) << log;
+  EXPECT_EQ(log.find("signature"), std::string::npos) << log;
+}
+
+TEST_F(CallChainTest, FailedCallLogsItsStatusCode) {
+  FailFirst(100, grpc::StatusCode::NOT_FOUND);
+  (void)Get(5);
+  EXPECT_NE(log_->str().find(R"("status_code":"NOT_FOUND")"), std::string::npos) << log_->str();
+}
+
+}  // namespace
+}  // namespace cli::framework

@@ -1,0 +1,191 @@
+#include "cli/pkg/keyvalue/flag_set.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/keyvalue/spec_reader.h"
+#include "pkg/strutil/quote.h"
+
+namespace cli::keyvalue {
+
+using fendral::errors::Error;
+using fendral::errors::Plain;
+using pkg::strutil::Quote;
+
+namespace {
+
+// "a", "b" or "c".
+std::string QuotedSequence(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out += i + 1 == names.size() ? " or " : ", ";
+    out += Quote(names[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+void FlagSet::BoolVar(bool* target, std::string_view name, bool def, std::string_view usage) {
+  *target = def;
+  Var(std::make_shared<BoolValue>(target), name, usage);
+}
+
+void FlagSet::BytesBase64Var(std::string* target, std::string_view name, std::string def, std::string_view usage) {
+  *target = std::move(def);
+  Var(std::make_shared<BytesBase64Value>(target), name, usage);
+}
+
+void FlagSet::DurationVar(std::chrono::nanoseconds* target, std::string_view name, std::chrono::nanoseconds def,
+                          std::string_view usage) {
+  *target = def;
+  Var(std::make_shared<DurationValue>(target), name, usage);
+}
+
+void FlagSet::Float32Var(float* target, std::string_view name, float def, std::string_view usage) {
+  *target = def;
+  Var(std::make_shared<Float32Value>(target), name, usage);
+}
+
+void FlagSet::Float64Var(double* target, std::string_view name, double def, std::string_view usage) {
+  *target = def;
+  Var(std::make_shared<Float64Value>(target), name, usage);
+}
+
+void FlagSet::Int32Var(int32_t* target, std::string_view name, int32_t def, std::string_view usage) {
+  *target = def;
+  Var(std::make_shared<Int32Value>(target), name, usage);
+}
+
+void FlagSet::Int64Var(int64_t* target, std::string_view name, int64_t def, std::string_view usage) {
+  *target = def;
+  Var(std::make_shared<Int64Value>(target), name, usage);
+}
+
+void FlagSet::StringVar(std::string* target, std::string_view name, std::string def, std::string_view usage) {
+  *target = std::move(def);
+  Var(std::make_shared<StringValue>(target), name, usage);
+}
+
+void FlagSet::StringArrayVar(std::vector<std::string>* target, std::string_view name, std::vector<std::string> def,
+                             std::string_view usage) {
+  *target = std::move(def);
+  Var(std::make_shared<StringArrayValue>(target), name, usage);
+}
+
+void FlagSet::Uint32Var(uint32_t* target, std::string_view name, uint32_t def, std::string_view usage) {
+  *target = def;
+  Var(std::make_shared<Uint32Value>(target), name, usage);
+}
+
+void FlagSet::Uint64Var(uint64_t* target, std::string_view name, uint64_t def, std::string_view usage) {
+  *target = def;
+  Var(std::make_shared<Uint64Value>(target), name, usage);
+}
+
+void FlagSet::Var(std::shared_ptr<pkg::cmdline::FlagValue> value, std::string_view name, std::string_view usage) {
+  AddFlag(Flag{.name = std::string(name), .usage = std::string(usage), .value = std::move(value)});
+}
+
+void FlagSet::AddFlag(Flag flag) {
+  if (by_name_.count(flag.name)) {
+    std::fprintf(stderr, "flag '%s' in redefined\n", flag.name.c_str());
+    std::abort();
+  }
+  by_name_[flag.name] = flags_.size();
+  flags_.push_back(std::move(flag));
+}
+
+Flag* FlagSet::Lookup(std::string_view name) {
+  auto it = by_name_.find(name);
+  return it == by_name_.end() ? nullptr : &flags_[it->second];
+}
+
+const Flag* FlagSet::Lookup(std::string_view name) const {
+  auto it = by_name_.find(name);
+  return it == by_name_.end() ? nullptr : &flags_[it->second];
+}
+
+bool FlagSet::Changed(std::string_view name) const {
+  const Flag* f = Lookup(name);
+  return f && f->changed;
+}
+
+Error FlagSet::MarkRequired(std::string_view name) {
+  Flag* f = Lookup(name);
+  if (!f) return Plain(fmt::format("flag {} does not exist", Quote(name)));
+  f->required = true;
+  return nullptr;
+}
+
+Error FlagSet::MarkHidden(std::string_view name) {
+  Flag* f = Lookup(name);
+  if (!f) return Plain(fmt::format("flag {} does not exist", Quote(name)));
+  f->hidden = true;
+  return nullptr;
+}
+
+void FlagSet::VisitAll(const std::function<void(const Flag&)>& fn) const {
+  for (const auto& f : flags_) fn(f);
+}
+
+int FlagSet::CountFlagsChanged(const std::vector<std::string>& names) const {
+  int n = 0;
+  for (const auto& name : names) {
+    if (Changed(name)) ++n;
+  }
+  return n;
+}
+
+Error FlagSet::MaxOneFlagChanged(const std::vector<std::string>& names) const {
+  if (CountFlagsChanged(names) <= 1) return nullptr;
+  return cli::framework::clierrors::New("maximum one of " + QuotedSequence(names) + " should be set");
+}
+
+Error FlagSet::ExactlyOneFlagChanged(const std::vector<std::string>& names) const {
+  if (CountFlagsChanged(names) == 1) return nullptr;
+  return cli::framework::clierrors::New("exactly one of " + QuotedSequence(names) + " should be set");
+}
+
+Error FlagSet::Parse(std::string_view spec) {
+  ORU_ASSIGN_OR_RETURN(SpecValues values, ReadSpec(spec));
+  for (const auto& [key, items] : values) {
+    Flag* f = Lookup(key);
+    if (!f) return Plain("unknown property '" + key + "'");
+    for (const auto& item : items) {
+      if (item) {
+        if (Error err = f->value->Set(*item)) {
+          return Plain(fmt::format("invalid argument {} for {} property: {}", Quote(*item), Quote(key), err->Text()));
+        }
+      } else if (auto* no_value = dynamic_cast<NoValue*>(f->value.get())) {
+        if (Error err = no_value->SetNoValue()) {
+          return Plain(fmt::format("invalid syntax for {} property: {}", Quote(key), err->Text()));
+        }
+      } else {
+        return Plain(fmt::format("invalid syntax for {} property", Quote(key)));
+      }
+    }
+    f->changed = true;
+  }
+  for (const auto& f : flags_) {
+    if (f.required && !f.changed) return Plain("required property '" + f.name + "' is not set");
+  }
+  return nullptr;
+}
+
+std::string FlagSet::Usage() const {
+  std::string out;
+  for (const auto& f : flags_) {
+    if (f.hidden) continue;
+    out += f.name + "\t" + f.usage;
+    if (!f.deprecated.empty()) out += " (DEPRECATED: " + f.deprecated + ")";
+    if (f.required) out += " (required)";
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace cli::keyvalue

@@ -1,0 +1,197 @@
+#include "cli/pkg/keyvalue/values.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/flags/duration.h"
+#include "cli/pkg/flags/strconv.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/keyvalue/spec_reader.h"
+#include "pkg/cmdline/flag_values.h"
+#include "pkg/strutil/base64.h"
+
+namespace cli::keyvalue {
+
+using fendral::errors::Error;
+using fendral::errors::Plain;
+using fendral::errors::Result;
+
+namespace {
+
+std::string FormatFixed4(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+  return fmt::format("{:.4f}", v);
+}
+
+// An unsigned number of `bits` bits: read with its sign like a signed one, and
+// refused when negative or too large rather than wrapped.
+Result<uint64_t> ParseUnsigned(const std::string& text, int bits) {
+  if (!text.empty() && text[0] == '-') {
+    ORU_ASSIGN_OR_RETURN(int64_t v, flags::ParseInt(text, 0, 64));
+    if (v != 0) return flags::NumRangeError("ParseUint", text);
+    return uint64_t{0};
+  }
+  std::string_view digits = text;
+  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+  auto v = flags::ParseUint(digits, 0, bits);
+  if (!v.ok()) {
+    if (v.error()->Text().find("out of range") != std::string::npos) return flags::NumRangeError("ParseUint", text);
+    return flags::NumSyntaxError("ParseUint", text);
+  }
+  return *v;
+}
+
+}  // namespace
+
+Result<std::string> DecodeBase64(std::string_view text) {
+  auto index = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  auto illegal = [](size_t at) { return Plain(fmt::format("illegal base64 data at input byte {}", at)); };
+  // Line ends are skipped, as the standard decoder does.
+  std::string s;
+  std::vector<size_t> at;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') continue;
+    s += text[i];
+    at.push_back(i);
+  }
+  std::string out;
+  for (size_t i = 0; i < s.size(); i += 4) {
+    int v[4];
+    size_t pad = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      if (i + k >= s.size()) return illegal(at[i]);  // an incomplete quantum: where it starts
+      char c = s[i + k];
+      if (c == '=' && k >= 2) {
+        if (k == 2 && (i + 3 >= s.size() || s[i + 3] != '=')) return illegal(at[i + k]);
+        pad = 4 - k;
+        if (i + 4 != s.size()) return illegal(at[i + 4 < at.size() ? i + 4 : i + k]);
+        break;
+      }
+      v[k] = index(c);
+      if (v[k] < 0) return illegal(at[i + k]);
+    }
+    uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12);
+    if (pad < 2) n |= uint32_t(v[2]) << 6;
+    if (pad < 1) n |= uint32_t(v[3]);
+    out += static_cast<char>(n >> 16);
+    if (pad < 2) out += static_cast<char>((n >> 8) & 0xFF);
+    if (pad < 1) out += static_cast<char>(n & 0xFF);
+  }
+  return out;
+}
+
+Error BoolValue::Set(const std::string& text) {
+  if (text == "yes") {
+    *p_ = true;
+    return nullptr;
+  }
+  if (text == "no") {
+    *p_ = false;
+    return nullptr;
+  }
+  auto v = pkg::cmdline::ParseBool(text);
+  if (!v.ok()) return cli::framework::clierrors::Newf("value should be 'true' or 'false', but not '{}'", text);
+  *p_ = *v;
+  return nullptr;
+}
+
+Error BoolValue::SetNoValue() {
+  *p_ = true;
+  return nullptr;
+}
+
+std::string BytesBase64Value::String() const { return pkg::strutil::Base64(*p_); }
+
+Error BytesBase64Value::Set(const std::string& text) {
+  ORU_ASSIGN_OR_RETURN(*p_, DecodeBase64(text));
+  return nullptr;
+}
+
+std::string DurationValue::String() const { return flags::FormatDuration(p_->count()); }
+
+Error DurationValue::Set(const std::string& text) {
+  ORU_ASSIGN_OR_RETURN(int64_t ns, flags::ParseDuration(text));
+  *p_ = std::chrono::nanoseconds(ns);
+  return nullptr;
+}
+
+std::string Float32Value::String() const { return FormatFixed4(*p_); }
+
+Error Float32Value::Set(const std::string& text) {
+  auto v = pkg::cmdline::ParseFloat(text);
+  // Beyond the 64-bit range is still an error; beyond 32 bits becomes infinite.
+  if (!v.ok()) return v.error();
+  *p_ = static_cast<float>(*v);
+  return nullptr;
+}
+
+std::string Float64Value::String() const { return FormatFixed4(*p_); }
+
+Error Float64Value::Set(const std::string& text) {
+  ORU_ASSIGN_OR_RETURN(*p_, pkg::cmdline::ParseFloat(text));
+  return nullptr;
+}
+
+Error Int32Value::Set(const std::string& text) {
+  ORU_ASSIGN_OR_RETURN(int64_t v, flags::ParseInt(text, 0, 32));
+  *p_ = static_cast<int32_t>(v);
+  return nullptr;
+}
+
+Error Int64Value::Set(const std::string& text) {
+  ORU_ASSIGN_OR_RETURN(*p_, flags::ParseInt(text, 0, 64));
+  return nullptr;
+}
+
+Error Uint32Value::Set(const std::string& text) {
+  ORU_ASSIGN_OR_RETURN(uint64_t v, ParseUnsigned(text, 32));
+  *p_ = static_cast<uint32_t>(v);
+  return nullptr;
+}
+
+Error Uint64Value::Set(const std::string& text) {
+  ORU_ASSIGN_OR_RETURN(*p_, ParseUnsigned(text, 64));
+  return nullptr;
+}
+
+Error StringValue::Set(const std::string& text) {
+  *p_ = text;
+  return nullptr;
+}
+
+std::string StringArrayValue::String() const {
+  std::string out = "[";
+  for (size_t i = 0; i < p_->size(); ++i) {
+    if (i) out += ",";
+    out += (*p_)[i];
+  }
+  return out + "]";
+}
+
+Error StringArrayValue::Set(const std::string& text) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (true) {
+    size_t comma = text.find(',', start);
+    std::string_view item = std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos
+                                                                                               : comma - start);
+    items.emplace_back(TrimSpace(item));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (!changed_) p_->clear();
+  p_->insert(p_->end(), items.begin(), items.end());
+  changed_ = true;
+  return nullptr;
+}
+
+}  // namespace cli::keyvalue

@@ -1,0 +1,151 @@
+#include "cli/pkg/public/components/components.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/components/install.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/components/shell.h"
+#include "cli/pkg/components/update_check.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "fendral/errors/wrapper.h"
+#include "pkg/fs/path_error.h"
+
+extern char** environ;
+
+namespace cli::public_::components {
+
+namespace {
+
+namespace clierrors = framework::clierrors;
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+Error NoUpdateErr() {
+  return clierrors::New(fmt::format(
+      "But oru seems to be installed as a standalone binary, thus self-update is not available.\nPlease reinstall oru "
+      "following the instructions on the page {}/cli/quickstart#install",
+      buildtype::GetParams().DocsBaseURL));
+}
+
+// Runs the program with the arguments, no input, output discarded, and
+// gives what it wrote on standard error and its failure.
+std::pair<std::string, Error> RunCaptured(const std::string& program, const std::vector<std::string>& args) {
+  int pipefd[2];
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) return {"", pkg::fs::MakePathError("pipe", program, errno)};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipefd[1]);
+  if (rc != 0) {
+    ::close(pipefd[0]);
+    return {"", pkg::fs::MakePathError("fork/exec", program, rc)};
+  }
+  std::string captured;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(pipefd[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    captured.append(buf, static_cast<size_t>(n));
+  }
+  ::close(pipefd[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    return {captured, fendral::errors::Newf("exit status {}", WEXITSTATUS(status))};
+  }
+  if (WIFSIGNALED(status)) return {captured, fendral::errors::Newf("signal: {}", strsignal(WTERMSIG(status)))};
+  return {captured, nullptr};
+}
+
+}  // namespace
+
+Result<encoder::Value> Update(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) {
+  if (!cli::components::Possible()) return NoUpdateErr();
+  config::Loader loader = deps.ConfigLoader();
+  ORU_ASSIGN_OR_RETURN(cli::components::CheckResult res,
+                       cli::components::Check(ctx, *deps.Log(), loader, deps.UpdateSource(), /*force=*/true));
+  if (!res.Outdated()) {
+    ORU_RETURN_IF_ERROR(deps.Stderr().Write("Current version is the latest, no need to update.\n"));
+    return encoder::Value();
+  }
+  ORU_ASSIGN_OR_RETURN(std::string exec, cli::components::ExecPath());
+  ORU_RETURN_IF_ERROR(deps.Stderr().Write(fmt::format("Installing oru {} ...\n", res.NewVersion())));
+  ORU_RETURN_IF_ERROR(cli::components::Update(ctx, res.UpdateURL()));
+  auto [child_err, err] = RunCaptured(exec, {"components", "post-update"});
+  if (err) return clierrors::WithMessage(clierrors::New(fendral::errors::TextOf(err)), child_err);
+  ORU_RETURN_IF_ERROR(deps.Stderr().Write(fmt::format(
+      "Update is complete!\nPlease reload your shell for changes to take place.\n{}\n", child_err)));
+  return encoder::Value();
+}
+
+Result<encoder::Value> Restore(const framework::Context&, framework::Deps& deps, const framework::Args&) {
+  ORU_RETURN_IF_ERROR(deps.Stderr().Write("Restoring backup...\n"));
+  ORU_RETURN_IF_ERROR(cli::components::Restore());
+  ORU_RETURN_IF_ERROR(deps.Stderr().Write("Restoration done!\n"));
+  return encoder::Value();
+}
+
+framework::RunFunc PostUpdate(std::shared_ptr<NodeRef> self) {
+  return [self](const framework::Context& ctx, framework::Deps& deps, const framework::Args&) -> Result<encoder::Value> {
+    if (!self->node) {
+      std::fprintf(stderr, "oru: post-update ran outside its command tree\n");
+      std::abort();
+    }
+    ORU_RETURN_IF_ERROR(cli::components::PostUpdate(ctx, deps, *self->node->Root()));
+    return encoder::Value();
+  };
+}
+
+framework::Command CMD() {
+  auto post_update = std::make_shared<NodeRef>();
+  return framework::Command{
+      .use = "components",
+      .short_help = "Manage installed components",
+      .sub_commands =
+          {
+              {
+                  .use = "update",
+                  .short_help = "Ensure that the latest version of all installed components is installed",
+                  .run = Update,
+              },
+              {
+                  .use = "post-update",
+                  .short_help = "Make all necessary post-update steps, i.e. update bundled binaries",
+                  .run = PostUpdate(post_update),
+                  .hidden = true,
+                  // Called once with this command's node when the tree is
+                  // built; the run needs it to reach the root.
+                  .register_flag_completion = [post_update](pkg::cmdline::Command& node,
+                                                            framework::Deps&) { post_update->node = &node; },
+              },
+              {
+                  .use = "restore",
+                  .short_help = "Restore the installation to its previous state",
+                  .run = Restore,
+              },
+          },
+      .skip_update_check = true,
+  };
+}
+
+}  // namespace cli::public_::components

@@ -1,0 +1,117 @@
+#include "cli/pkg/public/config/config_cmd.h"
+
+#include <fmt/format.h>
+
+#include "cli/pkg/config/flags.h"
+#include "cli/pkg/config/key_data.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/config/output.h"
+#include "cli/pkg/framework/deps.h"
+#include "pkg/cmdline/flag.h"
+
+namespace cli::public_::config {
+
+namespace cfg = cli::config;
+namespace clierrors = framework::clierrors;
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+namespace {
+
+bool IsKeyProperty(const std::string& property) {
+  return property == "service-account-key" || property == "user-account-key";
+}
+
+bool IsBoolProperty(const std::string& property) {
+  return property == "instance-service-account" || property == "no-browser" || property == "fed-auth-browser-skip";
+}
+
+void ResetConflictingProperties(cfg::Config& c, const std::string& property) {
+  if (property == "token" || property == "federation-id" || property == "service-account-key" ||
+      property == "instance-service-account") {
+    c.Token.clear();
+    c.ServiceAccountKey.reset();
+    c.InstanceServiceAccount = false;
+    c.FederationID.clear();
+  } else if (property == "folder-id" || property == "folder-name") {
+    c.FolderID.clear();
+    c.FolderName.clear();
+  }
+}
+
+Error SetProperty(cfg::Config& c, const std::string& property, const std::string& value) {
+  if (IsKeyProperty(property)) {
+    auto& field = property == "service-account-key" ? c.ServiceAccountKey : c.UserAccountKey;
+    if (value.empty()) {
+      field.reset();
+      return nullptr;
+    }
+    ORU_ASSIGN_OR_RETURN(cfg::KeyData key, cfg::ReadKeyFromJSONFile(value));
+    field = std::move(key);
+    return nullptr;
+  }
+  pkg::cmdline::FlagSet flags("config");
+  cfg::BindAllFlags(c, flags);
+  pkg::cmdline::Flag* flag = flags.Lookup(property);
+  if (!flag) return clierrors::New(fmt::format("unknown config field '{}'", property));
+  // Unsetting a boolean property turns it off.
+  if (value.empty() && IsBoolProperty(property)) return flag->value->Set("false");
+  return flag->value->Set(value);
+}
+
+}  // namespace
+
+ConfigCmd::ConfigCmd(cfg::Loader loader, cfg::Profiles profiles, std::string name)
+    : loader_(std::move(loader)), profiles_(std::move(profiles)), name_(std::move(name)) {
+  config_ = profiles_.Conf(name_);
+}
+
+Result<ConfigCmd> ConfigCmd::Init(framework::Deps& deps) {
+  cfg::Loader loader = deps.ConfigLoader();
+  ORU_ASSIGN_OR_RETURN(cfg::Profiles profiles, loader.LoadProfilesFromConfigPath());
+  std::string name = deps.UserSetProfile().empty() ? profiles.CurrentProfile() : deps.UserSetProfile();
+  ORU_RETURN_IF_ERROR(cfg::ValidateProfileName(name));
+  return ConfigCmd(std::move(loader), std::move(profiles), std::move(name));
+}
+
+Result<encoder::Value> ConfigCmd::List(framework::Deps& deps) {
+  if (!config_) return clierrors::New(fmt::format("profile '{}' not found", name_));
+  ORU_RETURN_IF_ERROR(WriteSecretText(deps.Stdout(), cfg::EncodeConfig(*config_)));
+  return encoder::Value();
+}
+
+Result<encoder::Value> ConfigCmd::Get(framework::Deps& deps, const std::string& property) {
+  if (!config_) return clierrors::New(fmt::format("profile '{}' not found", name_));
+  if (IsKeyProperty(property)) {
+    const auto& key = property == "service-account-key" ? config_->ServiceAccountKey : config_->UserAccountKey;
+    encoder::Json json = key ? encoder::Json(cfg::KeyToJSON(*key)) : encoder::Json(nullptr);
+    return encoder::Value::Plain("*iamkey.Key", std::move(json)).AsSecret();
+  }
+  cfg::Config copy = *config_;
+  pkg::cmdline::FlagSet flags("config");
+  cfg::BindAllFlags(copy, flags);
+  pkg::cmdline::Flag* flag = flags.Lookup(property);
+  if (!flag) return clierrors::New(fmt::format("unknown config field '{}'", property));
+  std::string text = flag->value->String();
+  if (text.empty()) return encoder::Value();
+  if (property == "token") {
+    ORU_RETURN_IF_ERROR(WriteSecretText(deps.Stdout(), text + "\n"));
+  } else {
+    ORU_RETURN_IF_ERROR(deps.Stdout().Write(text + "\n"));
+  }
+  return encoder::Value();
+}
+
+Result<encoder::Value> ConfigCmd::Set(const std::string& property, const std::string& value) {
+  // The change is made on a copy, so a failure leaves everything as loaded.
+  cfg::Config working = config_ ? *config_ : cfg::Config{};
+  if (!value.empty()) ResetConflictingProperties(working, property);
+  ORU_RETURN_IF_ERROR(SetProperty(working, property, value));
+  config_ = std::make_shared<cfg::Config>(std::move(working));
+  profiles_.All[name_] = config_;
+  if (cfg::IsEmpty(*config_)) profiles_.Delete(name_);
+  ORU_RETURN_IF_ERROR(loader_.SaveProfilesToConfigPath(profiles_));
+  return encoder::Value();
+}
+
+}  // namespace cli::public_::config

@@ -1,0 +1,38 @@
+// The properties of one profile as the config commands see them: the loaded
+// profiles file, the selected profile and the reading and writing of one
+// property by name.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/pkg/config/loader.h"
+#include "cli/pkg/encoder/value.h"
+#include "cli/pkg/framework/deps.h"
+
+namespace cli::public_::config {
+
+class ConfigCmd {
+ public:
+  // Loads the profiles file and selects the profile: --profile, else the
+  // file's current one, else "default".
+  static fendral::errors::Result<ConfigCmd> Init(framework::Deps& deps);
+
+  fendral::errors::Result<encoder::Value> List(framework::Deps& deps);
+  fendral::errors::Result<encoder::Value> Get(framework::Deps& deps, const std::string& property);
+  // An empty value unsets the property. The file is written only when the
+  // whole change succeeded.
+  fendral::errors::Result<encoder::Value> Set(const std::string& property, const std::string& value);
+
+  const cli::config::Profiles& profiles() const { return profiles_; }
+
+ private:
+  ConfigCmd(cli::config::Loader loader, cli::config::Profiles profiles, std::string name);
+
+  cli::config::Loader loader_;
+  cli::config::Profiles profiles_;
+  std::shared_ptr<cli::config::Config> config_;  // null when the profile does not exist
+  std::string name_;
+};
+
+}  // namespace cli::public_::config

@@ -1,0 +1,140 @@
+#include "sdk/credentials_instance.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "api/pkg/log/grpcbridge/grpcbridge.h"
+#include "sdk/pkg/sdkerrors/sdkerrors.h"
+
+namespace sdk {
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+struct metadataTokenReply {
+  std::string access_token;
+  int64_t expires_in = 0;
+  std::string token_type;
+};
+
+const char* JSONKind(const nlohmann::json& v) {
+  if (v.is_string()) return "string";
+  if (v.is_number()) return "number";
+  if (v.is_boolean()) return "bool";
+  if (v.is_array()) return "array";
+  return "object";
+}
+
+// Reads the reply the way a Go JSON decoder fills a struct: unknown keys are
+// ignored, null leaves a field unset, a value of the wrong type is an error.
+Result<metadataTokenReply> DecodeReply(const std::string& body) {
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(body);
+  } catch (const nlohmann::json::exception& e) {
+    if (body.find_first_not_of(" \t\r\n") == std::string::npos) {
+      return fendral::errors::Plain("unexpected end of JSON input");
+    }
+    std::string what = e.what();
+    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
+    return fendral::errors::Plain(what);
+  }
+  if (doc.is_null()) return metadataTokenReply{};
+  if (!doc.is_object()) {
+    return fendral::errors::Plain(
+        fmt::format("json: cannot unmarshal {} into Go value of type sdk.metadataTokenReply", JSONKind(doc)));
+  }
+  metadataTokenReply reply;
+  auto mismatch = [](const nlohmann::json& v, const char* field, const char* type) {
+    return fendral::errors::Plain(fmt::format("json: cannot unmarshal {} into Go struct field .{} of type {}",
+                                              v.is_number() ? "number " + v.dump() : JSONKind(v), field, type));
+  };
+  for (const auto& [name, value] : doc.items()) {
+    if (value.is_null()) continue;
+    if (name == "access_token" || name == "token_type") {
+      if (!value.is_string()) return mismatch(value, name.c_str(), "string");
+      (name == "access_token" ? reply.access_token : reply.token_type) = value.get<std::string>();
+    } else if (name == "expires_in") {
+      if (!value.is_number_integer() ||
+          (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))) {
+        return mismatch(value, "expires_in", "int64");
+      }
+      reply.expires_in = value.get<int64_t>();
+    }
+  }
+  return reply;
+}
+
+}  // namespace
+
+instanceServiceAccountCredentials::instanceServiceAccountCredentials(std::string metadata_service_addr,
+                                                                     MetadataHTTPClient client)
+    : metadataServiceAddr_(std::move(metadata_service_addr)),
+      client_(client),
+      log_([](api::log::Level level, std::string_view msg) { api::log::grpcbridge::Forward(level, msg, {}); }),
+      now_([] { return std::chrono::system_clock::now(); }) {}
+
+Result<CreateIamTokenResponse> instanceServiceAccountCredentials::IAMToken(const pkg::context::Context& ctx) {
+  std::string url = "http://" + metadataServiceAddr_ + kInstanceServiceAccountTokenPath;
+  auto token = iamToken(ctx, url);
+  if (!token.ok()) {
+    return sdkerrors::WithMessage(
+        token.error(),
+        "failed to get compute instance service account token from instance metadata service: GET " + url);
+  }
+  return token;
+}
+
+Result<CreateIamTokenResponse> instanceServiceAccountCredentials::iamToken(const pkg::context::Context& ctx,
+                                                                           const std::string& url) {
+  const HTTPHeaders headers = {{"Metadata-Flavor", "Google"}};
+  log_(api::log::Level::kInfo,
+       "Going to request instance SA token in metadata service:\n" +
+           MetadataHTTPClient::RequestText(metadataServiceAddr_, kInstanceServiceAccountTokenPath, headers));
+  auto resp = client_.Get(ctx, metadataServiceAddr_, kInstanceServiceAccountTokenPath, headers,
+                          /*read_body_for_404=*/false);
+  if (!resp.ok()) return fendral::errors::Plain(resp.error()->Text() + ".\nAre you inside compute instance?");
+  log_(api::log::Level::kInfo,
+       "Metadata service instance SA token response (without body, because contains sensitive token):\n" + resp->head);
+
+  if (resp->status_code == 404) {
+    return fendral::errors::Plain(resp->status +
+                                  ".\nIs this compute instance running using Service Account? That is, "
+                                  "Instance.service_account_id should not be empty.");
+  }
+  if (resp->status_code != 200) {
+    std::string body = resp->body_error ? "Failed response body read failed: " + resp->body_error->Text() : resp->body;
+    log_(api::log::Level::kError,
+         fmt::format("Metadata service instance SA token get failed: {}. Body:\n{}", resp->status, body));
+    return fendral::errors::Plain(resp->status);
+  }
+  if (resp->body_error) return fendral::errors::Plain("reponse read failed: " + resp->body_error->Text());
+  auto reply = DecodeReply(resp->body);
+  if (!reply.ok()) {
+    // The body is not logged: it carries the token.
+    log_(api::log::Level::kError,
+         "Failed to unmarshal instance metadata service SA token response body.\nError: " + reply.error()->Text());
+    return sdkerrors::WithMessage(reply.error(), "body unmarshal failed");
+  }
+  CreateIamTokenResponse out;
+  out.iam_token = reply->access_token;
+  google::protobuf::Timestamp expires;
+  int64_t now = std::chrono::floor<std::chrono::seconds>(now_().time_since_epoch()).count();
+  expires.set_seconds(now + reply->expires_in - 1);
+  expires.set_nanos(0);
+  out.expires_at = expires;
+  return out;
+}
+
+std::shared_ptr<NonExchangeableCredentials> InstanceServiceAccount() {
+  return newInstanceServiceAccountCredentials(kDefaultMetadataServiceAddr);
+}
+
+std::shared_ptr<instanceServiceAccountCredentials> newInstanceServiceAccountCredentials(
+    std::string metadata_service_addr, MetadataHTTPClient client) {
+  return std::make_shared<instanceServiceAccountCredentials>(std::move(metadata_service_addr), client);
+}
+
+}  // namespace sdk

@@ -1,0 +1,147 @@
+#include "sdk/dial/proxy.h"
+
+#include <arpa/inet.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "fendral/errors/wrapper.h"
+
+namespace sdk::dial {
+
+namespace {
+
+std::string Getenv(const char* upper, const char* lower) {
+  const char* v = std::getenv(upper);
+  if (v == nullptr || *v == '\0') v = std::getenv(lower);
+  return v ? v : "";
+}
+
+std::string ToLower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// host and port of "host:port" or "[v6]:port"; the port may be empty.
+std::pair<std::string, std::string> SplitHostPort(std::string_view address) {
+  if (!address.empty() && address.front() == '[') {
+    auto close = address.find(']');
+    if (close != std::string_view::npos) {
+      std::string host(address.substr(1, close - 1));
+      std::string_view rest = address.substr(close + 1);
+      return {host, rest.size() > 1 && rest[0] == ':' ? std::string(rest.substr(1)) : ""};
+    }
+  }
+  auto colon = address.rfind(':');
+  if (colon == std::string_view::npos || address.find(':') != colon) return {std::string(address), ""};
+  return {std::string(address.substr(0, colon)), std::string(address.substr(colon + 1))};
+}
+
+struct Ip {
+  int family = 0;
+  unsigned char bytes[16] = {};
+};
+
+std::optional<Ip> ParseIp(const std::string& text) {
+  Ip ip;
+  if (inet_pton(AF_INET, text.c_str(), ip.bytes) == 1) {
+    ip.family = AF_INET;
+    return ip;
+  }
+  if (inet_pton(AF_INET6, text.c_str(), ip.bytes) == 1) {
+    ip.family = AF_INET6;
+    return ip;
+  }
+  return std::nullopt;
+}
+
+bool IsLoopback(const Ip& ip) {
+  if (ip.family == AF_INET) return ip.bytes[0] == 127;
+  static const unsigned char kLoop[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  return std::memcmp(ip.bytes, kLoop, 16) == 0;
+}
+
+bool InCidr(const Ip& ip, const std::string& cidr) {
+  auto slash = cidr.find('/');
+  auto net = ParseIp(cidr.substr(0, slash));
+  if (!net || net->family != ip.family) return false;
+  int bits = std::atoi(cidr.c_str() + slash + 1);
+  int total = ip.family == AF_INET ? 32 : 128;
+  if (bits < 0 || bits > total) return false;
+  for (int i = 0; i < bits; ++i) {
+    int mask = 0x80 >> (i % 8);
+    if ((ip.bytes[i / 8] & mask) != (net->bytes[i / 8] & mask)) return false;
+  }
+  return true;
+}
+
+// Whether NO_PROXY exempts host:port.
+bool Exempt(const std::string& no_proxy, const std::string& host, const std::string& port) {
+  std::string lhost = ToLower(host);
+  auto ip = ParseIp(lhost);
+  size_t start = 0;
+  while (start <= no_proxy.size()) {
+    size_t comma = no_proxy.find(',', start);
+    std::string entry = ToLower(no_proxy.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    start = comma == std::string::npos ? no_proxy.size() + 1 : comma + 1;
+    while (!entry.empty() && entry.front() == ' ') entry.erase(entry.begin());
+    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+    if (entry.empty()) continue;
+    if (entry == "*") return true;
+    if (entry.find('/') != std::string::npos) {
+      if (ip && InCidr(*ip, entry)) return true;
+      continue;
+    }
+    auto [ehost, eport] = SplitHostPort(entry);
+    if (!eport.empty() && eport != port) continue;
+    if (auto eip = ParseIp(ehost)) {
+      if (ip && eip->family == ip->family && std::memcmp(eip->bytes, ip->bytes, 16) == 0) return true;
+      continue;
+    }
+    if (ip) continue;
+    if (ehost.front() == '.') {
+      if (lhost.size() > ehost.size() && lhost.ends_with(ehost)) return true;
+      continue;
+    }
+    if (lhost == ehost || (lhost.size() > ehost.size() && lhost.ends_with("." + ehost))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const ProxyEnvironment& EnvironmentProxies() {
+  static const ProxyEnvironment env{Getenv("HTTPS_PROXY", "https_proxy"), Getenv("NO_PROXY", "no_proxy")};
+  return env;
+}
+
+fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironment& env, const std::string& address) {
+  if (env.https_proxy.empty()) return std::optional<ProxyURL>();
+  auto [host, port] = SplitHostPort(address);
+  std::string lhost = ToLower(host);
+  if (lhost == "localhost") return std::optional<ProxyURL>();
+  if (auto ip = ParseIp(lhost); ip && IsLoopback(*ip)) return std::optional<ProxyURL>();
+  if (Exempt(env.no_proxy, host, port)) return std::optional<ProxyURL>();
+
+  std::string url = env.https_proxy;
+  auto scheme_end = url.find("://");
+  if (scheme_end == std::string::npos) {
+    url = "http://" + url;
+    scheme_end = 4;
+  }
+  std::string scheme = ToLower(url.substr(0, scheme_end));
+  std::string rest = url.substr(scheme_end + 3);
+  if (scheme != "http" && scheme != "https" && scheme != "socks5") {
+    return fendral::errors::Newf("invalid proxy address {}: unsupported scheme {}", env.https_proxy, scheme);
+  }
+  rest = rest.substr(0, rest.find('/'));
+  std::string hostport = rest.substr(rest.rfind('@') == std::string::npos ? 0 : rest.rfind('@') + 1);
+  if (hostport.empty()) return fendral::errors::Newf("invalid proxy address {}", env.https_proxy);
+  if (SplitHostPort(hostport).second.empty()) hostport += scheme == "https" ? ":443" : ":80";
+  return std::optional<ProxyURL>(ProxyURL{.url = url, .host = hostport});
+}
+
+}  // namespace sdk::dial

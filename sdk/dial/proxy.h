@@ -1,0 +1,39 @@
+// The HTTPS proxy that applies to a service address, by the standard
+// environment rule: HTTPS_PROXY (or https_proxy) unless NO_PROXY (or
+// no_proxy) exempts the host; localhost and loopback addresses go direct.
+// The gRPC runtime opens the CONNECT tunnel itself through its proxy
+// channel argument (with Basic authorisation from "user:pass@").
+//
+//   ORU_ASSIGN_OR_RETURN(auto proxy, ProxyForAddress("compute.api.example:443"));
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "fendral/errors/error.h"
+
+namespace sdk::dial {
+
+struct ProxyEnvironment {
+  std::string https_proxy;  // HTTPS_PROXY, else https_proxy
+  std::string no_proxy;     // NO_PROXY, else no_proxy
+};
+
+// The process environment, read once.
+const ProxyEnvironment& EnvironmentProxies();
+
+// A proxy as the runtime takes it: "http://[user[:password]@]host:port".
+struct ProxyURL {
+  std::string url;
+  std::string host;  // host:port of the proxy
+};
+
+// No proxy (nullopt) means dial directly. A proxy value that is not a URL
+// fails; a value without a scheme is read as http.
+fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironment& env, const std::string& address);
+
+inline fendral::errors::Result<std::optional<ProxyURL>> ProxyForAddress(const std::string& address) {
+  return ChooseProxy(EnvironmentProxies(), address);
+}
+
+}  // namespace sdk::dial

@@ -1,0 +1,43 @@
+#include "sdk/dial/proxy.h"
+
+#include <gtest/gtest.h>
+
+namespace sdk::dial {
+namespace {
+
+TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
+  struct Row {
+    const char* https_proxy;
+    const char* no_proxy;
+    const char* address;
+    const char* want;  // "" = direct
+  };
+  const Row rows[] = {
+      {"", "", "compute.api.example:443", ""},                                   // no proxy configured
+      {"proxy.corp:3128", "", "compute.api.example:443", "http://proxy.corp:3128"},  // no scheme: http
+      {"http://u:p@proxy.corp:3128", "", "a.example:443", "http://u:p@proxy.corp:3128"},
+      {"http://proxy.corp", "", "a.example:443", "http://proxy.corp"},           // default port kept in host only
+      {"proxy:1", "", "localhost:443", ""},                                      // localhost is direct
+      {"proxy:1", "", "127.0.0.1:8443", ""},                                     // loopback is direct
+      {"proxy:1", "", "[::1]:8443", ""},
+      {"proxy:1", "api.example", "compute.api.example:443", ""},                 // subdomain exempt
+      {"proxy:1", "api.example", "api.example:443", ""},                         // the name itself
+      {"proxy:1", ".api.example", "api.example:443", "http://proxy:1"},          // leading dot: subdomains only
+      {"proxy:1", "other.example, api.example:8443", "api.example:443", "http://proxy:1"},  // port must match
+      {"proxy:1", "api.example:443", "api.example:443", ""},
+      {"proxy:1", "10.0.0.0/8", "10.1.2.3:443", ""},                             // CIDR
+      {"proxy:1", "10.0.0.0/8", "11.1.2.3:443", "http://proxy:1"},
+      {"proxy:1", "*", "anything:443", ""},
+  };
+  for (const Row& row : rows) {
+    auto got = ChooseProxy({row.https_proxy, row.no_proxy}, row.address);
+    ASSERT_TRUE(got.ok()) << row.address;
+    EXPECT_EQ(got->has_value() ? (*got)->url : "", row.want) << row.https_proxy << " / " << row.no_proxy << " / " << row.address;
+  }
+  auto proxy = ChooseProxy({"http://u:p@proxy.corp", ""}, "a.example:443");
+  EXPECT_EQ((*proxy)->host, "proxy.corp:80");
+  EXPECT_FALSE(ChooseProxy({"ftp://proxy", ""}, "a.example:443").ok());
+}
+
+}  // namespace
+}  // namespace sdk::dial

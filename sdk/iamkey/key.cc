@@ -1,0 +1,411 @@
+#include "sdk/iamkey/key.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/util/time_util.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "fendral/errors/wrapper.h"
+#include "pkg/fs/fs.h"
+#include "pkg/strutil/quote.h"
+#include "sdk/pkg/sdkerrors/sdkerrors.h"
+
+namespace sdk::iamkey {
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+using google::protobuf::util::TimeUtil;
+
+constexpr const char* kKeyMessage = "zarvok.cloud.sdk.v1.Key";
+
+// "op path: reason" with the reason as the C library words it, lower-cased
+// at the start the way the system's messages read elsewhere.
+std::string ErrnoText(int err) {
+  std::string reason = std::strerror(err);
+  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
+}
+
+Error PathError(std::string_view op, std::string_view path, int err) {
+  return fendral::errors::Plain(fmt::format("{} {}: {}", op, path, ErrnoText(err)));
+}
+
+bool ValidUTF8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len; ++k) {
+      auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc >> 6) != 0x2) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+// A JSON string literal; "<", ">" and "&" as Unicode escapes.
+std::string JSONString(std::string_view s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '<': out += "\\u003c"; break;
+      case '>': out += "\\u003e"; break;
+      case '&': out += "\\u0026"; break;
+      default:
+        if (c < 0x20) {
+          out += fmt::format("\\u{:04x}", c);
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+bool ValidTimestamp(const google::protobuf::Timestamp& ts) {
+  return ts.seconds() >= TimeUtil::kTimestampMinSeconds && ts.seconds() <= TimeUtil::kTimestampMaxSeconds &&
+         ts.nanos() >= 0 && ts.nanos() <= 999999999;
+}
+
+struct Member {
+  const char* proto_name;
+  const char* json_name;
+};
+
+// The members in field-number order.
+constexpr Member kMembers[] = {
+    {"id", "id"},
+    {"user_account_id", "userAccountId"},
+    {"service_account_id", "serviceAccountId"},
+    {"created_at", "createdAt"},
+    {"description", "description"},
+    {"key_algorithm", "keyAlgorithm"},
+    {"public_key", "publicKey"},
+    {"private_key", "privateKey"},
+};
+
+Error ParseError(std::string text) { return fendral::errors::Plain("proto: " + std::move(text)); }
+
+Result<std::string> StringValue(const nlohmann::ordered_json& value, const char* name) {
+  if (!value.is_string()) {
+    return ParseError(fmt::format("invalid value for string field {}: {}", name, value.dump()));
+  }
+  return value.get<std::string>();
+}
+
+Result<int32_t> AlgorithmValue(const nlohmann::ordered_json& value) {
+  if (value.is_string()) {
+    auto name = value.get<std::string>();
+    for (int32_t v : {kAlgorithmUnspecified, kRsa2048, kRsa4096}) {
+      if (AlgorithmName(v) == name) return v;
+    }
+    return ParseError(fmt::format("invalid value for enum field key_algorithm: {}", value.dump()));
+  }
+  if (value.is_number_integer()) {
+    if (value.is_number_unsigned() ? value.get<uint64_t>() <= INT32_MAX
+                                   : (value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX)) {
+      return static_cast<int32_t>(value.get<int64_t>());
+    }
+  }
+  return ParseError(fmt::format("invalid value for enum field key_algorithm: {}", value.dump()));
+}
+
+// Reads a field of a reflected message as a string, or "" when the message
+// has no such field.
+std::string ReflectedString(const google::protobuf::Message& m, const char* name) {
+  const auto* f = m.GetDescriptor()->FindFieldByName(name);
+  if (!f || f->cpp_type() != google::protobuf::FieldDescriptor::CPPTYPE_STRING || f->is_repeated()) return "";
+  return m.GetReflection()->GetString(m, f);
+}
+
+}  // namespace
+
+std::string_view AlgorithmName(int32_t value) {
+  switch (value) {
+    case kAlgorithmUnspecified: return "ALGORITHM_UNSPECIFIED";
+    case kRsa2048: return "RSA_2048";
+    case kRsa4096: return "RSA_4096";
+    default: return "";
+  }
+}
+
+bool Key::operator==(const Key& other) const {
+  auto same_time = [](const std::optional<google::protobuf::Timestamp>& a,
+                      const std::optional<google::protobuf::Timestamp>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->seconds() == b->seconds() && a->nanos() == b->nanos());
+  };
+  return id == other.id && subject == other.subject && subject_id == other.subject_id &&
+         same_time(created_at, other.created_at) && description == other.description &&
+         key_algorithm == other.key_algorithm && public_key == other.public_key && private_key == other.private_key;
+}
+
+std::string SubjectGoString(const Key& key) {
+  switch (key.subject) {
+    case SubjectKind::kNone: return "<nil>";
+    case SubjectKind::kUserAccount:
+      return "&iamkey.Key_UserAccountId{UserAccountId:" + pkg::strutil::Quote(key.subject_id) + "}";
+    case SubjectKind::kServiceAccount:
+      return "&iamkey.Key_ServiceAccountId{ServiceAccountId:" + pkg::strutil::Quote(key.subject_id) + "}";
+  }
+  return "<nil>";
+}
+
+Key New(const google::protobuf::Message& reply) {
+  if (reply.GetDescriptor()->full_name() != "zarvok.cloud.iam.v1.CreateKeyResponse") {
+    std::fprintf(stderr, "iamkey.New: unexpected message %s\n", reply.GetDescriptor()->full_name().c_str());
+    std::abort();
+  }
+  Key key;
+  key.private_key = ReflectedString(reply, "private_key");
+  const auto* key_field = reply.GetDescriptor()->FindFieldByName("key");
+  const auto* refl = reply.GetReflection();
+  if (!key_field || !refl->HasField(reply, key_field)) return key;
+  const auto& k = refl->GetMessage(reply, key_field);
+  const auto* kd = k.GetDescriptor();
+  const auto* kr = k.GetReflection();
+  key.id = ReflectedString(k, "id");
+  key.description = ReflectedString(k, "description");
+  key.public_key = ReflectedString(k, "public_key");
+  if (const auto* f = kd->FindFieldByName("key_algorithm"); f && f->enum_type()) {
+    key.key_algorithm = kr->GetEnumValue(k, f);
+  }
+  if (const auto* f = kd->FindFieldByName("created_at"); f && f->message_type() && kr->HasField(k, f)) {
+    const auto& ts = kr->GetMessage(k, f);
+    google::protobuf::Timestamp t;
+    const auto* td = ts.GetDescriptor();
+    t.set_seconds(ts.GetReflection()->GetInt64(ts, td->FindFieldByName("seconds")));
+    t.set_nanos(ts.GetReflection()->GetInt32(ts, td->FindFieldByName("nanos")));
+    key.created_at = t;
+  }
+  if (const auto* oneof = kd->FindOneofByName("subject")) {
+    if (const auto* set = kr->GetOneofFieldDescriptor(k, oneof)) {
+      if (set->name() == "service_account_id") {
+        key.subject = SubjectKind::kServiceAccount;
+      } else if (set->name() == "user_account_id") {
+        key.subject = SubjectKind::kUserAccount;
+      } else {
+        std::fprintf(stderr, "unexpected key subject: %s\n", set->full_name().c_str());
+        std::abort();
+      }
+      key.subject_id = kr->GetString(k, set);
+    }
+  }
+  return key;
+}
+
+Result<std::vector<KeyMember>> Members(const Key& key) {
+  std::vector<KeyMember> members;
+  auto add_string = [&](std::string_view name, const std::string& value, bool always) -> Error {
+    if (value.empty() && !always) return nullptr;
+    if (!ValidUTF8(value)) {
+      return ParseError(fmt::format("field {}.{} contains invalid UTF-8", kKeyMessage, name));
+    }
+    members.push_back({name, value, false});
+    return nullptr;
+  };
+  ORU_RETURN_IF_ERROR(add_string("id", key.id, false));
+  if (key.subject == SubjectKind::kUserAccount) {
+    ORU_RETURN_IF_ERROR(add_string("user_account_id", key.subject_id, true));
+  } else if (key.subject == SubjectKind::kServiceAccount) {
+    ORU_RETURN_IF_ERROR(add_string("service_account_id", key.subject_id, true));
+  }
+  if (key.created_at) {
+    if (!ValidTimestamp(*key.created_at)) {
+      return ParseError(fmt::format("google.protobuf.Timestamp: seconds:{} nanos:{} is out of range",
+                                    key.created_at->seconds(), key.created_at->nanos()));
+    }
+    members.push_back({"created_at", TimeUtil::ToString(*key.created_at), false});
+  }
+  ORU_RETURN_IF_ERROR(add_string("description", key.description, false));
+  if (key.key_algorithm != 0) {
+    auto name = AlgorithmName(key.key_algorithm);
+    members.push_back(
+        {"key_algorithm", name.empty() ? std::to_string(key.key_algorithm) : std::string(name), name.empty()});
+  }
+  ORU_RETURN_IF_ERROR(add_string("public_key", key.public_key, false));
+  ORU_RETURN_IF_ERROR(add_string("private_key", key.private_key, false));
+  return members;
+}
+
+Result<std::string> MarshalJSON(const Key& key) {
+  ORU_ASSIGN_OR_RETURN(auto members, Members(key));
+  if (members.empty()) return std::string("{}");
+  std::string out = "{\n";
+  for (size_t i = 0; i < members.size(); ++i) {
+    const auto& m = members[i];
+    out += fmt::format("   \"{}\": {}{}\n", m.name, m.is_number ? m.value : JSONString(m.value),
+                       i + 1 < members.size() ? "," : "");
+  }
+  out += "}";
+  return out;
+}
+
+Result<Key> UnmarshalJSON(std::string_view data) {
+  nlohmann::ordered_json doc;
+  try {
+    doc = nlohmann::ordered_json::parse(data);
+  } catch (const nlohmann::json::exception& e) {
+    std::string what = e.what();
+    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
+    return ParseError("syntax error: " + what);
+  }
+  if (!doc.is_object()) return ParseError("syntax error: unexpected token " + doc.dump());
+
+  Key key;
+  bool seen[std::size(kMembers)] = {};
+  for (const auto& [name, value] : doc.items()) {
+    size_t index = std::size(kMembers);
+    for (size_t i = 0; i < std::size(kMembers); ++i) {
+      if (name == kMembers[i].proto_name || name == kMembers[i].json_name) index = i;
+    }
+    if (index == std::size(kMembers)) return ParseError(fmt::format("unknown field \"{}\"", name));
+    const char* proto_name = kMembers[index].proto_name;
+    if (seen[index]) return ParseError(fmt::format("duplicate field \"{}\"", name));
+    seen[index] = true;
+    if (value.is_null()) continue;
+    switch (index) {
+      case 0: {
+        ORU_ASSIGN_OR_RETURN(key.id, StringValue(value, proto_name));
+        break;
+      }
+      case 1:
+      case 2: {
+        if (key.subject != SubjectKind::kNone) {
+          return ParseError(fmt::format("error parsing \"{}\", oneof {}.subject is already set", name, kKeyMessage));
+        }
+        ORU_ASSIGN_OR_RETURN(key.subject_id, StringValue(value, proto_name));
+        key.subject = index == 1 ? SubjectKind::kUserAccount : SubjectKind::kServiceAccount;
+        break;
+      }
+      case 3: {
+        google::protobuf::Timestamp ts;
+        if (!value.is_string() || !TimeUtil::FromString(value.get<std::string>(), &ts) || !ValidTimestamp(ts)) {
+          return ParseError(fmt::format("invalid google.protobuf.Timestamp value {}", value.dump()));
+        }
+        key.created_at = ts;
+        break;
+      }
+      case 4: {
+        ORU_ASSIGN_OR_RETURN(key.description, StringValue(value, proto_name));
+        break;
+      }
+      case 5: {
+        ORU_ASSIGN_OR_RETURN(key.key_algorithm, AlgorithmValue(value));
+        break;
+      }
+      case 6: {
+        ORU_ASSIGN_OR_RETURN(key.public_key, StringValue(value, proto_name));
+        break;
+      }
+      case 7: {
+        ORU_ASSIGN_OR_RETURN(key.private_key, StringValue(value, proto_name));
+        break;
+      }
+    }
+  }
+  return key;
+}
+
+Error WriteToJSONFile(const std::string& path, const Key& key) {
+  auto json = MarshalJSON(key);
+  if (!json.ok()) return sdkerrors::WithMessage(json.error(), "key marshal fail");
+  auto fail = [&](Error cause) {
+    return sdkerrors::WithMessage(std::move(cause), fmt::format("file '{}' write fail", path));
+  };
+
+  // The new content goes to a private file beside the target and is renamed
+  // over it: the target never holds the key under a wider mode, and a link
+  // at the target is replaced rather than written through.
+  std::string tmpl = pkg::fs::Join(pkg::fs::Dir(path), "." + pkg::fs::Base(path) + ".tmp-XXXXXX");
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return fail(PathError("open", path, errno));
+  auto discard = [&](Error cause) {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    return fail(std::move(cause));
+  };
+  if (::fchmod(fd, 0600) != 0) return discard(PathError("chmod", tmpl, errno));
+  std::string_view rest = *json;
+  while (!rest.empty()) {
+    ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return discard(PathError("write", tmpl, errno));
+    }
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::fsync(fd) != 0) return discard(PathError("sync", tmpl, errno));
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    return fail(PathError("close", tmpl, err));
+  }
+  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    return fail(fendral::errors::Plain(fmt::format("rename {} {}: {}", tmpl, path, ErrnoText(err))));
+  }
+  return nullptr;
+}
+
+Result<Key> ReadFromJSONFile(const std::string& path) {
+  auto fail = [&](Error cause) {
+    return sdkerrors::WithMessage(std::move(cause), fmt::format("key file '{}' read fail", path));
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(PathError("open", path, errno));
+  std::string data;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return fail(PathError("read", path, err));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ReadFromJSONBytes(data);
+}
+
+Result<Key> ReadFromJSONBytes(std::string_view data) {
+  auto key = UnmarshalJSON(data);
+  if (!key.ok()) return sdkerrors::WithMessage(key.error(), "key unmarshal fail");
+  return key;
+}
+
+}  // namespace sdk::iamkey

@@ -1,0 +1,94 @@
+// The authorised key of a service or user account as the user keeps it: a key
+// file holding the key's id, its account, both PEM halves and a few details.
+//
+//   ORU_ASSIGN_OR_RETURN(sdk::iamkey::Key key, sdk::iamkey::ReadFromJSONFile("key.json"));
+//   ORU_RETURN_IF_ERROR(sdk::iamkey::WriteToJSONFile("copy.json", key));
+#pragma once
+
+#include <google/protobuf/timestamp.pb.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fendral/errors/error.h"
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace sdk::iamkey {
+
+// The values of the IAM key algorithm enumeration; other numbers may be read
+// from a file and are kept as they are.
+inline constexpr int32_t kAlgorithmUnspecified = 0;
+inline constexpr int32_t kRsa2048 = 1;
+inline constexpr int32_t kRsa4096 = 2;
+
+// The name of an algorithm value ("RSA_2048"), or empty for an unknown number.
+std::string_view AlgorithmName(int32_t value);
+
+// Which member of the key's `subject` oneof is set.
+enum class SubjectKind { kNone, kUserAccount, kServiceAccount };
+
+struct Key {
+  std::string id;
+  // The oneof `subject`: `user_account_id` or `service_account_id`, or none.
+  // A member may be set to the empty string; it still counts as set.
+  SubjectKind subject = SubjectKind::kNone;
+  std::string subject_id;
+  std::optional<google::protobuf::Timestamp> created_at;
+  std::string description;
+  int32_t key_algorithm = kAlgorithmUnspecified;
+  std::string public_key;
+  std::string private_key;
+
+  const std::string& GetId() const { return id; }
+  std::string GetUserAccountId() const { return subject == SubjectKind::kUserAccount ? subject_id : ""; }
+  std::string GetServiceAccountId() const { return subject == SubjectKind::kServiceAccount ? subject_id : ""; }
+
+  bool operator==(const Key& other) const;
+};
+
+// The subject as a Go source literal would print it: "<nil>" when unset,
+// else `&iamkey.Key_ServiceAccountId{ServiceAccountId:"..."}` (or the user
+// account's form). Used in the key checks' messages.
+std::string SubjectGoString(const Key& key);
+
+// One member of the key file form: its proto name and its value, a JSON
+// string unless `is_number` (an algorithm number without a name).
+struct KeyMember {
+  std::string_view name;
+  std::string value;
+  bool is_number = false;
+};
+
+// The set members in field order; an error for a text that is not UTF-8.
+fendral::errors::Result<std::vector<KeyMember>> Members(const Key& key);
+
+// Builds the key from the IAM key service's create reply
+// (zarvok.cloud.iam.v1.CreateKeyResponse), read by reflection. Aborts on a
+// message of another type (a programming error).
+Key New(const google::protobuf::Message& create_key_response);
+
+// The key file form: the set members under their proto names in field order,
+// three spaces of indentation, no final line end. "key marshal fail" around
+// a value that cannot be written (a text that is not UTF-8).
+fendral::errors::Result<std::string> MarshalJSON(const Key& key);
+// Reads the JSON form: proto or camel-case member names, the algorithm by name
+// or number, `created_at` in RFC 3339; an unknown member is an error.
+fendral::errors::Result<Key> UnmarshalJSON(std::string_view data);
+
+// Writes the key file through a new file of mode 0600 in the same directory
+// that then replaces `path` (a link at `path` is replaced, not followed), so
+// the private key never sits in a file of a wider mode.
+// "file '<path>' write fail" around a failure.
+fendral::errors::Error WriteToJSONFile(const std::string& path, const Key& key);
+// "key file '<path>' read fail" around a read failure, then as ReadFromJSONBytes.
+fendral::errors::Result<Key> ReadFromJSONFile(const std::string& path);
+// "key unmarshal fail" around any failure.
+fendral::errors::Result<Key> ReadFromJSONBytes(std::string_view data);
+
+}  // namespace sdk::iamkey

@@ -1,0 +1,178 @@
+#include "sdk/iamkey/key.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace sdk::iamkey {
+namespace {
+
+class KeyFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/iamkey-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static Key ServiceAccountKey() {
+    Key key;
+    key.id = "ajekey1";
+    key.subject = SubjectKind::kServiceAccount;
+    key.subject_id = "ajesa1";
+    google::protobuf::Timestamp ts;
+    ts.set_seconds(1700000000);
+    ts.set_nanos(123000000);
+    key.created_at = ts;
+    key.key_algorithm = kRsa2048;
+    key.public_key = "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----\n";
+    key.private_key =
+        "PLEASE DO NOT REMOVE THIS LINE! <&>\n-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n";
+    return key;
+  }
+
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string dir_;
+};
+
+TEST_F(KeyFileTest, WritesTheExactKeyFileAndReadsItBack) {
+  std::string path = dir_ + "/key.json";
+  ASSERT_EQ(WriteToJSONFile(path, ServiceAccountKey()), nullptr);
+  EXPECT_EQ(Slurp(path),
+            "{\n"
+            "   \"id\": \"ajekey1\",\n"
+            "   \"service_account_id\": \"ajesa1\",\n"
+            "   \"created_at\": \"2023-11-14T22:13:20.123Z\",\n"
+            "   \"key_algorithm\": \"RSA_2048\",\n"
+            "   \"public_key\": \"-----BEGIN PUBLIC KEY-----\\nMIIB\\n-----END PUBLIC KEY-----\\n\",\n"
+            "   \"private_key\": \"PLEASE DO NOT REMOVE THIS LINE! \\u003c\\u0026\\u003e\\n-----BEGIN PRIVATE "
+            "KEY-----\\nMIIE\\n-----END PRIVATE KEY-----\\n\"\n"
+            "}");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  auto back = ReadFromJSONFile(path);
+  ASSERT_TRUE(back.ok()) << back.error()->Text();
+  EXPECT_EQ(*back, ServiceAccountKey());
+}
+
+TEST_F(KeyFileTest, UserAccountKeyWithDescriptionRoundTrips) {
+  Key key = ServiceAccountKey();
+  key.subject = SubjectKind::kUserAccount;
+  key.subject_id = "ajeuser";
+  key.description = "laptop";
+  key.created_at.reset();
+  auto json = MarshalJSON(key);
+  ASSERT_TRUE(json.ok());
+  EXPECT_NE(json->find("\"user_account_id\": \"ajeuser\",\n   \"description\": \"laptop\""), std::string::npos)
+      << *json;
+  EXPECT_EQ(json->find("service_account_id"), std::string::npos);
+  auto back = ReadFromJSONBytes(*json);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(*back, key);
+  EXPECT_EQ(back->GetUserAccountId(), "ajeuser");
+  EXPECT_EQ(back->GetServiceAccountId(), "");
+}
+
+// A wider mode of an existing file never survives, and a link at the target
+// is replaced instead of written through.
+TEST_F(KeyFileTest, ReplacesExistingFilesAndLinks) {
+  std::string path = dir_ + "/key.json";
+  { std::ofstream(path) << "old"; }
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(WriteToJSONFile(path, ServiceAccountKey()), nullptr);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  std::string victim = dir_ + "/victim";
+  { std::ofstream(victim) << "keep"; }
+  std::string link = dir_ + "/link.json";
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  ASSERT_EQ(WriteToJSONFile(link, ServiceAccountKey()), nullptr);
+  EXPECT_EQ(Slurp(victim), "keep");
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 3);  // no temporary left
+}
+
+TEST_F(KeyFileTest, FileErrorsNameThePath) {
+  std::string missing = dir_ + "/none/key.json";
+  auto read = ReadFromJSONFile(missing);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error()->Text(),
+            "key file '" + missing + "' read fail: open " + missing + ": no such file or directory");
+  auto err = WriteToJSONFile(missing, ServiceAccountKey());
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text().rfind("file '" + missing + "' write fail: ", 0), 0u) << err->Text();
+
+  Key bad = ServiceAccountKey();
+  bad.description = "\xff";
+  err = WriteToJSONFile(dir_ + "/bad.json", bad);
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text().rfind("key marshal fail: ", 0), 0u) << err->Text();
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/bad.json"));
+}
+
+TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* error;  // null: reads
+  };
+  const Case cases[] = {
+      {"camel-case names",
+       R"({"id":"k","serviceAccountId":"s","keyAlgorithm":"RSA_4096","createdAt":"2020-01-01T00:00:00Z"})", nullptr},
+      {"algorithm by number", R"({"id":"k","service_account_id":"s","key_algorithm":2})", nullptr},
+      {"null is unset", R"({"id":"k","service_account_id":"s","description":null,"key_algorithm":"RSA_4096"})",
+       nullptr},
+      {"unknown member", R"({"id":"k","last_used_at":"2020-01-01T00:00:00Z"})",
+       "key unmarshal fail: proto: unknown field \"last_used_at\""},
+      {"two subjects", R"({"user_account_id":"u","service_account_id":"s"})",
+       "key unmarshal fail: proto: error parsing \"service_account_id\", oneof zarvok.cloud.sdk.v1.Key.subject is "
+       "already set"},
+      {"unknown algorithm", R"({"key_algorithm":"RSA_1024"})",
+       "key unmarshal fail: proto: invalid value for enum field key_algorithm: \"RSA_1024\""},
+      {"bad timestamp", R"({"created_at":"yesterday"})",
+       "key unmarshal fail: proto: invalid google.protobuf.Timestamp value \"yesterday\""},
+      {"number for a string", R"({"id":1})", "key unmarshal fail: proto: invalid value for string field id: 1"},
+      {"not an object", R"([])", "key unmarshal fail: proto: syntax error: unexpected token []"},
+  };
+  for (const auto& c : cases) {
+    auto key = ReadFromJSONBytes(c.json);
+    if (!c.error) {
+      ASSERT_TRUE(key.ok()) << c.name << ": " << key.error()->Text();
+      EXPECT_EQ(key->GetServiceAccountId(), "s") << c.name;
+      EXPECT_EQ(key->key_algorithm, kRsa4096) << c.name;
+    } else {
+      ASSERT_FALSE(key.ok()) << c.name;
+      EXPECT_EQ(key.error()->Text(), c.error) << c.name;
+    }
+  }
+  auto syntax = ReadFromJSONBytes("{\"id\": ");
+  ASSERT_FALSE(syntax.ok());
+  EXPECT_EQ(syntax.error()->Text().rfind("key unmarshal fail: proto: syntax error: ", 0), 0u);
+}
+
+TEST(KeyJSONTest, SubjectPrintsAsAGoLiteral) {
+  Key key;
+  EXPECT_EQ(SubjectGoString(key), "<nil>");
+  key.subject = SubjectKind::kUserAccount;
+  key.subject_id = "u\"1";
+  EXPECT_EQ(SubjectGoString(key), "&iamkey.Key_UserAccountId{UserAccountId:\"u\\\"1\"}");
+  key.subject = SubjectKind::kServiceAccount;
+  key.subject_id = "";
+  EXPECT_EQ(SubjectGoString(key), "&iamkey.Key_ServiceAccountId{ServiceAccountId:\"\"}");
+}
+
+}  // namespace
+}  // namespace sdk::iamkey

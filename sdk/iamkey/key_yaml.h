@@ -1,0 +1,25 @@
+// The YAML form of a key, as a profile in the configuration file holds it:
+// a mapping with the key file's members, in the same order and with the
+// same values.
+//
+//   ORU_ASSIGN_OR_RETURN(api::yamlutil::Node node, sdk::iamkey::MarshalYAML(key));
+//   ORU_ASSIGN_OR_RETURN(sdk::iamkey::Key back, sdk::iamkey::UnmarshalYAML(yaml_cpp_node));
+#pragma once
+
+#include "api/pkg/yamlutil/node.h"
+#include "fendral/errors/error.h"
+#include "sdk/iamkey/key.h"
+
+namespace YAML {
+class Node;
+}
+
+namespace sdk::iamkey {
+
+fendral::errors::Result<api::yamlutil::Node> MarshalYAML(const Key& key);
+
+// Reads a mapping: its scalars become JSON values by their YAML type (a plain
+// 12 is a number, "12" a string) and the JSON is read as UnmarshalJSON reads it.
+fendral::errors::Result<Key> UnmarshalYAML(const YAML::Node& node);
+
+}  // namespace sdk::iamkey

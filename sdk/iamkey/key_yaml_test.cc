@@ -1,0 +1,41 @@
+#include "sdk/iamkey/key_yaml.h"
+
+#include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+namespace sdk::iamkey {
+namespace {
+
+TEST(KeyYAMLTest, KeepsTheKeyFileOrderAndReadsBack) {
+  Key key;
+  key.id = "k1";
+  key.subject = SubjectKind::kServiceAccount;
+  key.subject_id = "123";  // stays a string
+  google::protobuf::Timestamp ts;
+  ts.set_seconds(1600000000);
+  key.created_at = ts;
+  key.key_algorithm = kRsa4096;
+  key.private_key = "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n";
+  auto node = MarshalYAML(key);
+  ASSERT_TRUE(node.ok());
+  std::string text = api::yamlutil::EmitYAML(*node, {.indent = 2});
+  EXPECT_EQ(text,
+            "id: k1\n"
+            "service_account_id: \"123\"\n"
+            "created_at: \"2020-09-13T12:26:40Z\"\n"
+            "key_algorithm: RSA_4096\n"
+            "private_key: |\n"
+            "  -----BEGIN PRIVATE KEY-----\n"
+            "  AAAA\n"
+            "  -----END PRIVATE KEY-----\n");
+  auto back = UnmarshalYAML(YAML::Load(text));
+  ASSERT_TRUE(back.ok()) << back.error()->Text();
+  EXPECT_EQ(*back, key);
+
+  auto number = UnmarshalYAML(YAML::Load("id: 12\n"));
+  ASSERT_FALSE(number.ok());
+  EXPECT_EQ(number.error()->Text(), "proto: invalid value for string field id: 12");
+}
+
+}  // namespace
+}  // namespace sdk::iamkey

@@ -1,0 +1,149 @@
+#include "sdk/pkg/grpcclient/conn.h"
+
+#include <grpcpp/grpcpp.h>
+#include <grpcpp/security/tls_certificate_verifier.h>
+#include <grpcpp/security/tls_credentials_options.h>
+
+#include "api/pkg/log/logger.h"
+#include "fendral/errors/wrapper.h"
+#include "pkg/grpcstatus/status.h"
+#include "sdk/dial/proxy.h"
+#include "sdk/pkg/grpcclient/transport.h"
+
+namespace sdk::grpcclient {
+
+Metadata OutgoingMetadata(const Context& ctx) {
+  Metadata out;
+  for (const auto& [k, v] : ctx.OutgoingMetadata()) out[k].push_back(v);
+  return out;
+}
+
+DialOption WithUnaryInterceptor(UnaryInterceptor interceptor) {
+  return [i = std::move(interceptor)](DialSettings& s) { s.unary = i; };
+}
+DialOption WithStreamInterceptor(StreamInterceptor interceptor) {
+  return [i = std::move(interceptor)](DialSettings& s) { s.stream = i; };
+}
+DialOption WithChainUnaryInterceptor(UnaryInterceptor interceptor) {
+  return [i = std::move(interceptor)](DialSettings& s) { s.unary_chain.push_back(i); };
+}
+DialOption WithChainStreamInterceptor(StreamInterceptor interceptor) {
+  return [i = std::move(interceptor)](DialSettings& s) { s.stream_chain.push_back(i); };
+}
+DialOption WithBlock(std::chrono::nanoseconds timeout) {
+  return [timeout](DialSettings& s) { s.block_timeout = timeout; };
+}
+DialOption WithSecurity(Security security, std::string root_certs) {
+  return [security, root_certs = std::move(root_certs)](DialSettings& s) {
+    s.security = security;
+    s.root_certs = root_certs;
+  };
+}
+DialOption WithProxyFromEnvironment() {
+  return [](DialSettings& s) { s.proxy_from_environment = true; };
+}
+DialOption WithUserAgent(std::string user_agent) {
+  return [ua = std::move(user_agent)](DialSettings& s) { s.user_agent = ua; };
+}
+DialOption WithMaxReceiveMessageSize(int bytes) {
+  return [bytes](DialSettings& s) { s.max_receive_message_size = bytes; };
+}
+
+Conn::Conn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings)
+    : target_(std::move(target)), channel_(std::move(channel)), settings_(std::move(settings)) {
+  if (settings_.unary) unary_.push_back(settings_.unary);
+  for (auto& i : settings_.unary_chain) unary_.push_back(i);
+  if (settings_.stream) stream_.push_back(settings_.stream);
+  for (auto& i : settings_.stream_chain) stream_.push_back(i);
+}
+
+Error Conn::Invoke(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
+                   google::protobuf::Message* reply, const CallOptions& opts) const {
+  // Each interceptor gets as `next` the rest of the chain, ending in the transport.
+  std::function<Error(size_t, const Context&, const CallOptions&)> step =
+      [&](size_t i, const Context& c, const CallOptions& o) -> Error {
+    if (i == unary_.size()) return UnaryTransport(c, method, request, reply, *this, o);
+    UnaryInvoker next = [&step, i](const Context& c2, const std::string&, const google::protobuf::Message&,
+                                   google::protobuf::Message*, const Conn&, const CallOptions& o2) {
+      return step(i + 1, c2, o2);
+    };
+    return unary_[i](c, method, request, reply, *this, next, o);
+  };
+  return step(0, ctx, opts);
+}
+
+Result<std::shared_ptr<ClientStream>> Conn::NewStream(const Context& ctx, const StreamDesc& desc,
+                                                      const std::string& method, const CallOptions& opts) const {
+  std::function<Result<std::shared_ptr<ClientStream>>(size_t, const Context&, const CallOptions&)> step =
+      [&](size_t i, const Context& c, const CallOptions& o) -> Result<std::shared_ptr<ClientStream>> {
+    if (i == stream_.size()) return StreamTransport(c, desc, *this, method, o);
+    Streamer next = [&step, i](const Context& c2, const StreamDesc&, const Conn&, const std::string&,
+                               const CallOptions& o2) { return step(i + 1, c2, o2); };
+    return stream_[i](c, desc, *this, method, next, o);
+  };
+  return step(0, ctx, opts);
+}
+
+Error Conn::Close() {
+  // The channel's transports close when the last holder of the connection drops it.
+  closed_ = true;
+  return nullptr;
+}
+
+namespace {
+
+std::shared_ptr<grpc::ChannelCredentials> Credentials(const DialSettings& s) {
+  switch (s.security) {
+    case Security::kPlaintext:
+      return grpc::InsecureChannelCredentials();
+    case Security::kTLSSkipVerify: {
+      grpc::experimental::TlsChannelCredentialsOptions options;
+      options.set_verify_server_certs(false);
+      options.set_check_call_host(false);
+      options.set_certificate_verifier(std::make_shared<grpc::experimental::NoOpCertificateVerifier>());
+      return grpc::experimental::TlsCredentials(options);
+    }
+    case Security::kTLS:
+      break;
+  }
+  grpc::SslCredentialsOptions options;
+  options.pem_root_certs = s.root_certs;
+  return grpc::SslCredentials(options);
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<DialOption>& options) {
+  DialSettings settings;
+  for (const auto& option : options) option(settings);
+
+  grpc::ChannelArguments args;
+  if (!settings.user_agent.empty()) args.SetUserAgentPrefix(settings.user_agent);
+  if (settings.max_receive_message_size >= 0) args.SetMaxReceiveMessageSize(settings.max_receive_message_size);
+  // The runtime's own reading of the environment is replaced by ours.
+  args.SetInt("grpc.enable_http_proxy", 0);
+  auto log = api::log::L()->Named("grpc");
+  if (settings.proxy_from_environment && !target.starts_with("unix:")) {
+    ORU_ASSIGN_OR_RETURN(auto proxy, dial::ProxyForAddress(target));
+    if (proxy) {
+      args.SetInt("grpc.enable_http_proxy", 1);
+      args.SetString("grpc.http_proxy", proxy->url);
+      log->Debug(fmt::format("Using proxy {} for dialing {}", proxy->host, target));
+    }
+  }
+  auto channel = grpc::CreateCustomChannel(target, Credentials(settings), args);
+  if (settings.block_timeout) {
+    log->Debug(fmt::format("Dialing {} with timeout {}s", target,
+                           std::chrono::duration<double>(*settings.block_timeout).count()));
+    if (!channel->WaitForConnected(std::chrono::system_clock::now() + *settings.block_timeout)) {
+      log->Warn(fmt::format("Dial {} failed: {}", target, "context deadline exceeded"));
+      return fendral::errors::Plain("context deadline exceeded");
+    }
+    log->Debug(fmt::format("Dial {} successfully connected to: {}", target, target));
+  } else {
+    log->Debug(fmt::format("Dialing {} without deadline", target));
+  }
+  return std::make_shared<Conn>(target, std::move(channel), std::move(settings));
+}
+
+}  // namespace sdk::grpcclient

@@ -1,0 +1,86 @@
+// A dialled connection: one gRPC channel and the interceptor chains that every
+// call on it passes. Dial is the one place where a channel is built.
+//
+//   ORU_ASSIGN_OR_RETURN(auto conn, Dial("api.example:443", {WithBlock(20s), WithTLS({})}));
+//   Error err = conn->Invoke(ctx, "/pkg.Service/Get", request, &reply, {});
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/pkg/grpcclient/call.h"
+
+namespace grpc {
+class Channel;
+}
+
+namespace sdk::grpcclient {
+
+enum class Security { kTLS, kTLSSkipVerify, kPlaintext };
+
+struct DialSettings {
+  // The single interceptors run before the chained ones, in chain order.
+  UnaryInterceptor unary;
+  StreamInterceptor stream;
+  std::vector<UnaryInterceptor> unary_chain;
+  std::vector<StreamInterceptor> stream_chain;
+  // A blocking dial waits until the channel is ready, at most this long.
+  std::optional<std::chrono::nanoseconds> block_timeout;
+  Security security = Security::kTLS;
+  // PEM roots for TLS; empty means the runtime's default roots (system roots,
+  // or the file named by GRPC_DEFAULT_SSL_ROOTS_FILE_PATH).
+  std::string root_certs;
+  // Choose the HTTPS proxy from the environment for every address.
+  bool proxy_from_environment = false;
+  std::string user_agent;
+  int max_receive_message_size = -1;
+};
+
+using DialOption = std::function<void(DialSettings&)>;
+
+DialOption WithUnaryInterceptor(UnaryInterceptor interceptor);
+DialOption WithStreamInterceptor(StreamInterceptor interceptor);
+DialOption WithChainUnaryInterceptor(UnaryInterceptor interceptor);
+DialOption WithChainStreamInterceptor(StreamInterceptor interceptor);
+DialOption WithBlock(std::chrono::nanoseconds timeout);
+DialOption WithSecurity(Security security, std::string root_certs = "");
+DialOption WithProxyFromEnvironment();
+DialOption WithUserAgent(std::string user_agent);
+DialOption WithMaxReceiveMessageSize(int bytes);
+
+class Conn {
+ public:
+  Conn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings);
+
+  // A unary call through the interceptors; `reply` is filled on success.
+  Error Invoke(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
+               google::protobuf::Message* reply, const CallOptions& opts) const;
+  // Opens a stream through the stream interceptors.
+  Result<std::shared_ptr<ClientStream>> NewStream(const Context& ctx, const StreamDesc& desc,
+                                                  const std::string& method, const CallOptions& opts) const;
+  // Closing twice is harmless; calls after Close fail with UNAVAILABLE.
+  Error Close();
+
+  const std::string& target() const { return target_; }
+  const std::shared_ptr<grpc::Channel>& channel() const { return channel_; }
+  bool closed() const { return closed_; }
+
+ private:
+  std::atomic<bool> closed_{false};
+  std::string target_;
+  std::shared_ptr<grpc::Channel> channel_;
+  DialSettings settings_;
+  std::vector<UnaryInterceptor> unary_;
+  std::vector<StreamInterceptor> stream_;
+};
+
+// Builds the channel for `target` ("host:port") with the options in order.
+// A blocking dial that does not get ready in time fails with
+// "context deadline exceeded".
+Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<DialOption>& options);
+
+}  // namespace sdk::grpcclient

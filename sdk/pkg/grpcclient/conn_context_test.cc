@@ -1,0 +1,42 @@
+#include "sdk/pkg/grpcclient/conn_context.h"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace sdk::grpcclient {
+namespace {
+
+TEST(ConnContextTest, SharedDialsFailuresAndShutdown) {
+  std::atomic<int> dials{0};
+  std::atomic<bool> fail{true};
+  auto cc = NewLazyConnContext({}, [&](const std::string& address, const std::vector<DialOption>&) -> Result<std::shared_ptr<Conn>> {
+    ++dials;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (fail) return fendral::errors::Plain("refused");
+    return std::make_shared<Conn>(address, nullptr, DialSettings{});
+  });
+  auto ctx = Context::Background();
+  std::vector<std::thread> threads;
+  std::vector<std::string> errors(5);
+  for (int i = 0; i < 5; ++i) {
+    threads.emplace_back([&, i] { errors[i] = fendral::errors::TextOf(cc->GetConn(ctx, "a:1").error()); });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(dials, 1);
+  for (const auto& e : errors) EXPECT_EQ(e, "error dialing endpoint 'a:1': refused");
+
+  fail = false;
+  auto first = cc->GetConn(ctx, "a:1");
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(*cc->GetConn(ctx, "a:1"), *first);
+  EXPECT_EQ(dials, 2);
+
+  EXPECT_EQ(cc->Shutdown(ctx), nullptr);
+  EXPECT_TRUE(fendral::errors::Is(cc->GetConn(ctx, "a:1").error(), ErrConnContextClosed()));
+  EXPECT_EQ(cc->Shutdown(ctx), nullptr);
+}
+
+}  // namespace
+}  // namespace sdk::grpcclient

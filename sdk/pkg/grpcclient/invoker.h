@@ -1,0 +1,83 @@
+// The typed face of the reflective call layer, used by the generated SDK
+// clients: each RPC of a client is one line into Unary, OpenServerStream or
+// OpenBidiStream with the method's gRPC path. The connection is looked up
+// through the client's getter on every call; a getter error is returned
+// unchanged and nothing is sent.
+//
+//   return sdk::grpcclient::Unary<Sample>(get_conn_, ctx, "/zarvok.cloud.sample.v1.SampleService/Get", req, opts);
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "sdk/pkg/grpcclient/call.h"
+#include "sdk/pkg/grpcclient/conn.h"
+
+namespace sdk::grpcclient {
+
+template <class Reply>
+Result<Reply> Unary(const ConnGetter& get_conn, const Context& ctx, const std::string& path,
+                    const google::protobuf::Message& request, const CallOptions& opts) {
+  ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
+  Reply reply;
+  ORU_RETURN_IF_ERROR(conn->Invoke(ctx, path, request, &reply, opts));
+  return reply;
+}
+
+// The receiving end of a server stream: Recv gives the next reply, or
+// fendral::errors::EndOfInput() at the end.
+template <class Reply>
+class ServerStream {
+ public:
+  explicit ServerStream(std::shared_ptr<ClientStream> stream) : stream_(std::move(stream)) {}
+  Result<Reply> Recv() {
+    Reply reply;
+    ORU_RETURN_IF_ERROR(stream_->RecvMsg(&reply));
+    return reply;
+  }
+  ClientStream& stream() { return *stream_; }
+
+ private:
+  std::shared_ptr<ClientStream> stream_;
+};
+
+template <class Request, class Reply>
+class BidiStream {
+ public:
+  explicit BidiStream(std::shared_ptr<ClientStream> stream) : stream_(std::move(stream)) {}
+  Error Send(const Request& request) { return stream_->SendMsg(request); }
+  Result<Reply> Recv() {
+    Reply reply;
+    ORU_RETURN_IF_ERROR(stream_->RecvMsg(&reply));
+    return reply;
+  }
+  Error CloseSend() { return stream_->CloseSend(); }
+  ClientStream& stream() { return *stream_; }
+
+ private:
+  std::shared_ptr<ClientStream> stream_;
+};
+
+template <class Reply>
+Result<std::unique_ptr<ServerStream<Reply>>> OpenServerStream(const ConnGetter& get_conn, const Context& ctx,
+                                                              const std::string& path,
+                                                              const google::protobuf::Message& request,
+                                                              const CallOptions& opts) {
+  ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
+  ORU_ASSIGN_OR_RETURN(auto stream, conn->NewStream(ctx, StreamDesc{.server_streams = true}, path, opts));
+  ORU_RETURN_IF_ERROR(stream->SendMsg(request));
+  ORU_RETURN_IF_ERROR(stream->CloseSend());
+  return std::make_unique<ServerStream<Reply>>(std::move(stream));
+}
+
+template <class Request, class Reply>
+Result<std::unique_ptr<BidiStream<Request, Reply>>> OpenBidiStream(const ConnGetter& get_conn, const Context& ctx,
+                                                                   const std::string& path, const CallOptions& opts) {
+  ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
+  ORU_ASSIGN_OR_RETURN(auto stream,
+                       conn->NewStream(ctx, StreamDesc{.client_streams = true, .server_streams = true}, path, opts));
+  return std::make_unique<BidiStream<Request, Reply>>(std::move(stream));
+}
+
+}  // namespace sdk::grpcclient

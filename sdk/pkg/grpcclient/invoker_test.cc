@@ -1,0 +1,148 @@
+#include "sdk/pkg/grpcclient/invoker.h"
+
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/dynamic_message.h>
+#include <gtest/gtest.h>
+
+#include "pkg/grpcstatus/status.h"
+#include "sdk/pkg/grpcclient/method.h"
+#include "tests/testcloud/test_cloud.h"
+#include "zarvok/cloud/sample/v1/sample.pb.h"
+
+namespace sdk::grpcclient {
+namespace {
+
+namespace gp = google::protobuf;
+using tests::testcloud::RecordedCall;
+using tests::testcloud::Reply;
+using tests::testcloud::TestCloud;
+
+// A schema with streaming methods that only this test knows.
+struct TickSchema {
+  gp::DescriptorPool pool;
+  mutable gp::DynamicMessageFactory factory{&pool};
+  const gp::Descriptor* tick = nullptr;
+
+  TickSchema() {
+    gp::FileDescriptorProto file;
+    file.set_name("test/tick.proto");
+    file.set_package("test.tick");
+    file.set_syntax("proto3");
+    auto* msg = file.add_message_type();
+    msg->set_name("Tick");
+    auto* f = msg->add_field();
+    f->set_name("n");
+    f->set_number(1);
+    f->set_type(gp::FieldDescriptorProto::TYPE_INT32);
+    f->set_label(gp::FieldDescriptorProto::LABEL_OPTIONAL);
+    auto* svc = file.add_service();
+    svc->set_name("TickService");
+    auto* watch = svc->add_method();
+    watch->set_name("Watch");
+    watch->set_input_type(".test.tick.Tick");
+    watch->set_output_type(".test.tick.Tick");
+    watch->set_server_streaming(true);
+    auto* echo = svc->add_method();
+    echo->set_name("Echo");
+    echo->set_input_type(".test.tick.Tick");
+    echo->set_output_type(".test.tick.Tick");
+    echo->set_client_streaming(true);
+    echo->set_server_streaming(true);
+    pool.BuildFile(file);
+    tick = pool.FindMessageTypeByName("test.tick.Tick");
+  }
+  std::unique_ptr<gp::Message> New(int n) const {
+    std::unique_ptr<gp::Message> m(factory.GetPrototype(tick)->New());
+    m->GetReflection()->SetInt32(m.get(), tick->FindFieldByName("n"), n);
+    return m;
+  }
+  int N(const gp::Message& m) const { return m.GetReflection()->GetInt32(m, tick->FindFieldByName("n")); }
+};
+
+class InvokerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    cloud_->AddPool(&schema_.pool, &schema_.factory);
+    auto conn = Dial(cloud_->address(), {WithSecurity(Security::kTLS, cloud_->ca_pem()), WithBlock(std::chrono::seconds(5))});
+    ASSERT_TRUE(conn.ok()) << fendral::errors::TextOf(conn.error());
+    conn_ = *conn;
+    get_conn_ = [this](const Context&) -> Result<std::shared_ptr<Conn>> { return conn_; };
+  }
+  TickSchema schema_;
+  std::unique_ptr<TestCloud> cloud_;
+  std::shared_ptr<Conn> conn_;
+  ConnGetter get_conn_;
+};
+
+TEST_F(InvokerTest, UnaryCallCarriesMetadataAndDecodesTheReply) {
+  auto sample = std::make_unique<zarvok::cloud::sample::v1::Sample>();
+  sample->set_id("s1");
+  sample->set_name("first");
+  cloud_->Put("zarvok.cloud.sample.v1.SampleService", std::move(sample));
+  auto method = ResolveMethod("zarvok.cloud.sample.v1.SampleService.Get");
+  ASSERT_TRUE(method.ok());
+  EXPECT_EQ(method->path, "/zarvok.cloud.sample.v1.SampleService/Get");
+
+  zarvok::cloud::sample::v1::GetSampleRequest request;
+  request.set_sample_id("s1");
+  auto header = std::make_shared<Metadata>();
+  auto ctx = Context::Background().WithOutgoingMetadata("x-test", "one");
+  auto reply = Unary<zarvok::cloud::sample::v1::Sample>(get_conn_, ctx, method->path, request, {.header = {header}});
+  ASSERT_TRUE(reply.ok()) << fendral::errors::TextOf(reply.error());
+  EXPECT_EQ(reply->name(), "first");
+  auto calls = cloud_->Calls(method->path);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Header("x-test"), "one");
+
+  request.set_sample_id("missing");
+  auto missing = Unary<zarvok::cloud::sample::v1::Sample>(get_conn_, ctx, method->path, request, {});
+  auto [status, found] = pkg::grpcstatus::FromError(missing.error());
+  EXPECT_EQ(status->code, pkg::grpcstatus::Code::kNotFound);
+}
+
+TEST_F(InvokerTest, ServerStreamDeliversEveryMessageThenTheEnd) {
+  cloud_->SetHandler("/test.tick.TickService/Watch", [&](const RecordedCall& call, Reply& reply) {
+    int n = schema_.N(call.request());
+    for (int i = 0; i < n; ++i) reply.Add()->CopyFrom(*schema_.New(i));
+    reply.header.emplace("x-request-id", "srv-1");
+    return grpc::Status::OK;
+  });
+  auto stream = conn_->NewStream(Context::Background(), {.server_streams = true}, "/test.tick.TickService/Watch", {});
+  ASSERT_TRUE(stream.ok()) << fendral::errors::TextOf(stream.error());
+  ASSERT_EQ((*stream)->SendMsg(*schema_.New(3)), nullptr);
+  ASSERT_EQ((*stream)->CloseSend(), nullptr);
+  std::vector<int> got;
+  auto msg = schema_.New(0);
+  fendral::errors::Error err;
+  while (!(err = (*stream)->RecvMsg(msg.get()))) got.push_back(schema_.N(*msg));
+  EXPECT_TRUE(fendral::errors::Is(err, fendral::errors::EndOfInput()));
+  EXPECT_EQ(got, (std::vector<int>{0, 1, 2}));
+  auto header = (*stream)->Header();
+  ASSERT_TRUE(header.ok());
+  EXPECT_EQ((*header)["x-request-id"], std::vector<std::string>{"srv-1"});
+}
+
+TEST_F(InvokerTest, StreamFailureCarriesTheStatus) {
+  cloud_->SetHandler("/test.tick.TickService/Echo", tests::testcloud::FailWith(grpc::StatusCode::PERMISSION_DENIED, "no"));
+  auto stream = conn_->NewStream(Context::Background(), {.client_streams = true, .server_streams = true},
+                                 "/test.tick.TickService/Echo", {});
+  ASSERT_TRUE(stream.ok());
+  (void)(*stream)->SendMsg(*schema_.New(1));
+  (void)(*stream)->CloseSend();
+  auto msg = schema_.New(0);
+  auto err = (*stream)->RecvMsg(msg.get());
+  EXPECT_EQ(fendral::errors::TextOf(err), "rpc error: code = PermissionDenied desc = no");
+}
+
+TEST_F(InvokerTest, GetterFailureSendsNothing) {
+  ConnGetter failing = [](const Context&) -> Result<std::shared_ptr<Conn>> { return fendral::errors::Plain("no conn"); };
+  zarvok::cloud::sample::v1::GetSampleRequest request;
+  auto reply = Unary<zarvok::cloud::sample::v1::Sample>(failing, Context::Background(),
+                                                        "/zarvok.cloud.sample.v1.SampleService/Get", request, {});
+  EXPECT_EQ(fendral::errors::TextOf(reply.error()), "no conn");
+  EXPECT_TRUE(cloud_->Calls().empty());
+}
+
+}  // namespace
+}  // namespace sdk::grpcclient

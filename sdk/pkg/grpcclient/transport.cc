@@ -1,0 +1,190 @@
+#include "sdk/pkg/grpcclient/transport.h"
+
+#include <future>
+
+#include <google/protobuf/message.h>
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/grpcpp.h>
+
+#include "sdk/pkg/grpcclient/conn.h"
+#include "sdk/pkg/grpcclient/message_codec.h"
+#include "pkg/grpcstatus/status.h"
+
+namespace sdk::grpcclient {
+
+namespace {
+
+Metadata FromMultimap(const std::multimap<grpc::string_ref, grpc::string_ref>& in) {
+  Metadata out;
+  for (const auto& [k, v] : in) out[std::string(k.data(), k.size())].emplace_back(v.data(), v.size());
+  return out;
+}
+
+Error StatusToError(const grpc::Status& status) {
+  if (status.ok()) return nullptr;
+  return pkg::grpcstatus::Error(pkg::grpcstatus::Status{
+      .code = static_cast<pkg::grpcstatus::Code>(status.error_code()),
+      .message = status.error_message(),
+      .details = status.error_details(),
+  });
+}
+
+void Deliver(const grpc::ClientContext& client, const CallOptions& opts) {
+  if (!opts.header.empty()) {
+    Metadata header = FromMultimap(client.GetServerInitialMetadata());
+    for (const auto& sink : opts.header) *sink = header;
+  }
+  if (!opts.trailer.empty()) {
+    Metadata trailer = FromMultimap(client.GetServerTrailingMetadata());
+    for (const auto& sink : opts.trailer) *sink = trailer;
+  }
+}
+
+// A stream driven synchronously over the generic async API: every operation
+// is started and then awaited on the stream's own completion queue.
+class GenericClientStream : public ClientStream {
+ public:
+  GenericClientStream(const Context& ctx, const Conn& conn, const std::string& method, CallOptions opts)
+      : ctx_(ctx), opts_(std::move(opts)), stub_(conn.channel()) {
+    SetUpClientContext(client_, ctx_);
+    call_ = stub_.PrepareCall(&client_, method, &cq_);
+  }
+  ~GenericClientStream() override {
+    if (!finished_) client_.TryCancel();
+    if (!finished_ && started_) {
+      grpc::Status ignored;
+      call_->Finish(&ignored, Tag());
+      Await();
+    }
+    cq_.Shutdown();
+    void* tag;
+    bool ok;
+    while (cq_.Next(&tag, &ok)) {
+    }
+  }
+
+  Error Start() {
+    call_->StartCall(Tag());
+    started_ = true;
+    if (!Await()) return FinishWithStatus();
+    return nullptr;
+  }
+
+  Result<Metadata> Header() override {
+    if (!header_received_) {
+      if (failed_) return failed_;
+      call_->ReadInitialMetadata(Tag());
+      if (!Await()) return FinishWithStatus();
+      header_received_ = true;
+    }
+    return FromMultimap(client_.GetServerInitialMetadata());
+  }
+
+  Metadata Trailer() override { return finished_ ? FromMultimap(client_.GetServerTrailingMetadata()) : Metadata{}; }
+
+  Error SendMsg(const google::protobuf::Message& message) override {
+    if (failed_) return failed_;
+    grpc::ByteBuffer buffer = EncodeMessage(message);
+    call_->Write(buffer, Tag());
+    if (!Await()) return FinishWithStatus();
+    return nullptr;
+  }
+
+  Error RecvMsg(google::protobuf::Message* message) override {
+    if (failed_) return failed_;
+    grpc::ByteBuffer buffer;
+    call_->Read(&buffer, Tag());
+    bool ok = Await();
+    header_received_ = true;
+    if (!ok) {
+      Error err = FinishWithStatus();
+      return err ? err : fendral::errors::EndOfInput();
+    }
+    return DecodeMessage(buffer, message);
+  }
+
+  Error CloseSend() override {
+    if (failed_ || closed_send_) return nullptr;
+    closed_send_ = true;
+    call_->WritesDone(Tag());
+    Await();
+    return nullptr;
+  }
+
+  const Context& context() const override { return ctx_; }
+
+ private:
+  void* Tag() { return this; }
+  bool Await() {
+    void* tag;
+    bool ok = false;
+    cq_.Next(&tag, &ok);
+    return ok;
+  }
+  // Reads the final status after a failed operation; EndOfInput when OK.
+  Error FinishWithStatus() {
+    if (finished_) return failed_;
+    grpc::Status status;
+    call_->Finish(&status, Tag());
+    Await();
+    finished_ = true;
+    failed_ = StatusToError(status);
+    Deliver(client_, opts_);
+    return failed_;
+  }
+
+  Context ctx_;
+  CallOptions opts_;
+  grpc::GenericStub stub_;
+  grpc::ClientContext client_;
+  grpc::CompletionQueue cq_;
+  std::unique_ptr<grpc::GenericClientAsyncReaderWriter> call_;
+  bool started_ = false;
+  bool finished_ = false;
+  bool closed_send_ = false;
+  bool header_received_ = false;
+  Error failed_;
+};
+
+}  // namespace
+
+void SetUpClientContext(grpc::ClientContext& client, const Context& ctx) {
+  for (const auto& [key, value] : ctx.OutgoingMetadata()) client.AddMetadata(key, value);
+  if (auto deadline = ctx.Deadline()) {
+    auto left = *deadline - pkg::context::Clock::now();
+    client.set_deadline(std::chrono::system_clock::now() +
+                        std::chrono::duration_cast<std::chrono::system_clock::duration>(left));
+  }
+}
+
+Error UnaryTransport(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
+                     google::protobuf::Message* reply, const Conn& conn, const CallOptions& opts) {
+  if (Error err = ctx.Err()) {
+    bool deadline = fendral::errors::TextOf(err) == "context deadline exceeded";
+    return pkg::grpcstatus::Error(deadline ? pkg::grpcstatus::Code::kDeadlineExceeded : pkg::grpcstatus::Code::kCanceled,
+                                  fendral::errors::TextOf(err));
+  }
+  if (conn.closed()) return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kUnavailable, "grpc: the client connection is closing");
+  grpc::ClientContext client;
+  SetUpClientContext(client, ctx);
+  grpc::GenericStub stub(conn.channel());
+  grpc::ByteBuffer request_buffer = EncodeMessage(request);
+  grpc::ByteBuffer reply_buffer;
+  std::promise<grpc::Status> done;
+  stub.UnaryCall(&client, method, grpc::StubOptions(), &request_buffer, &reply_buffer,
+                 [&done](grpc::Status status) { done.set_value(std::move(status)); });
+  grpc::Status status = done.get_future().get();
+  Deliver(client, opts);
+  if (!status.ok()) return StatusToError(status);
+  return DecodeMessage(reply_buffer, reply);
+}
+
+Result<std::shared_ptr<ClientStream>> StreamTransport(const Context& ctx, const StreamDesc& desc, const Conn& conn,
+                                                      const std::string& method, const CallOptions& opts) {
+  if (conn.closed()) return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kUnavailable, "grpc: the client connection is closing");
+  auto stream = std::make_shared<GenericClientStream>(ctx, conn, method, opts);
+  ORU_RETURN_IF_ERROR(stream->Start());
+  return std::shared_ptr<ClientStream>(stream);
+}
+
+}  // namespace sdk::grpcclient

@@ -1,0 +1,23 @@
+// The transport step of the call layer: a call over grpc::GenericStub with
+// serialised messages and a fresh grpc::ClientContext per call.
+#pragma once
+
+#include "sdk/pkg/grpcclient/call.h"
+
+namespace grpc {
+class ClientContext;
+}
+
+namespace sdk::grpcclient {
+
+// Puts the context's outgoing metadata and deadline on a client context; the
+// only place where a grpc::ClientContext is prepared.
+void SetUpClientContext(grpc::ClientContext& client, const Context& ctx);
+
+Error UnaryTransport(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
+                     google::protobuf::Message* reply, const Conn& conn, const CallOptions& opts);
+
+Result<std::shared_ptr<ClientStream>> StreamTransport(const Context& ctx, const StreamDesc& desc, const Conn& conn,
+                                                      const std::string& method, const CallOptions& opts);
+
+}  // namespace sdk::grpcclient

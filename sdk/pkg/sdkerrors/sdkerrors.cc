@@ -1,0 +1,100 @@
+#include "sdk/pkg/sdkerrors/sdkerrors.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "fendral/errors/multi.h"
+#include "pkg/grpcstatus/status.h"
+
+namespace sdk::sdkerrors {
+
+std::string ErrWithMessage::Text() const { return message_ + ": " + fendral::errors::TextOf(err_); }
+
+std::optional<pkg::grpcstatus::Status> StatusErrWithMessage::GRPCStatus() const { return Cause()->GRPCStatus(); }
+
+std::string MultiErr::Text() const {
+  std::string out;
+  for (size_t i = 0; i < errs_.size(); ++i) {
+    if (i) out += "\n";
+    out += fendral::errors::TextOf(errs_[i]);
+  }
+  return out;
+}
+
+Error WithMessage(Error err, std::string message) {
+  if (!err) return nullptr;
+  if (err->HasStatusAccessor()) return std::make_shared<StatusErrWithMessage>(std::move(err), std::move(message));
+  return std::make_shared<ErrWithMessage>(std::move(err), std::move(message));
+}
+
+std::vector<Error> Errors(const Error& err) {
+  if (!err) return {};
+  if (auto* m = dynamic_cast<const MultiErr*>(err.get())) return m->Errors();
+  if (auto* m = dynamic_cast<const fendral::errors::MultiError*>(err.get())) return m->errors();
+  return {err};
+}
+
+Error Append(Error first, Error second) {
+  if (!first) return second;
+  if (!second) return first;
+  auto list = Errors(first);
+  for (auto& e : Errors(second)) list.push_back(e);
+  return std::make_shared<MultiErr>(std::move(list));
+}
+
+namespace {
+std::string RecoveredText(std::exception_ptr p) {
+  try {
+    std::rethrow_exception(p);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (const std::string& s) {
+    return s;
+  } catch (const char* s) {
+    return s;
+  } catch (...) {
+    return "unknown panic";
+  }
+}
+}  // namespace
+
+Error CombineGoroutines(std::vector<std::function<Error()>> functions) {
+  struct Queue {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<Error> items;
+  };
+  auto queue = std::make_shared<Queue>();
+  std::vector<std::thread> threads;
+  threads.reserve(functions.size());
+  for (auto& fn : functions) {
+    threads.emplace_back([queue, fn = std::move(fn)] {
+      Error result;
+      try {
+        result = fn();
+      } catch (...) {
+        result = fendral::errors::Plain("Panic recovered: " + RecoveredText(std::current_exception()));
+      }
+      std::lock_guard lock(queue->mu);
+      queue->items.push_back(std::move(result));
+      queue->cv.notify_one();
+    });
+  }
+  Error combined;
+  for (size_t i = 0; i < threads.size(); ++i) {
+    std::unique_lock lock(queue->mu);
+    queue->cv.wait(lock, [&] { return !queue->items.empty(); });
+    Error next = std::move(queue->items.front());
+    queue->items.pop_front();
+    lock.unlock();
+    combined = sdkerrors::Append(std::move(combined), std::move(next));
+  }
+  for (auto& t : threads) t.join();
+  return combined;
+}
+
+}  // namespace sdk::sdkerrors

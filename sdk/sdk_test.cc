@@ -1,0 +1,172 @@
+#include "sdk/sdk.h"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "pkg/grpcstatus/status.h"
+#include "sdk/core_schemas.h"
+#include "sdk/pkg/grpcclient/invoker.h"
+#include "tests/testcloud/test_cloud.h"
+#include "zarvok/cloud/sample/v1/sample.pb.h"
+
+namespace sdk {
+namespace {
+
+using tests::testcloud::RecordedCall;
+using tests::testcloud::Reply;
+using tests::testcloud::TestCloud;
+using Sample = zarvok::cloud::sample::v1::Sample;
+
+constexpr char kGet[] = "/zarvok.cloud.sample.v1.SampleService/Get";
+
+class FixedToken : public NonExchangeableCredentials {
+ public:
+  fendral::errors::Result<CreateIamTokenResponse> IAMToken(const pkg::context::Context&) override {
+    ++calls;
+    return CreateIamTokenResponse{"t1.fixed", std::nullopt};
+  }
+  std::atomic<int> calls{0};
+};
+
+class OAuth : public ExchangeableCredentials {
+ public:
+  fendral::errors::Result<CreateIamTokenRequest> IAMTokenRequest(const pkg::context::Context&) override {
+    return CreateIamTokenRequest{.zarvok_passport_oauth_token = "oauth-secret"};
+  }
+};
+
+class SDKTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    auto sample = std::make_unique<Sample>();
+    sample->set_id("s1");
+    cloud_->Put("zarvok.cloud.sample.v1.SampleService", std::move(sample));
+  }
+  std::shared_ptr<SDK> Make(std::shared_ptr<Credentials> creds, grpcclient::Dialer dialer = grpcclient::Dial) {
+    Config conf{.Credentials = std::move(creds),
+                .DialContextTimeout = std::chrono::seconds(5),
+                .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
+                .Endpoint = cloud_->address()};
+    auto sdk = SDK::BuildWithDialer(conf, {}, std::move(dialer));
+    EXPECT_TRUE(sdk.ok()) << fendral::errors::TextOf(sdk.error());
+    return *sdk;
+  }
+  fendral::errors::Result<Sample> Get(SDK& sdk, const std::string& service_id) {
+    zarvok::cloud::sample::v1::GetSampleRequest request;
+    request.set_sample_id("s1");
+    return grpcclient::Unary<Sample>(sdk.GetConn(service_id), pkg::context::Context::Background(), kGet, request, {});
+  }
+  std::unique_ptr<TestCloud> cloud_;
+};
+
+TEST(SDKBuildTest, RejectsMissingOrUnknownCredentials) {
+  EXPECT_EQ(fendral::errors::TextOf(SDK::Build(pkg::context::Context::Background(), {}).error()),
+            "credentials required");
+  struct Odd : Credentials {};
+  auto odd = SDK::Build(pkg::context::Context::Background(), {.Credentials = std::make_shared<Odd>()});
+  EXPECT_EQ(fendral::errors::TextOf(odd.error()).rfind("unsupported credentials type *", 0), 0u);
+  auto ok = SDK::Build(pkg::context::Context::Background(), {.Credentials = std::make_shared<FixedToken>()});
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ((*ok)->conf().Endpoint, kDefaultEndpoint);
+  EXPECT_EQ((*ok)->conf().DialContextTimeout, std::chrono::seconds(20));
+  EXPECT_FALSE((*ok)->Endpoint("compute"));
+}
+
+TEST_F(SDKTest, ConcurrentFirstCallsListOnceAndDialEachAddressOnce) {
+  std::atomic<int> dials{0};
+  auto sdk = Make(std::make_shared<FixedToken>(), [&](const std::string& a, const std::vector<grpcclient::DialOption>& o) {
+    ++dials;
+    return grpcclient::Dial(a, o);
+  });
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 10; ++i) {
+    threads.emplace_back([&, i] {
+      if (Get(*sdk, i % 2 ? "compute" : "iam").ok()) ++ok;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok, 10);
+  EXPECT_EQ(cloud_->Calls(std::string(kEndpointListMethod)).size(), 1u);
+  // The listed services live at the API endpoint's own address: one connection for all.
+  EXPECT_EQ(dials, 1);
+}
+
+TEST_F(SDKTest, FailedListingIsSharedAndRepeatedByTheNextCall) {
+  std::atomic<bool> fail{true};
+  cloud_->SetHandler(std::string(kEndpointListMethod), [&](const RecordedCall&, Reply& reply) {
+    if (fail) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "down");
+    auto* out = reply.Add();
+    auto* e = out->GetReflection()->AddMessage(out, out->GetDescriptor()->FindFieldByName("endpoints"));
+    e->GetReflection()->SetString(e, e->GetDescriptor()->FindFieldByName("id"), "compute");
+    e->GetReflection()->SetString(e, e->GetDescriptor()->FindFieldByName("address"), cloud_->address());
+    return grpc::Status::OK;
+  });
+  auto sdk = Make(std::make_shared<FixedToken>());
+  EXPECT_EQ(fendral::errors::TextOf(Get(*sdk, "compute").error()), "rpc error: code = Unavailable desc = down");
+  fail = false;
+  EXPECT_TRUE(Get(*sdk, "compute").ok());
+  EXPECT_EQ(cloud_->Calls(std::string(kEndpointListMethod)).size(), 2u);
+  auto missing = Get(*sdk, "dns");
+  auto* err = fendral::errors::As<ServiceIsNotAvailableError>(missing.error());
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->ServiceID, "dns");
+  EXPECT_EQ(err->Text(), "Service \"dns\" is not available at Rudud API endpoint \"" + cloud_->address() +
+                             "\". Available services: [compute]");
+}
+
+TEST_F(SDKTest, CallsCarryTheBearerTokenButTheListingDoesNot) {
+  auto creds = std::make_shared<FixedToken>();
+  auto sdk = Make(creds);
+  ASSERT_TRUE(Get(*sdk, "compute").ok());
+  ASSERT_TRUE(Get(*sdk, "compute").ok());
+  auto gets = cloud_->Calls(kGet);
+  ASSERT_EQ(gets.size(), 2u);
+  EXPECT_EQ(gets[0].Header("authorization"), "Bearer t1.fixed");
+  EXPECT_EQ(cloud_->Calls(std::string(kEndpointListMethod))[0].Header("authorization"), "");
+  // A token without expiry is kept for 60 seconds.
+  EXPECT_EQ(creds->calls, 1);
+}
+
+TEST_F(SDKTest, ExchangeableCredentialsAskTheTokenServiceOnce) {
+  cloud_->SetHandler(std::string(kIamTokenCreateMethod), [](const RecordedCall&, Reply& reply) {
+    auto* out = reply.Add();
+    out->GetReflection()->SetString(out, out->GetDescriptor()->FindFieldByName("iam_token"), "t1.exchanged");
+    auto* ts = out->GetReflection()->MutableMessage(out, out->GetDescriptor()->FindFieldByName("expires_at"));
+    ts->GetReflection()->SetInt64(ts, ts->GetDescriptor()->FindFieldByName("seconds"), time(nullptr) + 3600);
+    return grpc::Status::OK;
+  });
+  auto sdk = Make(std::make_shared<OAuth>());
+  ASSERT_TRUE(Get(*sdk, "compute").ok());
+  ASSERT_TRUE(Get(*sdk, "compute").ok());
+  auto creates = cloud_->Calls(std::string(kIamTokenCreateMethod));
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_EQ(creates[0].Header("authorization"), "");
+  EXPECT_NE(creates[0].request().DebugString().find("oauth-secret"), std::string::npos);
+  EXPECT_EQ(cloud_->Calls(kGet)[1].Header("authorization"), "Bearer t1.exchanged");
+}
+
+TEST_F(SDKTest, FailedTokenRequestFailsTheCallUnauthenticated) {
+  cloud_->SetHandler(std::string(kIamTokenCreateMethod), tests::testcloud::FailWith(grpc::StatusCode::UNAVAILABLE, "iam down"));
+  auto sdk = Make(std::make_shared<OAuth>());
+  auto result = Get(*sdk, "compute");
+  auto [status, found] = pkg::grpcstatus::FromError(result.error());
+  EXPECT_EQ(status->code, pkg::grpcstatus::Code::kUnauthenticated);
+  EXPECT_EQ(status->message, "iam token create failed: rpc error: code = Unavailable desc = iam down");
+  EXPECT_TRUE(cloud_->Calls(kGet).empty());
+}
+
+TEST_F(SDKTest, ShutdownClosesTheTable) {
+  auto sdk = Make(std::make_shared<FixedToken>());
+  ASSERT_EQ(sdk->CheckEndpointConnection(pkg::context::Context::Background(), "compute"), nullptr);
+  EXPECT_EQ(sdk->Shutdown(pkg::context::Context::Background()), nullptr);
+  EXPECT_EQ(fendral::errors::TextOf(sdk->CheckEndpointConnection(pkg::context::Context::Background(), "compute")),
+            "grpcclient: client connection context closed");
+  EXPECT_EQ(sdk->Shutdown(pkg::context::Context::Background()), nullptr);
+}
+
+}  // namespace
+}  // namespace sdk

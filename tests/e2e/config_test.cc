@@ -1,0 +1,213 @@
+// The `config` group end to end: the real binary edits the profiles file of
+// a temporary home directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/run_oru.h"
+
+namespace oru::testing {
+namespace {
+
+class ConfigE2ETest : public ::testing::Test {
+ protected:
+  std::string home_ = MakeTempDir();
+  std::string path_ = home_ + "/.config/zarvok-cloud/config.yaml";
+
+  RunResult Oru(std::vector<std::string> args) { return RunOru(args, {.home = home_}); }
+  // Runs and expects success with this standard output.
+  void Ok(std::vector<std::string> args, const std::string& out) {
+    auto r = Oru(args);
+    EXPECT_EQ(r.exit_code, 0) << args[0] << " " << (args.size() > 1 ? args[1] : "") << ": " << r.err;
+    EXPECT_EQ(r.out, out) << r.err;
+  }
+  // Runs and expects failure whose report starts with this line.
+  void Fails(std::vector<std::string> args, const std::string& first_line) {
+    auto r = Oru(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "ERROR: " + first_line) << r.err;
+  }
+  std::string File() {
+    std::ifstream in(path_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Write(const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
+    std::ofstream(path_) << text;
+  }
+  unsigned Mode() {
+    struct stat st;
+    EXPECT_EQ(::stat(path_.c_str(), &st), 0);
+    return st.st_mode & 0777;
+  }
+  std::string KeyFile(const std::string& subject_member) {
+    std::string key = home_ + "/key.json";
+    std::ofstream(key) << "{\n   \"id\": \"aje1\",\n   \"" << subject_member
+                       << "\": \"acc1\",\n   \"created_at\": \"2024-05-06T07:08:09Z\",\n"
+                          "   \"key_algorithm\": \"RSA_2048\",\n   \"public_key\": \"-----BEGIN PUBLIC KEY-----\\nAB\\n"
+                          "-----END PUBLIC KEY-----\\n\",\n   \"private_key\": \"PRIV\"\n}";
+    return key;
+  }
+};
+
+TEST_F(ConfigE2ETest, ProfileLifecycle) {
+  Ok({"config", "profile", "list"}, "");
+  Ok({"config", "profile", "create", "work"}, "Profile 'work' created and activated\n");
+  EXPECT_EQ(File(), "current: work\nprofiles:\n    work: {}\n");
+  EXPECT_EQ(Mode(), 0600u);
+  Fails({"config", "profile", "create", "work"}, "profile 'work' already exists");
+  Ok({"config", "profile", "create", "Bad_Name"}, "Profile 'Bad_Name' created and activated\n");
+  Ok({"config", "profile", "activate", "work"}, "Profile 'work' activated\n");
+  Ok({"config", "profiles", "list"}, "Bad_Name\nwork ACTIVE\n");
+  Fails({"config", "profile", "activate", "nope"}, "unknown profile 'nope'");
+  Fails({"config", "profile", "delete", "work"}, "can not delete active profile 'work'");
+  Fails({"config", "profile", "delete", "nope"}, "unknown profile 'nope'");
+
+  // Deleting also removes the profile's token cache.
+  std::string cache = home_ + "/.config/zarvok-cloud/credentials/Bad_Name";
+  std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
+  std::ofstream(cache) << "{}";
+  Ok({"config", "profile", "delete", "Bad_Name"}, "Profile 'Bad_Name' deleted\n");
+  EXPECT_FALSE(std::filesystem::exists(cache));
+  EXPECT_EQ(File(), "current: work\nprofiles:\n    work: {}\n");
+
+  // The public endpoint is left out of `profile get`, another one shown.
+  Ok({"config", "set", "endpoint", "api.cloud.zarvok.cloud:443"}, "");
+  Ok({"config", "set", "cloud-id", "c1"}, "");
+  Ok({"config", "profile", "get", "work"}, "cloud-id: c1\n");
+  Ok({"config", "set", "endpoint", "other:443"}, "");
+  Ok({"config", "profile", "get", "work"}, "endpoint: other:443\ncloud-id: c1\n");
+  Fails({"config", "profile", "get", "nope"}, "unknown profile 'nope'");
+}
+
+TEST_F(ConfigE2ETest, ListMarksOnlyTheCurrentAndDeleteDefaultWithoutCurrent) {
+  Write("profiles:\n  b: {}\n  a:\n    token: x\n  default: {}\n");
+  Ok({"config", "profile", "list"}, "a\nb\ndefault\n");
+  // "default" is what runs use, but with no current it may be deleted.
+  Ok({"config", "profile", "delete", "default"}, "Profile 'default' deleted\n");
+  Ok({"config", "profile", "activate", "a"}, "Profile 'a' activated\n");
+  Ok({"config", "profile", "list"}, "a ACTIVE\nb\n");
+}
+
+TEST_F(ConfigE2ETest, KeyFromFileIsStoredWhole) {
+  Ok({"config", "set", "user-account-key", KeyFile("user_account_id")}, "");
+  const std::string key_yaml =
+      "user-account-key:\n"
+      "    id: aje1\n"
+      "    user_account_id: acc1\n"
+      "    created_at: \"2024-05-06T07:08:09Z\"\n"
+      "    key_algorithm: RSA_2048\n"
+      "    public_key: |\n"
+      "        -----BEGIN PUBLIC KEY-----\n"
+      "        AB\n"
+      "        -----END PUBLIC KEY-----\n"
+      "    private_key: PRIV\n";
+  Ok({"config", "list"}, key_yaml);
+  // A key is a result: printed by the output encoder, then a line end.
+  Ok({"config", "get", "user-account-key"},
+     "id: aje1\nuser_account_id: acc1\ncreated_at: \"2024-05-06T07:08:09Z\"\nkey_algorithm: RSA_2048\n"
+     "public_key: |\n  -----BEGIN PUBLIC KEY-----\n  AB\n  -----END PUBLIC KEY-----\nprivate_key: PRIV\n\n");
+  Ok({"config", "get", "service-account-key"}, "null\n\n");
+  // Saving the profile again keeps the key as it was.
+  Ok({"config", "set", "cloud-id", "c"}, "");
+  Ok({"config", "list"}, key_yaml + "cloud-id: c\n");
+}
+
+TEST_F(ConfigE2ETest, SetClearsConflictingProperties) {
+  Write("profiles:\n"
+        "  default:\n"
+        "    service-account-key:\n      id: k\n      service_account_id: s\n"
+        "    user-account-key:\n      id: u\n      user_account_id: acc\n"
+        "    instance-service-account: true\n"
+        "    federation-id: f\n"
+        "    folder-id: F\n");
+  std::string before = File();
+  // A key file that cannot be read changes nothing, not even the clearing.
+  auto r = Oru({"config", "set", "service-account-key", home_ + "/missing.json"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("key file '" + home_ + "/missing.json' read fail"), std::string::npos) << r.err;
+  EXPECT_EQ(File(), before);
+
+  Ok({"config", "set", "token", "T"}, "");
+  Ok({"config", "list"}, "token: T\nuser-account-key:\n    id: u\n    user_account_id: acc\nfolder-id: F\n");
+  Ok({"config", "set", "folder-name", "X"}, "");
+  Ok({"config", "get", "folder-id"}, "");
+  Ok({"config", "get", "folder-name"}, "X\n");
+  Ok({"config", "get", "no-browser"}, "false\n");
+  Ok({"config", "get", "endpoint"}, "");
+  Fails({"config", "get", "mqtt"}, "unknown config field 'mqtt'");
+  Fails({"config", "set", "colour", "red"}, "unknown config field 'colour'");
+  Fails({"config", "set", "no-browser", "maybe"}, "strconv.ParseBool: parsing \"maybe\": invalid syntax");
+
+  // Unsetting every property removes the profile.
+  Ok({"config", "set", "instance-service-account", "true"}, "");
+  Ok({"config", "list"}, "user-account-key:\n    id: u\n    user_account_id: acc\ninstance-service-account: true\n"
+                         "folder-name: X\n");
+  Ok({"config", "set", "no-browser", "1"}, "");
+  for (const char* p : {"user-account-key", "instance-service-account", "folder-name", "no-browser"}) {
+    Ok({"config", "unset", p}, "");
+  }
+  EXPECT_EQ(File(), "profiles: {}\n");
+  Fails({"config", "list"}, "profile 'default' not found");
+}
+
+TEST_F(ConfigE2ETest, ProfileFlagAndCurrent) {
+  Write("current: a\nprofiles:\n  a:\n    token: x\n");
+  Ok({"config", "set", "token", "T", "--profile", "p"}, "");
+  Ok({"config", "unset", "token"}, "");
+  // The emptied profile is gone while current still names it.
+  EXPECT_EQ(File(), "current: a\nprofiles:\n    p:\n        token: T\n");
+  Ok({"--profile", "p", "config", "get", "token"}, "T\n");
+  Fails({"config", "get", "token", "--profile", "nope"}, "profile 'nope' not found");
+}
+
+TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
+  Write("profiles:\n  default:\n    folder_id: x\n");
+  Fails({"config", "list"}, "config file '" + path_ + "' parse failed");
+  Write("profiles:\n  default:\n    token: a\n    token: b\n");
+  auto dup = Oru({"config", "get", "token"});
+  EXPECT_NE(dup.err.find("mapping key \"token\" already defined at line 3"), std::string::npos) << dup.err;
+
+  Write("current: ../../x\nprofiles:\n  ../../x: {}\n");
+  Fails({"config", "list"}, "invalid profile name '../../x': it contains '/'");
+  Fails({"config", "profile", "activate", "../../x"}, "invalid profile name '../../x': it contains '/'");
+  Fails({"config", "profile", "create", "a/b"}, "invalid profile name 'a/b': it contains '/'");
+  Fails({"config", "profile", "create", ".hidden"}, "invalid profile name '.hidden': it starts with '.'");
+  Fails({"--profile", "..", "config", "set", "token", "t"}, "invalid profile name '..': it contains '..'");
+  // A good name can take over from the bad one.
+  Ok({"config", "profile", "create", "fixed"}, "Profile 'fixed' created and activated\n");
+  Ok({"config", "profile", "delete", "../../x"}, "Profile '../../x' deleted\n");
+  EXPECT_EQ(File(), "current: fixed\nprofiles:\n    fixed: {}\n");
+}
+
+TEST_F(ConfigE2ETest, RewriteNarrowsTheModeAndConfigFlagNamesTheFile) {
+  Write("profiles: {}\n");
+  ::chmod(path_.c_str(), 0644);
+  Ok({"config", "set", "cloud-id", "c"}, "");
+  EXPECT_EQ(Mode(), 0600u);
+
+  std::string other = home_ + "/elsewhere/profiles.yaml";
+  Ok({"config", "profile", "create", "w", "--config", other}, "Profile 'w' created and activated\n");
+  std::ifstream in(other);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "current: w\nprofiles:\n    w: {}\n");
+}
+
+TEST_F(ConfigE2ETest, SecretsStayOutOfTheTraceLog) {
+  Write("profiles:\n  default:\n    token: SECRET-T\n    user-account-key:\n      id: k\n      private_key: SECRET-K\n");
+  Ok({"config", "get", "token"}, "SECRET-T\n");
+  Ok({"config", "list"}, "token: SECRET-T\nuser-account-key:\n    id: k\n    private_key: SECRET-K\n");
+  Ok({"config", "profile", "get", "default"}, "token: SECRET-T\nuser-account-key:\n    id: k\n    private_key: SECRET-K\n");
+  int logs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(home_ + "/.config/zarvok-cloud/logs")) {
+    std::ifstream in(e.path());
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(text.find("SECRET-"), std::string::npos) << e.path() << "\n" << text;
+    ++logs;
+  }
+  EXPECT_EQ(logs, 3);
+}
+
+}  // namespace
+}  // namespace oru::testing

@@ -1,0 +1,277 @@
+#include "tests/testcloud/test_cloud.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/dynamic_message.h>
+#include <grpcpp/generic/async_generic_service.h>
+#include <grpcpp/grpcpp.h>
+
+#include "api/pkg/protoregistry/registry.h"
+#include "sdk/core_schemas.h"
+#include "tests/testcloud/certs.h"
+#include "tests/testcloud/resource_store.h"
+
+namespace tests::testcloud {
+
+namespace gp = google::protobuf;
+
+namespace {
+
+constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List";
+
+std::vector<std::string> DefaultServiceIds() {
+  return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
+          "k8s", "kms", "kms-crypto", "load-balancer", "lockbox", "logging", "managed-clickhouse", "managed-kafka",
+          "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
+          "operation", "organization-manager", "resource-manager", "sample", "serverless-functions", "storage-api", "vpc"};
+}
+
+std::string StatusName(grpc::StatusCode code) { return std::to_string(static_cast<int>(code)); }
+
+}  // namespace
+
+std::string RecordedCall::Header(const std::string& key) const {
+  auto it = metadata.find(key);
+  return it == metadata.end() ? "" : it->second;
+}
+
+gp::Message* Reply::Add() {
+  messages.emplace_back(prototype_->New());
+  return messages.back().get();
+}
+
+Handler FailWith(grpc::StatusCode code, std::string message) {
+  return [code, message](const RecordedCall&, Reply&) { return grpc::Status(code, message); };
+}
+
+class TestCloud::Impl : public grpc::CallbackGenericService {
+ public:
+  explicit Impl(TestCloud* cloud) : cloud_(cloud) {}
+  grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* ctx) override;
+
+  TestCloud* cloud_;
+  TestCertificates certs;
+  std::unique_ptr<grpc::Server> server;
+  mutable std::mutex mu;
+  std::map<std::string, testcloud::Handler> handlers;
+  std::vector<std::string> service_ids = DefaultServiceIds();
+  std::vector<std::pair<const gp::DescriptorPool*, gp::MessageFactory*>> pools;
+  std::vector<RecordedCall> calls;
+  ResourceStore store;
+};
+
+namespace {
+
+// Reads the request (all of them for a client stream), answers through the
+// cloud, writes the replies and finishes.
+class Reactor : public grpc::ServerGenericBidiReactor {
+ public:
+  Reactor(TestCloud* cloud, grpc::GenericCallbackServerContext* ctx) : cloud_(cloud), ctx_(ctx) {
+    call_.method = ctx->method();
+    for (const auto& [k, v] : ctx->client_metadata()) {
+      call_.metadata.emplace(std::string(k.data(), k.size()), std::string(v.data(), v.size()));
+    }
+    method_ = cloud_->FindMethod(call_.method, &factory_);
+    if (method_ == nullptr) {
+      Finish(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "unknown method " + call_.method));
+      return;
+    }
+    StartRead(&buffer_);
+  }
+
+  void OnReadDone(bool ok) override {
+    if (ok) {
+      std::shared_ptr<gp::Message> request(factory_->GetPrototype(method_->input_type())->New());
+      std::vector<grpc::Slice> slices;
+      (void)buffer_.Dump(&slices);
+      std::string bytes;
+      for (const auto& s : slices) bytes.append(reinterpret_cast<const char*>(s.begin()), s.size());
+      request->ParseFromString(bytes);
+      call_.requests.push_back(std::move(request));
+      if (method_->client_streaming()) {
+        StartRead(&buffer_);
+        return;
+      }
+    }
+    if (call_.requests.empty()) {
+      call_.requests.emplace_back(factory_->GetPrototype(method_->input_type())->New());
+    }
+    Answer();
+  }
+
+  void OnWriteDone(bool ok) override {
+    if (!ok || ++next_ >= reply_->messages.size()) {
+      Finish(status_);
+      return;
+    }
+    WriteNext();
+  }
+
+  void OnDone() override { delete this; }
+
+ private:
+  void Answer() {
+    reply_ = std::make_unique<Reply>(factory_->GetPrototype(method_->output_type()));
+    status_ = cloud_->Serve(call_.method, call_, *reply_);
+    for (const auto& [k, v] : reply_->header) ctx_->AddInitialMetadata(k, v);
+    for (const auto& [k, v] : reply_->trailer) ctx_->AddTrailingMetadata(k, v);
+    if (!status_.ok() || reply_->messages.empty()) {
+      Finish(status_);
+      return;
+    }
+    if (!method_->server_streaming()) reply_->messages.resize(1);
+    WriteNext();
+  }
+
+  void WriteNext() {
+    std::string bytes = reply_->messages[next_]->SerializeAsString();
+    grpc::Slice slice(bytes);
+    out_ = grpc::ByteBuffer(&slice, 1);
+    StartWrite(&out_);
+  }
+
+  TestCloud* cloud_;
+  grpc::GenericCallbackServerContext* ctx_;
+  const gp::MethodDescriptor* method_ = nullptr;
+  gp::MessageFactory* factory_ = nullptr;
+  RecordedCall call_;
+  grpc::ByteBuffer buffer_;
+  grpc::ByteBuffer out_;
+  std::unique_ptr<Reply> reply_;
+  grpc::Status status_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+grpc::ServerGenericBidiReactor* TestCloud::Impl::CreateReactor(grpc::GenericCallbackServerContext* ctx) {
+  return new Reactor(cloud_, ctx);
+}
+
+TestCloud::TestCloud() : impl_(std::make_unique<Impl>(this)) {}
+
+TestCloud::~TestCloud() {
+  if (impl_->server) impl_->server->Shutdown(std::chrono::system_clock::now());
+  if (!ca_file_.empty()) std::remove(ca_file_.c_str());
+}
+
+std::unique_ptr<TestCloud> TestCloud::Start() {
+  std::unique_ptr<TestCloud> cloud(new TestCloud());
+  Impl& impl = *cloud->impl_;
+  impl.certs = MakeTestCertificates();
+  grpc::SslServerCredentialsOptions tls;
+  tls.pem_key_cert_pairs.push_back({impl.certs.server_key_pem, impl.certs.server_cert_pem});
+  grpc::ServerBuilder builder;
+  int port = 0;
+  builder.AddListeningPort("127.0.0.1:0", grpc::SslServerCredentials(tls), &port);
+  builder.RegisterCallbackGenericService(&impl);
+  impl.server = builder.BuildAndStart();
+  if (!impl.server || port == 0) {
+    std::fprintf(stderr, "test cloud: the server did not start\n");
+    std::abort();
+  }
+  cloud->address_ = "127.0.0.1:" + std::to_string(port);
+  // The endpoint list and the IAM token service, also when their schemas are not linked.
+  impl.pools.emplace_back(&sdk::BuiltinCorePool(), sdk::BuiltinCoreFactory());
+  char path[] = "/tmp/oru-testcloud-ca-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  (void)!write(fd, impl.certs.ca_pem.data(), impl.certs.ca_pem.size());
+  close(fd);
+  cloud->ca_file_ = path;
+  return cloud;
+}
+
+const std::string& TestCloud::ca_pem() const { return impl_->certs.ca_pem; }
+
+std::map<std::string, std::string> TestCloud::ClientEnvironment(const std::string& iam_token) const {
+  return {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", ca_file_}, {"ORU_IAM_TOKEN", iam_token}};
+}
+
+void TestCloud::SetHandler(const std::string& method, Handler handler) {
+  std::lock_guard lock(impl_->mu);
+  impl_->handlers[method] = std::move(handler);
+}
+
+void TestCloud::SetServiceIds(std::vector<std::string> ids) {
+  std::lock_guard lock(impl_->mu);
+  impl_->service_ids = std::move(ids);
+}
+
+void TestCloud::AddPool(const gp::DescriptorPool* pool, gp::MessageFactory* factory) {
+  std::lock_guard lock(impl_->mu);
+  impl_->pools.emplace_back(pool, factory);
+}
+
+std::vector<RecordedCall> TestCloud::Calls() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->calls;
+}
+
+std::vector<RecordedCall> TestCloud::Calls(const std::string& method) const {
+  std::vector<RecordedCall> out;
+  for (auto& c : Calls()) {
+    if (c.method == method) out.push_back(std::move(c));
+  }
+  return out;
+}
+
+void TestCloud::ClearCalls() {
+  std::lock_guard lock(impl_->mu);
+  impl_->calls.clear();
+}
+
+void TestCloud::Put(const std::string& service, std::unique_ptr<gp::Message> resource) {
+  impl_->store.Put(service, std::move(resource));
+}
+
+const gp::MethodDescriptor* TestCloud::FindMethod(const std::string& path, gp::MessageFactory** factory) const {
+  if (const auto* m = api::protoregistry::FindMethodByName(path)) {
+    *factory = gp::MessageFactory::generated_factory();
+    return m;
+  }
+  std::string name = path.substr(1);
+  auto slash = name.find('/');
+  if (slash == std::string::npos) return nullptr;
+  name[slash] = '.';
+  std::lock_guard lock(impl_->mu);
+  for (const auto& [pool, f] : impl_->pools) {
+    if (const auto* m = pool->FindMethodByName(name)) {
+      *factory = f;
+      return m;
+    }
+  }
+  return nullptr;
+}
+
+grpc::Status TestCloud::Serve(const std::string& method, RecordedCall& call, Reply& reply) {
+  testcloud::Handler handler;
+  std::vector<std::string> ids;
+  {
+    std::lock_guard lock(impl_->mu);
+    impl_->calls.push_back(call);
+    if (auto it = impl_->handlers.find(method); it != impl_->handlers.end()) handler = it->second;
+    ids = impl_->service_ids;
+  }
+  if (handler) return handler(call, reply);
+  if (method == kEndpointList) {
+    gp::Message* out = reply.Add();
+    const auto* endpoints = out->GetDescriptor()->FindFieldByName("endpoints");
+    if (endpoints == nullptr) return {grpc::StatusCode::INTERNAL, "no endpoints field"};
+    for (const auto& id : ids) {
+      gp::Message* e = out->GetReflection()->AddMessage(out, endpoints);
+      e->GetReflection()->SetString(e, e->GetDescriptor()->FindFieldByName("id"), id);
+      e->GetReflection()->SetString(e, e->GetDescriptor()->FindFieldByName("address"), address_);
+    }
+    return grpc::Status::OK;
+  }
+  gp::MessageFactory* factory = nullptr;
+  const auto* m = FindMethod(method, &factory);
+  return impl_->store.Handle(*m, call.request(), reply, factory);
+}
+
+}  // namespace tests::testcloud

@@ -1,0 +1,103 @@
+// The project's test cloud: an in-memory gRPC server over TLS on 127.0.0.1
+// that serves any method of the descriptor pool by reflection. It answers the
+// endpoint list with every service id at its own address, keeps simple
+// resources for Get/List/Create/Update/Delete, records every call with its
+// metadata, and takes per-method handlers that tests install.
+//
+//   auto cloud = tests::testcloud::TestCloud::Start();
+//   cloud->SetHandler("/zarvok.cloud.sample.v1.SampleService/Get", FailWith(grpc::StatusCode::UNAVAILABLE));
+//   RunOru({"--endpoint", cloud->address(), ...}, {.env = cloud->ClientEnvironment()});
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <google/protobuf/message.h>
+#include <grpcpp/support/status.h>
+
+namespace google::protobuf {
+class DescriptorPool;
+class MessageFactory;
+class MethodDescriptor;
+}  // namespace google::protobuf
+
+namespace tests::testcloud {
+
+using Metadata = std::multimap<std::string, std::string>;
+
+// One call as the server saw it.
+struct RecordedCall {
+  std::string method;  // "/package.Service/Method"
+  std::vector<std::shared_ptr<google::protobuf::Message>> requests;
+  Metadata metadata;
+
+  const google::protobuf::Message& request() const { return *requests.at(0); }
+  // The first value of a metadata key, or "" when absent.
+  std::string Header(const std::string& key) const;
+};
+
+// What a handler answers: messages (one for a unary method), response header
+// and trailer, and the status.
+class Reply {
+ public:
+  explicit Reply(const google::protobuf::Message* prototype) : prototype_(prototype) {}
+  // A new reply message of the method's output type, appended to the answer.
+  google::protobuf::Message* Add();
+  std::vector<std::unique_ptr<google::protobuf::Message>> messages;
+  Metadata header;
+  Metadata trailer;
+
+ private:
+  const google::protobuf::Message* prototype_;
+};
+
+using Handler = std::function<grpc::Status(const RecordedCall& call, Reply& reply)>;
+
+// A handler that answers with the given status every time.
+Handler FailWith(grpc::StatusCode code, std::string message = "injected failure");
+
+class TestCloud {
+ public:
+  static std::unique_ptr<TestCloud> Start();
+  ~TestCloud();
+
+  // "127.0.0.1:PORT".
+  const std::string& address() const { return address_; }
+  const std::string& ca_pem() const;
+  // A file holding the CA certificate, for GRPC_DEFAULT_SSL_ROOTS_FILE_PATH.
+  const std::string& ca_file() const { return ca_file_; }
+  // The environment through which a child `oru` trusts and reaches the cloud.
+  std::map<std::string, std::string> ClientEnvironment(const std::string& iam_token = "test-iam-token") const;
+
+  // Replaces the handler of one method ("/package.Service/Method").
+  void SetHandler(const std::string& method, Handler handler);
+  // Service ids that the endpoint list names (all at this server's address).
+  void SetServiceIds(std::vector<std::string> ids);
+  // Methods of this pool are served too (for test-only schemas).
+  void AddPool(const google::protobuf::DescriptorPool* pool, google::protobuf::MessageFactory* factory);
+
+  std::vector<RecordedCall> Calls() const;
+  std::vector<RecordedCall> Calls(const std::string& method) const;
+  void ClearCalls();
+
+  // The in-memory store of one service's resources (for tests that seed it).
+  void Put(const std::string& service, std::unique_ptr<google::protobuf::Message> resource);
+
+  // Internal: serves one call; used by the server's reactors.
+  grpc::Status Serve(const std::string& method, RecordedCall& call, Reply& reply);
+  const google::protobuf::MethodDescriptor* FindMethod(const std::string& path,
+                                                       google::protobuf::MessageFactory** factory) const;
+
+ private:
+  class Impl;
+  TestCloud();
+  std::unique_ptr<Impl> impl_;
+  std::string address_;
+  std::string ca_file_;
+};
+
+}  // namespace tests::testcloud

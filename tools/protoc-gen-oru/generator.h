@@ -1,0 +1,30 @@
+// The protoc plugin's file generator: for a .proto with services it writes
+// one .oru.pb.h/.oru.pb.cc pair with a client per service; a file without
+// services gets nothing.
+//
+//   protoc --plugin=protoc-gen-oru=... --oru_out=OUT x.proto
+#pragma once
+
+#include <string>
+
+#include <google/protobuf/compiler/code_generator.h>
+
+namespace oru::gen {
+
+// The plugin's parameters ("key=value,..."); an unknown key is an error.
+struct Parameters {
+  // Prefix for the include of the message header ("" = same layout).
+  std::string include_prefix;
+};
+
+// Parses `text`; false with `error` set for an unknown key or a bad pair.
+bool ParseParameters(const std::string& text, Parameters* out, std::string* error);
+
+class Generator : public google::protobuf::compiler::CodeGenerator {
+ public:
+  bool Generate(const google::protobuf::FileDescriptor* file, const std::string& parameter,
+                google::protobuf::compiler::GeneratorContext* context, std::string* error) const override;
+  uint64_t GetSupportedFeatures() const override { return FEATURE_PROTO3_OPTIONAL; }
+};
+
+}  // namespace oru::gen

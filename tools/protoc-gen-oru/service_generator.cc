@@ -1,0 +1,262 @@
+#include "tools/protoc-gen-oru/service_generator.h"
+
+#include <google/protobuf/compiler/cpp/names.h>
+
+#include "sdk/gen/service_ids.h"
+
+namespace oru::gen {
+
+namespace gp = google::protobuf;
+using gp::compiler::cpp::FieldName;
+using gp::compiler::cpp::QualifiedClassName;
+
+namespace {
+
+std::string CppNamespace(const std::string& package) {
+  std::string out;
+  for (char c : package) out += c == '.' ? std::string("::") : std::string(1, c);
+  return out;
+}
+
+bool HasField(const gp::Descriptor* d, const char* name) { return d->FindFieldByName(name) != nullptr; }
+
+}  // namespace
+
+ServiceGenerator::ServiceGenerator(const gp::ServiceDescriptor* service) : service_(service) {
+  const std::string& name = service->name();
+  std::string resource = name.ends_with("Service") ? name.substr(0, name.size() - 7) : name;
+  vars_ = {
+      {"ns", CppNamespace(service->file()->package())},
+      {"Service", name},
+      {"Client", name + "Client"},
+      {"Resource", resource},
+      {"full_name", service->full_name()},
+      {"service_id", std::string(sdk::gen::ServiceIdFor(service->file()->package(), name))},
+  };
+}
+
+ServiceGenerator::Vars ServiceGenerator::MethodVars(const gp::MethodDescriptor* method) const {
+  Vars v = vars_;
+  v["Method"] = method->name();
+  v["path"] = "/" + service_->full_name() + "/" + method->name();
+  v["Request"] = QualifiedClassName(method->input_type());
+  v["Reply"] = QualifiedClassName(method->output_type());
+  return v;
+}
+
+ServiceGenerator::Vars ServiceGenerator::IteratorVars(const gp::MethodDescriptor* method) const {
+  if (!method->name().starts_with("List") || method->client_streaming() || method->server_streaming()) return {};
+  const gp::Descriptor* reply = method->output_type();
+  const gp::FieldDescriptor* items = nullptr;
+  for (int i = 0; i < reply->field_count() && items == nullptr; ++i) {
+    const auto* f = reply->field(i);
+    if (f->is_repeated() && !f->is_map() &&
+        (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE || f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING)) {
+      items = f;
+    }
+  }
+  if (items == nullptr) return {};
+  Vars v = MethodVars(method);
+  v["Iterator"] = vars_.at("Resource") + method->name().substr(4) + "Iterator";
+  v["items"] = FieldName(items);
+  v["Item"] = items->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE ? QualifiedClassName(items->message_type())
+                                                                          : "std::string";
+  bool paged = HasField(method->input_type(), "page_size") && HasField(method->input_type(), "page_token") &&
+               HasField(reply, "next_page_token");
+  v["paged"] = paged ? "1" : "";
+  return v;
+}
+
+void ServiceGenerator::GenerateForwardDeclarations(gp::io::Printer* p) const {
+  p->Print(vars_, "\nclass $Client$;\n");
+  for (int i = 0; i < service_->method_count(); ++i) {
+    Vars v = IteratorVars(service_->method(i));
+    if (!v.empty()) p->Print(v, "class $Iterator$;\n");
+  }
+}
+
+void ServiceGenerator::GenerateDeclarations(gp::io::Printer* p) const {
+  p->Print(vars_,
+           "\n"
+           "// The client of $full_name$; every call looks its connection up first.\n"
+           "class $Client$ {\n"
+           " public:\n"
+           "  static constexpr std::string_view kServiceId = \"$service_id$\";\n"
+           "\n"
+           "  explicit $Client$(::sdk::grpcclient::ConnGetter get_conn) : get_conn_(std::move(get_conn)) {}\n"
+           "\n");
+  p->Indent();
+  for (int i = 0; i < service_->method_count(); ++i) {
+    const auto* m = service_->method(i);
+    Vars v = MethodVars(m);
+    if (m->client_streaming()) {
+      p->Print(v,
+               "::fendral::errors::Result<std::unique_ptr<::sdk::grpcclient::BidiStream<$Request$, $Reply$>>> "
+               "$Method$(\n    const ::pkg::context::Context& ctx, const ::sdk::grpcclient::CallOptions& opts = {}) "
+               "const;\n");
+    } else if (m->server_streaming()) {
+      p->Print(v,
+               "::fendral::errors::Result<std::unique_ptr<::sdk::grpcclient::ServerStream<$Reply$>>> $Method$(\n"
+               "    const ::pkg::context::Context& ctx, const $Request$& request,\n"
+               "    const ::sdk::grpcclient::CallOptions& opts = {}) const;\n");
+    } else {
+      p->Print(v,
+               "::fendral::errors::Result<$Reply$> $Method$(const ::pkg::context::Context& ctx, const $Request$& "
+               "request,\n    const ::sdk::grpcclient::CallOptions& opts = {}) const;\n");
+    }
+  }
+  for (int i = 0; i < service_->method_count(); ++i) {
+    Vars v = IteratorVars(service_->method(i));
+    if (v.empty()) continue;
+    p->Print(v,
+             "::$ns$::$Iterator$ $Iterator$(const ::pkg::context::Context& ctx, $Request$ request,\n"
+             "    ::sdk::grpcclient::CallOptions opts = {}) const;\n");
+  }
+  p->Outdent();
+  p->Print(vars_,
+           "\n"
+           " private:\n"
+           "  ::sdk::grpcclient::ConnGetter get_conn_;\n"
+           "};\n");
+  for (int i = 0; i < service_->method_count(); ++i) {
+    Vars v = IteratorVars(service_->method(i));
+    if (!v.empty()) GenerateIteratorDeclaration(p, v);
+  }
+}
+
+void ServiceGenerator::GenerateIteratorDeclaration(gp::io::Printer* p, const Vars& v) const {
+  p->Print(v,
+           "\n"
+           "// Pages through $Client$::$Method$; belongs to one task.\n"
+           "class $Iterator$ {\n"
+           " public:\n"
+           "  $Iterator$(::pkg::context::Context ctx, $Client$ client, $Request$ request,\n"
+           "      ::sdk::grpcclient::CallOptions opts);\n"
+           "  bool Next();\n"
+           "  // Aborts without a current item.\n"
+           "  const $Item$& Value() const;\n"
+           "  const ::fendral::errors::Error& Error() const { return err_; }\n"
+           "  ::fendral::errors::Result<std::vector<$Item$>> Take(int64_t n);\n"
+           "  ::fendral::errors::Result<std::vector<$Item$>> TakeAll() { return Take(0); }\n"
+           "  // The request as paging left it.\n"
+           "  const $Request$& request() const { return request_; }\n"
+           "\n"
+           " private:\n"
+           "  ::pkg::context::Context ctx_;\n"
+           "  ::sdk::grpcclient::CallOptions opts_;\n"
+           "  ::fendral::errors::Error err_;\n"
+           "  bool started_ = false;\n"
+           "  int64_t requested_size_ = 0;\n"
+           "  int64_t page_size_ = 1000;\n"
+           "  $Client$ client_;\n"
+           "  $Request$ request_;\n"
+           "  $Reply$ page_;\n"
+           "  int next_ = 0;  // the current item is page_.$items$(next_ - 1)\n"
+           "};\n");
+}
+
+void ServiceGenerator::GenerateDefinitions(gp::io::Printer* p) const {
+  for (int i = 0; i < service_->method_count(); ++i) {
+    const auto* m = service_->method(i);
+    Vars v = MethodVars(m);
+    if (m->client_streaming()) {
+      p->Print(v,
+               "\n::fendral::errors::Result<std::unique_ptr<::sdk::grpcclient::BidiStream<$Request$, $Reply$>>> "
+               "$Client$::$Method$(\n    const ::pkg::context::Context& ctx, const ::sdk::grpcclient::CallOptions& "
+               "opts) const {\n"
+               "  return ::sdk::grpcclient::OpenBidiStream<$Request$, $Reply$>(get_conn_, ctx, \"$path$\", opts);\n"
+               "}\n");
+    } else if (m->server_streaming()) {
+      p->Print(v,
+               "\n::fendral::errors::Result<std::unique_ptr<::sdk::grpcclient::ServerStream<$Reply$>>> "
+               "$Client$::$Method$(\n"
+               "    const ::pkg::context::Context& ctx, const $Request$& request,\n"
+               "    const ::sdk::grpcclient::CallOptions& opts) const {\n"
+               "  return ::sdk::grpcclient::OpenServerStream<$Reply$>(get_conn_, ctx, \"$path$\", request, opts);\n"
+               "}\n");
+    } else {
+      p->Print(v,
+               "\n::fendral::errors::Result<$Reply$> $Client$::$Method$(const ::pkg::context::Context& ctx,\n"
+               "    const $Request$& request, const ::sdk::grpcclient::CallOptions& opts) const {\n"
+               "  return ::sdk::grpcclient::Unary<$Reply$>(get_conn_, ctx, \"$path$\", request, opts);\n"
+               "}\n");
+    }
+  }
+  for (int i = 0; i < service_->method_count(); ++i) {
+    Vars v = IteratorVars(service_->method(i));
+    if (!v.empty()) GenerateIteratorDefinition(p, v);
+  }
+}
+
+void ServiceGenerator::GenerateIteratorDefinition(gp::io::Printer* p, const Vars& v) const {
+  const bool paged = !v.at("paged").empty();
+  p->Print(v,
+           "\n::$ns$::$Iterator$ $Client$::$Iterator$(const ::pkg::context::Context& ctx, $Request$ request,\n"
+           "    ::sdk::grpcclient::CallOptions opts) const {\n"
+           "  return ::$ns$::$Iterator$(ctx, *this, std::move(request), std::move(opts));\n"
+           "}\n"
+           "\n"
+           "$Iterator$::$Iterator$(::pkg::context::Context ctx, $Client$ client, $Request$ request,\n"
+           "    ::sdk::grpcclient::CallOptions opts)\n"
+           "    : ctx_(std::move(ctx)), opts_(std::move(opts)), client_(std::move(client)), "
+           "request_(std::move(request)) {\n");
+  if (paged) p->Print(v, "  if (request_.page_size() != 0) page_size_ = request_.page_size();\n");
+  p->Print(v,
+           "}\n"
+           "\n"
+           "bool $Iterator$::Next() {\n"
+           "  if (err_) return false;\n"
+           "  if (page_.$items$_size() - next_ > 0) {\n"
+           "    ++next_;\n"
+           "    return true;\n"
+           "  }\n");
+  if (paged) {
+    p->Print(v, "  if (started_ && request_.page_token().empty()) return false;\n");
+  } else {
+    p->Print(v, "  if (started_) return false;\n");
+  }
+  p->Print(v, "  started_ = true;\n");
+  if (paged) {
+    p->Print(v,
+             "  int64_t size = requested_size_ != 0 && requested_size_ <= page_size_ ? requested_size_ : page_size_;\n"
+             "  request_.set_page_size(static_cast<decltype(request_.page_size())>(size));\n");
+  }
+  p->Print(v,
+           "  auto reply = client_.$Method$(ctx_, request_, opts_);\n"
+           "  page_.Clear();\n"
+           "  next_ = 0;\n"
+           "  if (!reply.ok()) {\n"
+           "    err_ = reply.error();\n"
+           "    return false;\n"
+           "  }\n"
+           "  page_ = std::move(reply).value();\n");
+  if (paged) p->Print(v, "  request_.set_page_token(page_.next_page_token());\n");
+  p->Print(v,
+           "  if (page_.$items$_size() == 0) return false;\n"
+           "  next_ = 1;\n"
+           "  return true;\n"
+           "}\n"
+           "\n"
+           "const $Item$& $Iterator$::Value() const {\n"
+           "  if (next_ == 0 || next_ > page_.$items$_size()) {\n"
+           "    std::fprintf(stderr, \"calling Value on empty iterator\\n\");\n"
+           "    std::abort();\n"
+           "  }\n"
+           "  return page_.$items$(next_ - 1);\n"
+           "}\n"
+           "\n"
+           "::fendral::errors::Result<std::vector<$Item$>> $Iterator$::Take(int64_t n) {\n"
+           "  if (err_) return err_;\n"
+           "  requested_size_ = n == 0 ? int64_t{1} << 32 : n;\n"
+           "  std::vector<$Item$> items;\n"
+           "  while (requested_size_ > 0 && Next()) {\n"
+           "    --requested_size_;\n"
+           "    items.push_back(Value());\n"
+           "  }\n"
+           "  requested_size_ = 0;\n"
+           "  if (err_) return err_;\n"
+           "  return items;\n"
+           "}\n");
+}
+
+}  // namespace oru::gen

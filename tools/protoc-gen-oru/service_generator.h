@@ -1,0 +1,37 @@
+// Generates the SDK client of one service: a thin class with one method per
+// RPC into the call layer, and a list iterator per paged or single-call list
+// method.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/io/printer.h>
+
+namespace oru::gen {
+
+class ServiceGenerator {
+ public:
+  explicit ServiceGenerator(const google::protobuf::ServiceDescriptor* service);
+
+  // The C++ namespace of the service's package ("a::b::v1").
+  std::string Namespace() const { return vars_.at("ns"); }
+  void GenerateForwardDeclarations(google::protobuf::io::Printer* p) const;
+  void GenerateDeclarations(google::protobuf::io::Printer* p) const;
+  void GenerateDefinitions(google::protobuf::io::Printer* p) const;
+
+ private:
+  using Vars = std::map<std::string, std::string>;
+  Vars MethodVars(const google::protobuf::MethodDescriptor* method) const;
+  // The iterator of a list method, or nothing (empty map) when it has none.
+  Vars IteratorVars(const google::protobuf::MethodDescriptor* method) const;
+  void GenerateIteratorDeclaration(google::protobuf::io::Printer* p, const Vars& vars) const;
+  void GenerateIteratorDefinition(google::protobuf::io::Printer* p, const Vars& vars) const;
+
+  const google::protobuf::ServiceDescriptor* service_;
+  Vars vars_;
+};
+
+}  // namespace oru::gen
