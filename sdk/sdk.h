@@ -85,7 +85,8 @@ class SDK : public Authenticator {
                                                                        std::vector<grpcclient::DialOption> extra,
                                                                        grpcclient::Dialer dialer);
 
-  // The connection getter of one service id; cheap, all work happens when called.
+  // The connection getter of one service id; cheap, all work happens when
+  // called. Valid while this SDK lives.
   grpcclient::ConnGetter GetConn(const std::string& service_id);
 
   // A generated service client bound to its service's id.

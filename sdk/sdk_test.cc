@@ -159,6 +159,54 @@ TEST_F(SDKTest, FailedTokenRequestFailsTheCallUnauthenticated) {
   EXPECT_TRUE(cloud_->Calls(kGet).empty());
 }
 
+TEST_F(SDKTest, InsecureSkipsVerificationWhileUntrustedRootsFailTheDial) {
+  auto build = [&](bool insecure) {
+    return *SDK::Build(pkg::context::Context::Background(),
+                       {.Credentials = std::make_shared<FixedToken>(),
+                        .DialContextTimeout = std::chrono::milliseconds(500),
+                        .TLSConfig = sdk::TLSConfig{.InsecureSkipVerify = insecure,
+                                                    .RootCAs = TestCloud::Start()->ca_pem()},
+                        .Endpoint = cloud_->address()});
+  };
+  EXPECT_TRUE(Get(*build(true), "compute").ok());
+  EXPECT_EQ(fendral::errors::TextOf(Get(*build(false), "compute").error()),
+            "error dialing endpoint '" + cloud_->address() + "': context deadline exceeded");
+}
+
+// The way a child `oru` trusts the test cloud: the runtime's standard root
+// file, read once per process (hence a process of its own).
+TEST(SDKRootsTest, DefaultRootsComeFromTheRuntimesRootFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto cloud = TestCloud::Start();
+        setenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud->ca_file().c_str(), 1);
+        auto sdk = *SDK::Build(pkg::context::Context::Background(),
+                               {.Credentials = std::make_shared<FixedToken>(), .Endpoint = cloud->address()});
+        std::exit(sdk->CheckEndpointConnection(pkg::context::Context::Background(), "compute") ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SDKTest, ResolveGathersEveryFailure) {
+  struct Fails : Resolver {
+    explicit Fails(std::string text) : text_(std::move(text)) {}
+    fendral::errors::Error Err() const override { return err_; }
+    std::string ID() const override { return ""; }
+    fendral::errors::Error Run(const pkg::context::Context&, SDK&, const grpcclient::CallOptions&) override {
+      return err_ = text_.empty() ? nullptr : fendral::errors::Plain(text_);
+    }
+    std::string text_;
+    fendral::errors::Error err_;
+  };
+  auto sdk = Make(std::make_shared<FixedToken>());
+  EXPECT_EQ(sdk->Resolve(pkg::context::Context::Background(), {}), nullptr);
+  Fails ok(""), one("first failed"), two("second failed");
+  EXPECT_EQ(fendral::errors::TextOf(sdk->Resolve(pkg::context::Context::Background(), {&ok, &one})), "first failed");
+  auto both = fendral::errors::TextOf(sdk->Resolve(pkg::context::Context::Background(), {&one, &two}));
+  EXPECT_TRUE(both == "first failed\nsecond failed" || both == "second failed\nfirst failed") << both;
+}
+
 TEST_F(SDKTest, ShutdownClosesTheTable) {
   auto sdk = Make(std::make_shared<FixedToken>());
   ASSERT_EQ(sdk->CheckEndpointConnection(pkg::context::Context::Background(), "compute"), nullptr);

@@ -24,19 +24,6 @@ std::string FlagDisplayName(const Flag& flag) {
   return "--" + flag.name;
 }
 
-std::string FormatFloat(double v) {
-  // Go's strconv.FormatFloat(v, 'g', -1, 64): the shortest text that reads back.
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::string s = fmt::format("{:.{}g}", v, precision);
-    if (std::strtod(s.c_str(), nullptr) == v) {
-      auto e = s.find('e');
-      if (e != std::string::npos && s[e + 2] == '0' && s.size() > e + 3) s.erase(e + 2, 1);
-      return s;
-    }
-  }
-  return fmt::format("{}", v);
-}
-
 Flag* FlagSet::Add(std::shared_ptr<FlagValue> value, std::string_view name, std::string_view shorthand,
                    std::string_view usage) {
   if (formal_.count(name)) {

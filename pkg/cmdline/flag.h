@@ -145,7 +145,5 @@ const Error& HelpRequested();
 // "-x, --name" or "--name", as flag errors name a flag.
 std::string FlagDisplayName(const Flag& flag);
 
-// Go's text forms of numbers and durations as the flag values print them.
-std::string FormatFloat(double v);
 
 }  // namespace pkg::cmdline

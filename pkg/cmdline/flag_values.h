@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pkg/cmdline/flag.h"
+#include "pkg/strutil/strconv.h"
 
 namespace pkg::cmdline {
 
@@ -50,7 +51,7 @@ class IntValue : public FlagValue {
 class Float64Value : public FlagValue {
  public:
   explicit Float64Value(double* p) : p_(p) {}
-  std::string String() const override { return FormatFloat(*p_); }
+  std::string String() const override { return pkg::strutil::FormatFloat(*p_); }
   Error Set(const std::string& text) override;
   std::string Type() const override { return "float64"; }
 
@@ -95,17 +96,5 @@ class StringToStringValue : public FlagValue {
   std::map<std::string, std::string>* p_;
   bool changed_ = false;
 };
-
-// Go's strconv parsers, with their error texts
-// ("strconv.ParseInt: parsing \"x\": invalid syntax").
-fendral::errors::Result<int64_t> ParseInt(const std::string& text, int bits);
-fendral::errors::Result<uint64_t> ParseUint(const std::string& text, int bits);
-fendral::errors::Result<bool> ParseBool(const std::string& text);
-fendral::errors::Result<double> ParseFloat(const std::string& text);
-
-// Splits one line of comma-separated values as Go's csv reader does.
-fendral::errors::Result<std::vector<std::string>> ReadCSV(const std::string& text);
-// Joins values as Go's csv writer does (quoting where needed).
-std::string WriteCSV(const std::vector<std::string>& values);
 
 }  // namespace pkg::cmdline

@@ -134,13 +134,14 @@ fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironm
   }
   std::string scheme = ToLower(url.substr(0, scheme_end));
   std::string rest = url.substr(scheme_end + 3);
-  if (scheme != "http" && scheme != "https" && scheme != "socks5") {
-    return fendral::errors::Newf("invalid proxy address {}: unsupported scheme {}", env.https_proxy, scheme);
+  // The runtime tunnels through plain-HTTP proxies only.
+  if (scheme != "http") {
+    return fendral::errors::Newf("unsupported proxy scheme \"{}\" in {}", scheme, env.https_proxy);
   }
   rest = rest.substr(0, rest.find('/'));
   std::string hostport = rest.substr(rest.rfind('@') == std::string::npos ? 0 : rest.rfind('@') + 1);
   if (hostport.empty()) return fendral::errors::Newf("invalid proxy address {}", env.https_proxy);
-  if (SplitHostPort(hostport).second.empty()) hostport += scheme == "https" ? ":443" : ":80";
+  if (SplitHostPort(hostport).second.empty()) hostport += ":80";
   return std::optional<ProxyURL>(ProxyURL{.url = url, .host = hostport});
 }
 

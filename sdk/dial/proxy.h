@@ -28,8 +28,9 @@ struct ProxyURL {
   std::string host;  // host:port of the proxy
 };
 
-// No proxy (nullopt) means dial directly. A proxy value that is not a URL
-// fails; a value without a scheme is read as http.
+// No proxy (nullopt) means dial directly. A value without a scheme is read
+// as http; any scheme but http fails, since the runtime can tunnel through
+// nothing else.
 fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironment& env, const std::string& address);
 
 inline fendral::errors::Result<std::optional<ProxyURL>> ProxyForAddress(const std::string& address) {

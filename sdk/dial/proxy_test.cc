@@ -36,7 +36,8 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
   }
   auto proxy = ChooseProxy({"http://u:p@proxy.corp", ""}, "a.example:443");
   EXPECT_EQ((*proxy)->host, "proxy.corp:80");
-  EXPECT_FALSE(ChooseProxy({"ftp://proxy", ""}, "a.example:443").ok());
+  EXPECT_EQ(fendral::errors::TextOf(ChooseProxy({"https://proxy:1", ""}, "a.example:443").error()),
+            "unsupported proxy scheme \"https\" in https://proxy:1");
 }
 
 }  // namespace

@@ -269,6 +269,21 @@ grpc::Status TestCloud::Serve(const std::string& method, RecordedCall& call, Rep
     }
     return grpc::Status::OK;
   }
+  if (method == "/zarvok.cloud.iam.v1.IamTokenService/Create" ||
+      method == "/zarvok.cloud.iam.v1.IamTokenService/CreateForServiceAccount") {
+    // Any credential is good for an hour's token.
+    gp::Message* out = reply.Add();
+    const auto* d = out->GetDescriptor();
+    std::string sa = method.ends_with("ForServiceAccount")
+                         ? call.request().GetReflection()->GetString(
+                               call.request(), call.request().GetDescriptor()->FindFieldByName("service_account_id"))
+                         : "";
+    out->GetReflection()->SetString(out, d->FindFieldByName("iam_token"),
+                                    sa.empty() ? "t1.testcloud.token" : "t1.testcloud-" + sa + ".token");
+    gp::Message* ts = out->GetReflection()->MutableMessage(out, d->FindFieldByName("expires_at"));
+    ts->GetReflection()->SetInt64(ts, ts->GetDescriptor()->FindFieldByName("seconds"), time(nullptr) + 3600);
+    return grpc::Status::OK;
+  }
   gp::MessageFactory* factory = nullptr;
   const auto* m = FindMethod(method, &factory);
   return impl_->store.Handle(*m, call.request(), reply, factory);

@@ -1,8 +1,10 @@
 // The project's test cloud: an in-memory gRPC server over TLS on 127.0.0.1
 // that serves any method of the descriptor pool by reflection. It answers the
-// endpoint list with every service id at its own address, keeps simple
-// resources for Get/List/Create/Update/Delete, records every call with its
-// metadata, and takes per-method handlers that tests install.
+// endpoint list with every service id at its own address, issues an hour's
+// IAM token for any credential, keeps simple resources for
+// Get/List/Create/Update/Delete (a method returning an operation gets a done
+// one wrapping the result), records every call with its metadata, and takes
+// per-method handlers that tests install.
 //
 //   auto cloud = tests::testcloud::TestCloud::Start();
 //   cloud->SetHandler("/zarvok.cloud.sample.v1.SampleService/Get", FailWith(grpc::StatusCode::UNAVAILABLE));

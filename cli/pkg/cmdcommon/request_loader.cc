@@ -9,7 +9,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "api/pkg/protoregistry/registry.h"
-#include "cli/pkg/flags/strconv.h"
+#include "pkg/strutil/strconv.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 
@@ -53,8 +53,8 @@ json PlainScalar(const std::string& s) {
   if (std::regex_match(s, kFalse)) return false;
   if (std::regex_match(s, kInt)) {
     std::string digits = s.rfind("0o", 0) == 0 ? "0" + s.substr(2) : s;
-    if (auto v = cli::flags::ParseInt(digits, 0, 64); v.ok()) return *v;
-    if (auto u = cli::flags::ParseUint(digits, 0, 64); u.ok()) return *u;
+    if (auto v = pkg::strutil::ParseInt(digits, 0, 64); v.ok()) return *v;
+    if (auto u = pkg::strutil::ParseUint(digits, 0, 64); u.ok()) return *u;
     return s;  // too large for a number: the JSON mapping reads it from text
   }
   if (std::regex_match(s, kFloat)) return std::stod(s);

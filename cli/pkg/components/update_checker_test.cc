@@ -63,7 +63,7 @@ TEST(UpdateCheckerTest, NoticeAfterALongCommandWhenOutdated) {
   std::string dir = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "checker").value();
   SourceDeps deps;
   deps.source = srv.URL();
-  deps.args = {"version", "--config", dir + "/config.yaml"};
+  deps.config_path = dir + "/config.yaml";
   framework::Command cmd{.use = "version", .deps = &deps};
   auto ctx = pkg::context::Context::Background();
 

@@ -6,11 +6,13 @@
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
-#include "cli/pkg/flags/strconv.h"
+#include "pkg/strutil/strconv.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::flags {
+
+using pkg::strutil::ParseInt;
 
 using fendral::errors::Error;
 using fendral::errors::Plain;

@@ -13,6 +13,7 @@
 #include <google/protobuf/field_mask.pb.h>
 #include <google/protobuf/message.h>
 
+#include "cli/pkg/flags/binding.h"
 #include "fendral/errors/error.h"
 #include "pkg/cmdline/flag.h"
 
@@ -26,14 +27,14 @@ using MaskTable = std::map<std::string, std::string>;
 
 // A command's flag set with the mask operation; it refers to the set, which
 // must outlive it.
-class MaskFlagSet {
+class MaskFlagSet : public FlagSet {
  public:
   MaskFlagSet() = default;
   explicit MaskFlagSet(pkg::cmdline::FlagSet& fs) : fs_(&fs) {}
 
   pkg::cmdline::FlagSet& flags() const { return *fs_; }
   pkg::cmdline::FlagSet* operator->() const { return fs_; }
-  bool Changed(std::string_view name) const { return fs_->Changed(name); }
+  bool Changed(std::string_view name) const override { return fs_->Changed(name); }
 
   // The sorted paths of the table's flags given on the command line, after
   // every path of a flag the command defines was checked against the request's

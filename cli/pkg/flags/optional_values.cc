@@ -1,16 +1,22 @@
 #include "cli/pkg/flags/optional_values.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/flags/clock_time.h"
 #include "cli/pkg/flags/duration.h"
-#include "cli/pkg/flags/strconv.h"
+#include "pkg/strutil/strconv.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::flags {
+
+using pkg::strutil::ParseInt;
+using pkg::strutil::FormatFloat;
 
 using fendral::errors::Error;
 using google::protobuf::Message;
@@ -80,7 +86,7 @@ Error BoolWrapperValue::Set(const std::string& text) {
     out_.Clear();
     return nullptr;
   }
-  ORU_ASSIGN_OR_RETURN(bool v, pkg::cmdline::ParseBool(text));
+  ORU_ASSIGN_OR_RETURN(bool v, pkg::strutil::ParseBool(text));
   Message* m = out_.Replace();
   m->GetReflection()->SetBool(m, FieldOf(*m, "value"), v);
   return nullptr;
@@ -115,7 +121,7 @@ Error DoubleWrapperValue::Set(const std::string& text) {
     out_.Clear();
     return nullptr;
   }
-  ORU_ASSIGN_OR_RETURN(double v, pkg::cmdline::ParseFloat(text));
+  ORU_ASSIGN_OR_RETURN(double v, pkg::strutil::ParseFloat(text));
   Message* m = out_.Replace();
   m->GetReflection()->SetDouble(m, FieldOf(*m, "value"), v);
   return nullptr;

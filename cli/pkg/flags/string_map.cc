@@ -2,10 +2,13 @@
 
 #include <memory>
 
-#include "cli/pkg/flags/csv.h"
+#include "pkg/strutil/csv.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 
 namespace cli::flags {
+
+using pkg::strutil::ReadCSVRecord;
+using pkg::strutil::WriteCSVRecord;
 
 using fendral::errors::Error;
 using fendral::errors::Result;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/pkg/flags/csv.h"
+#include "pkg/strutil/csv.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 
 namespace cli::flags {
+
+using pkg::strutil::ReadCSVRecord;
+using pkg::strutil::WriteCSVRecord;
 namespace {
 
 TEST(CSVTest, ReadRecord) {

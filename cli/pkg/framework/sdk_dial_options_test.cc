@@ -46,9 +46,8 @@ class CallChainTest : public ::testing::Test {
     logger_ = std::make_shared<api::log::Logger>(api::log::NewIOCore(
         api::log::Level::kDebug, api::log::NewConsoleEncoder(api::log::logcore::DefaultEncoderConfig()), log_));
   }
-  fendral::errors::Result<Sample> Get(int retries, pkg::context::Context ctx = pkg::context::Context::Background(),
-                                     std::shared_ptr<sdk::Credentials> creds = std::make_shared<FixedToken>()) {
-    auto sdk = sdk::SDK::Build(ctx,
+  fendral::errors::Error BuildSDK(int retries, std::shared_ptr<sdk::Credentials> creds) {
+    auto sdk = sdk::SDK::Build(pkg::context::Context::Background(),
                                {.Credentials = creds,
                                 .DialContextTimeout = std::chrono::seconds(5),
                                 .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
@@ -56,6 +55,11 @@ class CallChainTest : public ::testing::Test {
                                SDKDialOptions(logger_, true, retries));
     if (!sdk.ok()) return sdk.error();
     sdk_ = *sdk;
+    return nullptr;
+  }
+  fendral::errors::Result<Sample> Get(int retries, pkg::context::Context ctx = pkg::context::Context::Background(),
+                                     std::shared_ptr<sdk::Credentials> creds = std::make_shared<FixedToken>()) {
+    ORU_RETURN_IF_ERROR(BuildSDK(retries, std::move(creds)));
     zarvok::cloud::sample::v1::GetSampleRequest request;
     request.set_sample_id("s1");
     return sdk::grpcclient::Unary<Sample>(sdk_->GetConn("compute"), ctx, kGet, request, {});
@@ -144,6 +148,26 @@ TEST_F(CallChainTest, TokenExchangeIsLoggedMasked) {
   EXPECT_NE(log.find("Request  IamTokenService/Create"), std::string::npos) << log;
   EXPECT_EQ(log.find("y0_oauth-secret"), std::string::npos) << log;
   EXPECT_EQ(log.find("signature"), std::string::npos) << log;
+}
+
+TEST_F(CallChainTest, StreamsCarryARequestIDButNoRetryKey) {
+  ASSERT_EQ(BuildSDK(5, std::make_shared<FixedToken>()), nullptr);
+  FailFirst(1, grpc::StatusCode::NOT_FOUND);
+  auto conn = sdk_->GetConn("compute")(pkg::context::Context::Background());
+  ASSERT_TRUE(conn.ok());
+  auto stream = (*conn)->NewStream(pkg::context::Context::Background(), {.server_streams = true}, kGet, {});
+  ASSERT_TRUE(stream.ok());
+  zarvok::cloud::sample::v1::GetSampleRequest request;
+  ASSERT_EQ((*stream)->SendMsg(request), nullptr);
+  ASSERT_EQ((*stream)->CloseSend(), nullptr);
+  Sample reply;
+  auto err = (*stream)->RecvMsg(&reply);
+  auto calls = cloud_->Calls(kGet);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Header("idempotency-key"), "");
+  EXPECT_EQ(calls[0].Header("authorization"), "Bearer t1.fixed");
+  EXPECT_EQ(ServerErrorInfoFromError(err).ClientRequestID, calls[0].Header("x-client-request-id"));
+  EXPECT_NE(log_->str().find(R"("status_code":"NOT_FOUND")"), std::string::npos) << log_->str();
 }
 
 TEST_F(CallChainTest, FailedCallLogsItsStatusCode) {

@@ -146,6 +146,15 @@ TEST(KeyValueFlagSetTest, ParseErrorsAndChanged) {
   EXPECT_EQ(fs.MarkRequired("nope")->Text(), "flag \"nope\" does not exist");
 }
 
+TEST(KeyValueFlagSetTest, TrailingQuoteRunsIntoTheNextProperty) {
+  Disk d;
+  FlagSet fs;
+  d.Bind(fs);
+  ASSERT_EQ(fs.Parse("name=x\",size=3"), nullptr);
+  EXPECT_EQ(d.name, "x\",\"size=3");
+  EXPECT_FALSE(fs.Changed("size"));
+}
+
 TEST(KeyValueFlagSetTest, ValuesSetBeforeAFailureStay) {
   Disk d;
   FlagSet fs;

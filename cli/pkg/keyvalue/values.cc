@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/flags/duration.h"
-#include "cli/pkg/flags/strconv.h"
+#include "pkg/strutil/strconv.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/cmdline/flag_values.h"
@@ -29,16 +29,16 @@ std::string FormatFixed4(double v) {
 // refused when negative or too large rather than wrapped.
 Result<uint64_t> ParseUnsigned(const std::string& text, int bits) {
   if (!text.empty() && text[0] == '-') {
-    ORU_ASSIGN_OR_RETURN(int64_t v, flags::ParseInt(text, 0, 64));
-    if (v != 0) return flags::NumRangeError("ParseUint", text);
+    ORU_ASSIGN_OR_RETURN(int64_t v, pkg::strutil::ParseInt(text, 0, 64));
+    if (v != 0) return pkg::strutil::NumRangeError("ParseUint", text);
     return uint64_t{0};
   }
   std::string_view digits = text;
   if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  auto v = flags::ParseUint(digits, 0, bits);
+  auto v = pkg::strutil::ParseUint(digits, 0, bits);
   if (!v.ok()) {
-    if (v.error()->Text().find("out of range") != std::string::npos) return flags::NumRangeError("ParseUint", text);
-    return flags::NumSyntaxError("ParseUint", text);
+    if (v.error()->Text().find("out of range") != std::string::npos) return pkg::strutil::NumRangeError("ParseUint", text);
+    return pkg::strutil::NumSyntaxError("ParseUint", text);
   }
   return *v;
 }
@@ -98,7 +98,7 @@ Error BoolValue::Set(const std::string& text) {
     *p_ = false;
     return nullptr;
   }
-  auto v = pkg::cmdline::ParseBool(text);
+  auto v = pkg::strutil::ParseBool(text);
   if (!v.ok()) return cli::framework::clierrors::Newf("value should be 'true' or 'false', but not '{}'", text);
   *p_ = *v;
   return nullptr;
@@ -127,7 +127,7 @@ Error DurationValue::Set(const std::string& text) {
 std::string Float32Value::String() const { return FormatFixed4(*p_); }
 
 Error Float32Value::Set(const std::string& text) {
-  auto v = pkg::cmdline::ParseFloat(text);
+  auto v = pkg::strutil::ParseFloat(text);
   // Beyond the 64-bit range is still an error; beyond 32 bits becomes infinite.
   if (!v.ok()) return v.error();
   *p_ = static_cast<float>(*v);
@@ -137,18 +137,18 @@ Error Float32Value::Set(const std::string& text) {
 std::string Float64Value::String() const { return FormatFixed4(*p_); }
 
 Error Float64Value::Set(const std::string& text) {
-  ORU_ASSIGN_OR_RETURN(*p_, pkg::cmdline::ParseFloat(text));
+  ORU_ASSIGN_OR_RETURN(*p_, pkg::strutil::ParseFloat(text));
   return nullptr;
 }
 
 Error Int32Value::Set(const std::string& text) {
-  ORU_ASSIGN_OR_RETURN(int64_t v, flags::ParseInt(text, 0, 32));
+  ORU_ASSIGN_OR_RETURN(int64_t v, pkg::strutil::ParseInt(text, 0, 32));
   *p_ = static_cast<int32_t>(v);
   return nullptr;
 }
 
 Error Int64Value::Set(const std::string& text) {
-  ORU_ASSIGN_OR_RETURN(*p_, flags::ParseInt(text, 0, 64));
+  ORU_ASSIGN_OR_RETURN(*p_, pkg::strutil::ParseInt(text, 0, 64));
   return nullptr;
 }
 

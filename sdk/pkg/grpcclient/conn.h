@@ -52,6 +52,8 @@ DialOption WithProxyFromEnvironment();
 DialOption WithUserAgent(std::string user_agent);
 DialOption WithMaxReceiveMessageSize(int bytes);
 
+// Thread-safe. The interceptors may refer to their owner (the SDK's token
+// middleware does), so a connection must not outlive the SDK that dialled it.
 class Conn {
  public:
   Conn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings);

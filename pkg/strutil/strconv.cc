@@ -1,10 +1,19 @@
-#include "cli/pkg/flags/strconv.h"
+#include "pkg/strutil/strconv.h"
+
+#include <cctype>
+
+#include <cstdlib>
+
+#include <cerrno>
+
+#include <charconv>
+#include <cmath>
 
 #include <fmt/format.h>
 
 #include "pkg/strutil/quote.h"
 
-namespace cli::flags {
+namespace pkg::strutil {
 
 using fendral::errors::Error;
 using fendral::errors::Plain;
@@ -130,12 +139,6 @@ Result<int64_t> ParseInt(std::string_view s0, int base, int bits) {
   return neg ? static_cast<int64_t>(~magnitude + 1) : static_cast<int64_t>(magnitude);
 }
 
-}  // namespace cli::flags
-
-#include <charconv>
-#include <cmath>
-
-namespace cli::flags {
 
 std::string FormatFloat(double v, int bits) {
   if (std::isnan(v)) return "NaN";
@@ -178,4 +181,34 @@ std::string FormatFloat(double v, int bits) {
   return out;
 }
 
-}  // namespace cli::flags
+
+fendral::errors::Result<bool> ParseBool(const std::string& text) {
+  if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" || text == "True") return true;
+  if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" || text == "False") return false;
+  return NumSyntaxError("ParseBool", text);
+}
+
+fendral::errors::Result<double> ParseFloat(const std::string& text) {
+  std::string s;
+  for (char c : text) {
+    if (c != '_') s += c;
+  }
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return NumSyntaxError("ParseFloat", text);
+  std::string lower;
+  for (char c : s) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string_view body = lower;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  if (body == "inf" || body == "infinity") return lower[0] == '-' ? -INFINITY : INFINITY;
+  if (body == "nan") return NAN;
+  if (body.find_first_not_of("0123456789.e+-x") != std::string_view::npos && body.substr(0, 2) != "0x") {
+    return NumSyntaxError("ParseFloat", text);
+  }
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size()) return NumSyntaxError("ParseFloat", text);
+  if (errno == ERANGE && std::isinf(v)) return NumRangeError("ParseFloat", text);
+  return v;
+}
+
+}  // namespace pkg::strutil

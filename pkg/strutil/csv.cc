@@ -1,8 +1,8 @@
-#include "cli/pkg/flags/csv.h"
+#include "pkg/strutil/csv.h"
 
 #include <fmt/format.h>
 
-namespace cli::flags {
+namespace pkg::strutil {
 
 using fendral::errors::Plain;
 using fendral::errors::Result;
@@ -141,4 +141,4 @@ std::string WriteCSVRecord(const std::vector<std::string>& fields) {
   return out;
 }
 
-}  // namespace cli::flags
+}  // namespace pkg::strutil

@@ -9,7 +9,7 @@
 
 #include "fendral/errors/error.h"
 
-namespace cli::flags {
+namespace pkg::strutil {
 
 // The first record of the text (later lines are ignored; empty lines before
 // it are skipped). Quoted fields may hold commas, line ends and doubled
@@ -22,4 +22,4 @@ fendral::errors::Result<std::vector<std::string>> ReadCSVRecord(std::string_view
 // begins with white space.
 std::string WriteCSVRecord(const std::vector<std::string>& fields);
 
-}  // namespace cli::flags
+}  // namespace pkg::strutil

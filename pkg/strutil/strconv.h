@@ -9,7 +9,7 @@
 
 #include "fendral/errors/error.h"
 
-namespace cli::flags {
+namespace pkg::strutil {
 
 // `base` is 0 (prefix decides) or 2..36; `bits` is 8..64.
 fendral::errors::Result<int64_t> ParseInt(std::string_view text, int base, int bits);
@@ -20,13 +20,13 @@ fendral::errors::Result<uint64_t> ParseUint(std::string_view text, int base, int
 fendral::errors::Error NumSyntaxError(std::string_view fn, std::string_view text);
 fendral::errors::Error NumRangeError(std::string_view fn, std::string_view text);
 
-}  // namespace cli::flags
-
-namespace cli::flags {
-
 // Go's strconv.FormatFloat(v, 'g', -1, bits): the shortest text that reads
 // back as v, in exponent form for exponents below -4 or from 6 up
 // ("0.5", "100000", "1e+06", "1.5e-05", "+Inf", "NaN").
 std::string FormatFloat(double v, int bits = 64);
 
-}  // namespace cli::flags
+// Go's strconv.ParseBool and ParseFloat (64 bits), with their error texts.
+fendral::errors::Result<bool> ParseBool(const std::string& text);
+fendral::errors::Result<double> ParseFloat(const std::string& text);
+
+}  // namespace pkg::strutil

@@ -1,10 +1,10 @@
-#include "cli/pkg/flags/strconv.h"
+#include "pkg/strutil/strconv.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-namespace cli::flags {
+namespace pkg::strutil {
 namespace {
 
 TEST(StrconvTest, ParseIntBaseZero) {
@@ -62,4 +62,4 @@ TEST(StrconvTest, FormatFloatShortest) {
 }
 
 }  // namespace
-}  // namespace cli::flags
+}  // namespace pkg::strutil
