@@ -7,7 +7,12 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/config/profiles.h"
 #include "cli/pkg/framework/command.h"
+#include "cli/pkg/framework/sdk_credentials.h"
+#include "cli/pkg/framework/sdk_dial_options.h"
+#include "sdk/credentials_kinds.h"
+#include "sdk/sdk.h"
 
 namespace cli::framework {
 
@@ -25,6 +30,7 @@ class DepsImpl : public Deps {
     interactive_ = (force && *force) || (api::cliutil::terminal::IsTerminal(env.StderrFd) &&
                                          api::cliutil::terminal::IsTerminal(env.StdoutFd));
     InitConfig();
+    BuildSDK();
   }
 
   std::string ActiveProfileName() const override { return active_profile_; }
@@ -59,10 +65,14 @@ class DepsImpl : public Deps {
   const std::shared_ptr<api::log::Logger>& Log() const override { return log_; }
 
   Result<sdk::SDK*> SDK(const pkg::context::Context&) override {
-    return clierrors::New("the cloud's services cannot be reached from this build");
+    if (sdk_error_) return sdk_error_;
+    return sdk_.get();
   }
 
-  Error Shutdown(const pkg::context::Context&) override { return nullptr; }
+  Error Shutdown(const pkg::context::Context& ctx) override {
+    if (!sdk_) return nullptr;
+    return sdk_->Shutdown(ctx);
+  }
   pkg::ioutil2::Writer& Stderr() override { return *env_.Stderr; }
   pkg::ioutil2::Reader& Stdin() override { return *env_.Stdin; }
   pkg::ioutil2::Writer& Stdout() override { return *env_.Stdout; }
@@ -76,6 +86,7 @@ class DepsImpl : public Deps {
     auto copy = std::make_shared<DepsImpl>(*this);
     copy->flag_profile_ = profile;
     copy->InitConfig();
+    copy->BuildSDK();
     return copy;
   }
 
@@ -102,6 +113,53 @@ class DepsImpl : public Deps {
     config_error_ = loaded.error;
   }
 
+  // Builds the SDK from the profile at once; the error is kept for SDK().
+  void BuildSDK() {
+    auto built = MakeSDK();
+    if (built.ok()) {
+      sdk_ = *built;
+      sdk_error_ = nullptr;
+    } else {
+      sdk_ = nullptr;
+      sdk_error_ = built.error();
+    }
+  }
+
+  Result<std::shared_ptr<sdk::SDK>> MakeSDK() {
+    if (config_error_) return clierrors::WithMessage(config_error_, "Failed to get config");
+    auto store_path = TokenStorePath(*this);
+    if (!store_path.ok()) return clierrors::WithMessage(store_path.error(), "Failed to load config path");
+    config::CredentialsDeps cdeps;
+    cdeps.CredentialsFilePath = *store_path;
+    cdeps.Interactive = interactive_ && !config_.FedAuthBrowserSkip;
+    cdeps.Logger = log_;
+    cdeps.Stdin = env_.Stdin.get();
+    cdeps.Stdout = env_.Stdout.get();
+    cdeps.Stderr = env_.Stderr.get();
+    auto choice = config_.Credentials(log_, cdeps);
+    if (!choice.ok()) return clierrors::WithMessage(choice.error(), "Failed to get credentials");
+    auto creds = SDKCredentials(*choice, log_);
+    if (!creds.ok()) return clierrors::WithMessage(creds.error(), "Failed to get credentials");
+    auto ctx = pkg::context::Context::Background();
+    ORU_ASSIGN_OR_RETURN(auto built, Build(ctx, *creds));
+    if (config_.ImpersonateServiceAccountID.empty()) return built;
+    auto token = built->CreateIAMTokenForServiceAccount(ctx, config_.ImpersonateServiceAccountID);
+    if (!token.ok()) return clierrors::WithMessage(token.error(), "Failed to get iam-token for service account");
+    return Build(ctx, sdk::NewIAMTokenCredentials(token->iam_token));
+  }
+
+  Result<std::shared_ptr<sdk::SDK>> Build(const pkg::context::Context& ctx, std::shared_ptr<sdk::Credentials> creds) {
+    DepsDetails details = Details();
+    sdk::Config conf;
+    conf.Credentials = std::move(creds);
+    conf.DialContextTimeout = details.DialContextTimeout;
+    if (!details.Plaintext) conf.TLSConfig = sdk::TLSConfig{.InsecureSkipVerify = details.InsecureSkipVerify};
+    conf.Endpoint = config_.Endpoint;
+    conf.Plaintext = details.Plaintext;
+    return sdk::SDK::Build(ctx, conf,
+                           SDKDialOptions(log_, details.EnableRequestID, static_cast<int>(details.GRPCMaxRetryCount)));
+  }
+
   std::shared_ptr<GlobalParams> params_;
   RunEnvironment env_;
   std::shared_ptr<api::log::Logger> log_;
@@ -113,9 +171,16 @@ class DepsImpl : public Deps {
   bool interactive_ = false;
   config::Config config_;
   Error config_error_;
+  std::shared_ptr<sdk::SDK> sdk_;
+  Error sdk_error_;
 };
 
 }  // namespace
+
+Result<std::string> TokenStorePath(const Deps& deps) {
+  ORU_ASSIGN_OR_RETURN(std::string path, deps.ConfigLoader().ConfigPath());
+  return config::GetCredentialsFilePath(path, deps.ActiveProfileName());
+}
 
 std::shared_ptr<Deps> NewDeps(const std::shared_ptr<GlobalParams>& params, const RunEnvironment& env,
                               std::shared_ptr<api::log::Logger> log, std::shared_ptr<MetadataChecker> checker,

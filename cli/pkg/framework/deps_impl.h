@@ -23,6 +23,9 @@ struct RunEnvironment {
   int StderrFd = 2;
 };
 
+// The active profile's federation token cache.
+Result<std::string> TokenStorePath(const Deps& deps);
+
 std::shared_ptr<Deps> NewDeps(const std::shared_ptr<GlobalParams>& params, const RunEnvironment& env,
                               std::shared_ptr<api::log::Logger> log, std::shared_ptr<MetadataChecker> checker,
                               const std::string& trace_id);
