@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include "api/pkg/cliutil/terminal/terminal.h"
 #include "cli/pkg/buildtype/buildtype.h"
@@ -30,7 +31,6 @@ class DepsImpl : public Deps {
     interactive_ = (force && *force) || (api::cliutil::terminal::IsTerminal(env.StderrFd) &&
                                          api::cliutil::terminal::IsTerminal(env.StdoutFd));
     InitConfig();
-    BuildSDK();
   }
 
   std::string ActiveProfileName() const override { return active_profile_; }
@@ -65,6 +65,7 @@ class DepsImpl : public Deps {
   const std::shared_ptr<api::log::Logger>& Log() const override { return log_; }
 
   Result<sdk::SDK*> SDK(const pkg::context::Context&) override {
+    std::call_once(*sdk_once_, [this] { BuildSDK(); });
     if (sdk_error_) return sdk_error_;
     return sdk_.get();
   }
@@ -86,7 +87,9 @@ class DepsImpl : public Deps {
     auto copy = std::make_shared<DepsImpl>(*this);
     copy->flag_profile_ = profile;
     copy->InitConfig();
-    copy->BuildSDK();
+    copy->sdk_once_ = std::make_shared<std::once_flag>();
+    copy->sdk_ = nullptr;
+    copy->sdk_error_ = nullptr;
     return copy;
   }
 
@@ -113,7 +116,9 @@ class DepsImpl : public Deps {
     config_error_ = loaded.error;
   }
 
-  // Builds the SDK from the profile at once; the error is kept for SDK().
+  // Builds the SDK from the profile; the error is kept for SDK(). It is built
+  // on first use: the build makes no call, so a run that needs no service
+  // (help, version, config) does not pay for starting the gRPC runtime.
   void BuildSDK() {
     auto built = MakeSDK();
     if (built.ok()) {
@@ -171,6 +176,7 @@ class DepsImpl : public Deps {
   bool interactive_ = false;
   config::Config config_;
   Error config_error_;
+  std::shared_ptr<std::once_flag> sdk_once_ = std::make_shared<std::once_flag>();
   std::shared_ptr<sdk::SDK> sdk_;
   Error sdk_error_;
 };
