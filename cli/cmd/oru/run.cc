@@ -7,13 +7,16 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <tuple>
 #include <cstdlib>
 #include <ctime>
 
 #include <fmt/format.h>
 #include <re2/re2.h>
 
+#include "api/pkg/cliutil/fedcreds/token_cache.h"
 #include "api/pkg/cliutil/tracelogs/log_file.h"
+#include "api/pkg/grpc/util/status.h"
 #include "api/pkg/cliutil/tracelogs/logger.h"
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "api/pkg/log/logger.h"
@@ -198,6 +201,25 @@ std::pair<std::shared_ptr<framework::Deps>, Error> MakeDepsAndExecuteCMD(
 
 }  // namespace
 
+// Whether a failed run deserves one more try: it failed as unauthenticated,
+// the profile signs in through a federation, no fixed IAM token is in use and
+// the cached federation token could be marked expired.
+static bool ExpireStaleFederationToken(framework::Deps& deps, const Error& err) {
+  auto [status, found] = api::grpc::util::StatusFromError(err);
+  if (!found || status.code != pkg::grpcstatus::Code::kUnauthenticated) return false;
+  auto config = deps.Config(pkg::context::Context::Background());
+  if (!config.ok() || !Getenv("ORU_IAM_TOKEN").empty() || config->FederationID.empty()) return false;
+  auto path = framework::TokenStorePath(deps);
+  if (!path.ok()) return false;
+  if (Error expire = api::cliutil::fedcreds::ExpireCurrentCredentials(pkg::fs::OsFileSystem::Instance(), *path,
+                                                                       *deps.Log(), pkg::clock::RealClock::Instance())) {
+    deps.Log()->Error("Expire current IAM-token failed.", {log::String("error", expire->Text())});
+    return false;
+  }
+  deps.Log()->Debug("Expire current IAM-token succeeded.");
+  return true;
+}
+
 void WriteTraceLog(framework::Deps& deps, const std::string& file_name, const Error& err) {
   if (deps.Debug()) {
     (void)deps.Stderr().Write(fmt::format("Trace log is written to: {}\n", file_name));
@@ -301,6 +323,9 @@ int MainRetCode(RunEnvironment& env) {
   if (!Getenv("ORU_CLI_DEBUG").empty()) logger->Debug("Command line args", {log::Strings("args", MaskedArgs(env.Args))});
   std::string trace_id = NewTraceID();
   auto [deps, err] = MakeDepsAndExecuteCMD(*params, env, logger, trace_id);
+  if (err && ExpireStaleFederationToken(*deps, err)) {
+    std::tie(deps, err) = MakeDepsAndExecuteCMD(*params, env, logger, trace_id);
+  }
   int code = 0;
   if (err) {
     HandleError(*deps, file->Name(), err, trace_id);
