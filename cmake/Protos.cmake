@@ -7,6 +7,9 @@
 #     ROOTS <dir>...          every .proto below each root is compiled; the root
 #                             is also the import path its files are named from
 #     [IMPORT_DIRS <dir>...]  more import paths, whose files are not compiled here
+#     [IMPORTED_PROTOS <dir> <file>...]  files named from <dir> (an import
+#                             path) that are compiled too, for schemas that
+#                             live outside the tree (Google's api and rpc)
 #     [OUT_DIR <dir>]         generated sources (default: <build>/<name>.gen)
 #     [UNITY_BATCH <n>|auto]  compile n generated files per unit (0: one by one)
 #     [KEEP_STATIC_REGISTRATION] [EXCLUDE_FROM_ALL])
@@ -27,6 +30,10 @@ find_path(ORU_PROTOBUF_INCLUDE google/protobuf/timestamp.proto REQUIRED)
 # Further import paths for all schema sets (for instance Google's api and rpc
 # schemas); a directory whose files must also be compiled belongs in ROOTS.
 set(ORU_PROTO_IMPORT_DIRS "" CACHE STRING "Extra import paths for protoc")
+# Google's common api, rpc and type schemas, from Debian's
+# golang-github-gogo-googleapis-dev; the cloud's schemas import them.
+find_path(ORU_GOOGLEAPIS_PROTO google/rpc/status.proto REQUIRED
+          PATHS /usr/share/gocode/src/github.com/gogo/googleapis NO_DEFAULT_PATH)
 # Batches of 16 take some 40 % less compiler time than single files, each
 # needing about 1 GB of memory; a small set builds sooner file by file on all
 # cores. "auto" picks the batch so that every core gets two, at most 16 files.
@@ -48,7 +55,7 @@ target_link_libraries(protoc-gen-oru PRIVATE -l:libprotoc.a -l:libprotobuf.a -lp
 
 function(oru_add_proto_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "KEEP_STATIC_REGISTRATION;EXCLUDE_FROM_ALL"
-                        "OUT_DIR;UNITY_BATCH" "ROOTS;IMPORT_DIRS")
+                        "OUT_DIR;UNITY_BATCH" "ROOTS;IMPORT_DIRS;IMPORTED_PROTOS")
   if(NOT arg_OUT_DIR)
     set(arg_OUT_DIR ${CMAKE_BINARY_DIR}/${name}.gen)
   endif()
@@ -58,15 +65,25 @@ function(oru_add_proto_library name)
   set(desc_dir ${CMAKE_BINARY_DIR}/${name}.desc)
 
   set(include_flags)
-  foreach(dir ${arg_ROOTS} ${arg_IMPORT_DIRS} ${ORU_PROTO_IMPORT_DIRS} ${ORU_PROTOBUF_INCLUDE})
+  set(imported_root)
+  set(imported_files)
+  if(arg_IMPORTED_PROTOS)
+    list(POP_FRONT arg_IMPORTED_PROTOS imported_root)
+    set(imported_files ${arg_IMPORTED_PROTOS})
+  endif()
+  foreach(dir ${arg_ROOTS} ${arg_IMPORT_DIRS} ${imported_root} ${ORU_PROTO_IMPORT_DIRS} ${ORU_PROTOBUF_INCLUDE})
     list(APPEND include_flags -I${dir})
   endforeach()
 
   set(sources)
   set(desc_files)
-  foreach(root ${arg_ROOTS})
-    file(GLOB_RECURSE protos CONFIGURE_DEPENDS RELATIVE ${root} ${root}/*.proto)
-    list(SORT protos)
+  foreach(root ${arg_ROOTS} ${imported_root})
+    if(root STREQUAL imported_root)
+      set(protos ${imported_files})
+    else()
+      file(GLOB_RECURSE protos CONFIGURE_DEPENDS RELATIVE ${root} ${root}/*.proto)
+      list(SORT protos)
+    endif()
     foreach(rel ${protos})
       string(REGEX REPLACE "\\.proto$" "" stem ${rel})
       set(cc ${arg_OUT_DIR}/${stem}.pb.cc)
@@ -152,4 +169,8 @@ endfunction()
 
 oru_add_proto_library(oru_protos
   ROOTS ${CMAKE_SOURCE_DIR}/proto
+  IMPORTED_PROTOS ${ORU_GOOGLEAPIS_PROTO}
+    google/api/annotations.proto google/api/http.proto
+    google/rpc/code.proto google/rpc/error_details.proto google/rpc/status.proto
+    google/type/date.proto google/type/dayofweek.proto google/type/timeofday.proto
   OUT_DIR ${CMAKE_BINARY_DIR}/genproto)

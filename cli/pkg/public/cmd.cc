@@ -10,6 +10,8 @@
 #include "cli/pkg/public/completion/completion.h"
 #include "cli/pkg/public/components/components.h"
 #include "cli/pkg/public/config/config.h"
+#include "cli/pkg/public/internal/encoders/encoders.h"
+#include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/version/version.h"
 
 namespace cli::public_ {
@@ -68,7 +70,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"container", nullptr, true, true},
       {"load-balancer", nullptr, true, true},
       {"zedoradeduve", nullptr, true, false},
-      {"operation", nullptr, true, true},
+      {"operation", operation::CMD, true, true},
       {"config", config::CMD, true, true},
       {"init", nullptr, true, true},
       {"version", version::CMD, true, true},
@@ -106,6 +108,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
 }  // namespace
 
 std::unique_ptr<Command> CMD() {
+  internal::encoders::Register();
   auto root = std::make_unique<Command>();
   const auto& params = buildtype::GetParams();
   root->use = params.BinName;

@@ -1,0 +1,180 @@
+#include "cli/pkg/opwait/opwait.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/opwait/progress.h"
+#include "sdk/operation/operation.h"
+#include "sdk/sdk.h"
+
+namespace cli::opwait {
+
+namespace {
+
+// The process's interrupt listener: installed by the first wait and kept
+// until the first interrupt, which restores the default handling (so a second
+// interrupt ends the process) and cancels every wait that registered.
+class InterruptListener {
+ public:
+  static InterruptListener& Get() {
+    static auto* listener = new InterruptListener();
+    return *listener;
+  }
+
+  void Register(pkg::context::CancelFunc cancel) {
+    std::lock_guard lock(mu_);
+    if (fired_) return;
+    cancels_.push_back(std::move(cancel));
+    if (installed_) return;
+    installed_ = true;
+    if (pipe(pipe_) != 0) return;
+    std::signal(SIGINT, [](int) {
+      char c = 1;
+      (void)!write(Get().pipe_[1], &c, 1);
+    });
+    std::thread([this] {
+      char c;
+      while (read(pipe_[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      std::signal(SIGINT, SIG_DFL);
+      std::vector<pkg::context::CancelFunc> cancels;
+      {
+        std::lock_guard lock(mu_);
+        fired_ = true;
+        cancels.swap(cancels_);
+      }
+      for (auto& cancel : cancels) cancel();
+    }).detach();
+  }
+
+ private:
+  std::mutex mu_;
+  bool installed_ = false;
+  bool fired_ = false;
+  int pipe_[2] = {-1, -1};
+  std::vector<pkg::context::CancelFunc> cancels_;
+};
+
+// The progress display of one wait, run by a task of its own.
+class ProgressTask {
+ public:
+  ProgressTask(framework::Deps& deps, pkg::context::Context progress_ctx, std::chrono::milliseconds tick)
+      : progress_ctx_(std::move(progress_ctx)) {
+    auto start = std::chrono::system_clock::now();
+    thread_ = std::thread([this, &deps, start, tick] {
+      auto progress = NewProgress(deps.Interactive(), start, deps.Stderr());
+      auto last = start;
+      std::unique_lock lock(mu_);
+      while (true) {
+        cv_.wait_for(lock, tick, [&] { return stopped_; });
+        if (stopped_) {
+          progress->Finish(last, done_);
+          return;
+        }
+        if (progress_ctx_.Done()) {
+          progress->Finish(last, false);
+          return;
+        }
+        last = std::chrono::system_clock::now();
+        progress->Tick(last);
+      }
+    });
+  }
+
+  // Ends the display (the last line complete) and waits for the task.
+  void Stop(bool done) {
+    {
+      std::lock_guard lock(mu_);
+      if (stopped_) return;
+      stopped_ = true;
+      done_ = done;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+  ~ProgressTask() { Stop(false); }
+
+ private:
+  pkg::context::Context progress_ctx_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stopped_ = false;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+void BindSyncer(pkg::cmdline::FlagSet& flags, Syncer* syncer) {
+  flags.Bool(syncer->async_flag(), "async", "", false,
+             "Display information about the operation in progress, without waiting for the operation to complete.");
+}
+
+OperationWaiter Syncer::Sync(const pkg::context::Context& ctx, framework::Deps& deps, std::vector<Option> options) {
+  OperationWaiter waiter(*this, ctx, deps);
+  for (auto& option : options) option(waiter);
+  return waiter;
+}
+
+OperationWaiter EmptySyncerCmd::Sync(const pkg::context::Context& ctx, framework::Deps& deps,
+                                     std::vector<Option> options) {
+  return syncer_.Sync(ctx, deps, std::move(options));
+}
+
+Option WithProgressContext(pkg::context::Context ctx) {
+  return [ctx](OperationWaiter& w) { w.set_progress_context(ctx); };
+}
+
+OperationWaiter::OperationWaiter(const Syncer& syncer, pkg::context::Context ctx, framework::Deps& deps)
+    : syncer_(syncer), ctx_(std::move(ctx)), deps_(deps), progress_ctx_(pkg::context::Context::Background()) {}
+
+Result<encoder::Value> OperationWaiter::Wait(Result<OperationMessage> started) {
+  if (!started.ok()) return started.error();
+  if (syncer_.Async()) return encoder::Value::Of(*started);
+  auto [ctx, cancel] = ctx_.WithCancel();
+  InterruptListener::Get().Register(cancel);
+  auto result = GetResponse(ctx, *started);
+  if (result.ok()) return result;
+  if (ctx.Done()) return encoder::Value::Of(*started);
+  return result.error();
+}
+
+Result<encoder::Value> OperationWaiter::GetResponse(const pkg::context::Context& ctx, const OperationMessage& op) {
+  ORU_ASSIGN_OR_RETURN(sdk::SDK * s, deps_.SDK(ctx));
+  sdk::operation::Operation handle(sdk::operation::NewOperationServiceClient(s->GetConn("operation")), op);
+  std::unique_ptr<ProgressTask> progress;
+  if (deps_.Details().UserOutput) progress = std::make_unique<ProgressTask>(deps_, progress_ctx_, tick_);
+  auto stop = [&] {
+    if (progress) progress->Stop(handle.Done());
+  };
+  if (Error err = handle.WaitInterval(ctx, poll_interval_)) {
+    stop();
+    return framework::clierrors::WithOperationID(err, handle.Id());
+  }
+  stop();
+  auto response = handle.Response();
+  if (!response.ok()) return framework::clierrors::WithMessage(response.error(), "unable to unmarshal response");
+  std::shared_ptr<const google::protobuf::Message> message = std::move(*response);
+  if (const auto* expected = syncer_.expected()) {
+    if (!message) return framework::clierrors::New("operation response is missing");
+    if (message->GetDescriptor()->full_name() != expected->full_name()) {
+      return framework::clierrors::Newf("unexpected response type: {}, but {} expected",
+                                        message->GetDescriptor()->full_name(), expected->full_name());
+    }
+  }
+  if (!message || message->GetDescriptor()->full_name() == "google.protobuf.Empty") return encoder::Value();
+  return encoder::Value::Of(message);
+}
+
+}  // namespace cli::opwait

@@ -1,0 +1,286 @@
+#include "pkg/logutil/hide_message.h"
+
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "api/pkg/protojson/printer.h"
+#include "api/pkg/protoregistry/registry.h"
+#include "fendral/errors/wrapper.h"
+#include "oru/options.pb.h"
+#include "pkg/logutil/hide.h"
+#include "zarvok/cloud/priv/sensitive.pb.h"
+#include "zarvok/cloud/protoextensions/sensitive.pb.h"
+
+namespace pkg::logutil {
+namespace {
+
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+using google::protobuf::Reflection;
+
+constexpr std::string_view kAnyType = "google.protobuf.Any";
+constexpr std::string_view kTypeURLPrefix = "type.googleapis.com/";
+
+// The mask of one string or bytes value, in the in-house vocabulary.
+oru::Mask MaskOf(const FieldDescriptor* f) {
+  const auto& o = f->options();
+  if (o.GetExtension(zarvok::cloud::sensitive)) {
+    switch (o.GetExtension(zarvok::cloud::sensitive_type)) {
+      case zarvok::cloud::SENSITIVE_CRC: return oru::MASK_CRC;
+      case zarvok::cloud::SENSITIVE_IAM_TOKEN: return oru::MASK_IAM_TOKEN;
+      case zarvok::cloud::SENSITIVE_REMOVE: return oru::MASK_REMOVE;
+      case zarvok::cloud::SENSITIVE_ZARVOK_PASSPORT_OAUTH_TOKEN: return oru::MASK_ALWAYS;
+      case zarvok::cloud::SENSITIVE_IAM_COOKIE: return oru::MASK_IAM_COOKIE;
+      case zarvok::cloud::SENSITIVE_REFRESH_TOKEN: return oru::MASK_REFRESH_TOKEN;
+      case zarvok::cloud::SENSITIVE_SESSION_TOKEN: return oru::MASK_SESSION_TOKEN;
+      default: return oru::MASK_PLAIN;
+    }
+  }
+  if (o.GetExtension(zarvok::cloud::priv::sensitive)) {
+    namespace priv = zarvok::cloud::priv;
+    switch (o.GetExtension(priv::sensitive_type)) {
+      case priv::SENSITIVE_CRC: return oru::MASK_CRC;
+      case priv::SENSITIVE_IAM_TOKEN: return oru::MASK_IAM_TOKEN;
+      case priv::SENSITIVE_REMOVE: return oru::MASK_REMOVE;
+      case priv::SENSITIVE_ZARVOK_PASSPORT_OAUTH_TOKEN:
+      case priv::SENSITIVE_COOKIE_HEADER:
+      case priv::SENSITIVE_SET_COOKIE_HEADER: return oru::MASK_ALWAYS;
+      case priv::SENSITIVE_IAM_COOKIE: return oru::MASK_IAM_COOKIE;
+      case priv::SENSITIVE_REFRESH_TOKEN: return oru::MASK_REFRESH_TOKEN;
+      case priv::SENSITIVE_JWT: return oru::MASK_JWT;
+      case priv::SENSITIVE_SESSION_TOKEN: return oru::MASK_SESSION_TOKEN;
+      default: return oru::MASK_PLAIN;
+    }
+  }
+  return o.GetExtension(oru::mask);
+}
+
+std::string Apply(oru::Mask mask, bool is_bytes, const std::string& value) {
+  switch (mask) {
+    case oru::MASK_PLAIN: return is_bytes ? HideBytes(value) : HideString(value);
+    case oru::MASK_CRC: return HideCRC32String(value);
+    case oru::MASK_IAM_TOKEN: return HideIAMToken(value);
+    case oru::MASK_IAM_COOKIE: return HideIAMCookie(value);
+    case oru::MASK_REFRESH_TOKEN: return HideRefreshToken(value);
+    case oru::MASK_SESSION_TOKEN: return HideSessionToken(value);
+    case oru::MASK_JWT: return HideJWTCredential(value);
+    case oru::MASK_ALWAYS: return std::string(kHiddenText);
+    case oru::MASK_REMOVE: return "";
+    default: return value;
+  }
+}
+
+struct FieldPlan {
+  const FieldDescriptor* field;
+  // For string and bytes values (of a map: the values).
+  oru::Mask mask = oru::MASK_NONE;
+  bool any = false;
+  // The plan of the message type held; used when it has anything to mask.
+  const struct MessagePlan* nested = nullptr;
+};
+
+struct MessagePlan {
+  std::vector<FieldPlan> fields;  // every candidate field, in declaration order
+  bool sensitive = false;
+};
+
+class Planner {
+ public:
+  static Planner& Instance() {
+    static Planner* planner = new Planner();
+    return *planner;
+  }
+
+  const MessagePlan& For(const Descriptor* d) {
+    {
+      std::shared_lock<std::shared_mutex> read(mu_);
+      auto it = plans_.find(d);
+      if (it != plans_.end()) return *it->second;
+    }
+    std::lock_guard<std::shared_mutex> lock(mu_);
+    std::vector<MessagePlan*> built;
+    const MessagePlan& plan = BuildLocked(d, built);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (MessagePlan* p : built) {
+        if (p->sensitive) continue;
+        for (const FieldPlan& f : p->fields) {
+          if (f.nested && f.nested->sensitive) p->sensitive = changed = true;
+        }
+      }
+    }
+    return plan;
+  }
+
+ private:
+  const MessagePlan& BuildLocked(const Descriptor* d, std::vector<MessagePlan*>& built) {
+    auto it = plans_.find(d);
+    if (it != plans_.end()) return *it->second;
+    auto owned = std::make_unique<MessagePlan>();
+    MessagePlan* plan = owned.get();
+    plans_.emplace(d, std::move(owned));
+    built.push_back(plan);
+    for (int i = 0; i < d->field_count(); ++i) {
+      const FieldDescriptor* f = d->field(i);
+      const FieldDescriptor* target = f->is_map() ? f->message_type()->map_value() : f;
+      FieldPlan fp{f};
+      if (target->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+        fp.mask = MaskOf(f);
+        if (fp.mask == oru::MASK_NONE) continue;
+      } else if (target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+        const Descriptor* type = target->message_type();
+        if (type->full_name() == kAnyType) {
+          fp.any = true;
+        } else if (type->file()->package() == "google.protobuf") {
+          continue;
+        }
+      } else {
+        continue;
+      }
+      plan->sensitive = plan->sensitive || fp.mask != oru::MASK_NONE || fp.any;
+      plan->fields.push_back(fp);
+    }
+    // Own marks are known before descending, so a cycle back here sees them.
+    for (FieldPlan& fp : plan->fields) {
+      const FieldDescriptor* target = fp.field->is_map() ? fp.field->message_type()->map_value() : fp.field;
+      if (fp.any || target->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
+      fp.nested = &BuildLocked(target->message_type(), built);
+      plan->sensitive = plan->sensitive || fp.nested->sensitive;
+    }
+    return *plan;
+  }
+
+  // Plans are made once per type and never change afterwards.
+  std::shared_mutex mu_;
+  std::unordered_map<const Descriptor*, std::unique_ptr<MessagePlan>> plans_;
+};
+
+void MaskValue(const FieldPlan& fp, const FieldDescriptor* f, Message* m, int index) {
+  const Reflection* r = m->GetReflection();
+  bool is_bytes = f->type() == FieldDescriptor::TYPE_BYTES;
+  if (index < 0) {
+    r->SetString(m, f, Apply(fp.mask, is_bytes, r->GetString(*m, f)));
+  } else {
+    r->SetRepeatedString(m, f, index, Apply(fp.mask, is_bytes, r->GetRepeatedString(*m, f, index)));
+  }
+}
+
+void MaskHeld(const FieldPlan& fp, Message* sub) {
+  if (fp.any) {
+    HideSensitiveAny(sub);
+  } else if (fp.nested && fp.nested->sensitive) {
+    HideSensitive(sub);
+  }
+}
+
+void Mask(const MessagePlan& plan, Message* m) {
+  const Reflection* r = m->GetReflection();
+  for (const FieldPlan& fp : plan.fields) {
+    const FieldDescriptor* f = fp.field;
+    if (!fp.any && fp.mask == oru::MASK_NONE && !(fp.nested && fp.nested->sensitive)) continue;
+    if (f->is_map()) {
+      const FieldDescriptor* value = f->message_type()->map_value();
+      for (int i = 0, n = r->FieldSize(*m, f); i < n; ++i) {
+        Message* entry = r->MutableRepeatedMessage(m, f, i);
+        if (value->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+          MaskValue(fp, value, entry, -1);
+        } else if (entry->GetReflection()->HasField(*entry, value)) {
+          MaskHeld(fp, entry->GetReflection()->MutableMessage(entry, value));
+        }
+      }
+    } else if (f->is_repeated()) {
+      for (int i = 0, n = r->FieldSize(*m, f); i < n; ++i) {
+        if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+          MaskValue(fp, f, m, i);
+        } else {
+          MaskHeld(fp, r->MutableRepeatedMessage(m, f, i));
+        }
+      }
+    } else if (f->real_containing_oneof() != nullptr || f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE ||
+               f->has_presence()) {
+      // A oneof option only when it is the one set; a message only when present.
+      if (!r->HasField(*m, f)) continue;
+      if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+        MaskValue(fp, f, m, -1);
+      } else {
+        MaskHeld(fp, r->MutableMessage(m, f));
+      }
+    } else {
+      MaskValue(fp, f, m, -1);
+    }
+  }
+}
+
+const google::protobuf::Message* ResolveForLog(std::string_view full_name) {
+  return api::protoregistry::Prototype(full_name);
+}
+
+}  // namespace
+
+bool HasSensitive(const Descriptor* type) { return Planner::Instance().For(type).sensitive; }
+
+bool HideSensitive(Message* message) {
+  if (message == nullptr) return false;
+  const MessagePlan& plan = Planner::Instance().For(message->GetDescriptor());
+  if (!plan.sensitive) return false;
+  Mask(plan, message);
+  return true;
+}
+
+void HideSensitiveAny(Message* any) {
+  if (any == nullptr) return;
+  const Descriptor* d = any->GetDescriptor();
+  const FieldDescriptor* type_url = d->FindFieldByNumber(1);
+  const FieldDescriptor* value = d->FindFieldByNumber(2);
+  if (d->full_name() != kAnyType || type_url == nullptr || value == nullptr) return;
+  const Reflection* r = any->GetReflection();
+  std::string url = r->GetString(*any, type_url);
+  std::string_view name = url;
+  if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const Message* prototype = api::protoregistry::Prototype(name);
+  if (prototype == nullptr) return;
+  std::unique_ptr<Message> inner(prototype->New());
+  if (!inner->ParseFromString(r->GetString(*any, value))) return;
+  if (!HideSensitive(inner.get())) return;
+  std::string bytes;
+  if (!inner->SerializeToString(&bytes)) return;
+  r->SetString(any, type_url, std::string(kTypeURLPrefix) + inner->GetDescriptor()->full_name());
+  r->SetString(any, value, std::move(bytes));
+}
+
+void HideSensitiveStatus(Message* status) {
+  if (status == nullptr) return;
+  const FieldDescriptor* details = status->GetDescriptor()->FindFieldByName("details");
+  if (details == nullptr || !details->is_repeated() || details->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
+    return;
+  }
+  const Reflection* r = status->GetReflection();
+  for (int i = 0, n = r->FieldSize(*status, details); i < n; ++i) {
+    HideSensitiveAny(r->MutableRepeatedMessage(status, details, i));
+  }
+}
+
+std::unique_ptr<Message> HideSensitiveValues(const Message* message) {
+  if (message == nullptr) return nullptr;
+  std::unique_ptr<Message> copy(message->New());
+  copy->CopyFrom(*message);
+  HideSensitive(copy.get());
+  return copy;
+}
+
+fendral::errors::Result<std::string> MarshalForLog(const Message& message) {
+  auto json = api::protojson::Marshal(message, {.use_proto_names = true, .resolver = ResolveForLog});
+  if (!json.ok()) return fendral::errors::WithMessage(json.error(), "jsonpb marshal fail");
+  return json;
+}
+
+fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const Message* message) {
+  std::unique_ptr<Message> copy = HideSensitiveValues(message);
+  if (copy == nullptr) return std::string("{}");
+  return MarshalForLog(*copy);
+}
+
+}  // namespace pkg::logutil

@@ -1,0 +1,50 @@
+// Masking of whole messages before they are logged: one reflective masker
+// driven by the schemas' sensitivity options (public, private and in-house),
+// with a plan per message type made once, and the payload log's JSON form.
+//
+//   auto copy = pkg::logutil::HideSensitiveValues(&request);
+//   ORU_ASSIGN_OR_RETURN(std::string json, pkg::logutil::JSONHidingSensitiveValuesMarshaler(&request));
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include "fendral/errors/error.h"
+
+namespace pkg::logutil {
+
+// Masks the message's sensitive fields in place, descending into nested
+// messages, lists, maps, packed Any values and status details. True when the
+// message's type has anything to mask (it "implements HideSensitive"); false
+// for null and for types without sensitive content, which stay untouched.
+bool HideSensitive(google::protobuf::Message* message);
+
+// Whether messages of this type have anything to mask.
+bool HasSensitive(const google::protobuf::Descriptor* type);
+
+// An Any (google.protobuf.Any or a dynamic message of that type): the packed
+// message is unpacked through the message registry, masked and packed again
+// in place. An Any that cannot be unpacked, or whose content has nothing to
+// mask, is left exactly as it was. Null does nothing.
+void HideSensitiveAny(google::protobuf::Message* any);
+
+// Every detail of a google.rpc.Status through HideSensitiveAny; code and
+// message stay. Null does nothing.
+void HideSensitiveStatus(google::protobuf::Message* status);
+
+// A masked deep copy; null for null. The given message is never changed.
+std::unique_ptr<google::protobuf::Message> HideSensitiveValues(const google::protobuf::Message* message);
+
+// The JSON of the masked copy as the payload log writes it: one line, the
+// schema's field names, enumerations by name, unset fields left out, Any
+// contents resolved through the message registry. Null gives "{}". A failure
+// is "jsonpb marshal fail" around the cause.
+fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const google::protobuf::Message* message);
+
+// The same JSON form without masking.
+fendral::errors::Result<std::string> MarshalForLog(const google::protobuf::Message& message);
+
+}  // namespace pkg::logutil

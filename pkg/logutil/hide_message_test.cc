@@ -1,0 +1,247 @@
+#include "pkg/logutil/hide_message.h"
+
+#include <gtest/gtest.h>
+
+#include <google/protobuf/any.pb.h>
+
+#include "google/rpc/status.pb.h"
+#include "oru/testing/rules.pb.h"
+#include "pkg/logutil/hide.h"
+#include "zarvok/cloud/iam/v1/iam_token_service.pb.h"
+#include "zarvok/cloud/iam/v1/key_service.pb.h"
+#include "zarvok/cloud/oauth/claims.pb.h"
+#include "zarvok/cloud/operation/operation.pb.h"
+#include "zarvok/cloud/priv/accessservice/v2/access_service.pb.h"
+
+namespace pkg::logutil {
+namespace {
+
+using oru::testing::Secrets;
+
+const std::string kHidden(kHiddenText);
+const std::string kToken = "t1.abc.secretpart";
+const std::string kJWT = "header.payload.signature";
+const std::string kLong(40, 'k');
+
+Secrets Filled() {
+  Secrets s;
+  s.set_plain("p");
+  s.set_raw("r");
+  s.set_crc(kLong);
+  s.set_token(kToken);
+  s.set_removed("gone");
+  s.set_jwt(kJWT);
+  s.set_session("s1.id.secret");
+  s.set_cookie_header("c=1");
+  s.add_list("a");
+  s.add_list("");
+  (*s.mutable_map())["k"] = "v";
+  s.set_open("visible");
+  s.set_cookie("c1.id.secret");
+  return s;
+}
+
+void ExpectMasked(const Secrets& s, const std::string& where) {
+  SCOPED_TRACE(where);
+  EXPECT_EQ(s.plain(), kHidden);
+  EXPECT_EQ(s.raw(), kHidden);
+  EXPECT_EQ(s.crc(), HideCRC32String(kLong));
+  EXPECT_EQ(s.token(), "t1.abc.**** (" + CRC32String(kToken) + ")");
+  EXPECT_EQ(s.removed(), "");
+  EXPECT_EQ(s.oauth(), kHidden);  // also when empty
+  EXPECT_EQ(s.jwt(), "header.payload.**** (" + CRC32String(kJWT) + ")");
+  EXPECT_EQ(s.session(), "s1.id.**** (" + CRC32String("s1.id.secret") + ")");
+  EXPECT_EQ(s.cookie_header(), kHidden);
+  ASSERT_EQ(s.list_size(), 2);
+  EXPECT_EQ(s.list(0), kHidden);
+  EXPECT_EQ(s.list(1), "");
+  EXPECT_EQ(s.map().at("k"), kHidden);
+  EXPECT_EQ(s.open(), "visible");
+  EXPECT_EQ(s.cookie(), "c1.id.**** (" + CRC32String("c1.id.secret") + ")");
+}
+
+TEST(LogutilHideSensitive, EveryKindAndPlace) {
+  Secrets s = Filled();
+  *s.mutable_nested() = Filled();
+  *s.add_nested_list() = Filled();
+  (*s.mutable_nested_map())["n"] = Filled();
+  s.mutable_any()->PackFrom(Filled());
+  s.mutable_status()->set_message("status text stays");
+  s.mutable_status()->add_details()->PackFrom(Filled());
+  ASSERT_TRUE(HideSensitive(&s));
+
+  ExpectMasked(s, "top");
+  ExpectMasked(s.nested(), "nested");
+  ExpectMasked(s.nested_list(0), "list element");
+  ExpectMasked(s.nested_map().at("n"), "map value");
+  Secrets packed;
+  ASSERT_TRUE(s.any().UnpackTo(&packed));
+  ExpectMasked(packed, "any");
+  ASSERT_TRUE(s.status().details(0).UnpackTo(&packed));
+  ExpectMasked(packed, "status detail");
+  EXPECT_EQ(s.status().message(), "status text stays");
+
+  EXPECT_FALSE(HideSensitive(nullptr));
+  oru::testing::Plain plain;
+  plain.set_text("x");
+  EXPECT_FALSE(HideSensitive(&plain));
+  EXPECT_EQ(plain.text(), "x");
+}
+
+TEST(LogutilHideSensitive, AnyLeftAloneWhenNothingToMask) {
+  google::protobuf::Any unknown;
+  unknown.set_type_url("type.googleapis.com/no.such.Type");
+  unknown.set_value("\x0a\x01x");
+  google::protobuf::Any copy = unknown;
+  HideSensitiveAny(&unknown);
+  EXPECT_EQ(unknown.SerializeAsString(), copy.SerializeAsString());
+
+  oru::testing::Plain plain;
+  plain.set_text("x");
+  google::protobuf::Any any;
+  any.set_type_url("example.com/custom/oru.testing.Plain");  // kept: nothing is repacked
+  any.set_value(plain.SerializeAsString());
+  copy = any;
+  HideSensitiveAny(&any);
+  EXPECT_EQ(any.SerializeAsString(), copy.SerializeAsString());
+  HideSensitiveAny(nullptr);
+  HideSensitiveStatus(nullptr);
+}
+
+TEST(LogutilHideSensitive, Operation) {
+  zarvok::cloud::operation::Operation op;
+  op.set_id("op1");
+  op.mutable_metadata()->PackFrom(Filled());
+  op.mutable_response()->PackFrom(Filled());
+  ASSERT_TRUE(HideSensitive(&op));
+  Secrets s;
+  ASSERT_TRUE(op.metadata().UnpackTo(&s));
+  ExpectMasked(s, "metadata");
+  ASSERT_TRUE(op.response().UnpackTo(&s));
+  ExpectMasked(s, "response");
+
+  // A failed operation: details of a type nobody knows stay, the message too.
+  zarvok::cloud::operation::Operation failed;
+  failed.mutable_error()->set_message("secret-looking message");
+  auto* detail = failed.mutable_error()->add_details();
+  detail->set_type_url("type.googleapis.com/unknown.Detail");
+  detail->set_value("abc");
+  failed.mutable_error()->add_details()->PackFrom(Filled());
+  HideSensitive(&failed);
+  EXPECT_FALSE(failed.has_metadata());
+  EXPECT_EQ(failed.error().message(), "secret-looking message");
+  EXPECT_EQ(failed.error().details(0).value(), "abc");
+  ASSERT_TRUE(failed.error().details(1).UnpackTo(&s));
+  ExpectMasked(s, "error detail");
+}
+
+TEST(LogutilHideSensitive, TokensAndClaims) {
+  zarvok::cloud::iam::v1::CreateIamTokenRequest request;
+  request.set_zarvok_passport_oauth_token("");
+  HideSensitive(&request);
+  EXPECT_EQ(request.zarvok_passport_oauth_token(), kHidden);
+  request.set_jwt("");
+  HideSensitive(&request);
+  EXPECT_EQ(request.jwt(), "");
+  request.set_jwt("a..b.c");  // four pieces
+  HideSensitive(&request);
+  EXPECT_EQ(request.jwt(), kHidden);
+  EXPECT_TRUE(request.has_jwt());
+
+  zarvok::cloud::iam::v1::CreateIamTokenResponse response;
+  response.set_iam_token(kToken);
+  HideSensitive(&response);
+  EXPECT_EQ(response.iam_token(), "t1.abc.**** (" + CRC32String(kToken) + ")");
+
+  // The public key is removed, the private one hidden.
+  zarvok::cloud::iam::v1::CreateKeyResponse key;
+  key.mutable_key()->set_id("key-1");
+  key.mutable_key()->set_public_key("-----BEGIN PUBLIC KEY-----");
+  key.set_private_key("-----BEGIN PRIVATE KEY-----");
+  ASSERT_TRUE(HideSensitive(&key));
+  EXPECT_EQ(key.key().id(), "key-1");
+  EXPECT_EQ(key.key().public_key(), "");
+  EXPECT_EQ(key.private_key(), kHidden);
+
+  zarvok::cloud::oauth::SubjectClaims claims;
+  claims.set_sub("user-1");
+  claims.set_given_name("Ann");
+  claims.set_email(std::string(31, 'e'));
+  claims.set_sub_type(zarvok::cloud::oauth::USER_ACCOUNT);
+  claims.mutable_federation()->set_id("fed");
+  claims.mutable_federation()->set_name("Fed name");
+  HideSensitive(&claims);
+  EXPECT_EQ(claims.sub(), "user-1");
+  EXPECT_EQ(claims.name(), "");
+  EXPECT_EQ(claims.given_name(), kHidden);
+  EXPECT_EQ(claims.email(), kHidden);
+  EXPECT_EQ(claims.sub_type(), zarvok::cloud::oauth::USER_ACCOUNT);
+  EXPECT_EQ(claims.federation().id(), "fed");
+  EXPECT_EQ(claims.federation().name(), kHidden);
+  claims.set_email(std::string(32, 'e'));
+  HideSensitive(&claims);
+  EXPECT_EQ(claims.email(), HideCRC32String(std::string(32, 'e')));
+}
+
+TEST(LogutilHideSensitive, AccessServiceMessages) {
+  namespace as = zarvok::cloud::priv::accessservice::v2;
+  as::AuthenticateRequest authn;
+  authn.mutable_signature()->set_access_key_id("key-id");
+  authn.mutable_signature()->set_signature(kLong);
+  authn.mutable_signature()->set_session_token("s1.x.y");
+  ASSERT_TRUE(HideSensitive(&authn));
+  EXPECT_EQ(authn.signature().access_key_id(), "key-id");
+  EXPECT_EQ(authn.signature().signature(), HideCRC32String(kLong));
+  EXPECT_EQ(authn.signature().session_token(), "s1.x.**** (" + CRC32String("s1.x.y") + ")");
+  authn.set_refresh_token("rt1.a.b");
+  HideSensitive(&authn);
+  EXPECT_EQ(authn.refresh_token(), "rt1.a.**** (" + CRC32String("rt1.a.b") + ")");
+
+  as::AuthorizeRequest authz;
+  authz.set_api_key("short key");
+  authz.set_permission("compute.instances.get");
+  HideSensitive(&authz);
+  EXPECT_EQ(authz.api_key(), kHidden);
+  EXPECT_EQ(authz.permission(), "compute.instances.get");
+
+  as::BulkAuthorizeResponse bulk;
+  bulk.mutable_unauthenticated_error()->add_details()->PackFrom(Filled());
+  bulk.mutable_results()->add_items()->mutable_permission_denied_error()->add_details()->PackFrom(Filled());
+  ASSERT_TRUE(HideSensitive(&bulk));
+  Secrets s;
+  ASSERT_TRUE(bulk.unauthenticated_error().details(0).UnpackTo(&s));
+  ExpectMasked(s, "unauthenticated error");
+  ASSERT_TRUE(bulk.results().items(0).permission_denied_error().details(0).UnpackTo(&s));
+  ExpectMasked(s, "permission denied error");
+
+  as::AuthenticateResponse nothing;
+  EXPECT_FALSE(HideSensitive(&nothing));
+}
+
+TEST(LogutilMarshalForLog, CompactMaskedJSON) {
+  Secrets s;
+  s.set_plain("secret");
+  s.set_open("visible");
+  s.mutable_any()->PackFrom(oru::testing::Plain());
+  auto json = JSONHidingSensitiveValuesMarshaler(&s);
+  ASSERT_TRUE(json.ok());
+  EXPECT_EQ(*json,
+            "{\"plain\":\"*** hidden ***\",\"oauth\":\"*** hidden ***\",\"cookie_header\":\"*** hidden ***\","
+            "\"any\":{\"@type\":\"type.googleapis.com/oru.testing.Plain\"},\"open\":\"visible\"}");
+  EXPECT_EQ(s.plain(), "secret");  // the given message is never changed
+  EXPECT_EQ(s.oauth(), "");
+
+  auto none = JSONHidingSensitiveValuesMarshaler(nullptr);
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(*none, "{}");
+
+  zarvok::cloud::oauth::SubjectClaims claims;
+  claims.set_sub_type(zarvok::cloud::oauth::SERVICE_ACCOUNT);
+  claims.set_given_name("x");
+  auto claims_json = MarshalForLog(claims);
+  ASSERT_TRUE(claims_json.ok());
+  EXPECT_EQ(*claims_json, "{\"given_name\":\"x\",\"sub_type\":\"SERVICE_ACCOUNT\"}");
+}
+
+}  // namespace
+}  // namespace pkg::logutil

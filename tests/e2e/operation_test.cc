@@ -1,0 +1,109 @@
+// The operation group end to end: the real binary against the test cloud.
+#include <gtest/gtest.h>
+
+#include <google/protobuf/duration.pb.h>
+
+#include "tests/support/run_oru.h"
+#include "tests/testcloud/test_cloud.h"
+#include "zarvok/cloud/operation/operation.pb.h"
+#include "zarvok/cloud/operation/operation_service.pb.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::RecordedCall;
+using tests::testcloud::Reply;
+using zarvok::cloud::operation::GetOperationRequest;
+using zarvok::cloud::operation::Operation;
+
+class OperationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = tests::testcloud::TestCloud::Start();
+    cloud_->SetHandler("/zarvok.cloud.operation.OperationService/Get", [](const RecordedCall& call, Reply& reply) {
+      const auto& request = dynamic_cast<const GetOperationRequest&>(call.request());
+      Operation op;
+      op.set_id(request.operation_id());
+      op.set_description("Create thing");
+      op.set_created_by("user1");
+      op.mutable_created_at()->set_seconds(1680674828);
+      op.set_done(true);
+      if (request.operation_id() == "ok") {
+        google::protobuf::Duration d;
+        d.set_seconds(90);
+        op.mutable_response()->PackFrom(d);
+      } else if (request.operation_id() == "bad") {
+        op.mutable_error()->set_code(8);
+        op.mutable_error()->set_message("quota exceeded");
+      } else {
+        return grpc::Status(grpc::StatusCode::NOT_FOUND, "operation not found");
+      }
+      reply.Add()->CopyFrom(op);
+      return grpc::Status::OK;
+    });
+  }
+
+  RunResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--endpoint", cloud_->address()});
+    return RunOru(args, {.env = cloud_->ClientEnvironment()});
+  }
+
+  std::unique_ptr<tests::testcloud::TestCloud> cloud_;
+};
+
+TEST_F(OperationTest, GetOnePrintsYamlAndTwoPrintATable) {
+  auto one = Run({"operation", "get", "ok"});
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_NE(one.out.find("id: ok\n"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("description: Create thing\n"), std::string::npos) << one.out;
+
+  auto two = Run({"operation", "get", "ok", "bad"});
+  ASSERT_EQ(two.exit_code, 0) << two.err;
+  EXPECT_EQ(two.out,
+            "+-----+---------------------+------------+-------------+-----------------------+--------------+\n"
+            "| ID  |     CREATED AT      | CREATED BY | MODIFIED AT |        STATUS         | DESCRIPTION  |\n"
+            "+-----+---------------------+------------+-------------+-----------------------+--------------+\n"
+            "| ok  | 2023-04-05 06:07:08 | user1      |             | DONE                  | Create thing |\n"
+            "| bad | 2023-04-05 06:07:08 | user1      |             | ERROR: quota exceeded | Create thing |\n"
+            "+-----+---------------------+------------+-------------+-----------------------+--------------+\n\n");
+}
+
+TEST_F(OperationTest, GetFailsOnTheFirstMissingIdAndPrintsNothing) {
+  auto r = Run({"operation", "get", "ok", "missing"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("ERROR: rpc error: code = NotFound desc = operation not found\n", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("client-trace-id: "), std::string::npos) << r.err;
+}
+
+TEST_F(OperationTest, WaitPrintsTheResponseOrTheFailureWithItsId) {
+  auto ok = Run({"operation", "wait", "ok", "ignored"});
+  ASSERT_EQ(ok.exit_code, 0) << ok.err;
+  EXPECT_EQ(ok.out, "90s\n\n");
+  EXPECT_EQ(cloud_->Calls("/zarvok.cloud.operation.OperationService/Get").size(), 1u) << "only the first id";
+
+  auto bad = Run({"operation", "wait", "bad"});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_NE(bad.err.find("ERROR: operation (id=bad) failed: rpc error: code = ResourceExhausted desc = quota exceeded"),
+            std::string::npos)
+      << bad.err;
+  EXPECT_NE(bad.err.find("operation-id: bad\n"), std::string::npos) << bad.err;
+}
+
+TEST_F(OperationTest, CallsCarryTraceIdAndToken) {
+  auto r = RunOru({"--endpoint", cloud_->address(), "operation", "get", "ok"},
+                  {.env = [&] {
+                    auto env = cloud_->ClientEnvironment("token-42");
+                    env["ORU_TEST_X_CLIENT_TRACE_ID"] = "trace-42";
+                    return env;
+                  }()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto calls = cloud_->Calls("/zarvok.cloud.operation.OperationService/Get");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Header("x-client-trace-id"), "trace-42");
+  EXPECT_EQ(calls[0].Header("authorization"), "Bearer token-42");
+  EXPECT_FALSE(calls[0].Header("x-client-request-id").empty());
+}
+
+}  // namespace
+}  // namespace oru::testing
