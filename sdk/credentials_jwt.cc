@@ -1,6 +1,8 @@
 #include "sdk/credentials_jwt.h"
 
 #include <fmt/format.h>
+
+#include "api/pkg/protojson/json_text.h"
 #include <openssl/decoder.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -85,31 +87,7 @@ EVP_PKEY* DecodeDER(const std::string& der, const char* structure, const char* t
   return pkey;
 }
 
-// Go's JSON string form: "<", ">" and "&" as Unicode escapes, control
-// characters escaped.
-std::string JSONString(std::string_view s) {
-  std::string out = "\"";
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default:
-        if (c < 0x20) {
-          out += fmt::format("\\u{:04x}", c);
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string JSONString(std::string_view s) { return api::protojson::QuoteGoJSON(s, true); }
 
 int64_t UnixSeconds(std::chrono::system_clock::time_point t) {
   return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();

@@ -164,7 +164,8 @@ Error ErrorOfException(std::exception_ptr recovered) {
   return e;
 }
 
-Error CombineGoroutines(std::vector<std::function<Error()>> functions) {
+std::vector<Error> RunConcurrently(std::vector<std::function<Error()>> functions,
+                                   const std::function<Error(std::exception_ptr)>& on_panic) {
   struct Queue {
     std::mutex mu;
     std::condition_variable cv;
@@ -174,28 +175,35 @@ Error CombineGoroutines(std::vector<std::function<Error()>> functions) {
   std::vector<std::thread> threads;
   threads.reserve(functions.size());
   for (auto& fn : functions) {
-    threads.emplace_back([queue, fn = std::move(fn)] {
+    threads.emplace_back([queue, &on_panic, fn = std::move(fn)] {
       Error result;
       try {
         result = fn();
       } catch (...) {
-        result = RecoveredOrErr(std::current_exception(), nullptr);
+        result = on_panic(std::current_exception());
       }
       std::lock_guard lock(queue->mu);
       queue->items.push_back(std::move(result));
       queue->cv.notify_one();
     });
   }
-  Error combined;
+  std::vector<Error> finished;
   for (size_t i = 0; i < threads.size(); ++i) {
     std::unique_lock lock(queue->mu);
     queue->cv.wait(lock, [&] { return !queue->items.empty(); });
-    Error next = std::move(queue->items.front());
+    finished.push_back(std::move(queue->items.front()));
     queue->items.pop_front();
-    lock.unlock();
-    combined = Append(std::move(combined), std::move(next));
   }
   for (auto& t : threads) t.join();
+  return finished;
+}
+
+Error CombineGoroutines(std::vector<std::function<Error()>> functions) {
+  Error combined;
+  for (auto& err : RunConcurrently(std::move(functions),
+                                   [](std::exception_ptr p) { return RecoveredOrErr(std::move(p), nullptr); })) {
+    combined = Append(std::move(combined), std::move(err));
+  }
   return combined;
 }
 

@@ -72,4 +72,9 @@ Error RecoveredOrErr(std::exception_ptr recovered, Error err);
 // its "panic" error.
 Error CombineGoroutines(std::vector<std::function<Error()>> functions);
 
+// Runs the functions as tasks of their own and gives their errors in the
+// order the tasks finished; an exception becomes on_panic's error.
+std::vector<Error> RunConcurrently(std::vector<std::function<Error()>> functions,
+                                   const std::function<Error(std::exception_ptr)>& on_panic);
+
 }  // namespace fendral::errors

@@ -1,5 +1,7 @@
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
+#include "fendral/errors/wrapper.h"
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -63,37 +65,12 @@ std::string RecoveredText(std::exception_ptr p) {
 }  // namespace
 
 Error CombineGoroutines(std::vector<std::function<Error()>> functions) {
-  struct Queue {
-    std::mutex mu;
-    std::condition_variable cv;
-    std::deque<Error> items;
-  };
-  auto queue = std::make_shared<Queue>();
-  std::vector<std::thread> threads;
-  threads.reserve(functions.size());
-  for (auto& fn : functions) {
-    threads.emplace_back([queue, fn = std::move(fn)] {
-      Error result;
-      try {
-        result = fn();
-      } catch (...) {
-        result = fendral::errors::Plain("Panic recovered: " + RecoveredText(std::current_exception()));
-      }
-      std::lock_guard lock(queue->mu);
-      queue->items.push_back(std::move(result));
-      queue->cv.notify_one();
-    });
-  }
   Error combined;
-  for (size_t i = 0; i < threads.size(); ++i) {
-    std::unique_lock lock(queue->mu);
-    queue->cv.wait(lock, [&] { return !queue->items.empty(); });
-    Error next = std::move(queue->items.front());
-    queue->items.pop_front();
-    lock.unlock();
-    combined = sdkerrors::Append(std::move(combined), std::move(next));
+  for (auto& err : fendral::errors::RunConcurrently(std::move(functions), [](std::exception_ptr p) {
+         return fendral::errors::Plain("Panic recovered: " + RecoveredText(std::move(p)));
+       })) {
+    combined = sdkerrors::Append(std::move(combined), std::move(err));
   }
-  for (auto& t : threads) t.join();
   return combined;
 }
 
