@@ -1,6 +1,9 @@
 // The operation group end to end: the real binary against the test cloud.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <google/protobuf/duration.pb.h>
 
 #include "tests/support/run_oru.h"
@@ -16,7 +19,7 @@ using tests::testcloud::Reply;
 using zarvok::cloud::operation::GetOperationRequest;
 using zarvok::cloud::operation::Operation;
 
-class OperationTest : public ::testing::Test {
+class OperationGroupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = tests::testcloud::TestCloud::Start();
@@ -51,7 +54,7 @@ class OperationTest : public ::testing::Test {
   std::unique_ptr<tests::testcloud::TestCloud> cloud_;
 };
 
-TEST_F(OperationTest, GetOnePrintsYamlAndTwoPrintATable) {
+TEST_F(OperationGroupTest, GetOnePrintsYamlAndTwoPrintATable) {
   auto one = Run({"operation", "get", "ok"});
   ASSERT_EQ(one.exit_code, 0) << one.err;
   EXPECT_NE(one.out.find("id: ok\n"), std::string::npos) << one.out;
@@ -68,7 +71,7 @@ TEST_F(OperationTest, GetOnePrintsYamlAndTwoPrintATable) {
             "+-----+---------------------+------------+-------------+-----------------------+--------------+\n\n");
 }
 
-TEST_F(OperationTest, GetFailsOnTheFirstMissingIdAndPrintsNothing) {
+TEST_F(OperationGroupTest, GetFailsOnTheFirstMissingIdAndPrintsNothing) {
   auto r = Run({"operation", "get", "ok", "missing"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
@@ -76,7 +79,7 @@ TEST_F(OperationTest, GetFailsOnTheFirstMissingIdAndPrintsNothing) {
   EXPECT_NE(r.err.find("client-trace-id: "), std::string::npos) << r.err;
 }
 
-TEST_F(OperationTest, WaitPrintsTheResponseOrTheFailureWithItsId) {
+TEST_F(OperationGroupTest, WaitPrintsTheResponseOrTheFailureWithItsId) {
   auto ok = Run({"operation", "wait", "ok", "ignored"});
   ASSERT_EQ(ok.exit_code, 0) << ok.err;
   EXPECT_EQ(ok.out, "90s\n\n");
@@ -90,19 +93,31 @@ TEST_F(OperationTest, WaitPrintsTheResponseOrTheFailureWithItsId) {
   EXPECT_NE(bad.err.find("operation-id: bad\n"), std::string::npos) << bad.err;
 }
 
-TEST_F(OperationTest, CallsCarryTraceIdAndToken) {
-  auto r = RunOru({"--endpoint", cloud_->address(), "operation", "get", "ok"},
+TEST_F(OperationGroupTest, CallsCarryTraceIdAndTokenThatTheTraceLogHides) {
+  std::string home = MakeTempDir();
+  auto r = RunOru({"--endpoint", cloud_->address(), "--debug", "operation", "get", "ok"},
                   {.env = [&] {
                     auto env = cloud_->ClientEnvironment("token-42");
                     env["ORU_TEST_X_CLIENT_TRACE_ID"] = "trace-42";
                     return env;
-                  }()});
+                  }(),
+                   .home = home});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   auto calls = cloud_->Calls("/zarvok.cloud.operation.OperationService/Get");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].Header("x-client-trace-id"), "trace-42");
   EXPECT_EQ(calls[0].Header("authorization"), "Bearer token-42");
   EXPECT_FALSE(calls[0].Header("x-client-request-id").empty());
+  // The token reached the cloud but neither the trace log nor the debug output.
+  EXPECT_EQ(r.err.find("token-42"), std::string::npos) << r.err;
+  auto marker = r.err.find("Trace log is written to: ");
+  ASSERT_NE(marker, std::string::npos) << r.err;
+  std::string path = r.err.substr(marker + 25);
+  path = path.substr(0, path.find('\n'));
+  std::ifstream in(path);
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("operation_id"), std::string::npos) << "the payload is logged";
+  EXPECT_EQ(log.find("token-42"), std::string::npos) << log;
 }
 
 }  // namespace
