@@ -20,8 +20,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 demo: build
-	./$(BUILD_DIR)/oru --help
-	./$(BUILD_DIR)/oru version
+	scripts/demo $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

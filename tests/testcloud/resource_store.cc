@@ -135,7 +135,9 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   const std::string& name = method.name();
   const gp::Descriptor* type = ResourceType(method);
   const std::string service = method.service()->full_name();
-  const bool returns_operation = method.output_type()->full_name() == kOperation;
+  // The operation service keeps operations themselves; every other service
+  // answers a change with an operation around the resource.
+  const bool returns_operation = method.output_type()->full_name() == kOperation && type->full_name() != kOperation;
   std::lock_guard lock(mu_);
   auto& list = resources_[service];
   auto find = [&](const std::string& id) -> std::vector<std::unique_ptr<gp::Message>>::iterator {

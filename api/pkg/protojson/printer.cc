@@ -192,7 +192,7 @@ std::string JSONSnakeCase(std::string_view s) {
   return out;
 }
 
-enum class WellKnown { kNone, kAny, kTimestamp, kDuration, kWrapper, kStruct, kListValue, kValue, kFieldMask };
+enum class WellKnown { kNone, kAny, kTimestamp, kDuration, kWrapper, kStruct, kListValue, kValue, kFieldMask, kEmpty };
 
 WellKnown WellKnownKind(const Descriptor* d) {
   const std::string& name = d->full_name();
@@ -205,6 +205,7 @@ WellKnown WellKnownKind(const Descriptor* d) {
   if (n == "ListValue") return WellKnown::kListValue;
   if (n == "Value") return WellKnown::kValue;
   if (n == "FieldMask") return WellKnown::kFieldMask;
+  if (n == "Empty") return WellKnown::kEmpty;
   if (n == "BoolValue" || n == "Int32Value" || n == "Int64Value" || n == "UInt32Value" || n == "UInt64Value" ||
       n == "FloatValue" || n == "DoubleValue" || n == "StringValue" || n == "BytesValue") {
     return WellKnown::kWrapper;
@@ -264,6 +265,9 @@ class Printer {
       case WellKnown::kListValue: return ListValue(m, d->FindFieldByNumber(1));
       case WellKnown::kValue: return KnownValue(m);
       case WellKnown::kFieldMask: return FieldMaskValue(m);
+      case WellKnown::kEmpty:
+        out_.append("{}");
+        return nullptr;
       case WellKnown::kNone: break;
     }
     const Reflection* r = m.GetReflection();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <google/protobuf/empty.pb.h>
+
 #include "api/pkg/protojson/json_text.h"
 #include "api/pkg/protojson/testing/test_schema.h"
 
@@ -122,6 +124,8 @@ TEST_F(ProtoJSONTest, StructFieldMaskAndAny) {
   d.set_seconds(2);
   static_cast<google::protobuf::Any*>(Sub(wkt.get(), "detail"))->PackFrom(d);
   EXPECT_EQ(Print(*wkt), R"({"detail":{"@type":"type.googleapis.com/google.protobuf.Duration","value":"2s"}})");
+  static_cast<google::protobuf::Any*>(Sub(wkt.get(), "detail"))->PackFrom(google::protobuf::Empty());
+  EXPECT_EQ(Print(*wkt), R"({"detail":{"@type":"type.googleapis.com/google.protobuf.Empty","value":{}}})");
   EXPECT_EQ(Print(*schema_.Parse("detail {}")), R"({"detail":{}})");
 }
 

@@ -1,10 +1,21 @@
 #include "api/pkg/protoregistry/registry.h"
 
+#include <google/protobuf/any.pb.h>
+#include <google/protobuf/api.pb.h>
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/duration.pb.h>
+#include <google/protobuf/empty.pb.h>
+#include <google/protobuf/field_mask.pb.h>
+#include <google/protobuf/source_context.pb.h>
+#include <google/protobuf/struct.pb.h>
+#include <google/protobuf/timestamp.pb.h>
+#include <google/protobuf/type.pb.h>
+#include <google/protobuf/wrappers.pb.h>
 #include <google/protobuf/generated_message_reflection.h>
 #include <google/protobuf/message.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <tuple>
 
@@ -25,6 +36,22 @@ const IndexEntry* Lookup(std::string_view name, Kind kind) {
   return &*it;
 }
 
+// The well-known types come with the protobuf library and are not indexed.
+// Naming each file's descriptor here links its code into every program, and
+// calling them registers the files, so a packed Any of any of them can be
+// read by name.
+void RegisterWellKnownTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (auto descriptor : {&pb::Any::descriptor, &pb::Api::descriptor, &pb::Duration::descriptor,
+                            &pb::Empty::descriptor, &pb::FieldMask::descriptor, &pb::SourceContext::descriptor,
+                            &pb::Struct::descriptor, &pb::Timestamp::descriptor, &pb::Type::descriptor,
+                            &pb::BoolValue::descriptor}) {
+      (void)descriptor();
+    }
+  });
+}
+
 // The same call a generated class makes on its first descriptor(): adds the
 // file and its imports to the generated pool under protobuf's own lock and
 // once-flag, so it cannot race with generated code registering the same file.
@@ -35,7 +62,11 @@ const pb::DescriptorPool& Pool() { return *pb::DescriptorPool::generated_pool();
 // Registers the owner of `name` when indexed, then runs `find` on the pool.
 template <typename Find>
 auto RegisterAndFind(std::string_view name, Kind kind, Find find) {
-  if (const IndexEntry* entry = Lookup(name, kind)) Register(*entry);
+  if (const IndexEntry* entry = Lookup(name, kind)) {
+    Register(*entry);
+  } else if (name.starts_with("google.protobuf.") || name.starts_with("google/protobuf/")) {
+    RegisterWellKnownTypes();
+  }
   return find(std::string(name));
 }
 
