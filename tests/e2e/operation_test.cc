@@ -1,6 +1,7 @@
 // The operation group end to end: the real binary against the test cloud.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -23,7 +24,7 @@ class OperationGroupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = tests::testcloud::TestCloud::Start();
-    cloud_->SetHandler("/zarvok.cloud.operation.OperationService/Get", [](const RecordedCall& call, Reply& reply) {
+    cloud_->SetHandler("/zarvok.cloud.operation.OperationService/Get", [this](const RecordedCall& call, Reply& reply) {
       const auto& request = dynamic_cast<const GetOperationRequest&>(call.request());
       Operation op;
       op.set_id(request.operation_id());
@@ -35,6 +36,14 @@ class OperationGroupTest : public ::testing::Test {
         google::protobuf::Duration d;
         d.set_seconds(90);
         op.mutable_response()->PackFrom(d);
+      } else if (request.operation_id() == "pending") {
+        // Done on the third poll; the server asks for the next poll at once.
+        int n = ++polls_;
+        op.set_done(n >= 3);
+        if (n >= 3) op.mutable_response()->PackFrom(google::protobuf::Duration());
+        reply.header.emplace("x-operation-poll-interval", "0");
+      } else if (request.operation_id() == "forever") {
+        op.set_done(false);
       } else if (request.operation_id() == "bad") {
         op.mutable_error()->set_code(8);
         op.mutable_error()->set_message("quota exceeded");
@@ -52,6 +61,7 @@ class OperationGroupTest : public ::testing::Test {
   }
 
   std::unique_ptr<tests::testcloud::TestCloud> cloud_;
+  std::atomic<int> polls_{0};
 };
 
 TEST_F(OperationGroupTest, GetOnePrintsYamlAndTwoPrintATable) {
@@ -91,6 +101,24 @@ TEST_F(OperationGroupTest, WaitPrintsTheResponseOrTheFailureWithItsId) {
             std::string::npos)
       << bad.err;
   EXPECT_NE(bad.err.find("operation-id: bad\n"), std::string::npos) << bad.err;
+}
+
+TEST_F(OperationGroupTest, WaitPollsAPendingOperationUntilDone) {
+  auto r = Run({"operation", "wait", "pending", "--format", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "\"0s\"\n\n");
+  EXPECT_EQ(r.err, "") << "a wait under half a second shows no progress";
+  EXPECT_EQ(cloud_->Calls("/zarvok.cloud.operation.OperationService/Get").size(), 3u);
+}
+
+TEST_F(OperationGroupTest, AnInterruptStopsTheWaitAndPrintsTheOperation) {
+  std::string cmd;
+  for (const auto& [k, v] : cloud_->ClientEnvironment()) cmd += k + "='" + v + "' ";
+  cmd += std::string(ORU_BINARY) + " --endpoint " + cloud_->address() + " operation wait forever & pid=$!; " +
+         "sleep 1.5; kill -INT $pid; wait $pid; echo \"exit=$?\"";
+  auto r = RunBash(cmd, {{"HOME", MakeTempDir()}, {"PATH", "/usr/bin:/bin"}});
+  EXPECT_EQ(r.out, "id: forever\n\nexit=0\n") << r.err;
+  EXPECT_NE(r.err.find("...1s"), std::string::npos) << "non-interactive progress: " << r.err;
 }
 
 TEST_F(OperationGroupTest, CallsCarryTraceIdAndTokenThatTheTraceLogHides) {
