@@ -7,13 +7,25 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 oru="$build/oru"
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+trap 'exec 3>&- 2>/dev/null || true; rm -rf "$home"' EXIT
 export HOME="$home"
 
-printf '%-16s %12s %12s\n' "command" "median ms" "peak MB"
-for args in "version" "--help"; do
+# The test cloud serves the calls of the last row until its input closes.
+mkfifo "$home/in"
+"$build/tests/testcloud" <"$home/in" >"$home/cloud.out" &
+exec 3>"$home/in"
+for _ in $(seq 100); do
+  grep -q '^ca-file=' "$home/cloud.out" 2>/dev/null && break
+  sleep 0.05
+done
+export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=$(sed -n 's/^ca-file=//p' "$home/cloud.out")
+export ORU_IAM_TOKEN=bench-token
+endpoint=$(sed -n 's/^endpoint=//p' "$home/cloud.out")
+
+printf '%-36s %12s %12s\n' "command" "median ms" "peak MB"
+for args in "version" "--help" "--endpoint $endpoint operation get demo-operation"; do
   hyperfine --warmup 5 --runs 50 --style none --export-json "$home/run.json" -N "$oru $args" >/dev/null 2>&1
   median=$(python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$home/run.json")
   peak=$(/usr/bin/time -f %M "$oru" $args 2>&1 >/dev/null | tail -1)
-  printf '%-16s %12s %12.1f\n' "oru $args" "$median" "$(echo "$peak / 1024" | bc -l)"
+  printf '%-36s %12s %12.1f\n' "oru ${args#--endpoint $endpoint }" "$median" "$(echo "$peak / 1024" | bc -l)"
 done
