@@ -8,6 +8,7 @@
 #include "pkg/grpcstatus/status.h"
 #include "sdk/core_schemas.h"
 #include "sdk/pkg/grpcclient/invoker.h"
+#include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 
@@ -41,6 +42,7 @@ class SDKTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = TestCloud::Start();
+    cloud_->Tokens().AddOAuthToken("oauth-secret", "user1");
     auto sample = std::make_unique<Sample>();
     sample->set_id("s1");
     cloud_->Put("zarvok.cloud.sample.v1.SampleService", std::move(sample));

@@ -1,5 +1,7 @@
 #include "tests/testcloud/test_cloud.h"
 
+#include "tests/testcloud/iam_tokens.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,6 +64,7 @@ class TestCloud::Impl : public grpc::CallbackGenericService {
   std::vector<std::pair<const gp::DescriptorPool*, gp::MessageFactory*>> pools;
   std::vector<RecordedCall> calls;
   ResourceStore store;
+  IamTokens tokens;
 };
 
 namespace {
@@ -197,6 +200,8 @@ void TestCloud::SetHandler(const std::string& method, Handler handler) {
   impl_->handlers[method] = std::move(handler);
 }
 
+IamTokens& TestCloud::Tokens() { return impl_->tokens; }
+
 void TestCloud::SetServiceIds(std::vector<std::string> ids) {
   std::lock_guard lock(impl_->mu);
   impl_->service_ids = std::move(ids);
@@ -271,15 +276,21 @@ grpc::Status TestCloud::Serve(const std::string& method, RecordedCall& call, Rep
   }
   if (method == "/zarvok.cloud.iam.v1.IamTokenService/Create" ||
       method == "/zarvok.cloud.iam.v1.IamTokenService/CreateForServiceAccount") {
-    // Any credential is good for an hour's token.
+    const gp::Message& req = call.request();
+    auto field = [&](const char* name) {
+      const auto* f = req.GetDescriptor()->FindFieldByName(name);
+      return f ? req.GetReflection()->GetString(req, f) : std::string();
+    };
+    std::string token;
+    if (method.ends_with("ForServiceAccount")) {
+      token = impl_->tokens.IssueFor(field("service_account_id"));
+    } else if (grpc::Status st = impl_->tokens.Issue(field("zarvok_passport_oauth_token"), field("jwt"), &token);
+               !st.ok()) {
+      return st;
+    }
     gp::Message* out = reply.Add();
     const auto* d = out->GetDescriptor();
-    std::string sa = method.ends_with("ForServiceAccount")
-                         ? call.request().GetReflection()->GetString(
-                               call.request(), call.request().GetDescriptor()->FindFieldByName("service_account_id"))
-                         : "";
-    out->GetReflection()->SetString(out, d->FindFieldByName("iam_token"),
-                                    sa.empty() ? "t1.testcloud.token" : "t1.testcloud-" + sa + ".token");
+    out->GetReflection()->SetString(out, d->FindFieldByName("iam_token"), token);
     gp::Message* ts = out->GetReflection()->MutableMessage(out, d->FindFieldByName("expires_at"));
     ts->GetReflection()->SetInt64(ts, ts->GetDescriptor()->FindFieldByName("seconds"), time(nullptr) + 3600);
     return grpc::Status::OK;

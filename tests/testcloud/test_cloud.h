@@ -29,6 +29,8 @@ class MethodDescriptor;
 
 namespace tests::testcloud {
 
+class IamTokens;
+
 using Metadata = std::multimap<std::string, std::string>;
 
 // One call as the server saw it.
@@ -79,6 +81,8 @@ class TestCloud {
   void SetHandler(const std::string& method, Handler handler);
   // Service ids that the endpoint list names (all at this server's address).
   void SetServiceIds(std::vector<std::string> ids);
+  // The OAuth tokens and key holders the token service accepts.
+  class IamTokens& Tokens();
   // Methods of this pool are served too (for test-only schemas).
   void AddPool(const google::protobuf::DescriptorPool* pool, google::protobuf::MessageFactory* factory);
 

@@ -8,6 +8,7 @@
 #include "pkg/grpcstatus/status.h"
 #include "sdk/pkg/grpcclient/invoker.h"
 #include "sdk/sdk.h"
+#include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 
@@ -38,6 +39,7 @@ class CallChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = tests::testcloud::TestCloud::Start();
+    cloud_->Tokens().AddOAuthToken("y0_oauth-secret", "user1");
     auto sample = std::make_unique<Sample>();
     sample->set_id("s1");
     sample->set_name("first");

@@ -8,12 +8,14 @@
 
 #include <google/protobuf/empty.pb.h>
 
+#include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
   auto cloud = tests::testcloud::TestCloud::Start();
+  cloud->Tokens().AddOAuthToken("demo-oauth-token", "demo-user");
 
   auto op = std::make_unique<zarvok::cloud::operation::Operation>();
   op->set_id("demo-operation");
