@@ -1,0 +1,91 @@
+// The credentials of a profile exchanged for IAM tokens end to end: the real
+// binary, a profile file and the test cloud's token service.
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include "sdk/iamkey/key.h"
+#include "tests/support/run_oru.h"
+#include "tests/testcloud/iam_tokens.h"
+#include "tests/testcloud/test_cloud.h"
+
+namespace oru::testing {
+namespace {
+
+constexpr char kGet[] = "/zarvok.cloud.operation.OperationService/Get";
+
+class CredentialsExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = tests::testcloud::TestCloud::Start();
+    home_ = MakeTempDir();
+    // A profile that reaches the test cloud; credentials come per test.
+    ASSERT_EQ(Run({"config", "profile", "create", "p"}).exit_code, 0);
+    ASSERT_EQ(Run({"config", "set", "endpoint", cloud_->address()}).exit_code, 0);
+  }
+
+  RunResult Run(const std::vector<std::string>& args) {
+    return RunOru(args, {.env = {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}}, .home = home_});
+  }
+
+  // The account the token of the last operation call belongs to.
+  std::string LastCaller() {
+    auto calls = cloud_->Calls(kGet);
+    if (calls.empty()) return "";
+    std::string auth = calls.back().Header("authorization");
+    return cloud_->Tokens().AccountOf(auth.substr(auth.find(' ') + 1)).value_or("?");
+  }
+
+  std::unique_ptr<tests::testcloud::TestCloud> cloud_;
+  std::string home_;
+};
+
+TEST_F(CredentialsExchangeTest, OAuthTokenIsExchanged) {
+  cloud_->Tokens().AddOAuthToken("oauth-1", "user1");
+  ASSERT_EQ(Run({"config", "set", "token", "oauth-1"}).exit_code, 0);
+  auto r = Run({"operation", "get", "op1"});
+  EXPECT_NE(r.err.find("NotFound"), std::string::npos) << r.err;
+  EXPECT_EQ(LastCaller(), "user1");
+
+  ASSERT_EQ(Run({"config", "set", "token", "oauth-unknown"}).exit_code, 0);
+  cloud_->ClearCalls();
+  auto refused = Run({"operation", "get", "op1"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("Unauthenticated"), std::string::npos) << refused.err;
+  EXPECT_TRUE(cloud_->Calls(kGet).empty()) << "no call goes out without a token";
+}
+
+TEST_F(CredentialsExchangeTest, ServiceAccountKeySignsAJWT) {
+  EVP_PKEY* pkey = EVP_RSA_gen(2048);
+  BIO* pub = BIO_new(BIO_s_mem());
+  BIO* priv = BIO_new(BIO_s_mem());
+  PEM_write_bio_PUBKEY(pub, pkey);
+  PEM_write_bio_PrivateKey(priv, pkey, nullptr, nullptr, 0, nullptr, nullptr);
+  char* data;
+  std::string pub_pem(data, BIO_get_mem_data(pub, &data));
+  std::string priv_pem(data, BIO_get_mem_data(priv, &data));
+  BIO_free(pub);
+  BIO_free(priv);
+  EVP_PKEY_free(pkey);
+  cloud_->Tokens().AddPublicKey("key1", pub_pem, "sa1");
+
+  sdk::iamkey::Key key;
+  key.id = "key1";
+  key.subject = sdk::iamkey::SubjectKind::kServiceAccount;
+  key.subject_id = "sa1";
+  key.public_key = pub_pem;
+  key.private_key = priv_pem;
+  std::string file = home_ + "/key.json";
+  ASSERT_EQ(sdk::iamkey::WriteToJSONFile(file, key), nullptr);
+  auto set = Run({"config", "set", "service-account-key", file});
+  ASSERT_EQ(set.exit_code, 0) << set.err;
+
+  auto r = Run({"--debug", "operation", "get", "op1"});
+  EXPECT_NE(r.err.find("NotFound"), std::string::npos) << r.err;
+  EXPECT_EQ(LastCaller(), "sa1");
+  EXPECT_EQ(r.err.find("PRIVATE KEY"), std::string::npos) << "no key material in the debug log";
+}
+
+}  // namespace
+}  // namespace oru::testing
