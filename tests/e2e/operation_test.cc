@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include <google/protobuf/duration.pb.h>
 
@@ -119,6 +120,28 @@ TEST_F(OperationGroupTest, AnInterruptStopsTheWaitAndPrintsTheOperation) {
   auto r = RunBash(cmd, {{"HOME", MakeTempDir()}, {"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(r.out, "id: forever\n\nexit=0\n") << r.err;
   EXPECT_NE(r.err.find("...1s"), std::string::npos) << "non-interactive progress: " << r.err;
+}
+
+TEST_F(OperationGroupTest, UnavailableIsRetriedUnlessRetriesAreOff) {
+  const std::string get = "/zarvok.cloud.operation.OperationService/Get";
+  cloud_->SetHandler(get, tests::testcloud::FailWith(grpc::StatusCode::UNAVAILABLE, "try later"));
+  auto off = Run({"--retry", "0", "operation", "get", "x"});
+  EXPECT_EQ(off.exit_code, 1);
+  EXPECT_EQ(cloud_->Calls(get).size(), 1u);
+
+  cloud_->ClearCalls();
+  auto on = Run({"--retry", "2", "operation", "get", "x"});
+  EXPECT_EQ(on.exit_code, 1);
+  EXPECT_NE(on.err.find("code = Unavailable desc = try later"), std::string::npos) << on.err;
+  auto calls = cloud_->Calls(get);
+  ASSERT_EQ(calls.size(), 3u) << "the first attempt and two retries";
+  std::set<std::string> request_ids;
+  for (const auto& c : calls) {
+    EXPECT_EQ(c.Header("idempotency-key"), calls[0].Header("idempotency-key"));
+    request_ids.insert(c.Header("x-client-request-id"));
+  }
+  EXPECT_EQ(request_ids.size(), 3u) << "a new request id per attempt";
+  EXPECT_FALSE(calls[0].Header("idempotency-key").empty());
 }
 
 TEST_F(OperationGroupTest, CallsCarryTraceIdAndTokenThatTheTraceLogHides) {

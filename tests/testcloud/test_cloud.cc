@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 #include <fstream>
 
 #include <google/protobuf/descriptor.h>
@@ -48,6 +49,13 @@ gp::Message* Reply::Add() {
 
 Handler FailWith(grpc::StatusCode code, std::string message) {
   return [code, message](const RecordedCall&, Reply&) { return grpc::Status(code, message); };
+}
+
+Handler Delayed(std::chrono::milliseconds delay, Handler then) {
+  return [delay, then](const RecordedCall& call, Reply& reply) {
+    std::this_thread::sleep_for(delay);
+    return then(call, reply);
+  };
 }
 
 class TestCloud::Impl : public grpc::CallbackGenericService {

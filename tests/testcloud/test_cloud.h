@@ -11,6 +11,7 @@
 //   RunOru({"--endpoint", cloud->address(), ...}, {.env = cloud->ClientEnvironment()});
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,6 +64,8 @@ using Handler = std::function<grpc::Status(const RecordedCall& call, Reply& repl
 
 // A handler that answers with the given status every time.
 Handler FailWith(grpc::StatusCode code, std::string message = "injected failure");
+// Answers with `then` after a pause (a slow service).
+Handler Delayed(std::chrono::milliseconds delay, Handler then);
 
 class TestCloud {
  public:
