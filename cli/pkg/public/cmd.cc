@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/cmdcommon/access_bindings_table.h"
 #include "cli/pkg/cmdtree/cmdtree.h"
 #include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
@@ -109,6 +110,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
 
 std::unique_ptr<Command> CMD() {
   internal::encoders::Register();
+  cmdcommon::RegisterAccessBindingsTableEncoder();
   auto root = std::make_unique<Command>();
   const auto& params = buildtype::GetParams();
   root->use = params.BinName;
