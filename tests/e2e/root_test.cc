@@ -81,7 +81,7 @@ TEST(RootTest, RootHelpListsGlobalFlagsAndHelpCommand) {
             0u)
       << r.out;
   EXPECT_NE(r.out.find("\nGroups:\n  operation    Manage operations\n  config       Manage Zarvok Rudud CLI configuration\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\nCommands:\n  version      Display Zarvok Rudud CLI version.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nCommands:\n  init         CLI initialization\n  version      Display Zarvok Rudud CLI version.\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  help         Help about any command\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("      --profile string"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  -v, --version"), std::string::npos) << r.out;

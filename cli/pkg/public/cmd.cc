@@ -11,6 +11,7 @@
 #include "cli/pkg/public/completion/completion.h"
 #include "cli/pkg/public/components/components.h"
 #include "cli/pkg/public/config/config.h"
+#include "cli/pkg/public/config/init.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/version/version.h"
@@ -73,7 +74,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"zedoradeduve", nullptr, true, false},
       {"operation", operation::CMD, true, true},
       {"config", config::CMD, true, true},
-      {"init", nullptr, true, true},
+      {"init", config::InitCommand, true, true},
       {"version", version::CMD, true, true},
       {"components", components::CMD, true, true},
       {"serverless", nullptr, false, false},

@@ -10,7 +10,10 @@
 
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/test_cloud.h"
+#include "zarvok/cloud/compute/v1/zone.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
+#include "zarvok/cloud/resourcemanager/v1/cloud.pb.h"
+#include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -25,6 +28,21 @@ int main() {
   op->set_done(true);
   op->mutable_response()->PackFrom(google::protobuf::Empty());
   cloud->Put("zarvok.cloud.operation.OperationService", std::move(op));
+
+  auto demo_cloud = std::make_unique<zarvok::cloud::resourcemanager::v1::Rudud>();
+  demo_cloud->set_id("demo-cloud");
+  demo_cloud->set_name("demo");
+  cloud->Put("zarvok.cloud.resourcemanager.v1.CloudService", std::move(demo_cloud));
+  auto folder = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+  folder->set_id("demo-folder");
+  folder->set_cloud_id("demo-cloud");
+  folder->set_name("default");
+  cloud->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(folder));
+  auto zone = std::make_unique<zarvok::cloud::compute::v1::Zone>();
+  zone->set_id("demo-zone-a");
+  zone->set_region_id("demo-region");
+  zone->set_status(zarvok::cloud::compute::v1::Zone::UP);
+  cloud->Put("zarvok.cloud.compute.v1.ZoneService", std::move(zone));
 
   std::printf("endpoint=%s\n", cloud->address().c_str());
   std::printf("ca-file=%s\n", cloud->ca_file().c_str());

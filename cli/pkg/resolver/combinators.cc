@@ -1,0 +1,191 @@
+#include "cli/pkg/resolver/combinators.h"
+
+#include <functional>
+
+#include <google/protobuf/message.h>
+
+#include "api/pkg/grpc/util/status.h"
+#include "cli/pkg/buildtype/buildtype.h"
+#include "pkg/grpcstatus/status.h"
+#include "sdk/pkg/sdkerrors/sdkerrors.h"
+#include "sdk/sdkresolvers/dynamic_call.h"
+
+namespace cli::resolver {
+
+using pkg::grpcstatus::Code;
+
+const Error& ErrMutlipleResolvers() {
+  static const Error* const kErr = new Error(fendral::errors::Plain("multiple resolvers returned"));
+  return *kErr;
+}
+
+const Error& ErrNothingResolved() {
+  static const Error* const kErr = new Error(fendral::errors::Plain("nothing resolved"));
+  return *kErr;
+}
+
+namespace {
+
+class NoOpResolver : public sdk::Resolver {
+ public:
+  explicit NoOpResolver(std::string id) : id_(std::move(id)) {}
+  Error Err() const override { return nullptr; }
+  std::string ID() const override { return id_; }
+  Error Run(const pkg::context::Context&, sdk::SDK&, const sdk::grpcclient::CallOptions&) override { return nullptr; }
+
+ private:
+  std::string id_;
+};
+
+class ErrResolver : public sdk::Resolver {
+ public:
+  explicit ErrResolver(Error err) : err_(std::move(err)) {}
+  Error Err() const override { return err_; }
+  std::string ID() const override { return ""; }
+  Error Run(const pkg::context::Context&, sdk::SDK&, const sdk::grpcclient::CallOptions&) override { return err_; }
+
+ private:
+  Error err_;
+};
+
+class OneOfResolver : public sdk::Resolver {
+ public:
+  explicit OneOfResolver(std::vector<ResolverPtr> alternatives) : r_(std::move(alternatives)) {}
+
+  // Meaningful only after Run.
+  Error Err() const override { return selected_ ? selected_->Err() : nullptr; }
+  std::string ID() const override { return selected_ ? selected_->ID() : ""; }
+
+  Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override {
+    std::vector<std::function<Error()>> tasks;
+    for (auto& alternative : r_) {
+      sdk::Resolver* r = alternative.get();
+      tasks.push_back([r, &ctx, &sdk, &opts] {
+        (void)r->Run(ctx, sdk, opts);
+        return Error();
+      });
+    }
+    (void)sdk::sdkerrors::CombineGoroutines(std::move(tasks));
+
+    sdk::Resolver* found = nullptr;
+    for (auto& alternative : r_) {
+      Error err = alternative->Err();
+      if (err && !IsNotFoundError(err) && !IsUnavailableError(err)) return Select(err);
+      if (err) continue;
+      if (found != nullptr) return Select(ErrMutlipleResolvers());
+      found = alternative.get();
+    }
+    if (found == nullptr) return Select(ErrNothingResolved());
+    selected_ = found;
+    return found->Err();
+  }
+
+ private:
+  Error Select(Error err) {
+    owned_ = ErrorResolver(err);
+    selected_ = owned_.get();
+    return err;
+  }
+
+  std::vector<ResolverPtr> r_;
+  sdk::Resolver* selected_ = nullptr;
+  ResolverPtr owned_;
+};
+
+class OneOfResolversErrorWrapper : public sdk::Resolver {
+ public:
+  OneOfResolversErrorWrapper(ResolverPtr wrapped, std::map<Error, Error> mapping)
+      : wrapped_(std::move(wrapped)), errors_mapping_(std::move(mapping)) {}
+  Error Err() const override { return Map(wrapped_->Err()); }
+  std::string ID() const override { return wrapped_->ID(); }
+  Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override {
+    return Map(wrapped_->Run(ctx, sdk, opts));
+  }
+
+ private:
+  Error Map(const Error& err) const {
+    if (!err) return nullptr;
+    auto it = errors_mapping_.find(err);
+    return it == errors_mapping_.end() ? err : it->second;
+  }
+
+  ResolverPtr wrapped_;
+  std::map<Error, Error> errors_mapping_;
+};
+
+ResolverPtr NameInScope(std::string name, std::string scope_id, const char* scope_word,
+                        sdk::sdkresolvers::ResolveOption scope_option, const NameResolverConstructor& ctor,
+                        ResolveOptionList opts) {
+  if (scope_id.empty()) {
+    return std::make_unique<NotFoundResolver>(sdk::sdkresolvers::NewErrNotFound(
+        std::string("can't resolve object by name without ") + scope_word + " id"));
+  }
+  opts.push_back(std::move(scope_option));
+  return ctor(std::move(name), std::move(opts));
+}
+
+}  // namespace
+
+ResolverPtr NoResolver(std::string id) { return std::make_unique<NoOpResolver>(std::move(id)); }
+ResolverPtr ErrorResolver(Error err) { return std::make_unique<ErrResolver>(std::move(err)); }
+
+ResolverPtr OneOfResolvers(std::vector<ResolverPtr> alternatives) {
+  return std::make_unique<OneOfResolver>(std::move(alternatives));
+}
+
+ResolverPtr WrappedErrorOneOfResolvers(std::map<Error, Error> mapping, std::vector<ResolverPtr> alternatives) {
+  return std::make_unique<OneOfResolversErrorWrapper>(OneOfResolvers(std::move(alternatives)), std::move(mapping));
+}
+
+bool IsNotFoundError(const Error& err) {
+  if (!err) return false;
+  if (sdk::sdkresolvers::IsErrNotFound(err)) return true;
+  auto [status, found] = api::grpc::util::StatusFromError(err);
+  if (!found) return false;
+  return status.code == Code::kInvalidArgument || status.code == Code::kNotFound ||
+         status.code == Code::kPermissionDenied;
+}
+
+bool IsUnavailableError(const Error& err) {
+  if (!err) return false;
+  auto [status, found] = api::grpc::util::StatusFromError(err);
+  return found && status.code == Code::kUnavailable;
+}
+
+ResolverPtr NameInFolderResolver(std::string name, std::string folder_id, const NameResolverConstructor& ctor,
+                                 ResolveOptionList opts) {
+  auto option = sdk::sdkresolvers::FolderID(folder_id);
+  return NameInScope(std::move(name), std::move(folder_id), "folder", std::move(option), ctor, std::move(opts));
+}
+
+ResolverPtr NameInCloudResolver(std::string name, std::string cloud_id, const NameResolverConstructor& ctor,
+                                ResolveOptionList opts) {
+  auto option = sdk::sdkresolvers::CloudID(cloud_id);
+  return NameInScope(std::move(name), std::move(cloud_id), "cloud", std::move(option), ctor, std::move(opts));
+}
+
+ResolverPtr NameInOrganizationResolver(std::string name, std::string organization_id,
+                                       const NameResolverConstructor& ctor, ResolveOptionList opts) {
+  auto option = sdk::sdkresolvers::OrganizationID(organization_id);
+  return NameInScope(std::move(name), std::move(organization_id), "organization", std::move(option), ctor,
+                     std::move(opts));
+}
+
+ResolverPtr UserAccountByLoginResolver(std::string login, const NameResolverConstructor& ctor,
+                                       ResolveOptionList opts) {
+  auto available = cli::buildtype::IsZarvokPassportAvailable();
+  if (!available.ok()) return ErrorResolver(available.error());
+  if (!*available) return std::make_unique<NotFoundResolver>(nullptr);
+  return ctor(std::move(login), std::move(opts));
+}
+
+Error BaseArgResolver::SetWithUnauthorizedHack(const google::protobuf::Message* entity, Error err) {
+  if (!err) SetID(entity == nullptr ? std::string() : sdk::sdkresolvers::GetStringField(*entity, "id"));
+  auto [status, found] = api::grpc::util::StatusFromError(err);
+  if (err && found && status.code == Code::kPermissionDenied) {
+    err = pkg::grpcstatus::Error(Code::kNotFound, "Not found");
+  }
+  return SetErr(std::move(err));
+}
+
+}  // namespace cli::resolver

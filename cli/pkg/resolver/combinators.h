@@ -1,0 +1,93 @@
+// Small resolvers that the command line builds its lookups from: fixed
+// values and errors, a one-of that runs alternative lookups of one object
+// side by side and keeps the single one that found it, the folder-, cloud-
+// and organization-scoped wrappers of by-name lookups, and the base of the
+// by-id resolvers.
+//
+//   auto r = WrappedErrorOneOfResolvers({{ErrNothingResolved(), clierrors::New("subnet not found")}},
+//                                       std::move(by_id), std::move(by_name));
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sdk/sdk.h"
+#include "sdk/sdkresolvers/base_resolver.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace cli::resolver {
+
+using fendral::errors::Error;
+using ResolverPtr = std::unique_ptr<sdk::Resolver>;
+using sdk::sdkresolvers::NameResolverConstructor;
+using sdk::sdkresolvers::ResolveOptionList;
+
+// The one-of's outcomes, compared by identity.
+const Error& ErrMutlipleResolvers();  // "multiple resolvers returned"
+const Error& ErrNothingResolved();    // "nothing resolved"
+
+// Yields the id without any call.
+ResolverPtr NoResolver(std::string id);
+// Run and Err give the error.
+ResolverPtr ErrorResolver(Error err);
+
+// The placeholder of a lookup that cannot run (a missing scope, an edition
+// without the service); its error may be absent.
+class NotFoundResolver : public sdk::Resolver {
+ public:
+  explicit NotFoundResolver(Error err) : err_(std::move(err)) {}
+  Error Err() const override { return err_; }
+  std::string ID() const override { return ""; }
+  Error Run(const pkg::context::Context&, sdk::SDK&, const sdk::grpcclient::CallOptions&) override { return err_; }
+
+ private:
+  Error err_;
+};
+
+// Runs every alternative as a task of its own and waits for all; exactly one
+// must find the object. A hard error of any alternative wins (the first in
+// list order); INVALID_ARGUMENT, NOT_FOUND, PERMISSION_DENIED, UNAVAILABLE and
+// ErrNotFound count as not found. The alternatives run at the same time, so
+// they must not share an out target: give each its own and copy the selected
+// one's ID afterwards (the id-or-name argument does).
+ResolverPtr OneOfResolvers(std::vector<ResolverPtr> alternatives);
+// The same, with ErrMutlipleResolvers / ErrNothingResolved replaced by the
+// mapping's entries.
+ResolverPtr WrappedErrorOneOfResolvers(std::map<Error, Error> mapping, std::vector<ResolverPtr> alternatives);
+
+// Whether an alternative's error means "not there".
+bool IsNotFoundError(const Error& err);
+bool IsUnavailableError(const Error& err);
+
+// A by-name lookup scoped to the profile's folder, cloud or organization; an
+// empty scope gives a NotFoundResolver and makes no call.
+ResolverPtr NameInFolderResolver(std::string name, std::string folder_id, const NameResolverConstructor& ctor,
+                                 ResolveOptionList opts = {});
+ResolverPtr NameInCloudResolver(std::string name, std::string cloud_id, const NameResolverConstructor& ctor,
+                                ResolveOptionList opts = {});
+ResolverPtr NameInOrganizationResolver(std::string name, std::string organization_id,
+                                       const NameResolverConstructor& ctor, ResolveOptionList opts = {});
+// The lookup of a user account by login, in editions that offer it; a
+// NotFoundResolver without error in the others.
+ResolverPtr UserAccountByLoginResolver(std::string login, const NameResolverConstructor& ctor,
+                                       ResolveOptionList opts = {});
+
+// The base of the command line's by-id resolvers; Name holds the id text.
+class BaseArgResolver : public sdk::Resolver, public sdk::sdkresolvers::BaseResolver {
+ public:
+  BaseArgResolver(std::string id, const ResolveOptionList& opts) : BaseResolver(std::move(id), opts) {}
+  Error Err() const override { return BaseResolver::Err(); }
+  std::string ID() const override { return BaseResolver::ID(); }
+
+  // As Set, but PERMISSION_DENIED becomes NOT_FOUND "Not found": a cloud or
+  // folder one may not read is reported as missing.
+  Error SetWithUnauthorizedHack(const google::protobuf::Message* entity, Error err);
+};
+
+}  // namespace cli::resolver

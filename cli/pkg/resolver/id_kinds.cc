@@ -1,0 +1,74 @@
+#include "cli/pkg/resolver/id_kinds.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include <google/protobuf/message.h>
+
+#include "sdk/sdkresolvers/dynamic_call.h"
+
+namespace cli::resolver {
+
+namespace {
+
+// The kinds, in the order of their services' families.
+constexpr std::array kIdKinds = {
+    IdKind{.constructor = "CloudArgResolver",
+           .get_method = "zarvok.cloud.resourcemanager.v1.CloudService.Get",
+           .id_field = "cloud_id",
+           .unauthorized_hack = true},
+    IdKind{.constructor = "FolderArgResolver",
+           .get_method = "zarvok.cloud.resourcemanager.v1.FolderService.Get",
+           .id_field = "folder_id",
+           .unauthorized_hack = true},
+};
+
+class TableArgResolver : public BaseArgResolver {
+ public:
+  TableArgResolver(const IdKind& kind, std::string id, const ResolveOptionList& opts)
+      : BaseArgResolver(std::move(id), opts), kind_(kind) {}
+
+  Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override {
+    auto call = sdk::sdkresolvers::DynamicCall::For(kind_.get_method);
+    if (!call.ok()) return Record(nullptr, call.error());
+    auto request = call->NewRequest();
+    sdk::sdkresolvers::SetStringField(*request, kind_.id_field, Name);
+    if (!kind_.cluster_field.empty()) sdk::sdkresolvers::SetStringField(*request, kind_.cluster_field, ClusterID());
+    auto reply = call->Invoke(ctx, sdk, *request, opts);
+    return reply.ok() ? Record(reply->get(), nullptr) : Record(nullptr, reply.error());
+  }
+
+ private:
+  Error Record(const google::protobuf::Message* entity, Error err) {
+    return kind_.unauthorized_hack ? SetWithUnauthorizedHack(entity, std::move(err)) : Set(entity, std::move(err));
+  }
+
+  const IdKind kind_;
+};
+
+}  // namespace
+
+std::span<const IdKind> IdKinds() { return kIdKinds; }
+
+const IdKind& IdKindOf(std::string_view constructor) {
+  for (const IdKind& kind : kIdKinds) {
+    if (kind.constructor == constructor) return kind;
+  }
+  std::fprintf(stderr, "resolver: no id kind %.*s\n", static_cast<int>(constructor.size()), constructor.data());
+  std::abort();
+}
+
+ResolverPtr NewArgResolver(const IdKind& kind, std::string id, ResolveOptionList opts) {
+  return std::make_unique<TableArgResolver>(kind, std::move(id), opts);
+}
+
+ResolverPtr CloudArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CloudArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr FolderArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("FolderArgResolver"), std::move(id), std::move(opts));
+}
+
+}  // namespace cli::resolver

@@ -1,0 +1,40 @@
+// The by-id resolvers of the resource kinds, one table row per kind: a Get
+// of the kind's service with the typed id proves the object exists, and the
+// id the service returns is recorded. A new kind is a new row.
+//
+//   std::string id;
+//   auto r = FolderArgResolver("b1g...", {sdk::sdkresolvers::Out(&id)});
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/pkg/resolver/combinators.h"
+
+namespace cli::resolver {
+
+struct IdKind {
+  std::string_view constructor;  // the kind's constructor, for diagnostics
+  std::string_view get_method;   // "package.Service.Get"
+  std::string_view id_field;     // request field that gets the typed id
+  // Request field that gets the ClusterID option (sub-resources), or empty.
+  std::string_view cluster_field;
+  // PERMISSION_DENIED is reported as NOT_FOUND "Not found" (clouds, folders).
+  bool unauthorized_hack = false;
+};
+
+// Every kind whose schemas this program carries.
+std::span<const IdKind> IdKinds();
+// The row of a constructor name; aborts for an unknown one.
+const IdKind& IdKindOf(std::string_view constructor);
+
+// The by-id resolver of one row; no call is made until Run.
+ResolverPtr NewArgResolver(const IdKind& kind, std::string id, ResolveOptionList opts = {});
+
+// The kinds' constructors (each one row of the table).
+ResolverPtr CloudArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr FolderArgResolver(std::string id, ResolveOptionList opts = {});
+
+}  // namespace cli::resolver

@@ -1,0 +1,60 @@
+// Calls of a method known only by its full name, with messages of the
+// descriptor pool: what lets a resolver kind be one table row instead of
+// generated code. The service id comes from the method's proto package.
+//
+//   ORU_ASSIGN_OR_RETURN(auto call, DynamicCall::For("zarvok.cloud.vpc.v1.NetworkService.Get"));
+//   auto request = call.NewRequest();
+//   SetStringField(*request, "network_id", id);
+//   auto reply = call.Invoke(ctx, sdk, *request, opts);
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fendral/errors/error.h"
+#include "sdk/pkg/grpcclient/call.h"
+#include "sdk/pkg/grpcclient/method.h"
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace sdk {
+class SDK;
+}
+
+namespace sdk::sdkresolvers {
+
+class DynamicCall {
+ public:
+  // An unknown method gives the UNIMPLEMENTED error of ResolveMethod; one
+  // whose package has no service id is a programming error and aborts.
+  static fendral::errors::Result<DynamicCall> For(std::string_view method_full_name);
+
+  std::unique_ptr<google::protobuf::Message> NewRequest() const;
+  // The connection error of the service id, or the call's error, unchanged.
+  fendral::errors::Result<std::unique_ptr<google::protobuf::Message>> Invoke(
+      const pkg::context::Context& ctx, SDK& sdk, const google::protobuf::Message& request,
+      const grpcclient::CallOptions& opts) const;
+
+  const grpcclient::Method& method() const { return method_; }
+  const std::string& service_id() const { return service_id_; }
+
+ private:
+  grpcclient::Method method_;
+  std::string service_id_;
+};
+
+// Field setters by name; a field that is missing or of another type is a
+// programming error and aborts (the table self-check proves every row's).
+void SetStringField(google::protobuf::Message& m, std::string_view field, const std::string& value);
+void SetIntField(google::protobuf::Message& m, std::string_view field, int64_t value);
+std::string GetStringField(const google::protobuf::Message& m, std::string_view field);
+// The elements of a repeated message field, in order.
+std::vector<const google::protobuf::Message*> RepeatedMessages(const google::protobuf::Message& m,
+                                                               std::string_view field);
+
+}  // namespace sdk::sdkresolvers

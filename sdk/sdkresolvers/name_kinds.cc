@@ -1,0 +1,150 @@
+#include "sdk/sdkresolvers/name_kinds.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include <google/protobuf/message.h>
+
+#include "sdk/sdkresolvers/dynamic_call.h"
+
+namespace sdk::sdkresolvers {
+namespace gp = google::protobuf;
+
+namespace {
+
+constexpr int64_t kPageSize = 100;
+
+// The kinds, in the order of their services' families.
+constexpr std::array kNameKinds = {
+    NameKind{.constructor = "CloudResolver",
+             .kind_word = "cloud",
+             .scope = Scope::kNone,
+             .list_method = "zarvok.cloud.resourcemanager.v1.CloudService.List",
+             .items_field = "clouds"},
+    NameKind{.constructor = "FolderResolver",
+             .kind_word = "folder",
+             .scope = Scope::kCloud,
+             .list_method = "zarvok.cloud.resourcemanager.v1.FolderService.List",
+             .scope_field = "cloud_id",
+             .items_field = "folders"},
+};
+
+class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
+ public:
+  TableNameResolver(const NameKind& kind, std::string name, const ResolveOptionList& opts)
+      : BaseNameResolver(std::move(name), std::string(kind.kind_word), opts), kind_(kind) {}
+
+  Error Err() const override { return BaseNameResolver::Err(); }
+  std::string ID() const override { return BaseNameResolver::ID(); }
+  Error Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) override;
+
+ private:
+  Error CheckScope();
+  const std::string& ScopeValue() const;
+  Error ListWholeScope(const pkg::context::Context& ctx, SDK& sdk, const DynamicCall& call,
+                       const grpcclient::CallOptions& opts);
+
+  const NameKind kind_;
+};
+
+Error TableNameResolver::CheckScope() {
+  switch (kind_.scope) {
+    case Scope::kFolder:
+      return EnsureFolderID();
+    case Scope::kCloud:
+      return EnsureCloudID();
+    case Scope::kOrganization:
+      return EnsureOrganizationID();
+    default:
+      return nullptr;
+  }
+}
+
+const std::string& TableNameResolver::ScopeValue() const {
+  static const std::string kNoScope;
+  switch (kind_.scope) {
+    case Scope::kFolder:
+      return FolderID();
+    case Scope::kCloud:
+      return CloudID();
+    case Scope::kOrganization:
+      return OrganizationID();
+    case Scope::kClusterUnchecked:
+      return ClusterID();
+    case Scope::kFederationUnchecked:
+      return FederationID();
+    case Scope::kNone:
+      break;
+  }
+  return kNoScope;
+}
+
+Error TableNameResolver::Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) {
+  ORU_RETURN_IF_ERROR(CheckScope());
+  auto call = DynamicCall::For(kind_.list_method);
+  if (!call.ok()) return SetErr(call.error());
+  if (kind_.listing == Listing::kWholeScope) return ListWholeScope(ctx, sdk, *call, opts);
+
+  auto request = call->NewRequest();
+  if (!kind_.scope_field.empty()) SetStringField(*request, kind_.scope_field, ScopeValue());
+  if (kind_.listing == Listing::kFiltered) SetStringField(*request, "filter", CreateResolverFilter("name", Name));
+  if (kind_.listing != Listing::kOneCallUnpaged) SetIntField(*request, "page_size", kPageSize);
+
+  auto reply = call->Invoke(ctx, sdk, *request, opts);
+  if (!reply.ok() && kind_.bare_list_error) return SetErr(reply.error());
+  std::vector<const gp::Message*> page;
+  if (reply.ok()) page = RepeatedMessages(**reply, kind_.items_field);
+  return FindName(page, reply.ok() ? nullptr : reply.error());
+}
+
+Error TableNameResolver::ListWholeScope(const pkg::context::Context& ctx, SDK& sdk, const DynamicCall& call,
+                                        const grpcclient::CallOptions& opts) {
+  std::vector<std::unique_ptr<gp::Message>> replies;
+  std::vector<const gp::Message*> gathered;
+  std::string token;
+  do {
+    auto request = call.NewRequest();
+    SetStringField(*request, kind_.scope_field, ScopeValue());
+    SetIntField(*request, "page_size", kPageSize);
+    SetStringField(*request, "page_token", token);
+    auto reply = call.Invoke(ctx, sdk, *request, opts);
+    if (!reply.ok()) return SetErr(reply.error());
+    for (const gp::Message* item : RepeatedMessages(**reply, kind_.items_field)) gathered.push_back(item);
+    token = GetStringField(**reply, "next_page_token");
+    replies.push_back(std::move(reply).value());
+  } while (!token.empty());
+  return FindName(gathered, nullptr);
+}
+
+}  // namespace
+
+std::span<const NameKind> NameKinds() { return kNameKinds; }
+
+const NameKind& NameKindOf(std::string_view constructor) {
+  for (const NameKind& kind : kNameKinds) {
+    if (kind.constructor == constructor) return kind;
+  }
+  std::fprintf(stderr, "resolver: no name kind %.*s\n", static_cast<int>(constructor.size()), constructor.data());
+  std::abort();
+}
+
+std::unique_ptr<sdk::Resolver> NewNameResolver(const NameKind& kind, std::string name, ResolveOptionList opts) {
+  return std::make_unique<TableNameResolver>(kind, std::move(name), opts);
+}
+
+NameResolverConstructor ConstructorOf(const NameKind& kind) {
+  return [kind](std::string name, ResolveOptionList opts) {
+    return NewNameResolver(kind, std::move(name), std::move(opts));
+  };
+}
+
+std::unique_ptr<sdk::Resolver> CloudResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("CloudResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> FolderResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("FolderResolver"), std::move(name), std::move(opts));
+}
+
+}  // namespace sdk::sdkresolvers

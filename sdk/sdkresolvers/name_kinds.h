@@ -1,0 +1,63 @@
+// The by-name resolvers of the resource kinds, one table row per kind: the
+// kind word of the messages, the scope that is checked and sent, the List
+// method, and the reply field that holds the page. Every kind runs the same
+// code over its row (kNameKinds), so a new kind is a new row.
+//
+//   std::string id;
+//   auto r = FolderResolver("prod", {CloudID(cloud_id), Out(&id)});
+//   ORU_RETURN_IF_ERROR(sdk.Resolve(ctx, {r.get()}));
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sdk/sdk.h"
+#include "sdk/sdkresolvers/base_resolver.h"
+
+namespace sdk::sdkresolvers {
+
+// The option a kind reads; checked kinds fail before any call when it is
+// empty, unchecked ones send it as it is, kNone sends no scope at all.
+enum class Scope { kNone, kFolder, kCloud, kOrganization, kClusterUnchecked, kFederationUnchecked };
+
+// How the List method is called.
+enum class Listing {
+  kFiltered,         // one call: scope, filter on "name", page size 100
+  kWholeScope,       // no filter: every page of the scope, 100 at a time
+  kOnePage,          // no filter: one call with page size 100
+  kOneCallUnpaged,   // no filter, no paging: one call with the scope only
+};
+
+struct NameKind {
+  std::string_view constructor;  // the kind's constructor, for diagnostics
+  std::string_view kind_word;    // "folder", "cluster", "image from family"...
+  Scope scope;
+  std::string_view list_method;  // "package.Service.List"
+  std::string_view scope_field;  // request field of the scope ("cloud_id"), empty for kNone
+  std::string_view items_field;  // reply field of the page ("folders")
+  Listing listing = Listing::kFiltered;
+  // A failed List call is returned as it came, without "failed to find".
+  bool bare_list_error = false;
+};
+
+// Every kind whose schemas this program carries.
+std::span<const NameKind> NameKinds();
+// The row of a constructor name; aborts for an unknown one.
+const NameKind& NameKindOf(std::string_view constructor);
+
+// The resolver of one row; no call is made until Run.
+std::unique_ptr<sdk::Resolver> NewNameResolver(const NameKind& kind, std::string name, ResolveOptionList opts = {});
+
+// What the command line's scoped wrappers take: a kind's constructor.
+using NameResolverConstructor = std::function<std::unique_ptr<sdk::Resolver>(std::string, ResolveOptionList)>;
+// The constructor of one row, as a value.
+NameResolverConstructor ConstructorOf(const NameKind& kind);
+
+// The kinds' constructors (each one row of the table).
+std::unique_ptr<sdk::Resolver> CloudResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> FolderResolver(std::string name, ResolveOptionList opts = {});
+
+}  // namespace sdk::sdkresolvers

@@ -1,0 +1,101 @@
+// The init dialogue end to end: the real binary, answers on its standard
+// input, the test cloud's clouds, folders and zones.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/run_oru.h"
+#include "tests/testcloud/iam_tokens.h"
+#include "tests/testcloud/test_cloud.h"
+#include "zarvok/cloud/compute/v1/zone.pb.h"
+#include "zarvok/cloud/resourcemanager/v1/cloud.pb.h"
+#include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
+
+namespace oru::testing {
+namespace {
+
+namespace rm = zarvok::cloud::resourcemanager::v1;
+using Cloud = rm::Rudud;
+
+class InitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = tests::testcloud::TestCloud::Start();
+    cloud_->Tokens().AddOAuthToken("oauth-1", "user1");
+    auto c = std::make_unique<Cloud>();
+    c->set_id("cloud1");
+    c->set_name("main");
+    cloud_->Put("zarvok.cloud.resourcemanager.v1.CloudService", std::move(c));
+    auto f = std::make_unique<rm::Folder>();
+    f->set_id("folder1");
+    f->set_cloud_id("cloud1");
+    f->set_name("default");
+    cloud_->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(f));
+    auto z = std::make_unique<zarvok::cloud::compute::v1::Zone>();
+    z->set_id("zone-a");
+    cloud_->Put("zarvok.cloud.compute.v1.ZoneService", std::move(z));
+    home_ = MakeTempDir();
+  }
+
+  RunResult Init(const std::string& answers, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"init", "--endpoint", cloud_->address()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunOru(args, {.stdin_text = answers,
+                         .env = {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}},
+                         .home = home_});
+  }
+
+  std::string ConfigFile() {
+    std::ifstream in(home_ + "/.config/zarvok-cloud/config.yaml");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::unique_ptr<tests::testcloud::TestCloud> cloud_;
+  std::string home_;
+};
+
+TEST_F(InitTest, FirstRunCreatesTheDefaultProfile) {
+  auto r = Init("oauth-1\n1\nY\n1\n");
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Welcome! This command will take you through the configuration process.\n"), std::string::npos);
+  EXPECT_NE(r.out.find("You have one cloud available: 'main' (id = cloud1). It is going to be used by default.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Please choose folder to use:\n [1] default (id = folder1)\n [2] Create a new folder\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Your current folder has been set to 'default' (id = folder1).\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Your profile default Compute zone has been set to 'zone-a'.\n"), std::string::npos) << r.out;
+  std::string file = ConfigFile();
+  EXPECT_NE(file.find("current: default\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("token: oauth-1\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("cloud-id: cloud1\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("folder-id: folder1\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("compute-default-zone: zone-a\n"), std::string::npos) << file;
+}
+
+TEST_F(InitTest, FolderNamedOnTheCommandLineIsResolvedInTheCloud) {
+  auto r = Init("oauth-1\nn\n", {"--cloud-id", "cloud1", "--folder-name", "default"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Please choose folder"), std::string::npos) << r.out;
+  EXPECT_NE(ConfigFile().find("folder-id: folder1\n"), std::string::npos) << ConfigFile();
+}
+
+TEST_F(InitTest, ClosedInputFailsTheFirstQuestion) {
+  auto r = Init("");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("ERROR: input read"), std::string::npos) << r.err;
+}
+
+TEST_F(InitTest, InvalidProfileNameIsNotAskedAgain) {
+  ASSERT_EQ(Init("oauth-1\n1\nn\n").exit_code, 0);
+  auto r = Init("2\na\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Invalid profile name 'a'."), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace oru::testing
