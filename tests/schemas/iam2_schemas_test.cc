@@ -18,6 +18,7 @@
 #include "pkg/genutil/validate.h"
 #include "pkg/logutil/hide_message.h"
 #include "sdk/sdk.h"
+#include "tests/support/cloud_sdk.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/iam/v1/key_service.pb.h"
@@ -497,33 +498,16 @@ TEST(Iam2Schemas, LogMasks) {
   }
 }
 
-class FixedToken : public sdk::NonExchangeableCredentials {
- public:
-  fendral::errors::Result<sdk::CreateIamTokenResponse> IAMToken(const pkg::context::Context&) override {
-    return sdk::CreateIamTokenResponse{"t1.fixed", std::nullopt};
-  }
-};
-
 class Iam2ClientsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = tests::testcloud::TestCloud::Start();
-    auto sdk = sdk::SDK::Build(pkg::context::Context::Background(),
-                               {.Credentials = std::make_shared<FixedToken>(),
-                                .DialContextTimeout = std::chrono::seconds(5),
-                                .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
-                                .Endpoint = cloud_->address()});
-    ASSERT_TRUE(sdk.ok());
-    sdk_ = *sdk;
+    sdk_ = oru::testing::ConnectSDK(*cloud_);
+    ASSERT_NE(sdk_, nullptr);
   }
-  // The request of the one call that reached `method`.
   template <typename M>
   M Sent(const std::string& method) {
-    auto calls = cloud_->Calls(method);
-    EXPECT_EQ(calls.size(), 1u) << method;
-    M m;
-    if (!calls.empty()) m.CopyFrom(calls[0].request());
-    return m;
+    return oru::testing::SentRequest<M>(*cloud_, method);
   }
   template <typename C>
   C Client() {

@@ -22,6 +22,7 @@
 #include "sdk/sdk.h"
 #include "tests/testcloud/iam_handlers.h"
 #include "tests/testcloud/iam_tokens.h"
+#include "tests/support/cloud_sdk.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/api/tools/options.pb.h"
@@ -392,37 +393,17 @@ TEST(IamSchemas, LogMasks) {
   EXPECT_FALSE(pkg::logutil::HideSensitive(&account));
 }
 
-class FixedToken : public sdk::NonExchangeableCredentials {
- public:
-  explicit FixedToken(std::string token) : token_(std::move(token)) {}
-  fendral::errors::Result<sdk::CreateIamTokenResponse> IAMToken(const pkg::context::Context&) override {
-    return sdk::CreateIamTokenResponse{token_, std::nullopt};
-  }
-
- private:
-  std::string token_;
-};
-
 class IamClientsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = tests::testcloud::TestCloud::Start();
     tests::testcloud::InstallIamHandlers(*cloud_);
-    auto sdk = sdk::SDK::Build(pkg::context::Context::Background(),
-                               {.Credentials = std::make_shared<FixedToken>(cloud_->Tokens().IssueFor("sa-self")),
-                                .DialContextTimeout = std::chrono::seconds(5),
-                                .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
-                                .Endpoint = cloud_->address()});
-    ASSERT_TRUE(sdk.ok());
-    sdk_ = *sdk;
+    sdk_ = oru::testing::ConnectSDK(*cloud_, cloud_->Tokens().IssueFor("sa-self"));
+    ASSERT_NE(sdk_, nullptr);
   }
   template <typename M>
   M Sent(const std::string& method) {
-    auto calls = cloud_->Calls(method);
-    EXPECT_EQ(calls.size(), 1u) << method;
-    M m;
-    if (!calls.empty()) m.CopyFrom(calls[0].request());
-    return m;
+    return oru::testing::SentRequest<M>(*cloud_, method);
   }
   pkg::context::Context ctx_ = pkg::context::Context::Background();
   std::unique_ptr<tests::testcloud::TestCloud> cloud_;

@@ -19,6 +19,7 @@
 #include "sdk/sdk.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/organization_handlers.h"
+#include "tests/support/cloud_sdk.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/api/tools/options.pb.h"
@@ -684,37 +685,16 @@ TEST(OrganizationSchemas, LogMasks) {
   EXPECT_EQ(plain.data(), "-----BEGIN CERTIFICATE-----");
 }
 
-class FixedToken : public sdk::NonExchangeableCredentials {
- public:
-  explicit FixedToken(std::string token) : token_(std::move(token)) {}
-  fendral::errors::Result<sdk::CreateIamTokenResponse> IAMToken(const pkg::context::Context&) override {
-    return sdk::CreateIamTokenResponse{token_, std::nullopt};
-  }
-
- private:
-  std::string token_;
-};
-
 class OrganizationClientsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = tests::testcloud::TestCloud::Start();
-    auto sdk = sdk::SDK::Build(pkg::context::Context::Background(),
-                               {.Credentials = std::make_shared<FixedToken>(cloud_->Tokens().IssueFor("user1")),
-                                .DialContextTimeout = std::chrono::seconds(5),
-                                .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
-                                .Endpoint = cloud_->address()});
-    ASSERT_TRUE(sdk.ok());
-    sdk_ = *sdk;
+    sdk_ = oru::testing::ConnectSDK(*cloud_, cloud_->Tokens().IssueFor("user1"));
+    ASSERT_NE(sdk_, nullptr);
   }
-  // The request of the one call that reached `method`.
   template <typename M>
   M Sent(const std::string& method) {
-    auto calls = cloud_->Calls(method);
-    EXPECT_EQ(calls.size(), 1u) << method;
-    M m;
-    if (!calls.empty()) m.CopyFrom(calls[0].request());
-    return m;
+    return oru::testing::SentRequest<M>(*cloud_, method);
   }
   template <typename C>
   C Client() {

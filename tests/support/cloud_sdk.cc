@@ -1,0 +1,17 @@
+#include "tests/support/cloud_sdk.h"
+
+#include "sdk/credentials_kinds.h"
+
+namespace oru::testing {
+
+std::shared_ptr<sdk::SDK> ConnectSDK(tests::testcloud::TestCloud& cloud, const std::string& iam_token) {
+  auto built = sdk::SDK::Build(pkg::context::Context::Background(),
+                               {.Credentials = sdk::NewIAMTokenCredentials(iam_token),
+                                .DialContextTimeout = std::chrono::seconds(5),
+                                .TLSConfig = sdk::TLSConfig{.RootCAs = cloud.ca_pem()},
+                                .Endpoint = cloud.address()});
+  EXPECT_TRUE(built.ok()) << fendral::errors::TextOf(built.error());
+  return built.ok() ? *built : nullptr;
+}
+
+}  // namespace oru::testing

@@ -1,0 +1,29 @@
+// An in-process SDK connected to the test cloud, and the requests that
+// reached it, for tests of generated clients and resolvers.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sdk/sdk.h"
+#include "tests/testcloud/test_cloud.h"
+
+namespace oru::testing {
+
+// An SDK that reaches the cloud with a fixed IAM token; fails the test when it
+// cannot be built.
+std::shared_ptr<sdk::SDK> ConnectSDK(tests::testcloud::TestCloud& cloud, const std::string& iam_token = "test-iam-token");
+
+// The request of the one call that reached `method`.
+template <typename M>
+M SentRequest(const tests::testcloud::TestCloud& cloud, const std::string& method) {
+  auto calls = cloud.Calls(method);
+  EXPECT_EQ(calls.size(), 1u) << method;
+  M m;
+  if (!calls.empty()) m.CopyFrom(calls[0].request());
+  return m;
+}
+
+}  // namespace oru::testing
