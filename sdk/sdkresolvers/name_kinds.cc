@@ -28,6 +28,35 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.resourcemanager.v1.FolderService.List",
              .scope_field = "cloud_id",
              .items_field = "folders"},
+    NameKind{.constructor = "OrganizationGroupResolver",
+             .kind_word = "group",
+             .scope = Scope::kOrganization,
+             .list_method = "zarvok.cloud.organizationmanager.v1.GroupService.List",
+             .scope_field = "organization_id",
+             .items_field = "groups"},
+    NameKind{.constructor = "OrganizationResolver",
+             .kind_word = "organization",
+             .scope = Scope::kNone,
+             .list_method = "zarvok.cloud.organizationmanager.v1.OrganizationService.List",
+             .items_field = "organizations"},
+    NameKind{.constructor = "OrganizationSamlFederationResolver",
+             .kind_word = "federation",
+             .scope = Scope::kOrganization,
+             .list_method = "zarvok.cloud.organizationmanager.v1.saml.FederationService.List",
+             .scope_field = "organization_id",
+             .items_field = "federations"},
+    NameKind{.constructor = "OrganizationSamlCertificateResolver",
+             .kind_word = "certificate",
+             .scope = Scope::kFederationUnchecked,
+             .list_method = "zarvok.cloud.organizationmanager.v1.saml.CertificateService.List",
+             .scope_field = "federation_id",
+             .items_field = "certificates"},
+    NameKind{.constructor = "ServiceAccountResolver",
+             .kind_word = "service account",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.iam.v1.ServiceAccountService.List",
+             .scope_field = "folder_id",
+             .items_field = "service_accounts"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -145,6 +174,26 @@ std::unique_ptr<sdk::Resolver> CloudResolver(std::string name, ResolveOptionList
 
 std::unique_ptr<sdk::Resolver> FolderResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("FolderResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> OrganizationGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("OrganizationGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> OrganizationResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("OrganizationResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> OrganizationSamlFederationResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("OrganizationSamlFederationResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> OrganizationSamlCertificateResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("OrganizationSamlCertificateResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ServiceAccountResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ServiceAccountResolver"), std::move(name), std::move(opts));
 }
 
 }  // namespace sdk::sdkresolvers

@@ -59,5 +59,11 @@ NameResolverConstructor ConstructorOf(const NameKind& kind);
 // The kinds' constructors (each one row of the table).
 std::unique_ptr<sdk::Resolver> CloudResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> FolderResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> OrganizationGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> OrganizationResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> OrganizationSamlFederationResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> OrganizationSamlCertificateResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ServiceAccountResolver(std::string name, ResolveOptionList opts = {});
+
 
 }  // namespace sdk::sdkresolvers

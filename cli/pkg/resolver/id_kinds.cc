@@ -22,6 +22,24 @@ constexpr std::array kIdKinds = {
            .get_method = "zarvok.cloud.resourcemanager.v1.FolderService.Get",
            .id_field = "folder_id",
            .unauthorized_hack = true},
+    IdKind{.constructor = "OrganizationGroupArgResolver",
+           .get_method = "zarvok.cloud.organizationmanager.v1.GroupService.Get",
+           .id_field = "group_id"},
+    IdKind{.constructor = "OrganizationArgResolver",
+           .get_method = "zarvok.cloud.organizationmanager.v1.OrganizationService.Get",
+           .id_field = "organization_id"},
+    IdKind{.constructor = "OrganizationSamlFederationArgResolver",
+           .get_method = "zarvok.cloud.organizationmanager.v1.saml.FederationService.Get",
+           .id_field = "federation_id"},
+    IdKind{.constructor = "OrganizationSamlCertificateArgResolver",
+           .get_method = "zarvok.cloud.organizationmanager.v1.saml.CertificateService.Get",
+           .id_field = "certificate_id"},
+    IdKind{.constructor = "ServiceAccountArgResolver",
+           .get_method = "zarvok.cloud.iam.v1.ServiceAccountService.Get",
+           .id_field = "service_account_id"},
+    IdKind{.constructor = "UserAccountArgResolver",
+           .get_method = "zarvok.cloud.iam.v1.UserAccountService.Get",
+           .id_field = "user_account_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -69,6 +87,30 @@ ResolverPtr CloudArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr FolderArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("FolderArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OrganizationGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OrganizationGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OrganizationArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OrganizationArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OrganizationSamlFederationArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OrganizationSamlFederationArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OrganizationSamlCertificateArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OrganizationSamlCertificateArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ServiceAccountArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ServiceAccountArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr UserAccountArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("UserAccountArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

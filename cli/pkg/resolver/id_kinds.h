@@ -36,5 +36,12 @@ ResolverPtr NewArgResolver(const IdKind& kind, std::string id, ResolveOptionList
 // The kinds' constructors (each one row of the table).
 ResolverPtr CloudArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr FolderArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr OrganizationGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr OrganizationArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr OrganizationSamlFederationArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr OrganizationSamlCertificateArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ServiceAccountArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr UserAccountArgResolver(std::string id, ResolveOptionList opts = {});
+
 
 }  // namespace cli::resolver
