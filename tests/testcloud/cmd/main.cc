@@ -8,7 +8,10 @@
 
 #include <google/protobuf/empty.pb.h>
 
+#include "tests/testcloud/access_bindings.h"
+#include "tests/testcloud/iam_handlers.h"
 #include "tests/testcloud/iam_tokens.h"
+#include "tests/testcloud/organization_handlers.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/compute/v1/zone.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
@@ -19,6 +22,9 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   auto cloud = tests::testcloud::TestCloud::Start();
   cloud->Tokens().AddOAuthToken("demo-oauth-token", "demo-user");
+  tests::testcloud::InstallIamHandlers(*cloud);
+  tests::testcloud::InstallOrganizationHandlers(*cloud);
+  auto bindings = tests::testcloud::AccessBindings::Install(*cloud);
 
   auto op = std::make_unique<zarvok::cloud::operation::Operation>();
   op->set_id("demo-operation");
