@@ -1,5 +1,6 @@
 #include "cli/pkg/cmdtree/cmdtree.h"
 
+#include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/help.h"
 
@@ -27,6 +28,11 @@ std::vector<pkg::cmdline::Command*> VisibleChildren(pkg::cmdline::Command& node)
   return out;
 }
 
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+  return s;
+}
+
 }  // namespace
 
 void CmdTree::BindFlags(pkg::cmdline::FlagSet& flags) {
@@ -39,10 +45,25 @@ std::string CmdName(const pkg::cmdline::Command& node) {
   return name;
 }
 
+// A key=value specification flag as a map of its visible keys and types.
+Node ShortOptions(const cli::flags::KeyValueFlagSetValue& spec) {
+  Node map = Node::Map();
+  for (const auto& key : spec.Keys()) {
+    if (!key.hidden) map.Add("--" + key.name, Node::String(key.type));
+  }
+  return map;
+}
+
 Node Short(pkg::cmdline::Command& node) {
   Node map = Node::Map();
   for (auto* child : VisibleChildren(node)) map.Add(CmdName(*child), Node::String(child->short_help));
-  for (const auto& f : OwnFlags(node)) map.Add("--" + f->name, Node::String(f->value->Type()));
+  for (const auto& f : OwnFlags(node)) {
+    if (const auto* spec = dynamic_cast<const cli::flags::KeyValueFlagSetValue*>(f->value.get())) {
+      map.Add("--" + f->name, ShortOptions(*spec));
+    } else {
+      map.Add("--" + f->name, Node::String(f->value->Type()));
+    }
+  }
   return map;
 }
 
@@ -58,7 +79,12 @@ Node Full(pkg::cmdline::Command& node) {
   for (const auto& f : OwnFlags(node)) {
     Node desc = Node::Map();
     if (!f->value->Type().empty()) desc.Add("type", Node::String(f->value->Type()));
-    if (!f->usage.empty()) desc.Add("usage", Node::String(f->usage));
+    std::string usage = f->usage;
+    if (dynamic_cast<const cli::flags::KeyValueFlagSetValue*>(f->value.get())) {
+      // Tab-separated property lines read better one under the other.
+      usage = ReplaceAll(ReplaceAll(usage, "\n", "\n\n"), "\t", "\n   ");
+    }
+    if (!usage.empty()) desc.Add("usage", Node::String(usage));
     flags.Add("--" + f->name, std::move(desc));
   }
   if (!flags.content().empty()) tree.Add("flags", std::move(flags));
