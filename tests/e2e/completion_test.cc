@@ -50,6 +50,16 @@ TEST(CompletionTest, CompleteRequestPrintsDescriptionsAndDirective) {
   EXPECT_EQ(no_desc.out, "version\n:4\n");
 }
 
+TEST(CompletionTest, ProfilesAreOfferedWithTheirSettings) {
+  std::string home = MakeTempDir();
+  ASSERT_EQ(RunOru({"config", "profile", "create", "a"}, {.home = home}).exit_code, 0);
+  ASSERT_EQ(RunOru({"config", "set", "cloud-id", "c1"}, {.home = home}).exit_code, 0);
+  ASSERT_EQ(RunOru({"config", "profile", "create", "b"}, {.home = home}).exit_code, 0);
+  auto r = RunOru({"__complete", "--profile", ""}, {.home = home});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "a\tcloud-id: \"c1\"\nb\tACTIVE\n:0\n");
+}
+
 TEST(CompletionTest, ZshScriptWrapsTheBashScript) {
   auto r = RunOru({"completion", "zsh"});
   EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -84,6 +84,17 @@ TEST_F(InitTest, FolderNamedOnTheCommandLineIsResolvedInTheCloud) {
   EXPECT_NE(ConfigFile().find("folder-id: folder1\n"), std::string::npos) << ConfigFile();
 }
 
+TEST_F(InitTest, CloudsAndFoldersCompleteFromTheCloud) {
+  auto complete = [&](std::vector<std::string> words) {
+    std::vector<std::string> args = {"__complete", "--endpoint", cloud_->address(), "--cloud-id", "cloud1"};
+    args.insert(args.end(), words.begin(), words.end());
+    return RunOru(args, {.env = cloud_->ClientEnvironment(), .home = home_});
+  };
+  EXPECT_EQ(complete({"--folder-id", ""}).out, "folder1\tname: \"default\" cloud-id: \"cloud1\"\n:0\n");
+  EXPECT_EQ(complete({"--folder-name", ""}).out, "default\tid: \"folder1\" cloud-id: \"cloud1\"\n:0\n");
+  EXPECT_EQ(complete({"--cloud-id", ""}).out, "cloud1\tname: \"main\"\n:0\n");
+}
+
 TEST_F(InitTest, ClosedInputFailsTheFirstQuestion) {
   auto r = Init("");
   EXPECT_EQ(r.exit_code, 1);

@@ -4,9 +4,18 @@
 #include <cstdlib>
 
 #include "cli/pkg/config/config.h"
+#include "api/pkg/log/logger.h"
+#include "cli/pkg/config/loader.h"
 #include "cli/pkg/framework/deps.h"
+#include "pkg/strutil/quote.h"
+#include "sdk/sdk.h"
+#include "zarvok/cloud/resourcemanager/v1/cloud_service.oru.pb.h"
+#include "zarvok/cloud/resourcemanager/v1/folder_service.oru.pb.h"
 
 namespace cli::framework {
+
+namespace rm = ::zarvok::cloud::resourcemanager::v1;
+using Context = pkg::context::Context;
 
 using pkg::cmdline::FlagSet;
 
@@ -76,24 +85,99 @@ void FixFolderNameCompletion(FlagSet& flags, const std::vector<std::string>& arg
   flag->changed = false;
 }
 
+namespace {
+
+using pkg::cmdline::Completions;
+
+// "key: \"value\" " for each non-empty value, in order.
+std::string Describe(const std::vector<std::pair<const char*, std::string>>& pairs) {
+  std::string out;
+  for (const auto& [key, value] : pairs) {
+    if (!value.empty()) out += std::string(key) + ": " + pkg::strutil::Quote(value) + " ";
+  }
+  return out;
+}
+
+Completions Failed() { return Completions{{}, pkg::cmdline::kShellCompDirectiveError}; }
+
+Completions ProfileCompletions(Deps& deps) {
+  auto profiles = deps.ConfigLoader().LoadProfilesFromConfigPath();
+  if (!profiles.ok()) return Failed();
+  Completions c;
+  for (const auto& name : profiles->List()) {
+    std::string desc = name == deps.ActiveProfileName() ? "ACTIVE " : "";
+    if (auto conf = profiles->Conf(name)) {
+      desc += Describe({{"cloud-id", conf->CloudID},
+                        {"federation-id", conf->FederationID},
+                        {"folder-id", conf->FolderID},
+                        {"folder-name", conf->FolderName},
+                        {"endpoint", conf->Endpoint}});
+    }
+    c.values.push_back(name + "\t" + desc);
+  }
+  return c;
+}
+
+Completions CloudCompletions(const Context& ctx, Deps& deps) {
+  auto s = deps.SDK(ctx);
+  if (!s.ok()) return Failed();
+  auto resp = (*s)->ServiceClient<rm::CloudServiceClient>().List(ctx, rm::ListCloudsRequest());
+  if (!resp.ok()) return Failed();
+  Completions c;
+  for (const auto& cloud : resp->clouds()) {
+    c.values.push_back(cloud.id() + "\t" +
+                       Describe({{"name", cloud.name()}, {"organization-id", cloud.organization_id()}}));
+  }
+  return c;
+}
+
+Completions FolderCompletions(const Context& ctx, Deps& deps, bool by_name) {
+  auto s = deps.SDK(ctx);
+  auto conf = deps.Config(ctx);
+  if (!s.ok() || !conf.ok()) return Failed();
+  rm::ListFoldersRequest request;
+  request.set_cloud_id(conf->CloudID);
+  auto resp = (*s)->ServiceClient<rm::FolderServiceClient>().List(ctx, request);
+  if (!resp.ok()) return Failed();
+  Completions c;
+  for (const auto& f : resp->folders()) {
+    if (by_name) {
+      c.values.push_back(f.name() + "\t" + Describe({{"id", f.id()}, {"cloud-id", f.cloud_id()}}));
+    } else {
+      c.values.push_back(f.id() + "\t" + Describe({{"name", f.name()}, {"cloud-id", f.cloud_id()}}));
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
 void RegisterFlagCompletion(pkg::cmdline::Command& node, Deps& deps) {
-  using pkg::cmdline::Completions;
+  Deps* d = &deps;
+  const Context ctx = Context::Background();
   node.RegisterFlagCompletionFunc("config", [](pkg::cmdline::Command&, const pkg::cmdline::Args&, const std::string&) {
     return Completions{{}, pkg::cmdline::kShellCompDirectiveDefault};
+  });
+  node.RegisterFlagCompletionFunc("profile", [d](pkg::cmdline::Command&, const pkg::cmdline::Args&, const std::string&) {
+    return ProfileCompletions(*d);
+  });
+  node.RegisterFlagCompletionFunc("cloud-id", [d, ctx](pkg::cmdline::Command&, const pkg::cmdline::Args&,
+                                                       const std::string&) { return CloudCompletions(ctx, *d); });
+  node.RegisterFlagCompletionFunc("folder-id", [d, ctx](pkg::cmdline::Command&, const pkg::cmdline::Args&,
+                                                        const std::string&) { return FolderCompletions(ctx, *d, false); });
+  node.RegisterFlagCompletionFunc("folder-name", [d, ctx](pkg::cmdline::Command&, const pkg::cmdline::Args& args,
+                                                          const std::string& to_complete) {
+    if (d->Log()) {
+      d->Log()->Debug("Completing", {api::log::String("flag", "folder-name"), api::log::Strings("args", args),
+                                     api::log::String("to_complete", to_complete)});
+    }
+    return FolderCompletions(ctx, *d, true);
   });
   node.RegisterFlagCompletionFunc("format", [](pkg::cmdline::Command&, const pkg::cmdline::Args&, const std::string&) {
     Completions c;
     for (const auto& f : config::AvailableOutputFormats()) c.values.push_back(f);
     return c;
   });
-  // Profiles, clouds and folders need the profiles file and the SDK; until a
-  // source answers they offer nothing.
-  for (const char* name : {"profile", "cloud-id", "folder-id", "folder-name"}) {
-    node.RegisterFlagCompletionFunc(name, [](pkg::cmdline::Command&, const pkg::cmdline::Args&, const std::string&) {
-      return Completions{{}, pkg::cmdline::kShellCompDirectiveError};
-    });
-  }
-  (void)deps;
 }
 
 }  // namespace cli::framework
