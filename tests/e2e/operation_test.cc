@@ -144,6 +144,18 @@ TEST_F(OperationGroupTest, UnavailableIsRetriedUnlessRetriesAreOff) {
   EXPECT_FALSE(calls[0].Header("idempotency-key").empty());
 }
 
+TEST_F(OperationGroupTest, AServiceMissingFromTheEndpointListIsNamed) {
+  cloud_->SetServiceIds({"iam", "resource-manager"});
+  auto r = Run({"operation", "get", "ok"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.rfind("ERROR: Service 'operation' required for this command group, but it is not available in your "
+                        "Rudud region.\n",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("If you are going to ask for help of cloud support"), std::string::npos) << r.err;
+}
+
 TEST_F(OperationGroupTest, CallsCarryTraceIdAndTokenThatTheTraceLogHides) {
   std::string home = MakeTempDir();
   auto r = RunOru({"--endpoint", cloud_->address(), "--debug", "operation", "get", "ok"},

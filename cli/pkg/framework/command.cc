@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "api/pkg/log/field.h"
+#include "api/pkg/log/logger.h"
 #include "fendral/errors/wrapper.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/dependency/dependency.h"
@@ -14,6 +15,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/help.h"
+#include "sdk/sdk.h"
 
 namespace cli::framework {
 
@@ -242,7 +244,14 @@ std::pair<pkg::cmdline::Command*, Error> Command::ExecuteC(const Context& ctx, c
   auto help = std::make_shared<Help>(root, *deps);
   root->SetHelpFunc([help](pkg::cmdline::Command& n, const Args& a) { help->HelpFunc(n, a); });
   root->SetHelpCommand(MakeHelpCommand(root, help));
-  return root->ExecuteC(args);
+  auto [node, err] = root->ExecuteC(args);
+  if (const auto* missing = fendral::errors::As<sdk::ServiceIsNotAvailableError>(err)) {
+    if (deps->Log()) deps->Log()->Error(err->Text());
+    err = clierrors::WrapRPCError(clierrors::Newf(
+        "Service '{}' required for this command group, but it is not available in your Rudud region.",
+        missing->ServiceID));
+  }
+  return {node, err};
 }
 
 Result<std::string> Encode(const std::string& format, const encoder::Value& in) {
