@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "pkg/fs/path_error.h"
 
 namespace pkg::fs {
@@ -17,9 +19,10 @@ namespace stdfs = std::filesystem;
 class OsFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = (stdfs::path(::testing::TempDir()) / "os_fs_test").string();
-    stdfs::remove_all(root_);
-    stdfs::create_directories(root_);
+    // Tests run in parallel processes: each gets a directory of its own.
+    std::string tmpl = (stdfs::path(::testing::TempDir()) / "os_fs_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
   }
   void TearDown() override { stdfs::remove_all(root_); }
 
