@@ -9,6 +9,7 @@
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/framework/deps.h"
+#include "sdk/sdk.h"
 
 namespace oru::testing {
 
@@ -18,6 +19,8 @@ class FakeDeps : public cli::framework::Deps {
   bool debug = false;
   std::vector<std::string> args;
   std::string config_path = "/nonexistent/config.yaml";
+  // Set by tests that talk to the test cloud.
+  std::shared_ptr<sdk::SDK> sdk;
   pkg::ioutil2::StringWriter out;
   pkg::ioutil2::StringWriter err;
   pkg::ioutil2::StringReader in{""};
@@ -39,6 +42,7 @@ class FakeDeps : public cli::framework::Deps {
   bool Interactive() const override { return false; }
   const std::shared_ptr<api::log::Logger>& Log() const override { return log_; }
   fendral::errors::Result<sdk::SDK*> SDK(const pkg::context::Context&) override {
+    if (sdk) return sdk.get();
     return fendral::errors::Plain("no SDK in this test");
   }
   fendral::errors::Error Shutdown(const pkg::context::Context&) override { return nullptr; }
