@@ -1,5 +1,7 @@
 #include "pkg/cmdline/bash_completion_legacy.h"
 
+#include "pkg/strutil/replace.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -420,18 +422,12 @@ fi
 
 )SCRIPT";
 
-std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
-  for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) {
-    s.replace(pos, from.size(), to);
-  }
-  return s;
-}
 
 // The variable that switches the program's help lines off: "ORU_ACTIVE_HELP".
 std::string ActiveHelpEnvVar(const std::string& name) {
   std::string var = name + "_ACTIVE_HELP";
   for (char& c : var) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ReplaceAll(var, "-", "_");
+  return pkg::strutil::ReplaceAll(var, "-", "_");
 }
 
 bool NonCompletableFlag(const Flag& flag) { return flag.hidden || !flag.deprecated.empty(); }
@@ -459,7 +455,7 @@ class Generator {
                     num(kShellCompDirectiveFilterFileExt), num(kShellCompDirectiveFilterDirs), ActiveHelpEnvVar(name)});
     if (!root_.bash_completion_function.empty()) out_ += root_.bash_completion_function + "\n";
     Gen(root_);
-    std::string start = ReplaceAll(name, ":", "__");
+    std::string start = pkg::strutil::ReplaceAll(name, ":", "__");
     out_ += "__start_" + start + "()\n";
     out_ += internal::FillTemplate(kPostscript, {start});
     out_ += internal::FillTemplate(kRegistration, {start});
@@ -488,7 +484,7 @@ class Generator {
     for (const auto& c : cmd.Commands()) {
       if (Listed(cmd, *c)) Gen(*c);
     }
-    std::string command_name = ReplaceAll(ReplaceAll(cmd.CommandPath(), " ", "_"), ":", "__");
+    std::string command_name = pkg::strutil::ReplaceAll(pkg::strutil::ReplaceAll(cmd.CommandPath(), " ", "_"), ":", "__");
     out_ += cmd.HasParent() ? "_" + command_name + "()\n{\n" : "_" + command_name + "_root_command()\n{\n";
     out_ += "    last_command=" + Quote(command_name) + "\n";
     out_ += "\n";

@@ -28,10 +28,6 @@ std::vector<pkg::cmdline::Command*> VisibleChildren(pkg::cmdline::Command& node)
   return out;
 }
 
-std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
-  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
-  return s;
-}
 
 }  // namespace
 
@@ -81,8 +77,7 @@ Node Full(pkg::cmdline::Command& node) {
     if (!f->value->Type().empty()) desc.Add("type", Node::String(f->value->Type()));
     std::string usage = f->usage;
     if (dynamic_cast<const cli::flags::KeyValueFlagSetValue*>(f->value.get())) {
-      // Tab-separated property lines read better one under the other.
-      usage = ReplaceAll(ReplaceAll(usage, "\n", "\n\n"), "\t", "\n   ");
+      usage = framework::TabbedUsageLines(usage);
     }
     if (!usage.empty()) desc.Add("usage", Node::String(usage));
     flags.Add("--" + f->name, std::move(desc));

@@ -12,6 +12,7 @@
 #include "api/pkg/cliutil/terminal/terminal.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/framework/deps.h"
+#include "pkg/strutil/replace.h"
 
 namespace cli::framework {
 
@@ -32,14 +33,6 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
-std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
-  size_t pos = 0;
-  while ((pos = s.find(from, pos)) != std::string::npos) {
-    s.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return s;
-}
 
 std::vector<std::string> SplitBy(const std::string& s, char sep) {
   std::vector<std::string> out;
@@ -273,7 +266,7 @@ std::string FlagUsagesWrapped(const FlagSet& flags, int columns, int row_size) {
   for (const auto& line : lines) {
     auto [name, usage] = split(line);
     if (line.find('\t') != std::string::npos) {
-      usage = ReplaceAll(ReplaceAll(usage, "\n", "\n\n"), "\t", "\n   ");
+      usage = TabbedUsageLines(usage);
     }
     int indent = longest + 2;
     std::string prefix;
@@ -281,10 +274,14 @@ std::string FlagUsagesWrapped(const FlagSet& flags, int columns, int row_size) {
       prefix = "\n" + Blanks(16);
       indent = 16;
     }
-    std::string wrapped = prefix + ReplaceAll(usage, "\n", "\n" + Blanks(indent));
+    std::string wrapped = prefix + pkg::strutil::ReplaceAll(usage, "\n", "\n" + Blanks(indent));
     out += name + " " + Blanks(longest - static_cast<int>(name.size())) + " " + wrapped + "\n";
   }
   return out;
+}
+
+std::string TabbedUsageLines(const std::string& usage) {
+  return pkg::strutil::ReplaceAll(pkg::strutil::ReplaceAll(usage, "\n", "\n\n"), "\t", "\n   ");
 }
 
 std::string FlagUsages(const FlagSet& flags, int row_size) { return FlagUsagesWrapped(flags, 0, row_size); }

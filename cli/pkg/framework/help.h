@@ -56,6 +56,11 @@ std::pair<std::vector<std::string>, int> SeparatingLines(const pkg::cmdline::Fla
 // The node's persistent flags, then its local flags not yet present.
 pkg::cmdline::FlagSet LocalAndOverrideFlags(pkg::cmdline::Command& node);
 
+// A usage whose lines hold tab-separated parts (a key=value flag's property
+// list) laid out one part under the other: line ends doubled, each tab a line
+// end and three blanks.
+std::string TabbedUsageLines(const std::string& usage);
+
 // Go's fmt.Sprintf of a text with no arguments: "%%" gives "%", other verbs
 // print as "%!v(MISSING)".
 std::string FormatNoArgs(const std::string& text);

@@ -1,0 +1,12 @@
+// Replacing every occurrence of a text, left to right, as Go's
+// strings.ReplaceAll does.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pkg::strutil {
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to);
+
+}  // namespace pkg::strutil
