@@ -1,6 +1,8 @@
 // The root command end to end: the real binary, its exit codes and texts.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "tests/support/run_oru.h"
 
 namespace oru::testing {
@@ -80,9 +82,14 @@ TEST(RootTest, RootHelpListsGlobalFlagsAndHelpCommand) {
                         0),
             0u)
       << r.out;
-  EXPECT_NE(r.out.find("\nGroups:\n  operation    Manage operations\n  config       Manage Zarvok Rudud CLI configuration\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\nCommands:\n  init         CLI initialization\n  version      Display Zarvok Rudud CLI version.\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("  help         Help about any command\n"), std::string::npos) << r.out;
+  // The name column is as wide as the longest group name.
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nGroups:\n(  [a-z-]+ +[^\n]+\n)*  operation +Manage operations\n"
+                                                  "  config +Manage Zarvok Rudud CLI configuration\n")))
+      << r.out;
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("\nCommands:\n  init +CLI initialization\n  version +Display Zarvok Rudud CLI version\.\n")))
+      << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  help +Help about any command\n"))) << r.out;
   EXPECT_NE(r.out.find("      --profile string"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  -v, --version"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("--config"), std::string::npos) << "hidden flags are not listed";

@@ -52,6 +52,11 @@ std::string StringField(const gp::Message& m, const std::string& name) {
 
 bool SameType(const gp::FieldDescriptor* a, const gp::FieldDescriptor* b) {
   if (a->type() != b->type() || a->is_repeated() != b->is_repeated()) return false;
+  if (a->is_map() && b->is_map()) {
+    // Each message has its own entry type; the key and value decide.
+    return SameType(a->message_type()->map_key(), b->message_type()->map_key()) &&
+           SameType(a->message_type()->map_value(), b->message_type()->map_value());
+  }
   if (a->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE) return a->message_type()->full_name() == b->message_type()->full_name();
   if (a->cpp_type() == gp::FieldDescriptor::CPPTYPE_ENUM) return a->enum_type()->full_name() == b->enum_type()->full_name();
   return true;
@@ -80,6 +85,7 @@ void CopyField(const gp::Message& from, gp::Message* to, const std::string& name
   const auto* r = from.GetReflection();
   const auto* w = to->GetReflection();
   if (src->is_repeated()) {
+    w->ClearField(to, dst);
     for (int i = 0; i < r->FieldSize(from, src); ++i) {
       switch (src->cpp_type()) {
         case gp::FieldDescriptor::CPPTYPE_STRING: w->AddString(to, dst, r->GetRepeatedString(from, src, i)); break;
@@ -87,7 +93,11 @@ void CopyField(const gp::Message& from, gp::Message* to, const std::string& name
         case gp::FieldDescriptor::CPPTYPE_INT32: w->AddInt32(to, dst, r->GetRepeatedInt32(from, src, i)); break;
         case gp::FieldDescriptor::CPPTYPE_BOOL: w->AddBool(to, dst, r->GetRepeatedBool(from, src, i)); break;
         case gp::FieldDescriptor::CPPTYPE_ENUM: w->AddEnumValue(to, dst, r->GetRepeatedEnumValue(from, src, i)); break;
-        case gp::FieldDescriptor::CPPTYPE_MESSAGE: w->AddMessage(to, dst)->CopyFrom(r->GetRepeatedMessage(from, src, i)); break;
+        case gp::FieldDescriptor::CPPTYPE_MESSAGE:
+          // Map entries of a request and of its resource are distinct types
+          // of one wire form.
+          w->AddMessage(to, dst)->ParseFromString(r->GetRepeatedMessage(from, src, i).SerializeAsString());
+          break;
         default: break;
       }
     }
@@ -224,6 +234,11 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     }
     for (const auto& p : paths) CopyField(request, it->get(), p.substr(0, p.find('.')));
     answer(it->get());
+    return grpc::Status::OK;
+  }
+  if (name == "ListOperations") {
+    // Operations are not kept per resource: an empty page.
+    reply.Add();
     return grpc::Status::OK;
   }
   if (name == "Delete") {

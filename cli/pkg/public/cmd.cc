@@ -14,6 +14,7 @@
 #include "cli/pkg/public/config/init.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/operation/operation.h"
+#include "cli/pkg/public/resourcemanager/resourcemanager.h"
 #include "cli/pkg/public/version/version.h"
 
 namespace cli::public_ {
@@ -50,7 +51,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
   // not built yet have no constructor and are left out.
   const std::vector<Group> groups = {
       {"iam", nullptr, true, true},
-      {"resource-manager", nullptr, true, true},
+      {"resource-manager", resourcemanager::CMD, true, true},
       {"compute", nullptr, true, true},
       {"vpc", nullptr, true, true},
       {"dns", nullptr, true, false},

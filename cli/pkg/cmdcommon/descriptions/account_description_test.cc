@@ -1,0 +1,91 @@
+#include "cli/pkg/cmdcommon/descriptions/account_description.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/pkg/flags/binding.h"
+#include "tests/support/cloud_sdk.h"
+#include "zarvok/cloud/iam/v1/service_account.pb.h"
+#include "zarvok/cloud/iam/v1/service_account_service.pb.h"
+#include "zarvok/cloud/iam/v1/user_account.pb.h"
+#include "zarvok/cloud/iam/v1/zarvok_passport_user_account_service.pb.h"
+
+namespace cli::cmdcommon::descriptions {
+namespace {
+
+// The error's text, empty for no error.
+std::string ErrText(const fendral::errors::Error& err) { return err ? fendral::errors::TextOf(err) : ""; }
+
+class AccountDescriptionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = tests::testcloud::TestCloud::Start();
+    sdk_ = oru::testing::ConnectSDK(*cloud_);
+    ASSERT_NE(sdk_, nullptr);
+  }
+
+  // Resolves a positional value of the kind: its id or its name.
+  std::string ResolvePositional(const resolver::Description& desc, const std::string& text,
+                                const config::Config& config, std::string* id) {
+    pkg::cmdline::FlagSet flags("get");
+    flags::CommandLineFlags fs(flags);
+    auto arg = desc.BindArg(fs);
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(arg->Resolver(config, {text}));
+    auto pointers = resolver::Pointers(resolvers);
+    auto err = resolver::Resolve(pkg::context::Context::Background(), *sdk_, pointers);
+    *id = arg->ID();
+    return ErrText(err);
+  }
+
+  std::unique_ptr<tests::testcloud::TestCloud> cloud_;
+  std::shared_ptr<sdk::SDK> sdk_;
+};
+
+TEST_F(AccountDescriptionTest, ServiceAccountByIdOrNameInFolder) {
+  auto account = std::make_unique<::zarvok::cloud::iam::v1::ServiceAccount>();
+  account->set_id("aje-robot");
+  account->set_name("robot");
+  cloud_->Put("zarvok.cloud.iam.v1.ServiceAccountService", std::move(account));
+  auto config = config::NewConfig();
+  config.FolderID = "b1g-folder";
+  std::string id;
+  for (const std::string text : {"robot", "aje-robot"}) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(ResolvePositional(ServiceAccountDescription(), text, config, &id), "");
+    EXPECT_EQ(id, "aje-robot");
+  }
+  for (const auto& call : cloud_->Calls("/zarvok.cloud.iam.v1.ServiceAccountService/List")) {
+    EXPECT_EQ(dynamic_cast<const ::zarvok::cloud::iam::v1::ListServiceAccountsRequest&>(call.request()).folder_id(),
+              "b1g-folder");
+  }
+  EXPECT_EQ(ServiceAccountDescription().Args.Full.ID, "service-account-id");
+  EXPECT_EQ(ServiceAccountDescription().Args.Full.Name, "service-account-name");
+}
+
+TEST_F(AccountDescriptionTest, UserAccountByIdOrLogin) {
+  auto account = std::make_unique<::zarvok::cloud::iam::v1::UserAccount>();
+  account->set_id("aje-jane");
+  cloud_->Put("zarvok.cloud.iam.v1.UserAccountService", std::move(account));
+  cloud_->SetHandler("/zarvok.cloud.iam.v1.ZarvokPassportUserAccountService/GetByLogin",
+                     [](const tests::testcloud::RecordedCall& call, tests::testcloud::Reply& reply) {
+                       const auto& request =
+                           dynamic_cast<const ::zarvok::cloud::iam::v1::GetUserAccountByLoginRequest&>(call.request());
+                       if (request.login() != "jane") return grpc::Status(grpc::StatusCode::NOT_FOUND, "no login");
+                       ::zarvok::cloud::iam::v1::UserAccount found;
+                       found.set_id("aje-jane");
+                       reply.Add()->CopyFrom(found);
+                       return grpc::Status::OK;
+                     });
+  std::string id;
+  // No scope is needed for either lookup.
+  for (const std::string text : {"jane", "aje-jane"}) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(ResolvePositional(UserAccountDescription(), text, config::NewConfig(), &id), "");
+    EXPECT_EQ(id, "aje-jane");
+  }
+  EXPECT_EQ(UserAccountDescription().Args.Short.Name, "login");
+  EXPECT_EQ(UserAccountDescription().Args.Full.Name, "user-zarvok-login");
+}
+
+}  // namespace
+}  // namespace cli::cmdcommon::descriptions

@@ -1,0 +1,59 @@
+#include "cli/pkg/cmdcommon/set_access_bindings.h"
+
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/interactive/interactive.h"
+
+namespace cli::cmdcommon {
+
+namespace {
+
+constexpr char kWarning[] = "WARN: All current access-bindings will be deleted.";
+
+}  // namespace
+
+void SetAccessBindingsCmd::BindFlags(pkg::cmdline::FlagSet& command_flags) {
+  flags::KeyValueFlagSetVar(command_flags, access_bindings_, "access-binding",
+                            "Access binding to set. Can be used multiple times.");
+  command_flags.Bool(&confirmation_, "yes", "y", false, "Automatic yes to prompts.");
+}
+
+fendral::errors::Error SetAccessBindingsCmd::Validate() const {
+  for (const auto& binding : access_bindings_->Values()) ORU_RETURN_IF_ERROR(binding->Validate());
+  return nullptr;
+}
+
+fendral::errors::Result<bool> SetAccessBindingsCmd::Confirm(framework::Deps& deps) const {
+  if (!deps.Interactive() || confirmation_) {
+    ORU_RETURN_IF_ERROR(deps.Stderr().Write(std::string(kWarning) + "\n"));
+    return true;
+  }
+  auto in = interactive::New(deps.Stdin(), deps.Stderr());
+  ORU_ASSIGN_OR_RETURN(bool yes, in.InputYesOrNo(std::string(kWarning) + " Are you sure?", interactive::Default::kNo));
+  if (!yes) {
+    ORU_RETURN_IF_ERROR(deps.Stderr().Write("The operation was canceled.\n"));
+    return false;
+  }
+  return true;
+}
+
+std::vector<resolver::ResolverPtr> SetAccessBindingsCmd::Resolvers(const config::Config& config) {
+  std::vector<resolver::ResolverPtr> out;
+  for (const auto& binding : access_bindings_->Values()) {
+    for (auto& r : binding->Resolvers(config)) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+fendral::errors::Result<std::vector<::zarvok::cloud::access::AccessBinding>> SetAccessBindingsCmd::AccessBindings() {
+  std::vector<::zarvok::cloud::access::AccessBinding> out;
+  for (const auto& binding : access_bindings_->Values()) {
+    binding->ResolveSubject();
+    auto parsed = binding->Parse();
+    if (!parsed.ok()) return framework::clierrors::AddToMessageText(parsed.error(), "flag --access-binding");
+    out.push_back(std::move(parsed).value());
+  }
+  return out;
+}
+
+}  // namespace cli::cmdcommon

@@ -1,0 +1,41 @@
+// The whole command tree against the schemas: every method a table-driven
+// command calls exists, with every request field it fills, every reply field
+// it reads and every update-mask path it may send.
+#include <gtest/gtest.h>
+
+#include "cli/pkg/public/cmd.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+
+namespace cli::public_ {
+namespace {
+
+TEST(CommandTreeSelfCheck, EveryTableMatchesTheSchemas) {
+  auto root = CMD();
+  auto uses = resourcecmd::CollectUses(*root);
+  ASSERT_FALSE(uses.empty());
+  std::vector<std::string> problems;
+  size_t updates = 0;
+  for (const auto& u : uses) {
+    for (const auto& p : resourcecmd::CheckUse(u.use)) problems.push_back(u.command + ": " + p);
+    if (!u.use.mask.empty()) ++updates;
+  }
+  EXPECT_TRUE(problems.empty()) << [&] {
+    std::string all;
+    for (const auto& p : problems) all += p + "\n";
+    return all;
+  }();
+  EXPECT_GT(updates, 0u) << "the update commands declare their masks";
+}
+
+TEST(CommandTreeSelfCheck, ABrokenTableIsReported) {
+  resourcecmd::MethodUse bad{.method = "zarvok.cloud.resourcemanager.v1.FolderService.Update",
+                             .request_fields = {"folder_id", "no_such_field"},
+                             .mask = {{"new-name", "nam"}}};
+  auto problems = resourcecmd::CheckUse(bad);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("no_such_field"), std::string::npos);
+  EXPECT_FALSE(resourcecmd::CheckUse({.method = "zarvok.cloud.resourcemanager.v1.FolderService.Nope"}).empty());
+}
+
+}  // namespace
+}  // namespace cli::public_

@@ -1,0 +1,125 @@
+#include <mutex>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/resourcemanager/resourcemanager.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+#include "zarvok/cloud/resourcemanager/v1/cloud.pb.h"
+
+namespace cli::public_::resourcemanager {
+
+namespace {
+
+using framework::Command;
+using ::zarvok::cloud::resourcemanager::v1::Rudud;
+namespace rc = resourcecmd;
+
+const rc::Kind& CloudKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &CloudDescription(),
+      .service = "zarvok.cloud.resourcemanager.v1.CloudService",
+      .id_field = "cloud_id",
+      .resource = "zarvok.cloud.resourcemanager.v1.Rudud",
+  };
+  return *kKind;
+}
+
+void RegisterCloudTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<Rudud>({
+        {"ID", [](const Rudud& c) { return c.id(); }},
+        {"NAME", [](const Rudud& c) { return c.name(); }},
+        {"ORGANIZATION ID", [](const Rudud& c) { return c.organization_id(); }},
+    });
+  });
+}
+
+}  // namespace
+
+const resolver::Description& CloudDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description{
+      .Args = resolver::SimpleArgNames("cloud"),
+      .NameDescription = "Rudud name.",
+      .IDDescription = "Rudud id.",
+      .GetByNameResolver =
+          [](const config::Config&, std::string* out, const std::string& name) {
+            return sdk::sdkresolvers::CloudResolver(name, {sdk::sdkresolvers::Out(out)});
+          },
+      .GetByIDResolver =
+          [](std::string* out, const std::string& id) {
+            return resolver::CloudArgResolver(id, {sdk::sdkresolvers::Out(out)});
+          },
+  };
+  return *kDesc;
+}
+
+Command CloudCMD() {
+  RegisterCloudTable();
+  const rc::Kind& kind = CloudKind();
+  const std::string one = "<CLOUD-NAME>|<CLOUD-ID>";
+  return Command{
+      .use = "cloud",
+      .aliases = {"clouds"},
+      .short_help = "Manage clouds",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + one + " [" + one + "...] [Global Flags...]",
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about the specified cloud",
+                  .bind_runner = rc::Get(kind),
+              },
+              Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List clouds",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = rc::List(kind, {.items_field = "clouds",
+                                                 .scope = {rc::ScopeSource::kOrganization, "organization_id"}}),
+              },
+              Command{
+                  .use = "update " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Update the specified cloud",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Update(
+                      kind, {.fields = {{.flag = "new-name", .usage = "A new name for the cloud.", .path = "name"},
+                                        {.flag = "description",
+                                         .usage = "Specifies a textual description of the cloud."}},
+                             .async_at = rc::AsyncAt::kAfterArg}),
+              },
+              Command{
+                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List access bindings for the specified cloud",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::ListAccessBindings(kind),
+              },
+              Command{
+                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Set access bindings for the specified cloud and delete all existing access "
+                                "bindings if there were any",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::SetAccessBindings(kind),
+              },
+              Command{
+                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Add access binding for the specified cloud",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::UpdateAccessBinding(kind, true),
+              },
+              Command{
+                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Remove access binding for the specified cloud",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::UpdateAccessBinding(kind, false),
+              },
+              Command{
+                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List operations for the specified cloud",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::ListOperations(kind),
+              },
+          },
+  };
+}
+
+}  // namespace cli::public_::resourcemanager

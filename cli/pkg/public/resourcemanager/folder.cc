@@ -1,0 +1,172 @@
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/resourcemanager/resourcemanager.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+#include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
+
+namespace cli::public_::resourcemanager {
+
+namespace {
+
+using framework::Command;
+using ::zarvok::cloud::resourcemanager::v1::Folder;
+namespace rc = resourcecmd;
+
+constexpr const char* kLabelsUsage =
+    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
+    "value 'baz', use '--labels foo=baz,bar=baz'.";
+
+const rc::Kind& FolderKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &FolderDescription(),
+      .service = "zarvok.cloud.resourcemanager.v1.FolderService",
+      .id_field = "folder_id",
+      .resource = "zarvok.cloud.resourcemanager.v1.Folder",
+  };
+  return *kKind;
+}
+
+std::string JoinLabels(const Folder& f) {
+  std::string out;
+  for (const auto& [k, v] : f.labels()) {
+    if (!out.empty()) out += ", ";
+    out += k + "=" + v;
+  }
+  return out;
+}
+
+void RegisterFolderTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<Folder>({
+        {"ID", [](const Folder& f) { return f.id(); }},
+        {"NAME", [](const Folder& f) { return f.name(); }},
+        {"LABELS", JoinLabels},
+        {"STATUS", [](const Folder& f) { return Folder::Status_Name(f.status()); }},
+    });
+  });
+}
+
+}  // namespace
+
+const resolver::Description& FolderDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description{
+      .Args = resolver::SimpleArgNames("folder"),
+      .NameDescription = "Folder name.",
+      .IDDescription = "Folder id.",
+      .GetByNameResolver =
+          [](const config::Config& config, std::string* out, const std::string& name) {
+            return resolver::NameInCloudResolver(name, config.CloudID, sdk::sdkresolvers::FolderResolver,
+                                                 {sdk::sdkresolvers::Out(out)});
+          },
+      .GetByIDResolver =
+          [](std::string* out, const std::string& id) {
+            return resolver::FolderArgResolver(id, {sdk::sdkresolvers::Out(out)});
+          },
+  };
+  return *kDesc;
+}
+
+Command FolderCMD() {
+  RegisterFolderTable();
+  const rc::Kind& kind = FolderKind();
+  const std::string one = "<FOLDER-NAME>|<FOLDER-ID>";
+  const std::string many = one + " [" + one + "...]";
+  return Command{
+      .use = "folder",
+      .aliases = {"folders"},
+      .short_help = "Manage folders",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + many + " [Global Flags...]",
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about the specified folder",
+                  .bind_runner = rc::Get(kind),
+              },
+              Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List folders",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner =
+                      rc::List(kind, {.items_field = "folders", .scope = {rc::ScopeSource::kCloud, "cloud_id"}}),
+              },
+              Command{
+                  .use = "create <FOLDER-NAME> [Flags...] [Global Flags...]",
+                  .short_help = "Create a folder",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Create(
+                      kind, {.name_usage = "Name of the folder.",
+                             .scope = {rc::ScopeSource::kCloud, "cloud_id"},
+                             .fields = {{.flag = "description",
+                                         .usage = "Specifies a textual description of the folder."},
+                                        {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}}),
+              },
+              Command{
+                  .use = "update " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Update the specified folder",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Update(
+                      kind, {.fields = {{.flag = "new-name", .usage = "A new name for the folder.", .path = "name"},
+                                        {.flag = "description",
+                                         .usage = "Specifies a textual description of the folder."},
+                                        {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}},
+                             .async_at = rc::AsyncAt::kAfterArg}),
+              },
+              Command{
+                  .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                  .short_help = "Add labels to specified folder",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Labels(kind, true),
+              },
+              Command{
+                  .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .short_help = "Remove labels from specified folder",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Labels(kind, false),
+              },
+              Command{
+                  .use = "delete " + many + " [Global Flags...]",
+                  .short_help = "Delete the specified folder",
+                  .bind_runner = rc::Delete(kind),
+              },
+              Command{
+                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List access bindings for the specified folder",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::ListAccessBindings(kind),
+              },
+              Command{
+                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Set access bindings for the specified folder and delete all existing access "
+                                "bindings if there were any",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::SetAccessBindings(kind),
+              },
+              Command{
+                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Add access binding for the specified folder",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::UpdateAccessBinding(kind, true),
+              },
+              Command{
+                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Remove access binding for the specified folder",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::UpdateAccessBinding(kind, false),
+              },
+              Command{
+                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List operations for the specified folder",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::ListOperations(kind),
+              },
+          },
+  };
+}
+
+}  // namespace cli::public_::resourcemanager

@@ -1,0 +1,273 @@
+// The access-binding commands, the label commands and move.
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/field_mask.pb.h>
+
+#include "cli/pkg/cmdcommon/labels.h"
+#include "cli/pkg/cmdcommon/move_cmd.h"
+#include "cli/pkg/cmdcommon/set_access_bindings.h"
+#include "cli/pkg/cmdcommon/update_access_bindings.h"
+#include "cli/pkg/listcmd/list_cmd.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/resourcecmd/internal.h"
+
+namespace cli::resourcecmd {
+
+namespace {
+
+namespace gp = google::protobuf;
+using fendral::errors::Result;
+using internal::Call;
+using internal::MessagePtr;
+using internal::MethodName;
+
+// A command on one named object of the kind.
+class ObjectCmd : public framework::BindRunner, public Described {
+ public:
+  ObjectCmd(Kind kind, const std::string& method) : kind_(std::move(kind)), method_(MethodName(kind_, method)), arg_(kind_) {}
+
+ protected:
+  // The SDK, the configuration, then every resolver with the object's last.
+  using Extra = std::function<std::vector<resolver::ResolverPtr>(const config::Config&)>;
+  fendral::errors::Error ResolveWith(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
+                                     const Extra& extra = nullptr) {
+    ORU_ASSIGN_OR_RETURN(sdk_, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config_, deps.Config(ctx));
+    std::vector<resolver::ResolverPtr> resolvers;
+    if (extra) resolvers = extra(config_);
+    resolvers.push_back(arg_.Resolver(config_, args));
+    return internal::ResolveAll(ctx, *sdk_, resolvers);
+  }
+
+  Kind kind_;
+  std::string method_;
+  internal::ObjectArg arg_;
+  sdk::SDK* sdk_ = nullptr;
+  config::Config config_;
+};
+
+class ListAccessBindingsCmd : public ObjectCmd {
+ public:
+  explicit ListAccessBindingsCmd(Kind kind) : ObjectCmd(std::move(kind), "ListAccessBindings") {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    limit_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args));
+    Call call(method_);
+    internal::SetString(call.request(), "resource_id", arg_.ID());
+    return internal::TakeItems(ctx, *sdk_, method_, call.request(), "access_bindings", limit_.Limit);
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = method_, .request_fields = {"resource_id"}, .reply_fields = {"access_bindings"}}};
+  }
+
+ private:
+  listcmd::Cmd limit_;
+};
+
+class SetAccessBindingsCmd : public ObjectCmd {
+ public:
+  explicit SetAccessBindingsCmd(Kind kind) : ObjectCmd(std::move(kind), "SetAccessBindings") {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    syncer_.BindFlags(fs);
+    set_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(set_.Validate());
+    ORU_ASSIGN_OR_RETURN(bool proceed, set_.Confirm(deps));
+    if (!proceed) return encoder::Value();
+    ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args, [this](const config::Config& c) { return set_.Resolvers(c); }));
+    ORU_ASSIGN_OR_RETURN(auto bindings, set_.AccessBindings());
+    Call call(method_);
+    internal::SetString(call.request(), "resource_id", arg_.ID());
+    const gp::FieldDescriptor* f = call.request().GetDescriptor()->FindFieldByName("access_bindings");
+    for (const auto& b : bindings) call.request().GetReflection()->AddMessage(&call.request(), f)->CopyFrom(b);
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = method_, .request_fields = {"resource_id", "access_bindings"}}};
+  }
+
+ private:
+  opwait::EmptySyncerCmd syncer_;
+  cmdcommon::SetAccessBindingsCmd set_;
+};
+
+class UpdateAccessBindingCmd : public ObjectCmd {
+ public:
+  UpdateAccessBindingCmd(Kind kind, bool add)
+      : ObjectCmd(std::move(kind), "UpdateAccessBindings"),
+        update_(add ? ::zarvok::cloud::access::ADD : ::zarvok::cloud::access::REMOVE) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    update_.BindFlags(fs);
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(update_.Validate());
+    ORU_RETURN_IF_ERROR(
+        ResolveWith(ctx, deps, args, [this](const config::Config& c) { return update_.Resolvers(c); }));
+    ORU_ASSIGN_OR_RETURN(auto deltas, update_.Deltas());
+    Call call(method_);
+    internal::SetString(call.request(), "resource_id", arg_.ID());
+    const gp::FieldDescriptor* f = call.request().GetDescriptor()->FindFieldByName("access_binding_deltas");
+    for (const auto& d : deltas) call.request().GetReflection()->AddMessage(&call.request(), f)->CopyFrom(d);
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = method_, .request_fields = {"resource_id", "access_binding_deltas"}}};
+  }
+
+ private:
+  cmdcommon::UpdateAccessBindingsCmd update_;
+  opwait::EmptySyncerCmd syncer_;
+};
+
+// The object part of the label commands: --id/--name and --async.
+class LabelledObject : public cmdcommon::CmdWithSync {
+ public:
+  explicit LabelledObject(const Kind& kind) : kind_(kind), arg_(kind_), syncer_(kind_.resource) {}
+  void BindFlags(pkg::cmdline::FlagSet& flags) override {
+    arg_.BindFlags(flags);
+    syncer_.BindFlags(flags);
+  }
+  std::string ID() const override { return arg_.ID(); }
+  std::unique_ptr<sdk::Resolver> Resolver(const config::Config& config, const framework::Args& args) override {
+    auto r = arg_.Resolver(config, args);
+    if (!r) r = resolver::NoResolver(arg_.ID());
+    return r;
+  }
+  opwait::OperationWaiter Sync(const framework::Context& ctx, framework::Deps& deps) override {
+    return syncer_.Sync(ctx, deps);
+  }
+
+ private:
+  Kind kind_;
+  internal::ObjectArg arg_;
+  internal::ResourceSyncer syncer_;
+};
+
+class LabelsRunner : public framework::BindRunner, public Described {
+ public:
+  LabelsRunner(const Kind& kind, bool add) : kind_(kind) {
+    cmdcommon::LabelsCmd recipe{
+        .Cmd = std::make_shared<LabelledObject>(kind_),
+        .Update = [this](const framework::Context& ctx, sdk::SDK& sdk, const std::string& id,
+                         const cmdcommon::UpdateLabels& edit,
+                         const cmdcommon::LabelMap& current) -> Result<::zarvok::cloud::operation::Operation> {
+          Call call(MethodName(kind_, "Update"));
+          gp::Message& request = call.request();
+          internal::SetString(request, kind_.id_field, id);
+          const gp::Descriptor* type = request.GetDescriptor();
+          request.GetReflection()
+              ->MutableMessage(&request, type->FindFieldByName("update_mask"))
+              ->CopyFrom(edit.UpdateMask());
+          const gp::FieldDescriptor* labels = type->FindFieldByName("labels");
+          for (const auto& [k, v] : edit.UpdatedLabels(current)) {
+            gp::Message* e = request.GetReflection()->AddMessage(&request, labels);
+            e->GetReflection()->SetString(e, labels->message_type()->FindFieldByName("key"), k);
+            e->GetReflection()->SetString(e, labels->message_type()->FindFieldByName("value"), v);
+          }
+          return call.SendForOperation(ctx, sdk);
+        },
+        .Get = [this](const framework::Context& ctx, sdk::SDK& sdk,
+                      const std::string& id) -> Result<cmdcommon::LabelMap> {
+          Call call(MethodName(kind_, "Get"));
+          internal::SetString(call.request(), kind_.id_field, id);
+          ORU_ASSIGN_OR_RETURN(MessagePtr object, call.Send(ctx, sdk));
+          cmdcommon::LabelMap labels;
+          const gp::FieldDescriptor* f = object->GetDescriptor()->FindFieldByName("labels");
+          const gp::Reflection* r = object->GetReflection();
+          for (int i = 0; i < r->FieldSize(*object, f); ++i) {
+            const gp::Message& e = r->GetRepeatedMessage(*object, f, i);
+            const gp::Descriptor* entry = e.GetDescriptor();
+            labels[e.GetReflection()->GetString(e, entry->FindFieldByName("key"))] =
+                e.GetReflection()->GetString(e, entry->FindFieldByName("value"));
+          }
+          return labels;
+        },
+    };
+    inner_ = add ? recipe.AddCmd() : recipe.RemoveCmd();
+  }
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { inner_->BindFlags(fs); }
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    return inner_->Run(ctx, deps, args);
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {"labels"}},
+            {.method = MethodName(kind_, "Update"),
+             .request_fields = {kind_.id_field, "update_mask", "labels"},
+             .mask = {{"labels", "labels"}}}};
+  }
+
+ private:
+  Kind kind_;
+  std::shared_ptr<framework::BindRunner> inner_;
+};
+
+class MoveCmd : public ObjectCmd {
+ public:
+  MoveCmd(Kind kind, const std::string& method) : ObjectCmd(std::move(kind), method) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    move_.BindFlags(fs);
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args, [this](const config::Config& c) {
+      std::vector<resolver::ResolverPtr> resolvers;
+      resolvers.push_back(move_.DestinationFolder->Resolver(c));
+      return resolvers;
+    }));
+    Call call(method_);
+    internal::SetString(call.request(), kind_.id_field, arg_.ID());
+    internal::SetString(call.request(), "destination_folder_id", move_.DestinationFolder->ID());
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = method_, .request_fields = {kind_.id_field, "destination_folder_id"}}};
+  }
+
+ private:
+  cmdcommon::MoveCmd move_;
+  internal::ResourceSyncer syncer_{kind_.resource};
+};
+
+}  // namespace
+
+std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind) {
+  return std::make_shared<ListAccessBindingsCmd>(kind);
+}
+std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind) {
+  return std::make_shared<SetAccessBindingsCmd>(kind);
+}
+std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add) {
+  return std::make_shared<UpdateAccessBindingCmd>(kind, add);
+}
+std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add) {
+  return std::make_shared<LabelsRunner>(kind, add);
+}
+std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method) {
+  return std::make_shared<MoveCmd>(kind, method);
+}
+
+}  // namespace cli::resourcecmd

@@ -1,0 +1,322 @@
+// get, list, create, update, delete and list-operations.
+#include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/listcmd/list_cmd.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/resourcecmd/internal.h"
+
+namespace cli::resourcecmd {
+
+namespace {
+
+namespace gp = google::protobuf;
+using fendral::errors::Result;
+using internal::Call;
+using internal::MessagePtr;
+using internal::MethodName;
+
+// The common part of the commands: the kind, and the SDK and configuration
+// every run starts with.
+class KindCmd : public framework::BindRunner, public Described {
+ public:
+  explicit KindCmd(Kind kind) : kind_(std::move(kind)) {}
+
+ protected:
+  fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
+    ORU_ASSIGN_OR_RETURN(sdk_, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config_, deps.Config(ctx));
+    return {};
+  }
+  void BindAsync(pkg::cmdline::FlagSet& fs) { syncer_.BindFlags(fs); }
+  opwait::OperationWaiter Waiter(const framework::Context& ctx, framework::Deps& deps) {
+    return syncer_.Sync(ctx, deps);
+  }
+
+  Kind kind_;
+  sdk::SDK* sdk_ = nullptr;
+  config::Config config_;
+
+ private:
+  internal::ResourceSyncer syncer_{kind_.resource};
+};
+
+class GetCmd : public KindCmd {
+ public:
+  GetCmd(Kind kind, std::string method) : KindCmd(std::move(kind)), method_(MethodName(kind_, method)), args_(kind_) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { args_.BindFlags(fs); }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    auto resolvers = args_.Resolvers(config_, args);
+    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    std::vector<MessagePtr> found;
+    for (const std::string& id : args_.IDs()) {
+      Call call(method_);
+      internal::SetString(call.request(), kind_.id_field, id);
+      ORU_ASSIGN_OR_RETURN(MessagePtr item, call.Send(ctx, *sdk_));
+      found.push_back(std::move(item));
+    }
+    if (found.size() == 1) return encoder::Value::Of(found.front());
+    return encoder::Value::List(internal::MethodOrDie(method_)->output_type(), std::move(found));
+  }
+
+  std::vector<MethodUse> Uses() const override { return {{.method = method_, .request_fields = {kind_.id_field}}}; }
+
+ private:
+  std::string method_;
+  internal::ObjectArgs args_;
+};
+
+class ListCmd : public KindCmd {
+ public:
+  ListCmd(Kind kind, ListSpec spec)
+      : KindCmd(std::move(kind)),
+        method_(MethodName(kind_, spec.method)),
+        items_(spec.items_field),
+        scope_(spec.scope),
+        refs_(spec.references),
+        fields_(spec.fields) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    limit_.BindFlags(fs);
+    scope_.BindFlags(fs);
+    refs_.BindFlags(fs);
+    fields_.BindFlags(fs, method_);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    auto resolvers = refs_.Resolvers(config_);
+    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    Call call(method_);
+    scope_.Apply(config_, call.request());
+    refs_.Apply(call.request());
+    ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
+    return internal::TakeItems(ctx, *sdk_, method_, call.request(), items_, limit_.Limit);
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    MethodUse use{.method = method_, .reply_fields = {items_}};
+    for (const auto& p : scope_.Paths()) use.request_fields.push_back(p);
+    for (const auto& p : refs_.Paths()) use.request_fields.push_back(p);
+    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    return {use};
+  }
+
+ private:
+  std::string method_;
+  std::string items_;
+  listcmd::Cmd limit_;
+  internal::ScopeValue scope_;
+  internal::ReferenceValues refs_;
+  internal::FieldValues fields_;
+};
+
+class CreateCmd : public KindCmd {
+ public:
+  CreateCmd(Kind kind, CreateSpec spec)
+      : KindCmd(std::move(kind)),
+        method_(MethodName(kind_, spec.method)),
+        name_usage_(spec.name_usage),
+        scope_(spec.scope),
+        refs_(spec.references),
+        fields_(spec.fields) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
+    refs_.BindFlags(fs);
+    fields_.BindFlags(fs, method_);
+    BindAsync(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
+    auto resolvers = refs_.Resolvers(config_);
+    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    Call call(method_);
+    scope_.Apply(config_, call.request());
+    if (!name_usage_.empty()) internal::SetString(call.request(), "name", name_.Value());
+    refs_.Apply(call.request());
+    ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
+    auto waiter = Waiter(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    MethodUse use{.method = method_};
+    use.request_fields = scope_.Paths();
+    if (!name_usage_.empty()) use.request_fields.push_back("name");
+    for (const auto& p : refs_.Paths()) use.request_fields.push_back(p);
+    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    return {use};
+  }
+
+ private:
+  std::string method_;
+  std::string name_usage_;
+  argname::ArgName name_;
+  internal::ScopeValue scope_;
+  internal::ReferenceValues refs_;
+  internal::FieldValues fields_;
+};
+
+class UpdateCmd : public KindCmd {
+ public:
+  UpdateCmd(Kind kind, UpdateSpec spec)
+      : KindCmd(std::move(kind)),
+        method_(MethodName(kind_, spec.method)),
+        async_at_(spec.async_at),
+        arg_(kind_),
+        fields_(spec.fields) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
+    fields_.BindFlags(fs, method_);
+    if (async_at_ == AsyncAt::kEnd) BindAsync(fs);
+    mask_ = flags::MaskFlagSet(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    const gp::Descriptor* request_type = internal::MethodOrDie(method_)->input_type();
+    ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    auto resolver = arg_.Resolver(config_, args);
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(std::move(resolver));
+    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    Call call(method_);
+    internal::SetString(call.request(), kind_.id_field, arg_.ID());
+    const gp::FieldDescriptor* mask_field = request_type->FindFieldByName("update_mask");
+    call.request().GetReflection()->MutableMessage(&call.request(), mask_field)->CopyFrom(mask);
+    ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
+    auto waiter = Waiter(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    MethodUse use{.method = method_, .request_fields = {kind_.id_field, "update_mask"}};
+    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
+    return {use};
+  }
+
+ private:
+  flags::MaskTable MaskTable() const {
+    auto table = fields_.MaskTable();
+    return flags::MaskTable(table.begin(), table.end());
+  }
+
+  std::string method_;
+  AsyncAt async_at_;
+  internal::ObjectArg arg_;
+  internal::FieldValues fields_;
+  flags::MaskFlagSet mask_;
+};
+
+class DeleteCmd : public KindCmd {
+ public:
+  DeleteCmd(Kind kind, DeleteSpec spec)
+      : KindCmd(std::move(kind)), method_(MethodName(kind_, spec.method)), wait_(spec.wait), args_(kind_) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    args_.BindFlags(fs);
+    if (wait_) syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    auto resolvers = args_.Resolvers(config_, args);
+    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    const std::vector<std::string> ids = args_.IDs();
+    std::vector<MessagePtr> operations;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      Call call(method_);
+      internal::SetString(call.request(), kind_.id_field, ids[i]);
+      if (!wait_) {
+        ORU_RETURN_IF_ERROR(call.Send(ctx, *sdk_).error());
+        continue;
+      }
+      if (args.size() > 1) (void)deps.Stderr().Write(fmt::format("'{}' is deleting\n", args[i]));
+      auto waiter = syncer_.Sync(ctx, deps);
+      ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(call.SendForOperation(ctx, *sdk_)));
+      if (result.empty()) continue;
+      // The operation itself: --async, or a wait the user interrupted.
+      operations.push_back(result.message());
+      if (!syncer_.Async()) break;
+    }
+    if (operations.empty()) return encoder::Value();
+    if (operations.size() == 1) return encoder::Value::Of(operations.front());
+    return encoder::Value::List(::zarvok::cloud::operation::Operation::descriptor(), std::move(operations));
+  }
+
+  std::vector<MethodUse> Uses() const override { return {{.method = method_, .request_fields = {kind_.id_field}}}; }
+
+ private:
+  std::string method_;
+  bool wait_;
+  internal::ObjectArgs args_;
+  opwait::EmptySyncerCmd syncer_;
+};
+
+class ListOperationsCmd : public KindCmd {
+ public:
+  ListOperationsCmd(Kind kind, std::string field)
+      : KindCmd(std::move(kind)),
+        method_(MethodName(kind_, "ListOperations")),
+        field_(field.empty() ? kind_.id_field : field),
+        arg_(kind_) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    limit_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(arg_.Resolver(config_, args));
+    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    Call call(method_);
+    internal::SetString(call.request(), field_, arg_.ID());
+    return internal::TakeItems(ctx, *sdk_, method_, call.request(), "operations", limit_.Limit);
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = method_, .request_fields = {field_}, .reply_fields = {"operations"}}};
+  }
+
+ private:
+  std::string method_;
+  std::string field_;
+  internal::ObjectArg arg_;
+  listcmd::Cmd limit_;
+};
+
+}  // namespace
+
+std::shared_ptr<framework::BindRunner> Get(const Kind& kind, std::string method) {
+  return std::make_shared<GetCmd>(kind, std::move(method));
+}
+std::shared_ptr<framework::BindRunner> List(const Kind& kind, ListSpec spec) {
+  return std::make_shared<ListCmd>(kind, std::move(spec));
+}
+std::shared_ptr<framework::BindRunner> Create(const Kind& kind, CreateSpec spec) {
+  return std::make_shared<CreateCmd>(kind, std::move(spec));
+}
+std::shared_ptr<framework::BindRunner> Update(const Kind& kind, UpdateSpec spec) {
+  return std::make_shared<UpdateCmd>(kind, std::move(spec));
+}
+std::shared_ptr<framework::BindRunner> Delete(const Kind& kind, DeleteSpec spec) {
+  return std::make_shared<DeleteCmd>(kind, spec);
+}
+std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field) {
+  return std::make_shared<ListOperationsCmd>(kind, std::move(request_id_field));
+}
+
+}  // namespace cli::resourcecmd

@@ -1,0 +1,421 @@
+#include "cli/pkg/resourcecmd/internal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include <google/protobuf/descriptor.h>
+
+#include "api/pkg/protoregistry/registry.h"
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/enum_flags.h"
+#include "cli/pkg/flags/message_slot.h"
+#include "cli/pkg/flags/optional_values.h"
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+
+namespace cli::resourcecmd::internal {
+
+namespace gp = google::protobuf;
+
+namespace {
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "resource command: %s\n", what.c_str());
+  std::abort();
+}
+
+std::string DefaultPath(const Field& row) {
+  if (!row.path.empty()) return row.path;
+  std::string path = row.flag;
+  for (char& c : path) {
+    if (c == '-') c = '_';
+  }
+  return path;
+}
+
+const gp::FieldDescriptor* FieldAt(const gp::Descriptor* type, const std::string& path) {
+  const gp::FieldDescriptor* field = nullptr;
+  size_t start = 0;
+  while (type != nullptr) {
+    size_t dot = path.find('.', start);
+    field = type->FindFieldByName(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (field == nullptr || dot == std::string::npos) return field;
+    type = field->message_type();
+    start = dot + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string MethodName(const Kind& kind, const std::string& method) { return kind.service + "." + method; }
+
+const gp::MethodDescriptor* MethodOrDie(const std::string& full_name) {
+  const gp::MethodDescriptor* m = api::protoregistry::FindMethodByName(full_name);
+  if (m == nullptr) Die("no method " + full_name);
+  return m;
+}
+
+const gp::Descriptor* MessageOrNull(const std::string& full_name) {
+  if (full_name.empty()) return nullptr;
+  const gp::Descriptor* d = api::protoregistry::FindMessageTypeByName(full_name);
+  if (d == nullptr) Die("no message " + full_name);
+  return d;
+}
+
+Call::Call(std::string method_full_name) : method_(std::move(method_full_name)) {
+  const gp::Message* prototype = api::protoregistry::Prototype(MethodOrDie(method_)->input_type()->full_name());
+  request_.reset(prototype->New());
+}
+
+Result<MessagePtr> Call::Send(const framework::Context& ctx, sdk::SDK& sdk) const {
+  ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(method_));
+  ORU_ASSIGN_OR_RETURN(auto reply, call.Invoke(ctx, sdk, *request_, {}));
+  return MessagePtr(std::move(reply));
+}
+
+Result<::zarvok::cloud::operation::Operation> Call::SendForOperation(const framework::Context& ctx,
+                                                                     sdk::SDK& sdk) const {
+  ORU_ASSIGN_OR_RETURN(MessagePtr reply, Send(ctx, sdk));
+  ::zarvok::cloud::operation::Operation op;
+  op.CopyFrom(*reply);
+  return op;
+}
+
+Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, const std::string& method,
+                                 const gp::Message& request, const std::string& items_field, int64_t n) {
+  const gp::MethodDescriptor* m = MethodOrDie(method);
+  const gp::FieldDescriptor* items = m->output_type()->FindFieldByName(items_field);
+  if (items == nullptr || !items->is_repeated() || items->message_type() == nullptr) {
+    Die(m->output_type()->full_name() + " has no repeated message field " + items_field);
+  }
+  std::vector<MessagePtr> out;
+  if (n >= 0) {
+    ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(method));
+    std::unique_ptr<gp::Message> req(request.New());
+    req->CopyFrom(request);
+    const gp::FieldDescriptor* size_field = req->GetDescriptor()->FindFieldByName("page_size");
+    const gp::FieldDescriptor* token_field = req->GetDescriptor()->FindFieldByName("page_token");
+    int64_t page_size = 1000;
+    if (size_field != nullptr) {
+      int64_t preset = size_field->cpp_type() == gp::FieldDescriptor::CPPTYPE_INT32
+                           ? req->GetReflection()->GetInt32(*req, size_field)
+                           : req->GetReflection()->GetInt64(*req, size_field);
+      if (preset != 0) page_size = preset;
+    }
+    int64_t wanted = n == 0 ? int64_t{1} << 32 : n;
+    while (wanted > 0) {
+      const int64_t size = wanted <= page_size ? wanted : page_size;
+      if (size_field != nullptr) {
+        if (size_field->cpp_type() == gp::FieldDescriptor::CPPTYPE_INT32) {
+          req->GetReflection()->SetInt32(req.get(), size_field, static_cast<int32_t>(size));
+        } else {
+          req->GetReflection()->SetInt64(req.get(), size_field, size);
+        }
+      }
+      ORU_ASSIGN_OR_RETURN(auto page, call.Invoke(ctx, sdk, *req, {}));
+      const gp::Reflection* r = page->GetReflection();
+      const int count = r->FieldSize(*page, items);
+      for (int i = 0; i < count && wanted > 0; ++i, --wanted) {
+        std::shared_ptr<gp::Message> item(r->GetRepeatedMessage(*page, items, i).New());
+        item->CopyFrom(r->GetRepeatedMessage(*page, items, i));
+        out.push_back(std::move(item));
+      }
+      const gp::FieldDescriptor* next = page->GetDescriptor()->FindFieldByName("next_page_token");
+      std::string token = next == nullptr ? "" : r->GetString(*page, next);
+      if (count == 0 || token.empty() || token_field == nullptr) break;
+      req->GetReflection()->SetString(req.get(), token_field, token);
+    }
+  }
+  return encoder::Value::List(items->message_type(), std::move(out));
+}
+
+gp::Message* ParentOf(gp::Message& m, const std::string& path, const gp::FieldDescriptor** field) {
+  gp::Message* parent = &m;
+  size_t start = 0;
+  while (true) {
+    size_t dot = path.find('.', start);
+    std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    const gp::FieldDescriptor* f = parent->GetDescriptor()->FindFieldByName(name);
+    if (f == nullptr) Die(parent->GetDescriptor()->full_name() + " has no field " + name);
+    if (dot == std::string::npos) {
+      *field = f;
+      return parent;
+    }
+    if (f->message_type() == nullptr || f->is_repeated()) Die(f->full_name() + " is not a message field");
+    parent = parent->GetReflection()->MutableMessage(parent, f);
+    start = dot + 1;
+  }
+}
+
+void SetString(gp::Message& m, const std::string& path, const std::string& value) {
+  const gp::FieldDescriptor* f = nullptr;
+  gp::Message* parent = ParentOf(m, path, &f);
+  if (f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || f->is_repeated()) {
+    Die(f->full_name() + " is not a string field");
+  }
+  parent->GetReflection()->SetString(parent, f, value);
+}
+
+// ---- object arguments ----
+
+void ObjectArg::BindFlags(pkg::cmdline::FlagSet& fs) {
+  flags::CommandLineFlags flags(fs);
+  switch (kind_.naming) {
+    case Naming::kIdOrName:
+      arg_ = kind_.description->BindArg(flags);
+      break;
+    case Naming::kIdOnly:
+      nameless_ = kind_.description->BindNamelessArg(fs);
+      break;
+    case Naming::kPlain:
+      break;
+  }
+}
+
+resolver::ResolverPtr ObjectArg::Resolver(const config::Config& config, const framework::Args& args) {
+  switch (kind_.naming) {
+    case Naming::kIdOrName:
+      return arg_->Resolver(config, args);
+    case Naming::kIdOnly:
+      return nameless_->Resolver(args);
+    case Naming::kPlain:
+      plain_ = args.empty() ? "" : args.front();
+      return nullptr;
+  }
+  return nullptr;
+}
+
+std::string ObjectArg::ID() const {
+  switch (kind_.naming) {
+    case Naming::kIdOrName:
+      return arg_->ID();
+    case Naming::kIdOnly:
+      return nameless_->ID();
+    case Naming::kPlain:
+      return plain_;
+  }
+  return "";
+}
+
+void ObjectArgs::BindFlags(pkg::cmdline::FlagSet& fs) {
+  flags::CommandLineFlags flags(fs);
+  switch (kind_.naming) {
+    case Naming::kIdOrName:
+      arg_.FlagArg = kind_.description->BindArg(flags);
+      break;
+    case Naming::kIdOnly:
+      nameless_.FlagArg = kind_.description->BindNamelessArg(fs);
+      break;
+    case Naming::kPlain:
+      break;
+  }
+}
+
+std::vector<resolver::ResolverPtr> ObjectArgs::Resolvers(const config::Config& config, const framework::Args& args) {
+  switch (kind_.naming) {
+    case Naming::kIdOrName:
+      return arg_.Resolver(config, args);
+    case Naming::kIdOnly:
+      return nameless_.Resolver(args);
+    case Naming::kPlain:
+      plain_ = args;
+      return {};
+  }
+  return {};
+}
+
+std::vector<std::string> ObjectArgs::IDs() const {
+  switch (kind_.naming) {
+    case Naming::kIdOrName:
+      return arg_.IDs();
+    case Naming::kIdOnly:
+      return nameless_.IDs();
+    case Naming::kPlain:
+      return plain_;
+  }
+  return {};
+}
+
+opwait::OperationWaiter ResourceSyncer::Sync(const framework::Context& ctx, framework::Deps& deps) {
+  typed_ = opwait::Syncer(MessageOrNull(resource_));
+  *typed_.async_flag() = flag_.Async();
+  return typed_.Sync(ctx, deps);
+}
+
+Error ResolveAll(const framework::Context& ctx, sdk::SDK& sdk, std::vector<resolver::ResolverPtr>& resolvers) {
+  std::vector<sdk::Resolver*> pointers = resolver::Pointers(resolvers);
+  return resolver::Resolve(ctx, sdk, pointers);
+}
+
+// ---- field rows ----
+
+void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method) {
+  slots_.clear();
+  for (const Field& row : rows_) {
+    auto slot = std::make_unique<Slot>();
+    Slot* s = slot.get();
+    switch (row.type) {
+      case FieldType::kString:
+        fs.String(&s->text, row.flag, "", row.def, row.usage);
+        break;
+      case FieldType::kBool:
+        fs.Bool(&s->flag, row.flag, "", row.def == "true", row.usage);
+        break;
+      case FieldType::kInt64:
+        fs.Int64(&s->number, row.flag, "", row.def.empty() ? 0 : std::stoll(row.def), row.usage);
+        break;
+      case FieldType::kStringMap:
+        flags::StringMapVar(fs, &s->map, row.flag, {}, row.usage);
+        break;
+      case FieldType::kStringList:
+        fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
+        break;
+      case FieldType::kEnum: {
+        const gp::Descriptor* request = MethodOrDie(method)->input_type();
+        const gp::FieldDescriptor* f = FieldAt(request, DefaultPath(row));
+        if (f == nullptr || f->enum_type() == nullptr) Die(request->full_name() + ": no enum field " + row.path);
+        flags::CommandLineFlags flags(fs);
+        flags::EnumVar(flags,
+                       flags::EnumTarget{f->enum_type(), [s] { return s->enum_value; },
+                                         [s](int n) { s->enum_value = n; }},
+                       row.flag, 0, row.usage);
+        break;
+      }
+      case FieldType::kDuration:
+        flags::DurationVar(fs, flags::MessageSlot::Of(&s->duration), row.flag, nullptr, row.usage);
+        break;
+    }
+    slots_.push_back(std::move(slot));
+  }
+}
+
+Error FieldValues::Apply(gp::Message& request) const {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const Field& row = rows_[i];
+    const Slot& s = *slots_[i];
+    const gp::FieldDescriptor* f = nullptr;
+    gp::Message* parent = ParentOf(request, DefaultPath(row), &f);
+    const gp::Reflection* r = parent->GetReflection();
+    switch (row.type) {
+      case FieldType::kString:
+        r->SetString(parent, f, s.text);
+        break;
+      case FieldType::kBool:
+        r->SetBool(parent, f, s.flag);
+        break;
+      case FieldType::kInt64:
+        switch (f->cpp_type()) {
+          case gp::FieldDescriptor::CPPTYPE_INT64:
+            r->SetInt64(parent, f, s.number);
+            break;
+          case gp::FieldDescriptor::CPPTYPE_INT32:
+            if (s.number < std::numeric_limits<int32_t>::min() || s.number > std::numeric_limits<int32_t>::max()) {
+              return framework::clierrors::Newf("--{}: value {} is out of range", row.flag, s.number);
+            }
+            r->SetInt32(parent, f, static_cast<int32_t>(s.number));
+            break;
+          default:
+            Die(f->full_name() + " is not an integer field");
+        }
+        break;
+      case FieldType::kStringMap: {
+        r->ClearField(parent, f);
+        const gp::Descriptor* entry = f->message_type();
+        for (const auto& [k, v] : s.map) {
+          gp::Message* e = r->AddMessage(parent, f);
+          e->GetReflection()->SetString(e, entry->FindFieldByName("key"), k);
+          e->GetReflection()->SetString(e, entry->FindFieldByName("value"), v);
+        }
+        break;
+      }
+      case FieldType::kStringList:
+        r->ClearField(parent, f);
+        for (const auto& v : s.list) r->AddString(parent, f, v);
+        break;
+      case FieldType::kEnum:
+        r->SetEnumValue(parent, f, s.enum_value);
+        break;
+      case FieldType::kDuration:
+        if (s.duration) {
+          r->MutableMessage(parent, f)->CopyFrom(*s.duration);
+        } else {
+          r->ClearField(parent, f);
+        }
+        break;
+    }
+  }
+  return {};
+}
+
+std::map<std::string, std::string> FieldValues::MaskTable() const {
+  std::map<std::string, std::string> table;
+  for (const Field& row : rows_) table[row.flag] = row.mask.empty() ? DefaultPath(row) : row.mask;
+  return table;
+}
+
+std::vector<std::string> FieldValues::Paths() const {
+  std::vector<std::string> paths;
+  for (const Field& row : rows_) paths.push_back(DefaultPath(row));
+  return paths;
+}
+
+// ---- references ----
+
+void ReferenceValues::BindFlags(pkg::cmdline::FlagSet& fs) {
+  flags::CommandLineFlags flags(fs);
+  flags_.clear();
+  for (const Reference& ref : refs_) flags_.push_back(ref.description->BindFlag(flags));
+}
+
+std::vector<resolver::ResolverPtr> ReferenceValues::Resolvers(const config::Config& config) {
+  std::vector<resolver::ResolverPtr> out;
+  for (size_t i = 0; i < refs_.size(); ++i) {
+    std::vector<resolver::Option> options;
+    if (refs_[i].optional) options.push_back(resolver::Optional());
+    out.push_back(flags_[i]->Resolver(config, options));
+  }
+  return out;
+}
+
+void ReferenceValues::Apply(gp::Message& request) const {
+  for (size_t i = 0; i < refs_.size(); ++i) SetString(request, refs_[i].path, flags_[i]->ID());
+}
+
+std::vector<std::string> ReferenceValues::Paths() const {
+  std::vector<std::string> paths;
+  for (const Reference& ref : refs_) paths.push_back(ref.path);
+  return paths;
+}
+
+// ---- scope ----
+
+void ScopeValue::BindFlags(pkg::cmdline::FlagSet& fs) {
+  if (scope_.source == ScopeSource::kOrganization) {
+    organization_.BindFlags(fs);
+  }
+}
+
+void ScopeValue::Apply(const config::Config& config, gp::Message& request) const {
+  switch (scope_.source) {
+    case ScopeSource::kNone:
+      return;
+    case ScopeSource::kFolder:
+      SetString(request, scope_.field, config.FolderID);
+      return;
+    case ScopeSource::kCloud:
+      SetString(request, scope_.field, config.CloudID);
+      return;
+    case ScopeSource::kOrganization:
+      SetString(request, scope_.field, organization_.GetOrganizationID(config));
+      return;
+  }
+}
+
+std::vector<std::string> ScopeValue::Paths() const {
+  if (scope_.source == ScopeSource::kNone) return {};
+  return {scope_.field};
+}
+
+}  // namespace cli::resourcecmd::internal

@@ -1,0 +1,160 @@
+// The parts the command shapes are built from: the object argument of each
+// naming, the values of field-flag rows, and calls by method name.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <google/protobuf/duration.pb.h>
+#include <google/protobuf/message.h>
+
+#include "cli/pkg/cmdcommon/organization.h"
+#include "cli/pkg/encoder/value.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/sdk.h"
+#include "sdk/sdkresolvers/dynamic_call.h"
+#include "zarvok/cloud/operation/operation.pb.h"
+
+namespace cli::resourcecmd::internal {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+using MessagePtr = encoder::MessagePtr;
+
+// "package.Service.Method"; aborts when the pool has no such method (the
+// tables are checked by the tree's self-check).
+std::string MethodName(const Kind& kind, const std::string& method);
+const google::protobuf::MethodDescriptor* MethodOrDie(const std::string& full_name);
+const google::protobuf::Descriptor* MessageOrNull(const std::string& full_name);
+
+// One call by method name with a fresh request of its input type.
+class Call {
+ public:
+  explicit Call(std::string method_full_name);
+  google::protobuf::Message& request() { return *request_; }
+  Result<MessagePtr> Send(const framework::Context& ctx, sdk::SDK& sdk) const;
+  // For a method that returns an operation.
+  Result<::zarvok::cloud::operation::Operation> SendForOperation(const framework::Context& ctx, sdk::SDK& sdk) const;
+
+ private:
+  std::string method_;
+  std::unique_ptr<google::protobuf::Message> request_;
+};
+
+// Pages through a List-style method as the generated iterators do: up to `n`
+// items (all for 0, none for a negative n), each page asking for what is
+// still wanted, at most 1000.
+Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, const std::string& method,
+                                 const google::protobuf::Message& request, const std::string& items_field, int64_t n);
+
+// The field a dotted path names, creating the messages on the way.
+google::protobuf::Message* ParentOf(google::protobuf::Message& m, const std::string& path,
+                                    const google::protobuf::FieldDescriptor** field);
+void SetString(google::protobuf::Message& m, const std::string& path, const std::string& value);
+
+// The object a command names, in the kind's naming.
+class ObjectArg {
+ public:
+  explicit ObjectArg(const Kind& kind) : kind_(kind) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  resolver::ResolverPtr Resolver(const config::Config& config, const framework::Args& args);
+  std::string ID() const;
+
+ private:
+  const Kind& kind_;
+  std::shared_ptr<resolver::Arg> arg_;
+  std::shared_ptr<resolver::NamelessArg> nameless_;
+  std::string plain_;
+};
+
+class ObjectArgs {
+ public:
+  explicit ObjectArgs(const Kind& kind) : kind_(kind) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config, const framework::Args& args);
+  std::vector<std::string> IDs() const;
+
+ private:
+  const Kind& kind_;
+  resolver::MultipleObjectsArg arg_;
+  resolver::MultipleObjectsNamelessArg nameless_;
+  std::vector<std::string> plain_;
+};
+
+// --async of a command whose operation answers with the kind's resource; the
+// response type is looked up only when a run waits, not when the tree is built.
+class ResourceSyncer {
+ public:
+  explicit ResourceSyncer(std::string resource) : resource_(std::move(resource)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) { opwait::BindSyncer(fs, &flag_); }
+  opwait::OperationWaiter Sync(const framework::Context& ctx, framework::Deps& deps);
+
+ private:
+  std::string resource_;
+  opwait::Syncer flag_;
+  opwait::Syncer typed_;
+};
+
+// Runs the resolvers (null ones skipped) in one Resolve.
+Error ResolveAll(const framework::Context& ctx, sdk::SDK& sdk, std::vector<resolver::ResolverPtr>& resolvers);
+
+// The values of a command's field-flag rows.
+class FieldValues {
+ public:
+  explicit FieldValues(std::vector<Field> rows) : rows_(std::move(rows)) {}
+  // `method` is the one whose request the rows fill; only enumeration rows
+  // look it up, for their values.
+  void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method);
+  // Sets every row's field, given or not (an update's mask decides).
+  Error Apply(google::protobuf::Message& request) const;
+  std::map<std::string, std::string> MaskTable() const;
+  std::vector<std::string> Paths() const;
+  const std::vector<Field>& rows() const { return rows_; }
+
+ private:
+  struct Slot {
+    std::string text;
+    bool flag = false;
+    int64_t number = 0;
+    std::map<std::string, std::string> map;
+    std::vector<std::string> list;
+    int enum_value = 0;
+    std::optional<google::protobuf::Duration> duration;
+  };
+  std::vector<Field> rows_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+};
+
+// References: flag pairs whose ids go into the request.
+class ReferenceValues {
+ public:
+  explicit ReferenceValues(std::vector<Reference> refs) : refs_(std::move(refs)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config);
+  void Apply(google::protobuf::Message& request) const;
+  std::vector<std::string> Paths() const;
+
+ private:
+  std::vector<Reference> refs_;
+  std::vector<std::shared_ptr<resolver::Flag>> flags_;
+};
+
+// The scope value of a list or create.
+class ScopeValue {
+ public:
+  explicit ScopeValue(Scope scope) : scope_(std::move(scope)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  void Apply(const config::Config& config, google::protobuf::Message& request) const;
+  std::vector<std::string> Paths() const;
+
+ private:
+  Scope scope_;
+  cmdcommon::OrganizationCmd organization_;
+};
+
+}  // namespace cli::resourcecmd::internal

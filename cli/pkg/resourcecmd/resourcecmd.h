@@ -1,0 +1,172 @@
+// The common shapes of resource commands, built from tables: a group says
+// once how its service serves a resource kind (`Kind`), lists the field flags
+// of a command as rows (`Field`), and takes get, list, create, update,
+// delete, list-operations, the access-binding commands, the label commands
+// and move as command objects. Requests are filled and sent by reflection, so
+// a row's flag, request field, update-mask path and place in the help are one
+// line of the table.
+//
+//   const resourcecmd::Kind kFolder{.description = &FolderDescription(),
+//                                   .service = "zarvok.cloud.resourcemanager.v1.FolderService",
+//                                   .id_field = "folder_id",
+//                                   .resource = "zarvok.cloud.resourcemanager.v1.Folder"};
+//   Command{.use = "update ...", .bind_runner = resourcecmd::Update(kFolder, {.fields = {
+//       {.flag = "new-name", .usage = "A new name for the folder.", .path = "name"},
+//       {.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage}}})}
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/pkg/framework/command.h"
+#include "cli/pkg/resolver/arg.h"
+
+namespace cli::resourcecmd {
+
+// How the commands name one object of the kind.
+enum class Naming {
+  kIdOrName,  // a positional id-or-name, or --id / --name
+  kIdOnly,    // a positional id, or --id
+  kPlain,     // positional ids only, no flags
+};
+
+// A resource kind as its service serves it.
+//   description: the kind's names and lookups (unused for kPlain).
+//   service: the service's full name; methods are looked up in it by name.
+//   id_field: the request field that names one object ("folder_id").
+//   resource: the resource message's full name, the expected response of
+//     create and update operations; empty accepts any response.
+//   naming: how the commands take the object.
+struct Kind {
+  const resolver::Description* description = nullptr;
+  std::string service;
+  std::string id_field;
+  std::string resource;
+  Naming naming = Naming::kIdOrName;
+};
+
+// Where the parent of listed or created objects comes from.
+enum class ScopeSource {
+  kNone,
+  kFolder,        // the profile's folder id
+  kCloud,         // the profile's cloud id
+  kOrganization,  // --organization-id, else the profile's organization id
+};
+struct Scope {
+  ScopeSource source = ScopeSource::kNone;
+  std::string field;  // the request field that carries it ("folder_id")
+};
+
+enum class FieldType {
+  kString,
+  kBool,
+  kInt64,
+  kStringMap,   // KEY=VALUE pairs into a map<string, string> field
+  kStringList,  // comma-separated values into a repeated string field
+  kEnum,        // an enumeration value by name
+  kDuration,    // google.protobuf.Duration
+};
+
+// One field flag of a command.
+//   flag: the flag's name without dashes.
+//   path: the request field, dotted for nested messages; empty: the flag
+//     name with "-" as "_".
+//   mask: the update-mask path; empty: the field path.
+//   def: the default of a string or integer flag ("" for none).
+struct Field {
+  std::string flag;
+  FieldType type = FieldType::kString;
+  std::string usage;
+  std::string path;
+  std::string mask;
+  std::string def;
+};
+
+// An object of another kind named by a flag pair (--<kind>-id and
+// --<kind>-name) whose resolved id goes into a request field.
+struct Reference {
+  const resolver::Description* description = nullptr;
+  std::string path;
+  bool optional = false;
+};
+
+// Where the --async flag goes among a command's flags.
+enum class AsyncAt { kEnd, kAfterArg };
+
+struct ListSpec {
+  std::string method = "List";
+  std::string items_field;  // the reply's page: "folders"
+  Scope scope;
+  std::vector<Reference> references;  // bound after --limit
+  std::vector<Field> fields;          // bound last
+};
+
+struct CreateSpec {
+  std::string method = "Create";
+  // The usage of --name, whose value (or the positional argument) is the
+  // request's `name`; empty: the command takes no name.
+  std::string name_usage;
+  Scope scope;
+  std::vector<Reference> references;
+  std::vector<Field> fields;
+};
+
+struct UpdateSpec {
+  std::string method = "Update";
+  std::vector<Field> fields;
+  AsyncAt async_at = AsyncAt::kEnd;
+};
+
+struct DeleteSpec {
+  std::string method = "Delete";
+  // false: the call is sent and nothing is awaited or printed (no --async).
+  bool wait = true;
+};
+
+// What a command object built here calls and fills, for the self-check of
+// the whole command tree.
+struct MethodUse {
+  std::string method;                     // "package.Service.Method"
+  std::vector<std::string> request_fields;  // paths set in the request
+  std::vector<std::string> reply_fields;    // fields read from the reply
+  std::vector<std::pair<std::string, std::string>> mask;  // flag -> mask path
+};
+
+class Described {
+ public:
+  virtual ~Described() = default;
+  virtual std::vector<MethodUse> Uses() const = 0;
+};
+
+std::shared_ptr<framework::BindRunner> Get(const Kind& kind, std::string method = "Get");
+std::shared_ptr<framework::BindRunner> List(const Kind& kind, ListSpec spec);
+std::shared_ptr<framework::BindRunner> Create(const Kind& kind, CreateSpec spec);
+std::shared_ptr<framework::BindRunner> Update(const Kind& kind, UpdateSpec spec);
+std::shared_ptr<framework::BindRunner> Delete(const Kind& kind, DeleteSpec spec = {});
+// `request_id_field`: the operations request's field naming the object,
+// when it is not the kind's id_field.
+std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field = "");
+std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind);
+std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind);
+// The add (true) or remove (false) access-binding command.
+std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add);
+// add-labels (true) or remove-labels (false): the object is read with Get,
+// and Update is sent with the whole new map under the mask "labels".
+std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add);
+// Move to --destination-folder-id / --destination-folder-name.
+std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method = "Move");
+
+// The self-check's view of a tree: every use of every command built here
+// (and of hand-written ones that are Described), with the command's path.
+struct TreeUse {
+  std::string command;  // "resource-manager folder update"
+  MethodUse use;
+};
+std::vector<TreeUse> CollectUses(const framework::Command& root);
+// The problems of one use against the descriptor pool: an unknown method,
+// a request or reply field that does not exist, a mask path that names no
+// field of the request.
+std::vector<std::string> CheckUse(const MethodUse& use);
+
+}  // namespace cli::resourcecmd

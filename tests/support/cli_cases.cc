@@ -1,0 +1,81 @@
+#include "tests/support/cli_cases.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "api/pkg/protojson/printer.h"
+
+namespace oru::testing {
+
+namespace {
+
+std::string Describe(const std::vector<ExpectedCall>& calls) {
+  std::string out;
+  for (const auto& c : calls) out += "  " + c.method + " " + c.request + "\n";
+  return out;
+}
+
+bool Matches(const ExpectedCall& want, const ExpectedCall& got) {
+  if (got.method.size() < want.method.size() ||
+      got.method.compare(got.method.size() - want.method.size(), want.method.size(), want.method) != 0) {
+    return false;
+  }
+  return want.request.empty() || want.request == got.request;
+}
+
+}  // namespace
+
+std::vector<ExpectedCall> RecordedCalls(const tests::testcloud::TestCloud& cloud) {
+  std::vector<ExpectedCall> out;
+  for (const auto& call : cloud.Calls()) {
+    if (call.method.find("ApiEndpointService") != std::string::npos) continue;
+    std::string json;
+    if (!call.requests.empty()) {
+      auto text = api::protojson::Marshal(*call.requests[0], {.use_proto_names = true});
+      json = text.ok() ? *text : "<unprintable>";
+    }
+    out.push_back({call.method, json});
+  }
+  return out;
+}
+
+RunResult RunCase(tests::testcloud::TestCloud& cloud, const CliCase& c) {
+  std::vector<std::string> args = {"--endpoint", cloud.address()};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  auto env = cloud.ClientEnvironment();
+  for (const auto& [k, v] : c.env) env[k] = v;
+  return RunOru(args, {.stdin_text = c.stdin_text, .env = env, .home = c.home});
+}
+
+void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.setup) c.setup(cloud);
+    cloud.ClearCalls();
+    RunResult r = RunCase(cloud, c);
+    EXPECT_EQ(r.exit_code, c.exit_code) << "stdout:\n" << r.out << "stderr:\n" << r.err;
+    if (!c.out_contains.empty()) {
+      EXPECT_NE(r.out.find(c.out_contains), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.out, c.out);
+    }
+    if (!c.err_contains.empty()) EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
+    if (!c.check_calls) continue;
+    std::vector<ExpectedCall> got = RecordedCalls(cloud);
+    std::vector<ExpectedCall> unmatched = got;
+    std::vector<ExpectedCall> missing;
+    for (const auto& want : c.calls) {
+      auto it = std::find_if(unmatched.begin(), unmatched.end(), [&](const auto& g) { return Matches(want, g); });
+      if (it == unmatched.end()) {
+        missing.push_back(want);
+      } else {
+        unmatched.erase(it);
+      }
+    }
+    EXPECT_TRUE(missing.empty() && unmatched.empty())
+        << "missing:\n" << Describe(missing) << "unexpected:\n" << Describe(unmatched) << "all:\n" << Describe(got);
+  }
+}
+
+}  // namespace oru::testing

@@ -1,0 +1,60 @@
+// Table-driven end-to-end cases: each runs the real binary against the test
+// cloud with a profile-free command line (endpoint, cloud and folder given
+// as flags) and checks the exit code, the output and the calls that reached
+// the cloud, with their requests in compact JSON.
+//
+//   RunCases(cloud, {{.name = "get by id", .args = {"resource-manager", "folder", "get", "--id", "f1"},
+//                     .out = "id: f1\n...", .calls = {{"FolderService/Get", R"({"folder_id":"f1"})"}}}});
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_oru.h"
+#include "tests/testcloud/test_cloud.h"
+
+namespace oru::testing {
+
+// One call as JSON: `method` is matched as a suffix of "/package.Service/Method";
+// an empty `request` accepts any request.
+struct ExpectedCall {
+  std::string method;
+  std::string request;
+};
+
+struct CliCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string stdin_text;
+  int exit_code = 0;
+  // Exact standard output, unless `out_contains` is set.
+  std::string out;
+  std::string out_contains;
+  // A text standard error must contain ("" checks nothing).
+  std::string err_contains;
+  // The calls in any order, the endpoint listing left out; checked only when
+  // `check_calls` (default) is true.
+  std::vector<ExpectedCall> calls;
+  bool check_calls = true;
+  // Run before the case (state set-up); may be empty.
+  std::function<void(tests::testcloud::TestCloud&)> setup;
+  // Extra environment and a home directory of the caller's.
+  std::map<std::string, std::string> env;
+  std::string home;
+};
+
+// Runs one case with "--endpoint <cloud>" put first and the cloud's client
+// environment (a fixed IAM token); cases give --cloud-id, --folder-id and the
+// like themselves. Checks nothing.
+RunResult RunCase(tests::testcloud::TestCloud& cloud, const CliCase& c);
+
+// Runs every case (each with the calls cleared first) as a SCOPED_TRACE.
+void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& cases);
+
+// The calls that reached the cloud since the last ClearCalls, as method and
+// compact JSON, the endpoint listing left out.
+std::vector<ExpectedCall> RecordedCalls(const tests::testcloud::TestCloud& cloud);
+
+}  // namespace oru::testing
