@@ -22,10 +22,19 @@ export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=$(sed -n 's/^ca-file=//p' "$home/cloud.o
 export ORU_IAM_TOKEN=bench-token
 endpoint=$(sed -n 's/^endpoint=//p' "$home/cloud.out")
 
-printf '%-36s %12s %12s\n' "command" "median ms" "peak MB"
-for args in "version" "--help" "--endpoint $endpoint operation get demo-operation"; do
+# A page of 100 folders and one service account to read back.
+for i in $(seq 99); do
+  "$oru" --endpoint "$endpoint" --cloud-id demo-cloud resource-manager folder create "bench-$i" --async >/dev/null
+done
+"$oru" --endpoint "$endpoint" --folder-id demo-folder iam service-account create bench-robot >/dev/null
+
+printf '%-44s %12s %12s\n' "command" "median ms" "peak MB"
+for args in "version" "--help" "--endpoint $endpoint operation get demo-operation" \
+    "--endpoint $endpoint --cloud-id demo-cloud resource-manager folder list --limit 100" \
+    "--endpoint $endpoint --folder-id demo-folder iam service-account get bench-robot"; do
   hyperfine --warmup 5 --runs 50 --style none --export-json "$home/run.json" -N "$oru $args" >/dev/null 2>&1
   median=$(python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$home/run.json")
   peak=$(/usr/bin/time -f %M "$oru" $args 2>&1 >/dev/null | tail -1)
-  printf '%-36s %12s %12.1f\n' "oru ${args#--endpoint $endpoint }" "$median" "$(echo "$peak / 1024" | bc -l)"
+  shown=${args#--endpoint $endpoint }
+  printf '%-44s %12s %12.1f\n' "oru ${shown#--*-id demo-* }" "$median" "$(echo "$peak / 1024" | bc -l)"
 done

@@ -60,8 +60,13 @@ void Register(const IndexEntry& entry) { pb::internal::AssignDescriptors(entry.t
 const pb::DescriptorPool& Pool() { return *pb::DescriptorPool::generated_pool(); }
 
 // Registers the owner of `name` when indexed, then runs `find` on the pool.
+// Adding a file to the generated database while another task reads it (a
+// lookup of another file that imports the same ones) corrupts the heap, so
+// registrations and lookups made here run one at a time.
 template <typename Find>
 auto RegisterAndFind(std::string_view name, Kind kind, Find find) {
+  static std::mutex* const mu = new std::mutex;
+  std::lock_guard<std::mutex> lock(*mu);
   if (const IndexEntry* entry = Lookup(name, kind)) {
     Register(*entry);
   } else if (name.starts_with("google.protobuf.") || name.starts_with("google/protobuf/")) {

@@ -5,12 +5,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/progress.h"
@@ -125,6 +128,20 @@ OperationWaiter Syncer::Sync(const pkg::context::Context& ctx, framework::Deps& 
   OperationWaiter waiter(*this, ctx, deps);
   for (auto& option : options) option(waiter);
   return waiter;
+}
+
+Syncer Syncer::Named(std::string full_name) {
+  Syncer s;
+  if (full_name.empty()) return s;
+  s.expected_resp_ = [name = std::move(full_name)]() -> const google::protobuf::Descriptor* {
+    const google::protobuf::Descriptor* d = api::protoregistry::FindMessageTypeByName(name);
+    if (d == nullptr) {
+      std::fprintf(stderr, "operation wait: no message type %s\n", name.c_str());
+      std::abort();
+    }
+    return d;
+  };
+  return s;
 }
 
 OperationWaiter EmptySyncerCmd::Sync(const pkg::context::Context& ctx, framework::Deps& deps,

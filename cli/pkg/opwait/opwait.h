@@ -33,20 +33,35 @@ class Syncer {
  public:
   Syncer() = default;
   // `expected` is the response type the command expects; null accepts any.
-  explicit Syncer(const google::protobuf::Descriptor* expected) : expected_resp_(expected) {}
+  explicit Syncer(const google::protobuf::Descriptor* expected)
+      : expected_resp_([expected] { return expected; }) {}
+  // Expects an M; the type is looked up only when a wait needs it, so that
+  // building the command tree registers no schema.
+  template <class M>
+  static Syncer For() {
+    Syncer s;
+    s.expected_resp_ = [] { return M::descriptor(); };
+    return s;
+  }
+  // Expects the message of that full name ("" accepts any), looked up when a
+  // wait needs it.
+  static Syncer Named(std::string full_name);
   OperationWaiter Sync(const pkg::context::Context& ctx, framework::Deps& deps, std::vector<Option> options = {});
+  // Binds --async (BindSyncer).
+  void BindFlags(pkg::cmdline::FlagSet& flags);
   bool Async() const { return async_; }
   bool* async_flag() { return &async_; }
-  const google::protobuf::Descriptor* expected() const { return expected_resp_; }
+  const google::protobuf::Descriptor* expected() const { return expected_resp_ ? expected_resp_() : nullptr; }
 
  private:
-  const google::protobuf::Descriptor* expected_resp_ = nullptr;
+  std::function<const google::protobuf::Descriptor*()> expected_resp_;
   bool async_ = false;
 };
 
 // Binds --async and returns the syncer holding it (the syncer must outlive
 // the flag set's parse).
 void BindSyncer(pkg::cmdline::FlagSet& flags, Syncer* syncer);
+inline void Syncer::BindFlags(pkg::cmdline::FlagSet& flags) { BindSyncer(flags, this); }
 
 // For commands whose response is not compared with a type.
 class EmptySyncerCmd {

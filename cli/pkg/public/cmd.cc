@@ -12,8 +12,10 @@
 #include "cli/pkg/public/components/components.h"
 #include "cli/pkg/public/config/config.h"
 #include "cli/pkg/public/config/init.h"
+#include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/operation/operation.h"
+#include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
 #include "cli/pkg/public/version/version.h"
 
@@ -50,7 +52,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
   // The groups in the order of the root's listing. Groups whose packages are
   // not built yet have no constructor and are left out.
   const std::vector<Group> groups = {
-      {"iam", nullptr, true, true},
+      {"iam", iam::CMD, true, true},
       {"resource-manager", resourcemanager::CMD, true, true},
       {"compute", nullptr, true, true},
       {"vpc", nullptr, true, true},
@@ -84,7 +86,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"application-load-balancer", nullptr, true, true},
       {"logging", nullptr, true, false},
       {"safebin", nullptr, true, false},
-      {"organization-manager", nullptr, true, true},
+      {"organization-manager", organizationmanager::CMD, true, true},
       {"completion", [completion] { return completion; }, true, true},
       {"command-tree", [command_tree] { return command_tree; }, true, true},
       {"desktops", nullptr, false, false},

@@ -231,4 +231,9 @@ std::vector<sdk::Resolver*> Pointers(const std::vector<ResolverPtr>& resolvers) 
   return out;
 }
 
+Error ResolveAll(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::vector<ResolverPtr>& resolvers) {
+  std::vector<sdk::Resolver*> pointers = Pointers(resolvers);
+  return Resolve(ctx, sdk, pointers);
+}
+
 }  // namespace cli::resolver

@@ -155,6 +155,8 @@ struct MultipleObjectsIDlessArg {
 // Runs the present (non-null) resolvers in one SDK::Resolve, dropping the
 // absent ones from the list in place; with none left, calls nothing.
 Error Resolve(const pkg::context::Context& ctx, sdk::SDK& sdk, std::vector<sdk::Resolver*>& resolvers);
+// Resolve over a command's resolvers; absent (null) ones are skipped.
+Error ResolveAll(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::vector<ResolverPtr>& resolvers);
 // The resolvers of a list as the pointers that Resolve takes (null stays null).
 std::vector<sdk::Resolver*> Pointers(const std::vector<ResolverPtr>& resolvers);
 

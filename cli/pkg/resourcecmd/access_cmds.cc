@@ -139,10 +139,11 @@ class UpdateAccessBindingCmd : public ObjectCmd {
 // The object part of the label commands: --id/--name and --async.
 class LabelledObject : public cmdcommon::CmdWithSync {
  public:
-  explicit LabelledObject(const Kind& kind) : kind_(kind), arg_(kind_), syncer_(kind_.resource) {}
+  explicit LabelledObject(const Kind& kind)
+      : kind_(kind), arg_(kind_), syncer_(opwait::Syncer::Named(kind_.resource)) {}
   void BindFlags(pkg::cmdline::FlagSet& flags) override {
     arg_.BindFlags(flags);
-    syncer_.BindFlags(flags);
+    opwait::BindSyncer(flags, &syncer_);
   }
   std::string ID() const override { return arg_.ID(); }
   std::unique_ptr<sdk::Resolver> Resolver(const config::Config& config, const framework::Args& args) override {
@@ -157,7 +158,7 @@ class LabelledObject : public cmdcommon::CmdWithSync {
  private:
   Kind kind_;
   internal::ObjectArg arg_;
-  internal::ResourceSyncer syncer_;
+  opwait::Syncer syncer_;
 };
 
 class LabelsRunner : public framework::BindRunner, public Described {
@@ -222,12 +223,13 @@ class LabelsRunner : public framework::BindRunner, public Described {
 
 class MoveCmd : public ObjectCmd {
  public:
-  MoveCmd(Kind kind, const std::string& method) : ObjectCmd(std::move(kind), method) {}
+  MoveCmd(Kind kind, const std::string& method)
+      : ObjectCmd(std::move(kind), method), syncer_(opwait::Syncer::Named(kind_.resource)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     arg_.BindFlags(fs);
     move_.BindFlags(fs);
-    syncer_.BindFlags(fs);
+    opwait::BindSyncer(fs, &syncer_);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -249,7 +251,7 @@ class MoveCmd : public ObjectCmd {
 
  private:
   cmdcommon::MoveCmd move_;
-  internal::ResourceSyncer syncer_{kind_.resource};
+  opwait::Syncer syncer_;
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ using internal::MethodName;
 // every run starts with.
 class KindCmd : public framework::BindRunner, public Described {
  public:
-  explicit KindCmd(Kind kind) : kind_(std::move(kind)) {}
+  explicit KindCmd(Kind kind) : kind_(std::move(kind)), syncer_(opwait::Syncer::Named(kind_.resource)) {}
 
  protected:
   fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
@@ -30,7 +30,7 @@ class KindCmd : public framework::BindRunner, public Described {
     ORU_ASSIGN_OR_RETURN(config_, deps.Config(ctx));
     return {};
   }
-  void BindAsync(pkg::cmdline::FlagSet& fs) { syncer_.BindFlags(fs); }
+  void BindAsync(pkg::cmdline::FlagSet& fs) { opwait::BindSyncer(fs, &syncer_); }
   opwait::OperationWaiter Waiter(const framework::Context& ctx, framework::Deps& deps) {
     return syncer_.Sync(ctx, deps);
   }
@@ -40,7 +40,7 @@ class KindCmd : public framework::BindRunner, public Described {
   config::Config config_;
 
  private:
-  internal::ResourceSyncer syncer_{kind_.resource};
+  opwait::Syncer syncer_;
 };
 
 class GetCmd : public KindCmd {
@@ -128,6 +128,7 @@ class CreateCmd : public KindCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
+    scope_.BindFlags(fs);
     refs_.BindFlags(fs);
     fields_.BindFlags(fs, method_);
     BindAsync(fs);
@@ -234,25 +235,14 @@ class DeleteCmd : public KindCmd {
     auto resolvers = args_.Resolvers(config_, args);
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
     const std::vector<std::string> ids = args_.IDs();
-    std::vector<MessagePtr> operations;
-    for (size_t i = 0; i < ids.size(); ++i) {
+    auto send = [&](const std::string& id) {
       Call call(method_);
-      internal::SetString(call.request(), kind_.id_field, ids[i]);
-      if (!wait_) {
-        ORU_RETURN_IF_ERROR(call.Send(ctx, *sdk_).error());
-        continue;
-      }
-      if (args.size() > 1) (void)deps.Stderr().Write(fmt::format("'{}' is deleting\n", args[i]));
-      auto waiter = syncer_.Sync(ctx, deps);
-      ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(call.SendForOperation(ctx, *sdk_)));
-      if (result.empty()) continue;
-      // The operation itself: --async, or a wait the user interrupted.
-      operations.push_back(result.message());
-      if (!syncer_.Async()) break;
-    }
-    if (operations.empty()) return encoder::Value();
-    if (operations.size() == 1) return encoder::Value::Of(operations.front());
-    return encoder::Value::List(::zarvok::cloud::operation::Operation::descriptor(), std::move(operations));
+      internal::SetString(call.request(), kind_.id_field, id);
+      return call.SendForOperation(ctx, *sdk_);
+    };
+    if (wait_) return DeleteEach(ctx, deps, args, ids, syncer_, send);
+    for (const std::string& id : ids) ORU_RETURN_IF_ERROR(send(id).error());
+    return encoder::Value();
   }
 
   std::vector<MethodUse> Uses() const override { return {{.method = method_, .request_fields = {kind_.id_field}}}; }
@@ -299,6 +289,24 @@ class ListOperationsCmd : public KindCmd {
 };
 
 }  // namespace
+
+Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
+                                  const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
+                                  const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send) {
+  std::vector<MessagePtr> operations;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (args.size() > 1) (void)deps.Stderr().Write(fmt::format("'{}' is deleting\n", args[i]));
+    auto waiter = syncer.Sync(ctx, deps);
+    ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(send(ids[i])));
+    if (result.empty()) continue;
+    // The operation itself: --async, or a wait the user interrupted.
+    operations.push_back(result.message());
+    if (!syncer.Async()) break;
+  }
+  if (operations.empty()) return encoder::Value();
+  if (operations.size() == 1) return encoder::Value::Of(operations.front());
+  return encoder::Value::List(opwait::OperationMessage::descriptor(), std::move(operations));
+}
 
 std::shared_ptr<framework::BindRunner> Get(const Kind& kind, std::string method) {
   return std::make_shared<GetCmd>(kind, std::move(method));

@@ -57,13 +57,6 @@ const gp::MethodDescriptor* MethodOrDie(const std::string& full_name) {
   return m;
 }
 
-const gp::Descriptor* MessageOrNull(const std::string& full_name) {
-  if (full_name.empty()) return nullptr;
-  const gp::Descriptor* d = api::protoregistry::FindMessageTypeByName(full_name);
-  if (d == nullptr) Die("no message " + full_name);
-  return d;
-}
-
 Call::Call(std::string method_full_name) : method_(std::move(method_full_name)) {
   const gp::Message* prototype = api::protoregistry::Prototype(MethodOrDie(method_)->input_type()->full_name());
   request_.reset(prototype->New());
@@ -236,17 +229,6 @@ std::vector<std::string> ObjectArgs::IDs() const {
       return plain_;
   }
   return {};
-}
-
-opwait::OperationWaiter ResourceSyncer::Sync(const framework::Context& ctx, framework::Deps& deps) {
-  typed_ = opwait::Syncer(MessageOrNull(resource_));
-  *typed_.async_flag() = flag_.Async();
-  return typed_.Sync(ctx, deps);
-}
-
-Error ResolveAll(const framework::Context& ctx, sdk::SDK& sdk, std::vector<resolver::ResolverPtr>& resolvers) {
-  std::vector<sdk::Resolver*> pointers = resolver::Pointers(resolvers);
-  return resolver::Resolve(ctx, sdk, pointers);
 }
 
 // ---- field rows ----

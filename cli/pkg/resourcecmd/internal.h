@@ -30,7 +30,6 @@ using MessagePtr = encoder::MessagePtr;
 // tables are checked by the tree's self-check).
 std::string MethodName(const Kind& kind, const std::string& method);
 const google::protobuf::MethodDescriptor* MethodOrDie(const std::string& full_name);
-const google::protobuf::Descriptor* MessageOrNull(const std::string& full_name);
 
 // One call by method name with a fresh request of its input type.
 class Call {
@@ -86,22 +85,7 @@ class ObjectArgs {
   std::vector<std::string> plain_;
 };
 
-// --async of a command whose operation answers with the kind's resource; the
-// response type is looked up only when a run waits, not when the tree is built.
-class ResourceSyncer {
- public:
-  explicit ResourceSyncer(std::string resource) : resource_(std::move(resource)) {}
-  void BindFlags(pkg::cmdline::FlagSet& fs) { opwait::BindSyncer(fs, &flag_); }
-  opwait::OperationWaiter Sync(const framework::Context& ctx, framework::Deps& deps);
-
- private:
-  std::string resource_;
-  opwait::Syncer flag_;
-  opwait::Syncer typed_;
-};
-
-// Runs the resolvers (null ones skipped) in one Resolve.
-Error ResolveAll(const framework::Context& ctx, sdk::SDK& sdk, std::vector<resolver::ResolverPtr>& resolvers);
+using resolver::ResolveAll;
 
 // The values of a command's field-flag rows.
 class FieldValues {

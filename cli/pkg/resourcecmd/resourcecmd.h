@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/pkg/framework/command.h"
+#include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resolver/arg.h"
 
 namespace cli::resourcecmd {
@@ -156,6 +157,17 @@ std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, boo
 std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add);
 // Move to --destination-folder-id / --destination-folder-name.
 std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method = "Move");
+
+// The loop of every delete command: the objects one after another, "'%s' is
+// deleting" on standard error before each when several were named, each
+// deletion awaited unless --async. The first error ends it; what was deleted
+// stays deleted. The result: nothing, or the operations kept (with --async,
+// or the one of a wait the user interrupted, which ends the loop), one alone
+// or a list.
+fendral::errors::Result<encoder::Value> DeleteEach(
+    const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
+    const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
+    const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send);
 
 // The self-check's view of a tree: every use of every command built here
 // (and of hand-written ones that are Described), with the command's path.

@@ -1,0 +1,27 @@
+#include <fmt/format.h>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/public/iam/iam.h"
+
+namespace cli::public_::iam {
+
+framework::Command CMD() {
+  return framework::Command{
+      .use = "iam",
+      .short_help = fmt::format("Manage {} Identity and Access Manager resources",
+                                buildtype::Get(buildtype::kPublic).Organization),
+      .sub_commands =
+          {
+              RoleCMD(),
+              ServiceAccountCMD(),
+              KeyCMD(),
+              AccessKeyCMD(),
+              ApiKeyCMD(),
+              UserAccountCMD(),
+              CreateTokenCMD(),
+              ServiceControlCMD(),
+          },
+  };
+}
+
+}  // namespace cli::public_::iam

@@ -1,0 +1,294 @@
+// The key subgroup: authorized keys of service accounts and of the
+// authenticated account; `key create` writes the new key into a key file.
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/enum_flags.h"
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/listcmd/list_cmd.h"
+#include "cli/pkg/public/iam/iam.h"
+#include "cli/pkg/public/iam/key_file.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/iamkey/key.h"
+#include "sdk/sdk.h"
+#include "zarvok/cloud/iam/v1/key_service.oru.pb.h"
+
+namespace cli::public_::iam {
+
+namespace {
+
+using framework::Args;
+using framework::Command;
+using framework::Context;
+using framework::Deps;
+using fendral::errors::Error;
+using fendral::errors::Result;
+using ::zarvok::cloud::iam::v1::Key;
+using ::zarvok::cloud::iam::v1::KeyServiceClient;
+namespace clierrors = framework::clierrors;
+namespace rc = resourcecmd;
+
+constexpr char kService[] = "zarvok.cloud.iam.v1.KeyService";
+
+std::string Method(const char* name) { return fmt::format("{}.{}", kService, name); }
+
+std::string KeySubject(const Key& key) {
+  switch (key.subject_case()) {
+    case Key::kUserAccountId:
+      return "userAccount:" + key.user_account_id();
+    case Key::kServiceAccountId:
+      return "serviceAccount:" + key.service_account_id();
+    default:
+      return "unexpected subject: <nil>";
+  }
+}
+
+void RegisterKeyTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<Key>({
+        {"ID", [](const Key& k) { return k.id(); }},
+        {"SUBJECT", KeySubject},
+        {"ALGORITHM", [](const Key& k) { return Key::Algorithm_Name(k.key_algorithm()); }},
+        {"CREATED AT",
+         [](const Key& k) { return k.has_created_at() ? encoder::PrintTimestamp(k.created_at()) : std::string(); }},
+    });
+  });
+}
+
+// Key ids as typed, positional or --id.
+class KeyCmdMultiple {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) { keys_.FlagArg = KeyDescription().BindNamelessArg(fs); }
+  Result<std::vector<std::string>> KeyIDs(const Context& ctx, sdk::SDK& sdk, const Args& args) {
+    auto resolvers = keys_.Resolver(args);
+    auto pointers = resolver::Pointers(resolvers);
+    ORU_RETURN_IF_ERROR(resolver::Resolve(ctx, sdk, pointers));
+    return keys_.IDs();
+  }
+
+ private:
+  resolver::MultipleObjectsNamelessArg keys_;
+};
+
+// The service account of a key command, when one of its flags was given.
+class KeyServiceAccountCmd {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) {
+    flags::CommandLineFlags flags(fs);
+    service_account_ = cmdcommon::descriptions::ServiceAccountDescription().BindFlag(flags);
+  }
+
+  // "" when neither --service-account-id nor --service-account-name was given.
+  Result<std::string> MaybeServiceAccountID(const Context& ctx, Deps& deps, const pkg::cmdline::FlagSet& fs) {
+    const auto& names = cmdcommon::descriptions::ServiceAccountDescription().Args.Full;
+    if (flags::CountFlagsChanged(fs, {names.ID, names.Name}) == 0) return std::string();
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(service_account_->Resolver(config));
+    auto pointers = resolver::Pointers(resolvers);
+    ORU_RETURN_IF_ERROR(resolver::Resolve(ctx, *sdk, pointers));
+    return service_account_->ID();
+  }
+
+ private:
+  std::shared_ptr<resolver::Flag> service_account_;
+};
+
+class KeyGet : public framework::BindRunner, public rc::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    keys_.BindFlags(fs);
+    fs.Bool(&full_, "full", "", false, "If set, public key field will be printed.");
+  }
+
+  Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args& args) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, keys_.KeyIDs(ctx, *sdk, args));
+    std::vector<Key> found;
+    for (const std::string& id : ids) {
+      ::zarvok::cloud::iam::v1::GetKeyRequest request;
+      request.set_key_id(id);
+      ORU_ASSIGN_OR_RETURN(Key key, sdk->ServiceClient<KeyServiceClient>().Get(ctx, request));
+      if (!full_) key.clear_public_key();
+      found.push_back(std::move(key));
+    }
+    if (found.size() == 1) return encoder::Value::Of(found.front());
+    return encoder::Value::List(found);
+  }
+
+  std::vector<rc::MethodUse> Uses() const override { return {{.method = Method("Get"), .request_fields = {"key_id"}}}; }
+
+ private:
+  KeyCmdMultiple keys_;
+  bool full_ = false;
+};
+
+class KeyList : public framework::BindRunner, public rc::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    flag_set_ = &fs;
+    service_account_.BindFlags(fs);
+    limit_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args&) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(std::string account, service_account_.MaybeServiceAccountID(ctx, deps, *flag_set_));
+    ::zarvok::cloud::iam::v1::ListKeysRequest request;
+    request.set_service_account_id(account);
+    ORU_ASSIGN_OR_RETURN(std::vector<Key> keys,
+                         sdk->ServiceClient<KeyServiceClient>().KeyIterator(ctx, request).Take(limit_.Limit));
+    return encoder::Value::List(keys);
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = Method("List"), .request_fields = {"service_account_id"}, .reply_fields = {"keys"}}};
+  }
+
+ private:
+  pkg::cmdline::FlagSet* flag_set_ = nullptr;
+  KeyServiceAccountCmd service_account_;
+  listcmd::Cmd limit_;
+};
+
+class KeyCreate : public framework::BindRunner, public rc::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    flag_set_ = &fs;
+    fs.String(&output_, "output", "o", "", "The path where the resulting IAM key should be written.");
+    fs.Bool(&user_account_, "user-account", "", false, "Key will be created for authenticated account.");
+    service_account_.BindFlags(fs);
+    fs.String(&description_, "description", "", "", "Specifies a textual description of the key.");
+    flags::CommandLineFlags flags(fs);
+    flags::EnumVar(flags, &algorithm_, "algorithm", Key::ALGORITHM_UNSPECIFIED,
+                   "Specifies key algorithm. Otherwise server default will be used.");
+  }
+
+  Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args&) override {
+    ORU_RETURN_IF_ERROR(Validate());
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(std::string account, service_account_.MaybeServiceAccountID(ctx, deps, *flag_set_));
+    // Claimed before the call: an unwritable path must not leave behind a key
+    // whose private half was never saved.
+    ORU_ASSIGN_OR_RETURN(std::unique_ptr<KeyFileOutput> file, KeyFileOutput::Open(output_));
+    ::zarvok::cloud::iam::v1::CreateKeyRequest request;
+    request.set_service_account_id(account);
+    request.set_description(description_);
+    request.set_key_algorithm(algorithm_);
+    ORU_ASSIGN_OR_RETURN(::zarvok::cloud::iam::v1::CreateKeyResponse response,
+                         sdk->ServiceClient<KeyServiceClient>().Create(ctx, request));
+    if (Error err = file->Write(sdk::iamkey::New(response))) {
+      const std::string& id = response.key().id();
+      return clierrors::WithMessagef(err,
+                                     "key '{}' was created, but its private key was not saved; delete the key "
+                                     "with '{} iam key delete {}' and create a new one",
+                                     id, buildtype::GetParams().BinName, id);
+    }
+    Key key = response.key();
+    key.clear_public_key();
+    return encoder::Value::Of(key);
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = Method("Create"),
+             .request_fields = {"service_account_id", "description", "key_algorithm"},
+             .reply_fields = {"key", "private_key"}}};
+  }
+
+ private:
+  Error Validate() const {
+    if (output_.empty()) return clierrors::New("Output file name must be specified in --output flag.");
+    const auto& names = cmdcommon::descriptions::ServiceAccountDescription().Args.Full;
+    return flags::ExactlyOneFlagChanged(*flag_set_, {"user-account", names.ID, names.Name});
+  }
+
+  pkg::cmdline::FlagSet* flag_set_ = nullptr;
+  KeyServiceAccountCmd service_account_;
+  bool user_account_ = false;
+  std::string output_;
+  std::string description_;
+  Key::Algorithm algorithm_ = Key::ALGORITHM_UNSPECIFIED;
+};
+
+// The key's account comes from flags only; a positional word is refused
+// rather than silently dropped.
+pkg::cmdline::ArgsRule NoAccountArgument() {
+  return [](const pkg::cmdline::Command&, const Args& args) -> Error {
+    if (args.empty()) return nullptr;
+    return fendral::errors::Plain(
+        fmt::format("unexpected argument '{}': the key's account is set by --user-account, --service-account-id "
+                    "or --service-account-name",
+                    args.front()));
+  };
+}
+
+const rc::Kind& KeyKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &KeyDescription(),
+      .service = kService,
+      .id_field = "key_id",
+      .naming = rc::Naming::kIdOnly,
+  };
+  return *kKind;
+}
+
+}  // namespace
+
+const resolver::Description& KeyDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description{
+      .Args = resolver::SimpleArgNames("key"),
+      .IDDescription = "key id.",
+  };
+  return *kDesc;
+}
+
+Command KeyCMD() {
+  RegisterKeyTable();
+  return Command{
+      .use = "key",
+      .aliases = {"keys"},
+      .short_help = "Manage IAM keys",
+      .long_help = "Manage IAM keys.\nIAM keys can be issued for authenticated user account or a service account.\n"
+                   "IAM key may be used to authorize service account in CLI and API.",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get <KEY-ID> [<KEY-ID>...] [Global Flags...]",
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about the specified IAM key",
+                  .bind_runner = std::make_shared<KeyGet>(),
+              },
+              Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List IAM keys for authenticated account or the specified service account",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = std::make_shared<KeyList>(),
+              },
+              Command{
+                  .use = "create [Flags...] [Global Flags...]",
+                  .short_help = "Create an IAM key for for authenticated account or the specified service account",
+                  .long_help = "Create an IAM key for for authenticated account or the specified service account.\n"
+                               "Created key will be written to file in JSON format.",
+                  .args = NoAccountArgument(),
+                  .bind_runner = std::make_shared<KeyCreate>(),
+              },
+              Command{
+                  .use = "delete <KEY-ID> [<KEY-ID>...] [Global Flags...]",
+                  .short_help = "Delete the specified IAM key",
+                  .bind_runner = rc::Delete(KeyKind(), {.wait = false}),
+              },
+          },
+  };
+}
+
+}  // namespace cli::public_::iam

@@ -1,0 +1,71 @@
+#include "cli/pkg/public/iam/key_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/fs/fs.h"
+#include "pkg/fs/path_error.h"
+
+namespace cli::public_::iam {
+
+namespace {
+
+namespace clierrors = framework::clierrors;
+
+fendral::errors::Error WriteFail(const std::string& path, const std::string& op, const std::string& file, int err) {
+  return clierrors::WithMessage(pkg::fs::MakePathError(op, file, err), fmt::format("file '{}' write fail", path));
+}
+
+// A file can be made in the directory of `path` (the writer's temporary file
+// goes there).
+fendral::errors::Error ProbeDirectory(const std::string& path) {
+  std::string tmpl = pkg::fs::Join(pkg::fs::Dir(path), "." + pkg::fs::Base(path) + ".probe-XXXXXX");
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return WriteFail(path, "open", tmpl, errno);
+  ::close(fd);
+  ::unlink(tmpl.c_str());
+  return nullptr;
+}
+
+}  // namespace
+
+fendral::errors::Result<std::unique_ptr<KeyFileOutput>> KeyFileOutput::Open(const std::string& path) {
+  ORU_RETURN_IF_ERROR(ProbeDirectory(path));
+  // O_NONBLOCK: a FIFO at the path must not hang the command.
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  bool created = true;
+  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = ::open(path.c_str(), kFlags | O_TRUNC);
+  }
+  if (fd < 0) {
+    // A link: the writer replaces it rather than writing through it.
+    if (errno != ELOOP) return WriteFail(path, "open", path, errno);
+  } else if (::fchmod(fd, 0600) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (created) ::unlink(path.c_str());
+    return WriteFail(path, "chmod", path, err);
+  }
+  return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, fd, created));
+}
+
+KeyFileOutput::~KeyFileOutput() {
+  if (fd_ >= 0) ::close(fd_);
+  if (created_ && !written_) ::unlink(path_.c_str());
+}
+
+fendral::errors::Error KeyFileOutput::Write(const sdk::iamkey::Key& key) {
+  ORU_RETURN_IF_ERROR(sdk::iamkey::WriteToJSONFile(path_, key));
+  written_ = true;
+  return nullptr;
+}
+
+}  // namespace cli::public_::iam

@@ -1,0 +1,129 @@
+// The service-account subgroup: the service accounts of the profile's folder
+// and who may act on each of them.
+#include <mutex>
+
+#include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/iam/iam.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "zarvok/cloud/iam/v1/service_account.pb.h"
+
+namespace cli::public_::iam {
+
+namespace {
+
+using framework::Command;
+using ::zarvok::cloud::iam::v1::ServiceAccount;
+namespace rc = resourcecmd;
+
+const rc::Kind& ServiceAccountKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &cmdcommon::descriptions::ServiceAccountDescription(),
+      .service = "zarvok.cloud.iam.v1.ServiceAccountService",
+      .id_field = "service_account_id",
+      .resource = "zarvok.cloud.iam.v1.ServiceAccount",
+  };
+  return *kKind;
+}
+
+void RegisterServiceAccountTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<ServiceAccount>({
+        {"ID", [](const ServiceAccount& sa) { return sa.id(); }},
+        {"NAME", [](const ServiceAccount& sa) { return sa.name(); }},
+    });
+  });
+}
+
+}  // namespace
+
+Command ServiceAccountCMD() {
+  RegisterServiceAccountTable();
+  const rc::Kind& kind = ServiceAccountKind();
+  const std::string one = "<SERVICE-ACCOUNT-NAME>|<SERVICE-ACCOUNT-ID>";
+  const std::string many = one + " [" + one + "...]";
+  const std::string description_usage = "Specifies a textual description of the service account.";
+  return Command{
+      .use = "service-account",
+      .aliases = {"service-accounts"},
+      .short_help = "Manage service accounts",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + many + " [Global Flags...]",
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about the specified service account",
+                  .bind_runner = rc::Get(kind),
+              },
+              Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List service accounts",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = rc::List(
+                      kind, {.items_field = "service_accounts", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
+              },
+              Command{
+                  .use = "create <SERVICE-ACCOUNT-NAME> [Flags...] [Global Flags...]",
+                  .short_help = "Create a service account",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Create(kind, {.name_usage = "A name of the service account.",
+                                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                   .fields = {{.flag = "description", .usage = description_usage}}}),
+              },
+              Command{
+                  .use = "update " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Update the specified service account",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Update(
+                      kind, {.fields = {{.flag = "new-name", .usage = "A new name of the service account.", .path = "name"},
+                                        {.flag = "description", .usage = description_usage}}}),
+              },
+              Command{
+                  .use = "delete " + many + " [Global Flags...]",
+                  .short_help = "Delete the specified service account",
+                  .bind_runner = rc::Delete(kind),
+              },
+              Command{
+                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List access bindings for ACCESSING the specified service account. To determine if a "
+                                "service account has an access to a resource, use list-access-bindings command for "
+                                "the corresponding resource",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::ListAccessBindings(kind),
+              },
+              Command{
+                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Set access bindings for ACCESSING the specified service account and DELETE all "
+                                "existing access bindings if there were any. To configure service account access to "
+                                "a resource use set-access-bindings command for the corresponding resource",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::SetAccessBindings(kind),
+              },
+              Command{
+                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Add access binding to ACCESS the specified service account as a resource. To "
+                                "configure service account access to a resource use add-access-binding command for "
+                                "the corresponding resource",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::UpdateAccessBinding(kind, true),
+              },
+              Command{
+                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Remove access binding for ACCESSING the specified service account as a resource. "
+                                "To configure service account access to a resource use remove-access-binding "
+                                "command for the corresponding resource",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::UpdateAccessBinding(kind, false),
+              },
+              Command{
+                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List operations for the specified service account",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::ListOperations(kind),
+              },
+          },
+  };
+}
+
+}  // namespace cli::public_::iam

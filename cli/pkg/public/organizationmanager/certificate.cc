@@ -1,0 +1,348 @@
+// The `certificate` subgroup of `federation saml`: the X.509 certificates of
+// a federation. A certificate named by name is looked up within the
+// federation that --federation-id or --federation-name gives, so the
+// federation is resolved first, in a lookup of its own.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/listcmd/list_cmd.h"
+#include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/public/organizationmanager/organizationmanager.h"
+#include "cli/pkg/public/organizationmanager/saml_helpers.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/cmdline/bash_completion_legacy.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+#include "zarvok/cloud/organizationmanager/v1/saml/certificate_service.oru.pb.h"
+
+namespace cli::public_::organizationmanager {
+
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+using framework::Args;
+using framework::Command;
+using framework::Context;
+using framework::Deps;
+namespace saml = ::zarvok::cloud::organizationmanager::v1::saml;
+using saml::Certificate;
+using saml::CertificateServiceClient;
+
+constexpr const char* kService = "zarvok.cloud.organizationmanager.v1.saml.CertificateService.";
+
+// The federation id of the command that asks, as resolved so far.
+using getFederationID = std::function<std::string()>;
+
+// The certificate kind, looked up within the federation `federation_id`
+// gives at the time a resolver is made.
+std::unique_ptr<resolver::Description> CertificateDescription(getFederationID federation_id) {
+  return std::make_unique<resolver::Description>(resolver::Description{
+      .Args = resolver::SimpleArgNames("certificate"),
+      .NameDescription = "Name of the certificate.",
+      .IDDescription = "ID of the certificate.",
+      .GetByNameResolver =
+          [federation_id](const config::Config&, std::string* out, const std::string& name) {
+            return sdk::sdkresolvers::OrganizationSamlCertificateResolver(
+                name, {sdk::sdkresolvers::Out(out), sdk::sdkresolvers::FederationID(federation_id())});
+          },
+      .GetByIDResolver =
+          [federation_id](std::string* out, const std::string& id) {
+            return resolver::OrganizationSamlCertificateArgResolver(
+                id, {sdk::sdkresolvers::Out(out), sdk::sdkresolvers::FederationID(federation_id())});
+          },
+  });
+}
+
+void RegisterCertificateTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<Certificate>({
+        {"ID", [](const Certificate& c) { return c.id(); }},
+        {"NAME", [](const Certificate& c) { return c.name(); }},
+        {"DESCRIPTION", [](const Certificate& c) { return c.description(); }},
+        // The time message as it stands, not formatted as a date.
+        {"CREATED_AT", [](const Certificate& c) { return OneLineText(c.created_at()); }},
+    });
+  });
+}
+
+using resolver::ResolveAll;
+
+// The federation flags of a command: --federation-id, --federation-name.
+class FederationFlagCommand : public framework::BindRunner {
+ protected:
+  void BindFederationFlag(pkg::cmdline::FlagSet& fs) {
+    flags::CommandLineFlags set(fs);
+    federation_ = FederationDescription().BindFlag(set);
+  }
+  // SDK, configuration, then the federation flag in a lookup of its own.
+  Error StartAndResolveFederation(const Context& ctx, Deps& deps, bool optional) {
+    ORU_RETURN_IF_ERROR(run_.Load(ctx, deps));
+    std::vector<resolver::Option> options;
+    if (optional) options.push_back(resolver::Optional());
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(federation_->Resolver(run_.config, options));
+    return ResolveAll(ctx, *run_.sdk, resolvers);
+  }
+  CertificateServiceClient Client() { return run_.sdk->ServiceClient<CertificateServiceClient>(); }
+
+  RunStart run_;
+  std::shared_ptr<resolver::Flag> federation_;
+};
+
+// One certificate within the optional federation.
+class CertificateArgCommand : public FederationFlagCommand {
+ protected:
+  void BindCertificate(pkg::cmdline::FlagSet& fs) {
+    BindFederationFlag(fs);
+    description_ = CertificateDescription([this] { return federation_->ID(); });
+    flags::CommandLineFlags set(fs);
+    certificate_ = description_->BindArg(set);
+  }
+  Error StartAndResolve(const Context& ctx, Deps& deps, const Args& args) {
+    ORU_RETURN_IF_ERROR(StartAndResolveFederation(ctx, deps, /*optional=*/true));
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(certificate_->Resolver(run_.config, args));
+    return ResolveAll(ctx, *run_.sdk, resolvers);
+  }
+
+  std::unique_ptr<resolver::Description> description_;
+  std::shared_ptr<resolver::Arg> certificate_;
+};
+
+// Any number of certificates within the optional federation.
+class CertificateArgsCommand : public FederationFlagCommand {
+ protected:
+  void BindCertificates(pkg::cmdline::FlagSet& fs) {
+    BindFederationFlag(fs);
+    description_ = CertificateDescription([this] { return federation_->ID(); });
+    flags::CommandLineFlags set(fs);
+    certificates_.FlagArg = description_->BindArg(set);
+  }
+  Result<std::vector<std::string>> StartAndResolve(const Context& ctx, Deps& deps, const Args& args) {
+    ORU_RETURN_IF_ERROR(StartAndResolveFederation(ctx, deps, /*optional=*/true));
+    ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run_.sdk, certificates_.Resolver(run_.config, args)));
+    return certificates_.IDs();
+  }
+
+  std::unique_ptr<resolver::Description> description_;
+  resolver::MultipleObjectsArg certificates_;
+};
+
+class CertificateGet : public CertificateArgsCommand {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { BindCertificates(fs); }
+
+  Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args& args) override {
+    ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, StartAndResolve(ctx, deps, args));
+    std::vector<Certificate> found;
+    for (const std::string& id : ids) {
+      saml::GetCertificateRequest req;
+      req.set_certificate_id(id);
+      ORU_ASSIGN_OR_RETURN(Certificate certificate, Client().Get(ctx, req));
+      found.push_back(std::move(certificate));
+    }
+    if (found.size() == 1) return encoder::Value::Of(found.front());
+    return encoder::Value::List(found);
+  }
+};
+
+class CertificateCreate : public FederationFlagCommand, public resourcecmd::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindFederationFlag(fs);
+    name_.BindFlags(fs, "A name of the certificate.");
+    fs.String(&description_, "description", "", "", "Specifies a textual description of the certificate.");
+    fs.String(&certificate_file_, "certificate-file", "", "",
+              "Path to X.509 certificate file to associate with selected federation.");
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args& args) override {
+    ORU_RETURN_IF_ERROR(StartAndResolveFederation(ctx, deps, /*optional=*/false));
+    ORU_RETURN_IF_ERROR(name_.Parse(args));
+    saml::CreateCertificateRequest req;
+    if (!certificate_file_.empty()) {
+      ORU_ASSIGN_OR_RETURN(*req.mutable_data(), metadata::LoadFileString(certificate_file_));
+    }
+    req.set_federation_id(federation_->ID());
+    req.set_name(name_.Value());
+    req.set_description(description_);
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(Client().Create(ctx, req));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = std::string(kService) + "Create",
+             .request_fields = {"federation_id", "name", "description", "data"}}};
+  }
+
+ private:
+  argname::ArgName name_;
+  std::string description_;
+  std::string certificate_file_;
+  opwait::Syncer syncer_ = opwait::Syncer::For<Certificate>();
+};
+
+class CertificateUpdate : public CertificateArgCommand, public resourcecmd::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindCertificate(fs);
+    fs.String(&new_name_, "new-name", "", "", "A new name of the certificate.");
+    fs.String(&description_, "description", "", "", "Specifies a textual description of the certificate.");
+    fs.String(&certificate_file_, "certificate-file", "", "",
+              "Path to X.509 certificate file to associate with selected federation.");
+    (void)fs.SetAnnotation("certificate-file", pkg::cmdline::kBashCompFilenameExt, {"pem", "crt"});
+    syncer_.BindFlags(fs);
+    mask_ = flags::MaskFlagSet(fs);
+  }
+
+  Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args& args) override {
+    saml::UpdateCertificateRequest req;
+    // The mask comes first: a command with nothing to change touches nothing.
+    ORU_ASSIGN_OR_RETURN(*req.mutable_update_mask(), mask_.UpdateMaskFromFlags(MaskTable(), req));
+    ORU_RETURN_IF_ERROR(StartAndResolve(ctx, deps, args));
+    if (!certificate_file_.empty()) {
+      ORU_ASSIGN_OR_RETURN(*req.mutable_data(), metadata::LoadFileString(certificate_file_));
+    }
+    req.set_certificate_id(certificate_->ID());
+    req.set_name(new_name_);
+    req.set_description(description_);
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(Client().Update(ctx, req));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    resourcecmd::MethodUse use{.method = std::string(kService) + "Update",
+                               .request_fields = {"certificate_id", "update_mask", "name", "description", "data"}};
+    for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
+    return {use};
+  }
+
+ private:
+  static const flags::MaskTable& MaskTable() {
+    static const flags::MaskTable* const kTable = new flags::MaskTable{
+        {"new-name", "name"}, {"description", "description"}, {"certificate-file", "data"}};
+    return *kTable;
+  }
+
+  std::string new_name_;
+  std::string description_;
+  std::string certificate_file_;
+  opwait::Syncer syncer_ = opwait::Syncer::For<Certificate>();
+  flags::MaskFlagSet mask_;
+};
+
+class CertificateDelete : public CertificateArgsCommand {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindCertificates(fs);
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args& args) override {
+    ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, StartAndResolve(ctx, deps, args));
+    return resourcecmd::DeleteEach(ctx, deps, args, ids, syncer_, [&](const std::string& id) {
+      saml::DeleteCertificateRequest req;
+      req.set_certificate_id(id);
+      return Client().Delete(ctx, req);
+    });
+  }
+
+ private:
+  opwait::EmptySyncerCmd syncer_;
+};
+
+class CertificateListOperations : public CertificateArgCommand {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindCertificate(fs);
+    limit_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args& args) override {
+    ORU_RETURN_IF_ERROR(StartAndResolve(ctx, deps, args));
+    saml::ListCertificateOperationsRequest req;
+    req.set_certificate_id(certificate_->ID());
+    ORU_ASSIGN_OR_RETURN(auto operations, Client().CertificateOperationsIterator(ctx, req).Take(limit_.Limit));
+    return encoder::Value::List(operations);
+  }
+
+ private:
+  listcmd::Cmd limit_;
+};
+
+const resourcecmd::Kind& CertificateKind() {
+  static const resourcecmd::Kind* const kKind = new resourcecmd::Kind{
+      .service = "zarvok.cloud.organizationmanager.v1.saml.CertificateService",
+      .id_field = "certificate_id",
+      .resource = "zarvok.cloud.organizationmanager.v1.saml.Certificate",
+  };
+  return *kKind;
+}
+
+}  // namespace
+
+Command certificateCommand() {
+  RegisterCertificateTable();
+  const std::string one = "<CERTIFICATE-NAME>|<CERTIFICATE-ID>";
+  const std::string many = one + " [" + one + "...]";
+  return Command{
+      .use = "certificate",
+      .aliases = {"certificates"},
+      .short_help = "Manage certificates for the SAML-compatible identity federation",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + many + " [Global Flags...]",
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about the specified certificate",
+                  .bind_runner = std::make_shared<CertificateGet>(),
+              },
+              Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List certificates",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = resourcecmd::List(
+                      CertificateKind(),
+                      {.items_field = "certificates",
+                       .references = {{.description = &FederationDescription(), .path = "federation_id"}}}),
+              },
+              Command{
+                  .use = "create <CERTIFICATE-NAME> [Flags...] [Global Flags...]",
+                  .short_help = "Create a certificate",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = std::make_shared<CertificateCreate>(),
+              },
+              Command{
+                  .use = "update " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Update the specified certificate",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = std::make_shared<CertificateUpdate>(),
+              },
+              Command{
+                  .use = "delete " + many + " [Global Flags...]",
+                  .short_help = "Delete the specified certificate",
+                  .bind_runner = std::make_shared<CertificateDelete>(),
+              },
+              Command{
+                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List operations for the specified certificate",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = std::make_shared<CertificateListOperations>(),
+              },
+          },
+  };
+}
+
+}  // namespace cli::public_::organizationmanager

@@ -1,0 +1,147 @@
+// The `federation` subgroup: SAML federations (with their certificates) and
+// group mappings; the federation kind's names and lookups; the federation
+// tables.
+#include <mutex>
+#include <string>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/organizationmanager/federation_commands.h"
+#include "cli/pkg/public/organizationmanager/organizationmanager.h"
+#include "cli/pkg/public/organizationmanager/saml_helpers.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+#include "zarvok/cloud/organizationmanager/v1/saml/federation.pb.h"
+#include "zarvok/cloud/organizationmanager/v1/user_account.pb.h"
+
+namespace cli::public_::organizationmanager {
+
+namespace {
+
+using framework::Command;
+using ::zarvok::cloud::organizationmanager::v1::UserAccount;
+using ::zarvok::cloud::organizationmanager::v1::saml::Federation;
+
+void RegisterFederationTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<Federation>({
+        {"ID", [](const Federation& f) { return f.id(); }},
+        {"NAME", [](const Federation& f) { return f.name(); }},
+        {"ISSUER", [](const Federation& f) { return f.issuer(); }},
+        {"COOKIE AGE", [](const Federation& f) { return OneLineText(f.cookie_max_age()); }},
+        {"CREATE ACCOUNTS", [](const Federation& f) { return f.auto_create_account_on_login(); }},
+        {"BINDING", [](const Federation& f) { return f.sso_binding(); }},
+        {"SSO URL", [](const Federation& f) { return f.sso_url(); }},
+        {"NAME IDS",
+         [](const Federation& f) {
+           return std::string(f.case_insensitive_name_ids() ? "case insensitive" : "case sensitive");
+         }},
+        // A federation without settings shows the empty settings message.
+        {"SECURITY SETTINGS", [](const Federation& f) { return OneLineText(f.security_settings()); }},
+    });
+    encoder::MustRegisterTableEncoder<UserAccount>({
+        {"ID", [](const UserAccount& a) { return a.id(); }},
+        {"NAME ID",
+         [](const UserAccount& a) { return a.has_saml_user_account() ? a.saml_user_account().name_id() : ""; }},
+    });
+  });
+}
+
+}  // namespace
+
+const resolver::Description& FederationDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description{
+      .Args = resolver::SimpleArgNames("federation"),
+      .NameDescription = "federation name.",
+      .IDDescription = "federation id.",
+      .GetByNameResolver =
+          [](const config::Config& config, std::string* out, const std::string& name) {
+            return resolver::NameInOrganizationResolver(name, config.OrganizationID,
+                                                        sdk::sdkresolvers::OrganizationSamlFederationResolver,
+                                                        {sdk::sdkresolvers::Out(out)});
+          },
+      .GetByIDResolver =
+          [](std::string* out, const std::string& id) {
+            return resolver::OrganizationSamlFederationArgResolver(id, {sdk::sdkresolvers::Out(out)});
+          },
+  };
+  return *kDesc;
+}
+
+Command federationCommand() {
+  return Command{
+      .use = "federation",
+      .aliases = {"federations"},
+      .short_help = "Manage federations",
+      .sub_commands = {samlCommand(), groupMappingCommand()},
+  };
+}
+
+Command samlCommand() {
+  RegisterFederationTables();
+  const std::string one = "<FEDERATION-NAME>|<FEDERATION-ID>";
+  const std::string many = one + " [" + one + "...]";
+  return Command{
+      .use = "saml",
+      .short_help = "Manage SAML-compatible identity federations",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + many + " [Global Flags...]",
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about the specified federation",
+                  .bind_runner = NewFederationGet(),
+              },
+              Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List federations",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = NewFederationList(),
+              },
+              Command{
+                  .use = "create <FEDERATION-NAME> [Flags...] [Global Flags...]",
+                  .short_help = "Create a federation",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = NewFederationCreate(),
+              },
+              Command{
+                  .use = "update " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Update the specified federation",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = NewFederationUpdate(),
+              },
+              Command{
+                  .use = "delete " + many + " [Global Flags...]",
+                  .short_help = "Delete the specified federation",
+                  .bind_runner = NewFederationDelete(),
+              },
+              Command{
+                  .use = "add-user-accounts " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Add user accounts to the specified federation",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = NewFederationAddUserAccounts(),
+              },
+              Command{
+                  .use = "delete-user-accounts " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Delete user accounts from the specified federation",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = NewFederationDeleteUserAccounts(),
+              },
+              Command{
+                  .use = "list-user-accounts " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List user accounts of the specified federation",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = NewFederationListUserAccounts(),
+              },
+              Command{
+                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List operations for the specified federation",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = NewFederationListOperations(),
+              },
+              certificateCommand(),
+          },
+  };
+}
+
+}  // namespace cli::public_::organizationmanager

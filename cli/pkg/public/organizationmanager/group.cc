@@ -1,0 +1,163 @@
+// The group subgroup of organization-manager: groups of subjects inside one
+// organization, their members and access bindings.
+#include <mutex>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/organizationmanager/group_commands.h"
+#include "cli/pkg/public/organizationmanager/organizationmanager.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/cmdline/command.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+#include "zarvok/cloud/organizationmanager/v1/group.pb.h"
+#include "zarvok/cloud/organizationmanager/v1/group_service.pb.h"
+
+namespace cli::public_::organizationmanager {
+
+namespace {
+
+using framework::Command;
+using ::zarvok::cloud::organizationmanager::v1::Group;
+using ::zarvok::cloud::organizationmanager::v1::GroupMember;
+namespace rc = resourcecmd;
+
+const rc::Kind& GroupKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &GroupDescription(),
+      .service = "zarvok.cloud.organizationmanager.v1.GroupService",
+      .id_field = "group_id",
+      .resource = "zarvok.cloud.organizationmanager.v1.Group",
+  };
+  return *kKind;
+}
+
+void RegisterGroupTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<Group>({
+        {"ID", [](const Group& g) { return g.id(); }},
+        {"NAME", [](const Group& g) { return g.name(); }},
+    });
+    encoder::MustRegisterTableEncoder<GroupMember>({
+        {"SUBJECT TYPE", [](const GroupMember& m) { return m.subject_type(); }},
+        {"SUBJECT ID", [](const GroupMember& m) { return m.subject_id(); }},
+    });
+  });
+}
+
+}  // namespace
+
+const resolver::Description& GroupDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description{
+      .Args = resolver::SimpleArgNames("group"),
+      .NameDescription = "group name.",
+      .IDDescription = "group id.",
+      .GetByNameResolver =
+          [](const config::Config& config, std::string* out, const std::string& name) {
+            return resolver::NameInOrganizationResolver(name, config.OrganizationID,
+                                                        sdk::sdkresolvers::OrganizationGroupResolver,
+                                                        {sdk::sdkresolvers::Out(out)});
+          },
+      .GetByIDResolver =
+          [](std::string* out, const std::string& id) {
+            return resolver::OrganizationGroupArgResolver(id, {sdk::sdkresolvers::Out(out)});
+          },
+  };
+  return *kDesc;
+}
+
+Command groupCommand() {
+  RegisterGroupTables();
+  const std::string one = "<GROUP-NAME>|<GROUP-ID>";
+  const std::string many = one + " [" + one + "...]";
+  const auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
+  return Command{
+      .use = "group",
+      .aliases = {"groups"},
+      .short_help = "Manage groups in organizations",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + many + " [Global Flags...]",
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about the specified group",
+                  .bind_runner = NewGroupGet(),
+              },
+              Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List groups",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = rc::List(GroupKind(), {.items_field = "groups",
+                                                        .scope = {rc::ScopeSource::kOrganization, "organization_id"}}),
+              },
+              Command{
+                  .use = "create <GROUP-NAME> [Flags...] [Global Flags...]",
+                  .short_help = "Create a group",
+                  .args = at_most_one(),
+                  .bind_runner = NewGroupCreate(),
+              },
+              Command{
+                  .use = "update " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Update the specified group",
+                  .args = at_most_one(),
+                  .bind_runner = NewGroupUpdate(),
+              },
+              Command{
+                  .use = "delete " + many + " [Global Flags...]",
+                  .short_help = "Delete the specified group",
+                  .bind_runner = NewGroupDelete(),
+              },
+              Command{
+                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List operations for the specified group",
+                  .args = at_most_one(),
+                  .bind_runner = NewGroupListOperations(),
+              },
+              Command{
+                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List access bindings for the specified group",
+                  .args = at_most_one(),
+                  .bind_runner = NewGroupAccessBindingsList(),
+              },
+              Command{
+                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Set access bindings for the specified group and delete all existing access "
+                                "bindings if there were any",
+                  .args = at_most_one(),
+                  .bind_runner = NewGroupAccessBindingsSet(),
+              },
+              Command{
+                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Add access binding for the specified group",
+                  .args = at_most_one(),
+                  .bind_runner = NewGroupAccessBindingUpdate(true),
+              },
+              Command{
+                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Remove access binding for the specified group",
+                  .args = at_most_one(),
+                  .bind_runner = NewGroupAccessBindingUpdate(false),
+              },
+              Command{
+                  .use = "list-members " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List members of the specified group",
+                  .args = at_most_one(),
+                  .bind_runner = NewGroupListMembers(),
+              },
+              Command{
+                  .use = "add-members " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Add members to the specified group",
+                  .args = at_most_one(),
+                  .bind_runner = NewGroupMembersUpdate(true),
+              },
+              Command{
+                  .use = "remove-members " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Remove members from the specified group",
+                  .args = at_most_one(),
+                  .bind_runner = NewGroupMembersUpdate(false),
+              },
+          },
+  };
+}
+
+}  // namespace cli::public_::organizationmanager

@@ -1,0 +1,121 @@
+// The OS Login settings of an organization: shown and changed. The
+// organization is --organization-id or the profile's.
+#include "cli/pkg/cmdcommon/organization.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/organizationmanager/oslogin/oslogin.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/sdk.h"
+#include "zarvok/cloud/organizationmanager/v1/os_login_service.oru.pb.h"
+
+namespace cli::public_::organizationmanager::oslogin {
+
+namespace {
+
+using fendral::errors::Result;
+using framework::Command;
+namespace om = ::zarvok::cloud::organizationmanager::v1;
+namespace rc = resourcecmd;
+
+constexpr const char* kGetSettings = "zarvok.cloud.organizationmanager.v1.OsLoginService.GetSettings";
+constexpr const char* kUpdateSettings = "zarvok.cloud.organizationmanager.v1.OsLoginService.UpdateSettings";
+
+class SettingsGet : public framework::BindRunner, public rc::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { organization_.BindFlags(fs); }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    om::GetOsLoginSettingsRequest request;
+    request.set_organization_id(organization_.GetOrganizationID(config));
+    ORU_ASSIGN_OR_RETURN(om::OsLoginSettings settings,
+                         sdk->ServiceClient<om::OsLoginServiceClient>().GetSettings(ctx, request));
+    return encoder::Value::Of(settings);
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = kGetSettings, .request_fields = {"organization_id"}}};
+  }
+
+ private:
+  cmdcommon::OrganizationCmd organization_;
+};
+
+// Both settings parts are always sent with the switches' values; the mask,
+// made of the switches given, decides which of them apply.
+class SettingsUpdate : public framework::BindRunner, public rc::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    organization_.BindFlags(fs);
+    syncer_.BindFlags(fs);
+    fs.Bool(&ssh_certificates_enabled_, "ssh-certificates-enabled", "", false,
+            "Enables access to virtual machines with SSH certificates.");
+    fs.Bool(&ssh_user_keys_enabled_, "ssh-user-keys-enabled", "", false,
+            "Enables access to virtual machines with SSH keys uploaded for a subject.");
+    fs.Bool(&allow_manage_own_keys_, "allow-manage-own-keys", "", false, "Allow users to manage there own SSH keys.");
+    flag_set_ = flags::MaskFlagSet(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
+    om::UpdateOsLoginSettingsRequest request;
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), flag_set_.UpdateMaskFromFlags(MaskTable(), request));
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    auto waiter = syncer_.Sync(ctx, deps);
+    request.set_organization_id(organization_.GetOrganizationID(config));
+    request.mutable_user_ssh_key_settings()->set_enabled(ssh_user_keys_enabled_);
+    request.mutable_user_ssh_key_settings()->set_allow_manage_own_keys(allow_manage_own_keys_);
+    request.mutable_ssh_certificate_settings()->set_enabled(ssh_certificates_enabled_);
+    return waiter.Wait(sdk->ServiceClient<om::OsLoginServiceClient>().UpdateSettings(ctx, request));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    rc::MethodUse use{.method = kUpdateSettings,
+                      .request_fields = {"organization_id", "update_mask", "user_ssh_key_settings.enabled",
+                                         "user_ssh_key_settings.allow_manage_own_keys",
+                                         "ssh_certificate_settings.enabled"}};
+    for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
+    return {use};
+  }
+
+ private:
+  static flags::MaskTable MaskTable() {
+    return {
+        {"ssh-certificates-enabled", "ssh_certificate_settings.enabled"},
+        {"ssh-user-keys-enabled", "user_ssh_key_settings.enabled"},
+        {"allow-manage-own-keys", "user_ssh_key_settings.allow_manage_own_keys"},
+    };
+  }
+
+  cmdcommon::OrganizationCmd organization_;
+  opwait::EmptySyncerCmd syncer_;
+  flags::MaskFlagSet flag_set_;
+  bool ssh_certificates_enabled_ = false;
+  bool ssh_user_keys_enabled_ = false;
+  bool allow_manage_own_keys_ = false;
+};
+
+}  // namespace
+
+Command getSettingsCommand() {
+  return Command{
+      .use = "get-settings [Flags...] [Global Flags...]",
+      .aliases = {"describe", "show"},
+      .short_help = "Show information about OS Login settings for the specified organization.",
+      .args = pkg::cmdline::NoArgs(),
+      .bind_runner = std::make_shared<SettingsGet>(),
+  };
+}
+
+Command updateSettingsCommand() {
+  return Command{
+      .use = "update-settings [Flags...] [Global Flags...]",
+      .short_help = "Update OS Login settings for the specified organization.",
+      .args = pkg::cmdline::NoArgs(),
+      .bind_runner = std::make_shared<SettingsUpdate>(),
+  };
+}
+
+}  // namespace cli::public_::organizationmanager::oslogin

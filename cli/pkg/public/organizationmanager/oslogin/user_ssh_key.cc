@@ -1,0 +1,197 @@
+// The user-ssh-key subgroup: SSH public keys uploaded for a subject of an
+// organization. Keys are named by id only and the ids are used as typed.
+#include <mutex>
+#include <optional>
+
+#include <google/protobuf/timestamp.pb.h>
+
+#include "cli/pkg/cmdcommon/organization.h"
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/flags/optional_values.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/organizationmanager/oslogin/oslogin.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/sdk.h"
+#include "zarvok/cloud/organizationmanager/v1/user_ssh_key_service.oru.pb.h"
+
+namespace cli::public_::organizationmanager::oslogin {
+
+namespace {
+
+using fendral::errors::Result;
+using framework::Command;
+using ::zarvok::cloud::organizationmanager::v1::UserSshKey;
+namespace om = ::zarvok::cloud::organizationmanager::v1;
+namespace rc = resourcecmd;
+
+constexpr const char* kService = "zarvok.cloud.organizationmanager.v1.UserSshKeyService";
+constexpr const char* kSubjectUsage = "The ID of the subject who owns the key.";
+
+const rc::Kind& UserSSHKeyKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &userKeyDescription(),
+      .service = kService,
+      .id_field = "user_ssh_key_id",
+      .resource = "zarvok.cloud.organizationmanager.v1.UserSshKey",
+      .naming = rc::Naming::kIdOnly,
+  };
+  return *kKind;
+}
+
+void RegisterUserSSHKeyTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<UserSshKey>({
+        {"ID", [](const UserSshKey& k) { return k.id(); }},
+        {"NAME", [](const UserSshKey& k) { return k.name(); }},
+        {"ORGANIZATION_ID", [](const UserSshKey& k) { return k.organization_id(); }},
+        {"SUBJECT_ID", [](const UserSshKey& k) { return k.subject_id(); }},
+        {"FINGERPRINT", [](const UserSshKey& k) { return k.fingerprint(); }},
+        {"CREATED_AT", encoder::AsTimestamp(&UserSshKey::created_at)},
+        {"EXPIRES_AT", encoder::AsTimestamp(&UserSshKey::expires_at)},
+    });
+  });
+}
+
+class UserSSHKeyCreate : public framework::BindRunner, public rc::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    organization_.BindFlags(fs);
+    syncer_.BindFlags(fs);
+    fs.String(&name_, "name", "", "", "A name for the SSH key.");
+    fs.String(&subject_id_, "subject-id", "", "", kSubjectUsage);
+    fs.String(&data_, "data", "", "", "SSH public key.");
+    flags::TimestampVar(fs, flags::MessageSlot::Of(&expires_at_), "expires-at", nullptr,
+                        "The date/time after which the key is considered expired.");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    auto waiter = syncer_.Sync(ctx, deps);
+    om::CreateUserSshKeyRequest request;
+    request.set_organization_id(organization_.GetOrganizationID(config));
+    request.set_subject_id(subject_id_);
+    request.set_name(name_);
+    request.set_data(data_);
+    if (expires_at_) *request.mutable_expires_at() = *expires_at_;
+    return waiter.Wait(sdk->ServiceClient<om::UserSshKeyServiceClient>().Create(ctx, request));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = std::string(kService) + ".Create",
+             .request_fields = {"organization_id", "subject_id", "name", "data", "expires_at"}}};
+  }
+
+ private:
+  cmdcommon::OrganizationCmd organization_;
+  opwait::EmptySyncerCmd syncer_;
+  std::string subject_id_;
+  std::string name_;
+  std::string data_;
+  std::optional<google::protobuf::Timestamp> expires_at_;
+};
+
+class UserSSHKeyUpdate : public framework::BindRunner, public rc::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    syncer_.BindFlags(fs);
+    key_ = userKeyDescription().BindNamelessArg(fs);
+    fs.String(&name_, "new-name", "", "", "A new name for the SSH key.");
+    flags::TimestampVar(fs, flags::MessageSlot::Of(&expires_at_), "expires-at", nullptr,
+                        "A new date/time after which the key is considered expired.");
+    flag_set_ = flags::MaskFlagSet(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    om::UpdateUserSshKeyRequest request;
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), flag_set_.UpdateMaskFromFlags(MaskTable(), request));
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(key_->Resolver(args));
+    std::vector<sdk::Resolver*> pointers = resolver::Pointers(resolvers);
+    ORU_RETURN_IF_ERROR(resolver::Resolve(ctx, *sdk, pointers));
+    auto waiter = syncer_.Sync(ctx, deps);
+    request.set_user_ssh_key_id(key_->ID());
+    request.set_name(name_);
+    if (expires_at_) *request.mutable_expires_at() = *expires_at_;
+    return waiter.Wait(sdk->ServiceClient<om::UserSshKeyServiceClient>().Update(ctx, request));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    rc::MethodUse use{.method = std::string(kService) + ".Update",
+                      .request_fields = {"user_ssh_key_id", "name", "expires_at", "update_mask"}};
+    for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
+    return {use};
+  }
+
+ private:
+  static flags::MaskTable MaskTable() { return {{"new-name", "name"}, {"expires-at", "expires_at"}}; }
+
+  std::shared_ptr<resolver::NamelessArg> key_;
+  opwait::EmptySyncerCmd syncer_;
+  flags::MaskFlagSet flag_set_;
+  std::string name_;
+  std::optional<google::protobuf::Timestamp> expires_at_;
+};
+
+}  // namespace
+
+const resolver::Description& userKeyDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description{
+      .Args = resolver::SimpleArgNames("user-ssh-key"),
+      .IDDescription = "User SSH key id.",
+  };
+  return *kDesc;
+}
+
+Command userSSHKeyCommand() {
+  RegisterUserSSHKeyTable();
+  const rc::Kind& kind = UserSSHKeyKind();
+  const std::string many = "<USER-SSH-KEY-ID> [<USER-SSH-KEY-ID>...]";
+  return Command{
+      .use = "user-ssh-key",
+      .aliases = {"user-ssh-keys"},
+      .short_help = "Manage organizations",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + many + " [Global Flags...]",
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about the specified SSH key",
+                  .bind_runner = rc::Get(kind),
+              },
+              Command{
+                  .use = "create [Flags...] [Global Flags...]",
+                  .short_help = "Create a user SSH key",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = std::make_shared<UserSSHKeyCreate>(),
+              },
+              Command{
+                  .use = "update <USER-SSH-KEY-ID> [Flags...] [Global Flags...]",
+                  .short_help = "Update the specified SSH key",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = std::make_shared<UserSSHKeyUpdate>(),
+              },
+              Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List SSH keys",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = rc::List(kind, {.items_field = "ssh_keys",
+                                                 .scope = {rc::ScopeSource::kOrganization, "organization_id"},
+                                                 .fields = {{.flag = "subject-id", .usage = kSubjectUsage}}}),
+              },
+              Command{
+                  .use = "delete " + many + " [Global Flags...]",
+                  .short_help = "Delete the specified SSH key",
+                  .bind_runner = rc::Delete(kind),
+              },
+          },
+  };
+}
+
+}  // namespace cli::public_::organizationmanager::oslogin

@@ -1,0 +1,529 @@
+// The iam key commands end to end: authorized keys written into key files
+// that a profile then signs its token requests with, API keys and access
+// keys whose secrets reach standard output once and never the trace log.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sdk/iamkey/key.h"
+#include "tests/support/cli_cases.h"
+#include "tests/testcloud/iam_handlers.h"
+#include "tests/testcloud/iam_tokens.h"
+#include "zarvok/cloud/iam/v1/api_key.pb.h"
+#include "zarvok/cloud/iam/v1/awscompatibility/access_key.pb.h"
+#include "zarvok/cloud/iam/v1/key.pb.h"
+#include "zarvok/cloud/iam/v1/key_service.pb.h"
+#include "zarvok/cloud/iam/v1/service_account.pb.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::RecordedCall;
+using tests::testcloud::Reply;
+using tests::testcloud::TestCloud;
+namespace iam = zarvok::cloud::iam::v1;
+namespace aws = zarvok::cloud::iam::v1::awscompatibility;
+
+std::vector<std::string> Iam(std::vector<std::string> args) {
+  args.insert(args.begin(), "iam");
+  return args;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class IamKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    tests::testcloud::InstallIamHandlers(*cloud_);
+    auto sa = std::make_unique<iam::ServiceAccount>();
+    sa->set_id("sa1");
+    sa->set_folder_id("f1");
+    sa->set_name("robot");
+    cloud_->Put("zarvok.cloud.iam.v1.ServiceAccountService", std::move(sa));
+    dir_ = MakeTempDir();
+  }
+
+  void PutKey(const std::string& id, const std::string& account, iam::Key::Algorithm algorithm) {
+    auto key = std::make_unique<iam::Key>();
+    key->set_id(id);
+    key->set_service_account_id(account);
+    key->mutable_created_at()->set_seconds(1700000000);
+    key->set_key_algorithm(algorithm);
+    key->set_public_key("-----BEGIN PUBLIC KEY-----\nPUB-" + id + "\n-----END PUBLIC KEY-----\n");
+    cloud_->Put("zarvok.cloud.iam.v1.KeyService", std::move(key));
+  }
+
+  // The text of the one trace log of a run made with --trace-log.
+  std::string TraceLog() const { return Read(dir_ + "/trace.log"); }
+
+  std::unique_ptr<TestCloud> cloud_;
+  std::string dir_;
+};
+
+TEST_F(IamKeysTest, CreateWritesAPrivateKeyFileAndPrintsNoKeyMaterial) {
+  const std::string file = dir_ + "/key.json";
+  auto r = RunCase(*cloud_, {.args = Iam({"key", "create", "--folder-id", "f1", "--service-account-name", "robot",
+                                          "-o", file, "--description", "ci", "--algorithm", "rsa-4096",
+                                          "--trace-log", dir_ + "/trace.log"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto calls = RecordedCalls(*cloud_);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].request, R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})");
+  EXPECT_EQ(calls[1].request,
+            R"({"service_account_id":"sa1","description":"ci","key_algorithm":"RSA_4096"})");
+
+  EXPECT_EQ(ModeOf(file), 0600u);
+  auto key = sdk::iamkey::ReadFromJSONFile(file);
+  ASSERT_TRUE(key.ok()) << fendral::errors::TextOf(key.error());
+  EXPECT_EQ(key->subject_id, "sa1");
+  EXPECT_EQ(key->description, "ci");
+  EXPECT_EQ(key->key_algorithm, sdk::iamkey::kRsa4096);
+  EXPECT_TRUE(Contains(key->private_key, "PRIVATE KEY"));
+  EXPECT_TRUE(Contains(key->public_key, "PUBLIC KEY"));
+
+  // Standard output shows the key record without either half of the pair.
+  EXPECT_TRUE(Contains(r.out, "id: " + key->id + "\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "service_account_id: sa1\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "key_algorithm: RSA_4096\n")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "KEY-----")) << r.out;
+  EXPECT_FALSE(Contains(TraceLog(), "PRIVATE KEY")) << "the trace log never holds the private key";
+
+  // Nothing is left beside the file.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 2) << "the key file and the trace log only";
+}
+
+TEST_F(IamKeysTest, CreateReplacesWhatIsAtThePath) {
+  // An existing readable file is replaced by a private one.
+  const std::string file = dir_ + "/old.json";
+  std::ofstream(file) << "old content";
+  ::chmod(file.c_str(), 0644);
+  // The caller's own key: the request names no service account.
+  auto r = RunCase(*cloud_, {.args = Iam({"key", "create", "--user-account", "--output", file}),
+                             .env = {{"ORU_IAM_TOKEN", cloud_->Tokens().IssueFor("u1")}}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(RecordedCalls(*cloud_).back().request, "{}");
+  EXPECT_TRUE(Contains(r.out, "_account_id: u1\n")) << r.out;
+  EXPECT_EQ(ModeOf(file), 0600u);
+  EXPECT_TRUE(Contains(Read(file), "PRIVATE KEY"));
+
+  // A link at the path is replaced, its target left alone.
+  const std::string victim = dir_ + "/victim";
+  std::ofstream(victim) << "keep";
+  const std::string link = dir_ + "/link.json";
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  r = RunCase(*cloud_, {.args = Iam({"key", "create", "--service-account-id", "sa1", "--output", link})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Read(victim), "keep");
+  EXPECT_EQ(ModeOf(link), 0600u) << "a regular private file now";
+  EXPECT_TRUE(Contains(Read(link), "PRIVATE KEY"));
+}
+
+TEST_F(IamKeysTest, CreateRefusals) {
+  const std::string file = dir_ + "/k.json";
+  RunCases(*cloud_, {
+      {.name = "the output path comes first",
+       .args = Iam({"key", "create", "--user-account", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: Output file name must be specified in --output flag.\n",
+       .calls = {}},
+      {.name = "two subjects",
+       .args = Iam({"key", "create", "-o", file, "--user-account", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "exactly one of '--user-account', '--service-account-id' or '--service-account-name' should "
+                       "be set, but '--user-account' and '--service-account-id' are set",
+       .calls = {}},
+      {.name = "no subject",
+       .args = Iam({"key", "create", "-o", file}),
+       .exit_code = 1,
+       .err_contains = "should be set, but nothing is set",
+       .calls = {}},
+      {.name = "--user-account=false still counts as given",
+       .args = Iam({"key", "create", "-o", file, "--user-account=false", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "'--user-account' and '--service-account-id' are set",
+       .calls = {}},
+      {.name = "a positional argument is refused, not ignored",
+       .args = Iam({"key", "create", "robot", "-o", file, "--user-account"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: unexpected argument 'robot': the key's account is set by --user-account, "
+                       "--service-account-id or --service-account-name\n\nUsage: oru iam key create",
+       .calls = {}},
+      {.name = "an unknown algorithm",
+       .args = Iam({"key", "create", "-o", file, "--user-account", "--algorithm", "dsa"}),
+       .exit_code = 1,
+       .err_contains = "Unexpected enum value, possible values:",
+       .calls = {}},
+      {.name = "a path that cannot be written fails before the key is created",
+       .args = Iam({"key", "create", "-o", dir_ + "/missing/k.json", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "file '" + dir_ + "/missing/k.json' write fail",
+       .calls = {}},
+      {.name = "a directory at the path fails before the key is created",
+       .args = Iam({"key", "create", "-o", dir_, "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "write fail",
+       .calls = {}},
+      {.name = "a service account not in the folder",
+       .args = Iam({"key", "create", "-o", file, "--folder-id", "f1", "--service-account-name", "nobody"}),
+       .exit_code = 1,
+       .err_contains = "not found",
+       .calls = {{"ServiceAccountService/List", ""}}},
+      {.name = "a failed create leaves no empty key file behind",
+       .args = Iam({"key", "create", "-o", file, "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "injected failure",
+       .calls = {{"KeyService/Create", R"({"service_account_id":"sa1"})"}},
+       .setup = [](TestCloud& cloud) {
+         cloud.SetHandler("/zarvok.cloud.iam.v1.KeyService/Create",
+                          tests::testcloud::FailWith(grpc::StatusCode::PERMISSION_DENIED));
+       }},
+  });
+  EXPECT_FALSE(std::filesystem::exists(file)) << "no file is left by a refused command";
+}
+
+TEST_F(IamKeysTest, AWriteFailureAfterCreateNamesTheNewKey) {
+  const std::string sub = dir_ + "/out";
+  std::filesystem::create_directory(sub);
+  // The directory disappears while the key is being made.
+  cloud_->SetHandler("/zarvok.cloud.iam.v1.KeyService/Create", [sub](const RecordedCall&, Reply& reply) {
+    std::filesystem::remove_all(sub);
+    iam::CreateKeyResponse out;
+    out.mutable_key()->set_id("ajelost1");
+    out.mutable_key()->set_service_account_id("sa1");
+    out.set_private_key("-----BEGIN PRIVATE KEY-----\nX\n-----END PRIVATE KEY-----\n");
+    reply.Add()->CopyFrom(out);
+    return grpc::Status::OK;
+  });
+  auto r = RunCase(*cloud_, {.args = Iam({"key", "create", "--service-account-id", "sa1", "-o", sub + "/k.json"})});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Contains(r.err, "ERROR: key 'ajelost1' was created, but its private key was not saved; delete the "
+                              "key with 'oru iam key delete ajelost1' and create a new one\n"))
+      << r.err;
+  EXPECT_TRUE(Contains(r.err, "file '" + sub + "/k.json' write fail")) << r.err;
+}
+
+TEST_F(IamKeysTest, GetListAndDelete) {
+  PutKey("k1", "sa1", iam::Key::RSA_2048);
+  PutKey("k2", "sa1", iam::Key::RSA_4096);
+  RunCases(*cloud_, {
+      {.name = "get hides the public key",
+       .args = Iam({"key", "get", "k1"}),
+       .out = "id: k1\nservice_account_id: sa1\ncreated_at: \"2023-11-14T22:13:20Z\"\nkey_algorithm: RSA_2048\n\n",
+       .calls = {{"KeyService/Get", R"({"key_id":"k1"})"}}},
+      {.name = "get --full shows it",
+       .args = Iam({"key", "get", "--id", "k1", "--full"}),
+       .out_contains = "public_key: |\n  -----BEGIN PUBLIC KEY-----\n  PUB-k1\n",
+       .calls = {{"KeyService/Get", R"({"key_id":"k1"})"}}},
+      {.name = "two keys print a table",
+       .args = Iam({"key", "show", "k1", "k2"}),
+       .out = "+----+--------------------+-----------+---------------------+\n"
+              "| ID |      SUBJECT       | ALGORITHM |     CREATED AT      |\n"
+              "+----+--------------------+-----------+---------------------+\n"
+              "| k1 | serviceAccount:sa1 | RSA_2048  | 2023-11-14 22:13:20 |\n"
+              "| k2 | serviceAccount:sa1 | RSA_4096  | 2023-11-14 22:13:20 |\n"
+              "+----+--------------------+-----------+---------------------+\n\n",
+       .calls = {{"KeyService/Get", R"({"key_id":"k1"})"}, {"KeyService/Get", R"({"key_id":"k2"})"}}},
+      {.name = "get needs an id",
+       .args = Iam({"key", "get"}),
+       .exit_code = 1,
+       .err_contains = "either --id or positional arg are required",
+       .calls = {}},
+      {.name = "get takes an id one way only",
+       .args = Iam({"key", "get", "k1", "--id", "k2"}),
+       .exit_code = 1,
+       .err_contains = "positional argument 'key' cannot be used together with --id",
+       .calls = {}},
+      {.name = "list keeps the public keys",
+       .args = Iam({"key", "list", "--service-account-id", "sa1", "--format", "json"}),
+       .out_contains = "\"public_key\": \"-----BEGIN PUBLIC KEY-----\\nPUB-k2",
+       .calls = {{"KeyService/List", R"({"service_account_id":"sa1","page_size":"1000"})"}}},
+      {.name = "list without flags: the authenticated account's keys",
+       .args = Iam({"key", "list", "--limit", "5", "--format", "json"}),
+       .out_contains = "[",
+       .calls = {{"KeyService/List", R"({"page_size":"5"})"}}},
+      {.name = "list with an explicitly empty id",
+       .args = Iam({"key", "list", "--service-account-id", ""}),
+       .exit_code = 1,
+       .err_contains = "either --service-account-id or --service-account-name are required",
+       .calls = {}},
+      {.name = "delete neither waits nor prints",
+       .args = Iam({"key", "delete", "k1", "k2"}),
+       .out = "",
+       .calls = {{"KeyService/Delete", R"({"key_id":"k1"})"}, {"KeyService/Delete", R"({"key_id":"k2"})"}}},
+  });
+}
+
+// A key made by `key create` signs the token requests of a profile; the token
+// printed is the one the token service issued to the key's account.
+TEST_F(IamKeysTest, CreatedKeyFileSignsTheTokenThatCreateTokenPrints) {
+  const std::string file = dir_ + "/sa1.json";
+  auto created = RunCase(*cloud_, {.args = Iam({"key", "create", "--service-account-id", "sa1", "-o", file})});
+  ASSERT_EQ(created.exit_code, 0) << created.err;
+
+  const std::string home = MakeTempDir();
+  const std::map<std::string, std::string> env = {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}};
+  auto run = [&](std::vector<std::string> args) { return RunOru(args, {.env = env, .home = home}); };
+  ASSERT_EQ(run({"config", "profile", "create", "robot"}).exit_code, 0);
+  ASSERT_EQ(run({"config", "set", "endpoint", cloud_->address()}).exit_code, 0);
+  auto set = run({"config", "set", "service-account-key", file});
+  ASSERT_EQ(set.exit_code, 0) << set.err;
+
+  cloud_->ClearCalls();
+  auto r = run({"iam", "create-token", "--trace-log", dir_ + "/trace.log"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_FALSE(r.out.empty());
+  ASSERT_EQ(r.out.back(), '\n');
+  const std::string token = r.out.substr(0, r.out.size() - 1);
+  EXPECT_EQ(token.find('\n'), std::string::npos) << "the bare token on one line";
+  EXPECT_EQ(cloud_->Tokens().AccountOf(token), "sa1") << token;
+  auto exchanges = cloud_->Calls("/zarvok.cloud.iam.v1.IamTokenService/Create");
+  ASSERT_EQ(exchanges.size(), 1u) << "the key's JWT was exchanged";
+  const auto& request = exchanges[0].request();
+  EXPECT_FALSE(request.GetReflection()->GetString(request, request.GetDescriptor()->FindFieldByName("jwt")).empty());
+  const std::string log = TraceLog();
+  EXPECT_FALSE(Contains(log, token)) << log;
+  EXPECT_TRUE(Contains(log, "*** hidden ***")) << log;
+
+  auto yaml = run({"iam", "create-token", "--format", "yaml"});
+  ASSERT_EQ(yaml.exit_code, 0) << yaml.err;
+  EXPECT_TRUE(yaml.out.starts_with("iam_token: ")) << yaml.out;
+  EXPECT_TRUE(Contains(yaml.out, "\nexpires_at: ")) << yaml.out;
+
+  auto extra = run({"iam", "create-token", "now"});
+  EXPECT_EQ(extra.exit_code, 1);
+  EXPECT_TRUE(Contains(extra.err, "unknown command \"now\" for \"oru iam create-token\"")) << extra.err;
+}
+
+TEST_F(IamKeysTest, CreateTokenWithAGivenTokenMakesNoCall) {
+  auto r = RunCase(*cloud_, {.args = Iam({"create-token"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "test-iam-token\n");
+  EXPECT_TRUE(cloud_->Calls("/zarvok.cloud.iam.v1.IamTokenService/Create").empty());
+}
+
+class IamStaticKeysTest : public IamKeysTest {
+ protected:
+  void SetUp() override {
+    IamKeysTest::SetUp();
+    for (const char* id : {"ak1", "ak2"}) {
+      auto api = std::make_unique<iam::ApiKey>();
+      api->set_id(id);
+      api->set_service_account_id(id == std::string("ak1") ? "sa1" : "sa2");
+      api->mutable_created_at()->set_seconds(1700000000);
+      cloud_->Put("zarvok.cloud.iam.v1.ApiKeyService", std::move(api));
+    }
+    for (auto [id, key_id] : {std::pair{"ac1", "YCAJ1"}, std::pair{"ac2", "YCAJ2"}}) {
+      auto access = std::make_unique<aws::AccessKey>();
+      access->set_id(id);
+      access->set_service_account_id("sa1");
+      access->set_key_id(key_id);
+      cloud_->Put("zarvok.cloud.iam.v1.awscompatibility.AccessKeyService", std::move(access));
+    }
+  }
+};
+
+TEST_F(IamStaticKeysTest, GetListAndDelete) {
+  RunCases(*cloud_, {
+      {.name = "api-key get",
+       .args = Iam({"api-key", "get", "ak1"}),
+       .out = "id: ak1\nservice_account_id: sa1\ncreated_at: \"2023-11-14T22:13:20Z\"\n\n",
+       .calls = {{"ApiKeyService/Get", R"({"api_key_id":"ak1"})"}}},
+      {.name = "api-key get: both ways",
+       .args = Iam({"api-key", "get", "ak1", "--id", "ak1"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: api key id should be specified via --id flag or positional argument, but got both\n",
+       .calls = {}},
+      {.name = "api-key get: neither",
+       .args = Iam({"api-key", "get"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: api key id should be specified via --id flag or positional argument\n",
+       .calls = {}},
+      {.name = "api-key list without a service account",
+       .args = Iam({"api-key", "list"}),
+       .out = "+-----+---------------------+\n"
+              "| ID  |     CREATED AT      |\n"
+              "+-----+---------------------+\n"
+              "| ak1 | 2023-11-14 22:13:20 |\n"
+              "| ak2 | 2023-11-14 22:13:20 |\n"
+              "+-----+---------------------+\n\n",
+       .calls = {{"ApiKeyService/List", R"({"page_size":"1000"})"}}},
+      {.name = "api-key list: both flags",
+       .args = Iam({"api-key", "list", "--service-account-id", "sa1", "--service-account-name", "robot"}),
+       .exit_code = 1,
+       .err_contains = "only one of --service-account-id or --service-account-name should be passed",
+       .calls = {}},
+      {.name = "api-key delete of two sends two deletions and prints nothing",
+       .args = Iam({"api-key", "delete", "ak1", "ak2"}),
+       .out = "",
+       .calls = {{"ApiKeyService/Delete", R"({"api_key_id":"ak1"})"},
+                 {"ApiKeyService/Delete", R"({"api_key_id":"ak2"})"}}},
+      {.name = "access-key get of two prints a table",
+       .args = Iam({"access-key", "get", "ac1", "ac2"}),
+       .out = "+-----+--------------------+--------+\n"
+              "| ID  | SERVICE ACCOUNT ID | KEY ID |\n"
+              "+-----+--------------------+--------+\n"
+              "| ac1 | sa1                | YCAJ1  |\n"
+              "| ac2 | sa1                | YCAJ2  |\n"
+              "+-----+--------------------+--------+\n\n",
+       .calls = {{"AccessKeyService/Get", R"({"access_key_id":"ac1"})"},
+                 {"AccessKeyService/Get", R"({"access_key_id":"ac2"})"}}},
+      {.name = "access-key get: neither",
+       .args = Iam({"access-key", "get"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: access key id should be specified via --id flag or positional argument\n",
+       .calls = {}},
+      {.name = "access-key list needs a service account",
+       .args = Iam({"access-key", "list"}),
+       .exit_code = 1,
+       .err_contains = "either --service-account-id or --service-account-name are required",
+       .calls = {}},
+      {.name = "access-key list by name, one item",
+       .args = Iam({"access-key", "list", "--folder-id", "f1", "--service-account-name", "robot", "--limit", "1"}),
+       .out = "+-----+--------------------+--------+\n"
+              "| ID  | SERVICE ACCOUNT ID | KEY ID |\n"
+              "+-----+--------------------+--------+\n"
+              "| ac1 | sa1                | YCAJ1  |\n"
+              "+-----+--------------------+--------+\n\n",
+       .calls = {{"ServiceAccountService/List", ""},
+                 {"AccessKeyService/List", R"({"service_account_id":"sa1","page_size":"1"})"}}},
+      {.name = "access-key create needs a service account",
+       .args = Iam({"access-key", "create"}),
+       .exit_code = 1,
+       .err_contains = "either --service-account-id or --service-account-name are required",
+       .calls = {}},
+      {.name = "access-key delete",
+       .args = Iam({"access-key", "delete", "--id", "ac1"}),
+       .out = "",
+       .calls = {{"AccessKeyService/Delete", R"({"access_key_id":"ac1"})"}}},
+  });
+  // The first failing deletion ends the command; the one before it stays.
+  cloud_->SetHandler("/zarvok.cloud.iam.v1.ApiKeyService/Delete",
+                     [n = std::make_shared<int>(0)](const RecordedCall&, Reply& reply) {
+                       if (++*n == 2) return grpc::Status(grpc::StatusCode::NOT_FOUND, "no such api key");
+                       reply.Add();
+                       return grpc::Status::OK;
+                     });
+  cloud_->ClearCalls();
+  auto r = RunCase(*cloud_, {.args = Iam({"api-key", "delete", "a", "b", "c"})});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(Contains(r.err, "no such api key")) << r.err;
+  EXPECT_EQ(cloud_->Calls("/zarvok.cloud.iam.v1.ApiKeyService/Delete").size(), 2u);
+}
+
+// The secret is printed once, whatever the format, and the trace log holds
+// "*** hidden ***" in its place.
+TEST_F(IamStaticKeysTest, CreatePrintsTheSecretOnlyOnStandardOutput) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string request;
+    std::string secret_prefix;
+  };
+  for (const Row& row : std::vector<Row>{
+           {Iam({"api-key", "create", "--service-account-id", "sa1", "--description", "ci"}),
+            R"({"service_account_id":"sa1","description":"ci"})", "secret: AQVN"},
+           {Iam({"api-key", "create", "--format", "json"}), "{}", "\"secret\": \"AQVN"},
+           {Iam({"access-key", "create", "--folder-id", "f1", "--service-account-name", "robot"}),
+            R"({"service_account_id":"sa1"})", "secret: YCM"},
+       }) {
+    SCOPED_TRACE(row.args[1] + " " + row.args.back());
+    std::filesystem::remove(dir_ + "/trace.log");
+    cloud_->ClearCalls();
+    std::vector<std::string> args = row.args;
+    args.insert(args.end(), {"--debug", "--trace-log", dir_ + "/trace.log"});
+    auto r = RunCase(*cloud_, {.args = args});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(RecordedCalls(*cloud_).back().request, row.request);
+    size_t at = r.out.find(row.secret_prefix);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    // The random part of the secret.
+    std::string secret = r.out.substr(at + row.secret_prefix.size(), 20);
+    const std::string log = TraceLog();
+    EXPECT_FALSE(Contains(log, secret)) << log;
+    EXPECT_FALSE(Contains(r.err, secret)) << "nor the debug output";
+    EXPECT_TRUE(Contains(log, "*** hidden ***")) << log;
+  }
+  auto r = RunCase(*cloud_, {.args = Iam({"access-key", "create", "--service-account-id", "sa1"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* field : {"access_key:\n  id: ", "\n  service_account_id: sa1\n", "\n  created_at: ",
+                            "\n  key_id: YCAJ", "\nsecret: YCM"}) {
+    EXPECT_TRUE(Contains(r.out, field)) << field << " in\n" << r.out;
+  }
+}
+
+TEST_F(IamStaticKeysTest, SubgroupHelp) {
+  RunCases(*cloud_, {
+      {.name = "key",
+       .args = Iam({"key", "--help"}),
+       .out = "Manage IAM keys.\n"
+              "IAM keys can be issued for authenticated user account or a service account.\n"
+              "IAM key may be used to authorize service account in CLI and API.\n\n"
+              "Usage:\n  oru iam key <command>\n\nAliases:\n  keys\n\nCommands:\n"
+              "  get         Show information about the specified IAM key\n"
+              "  list        List IAM keys for authenticated account or the specified service account\n"
+              "  create      Create an IAM key for for authenticated account or the specified service account\n"
+              "  delete      Delete the specified IAM key\n\n"
+              "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .calls = {}},
+      {.name = "key create",
+       .args = Iam({"key", "create", "--help"}),
+       .out = "Create an IAM key for for authenticated account or the specified service account.\n"
+              "Created key will be written to file in JSON format.\n\n"
+              "Usage:\n  oru iam key create [Flags...] [Global Flags...]\n\nFlags:\n"
+              "  -o, --output string                 The path where the resulting IAM key should be written.\n"
+              "      --user-account                  Key will be created for authenticated account.\n"
+              "      --service-account-id string     service account id.\n"
+              "      --service-account-name string   service account name.\n"
+              "      --description string            Specifies a textual description of the key.\n"
+              "      --algorithm string              Specifies key algorithm. Otherwise server default will be "
+              "used. Values: 'rsa-2048', 'rsa-4096'\n\n"
+              "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .calls = {}},
+      {.name = "api-key",
+       .args = Iam({"api-key", "--help"}),
+       .out = "Manage service account API keys.\nAPI keys are used for authentication with Zarvok Rudud services.\n\n"
+              "Usage:\n  oru iam api-key <command>\n\nAliases:\n  api-keys\n\nCommands:\n"
+              "  get         Show information about the specified API key\n"
+              "  list        List API keys for the specified service account\n"
+              "  create      Create an API key for the specified service account\n"
+              "  delete      Delete the specified API key\n\n"
+              "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .calls = {}},
+      {.name = "access-key",
+       .args = Iam({"access-key", "--help"}),
+       .out = "Manage service account access keys.\n"
+              "Access keys are used for the authentication by Zarvok Object Storage API\n"
+              "to provide compatibility with Amazon S3 API. Access keys can be created only for service account.\n\n"
+              "Usage:\n  oru iam access-key <command>\n\nAliases:\n  access-keys\n\nCommands:\n"
+              "  get         Show information about the specified access key\n"
+              "  list        List access keys for the specified service account\n"
+              "  create      Create an access key for the specified service account\n"
+              "  delete      Delete the specified access key\n\n"
+              "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .calls = {}},
+  });
+}
+
+}  // namespace
+}  // namespace oru::testing

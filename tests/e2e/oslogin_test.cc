@@ -1,0 +1,258 @@
+// The OS Login subgroup end to end: an organization's settings and its user
+// SSH keys against the test cloud, with the requests each command sends.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/cli_cases.h"
+#include "tests/testcloud/oslogin_handlers.h"
+#include "zarvok/cloud/organizationmanager/v1/user_ssh_key.pb.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::TestCloud;
+using zarvok::cloud::organizationmanager::v1::UserSshKey;
+
+class OsLoginCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    oslogin_ = tests::testcloud::OsLoginHandlers::Install(*cloud_);
+    AddKey("k1", "laptop", "u1", 1700000000);
+    AddKey("k2", "desktop", "u2", 0);
+  }
+
+  void AddKey(const std::string& id, const std::string& name, const std::string& subject, int64_t expires) {
+    auto k = std::make_unique<UserSshKey>();
+    k->set_id(id);
+    k->set_name(name);
+    k->set_organization_id("org1");
+    k->set_subject_id(subject);
+    k->set_fingerprint("SHA256:" + id);
+    k->mutable_created_at()->set_seconds(1680674828);
+    if (expires != 0) k->mutable_expires_at()->set_seconds(expires);
+    cloud_->Put("zarvok.cloud.organizationmanager.v1.UserSshKeyService", std::move(k));
+  }
+
+  std::unique_ptr<TestCloud> cloud_;
+  std::shared_ptr<tests::testcloud::OsLoginHandlers> oslogin_;
+};
+
+std::vector<std::string> OsLogin(std::vector<std::string> args) {
+  std::vector<std::string> out = {"organization-manager", "oslogin"};
+  out.insert(out.end(), args.begin(), args.end());
+  return out;
+}
+
+std::vector<std::string> Key(std::vector<std::string> args) {
+  std::vector<std::string> out = {"organization-manager", "oslogin", "user-ssh-key"};
+  out.insert(out.end(), args.begin(), args.end());
+  return out;
+}
+
+TEST_F(OsLoginCommandsTest, Settings) {
+  RunCases(*cloud_, {
+      {.name = "no switch",
+       .args = OsLogin({"update-settings", "--organization-id", "org1"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "two switches on",
+       .args = OsLogin({"update-settings", "--organization-id", "org1", "--ssh-user-keys-enabled",
+                        "--allow-manage-own-keys"}),
+       .out = "user_ssh_key_settings:\n  enabled: true\n  allow_manage_own_keys: true\n\n",
+       .calls = {{"OsLoginService/UpdateSettings",
+                  R"({"organization_id":"org1","user_ssh_key_settings":{"enabled":true,"allow_manage_own_keys":true},)"
+                  R"("ssh_certificate_settings":{},)"
+                  R"("update_mask":"userSshKeySettings.allowManageOwnKeys,userSshKeySettings.enabled"})"}}},
+      {.name = "a switch set to false counts alone and keeps the others",
+       .args = OsLogin({"update-settings", "--organization-id", "org1", "--ssh-user-keys-enabled=false"}),
+       .out = "user_ssh_key_settings:\n  allow_manage_own_keys: true\n\n",
+       .calls = {{"OsLoginService/UpdateSettings",
+                  R"({"organization_id":"org1","user_ssh_key_settings":{},"ssh_certificate_settings":{},)"
+                  R"("update_mask":"userSshKeySettings.enabled"})"}}},
+      {.name = "--async prints the operation",
+       .args = OsLogin({"update-settings", "--organization-id", "org1", "--ssh-certificates-enabled", "--async",
+                        "--format", "json"}),
+       .out_contains = "\"done\": true",
+       .check_calls = false},
+      {.name = "get-settings by flag",
+       .args = OsLogin({"get-settings", "--organization-id", "org1"}),
+       .out = "user_ssh_key_settings:\n  allow_manage_own_keys: true\nssh_certificate_settings:\n  enabled: true\n\n",
+       .calls = {{"OsLoginService/GetSettings", R"({"organization_id":"org1"})"}}},
+      {.name = "get-settings takes no positional argument",
+       .args = OsLogin({"get-settings", "org1"}),
+       .exit_code = 1,
+       .err_contains = "unknown command \"org1\"",
+       .calls = {}},
+  });
+}
+
+TEST_F(OsLoginCommandsTest, SettingsOfTheProfilesOrganization) {
+  std::string home = MakeTempDir();
+  std::filesystem::create_directories(home + "/.config/zarvok-cloud");
+  std::ofstream(home + "/.config/zarvok-cloud/config.yaml")
+      << "current: p\nprofiles:\n  p:\n    organization-id: org-from-profile\n";
+  RunCases(*cloud_, {
+      {.name = "without --organization-id the profile's organization is used",
+       .args = OsLogin({"get-settings", "--format", "json"}),
+       .out = "{}\n\n",
+       .calls = {{"OsLoginService/GetSettings", R"({"organization_id":"org-from-profile"})"}},
+       .home = home},
+      {.name = "the flag wins over the profile",
+       .args = OsLogin({"get-settings", "--organization-id", "org1", "--format", "json"}),
+       .out = "{}\n\n",
+       .calls = {{"OsLoginService/GetSettings", R"({"organization_id":"org1"})"}},
+       .home = home},
+  });
+}
+
+TEST_F(OsLoginCommandsTest, KeyReadCommands) {
+  RunCases(*cloud_, {
+      {.name = "one key prints as a message",
+       .args = Key({"get", "k1"}),
+       .out_contains = "id: k1\nsubject_id: u1\nname: laptop\n",
+       .calls = {{"UserSshKeyService/Get", R"({"user_ssh_key_id":"k1"})"}}},
+      {.name = "two keys print a table",
+       .args = Key({"get", "k1", "k2"}),
+       .out = "+----+---------+-----------------+------------+-------------+---------------------+---------------------+\n"
+              "| ID |  NAME   | ORGANIZATION ID | SUBJECT ID | FINGERPRINT |     CREATED AT      |     EXPIRES AT      |\n"
+              "+----+---------+-----------------+------------+-------------+---------------------+---------------------+\n"
+              "| k1 | laptop  | org1            | u1         | SHA256:k1   | 2023-04-05 06:07:08 | 2023-11-14 22:13:20 |\n"
+              "| k2 | desktop | org1            | u2         | SHA256:k2   | 2023-04-05 06:07:08 |                     |\n"
+              "+----+---------+-----------------+------------+-------------+---------------------+---------------------+\n\n",
+       .calls = {{"UserSshKeyService/Get", R"({"user_ssh_key_id":"k1"})"},
+                 {"UserSshKeyService/Get", R"({"user_ssh_key_id":"k2"})"}}},
+      {.name = "a missing key: fails and prints none",
+       .args = Key({"get", "k1", "nope"}),
+       .exit_code = 1,
+       .out = "",
+       .calls = {{"UserSshKeyService/Get", R"({"user_ssh_key_id":"k1"})"},
+                 {"UserSshKeyService/Get", R"({"user_ssh_key_id":"nope"})"}}},
+      {.name = "a positional id with --id is refused before any call",
+       .args = Key({"get", "k1", "--id", "k2"}),
+       .exit_code = 1,
+       .err_contains = "positional argument 'user-ssh-key' cannot be used together with --id",
+       .calls = {}},
+      {.name = "no id at all",
+       .args = Key({"get"}),
+       .exit_code = 1,
+       .err_contains = "either --id or positional arg are required",
+       .calls = {}},
+      {.name = "list every subject's keys up to the limit",
+       .args = Key({"list", "--organization-id", "org1", "--limit", "2", "--format", "json"}),
+       .out_contains = "\"id\": \"k2\"",
+       .calls = {{"UserSshKeyService/List", R"({"organization_id":"org1","page_size":"2"})"}}},
+      {.name = "list one subject's keys",
+       .args = Key({"list", "--organization-id", "org1", "--subject-id", "u1", "--format", "json"}),
+       .out_contains = "\"id\": \"k1\"",
+       .calls = {{"UserSshKeyService/List", R"({"organization_id":"org1","subject_id":"u1","page_size":"1000"})"}}},
+  });
+}
+
+TEST_F(OsLoginCommandsTest, KeyChanges) {
+  RunCases(*cloud_, {
+      {.name = "create sends the key as given",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--name", "new", "--data",
+                    "ssh-ed25519 AAAA", "--expires-at", "2030-01-02T03:04:05Z", "--format", "json"}),
+       .out_contains = "\"name\": \"new\"",
+       .calls = {{"UserSshKeyService/Create",
+                  R"({"organization_id":"org1","subject_id":"u3","name":"new","data":"ssh-ed25519 AAAA",)"
+                  R"("expires_at":"2030-01-02T03:04:05Z"})"}}},
+      {.name = "create without --expires-at sends no time",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data", "ssh-rsa B", "--async",
+                    "--format", "json"}),
+       .out_contains = "\"done\": true",
+       .calls = {{"UserSshKeyService/Create", R"({"organization_id":"org1","subject_id":"u3","data":"ssh-rsa B"})"}}},
+      {.name = "a bad --expires-at is refused while parsing",
+       .args = Key({"create", "--organization-id", "org1", "--expires-at", "soon"}),
+       .exit_code = 1,
+       .err_contains = "invalid timestamp: \"soon\"",
+       .calls = {}},
+      {.name = "update by positional id",
+       .args = Key({"update", "k1", "--new-name", "work"}),
+       .out_contains = "name: work\n",
+       .calls = {{"UserSshKeyService/Update", R"({"user_ssh_key_id":"k1","name":"work","update_mask":"name"})"}}},
+      {.name = "update by --id; an empty --expires-at clears the time under the mask",
+       .args = Key({"update", "--id", "k1", "--expires-at", ""}),
+       .out_contains = "id: k1\n",
+       .calls = {{"UserSshKeyService/Update", R"({"user_ssh_key_id":"k1","update_mask":"expiresAt"})"}}},
+      {.name = "update with no field flag",
+       .args = Key({"update", "k1"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "delete two: a line for each, nothing printed",
+       .args = Key({"delete", "k1", "k2"}),
+       .out = "",
+       .err_contains = "'k1' is deleting\n",
+       .calls = {{"UserSshKeyService/Delete", R"({"user_ssh_key_id":"k1"})"},
+                 {"UserSshKeyService/Delete", R"({"user_ssh_key_id":"k2"})"}}},
+      {.name = "the keys are gone",
+       .args = Key({"get", "k2"}),
+       .exit_code = 1,
+       .check_calls = false},
+  });
+  AddKey("k1", "laptop", "u1", 0);
+  AddKey("k2", "desktop", "u2", 0);
+  auto r = RunCase(*cloud_, {.args = Key({"delete", "k1", "k2", "--async", "--format", "json"})});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("[", 0), 0u) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '{') >= 2, true) << r.out;
+  EXPECT_NE(r.err.find("'k2' is deleting\n"), std::string::npos) << r.err;
+}
+
+TEST_F(OsLoginCommandsTest, SubgroupHelp) {
+  auto r = RunOru({"organization-manager", "oslogin", "--help"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Setting up OS Login\n"
+            "\n"
+            "Usage:\n"
+            "  oru organization-manager oslogin <group|command>\n"
+            "\n"
+            "Aliases:\n"
+            "  os-login\n"
+            "\n"
+            "Groups:\n"
+            "  user-ssh-key    Manage organizations\n"
+            "\n"
+            "Commands:\n"
+            "  get-settings    Show information about OS Login settings for the specified organization.\n"
+            "  update-settings Update OS Login settings for the specified organization.\n"
+            "\n"
+            "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  r = RunOru({"organization-manager", "os-login", "user-ssh-keys", "--help"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Manage organizations\n"
+            "\n"
+            "Usage:\n"
+            "  oru organization-manager oslogin user-ssh-key <command>\n"
+            "\n"
+            "Aliases:\n"
+            "  user-ssh-keys\n"
+            "\n"
+            "Commands:\n"
+            "  get         Show information about the specified SSH key\n"
+            "  create      Create a user SSH key\n"
+            "  update      Update the specified SSH key\n"
+            "  list        List SSH keys\n"
+            "  delete      Delete the specified SSH key\n"
+            "\n"
+            "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  r = RunOru({"organization-manager", "oslogin", "user-ssh-key", "create", "--help"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  size_t at = 0;
+  for (const auto& flag : {"--organization-id", "--async", "--name", "--subject-id", "--data", "--expires-at"}) {
+    size_t next = r.out.find(std::string("      ") + flag + " ", at);
+    ASSERT_NE(next, std::string::npos) << flag << "\n" << r.out;
+    at = next;
+  }
+}
+
+}  // namespace
+}  // namespace oru::testing
