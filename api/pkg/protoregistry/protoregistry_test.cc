@@ -198,3 +198,25 @@ TEST(ProtoRegistryDeathTest, ConcurrentFirstUseAgrees) {
 
 }  // namespace
 }  // namespace api::protoregistry
+
+namespace api::protoregistry {
+namespace {
+
+// Table registration names a class's message without registering its file.
+TEST(ProtoRegistryDeathTest, FullNameOfClassRegistersNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string top = FullNameOfClass(typeid(zarvok::cloud::sample::v1::Sample));
+        const std::string nested = FullNameOfClass(typeid(zarvok::cloud::sample::v1::Sample_Label));
+        const bool registered =
+            pb::DescriptorPool::generated_pool()->FindFileByName("zarvok/cloud/sample/v1/sample.proto") != nullptr;
+        std::fprintf(stderr, "%s %s %d %s\n", top.c_str(), nested.c_str(), registered,
+                     FullNameOfClass(typeid(int)).empty() ? "none" : "?");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "zarvok.cloud.sample.v1.Sample zarvok.cloud.sample.v1.Sample.Label 0 none");
+}
+
+}  // namespace
+}  // namespace api::protoregistry

@@ -1,5 +1,10 @@
 #include "api/pkg/protoregistry/registry.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
 #include <google/protobuf/any.pb.h>
 #include <google/protobuf/api.pb.h>
 #include <google/protobuf/descriptor.h>
@@ -138,6 +143,41 @@ std::vector<std::string_view> AllNames(Kind kind) {
     if (entry.kind == kind) names.push_back(entry.name);
   }
   return names;
+}
+
+bool IsIndexedMessage(std::string_view full_name) { return Lookup(full_name, Kind::kMessage) != nullptr; }
+
+std::string FullNameOfClass(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                  std::free);
+  if (status != 0 || demangled == nullptr) return "";
+  std::string name;
+  for (const char* c = demangled.get(); *c != 0; ++c) {
+    if (c[0] == ':' && c[1] == ':') {
+      name += '.';
+      ++c;
+    } else {
+      name += *c;
+    }
+  }
+  if (IsIndexedMessage(name)) return name;
+  // A nested message's class joins the names with "_"; message names may hold
+  // "_" themselves, so every split of the class name is tried.
+  const size_t last = name.rfind('.');
+  std::vector<size_t> underscores;
+  for (size_t i = last == std::string::npos ? 0 : last; i < name.size(); ++i) {
+    if (name[i] == '_') underscores.push_back(i);
+  }
+  if (underscores.size() > 8) return "";
+  for (size_t mask = 1; mask < (size_t{1} << underscores.size()); ++mask) {
+    std::string candidate = name;
+    for (size_t b = 0; b < underscores.size(); ++b) {
+      if (mask & (size_t{1} << b)) candidate[underscores[b]] = '.';
+    }
+    if (IsIndexedMessage(candidate)) return candidate;
+  }
+  return "";
 }
 
 }  // namespace api::protoregistry

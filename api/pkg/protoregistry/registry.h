@@ -4,6 +4,8 @@
 //   const auto* d = api::protoregistry::FindMessageTypeByName("zarvok.cloud.x.v1.Foo");
 #pragma once
 
+#include <typeinfo>
+
 #include <string_view>
 #include <vector>
 
@@ -45,6 +47,15 @@ const google::protobuf::Message* Prototype(std::string_view full_name);
 // name); false when the index does not know it. For code that hands names to
 // protobuf's own name-based machinery, such as Any and JSON.
 bool EnsureRegistered(std::string_view name);
+
+// Whether the index knows a message of that full name; registers nothing.
+bool IsIndexedMessage(std::string_view full_name);
+
+// The full name of the generated message class M, from its C++ name and the
+// index ("zarvok::cloud::x::v1::Thing" -> "zarvok.cloud.x.v1.Thing", nested
+// "Outer_Inner" -> "Outer.Inner"), without registering its file; "" when the
+// index knows no such message.
+std::string FullNameOfClass(const std::type_info& type);
 
 // Every indexed name of one kind, sorted; views into constant data.
 std::vector<std::string_view> AllNames(Kind kind);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "cli/pkg/encoder/value.h"
+#include "fendral/errors/wrapper.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 
 namespace cli::encoder {
@@ -10,7 +12,8 @@ namespace cli::encoder {
 using fendral::errors::Error;
 
 Error TextEncoderRegistry::RegisterEncoder(const std::string& type, std::shared_ptr<Encoder> encoder) {
-  if (type_to_encoder_.count(type)) {
+  std::lock_guard lock(mu_);
+  if (type_to_encoder_.count(type) || lazy_tables_.count(type)) {
     return framework::clierrors::Newf("text encoder is already registered for type {}", type);
   }
   type_to_encoder_[type] = std::move(encoder);
@@ -18,8 +21,53 @@ Error TextEncoderRegistry::RegisterEncoder(const std::string& type, std::shared_
 }
 
 std::shared_ptr<Encoder> TextEncoderRegistry::Get(const std::string& type) const {
-  auto it = type_to_encoder_.find(type);
-  return it == type_to_encoder_.end() ? nullptr : it->second;
+  {
+    std::lock_guard lock(mu_);
+    auto it = type_to_encoder_.find(type);
+    if (it != type_to_encoder_.end()) return it->second;
+    if (!lazy_tables_.count(type)) return nullptr;
+  }
+  return MakeLazy(type);
+}
+
+Error TextEncoderRegistry::RegisterLazyTableEncoder(const std::string& row_full_name, TableMaker make) {
+  const std::string type = "[]*" + row_full_name;
+  std::lock_guard lock(mu_);
+  if (type_to_encoder_.count(type) || lazy_tables_.count(type)) {
+    return framework::clierrors::Newf("text encoder is already registered for type {}", type);
+  }
+  lazy_tables_[type] = std::move(make);
+  return nullptr;
+}
+
+std::shared_ptr<Encoder> TextEncoderRegistry::MakeLazy(const std::string& type) const {
+  TableMaker make;
+  {
+    std::lock_guard lock(mu_);
+    auto it = lazy_tables_.find(type);
+    if (it == lazy_tables_.end()) return Get(type);
+    make = std::move(it->second);
+    lazy_tables_.erase(it);
+  }
+  auto [row, columns] = make();
+  if (ListTypeName(row) != type) {
+    AbortStartup(fendral::errors::New("table encoder register failed: registered as " + type + " for rows of " +
+                                      row->full_name()));
+  }
+  auto* self = const_cast<TextEncoderRegistry*>(this);
+  if (Error err = self->RegisterTableEncoder(row, std::move(columns))) {
+    AbortStartup(fendral::errors::WithMessage(err, "table encoder register failed"));
+  }
+  return Get(type);
+}
+
+void TextEncoderRegistry::MakeAllLazyTables() {
+  std::vector<std::string> types;
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& [type, make] : lazy_tables_) types.push_back(type);
+  }
+  for (const auto& type : types) MakeLazy(type);
 }
 
 TextEncoderRegistry& GlobalTextEncoderRegistry() {

@@ -5,7 +5,9 @@
 //   encoder::MustRegisterTextEncoderFunc("[]*zarvok.cloud.x.Thing", PrintThings);
 #pragma once
 
+#include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,9 +41,20 @@ class TextEncoderRegistry {
   fendral::errors::Error RegisterTableEncoder(const google::protobuf::Descriptor* row,
                                               std::vector<CellPrinter> columns,
                                               std::vector<TableExtraParams> extra = {});
+  // Registers the table of lists of the message named `row_full_name` when
+  // that type is first asked for: `make` then gives the row type and the
+  // columns. Building the command tree so registers no schema.
+  using TableMaker = std::function<std::pair<const google::protobuf::Descriptor*, std::vector<CellPrinter>>()>;
+  fendral::errors::Error RegisterLazyTableEncoder(const std::string& row_full_name, TableMaker make);
+  // Makes every lazily registered table now (for tests of the tables).
+  void MakeAllLazyTables();
 
  private:
-  std::map<std::string, std::shared_ptr<Encoder>> type_to_encoder_;
+  std::shared_ptr<Encoder> MakeLazy(const std::string& type) const;
+
+  mutable std::mutex mu_;
+  mutable std::map<std::string, std::shared_ptr<Encoder>> type_to_encoder_;
+  mutable std::map<std::string, TableMaker> lazy_tables_;
 };
 
 // The process's registry; it starts with the raw-bytes encoder ("[]uint8"),

@@ -89,4 +89,10 @@ void MustRegisterTableEncoder(const google::protobuf::Descriptor* row, std::vect
   }
 }
 
+void MustRegisterLazyTableEncoder(const std::string& row_full_name, TextEncoderRegistry::TableMaker make) {
+  if (Error err = GlobalTextEncoderRegistry().RegisterLazyTableEncoder(row_full_name, std::move(make))) {
+    AbortStartup(fendral::errors::WithMessage(err, "table encoder register failed"));
+  }
+}
+
 }  // namespace cli::encoder

@@ -14,11 +14,13 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include <google/protobuf/generated_enum_reflection.h>
 
+#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/registry.h"
 
@@ -100,10 +102,21 @@ std::vector<CellPrinter> ToCellPrinters(const std::vector<TableColumn<M>>& colum
 // Registers the table of lists of `row` messages in the global registry;
 // aborts start-up with "table encoder register failed" on any error.
 void MustRegisterTableEncoder(const google::protobuf::Descriptor* row, std::vector<CellPrinter> columns);
+void MustRegisterLazyTableEncoder(const std::string& row_full_name, TextEncoderRegistry::TableMaker make);
 
+// The table of lists of M. The schema of M is registered only when such a
+// list is printed as text, so groups register their tables while the
+// command tree is built at no cost.
 template <class M>
 void MustRegisterTableEncoder(const std::vector<TableColumn<M>>& columns) {
-  MustRegisterTableEncoder(M::descriptor(), ToCellPrinters(columns));
+  const std::string name = api::protoregistry::FullNameOfClass(typeid(M));
+  if (name.empty()) {
+    MustRegisterTableEncoder(M::descriptor(), ToCellPrinters(columns));
+    return;
+  }
+  MustRegisterLazyTableEncoder(name, [columns] {
+    return std::make_pair(M::descriptor(), ToCellPrinters(columns));
+  });
 }
 
 }  // namespace cli::encoder

@@ -3,6 +3,7 @@
 // it reads and every update-mask path it may send.
 #include <gtest/gtest.h>
 
+#include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/public/cmd.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
@@ -25,6 +26,14 @@ TEST(CommandTreeSelfCheck, EveryTableMatchesTheSchemas) {
     return all;
   }();
   EXPECT_GT(updates, 0u) << "the update commands declare their masks";
+}
+
+// Tables are made when first printed; making them all proves each was
+// registered under its row type's name (a mismatch aborts).
+TEST(CommandTreeSelfCheck, EveryTextTableIsMade) {
+  auto root = CMD();
+  encoder::GlobalTextEncoderRegistry().MakeAllLazyTables();
+  EXPECT_NE(encoder::GlobalTextEncoderRegistry().Get("[]*zarvok.cloud.resourcemanager.v1.Folder"), nullptr);
 }
 
 TEST(CommandTreeSelfCheck, ABrokenTableIsReported) {

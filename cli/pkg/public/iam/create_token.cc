@@ -19,8 +19,9 @@ using ::zarvok::cloud::iam::v1::CreateIamTokenResponse;
 void RegisterTokenText() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // By name: building the tree registers no schema.
     encoder::MustRegisterTextEncoderFunc(
-        encoder::MessageTypeName(CreateIamTokenResponse::descriptor()),
+        "*zarvok.cloud.iam.v1.CreateIamTokenResponse",
         [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
           return static_cast<const CreateIamTokenResponse&>(*value.message()).iam_token();
         });
