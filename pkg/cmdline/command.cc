@@ -118,13 +118,13 @@ int Command::NamePadding() const {
 
 FlagSet Command::ParentsPersistentFlags() {
   FlagSet set;
-  for (Command* p = parent_; p; p = p->parent_) set.AddFlagSet(p->pflags_);
+  for (Command* p = parent_; p; p = p->parent_) set.AddFlagSet(p->pflags());
   return set;
 }
 
 void Command::MergePersistentFlags() {
-  flags_.AddFlagSet(pflags_);
-  flags_.AddFlagSet(ParentsPersistentFlags());
+  flags().AddFlagSet(pflags());
+  flags().AddFlagSet(ParentsPersistentFlags());
 }
 
 FlagSet Command::LocalFlags() {
@@ -134,8 +134,8 @@ FlagSet Command::LocalFlags() {
   auto add = [&](const FlagPtr& f) {
     if (!local.Lookup(f->name) && parents.LookupShared(f->name) != f) local.AddFlag(f);
   };
-  for (const auto& f : flags_.Ordered()) add(f);
-  for (const auto& f : pflags_.Ordered()) add(f);
+  for (const auto& f : flags().Ordered()) add(f);
+  for (const auto& f : pflags().Ordered()) add(f);
   return local;
 }
 
@@ -152,8 +152,8 @@ FlagSet Command::InheritedFlags() {
 bool Command::HasAvailableInheritedFlags() { return InheritedFlags().HasAvailableFlags(); }
 
 void Command::RegisterFlagCompletionFunc(std::string_view flag, CompletionFn fn) {
-  Flag* f = flags_.Lookup(flag);
-  if (!f) f = pflags_.Lookup(flag);
+  Flag* f = flags().Lookup(flag);
+  if (!f) f = pflags().Lookup(flag);
   if (!f) {
     std::fprintf(stderr, "RegisterFlagCompletionFunc: flag '%.*s' does not exist\n", static_cast<int>(flag.size()),
                  flag.data());
@@ -238,7 +238,7 @@ Args Command::ArgsMinusFirstX(const Args& args, const std::string& x) {
   for (size_t pos = 0; pos < args.size(); ++pos) {
     const std::string& s = args[pos];
     if (s == "--") break;
-    if (StartsWith(s, "-") && TakesValue(s, flags_)) {
+    if (StartsWith(s, "-") && TakesValue(s, flags())) {
       ++pos;
       continue;
     }
@@ -289,22 +289,22 @@ Error Command::Execute(const Args& args) {
   InitDefaultHelpFlag();
   if (!disable_flag_parsing) {
     std::string notices;
-    flags_.skip_unknown_flags = skip_unknown_flags;
-    flags_.deprecation_output = &notices;
-    Error err = flags_.Parse(args);
-    flags_.deprecation_output = nullptr;
+    flags().skip_unknown_flags = skip_unknown_flags;
+    flags().deprecation_output = &notices;
+    Error err = flags().Parse(args);
+    flags().deprecation_output = nullptr;
     if (err) return err;
     if (!notices.empty()) Print(notices);
   }
-  if (Flag* help = flags_.Lookup("help"); help && help->value->String() == "true") return pkg::cmdline::HelpRequested();
+  if (Flag* help = flags().Lookup("help"); help && help->value->String() == "true") return pkg::cmdline::HelpRequested();
   if (!version.empty()) {
-    if (Flag* v = flags_.Lookup("version"); v && v->value->String() == "true") {
+    if (Flag* v = flags().Lookup("version"); v && v->value->String() == "true") {
       Print(version);
       return nullptr;
     }
   }
   if (!Runnable()) return pkg::cmdline::HelpRequested();
-  Args positional = disable_flag_parsing ? args : flags_.Args();
+  Args positional = disable_flag_parsing ? args : flags().Args();
   if (this->args) {
     if (Error err = this->args(*this, positional)) return err;
   }

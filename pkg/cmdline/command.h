@@ -110,8 +110,12 @@ class Command {
   const std::string& CalledAs() const { return called_as_; }
 
   // Flags.
-  FlagSet& Flags() { return flags_; }
-  FlagSet& PersistentFlags() { return pflags_; }
+  FlagSet& Flags() { return flags(); }
+  FlagSet& PersistentFlags() { return pflags(); }
+  // Binds the command's flags when any of its flag sets is first used: a run
+  // touches the flags of the commands on its path only, however large the
+  // tree. The binder may use the flag sets itself.
+  void SetFlagBinder(std::function<void(Command&)> binder) { flag_binder_ = std::move(binder); }
   // The command's own flags (persistent and local) and those it inherits.
   FlagSet LocalFlags();
   FlagSet InheritedFlags();
@@ -144,6 +148,20 @@ class Command {
  private:
   void MergePersistentFlags();
   FlagSet ParentsPersistentFlags();
+  FlagSet& flags() {
+    BindFlags();
+    return flags_;
+  }
+  FlagSet& pflags() {
+    BindFlags();
+    return pflags_;
+  }
+  void BindFlags() {
+    if (!flag_binder_) return;
+    auto binder = std::move(flag_binder_);
+    flag_binder_ = nullptr;
+    binder(*this);
+  }
   Error Execute(const Args& args);
   Command* FindNext(const std::string& next);
   Args ArgsMinusFirstX(const Args& args, const std::string& x);
@@ -164,6 +182,7 @@ class Command {
   Command* parent_ = nullptr;
   FlagSet flags_;
   FlagSet pflags_;
+  std::function<void(Command&)> flag_binder_;
   OutputFn out_;
   OutputFn err_;
   HelpFn help_func_;

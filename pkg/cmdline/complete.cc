@@ -206,9 +206,9 @@ FlagSet InheritedFlagsOf(Command& cmd) {
 
 void Command::InitDefaultHelpFlag() {
   MergePersistentFlags();
-  if (flags_.Lookup("help")) return;
+  if (flags().Lookup("help")) return;
   std::string usage = "help for " + (Name().empty() ? std::string("this command") : Name());
-  Flag* f = flags_.Bool(&default_help_, "help", flags_.ShorthandLookup("h") ? "" : "h", false, usage);
+  Flag* f = flags().Bool(&default_help_, "help", flags().ShorthandLookup("h") ? "" : "h", false, usage);
   f->annotations[std::string(kFlagSetByLibraryAnnotation)] = {"true"};
 }
 
@@ -250,27 +250,27 @@ Completions Command::CollectCompletions(const Args& in, Command** final_out, std
   auto parse = [&](const Args& words) -> Error {
     if (cmd.disable_flag_parsing) return nullptr;
     cmd.MergePersistentFlags();
-    cmd.flags_.skip_unknown_flags = cmd.skip_unknown_flags;
-    cmd.flags_.deprecation_output = &notices;
-    Error err = cmd.flags_.Parse(words);
-    cmd.flags_.deprecation_output = nullptr;
+    cmd.flags().skip_unknown_flags = cmd.skip_unknown_flags;
+    cmd.flags().deprecation_output = &notices;
+    Error err = cmd.flags().Parse(words);
+    cmd.flags().deprecation_output = nullptr;
     return err;
   };
   Args with_dash = final_args;
   with_dash.push_back("--");
   (void)parse(with_dash);
-  size_t dash_arg_count = cmd.flags_.Args().size();
+  size_t dash_arg_count = cmd.flags().Args().size();
   if (Error err = parse(final_args)) {
     *error = fmt::format("Error while parsing flags from args {}: {}", ListText(final_args), err->Text());
     return kNone;
   }
-  bool flag_completion = dash_arg_count <= cmd.flags_.Args().size();
+  bool flag_completion = dash_arg_count <= cmd.flags().Args().size();
   if (!check.error.empty() && flag_completion) {
     *error = check.error;
     return kNone;
   }
   if (HelpOrVersionFlagPresent(cmd)) return Completions{{}, kShellCompDirectiveNoFileComp};
-  if (!cmd.disable_flag_parsing) final_args = cmd.flags_.Args();
+  if (!cmd.disable_flag_parsing) final_args = cmd.flags().Args();
 
   if (flag && flag_completion) {
     if (auto it = flag->annotations.find(std::string(kBashCompFilenameExt));

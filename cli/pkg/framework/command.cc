@@ -222,9 +222,15 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
       return clierrors::New(WrongSubCommandText(*self, called));
     };
   }
-  if (flag_binder) flag_binder(n.PersistentFlags());
-  if (register_flag_completion) register_flag_completion(n, *deps);
-  SetStringSliceValue(n);
+  // Flags are bound when the command's flag sets are first used (a run binds
+  // those of the commands on its path only).
+  if (flag_binder || register_flag_completion) {
+    n.SetFlagBinder([binder = flag_binder, completion = register_flag_completion, d](pkg::cmdline::Command& node) {
+      if (binder) binder(node.PersistentFlags());
+      if (completion) completion(node, *d);
+      SetStringSliceValue(node);
+    });
+  }
   node = built.get();
   for (auto& child : sub_commands) {
     child.parent = this;
