@@ -324,6 +324,22 @@ TEST_F(FederationTest, CertificateCommands) {
 }
 
 TEST_F(FederationTest, SubgroupHelp) {
+  auto federation = RunOru({"organization-manager", "federations", "--help"});
+  ASSERT_EQ(federation.exit_code, 0) << federation.err;
+  EXPECT_EQ(federation.out,
+            "Manage federations\n"
+            "\n"
+            "Usage:\n"
+            "  oru organization-manager federation <group>\n"
+            "\n"
+            "Aliases:\n"
+            "  federations\n"
+            "\n"
+            "Groups:\n"
+            "  saml          Manage SAML-compatible identity federations\n"
+            "  group-mapping Manage group mappings for federation\n"
+            "\n"
+            "Use \"oru help [command]\" for more information about a command and global flags.\n");
   auto saml = RunOru({"organization-manager", "federation", "saml", "--help"});
   ASSERT_EQ(saml.exit_code, 0) << saml.err;
   EXPECT_EQ(saml.out,

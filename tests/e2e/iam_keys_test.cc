@@ -200,6 +200,17 @@ TEST_F(IamKeysTest, CreateRefusals) {
        }},
   });
   EXPECT_FALSE(std::filesystem::exists(file)) << "no file is left by a refused command";
+
+  // A failed create leaves a file already at the path as it was.
+  cloud_->SetHandler("/zarvok.cloud.iam.v1.KeyService/Create",
+                     tests::testcloud::FailWith(grpc::StatusCode::PERMISSION_DENIED));
+  const std::string old_key = dir_ + "/old.json";
+  std::ofstream(old_key) << "old key";
+  ::chmod(old_key.c_str(), 0644);
+  auto r = RunCase(*cloud_, {.args = Iam({"key", "create", "-o", old_key, "--service-account-id", "sa1"})});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(Read(old_key), "old key");
+  EXPECT_EQ(ModeOf(old_key), 0644u);
 }
 
 TEST_F(IamKeysTest, AWriteFailureAfterCreateNamesTheNewKey) {

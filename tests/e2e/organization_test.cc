@@ -312,7 +312,24 @@ TEST_F(OrganizationCommandsTest, Users) {
 }
 
 TEST_F(OrganizationCommandsTest, SubgroupHelp) {
-  auto r = RunOru({"organization-manager", "organization", "--help"});
+  // The root: its subgroups in their order; `organizations` is no name of it.
+  auto r = RunOru({"organization-manager", "--help"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Manage Zarvok Organization Manager resources\n"
+            "\n"
+            "Usage:\n"
+            "  oru organization-manager <group>\n"
+            "\n"
+            "Groups:\n"
+            "  organization Manage organizations\n"
+            "  federation   Manage federations\n"
+            "  user         Manage users in organizations\n"
+            "  group        Manage groups in organizations\n"
+            "  oslogin      Setting up OS Login\n"
+            "\n"
+            "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  r = RunOru({"organization-manager", "organization", "--help"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
             "Manage organizations\n"

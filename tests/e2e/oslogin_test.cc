@@ -1,6 +1,7 @@
 // The OS Login subgroup end to end: an organization's settings and its user
 // SSH keys against the test cloud, with the requests each command sends.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -203,6 +204,29 @@ TEST_F(OsLoginCommandsTest, KeyChanges) {
   EXPECT_EQ(r.out.rfind("[", 0), 0u) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '{') >= 2, true) << r.out;
   EXPECT_NE(r.err.find("'k2' is deleting\n"), std::string::npos) << r.err;
+}
+
+// An expiry given as a duration lies ahead of now, not behind it.
+TEST_F(OsLoginCommandsTest, ExpiryDurationCountsForward) {
+  const int64_t before = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+  for (const std::vector<std::string>& args :
+       {Key({"create", "--organization-id", "org1", "--subject-id", "u1", "--data", "ssh-ed25519 AAAA",
+             "--expires-at", "24h"}),
+        Key({"update", "--id", "k1", "--expires-at", "2h"})}) {
+    cloud_->ClearCalls();
+    auto r = RunCase(*cloud_, {.args = args});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto calls = cloud_->Calls();
+    auto it = std::find_if(calls.begin(), calls.end(), [](const auto& c) {
+      return c.method.ends_with("/Create") || c.method.ends_with("/Update");
+    });
+    ASSERT_NE(it, calls.end());
+    const auto* f = it->request().GetDescriptor()->FindFieldByName("expires_at");
+    const auto& ts = it->request().GetReflection()->GetMessage(it->request(), f);
+    const int64_t seconds = ts.GetReflection()->GetInt64(ts, ts.GetDescriptor()->FindFieldByName("seconds"));
+    EXPECT_GT(seconds, before + 3600) << args[3];
+  }
 }
 
 TEST_F(OsLoginCommandsTest, SubgroupHelp) {

@@ -6,11 +6,14 @@
 #include "tests/testcloud/access_bindings.h"
 #include "zarvok/cloud/iam/v1/service_account.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/cloud.pb.h"
+#include "zarvok/cloud/resourcemanager/v1/cloud_service.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 
 namespace oru::testing {
 namespace {
 
+using tests::testcloud::RecordedCall;
+using tests::testcloud::Reply;
 using tests::testcloud::TestCloud;
 using zarvok::cloud::resourcemanager::v1::Folder;
 using zarvok::cloud::resourcemanager::v1::Rudud;
@@ -254,6 +257,98 @@ TEST_F(ResourceManagerTest, CloudCommands) {
        .calls = {{"CloudService/List", R"({"page_size":"100","filter":"name = \"other\""})"},
                  {"CloudService/Get", R"({"cloud_id":"other"})"},
                  {"CloudService/Get", R"({"cloud_id":"c2"})"}}},
+  });
+}
+
+TEST_F(ResourceManagerTest, CloudArgumentsAndConfirmation) {
+  const std::vector<std::string> cloud = {"resource-manager", "cloud"};
+  auto args = [&](std::vector<std::string> rest) {
+    std::vector<std::string> out = cloud;
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+  };
+  RunCases(*cloud_, {
+      {.name = "get with nothing named",
+       .args = args({"get"}),
+       .exit_code = 1,
+       .err_contains = "either --id, --name or positional arg are required",
+       .calls = {}},
+      {.name = "get of two prints both in order",
+       .args = args({"get", "c2", "c1"}),
+       .out = "+----+-------+-----------------+\n"
+              "| ID | NAME  | ORGANIZATION ID |\n"
+              "+----+-------+-----------------+\n"
+              "| c2 | other | org1            |\n"
+              "| c1 | main  | org1            |\n"
+              "+----+-------+-----------------+\n\n",
+       .check_calls = false},
+      {.name = "get with one missing prints none",
+       .args = args({"get", "c1", "nope"}),
+       .exit_code = 1,
+       .err_contains = "cloud with id or name \"nope\" not found",
+       .check_calls = false},
+      {.name = "update without fields sends nothing",
+       .args = args({"update", "c1"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "add with no subject",
+       .args = args({"add-access-binding", "c1", "--role", "viewer"}),
+       .exit_code = 1,
+       .err_contains = "but nothing is set",
+       .calls = {}},
+      {.name = "add with two subjects",
+       .args = args({"add-access-binding", "c1", "--role", "viewer", "--subject", "a:b", "--all-authenticated-users"}),
+       .exit_code = 1,
+       .err_contains = "'--subject' and '--all-authenticated-users' are set",
+       .calls = {}},
+      {.name = "set answered with Enter alone cancels",
+       .args = args({"set-access-bindings", "--id", "c1", "--access-binding", "role=admin,subject=userAccount:u1"}),
+       .stdin_text = "\n",
+       .err_contains = "WARN: All current access-bindings will be deleted. Are you sure?[y/N] The operation was "
+                       "canceled.\n",
+       .calls = {},
+       .env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}}},
+      {.name = "set answered yes replaces",
+       .args = args({"set-access-bindings", "--id", "c1"}),
+       .stdin_text = "YES\n",
+       .calls = {{"CloudService/SetAccessBindings", R"({"resource_id":"c1"})"}},
+       .env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}}},
+      {.name = "list without an organization sends an empty one",
+       .args = args({"list", "--limit", "0", "--format", "json"}),
+       .out_contains = "\"id\": \"c2\"",
+       .calls = {{"CloudService/List", R"({"page_size":"1000"})"}}},
+  });
+}
+
+// Pages shorter than asked for are followed by their tokens until the limit.
+TEST_F(ResourceManagerTest, ListFollowsPagesUpToTheLimit) {
+  cloud_->SetHandler("/zarvok.cloud.resourcemanager.v1.CloudService/List", [](const RecordedCall& call, Reply& reply) {
+    const auto& req = dynamic_cast<const zarvok::cloud::resourcemanager::v1::ListCloudsRequest&>(call.request());
+    const int start = req.page_token().empty() ? 0 : std::stoi(req.page_token());
+    zarvok::cloud::resourcemanager::v1::ListCloudsResponse out;
+    for (int i = start; i < start + 2 && i < 5; ++i) out.add_clouds()->set_id("c" + std::to_string(i));
+    if (start + 2 < 5) out.set_next_page_token(std::to_string(start + 2));
+    reply.Add()->CopyFrom(out);
+    return grpc::Status::OK;
+  });
+  RunCases(*cloud_, {
+      {.name = "a limit inside the third page",
+       .args = {"resource-manager", "cloud", "list", "--limit", "5", "--format", "json"},
+       .out_contains = "\"id\": \"c4\"",
+       .calls = {{"CloudService/List", R"({"page_size":"5"})"},
+                 {"CloudService/List", R"({"page_size":"3","page_token":"2"})"},
+                 {"CloudService/List", R"({"page_size":"1","page_token":"4"})"}}},
+      {.name = "a limit reached at a page's end asks no more",
+       .args = {"resource-manager", "cloud", "list", "--limit", "2", "--format", "json"},
+       .out_contains = "\"id\": \"c1\"",
+       .calls = {{"CloudService/List", R"({"page_size":"2"})"}}},
+      {.name = "no limit reads to the last page",
+       .args = {"resource-manager", "cloud", "list", "--limit", "0"},
+       .out_contains = "| c4 |",
+       .calls = {{"CloudService/List", R"({"page_size":"1000"})"},
+                 {"CloudService/List", R"({"page_size":"1000","page_token":"2"})"},
+                 {"CloudService/List", R"({"page_size":"1000","page_token":"4"})"}}},
   });
 }
 

@@ -104,6 +104,7 @@ class ListCmd : public KindCmd {
     for (const auto& p : scope_.Paths()) use.request_fields.push_back(p);
     for (const auto& p : refs_.Paths()) use.request_fields.push_back(p);
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    use.typed_fields = fields_.Typed();
     return {use};
   }
 
@@ -154,6 +155,7 @@ class CreateCmd : public KindCmd {
     if (!name_usage_.empty()) use.request_fields.push_back("name");
     for (const auto& p : refs_.Paths()) use.request_fields.push_back(p);
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    use.typed_fields = fields_.Typed();
     return {use};
   }
 
@@ -203,6 +205,7 @@ class UpdateCmd : public KindCmd {
   std::vector<MethodUse> Uses() const override {
     MethodUse use{.method = method_, .request_fields = {kind_.id_field, "update_mask"}};
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    use.typed_fields = fields_.Typed();
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }

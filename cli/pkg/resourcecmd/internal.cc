@@ -234,6 +234,7 @@ std::vector<std::string> ObjectArgs::IDs() const {
 // ---- field rows ----
 
 void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method) {
+  fs_ = &fs;
   slots_.clear();
   for (const Field& row : rows_) {
     auto slot = std::make_unique<Slot>();
@@ -257,7 +258,9 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case FieldType::kEnum: {
         const gp::Descriptor* request = MethodOrDie(method)->input_type();
         const gp::FieldDescriptor* f = FieldAt(request, DefaultPath(row));
-        if (f == nullptr || f->enum_type() == nullptr) Die(request->full_name() + ": no enum field " + row.path);
+        if (f == nullptr || f->enum_type() == nullptr) {
+          Die(request->full_name() + ": no enum field " + DefaultPath(row));
+        }
         flags::CommandLineFlags flags(fs);
         flags::EnumVar(flags,
                        flags::EnumTarget{f->enum_type(), [s] { return s->enum_value; },
@@ -277,8 +280,13 @@ Error FieldValues::Apply(gp::Message& request) const {
   for (size_t i = 0; i < rows_.size(); ++i) {
     const Field& row = rows_[i];
     const Slot& s = *slots_[i];
+    const std::string path = DefaultPath(row);
+    if (fs_ != nullptr && row.def.empty() && !fs_->Changed(row.flag)) {
+      const gp::FieldDescriptor* top = request.GetDescriptor()->FindFieldByName(path);
+      if (top == nullptr || top->has_presence()) continue;
+    }
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* parent = ParentOf(request, DefaultPath(row), &f);
+    gp::Message* parent = ParentOf(request, path, &f);
     const gp::Reflection* r = parent->GetReflection();
     switch (row.type) {
       case FieldType::kString:
@@ -297,6 +305,16 @@ Error FieldValues::Apply(gp::Message& request) const {
               return framework::clierrors::Newf("--{}: value {} is out of range", row.flag, s.number);
             }
             r->SetInt32(parent, f, static_cast<int32_t>(s.number));
+            break;
+          case gp::FieldDescriptor::CPPTYPE_UINT32:
+            if (s.number < 0 || s.number > int64_t{std::numeric_limits<uint32_t>::max()}) {
+              return framework::clierrors::Newf("--{}: value {} is out of range", row.flag, s.number);
+            }
+            r->SetUInt32(parent, f, static_cast<uint32_t>(s.number));
+            break;
+          case gp::FieldDescriptor::CPPTYPE_UINT64:
+            if (s.number < 0) return framework::clierrors::Newf("--{}: value {} is out of range", row.flag, s.number);
+            r->SetUInt64(parent, f, static_cast<uint64_t>(s.number));
             break;
           default:
             Die(f->full_name() + " is not an integer field");
@@ -341,6 +359,12 @@ std::vector<std::string> FieldValues::Paths() const {
   std::vector<std::string> paths;
   for (const Field& row : rows_) paths.push_back(DefaultPath(row));
   return paths;
+}
+
+std::vector<std::pair<std::string, FieldType>> FieldValues::Typed() const {
+  std::vector<std::pair<std::string, FieldType>> out;
+  for (const Field& row : rows_) out.emplace_back(DefaultPath(row), row.type);
+  return out;
 }
 
 // ---- references ----

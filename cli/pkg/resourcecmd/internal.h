@@ -94,10 +94,14 @@ class FieldValues {
   // `method` is the one whose request the rows fill; only enumeration rows
   // look it up, for their values.
   void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method);
-  // Sets every row's field, given or not (an update's mask decides).
+  // Sets every row's field, given or not (an update's mask decides); only a
+  // row without a default that was not given and whose field has presence
+  // (a oneof member, a message, a field inside a message) is left unset, so
+  // that it neither creates its parent nor chooses its oneof.
   Error Apply(google::protobuf::Message& request) const;
   std::map<std::string, std::string> MaskTable() const;
   std::vector<std::string> Paths() const;
+  std::vector<std::pair<std::string, FieldType>> Typed() const;
   const std::vector<Field>& rows() const { return rows_; }
 
  private:
@@ -112,6 +116,7 @@ class FieldValues {
   };
   std::vector<Field> rows_;
   std::vector<std::unique_ptr<Slot>> slots_;
+  const pkg::cmdline::FlagSet* fs_ = nullptr;
 };
 
 // References: flag pairs whose ids go into the request.

@@ -132,6 +132,8 @@ struct MethodUse {
   std::vector<std::string> request_fields;  // paths set in the request
   std::vector<std::string> reply_fields;    // fields read from the reply
   std::vector<std::pair<std::string, std::string>> mask;  // flag -> mask path
+  // The field-flag rows: request path -> the kind of value the row sets.
+  std::vector<std::pair<std::string, FieldType>> typed_fields;
 };
 
 class Described {
@@ -177,8 +179,9 @@ struct TreeUse {
 };
 std::vector<TreeUse> CollectUses(const framework::Command& root);
 // The problems of one use against the descriptor pool: an unknown method,
-// a request or reply field that does not exist, a mask path that names no
-// field of the request.
+// a request or reply field that does not exist, a field row whose kind of
+// value does not fit its field, a mask path that names no field of the
+// request.
 std::vector<std::string> CheckUse(const MethodUse& use);
 
 }  // namespace cli::resourcecmd

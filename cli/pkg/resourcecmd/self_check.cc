@@ -36,6 +36,49 @@ bool HasPath(const gp::Descriptor* type, const std::string& path) {
   return false;
 }
 
+// The field a dotted path names, or none.
+const gp::FieldDescriptor* FieldAt(const gp::Descriptor* type, const std::string& path) {
+  size_t start = 0;
+  while (type != nullptr) {
+    size_t dot = path.find('.', start);
+    const gp::FieldDescriptor* f =
+        type->FindFieldByName(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (f == nullptr || dot == std::string::npos) return f;
+    if (f->is_repeated()) return nullptr;
+    type = f->message_type();
+    start = dot + 1;
+  }
+  return nullptr;
+}
+
+bool IsString(const gp::FieldDescriptor* f) { return f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING; }
+
+// Whether a row of that type can set the field (a wrong one would abort the
+// command when it fills its request).
+bool Fits(const gp::FieldDescriptor* f, FieldType type) {
+  using C = gp::FieldDescriptor::CppType;
+  const C c = f->cpp_type();
+  switch (type) {
+    case FieldType::kString:
+      return !f->is_repeated() && IsString(f);
+    case FieldType::kBool:
+      return !f->is_repeated() && c == C::CPPTYPE_BOOL;
+    case FieldType::kInt64:
+      return !f->is_repeated() && (c == C::CPPTYPE_INT32 || c == C::CPPTYPE_INT64 || c == C::CPPTYPE_UINT32 ||
+                                   c == C::CPPTYPE_UINT64);
+    case FieldType::kStringMap:
+      return f->is_map() && IsString(f->message_type()->map_key()) && IsString(f->message_type()->map_value());
+    case FieldType::kStringList:
+      return f->is_repeated() && !f->is_map() && IsString(f);
+    case FieldType::kEnum:
+      return !f->is_repeated() && c == C::CPPTYPE_ENUM;
+    case FieldType::kDuration:
+      return !f->is_repeated() && f->message_type() != nullptr &&
+             f->message_type()->full_name() == "google.protobuf.Duration";
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<TreeUse> CollectUses(const framework::Command& root) {
@@ -54,6 +97,12 @@ std::vector<std::string> CheckUse(const MethodUse& use) {
   for (const auto& f : use.reply_fields) {
     if (!HasPath(method->output_type(), f)) {
       problems.push_back(method->output_type()->full_name() + " has no field " + f);
+    }
+  }
+  for (const auto& [path, type] : use.typed_fields) {
+    const gp::FieldDescriptor* f = FieldAt(method->input_type(), path);
+    if (f != nullptr && !Fits(f, type)) {
+      problems.push_back(method->input_type()->full_name() + ": the flag row of " + path + " does not fit its type");
     }
   }
   if (!use.mask.empty()) {

@@ -42,16 +42,18 @@ fendral::errors::Result<std::unique_ptr<KeyFileOutput>> KeyFileOutput::Open(cons
   bool created = true;
   int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
   if (fd < 0 && errno == EEXIST) {
+    // Only checked here: the file keeps its content until Write renames the
+    // new one over it, so a failed create leaves it as it was.
     created = false;
-    fd = ::open(path.c_str(), kFlags | O_TRUNC);
+    fd = ::open(path.c_str(), kFlags);
   }
   if (fd < 0) {
     // A link: the writer replaces it rather than writing through it.
     if (errno != ELOOP) return WriteFail(path, "open", path, errno);
-  } else if (::fchmod(fd, 0600) != 0) {
+  } else if (created && ::fchmod(fd, 0600) != 0) {
     int err = errno;
     ::close(fd);
-    if (created) ::unlink(path.c_str());
+    ::unlink(path.c_str());
     return WriteFail(path, "chmod", path, err);
   }
   return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, fd, created));

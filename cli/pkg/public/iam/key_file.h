@@ -16,9 +16,10 @@ namespace cli::public_::iam {
 
 class KeyFileOutput {
  public:
-  // Creates the file (mode 0600) or truncates the one there, and checks that
-  // its directory takes the new file that Write renames over it. A link at
-  // the path is left for Write to replace, never followed. User errors.
+  // Creates the file (mode 0600) or checks that the one there can be
+  // written, leaving its content and mode, and checks that its directory
+  // takes the new file that Write renames over it. A link at the path is
+  // left for Write to replace, never followed. User errors.
   static fendral::errors::Result<std::unique_ptr<KeyFileOutput>> Open(const std::string& path);
 
   KeyFileOutput(const KeyFileOutput&) = delete;

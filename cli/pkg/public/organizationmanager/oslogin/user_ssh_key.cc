@@ -64,8 +64,9 @@ class UserSSHKeyCreate : public framework::BindRunner, public rc::Described {
     fs.String(&name_, "name", "", "", "A name for the SSH key.");
     fs.String(&subject_id_, "subject-id", "", "", kSubjectUsage);
     fs.String(&data_, "data", "", "", "SSH public key.");
+    // An expiry lies ahead: a bare duration counts forward from now.
     flags::TimestampVar(fs, flags::MessageSlot::Of(&expires_at_), "expires-at", nullptr,
-                        "The date/time after which the key is considered expired.");
+                        "The date/time after which the key is considered expired.", flags::FutureMode());
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
@@ -102,7 +103,7 @@ class UserSSHKeyUpdate : public framework::BindRunner, public rc::Described {
     key_ = userKeyDescription().BindNamelessArg(fs);
     fs.String(&name_, "new-name", "", "", "A new name for the SSH key.");
     flags::TimestampVar(fs, flags::MessageSlot::Of(&expires_at_), "expires-at", nullptr,
-                        "A new date/time after which the key is considered expired.");
+                        "A new date/time after which the key is considered expired.", flags::FutureMode());
     flag_set_ = flags::MaskFlagSet(fs);
   }
 

@@ -1,0 +1,93 @@
+#include "cli/pkg/resourcecmd/internal.h"
+
+#include <gtest/gtest.h>
+
+#include "oru/testing/rules.pb.h"
+#include "pkg/cmdline/flag.h"
+#include "zarvok/cloud/iam/v1/saml/federation_service.pb.h"
+#include "zarvok/cloud/resourcemanager/v1/folder_service.pb.h"
+
+namespace cli::resourcecmd::internal {
+namespace {
+
+using ::zarvok::cloud::iam::v1::saml::ListFederationsRequest;
+using ::zarvok::cloud::resourcemanager::v1::UpdateFolderRequest;
+
+// Rows over the members of one oneof: the one given is sent, the other does
+// not take the oneof's place with an empty value.
+TEST(ResourceCmdFieldRows, AFlagNotGivenLeavesItsOneofAlone) {
+  const std::string method = "zarvok.cloud.iam.v1.saml.FederationService.List";
+  for (const auto& [args, want_cloud] : std::vector<std::pair<std::vector<std::string>, bool>>{
+           {{"--cloud-id", "c1"}, true}, {{"--folder-id", "f1"}, false}}) {
+    FieldValues rows({{.flag = "cloud-id"}, {.flag = "folder-id"}});
+    pkg::cmdline::FlagSet fs;
+    rows.BindFlags(fs, method);
+    ASSERT_FALSE(fs.Parse(args));
+    ListFederationsRequest request;
+    ASSERT_FALSE(rows.Apply(request));
+    if (want_cloud) {
+      EXPECT_EQ(request.scope_case(), ListFederationsRequest::kCloudId);
+      EXPECT_EQ(request.cloud_id(), "c1");
+    } else {
+      EXPECT_EQ(request.scope_case(), ListFederationsRequest::kFolderId);
+      EXPECT_EQ(request.folder_id(), "f1");
+    }
+  }
+}
+
+// Plain fields are set whether given or not (an update's mask decides); a
+// field inside a message is set only when given, so no empty parent appears.
+TEST(ResourceCmdFieldRows, PlainFieldsAlwaysNestedOnlyWhenGiven) {
+  const std::string method = "zarvok.cloud.resourcemanager.v1.FolderService.Update";
+  FieldValues rows({{.flag = "description"},
+                    {.flag = "labels", .type = FieldType::kStringMap},
+                    {.flag = "paths", .type = FieldType::kStringList, .path = "update_mask.paths"}});
+  pkg::cmdline::FlagSet fs;
+  rows.BindFlags(fs, method);
+  ASSERT_FALSE(fs.Parse({"--labels", "a=1"}));
+  UpdateFolderRequest request;
+  request.set_description("old");
+  ASSERT_FALSE(rows.Apply(request));
+  EXPECT_EQ(request.description(), "");
+  EXPECT_EQ(request.labels().at("a"), "1");
+  EXPECT_FALSE(request.has_update_mask());
+
+  ASSERT_FALSE(fs.Parse({"--paths", "x,y"}));
+  ASSERT_FALSE(rows.Apply(request));
+  ASSERT_EQ(request.update_mask().paths_size(), 2);
+  EXPECT_EQ(request.update_mask().paths(1), "y");
+}
+
+// An integer row fills a field of any width, and a value that does not fit
+// is the user's error, not a silently cut number.
+TEST(ResourceCmdFieldRows, IntegersOutOfTheFieldsRange) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--cores", "8", "--big", "9"}, ""},
+           {{"--cores", "3000000000"}, "--cores: value 3000000000 is out of range"},
+           {{"--cores", "-2147483649"}, "--cores: value -2147483649 is out of range"},
+           {{"--big", "-1"}, "--big: value -1 is out of range"},
+       }) {
+    SCOPED_TRACE(c.args[1]);
+    FieldValues rows({{.flag = "cores", .type = FieldType::kInt64}, {.flag = "big", .type = FieldType::kInt64}});
+    pkg::cmdline::FlagSet fs;
+    rows.BindFlags(fs, "");
+    ASSERT_FALSE(fs.Parse(c.args));
+    oru::testing::Rules request;
+    auto err = rows.Apply(request);
+    if (c.error.empty()) {
+      ASSERT_FALSE(err) << err->Text();
+      EXPECT_EQ(request.cores(), 8);
+      EXPECT_EQ(request.big(), 9u);
+    } else {
+      ASSERT_TRUE(err);
+      EXPECT_EQ(err->Text(), c.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cli::resourcecmd::internal

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "zarvok/cloud/resourcemanager/v1/folder_service.pb.h"
+
+namespace cli::resourcecmd {
+namespace {
+
+// A row whose kind of value does not fit its field would abort the command
+// when it fills the request; the self-check names it instead.
+TEST(ResourceCmdSelfCheck, FieldRowsMustFitTheirFields) {
+  (void)::zarvok::cloud::resourcemanager::v1::ListFoldersRequest::descriptor();
+  const std::string update = "zarvok.cloud.resourcemanager.v1.FolderService.Update";
+  const std::string list = "zarvok.cloud.resourcemanager.v1.FolderService.List";
+  struct Case {
+    std::string method;
+    std::string path;
+    FieldType type;
+    bool fits;
+  };
+  for (const Case& c : std::vector<Case>{
+           {update, "name", FieldType::kString, true},
+           {update, "labels", FieldType::kStringMap, true},
+           {list, "page_size", FieldType::kInt64, true},
+           {list, "page_size", FieldType::kString, false},
+           {update, "name", FieldType::kInt64, false},
+           {update, "labels", FieldType::kStringList, false},
+           {update, "labels", FieldType::kString, false},
+           {update, "name", FieldType::kStringMap, false},
+           {update, "update_mask", FieldType::kDuration, false},
+       }) {
+    SCOPED_TRACE(c.path);
+    auto problems = CheckUse({.method = c.method, .request_fields = {c.path}, .typed_fields = {{c.path, c.type}}});
+    EXPECT_EQ(problems.empty(), c.fits);
+    if (!c.fits && !problems.empty()) EXPECT_NE(problems[0].find("does not fit"), std::string::npos) << problems[0];
+  }
+}
+
+}  // namespace
+}  // namespace cli::resourcecmd
