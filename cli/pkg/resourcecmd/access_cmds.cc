@@ -176,12 +176,7 @@ class LabelsRunner : public framework::BindRunner, public Described {
           request.GetReflection()
               ->MutableMessage(&request, type->FindFieldByName("update_mask"))
               ->CopyFrom(edit.UpdateMask());
-          const gp::FieldDescriptor* labels = type->FindFieldByName("labels");
-          for (const auto& [k, v] : edit.UpdatedLabels(current)) {
-            gp::Message* e = request.GetReflection()->AddMessage(&request, labels);
-            e->GetReflection()->SetString(e, labels->message_type()->FindFieldByName("key"), k);
-            e->GetReflection()->SetString(e, labels->message_type()->FindFieldByName("value"), v);
-          }
+          internal::SetStringMap(request, "labels", edit.UpdatedLabels(current));
           return call.SendForOperation(ctx, sdk);
         },
         .Get = [this](const framework::Context& ctx, sdk::SDK& sdk,
@@ -189,16 +184,7 @@ class LabelsRunner : public framework::BindRunner, public Described {
           Call call(MethodName(kind_, "Get"));
           internal::SetString(call.request(), kind_.id_field, id);
           ORU_ASSIGN_OR_RETURN(MessagePtr object, call.Send(ctx, sdk));
-          cmdcommon::LabelMap labels;
-          const gp::FieldDescriptor* f = object->GetDescriptor()->FindFieldByName("labels");
-          const gp::Reflection* r = object->GetReflection();
-          for (int i = 0; i < r->FieldSize(*object, f); ++i) {
-            const gp::Message& e = r->GetRepeatedMessage(*object, f, i);
-            const gp::Descriptor* entry = e.GetDescriptor();
-            labels[e.GetReflection()->GetString(e, entry->FindFieldByName("key"))] =
-                e.GetReflection()->GetString(e, entry->FindFieldByName("value"));
-          }
-          return labels;
+          return internal::GetStringMap(*object, "labels");
         },
     };
     inner_ = add ? recipe.AddCmd() : recipe.RemoveCmd();

@@ -151,6 +151,32 @@ void SetString(gp::Message& m, const std::string& path, const std::string& value
   parent->GetReflection()->SetString(parent, f, value);
 }
 
+void SetStringMap(gp::Message& m, const std::string& path, const std::map<std::string, std::string>& map) {
+  const gp::FieldDescriptor* f = nullptr;
+  gp::Message* parent = ParentOf(m, path, &f);
+  if (!f->is_map()) Die(f->full_name() + " is not a map field");
+  const gp::Reflection* r = parent->GetReflection();
+  r->ClearField(parent, f);
+  for (const auto& [k, v] : map) {
+    gp::Message* e = r->AddMessage(parent, f);
+    e->GetReflection()->SetString(e, f->message_type()->map_key(), k);
+    e->GetReflection()->SetString(e, f->message_type()->map_value(), v);
+  }
+}
+
+std::map<std::string, std::string> GetStringMap(const gp::Message& m, const std::string& field) {
+  const gp::FieldDescriptor* f = m.GetDescriptor()->FindFieldByName(field);
+  if (f == nullptr || !f->is_map()) Die(m.GetDescriptor()->full_name() + " has no map field " + field);
+  std::map<std::string, std::string> out;
+  const gp::Reflection* r = m.GetReflection();
+  for (int i = 0; i < r->FieldSize(m, f); ++i) {
+    const gp::Message& e = r->GetRepeatedMessage(m, f, i);
+    out[e.GetReflection()->GetString(e, f->message_type()->map_key())] =
+        e.GetReflection()->GetString(e, f->message_type()->map_value());
+  }
+  return out;
+}
+
 // ---- object arguments ----
 
 void ObjectArg::BindFlags(pkg::cmdline::FlagSet& fs) {
@@ -320,16 +346,9 @@ Error FieldValues::Apply(gp::Message& request) const {
             Die(f->full_name() + " is not an integer field");
         }
         break;
-      case FieldType::kStringMap: {
-        r->ClearField(parent, f);
-        const gp::Descriptor* entry = f->message_type();
-        for (const auto& [k, v] : s.map) {
-          gp::Message* e = r->AddMessage(parent, f);
-          e->GetReflection()->SetString(e, entry->FindFieldByName("key"), k);
-          e->GetReflection()->SetString(e, entry->FindFieldByName("value"), v);
-        }
+      case FieldType::kStringMap:
+        SetStringMap(*parent, f->name(), s.map);
         break;
-      }
       case FieldType::kStringList:
         r->ClearField(parent, f);
         for (const auto& v : s.list) r->AddString(parent, f, v);

@@ -55,6 +55,9 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
 google::protobuf::Message* ParentOf(google::protobuf::Message& m, const std::string& path,
                                     const google::protobuf::FieldDescriptor** field);
 void SetString(google::protobuf::Message& m, const std::string& path, const std::string& value);
+// A map<string, string> field: replaced by `map`, or read.
+void SetStringMap(google::protobuf::Message& m, const std::string& path, const std::map<std::string, std::string>& map);
+std::map<std::string, std::string> GetStringMap(const google::protobuf::Message& m, const std::string& field);
 
 // The object a command names, in the kind's naming.
 class ObjectArg {

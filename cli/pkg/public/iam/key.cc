@@ -70,8 +70,7 @@ class KeyCmdMultiple {
   void BindFlags(pkg::cmdline::FlagSet& fs) { keys_.FlagArg = KeyDescription().BindNamelessArg(fs); }
   Result<std::vector<std::string>> KeyIDs(const Context& ctx, sdk::SDK& sdk, const Args& args) {
     auto resolvers = keys_.Resolver(args);
-    auto pointers = resolver::Pointers(resolvers);
-    ORU_RETURN_IF_ERROR(resolver::Resolve(ctx, sdk, pointers));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
     return keys_.IDs();
   }
 
@@ -95,8 +94,7 @@ class KeyServiceAccountCmd {
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(service_account_->Resolver(config));
-    auto pointers = resolver::Pointers(resolvers);
-    ORU_RETURN_IF_ERROR(resolver::Resolve(ctx, *sdk, pointers));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     return service_account_->ID();
   }
 

@@ -53,8 +53,7 @@ class ServiceControlCmdMultiple {
 
   Result<std::vector<std::string>> Resolve(const framework::Context& ctx, sdk::SDK& sdk, const framework::Args& args) {
     std::vector<resolver::ResolverPtr> resolvers = args_.Resolver(args);
-    std::vector<sdk::Resolver*> pointers = resolver::Pointers(resolvers);
-    ORU_RETURN_IF_ERROR(resolver::Resolve(ctx, sdk, pointers));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
     return args_.IDs();
   }
 

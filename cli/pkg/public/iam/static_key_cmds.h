@@ -22,6 +22,7 @@
 #include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdk.h"
+#include "sdk/sdkresolvers/dynamic_call.h"
 
 namespace cli::public_::iam::internal {
 
@@ -31,10 +32,7 @@ namespace cli::public_::iam::internal {
 //   kIdUsage, kDescriptionUsage, kItemsField ("api_keys"),
 //   kServiceAccountOptional, and Iterator(client, ctx, request).
 
-template <class M>
-void SetStringField(M& message, const char* field, const std::string& value) {
-  message.GetReflection()->SetString(&message, message.GetDescriptor()->FindFieldByName(field), value);
-}
+using sdk::sdkresolvers::SetStringField;
 
 // The key ids of get and delete: the positional arguments or --id.
 template <class T>
@@ -71,8 +69,7 @@ class KeyServiceAccountCmd {
     if (T::kServiceAccountOptional) options.push_back(resolver::Optional());
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(service_account_->Resolver(config, options));
-    auto pointers = resolver::Pointers(resolvers);
-    ORU_RETURN_IF_ERROR(resolver::Resolve(ctx, sdk, pointers));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
     return service_account_->ID();
   }
 

@@ -13,6 +13,7 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/organizationmanager/saml_helpers.h"
 #include "cli/pkg/resolver/arg.h"
 #include "fendral/errors/error.h"
 #include "sdk/sdk.h"
@@ -21,17 +22,13 @@ namespace cli::public_::organizationmanager {
 
 // The run's SDK and its copy of the configuration, whose organization id is
 // --organization-id when given: names then resolve in that organization.
-struct OrganizationRun {
-  sdk::SDK* sdk = nullptr;
-  config::Config config;
-};
+using OrganizationRun = RunStart;
 
 inline fendral::errors::Result<OrganizationRun> StartInOrganization(const framework::Context& ctx,
                                                                     framework::Deps& deps,
                                                                     const cmdcommon::OrganizationCmd& organization) {
   OrganizationRun run;
-  ORU_ASSIGN_OR_RETURN(run.sdk, deps.SDK(ctx));
-  ORU_ASSIGN_OR_RETURN(run.config, deps.Config(ctx));
+  ORU_RETURN_IF_ERROR(run.Load(ctx, deps));
   run.config.OrganizationID = organization.GetOrganizationID(run.config);
   return run;
 }

@@ -1,6 +1,6 @@
-// Pieces the SAML federation and certificate commands share: the one-line
-// text form of a message in table cells and the commands' common start (SDK,
-// then configuration).
+// Pieces the organization-manager commands share: the one-line text form of
+// a message in table cells and the commands' common start (SDK, then
+// configuration).
 //
 //   RunStart run;
 //   ORU_RETURN_IF_ERROR(run.Load(ctx, deps));

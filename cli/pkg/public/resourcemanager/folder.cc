@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -30,22 +31,13 @@ const rc::Kind& FolderKind() {
   return *kKind;
 }
 
-std::string JoinLabels(const Folder& f) {
-  std::string out;
-  for (const auto& [k, v] : f.labels()) {
-    if (!out.empty()) out += ", ";
-    out += k + "=" + v;
-  }
-  return out;
-}
-
 void RegisterFolderTable() {
   static std::once_flag once;
   std::call_once(once, [] {
     encoder::MustRegisterTableEncoder<Folder>({
         {"ID", [](const Folder& f) { return f.id(); }},
         {"NAME", [](const Folder& f) { return f.name(); }},
-        {"LABELS", JoinLabels},
+        {"LABELS", encoder::KeyVal(&Folder::labels)},
         {"STATUS", [](const Folder& f) { return Folder::Status_Name(f.status()); }},
     });
   });
