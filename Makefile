@@ -1,8 +1,13 @@
 # Set-up: `make demo` builds and runs the tool; `make test` builds and runs every test.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-export CCACHE_DIR ?= $(CURDIR)/.ccache
+# The compiler cache lives where ccache keeps it by default (under the home), so
+# every checkout on one machine (a developer's, CI's fresh clone) shares it;
+# CCACHE_BASEDIR makes the paths inside a checkout relative, so they match.
 export CCACHE_BASEDIR ?= $(CURDIR)
+# Objects carry debug information; without this the working directory would
+# be part of every cache key and no other checkout could reuse an entry.
+export CCACHE_NOHASHDIR ?= true
 export CCACHE_COMPILERCHECK ?= content
 
 .PHONY: deps configure build test demo clean
