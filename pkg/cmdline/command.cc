@@ -52,6 +52,7 @@ ArgsRule ArbitraryArgs() {
 }
 
 Command* Command::AddCommand(std::unique_ptr<Command> child) {
+  BindCommands();
   child->parent_ = this;
   commands_max_name_len_ = std::max(commands_max_name_len_, static_cast<int>(child->Name().size()));
   children_.push_back(std::move(child));
@@ -59,6 +60,7 @@ Command* Command::AddCommand(std::unique_ptr<Command> child) {
 }
 
 void Command::RemoveCommand(Command* child) {
+  BindCommands();
   auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
   if (it == children_.end()) return;
   if (child == help_command_ptr_) {
@@ -73,7 +75,7 @@ void Command::RemoveCommand(Command* child) {
 }
 
 bool Command::HasAvailableSubCommands() const {
-  for (const auto& c : children_) {
+  for (const auto& c : Commands()) {
     if (c->IsAvailableCommand()) return true;
   }
   return false;
@@ -252,7 +254,7 @@ Args Command::ArgsMinusFirstX(const Args& args, const std::string& x) {
 }
 
 Command* Command::FindNext(const std::string& next) {
-  for (const auto& c : children_) {
+  for (const auto& c : Commands()) {
     if (c->Name() == next || c->HasAlias(next)) {
       c->called_as_ = next;
       return c.get();

@@ -88,11 +88,18 @@ class Command {
   // Tree.
   Command* AddCommand(std::unique_ptr<Command> child);
   void RemoveCommand(Command* child);
-  const std::vector<std::unique_ptr<Command>>& Commands() const { return children_; }
+  // Adds the children when they are first needed: a run looks into the
+  // commands on its path only, however large the tree. Until then the command
+  // counts as having children, so the binder must add at least one.
+  void SetCommandsBinder(std::function<void(Command&)> binder) { commands_binder_ = std::move(binder); }
+  const std::vector<std::unique_ptr<Command>>& Commands() const {
+    BindCommands();
+    return children_;
+  }
   Command* Parent() const { return parent_; }
   bool HasParent() const { return parent_ != nullptr; }
   Command* Root();
-  bool HasSubCommands() const { return !children_.empty(); }
+  bool HasSubCommands() const { return commands_binder_ || !children_.empty(); }
   bool HasAvailableSubCommands() const;
   // Not hidden or deprecated, not the help command, and runnable or a group.
   bool IsAvailableCommand() const;
@@ -162,6 +169,14 @@ class Command {
     flag_binder_ = nullptr;
     binder(*this);
   }
+  // The children belong to what the command is, so const readers add them
+  // too; commands are never const objects.
+  void BindCommands() const {
+    if (!commands_binder_) return;
+    auto binder = std::move(commands_binder_);
+    commands_binder_ = nullptr;
+    binder(const_cast<Command&>(*this));
+  }
   Error Execute(const Args& args);
   Command* FindNext(const std::string& next);
   Args ArgsMinusFirstX(const Args& args, const std::string& x);
@@ -183,6 +198,7 @@ class Command {
   FlagSet flags_;
   FlagSet pflags_;
   std::function<void(Command&)> flag_binder_;
+  mutable std::function<void(Command&)> commands_binder_;
   OutputFn out_;
   OutputFn err_;
   HelpFn help_func_;

@@ -350,7 +350,7 @@ Completions Command::GetCompletions(const Args& args) {
 
 void Command::InitCompleteCmd(const Args& args) {
   // A request command left from an earlier run of this tree goes first.
-  for (const auto& c : children_) {
+  for (const auto& c : Commands()) {
     if (c->Name() == kShellCompRequestCmd) {
       RemoveCommand(c.get());
       break;

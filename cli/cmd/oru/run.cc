@@ -121,8 +121,6 @@ std::string DirName(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::vector<std::string> CommandWords(const std::vector<std::string>& words);
-
 api::cliutil::tracelogs::LoggerParams CreateLoggerParams(const RunEnvironment& env,
                                                          const framework::GlobalParams& params) {
   api::cliutil::tracelogs::LoggerParams p;
@@ -140,7 +138,7 @@ api::cliutil::tracelogs::LoggerParams CreateLoggerParams(const RunEnvironment& e
     std::string dir = p.config_dir + "/oru_logs_XXXXXX";
     if (mkdtemp(dir.data())) p.log_dir = dir;
   }
-  p.args_file_name = CommandWords(FilterArgsForLogFileName(params.ArgsWithoutFlags));
+  p.args_file_name = FilterArgsForLogFileName(params.ArgsWithoutFlags);
   p.trace_path = params.TraceLogPath;
   p.stderr_writer = env.Stderr;
   p.keep_log_files = KeepLogFileNum();
@@ -148,14 +146,13 @@ api::cliutil::tracelogs::LoggerParams CreateLoggerParams(const RunEnvironment& e
 }
 
 // The leading words that name commands of the tree; argument values (names,
-// ids) never go into a file name.
-std::vector<std::string> CommandWords(const std::vector<std::string>& words) {
-  auto root = public_::CMD();
-  const framework::Command* cur = root.get();
+// ids) never go into a file name. Only the groups the words enter are made.
+std::vector<std::string> CommandWords(framework::Command& root, const std::vector<std::string>& words) {
+  framework::Command* cur = &root;
   std::vector<std::string> out;
   for (const auto& w : words) {
-    const framework::Command* next = nullptr;
-    for (const auto& child : cur->sub_commands) {
+    framework::Command* next = nullptr;
+    for (auto& child : cur->SubCommands()) {
       if (child.unreleased) continue;
       if (child.Name() == w || std::find(child.aliases.begin(), child.aliases.end(), w) != child.aliases.end()) {
         next = &child;
@@ -174,8 +171,10 @@ struct TraceLog {
   std::shared_ptr<pkg::fs::File> file;
 };
 
-fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framework::GlobalParams& params) {
+fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framework::GlobalParams& params,
+                                               framework::Command& root) {
   auto lp = CreateLoggerParams(env, params);
+  lp.args_file_name = CommandWords(root, lp.args_file_name);
   ORU_ASSIGN_OR_RETURN(std::shared_ptr<pkg::fs::File> file, api::cliutil::tracelogs::LogFile(lp, "oru"));
   auto debug_writer = std::make_shared<pkg::ioutil2::MultiWriter>(
       std::vector<std::shared_ptr<pkg::ioutil2::Writer>>{env.Stderr, file});
@@ -188,12 +187,12 @@ fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framew
 
 std::pair<std::shared_ptr<framework::Deps>, Error> MakeDepsAndExecuteCMD(
     const std::shared_ptr<framework::GlobalParams>& params, RunEnvironment& env,
-    const std::shared_ptr<log::Logger>& logger, const std::string& trace_id) {
+    const std::shared_ptr<log::Logger>& logger, const std::string& trace_id, std::unique_ptr<framework::Command> tree) {
   auto checker = std::make_shared<cli::mdserver::MetadataChecker>(std::make_shared<cli::mdserver::TcpDialer>());
   auto deps = framework::NewDeps(params, env, logger, checker, trace_id);
   auto shutdown_ctx = pkg::context::Context::Background();
   auto ctx = pkg::context::Context::Background().WithOutgoingMetadata("x-client-trace-id", trace_id);
-  auto root = public_::NewCommand(ctx, *deps);
+  auto root = public_::NewCommand(ctx, *deps, std::move(tree));
   auto [node, err] = root->ExecuteC(ctx, env.Args);
   (void)deps->Shutdown(shutdown_ctx);
   return {deps, err};
@@ -301,7 +300,9 @@ RunEnvironment RealParams(int argc, char** argv) {
   return env;
 }
 
-int MainRetCode(RunEnvironment& env) {
+int MainRetCode(RunEnvironment& env) { return MainRetCode(env, public_::CMD); }
+
+int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   // A reader that goes away ("oru ... | head") ends the run quietly.
   std::signal(SIGPIPE, SIG_DFL);
   log::ReplaceGlobalLogger(log::NewNop());
@@ -311,7 +312,9 @@ int MainRetCode(RunEnvironment& env) {
     (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");
     return 1;
   }
-  auto trace = OpenTraceLog(env, **params);
+  // One tree serves the run: it names the trace log, then it is executed.
+  auto root = make_root();
+  auto trace = OpenTraceLog(env, **params, *root);
   if (!trace.ok()) {
     (void)env.Stderr->Write(InitialiseError(trace.error()) + "\n");
     return 1;
@@ -322,9 +325,9 @@ int MainRetCode(RunEnvironment& env) {
                                  log::String("arch", "amd64"), log::String("current-time", CurrentTime())});
   if (!Getenv("ORU_CLI_DEBUG").empty()) logger->Debug("Command line args", {log::Strings("args", MaskedArgs(env.Args))});
   std::string trace_id = NewTraceID();
-  auto [deps, err] = MakeDepsAndExecuteCMD(*params, env, logger, trace_id);
+  auto [deps, err] = MakeDepsAndExecuteCMD(*params, env, logger, trace_id, std::move(root));
   if (err && ExpireStaleFederationToken(*deps, err)) {
-    std::tie(deps, err) = MakeDepsAndExecuteCMD(*params, env, logger, trace_id);
+    std::tie(deps, err) = MakeDepsAndExecuteCMD(*params, env, logger, trace_id, make_root());
   }
   int code = 0;
   if (err) {

@@ -5,10 +5,12 @@
 //   return MainRetCode(env);
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/pkg/framework/command.h"
 #include "cli/pkg/framework/deps_impl.h"
 #include "fendral/errors/error.h"
 #include "pkg/ioutil2/writer.h"
@@ -21,6 +23,10 @@ using RunEnvironment = framework::RunEnvironment;
 RunEnvironment RealParams(int argc, char** argv);
 
 int MainRetCode(RunEnvironment& env);
+// Makes the root command of one execution; the tool's is public_::CMD.
+using RootMaker = std::function<std::unique_ptr<framework::Command>()>;
+// The program body over another root (benchmarks of the tree itself).
+int MainRetCode(RunEnvironment& env, const RootMaker& make_root);
 
 // Trace-log lines of a stream: every line gets the prefix, also when a line
 // arrives in several writes.

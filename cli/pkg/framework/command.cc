@@ -57,12 +57,12 @@ void SetStringSliceValue(pkg::cmdline::Command& node) {
   }
 }
 
-std::string UnknownSubCommandText(const Command& cmd, const std::string& called, const Args& args) {
+std::string UnknownSubCommandText(Command& cmd, const std::string& called, const Args& args) {
   std::string joined;
   for (size_t i = 0; i < args.size(); ++i) joined += (i ? " " : "") + args[i];
   std::string out = fmt::format("Unknown command '{}' for '{}'\n", joined, called);
   out += fmt::format("\nAvailable commands for '{}':\n", called);
-  for (const auto& child : cmd.sub_commands) {
+  for (const auto& child : cmd.SubCommands()) {
     if (child.hidden || child.unreleased) continue;
     out += "    " + child.Name();
     for (const auto& alias : child.aliases) out += "|" + alias;
@@ -72,10 +72,10 @@ std::string UnknownSubCommandText(const Command& cmd, const std::string& called,
   return out;
 }
 
-std::string WrongSubCommandText(const Command& cmd, const std::string& called) {
+std::string WrongSubCommandText(Command& cmd, const std::string& called) {
   bool groups = false, commands = false;
-  for (const auto& child : cmd.sub_commands) {
-    (child.sub_commands.empty() ? commands : groups) = true;
+  for (const auto& child : cmd.SubCommands()) {
+    (child.IsGroup() ? groups : commands) = true;
   }
   std::string kinds;
   if (groups) kinds = "group";
@@ -135,12 +135,22 @@ std::string Command::Name() const {
   return blank == std::string::npos ? use : use.substr(0, blank);
 }
 
+std::vector<Command>& Command::SubCommands() {
+  if (make_sub_commands) {
+    if (!sub_commands.empty()) Abort("make_sub_commands cannot be set alongside sub_commands");
+    auto make = std::move(make_sub_commands);
+    make_sub_commands = nullptr;
+    sub_commands = make();
+  }
+  return sub_commands;
+}
+
 Command* Command::Find(const std::vector<std::string>& names) {
   if (names.empty() || names[0] != Name()) return nullptr;
   Command* cur = this;
   for (size_t i = 1; i < names.size(); ++i) {
     Command* next = nullptr;
-    for (auto& child : cur->sub_commands) {
+    for (auto& child : cur->SubCommands()) {
       if (child.Name() == names[i]) {
         next = &child;
         break;
@@ -232,11 +242,20 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
     });
   }
   node = built.get();
+  bool released = make_sub_commands != nullptr;
   for (auto& child : sub_commands) {
     child.parent = this;
-    if (child.unreleased) continue;
-    child.deps = deps;
-    n.AddCommand(child.BuildNode(ctx));
+    released = released || !child.unreleased;
+  }
+  if (released) {
+    n.SetCommandsBinder([this, ctx](pkg::cmdline::Command& self) {
+      for (auto& child : SubCommands()) {
+        child.parent = this;
+        if (child.unreleased) continue;
+        child.deps = deps;
+        self.AddCommand(child.BuildNode(ctx));
+      }
+    });
   }
   return built;
 }

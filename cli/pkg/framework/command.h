@@ -48,6 +48,10 @@ using RunHook = std::function<Error(const Context& ctx, Command* cmd, const Args
 //   short_help, long_help, example: the help texts (long falls back to short).
 //   args: the rule for positional arguments; missing accepts everything.
 //   sub_commands: the children in listing order.
+//   make_sub_commands: makes the children when first needed instead; a group's
+//     constructor sets it so that a run pays only for the groups on its path
+//     (and help, completion and command-tree for all). Exclusive with
+//     sub_commands; it must make at least one released child.
 //   bind_runner: the command object; exclusive with flag_binder and run.
 //   run: a plain run function.
 //   unreleased: left out of the tree entirely. hidden: callable, never listed.
@@ -66,6 +70,7 @@ struct Command {
   std::string example;
   pkg::cmdline::ArgsRule args;
   std::vector<Command> sub_commands;
+  std::function<std::vector<Command>()> make_sub_commands;
   std::shared_ptr<BindRunner> bind_runner;
   RunFunc run;
   bool unreleased = false;
@@ -87,10 +92,15 @@ struct Command {
   // `use` up to the first blank.
   std::string Name() const;
   bool HasParent() const { return parent != nullptr; }
+  // The children, made first when `make_sub_commands` is set.
+  std::vector<Command>& SubCommands();
+  // Whether the command has children, made or still to be made.
+  bool IsGroup() const { return !sub_commands.empty() || make_sub_commands; }
   // The command at the path: the first name is this command's, each next one
   // a child's (aliases and the unreleased mark are not considered).
   Command* Find(const std::vector<std::string>& names);
-  // The node of this command, built on first call with all released children.
+  // The node of this command, built on first call; the nodes of its released
+  // children are built when the command-line tree first looks at them.
   pkg::cmdline::Command* Node(const Context& ctx);
   pkg::cmdline::FlagSet& FlagSet() { return node->Flags(); }
   // Executes the command line (without the program name) against the tree;

@@ -127,8 +127,8 @@ std::unique_ptr<Command> CMD() {
   return root;
 }
 
-std::unique_ptr<Command> NewCommand(const framework::Context& ctx, framework::Deps& deps) {
-  auto root = CMD();
+std::unique_ptr<Command> NewCommand(const framework::Context& ctx, framework::Deps& deps,
+                                    std::unique_ptr<Command> root) {
   root->deps = &deps;
   root->flag_binder = framework::BindGlobalFlags;
   root->register_flag_completion = framework::RegisterFlagCompletion;

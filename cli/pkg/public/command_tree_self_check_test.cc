@@ -10,6 +10,26 @@
 namespace cli::public_ {
 namespace {
 
+// Makes the commands of every group, as help and command-tree do; returns
+// the paths of groups made on demand that made no released command (help
+// would list such a group as a group while it has nothing to offer).
+std::vector<std::string> MakeAll(framework::Command& cmd, const std::string& path) {
+  std::vector<std::string> empty;
+  const bool on_demand = static_cast<bool>(cmd.make_sub_commands);
+  bool released = false;
+  for (auto& child : cmd.SubCommands()) {
+    released = released || !child.unreleased;
+    for (auto& e : MakeAll(child, path + " " + child.Name())) empty.push_back(e);
+  }
+  if (on_demand && !released) empty.push_back(path);
+  return empty;
+}
+
+TEST(CommandTreeSelfCheck, EveryGroupMadeOnDemandHasCommands) {
+  auto root = CMD();
+  EXPECT_EQ(MakeAll(*root, root->Name()), std::vector<std::string>{});
+}
+
 TEST(CommandTreeSelfCheck, EveryTableMatchesTheSchemas) {
   auto root = CMD();
   auto uses = resourcecmd::CollectUses(*root);
@@ -32,6 +52,7 @@ TEST(CommandTreeSelfCheck, EveryTableMatchesTheSchemas) {
 // registered under its row type's name (a mismatch aborts).
 TEST(CommandTreeSelfCheck, EveryTextTableIsMade) {
   auto root = CMD();
+  MakeAll(*root, root->Name());
   encoder::GlobalTextEncoderRegistry().MakeAllLazyTables();
   EXPECT_NE(encoder::GlobalTextEncoderRegistry().Get("[]*zarvok.cloud.resourcemanager.v1.Folder"), nullptr);
 }

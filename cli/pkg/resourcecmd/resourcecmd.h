@@ -172,12 +172,13 @@ fendral::errors::Result<encoder::Value> DeleteEach(
     const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send);
 
 // The self-check's view of a tree: every use of every command built here
-// (and of hand-written ones that are Described), with the command's path.
+// (and of hand-written ones that are Described), with the command's path;
+// groups that make their commands on demand make them on the way.
 struct TreeUse {
   std::string command;  // "resource-manager folder update"
   MethodUse use;
 };
-std::vector<TreeUse> CollectUses(const framework::Command& root);
+std::vector<TreeUse> CollectUses(framework::Command& root);
 // The problems of one use against the descriptor pool: an unknown method,
 // a request or reply field that does not exist, a field row whose kind of
 // value does not fit its field, a mask path that names no field of the

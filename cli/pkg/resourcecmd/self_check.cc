@@ -12,12 +12,12 @@ namespace {
 
 namespace gp = google::protobuf;
 
-void Collect(const framework::Command& cmd, const std::string& prefix, std::vector<TreeUse>& out) {
+void Collect(framework::Command& cmd, const std::string& prefix, std::vector<TreeUse>& out) {
   const std::string path = prefix.empty() ? cmd.Name() : prefix + " " + cmd.Name();
   if (auto* described = dynamic_cast<const Described*>(cmd.bind_runner.get())) {
     for (auto& use : described->Uses()) out.push_back({path, std::move(use)});
   }
-  for (const auto& child : cmd.sub_commands) Collect(child, path, out);
+  for (auto& child : cmd.SubCommands()) Collect(child, path, out);
 }
 
 // A dotted path through singular message fields, the last one of any kind.
@@ -81,7 +81,7 @@ bool Fits(const gp::FieldDescriptor* f, FieldType type) {
 
 }  // namespace
 
-std::vector<TreeUse> CollectUses(const framework::Command& root) {
+std::vector<TreeUse> CollectUses(framework::Command& root) {
   std::vector<TreeUse> out;
   Collect(root, "", out);
   return out;

@@ -117,32 +117,34 @@ framework::RunFunc PostUpdate(std::shared_ptr<NodeRef> self) {
 }
 
 framework::Command CMD() {
-  auto post_update = std::make_shared<NodeRef>();
   return framework::Command{
       .use = "components",
       .short_help = "Manage installed components",
-      .sub_commands =
-          {
-              {
-                  .use = "update",
-                  .short_help = "Ensure that the latest version of all installed components is installed",
-                  .run = Update,
-              },
-              {
-                  .use = "post-update",
-                  .short_help = "Make all necessary post-update steps, i.e. update bundled binaries",
-                  .run = PostUpdate(post_update),
-                  .hidden = true,
-                  // Called once with this command's node when the tree is
-                  // built; the run needs it to reach the root.
-                  .register_flag_completion = [post_update](pkg::cmdline::Command& node,
-                                                            framework::Deps&) { post_update->node = &node; },
-              },
-              {
-                  .use = "restore",
-                  .short_help = "Restore the installation to its previous state",
-                  .run = Restore,
-              },
+      .make_sub_commands =
+          [] {
+            auto post_update = std::make_shared<NodeRef>();
+            return std::vector<framework::Command>{
+                {
+                    .use = "update",
+                    .short_help = "Ensure that the latest version of all installed components is installed",
+                    .run = Update,
+                },
+                {
+                    .use = "post-update",
+                    .short_help = "Make all necessary post-update steps, i.e. update bundled binaries",
+                    .run = PostUpdate(post_update),
+                    .hidden = true,
+                    // Called once with this command's node when the tree is
+                    // built; the run needs it to reach the root.
+                    .register_flag_completion = [post_update](pkg::cmdline::Command& node,
+                                                              framework::Deps&) { post_update->node = &node; },
+                },
+                {
+                    .use = "restore",
+                    .short_help = "Restore the installation to its previous state",
+                    .run = Restore,
+                },
+            };
           },
       .skip_update_check = true,
   };

@@ -143,8 +143,8 @@ framework::Command CMD() {
       .use = "config",
       .short_help = fmt::format("Manage {} Rudud CLI configuration", params.Organization),
       .long_help = LongHelp(bin, params.Organization),
-      .sub_commands =
-          {
+      .make_sub_commands = [bin] {
+        return std::vector<framework::Command>{
               framework::Command{
                   .use = "list [Global Flags...]",
                   .short_help = "List configuration values",
@@ -173,7 +173,8 @@ framework::Command CMD() {
                   .run = Unset,
               },
               profile::CMD(),
-          },
+        };
+      },
   };
 }
 

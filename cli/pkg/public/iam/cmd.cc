@@ -10,16 +10,18 @@ framework::Command CMD() {
       .use = "iam",
       .short_help = fmt::format("Manage {} Identity and Access Manager resources",
                                 buildtype::Get(buildtype::kPublic).Organization),
-      .sub_commands =
-          {
-              RoleCMD(),
-              ServiceAccountCMD(),
-              KeyCMD(),
-              AccessKeyCMD(),
-              ApiKeyCMD(),
-              UserAccountCMD(),
-              CreateTokenCMD(),
-              ServiceControlCMD(),
+      .make_sub_commands =
+          [] {
+            return std::vector<framework::Command>{
+                RoleCMD(),
+                ServiceAccountCMD(),
+                KeyCMD(),
+                AccessKeyCMD(),
+                ApiKeyCMD(),
+                UserAccountCMD(),
+                CreateTokenCMD(),
+                ServiceControlCMD(),
+            };
           },
   };
 }

@@ -39,20 +39,22 @@ framework::Command CMD() {
       .use = "operation",
       .aliases = {"operations"},
       .short_help = "Manage operations",
-      .sub_commands =
-          {
-              framework::Command{
-                  .use = "get OPERATION-ID [OPERATION-ID...] [Global Flags...]",
-                  .short_help = "Get operation",
-                  .args = pkg::cmdline::MinimumNArgs(1),
-                  .run = Get,
-              },
-              framework::Command{
-                  .use = "wait OPERATION-ID [OPERATION-ID...] [Global Flags...]",
-                  .short_help = "Wait for operation to complete",
-                  .args = pkg::cmdline::MinimumNArgs(1),
-                  .run = Wait,
-              },
+      .make_sub_commands =
+          [] {
+            return std::vector<framework::Command>{
+                framework::Command{
+                    .use = "get OPERATION-ID [OPERATION-ID...] [Global Flags...]",
+                    .short_help = "Get operation",
+                    .args = pkg::cmdline::MinimumNArgs(1),
+                    .run = Get,
+                },
+                framework::Command{
+                    .use = "wait OPERATION-ID [OPERATION-ID...] [Global Flags...]",
+                    .short_help = "Wait for operation to complete",
+                    .args = pkg::cmdline::MinimumNArgs(1),
+                    .run = Wait,
+                },
+            };
           },
   };
 }

@@ -11,7 +11,11 @@ framework::Command CMD() {
       .use = "organization-manager",
       .short_help = fmt::format("Manage {} Organization Manager resources",
                                 buildtype::Get(buildtype::kPublic).Organization),
-      .sub_commands = {organizationCommand(), federationCommand(), userCommand(), groupCommand(), oslogin::CMD()},
+      .make_sub_commands =
+          [] {
+            return std::vector<framework::Command>{organizationCommand(), federationCommand(), userCommand(),
+                                                   groupCommand(), oslogin::CMD()};
+          },
       .suggest_for = {"organizations"},
   };
 }

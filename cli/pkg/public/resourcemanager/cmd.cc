@@ -11,7 +11,7 @@ framework::Command CMD() {
       .use = "resource-manager",
       .aliases = {"resource"},
       .short_help = fmt::format("Manage {} Resource Manager resources", buildtype::Get(buildtype::kPublic).Organization),
-      .sub_commands = {CloudCMD(), FolderCMD()},
+      .make_sub_commands = [] { return std::vector<framework::Command>{CloudCMD(), FolderCMD()}; },
       .suggest_for = {"organizations", "projects"},
   };
 }
