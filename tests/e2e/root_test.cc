@@ -119,7 +119,9 @@ TEST(RootTest, LeafHelpAndHelpCommand) {
 TEST(RootTest, CommandTreeLeavesHiddenCommandsOut) {
   auto r = RunOru({"command-tree"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("version: Display Zarvok Rudud CLI version.\n"), std::string::npos) << r.out;
+  // The whole tree, nested: groups hold their commands, commands their flags.
+  EXPECT_NE(r.out.find("\nversion:\n    --semantic: bool\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n    folder|folders:\n        get|describe|show:\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--profile: string\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("command-tree"), std::string::npos);
   EXPECT_EQ(r.out.find("completion"), std::string::npos);

@@ -52,7 +52,7 @@ Node ShortOptions(const cli::flags::KeyValueFlagSetValue& spec) {
 
 Node Short(pkg::cmdline::Command& node) {
   Node map = Node::Map();
-  for (auto* child : VisibleChildren(node)) map.Add(CmdName(*child), Node::String(child->short_help));
+  for (auto* child : VisibleChildren(node)) map.Add(CmdName(*child), Short(*child));
   for (const auto& f : OwnFlags(node)) {
     if (const auto* spec = dynamic_cast<const cli::flags::KeyValueFlagSetValue*>(f->value.get())) {
       map.Add("--" + f->name, ShortOptions(*spec));

@@ -21,7 +21,11 @@ class CmdTree : public framework::BindRunner {
 
 // The key of a command: its name and aliases joined by "|".
 std::string CmdName(const pkg::cmdline::Command& node);
+// The tree below the node, nested: each child keyed by CmdName with its own
+// tree as the value, then each own flag keyed "--name" with its type (a
+// key=value flag with a map of its keys instead).
 api::yamlutil::Node Short(pkg::cmdline::Command& node);
+// As Short, with use lines, descriptions, help and flag usages.
 api::yamlutil::Node Full(pkg::cmdline::Command& node);
 
 }  // namespace cli::cmdtree

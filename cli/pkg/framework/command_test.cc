@@ -190,5 +190,73 @@ TEST(CommandTest, GroupAndLeafHelp) {
   EXPECT_EQ(help.rfind("Show an instance\n\nUsage:\n  oru compute instance get <ID>\n\nGlobal Flags:\n", 0), 0u) << help;
 }
 
+// A root with two groups, made on demand (noting each group made) or
+// declared whole; the pre-run hook notes the path of the executing command.
+std::unique_ptr<Command> GroupsTree(bool on_demand, std::vector<std::string>* made, std::string* hooked) {
+  auto group = [&](const std::string& name) {
+    auto commands = [name, made] {
+      if (made) made->push_back(name);
+      return std::vector<Command>{
+          Command{.use = "get <ID>", .short_help = "Show one", .run = Returning([] { return encoder::Value(); })},
+          Command{.use = "hidden", .run = Returning([] { return encoder::Value(); }), .hidden = true},
+      };
+    };
+    Command g{.use = name, .aliases = {name.substr(0, 1)}, .short_help = "Manage " + name + "s"};
+    if (on_demand) g.make_sub_commands = commands;
+    else g.sub_commands = commands();
+    return g;
+  };
+  auto root = std::make_unique<Command>(Command{
+      .use = "oru",
+      .short_help = "Test root",
+      .sub_commands = {group("alpha"), group("beta"),
+                       Command{.use = "version", .short_help = "Show the version",
+                               .run = Returning([] { return encoder::Value(); })}},
+      .flag_binder = BindGlobalFlags,
+      .persistent_pre_run =
+          [hooked](const Context&, Command* cmd, const Args&) -> Error {
+            for (Command* c = cmd; c; c = c->parent) *hooked = c->Name() + (hooked->empty() ? "" : " ") + *hooked;
+            return nullptr;
+          },
+  });
+  return root;
+}
+
+// A group made on demand is made only when the run enters it, and every
+// text, completion and hook is the same as with the group declared whole.
+TEST(CommandTest, GroupsAreMadeWhenTheRunEntersThem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> made;
+  };
+  const std::vector<Case> cases = {
+      {{"version"}, {}},
+      // The root's help and completion list the groups from their constructors.
+      {{"--help"}, {}},
+      {{"__complete", ""}, {}},
+      {{"unknown"}, {}},
+      {{"alpha"}, {"alpha"}},
+      {{"alpha", "bogus"}, {"alpha"}},
+      {{"b", "get", "x"}, {"beta"}},
+      {{"help", "beta", "get"}, {"beta"}},
+      {{"__complete", "alpha", ""}, {"alpha"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> made;
+    std::string lazy_hook, whole_hook;
+    FakeDeps lazy_deps, whole_deps;
+    auto lazy = GroupsTree(true, &made, &lazy_hook);
+    auto whole = GroupsTree(false, nullptr, &whole_hook);
+    Error lazy_err = Execute(*lazy, lazy_deps, c.args);
+    Error whole_err = Execute(*whole, whole_deps, c.args);
+    const std::string line = c.args.back();
+    EXPECT_EQ(made, c.made) << line;
+    EXPECT_EQ(lazy_deps.out.str(), whole_deps.out.str()) << line;
+    EXPECT_EQ(lazy_deps.err.str(), whole_deps.err.str()) << line;
+    EXPECT_EQ(lazy_err ? lazy_err->Text() : "", whole_err ? whole_err->Text() : "") << line;
+    EXPECT_EQ(lazy_hook, whole_hook) << line;
+  }
+}
+
 }  // namespace
 }  // namespace cli::framework
