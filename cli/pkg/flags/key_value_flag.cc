@@ -29,7 +29,11 @@ void KeyValueFlagSetVar(pkg::cmdline::FlagSet& fs, std::shared_ptr<KeyValueCallb
                         std::string_view usage) {
   auto value = std::make_shared<KeyValueFlagSetValue>(std::move(callback));
   std::string help = std::string(usage) + "\nPossible property names:\n" + value->FlagSet().Usage();
-  fs.Var(std::move(value), name, "", help);
+  bool secrets = value->FlagSet().HasSecrets();
+  pkg::cmdline::Flag* flag = fs.Var(value, name, "", help);
+  if (secrets) {
+    flag->mask_value = [value](const std::string& spec) { return value->FlagSet().MaskSecrets(spec); };
+  }
 }
 
 }  // namespace cli::flags
