@@ -300,8 +300,9 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         flags::DurationVar(fs, flags::MessageSlot::Of(&s->duration), row.flag, nullptr, row.usage);
         break;
     }
-    if (pkg::cmdline::Flag* flag = fs.Lookup(row.flag); flag && (row.secret || !row.secret_keys.empty())) {
-      flag->secret = row.secret;
+    pkg::cmdline::Flag* flag = fs.Lookup(row.flag);
+    if (row.secret) flag->secret = true;
+    if (!row.secret_keys.empty()) {
       flag->mask_value = [keys = row.secret_keys](const std::string& value) {
         return keyvalue::MaskSecretProperties(
             value, [&keys](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
