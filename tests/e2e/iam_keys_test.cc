@@ -239,11 +239,16 @@ TEST_F(IamKeysTest, AWriteFailureAfterCreateNamesTheNewKey) {
 // the sensitive public key is left out there, not on standard output.
 TEST_F(IamKeysTest, PrintedMessageIsMaskedInTheTraceLog) {
   PutKey("k1", "sa1", iam::Key::RSA_2048);
-  for (const char* format : {"yaml", "json"}) {
-    SCOPED_TRACE(format);
+  const std::vector<std::vector<std::string>> commands = {
+      {"key", "get", "k1", "--full"},
+      {"key", "get", "k1", "--full", "--format", "json"},
+      {"key", "list", "--service-account-id", "sa1", "--format", "json"},  // a list of messages
+  };
+  for (auto args : commands) {
+    SCOPED_TRACE(args.back());
     std::filesystem::remove(dir_ + "/trace.log");
-    auto r = RunCase(*cloud_, {.args = Iam({"key", "get", "k1", "--full", "--format", format, "--trace-log",
-                                            dir_ + "/trace.log"})});
+    args.insert(args.end(), {"--trace-log", dir_ + "/trace.log"});
+    auto r = RunCase(*cloud_, {.args = Iam(args)});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "PUB-k1")) << r.out;
     const std::string log = TraceLog();

@@ -102,7 +102,16 @@ std::string CalledName(pkg::cmdline::Command& node, const Args& process_args) {
 // The value with the sensitive fields of its messages masked, as the payload
 // log masks them; nothing when it has none.
 std::optional<encoder::Value> MaskedForLog(const encoder::Value& value) {
-  if (value.pre_encode()) return std::nullopt;
+  if (auto rewrite = value.pre_encode()) {
+    // What is printed is known only once the format is: mask the rewritten value.
+    encoder::Value masked = value;
+    masked.WithPreEncode([rewrite](const std::string& format) {
+      auto [f, v] = rewrite(format);
+      auto m = MaskedForLog(v);
+      return std::pair<std::string, encoder::Value>(f, m ? std::move(*m) : std::move(v));
+    });
+    return masked;
+  }
   auto masked = [](const encoder::MessagePtr& m) -> encoder::MessagePtr {
     return m ? encoder::MessagePtr(pkg::logutil::HideSensitiveValues(m.get())) : m;
   };
