@@ -79,10 +79,12 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
   struct Login {
     std::string user;
     int64_t pin = 0;
+    int64_t port = 0;
   };
   auto bind = [](Login& l, keyvalue::FlagSet& kv) {
     kv.StringVar(&l.user, "user", "", "");
     kv.Int64Var(&l.pin, "pin", 0, "");
+    kv.Int64Var(&l.port, "port", 0, "");
     ASSERT_EQ(kv.MarkSecret("pin"), nullptr);
   };
   struct Case {
@@ -101,7 +103,14 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
       {{"--whole=user=u,pin=12ab"},
        "invalid argument \"*** hidden ***\" for \"--whole\" flag: invalid argument \"*** hidden ***\" for \"pin\" "
        "property: strconv.ParseInt: parsing \"*** hidden ***\": invalid syntax"},
+      // A wholly secret spec hides every property's value.
+      {{"--whole", "port=x1"},
+       "invalid argument \"*** hidden ***\" for \"--whole\" flag: invalid argument \"*** hidden ***\" for \"port\" "
+       "property: strconv.ParseInt: parsing \"*** hidden ***\": invalid syntax"},
       // Other values are quoted as given.
+      {{"--login", "port=x1"},
+       "invalid argument \"port=x1\" for \"--login\" flag: invalid argument \"x1\" for \"port\" property: "
+       "strconv.ParseInt: parsing \"x1\": invalid syntax"},
       {{"--login", "user=u,pin=1,bad"}, "invalid argument \"user=u,pin=*** hidden ***,bad\" for \"--login\" flag: "
                                           "unknown property 'bad'"},
       {{"--retry", "12ab"},
