@@ -28,9 +28,10 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 
 std::vector<std::string> DefaultServiceIds() {
   return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
-          "k8s", "kms", "kms-crypto", "load-balancer", "lockbox", "logging", "managed-clickhouse", "managed-kafka",
+          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-kafka",
           "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
-          "operation", "organization-manager", "resource-manager", "sample", "serverless-functions", "storage-api", "vpc"};
+          "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
+          "serverless-functions", "storage-api", "vpc"};
 }
 
 std::string StatusName(grpc::StatusCode code) { return std::to_string(static_cast<int>(code)); }
