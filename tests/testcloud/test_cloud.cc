@@ -37,10 +37,15 @@ std::string StatusName(grpc::StatusCode code) { return std::to_string(static_cas
 
 }  // namespace
 
-std::string RecordedCall::Header(const std::string& key) const {
-  auto it = metadata.find(key);
-  return it == metadata.end() ? "" : it->second;
+namespace {
+std::string First(const Metadata& md, const std::string& key) {
+  auto it = md.find(key);
+  return it == md.end() ? "" : it->second;
 }
+}  // namespace
+
+std::string RecordedCall::Header(const std::string& key) const { return First(metadata, key); }
+std::string RecordedCall::ResponseHeader(const std::string& key) const { return First(response_header, key); }
 
 gp::Message* Reply::Add() {
   messages.emplace_back(prototype_->New());

@@ -47,6 +47,8 @@ struct RecordedCall {
   const google::protobuf::Message& request() const { return *requests.at(0); }
   // The first value of a metadata key, or "" when absent.
   std::string Header(const std::string& key) const;
+  // The same for the response header.
+  std::string ResponseHeader(const std::string& key) const;
 };
 
 // What a handler answers: messages (one for a unary method), response header
