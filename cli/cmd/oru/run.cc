@@ -27,6 +27,7 @@
 #include "cli/pkg/mdserver/metadata_checker.h"
 #include "cli/pkg/public/cmd.h"
 #include "cli/pkg/version/version.h"
+#include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/fs.h"
 
 namespace cli::cmd::oru {
@@ -319,6 +320,7 @@ int MainRetCode(RunEnvironment& env) {
   std::signal(SIGPIPE, SIG_DFL);
   log::ReplaceGlobalLogger(log::NewNop());
   log::grpcbridge::Install();
+  pkg::crypto::InitOpenSSL();
   auto params = framework::NewGlobalParams(env.Args);
   if (!params.ok()) {
     (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");
