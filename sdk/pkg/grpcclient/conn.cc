@@ -6,6 +6,7 @@
 
 #include "api/pkg/log/logger.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/crypto/openssl_init.h"
 #include "pkg/grpcstatus/status.h"
 #include "sdk/dial/proxy.h"
 #include "sdk/pkg/grpcclient/transport.h"
@@ -116,6 +117,7 @@ std::shared_ptr<grpc::ChannelCredentials> Credentials(const DialSettings& s) {
 Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<DialOption>& options) {
   DialSettings settings;
   for (const auto& option : options) option(settings);
+  pkg::crypto::InitOpenSSL();
 
   grpc::ChannelArguments args;
   if (!settings.user_agent.empty()) args.SetUserAgentPrefix(settings.user_agent);
