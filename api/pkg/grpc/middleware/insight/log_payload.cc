@@ -11,7 +11,7 @@
 
 namespace api::grpc::middleware::insight {
 
-using namespace sdk::grpcclient;  // NOLINT: the call vocabulary
+using namespace api::grpc::call;  // NOLINT: the call vocabulary
 using fendral::errors::Error;
 
 std::string CodeToStr(int code) {
