@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/pkg/protojson/printer.h"
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protojson/printer.h"
+#include "pkg/protoregistry/registry.h"
 #include "fendral/errors/wrapper.h"
 #include "oru/options.pb.h"
 #include "pkg/logutil/hide.h"
@@ -215,7 +215,7 @@ void Mask(const MessagePlan& plan, Message* m) {
 }
 
 const google::protobuf::Message* ResolveForLog(std::string_view full_name) {
-  return api::protoregistry::Prototype(full_name);
+  return pkg::protoregistry::Prototype(full_name);
 }
 
 }  // namespace
@@ -240,7 +240,7 @@ void HideSensitiveAny(Message* any) {
   std::string url = r->GetString(*any, type_url);
   std::string_view name = url;
   if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const Message* prototype = api::protoregistry::Prototype(name);
+  const Message* prototype = pkg::protoregistry::Prototype(name);
   if (prototype == nullptr) return;
   std::unique_ptr<Message> inner(prototype->New());
   if (!inner->ParseFromString(r->GetString(*any, value))) return;
@@ -272,7 +272,7 @@ std::unique_ptr<Message> HideSensitiveValues(const Message* message) {
 }
 
 fendral::errors::Result<std::string> MarshalForLog(const Message& message) {
-  auto json = api::protojson::Marshal(message, {.use_proto_names = true, .resolver = ResolveForLog});
+  auto json = pkg::protojson::Marshal(message, {.use_proto_names = true, .resolver = ResolveForLog});
   if (!json.ok()) return fendral::errors::WithMessage(json.error(), "jsonpb marshal fail");
   return json;
 }

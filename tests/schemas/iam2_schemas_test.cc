@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 #include "google/api/annotations.pb.h"
 #include "pkg/genutil/masked_field.h"
 #include "pkg/genutil/validate.h"
@@ -31,7 +31,7 @@
 
 namespace {
 
-namespace reg = api::protoregistry;
+namespace reg = pkg::protoregistry;
 namespace iam = zarvok::cloud::iam::v1;
 namespace saml = zarvok::cloud::iam::v1::saml;
 using pkg::genutil::Mask;

@@ -5,8 +5,8 @@
 
 #include "api/pkg/grpc/util/status.h"
 #include "api/pkg/log/ctxlog/ctxlog.h"
-#include "api/pkg/protojson/printer.h"
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protojson/printer.h"
+#include "pkg/protoregistry/registry.h"
 #include "pkg/logutil/hide.h"
 
 namespace api::grpc::middleware::insight {
@@ -37,7 +37,7 @@ std::string CodeToStr(int code) {
 }
 
 fendral::errors::Result<std::string> DefaultJSONPBMarshal(const google::protobuf::Message& message) {
-  return api::protojson::Marshal(message, {.use_proto_names = true});
+  return pkg::protojson::Marshal(message, {.use_proto_names = true});
 }
 
 ContextLoggerFunc TaggedLogger(std::shared_ptr<api::log::Logger> logger) {
@@ -96,7 +96,7 @@ class LogHelper {
   // The status as google.rpc.Status through the marshaller, so that
   // sensitive fields of its details are masked.
   nlohmann::json StatusJson(const pkg::grpcstatus::Status& status) const {
-    if (const auto* prototype = api::protoregistry::Prototype("google.rpc.Status")) {
+    if (const auto* prototype = pkg::protoregistry::Prototype("google.rpc.Status")) {
       std::unique_ptr<google::protobuf::Message> m(prototype->New());
       if (status.details.empty() || m->ParseFromString(status.details)) {
         const auto* d = m->GetDescriptor();
