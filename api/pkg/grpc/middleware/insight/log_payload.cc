@@ -82,20 +82,21 @@ class LogHelper {
         entry["error"] = fendral::errors::TextOf(err);
       }
     }
-    logger->Info(message, {api::log::Json(request ? "request" : "response", nlohmann::json(entry))});
+    logger->Info(message, {api::log::Json(request ? "request" : "response", std::move(entry))});
   }
 
  private:
-  nlohmann::json Json(const google::protobuf::Message& m) const {
+  // Parsed keeping the marshaller's order, so fields stay in schema order.
+  nlohmann::ordered_json Json(const google::protobuf::Message& m) const {
     auto text = o_.marshaller(m);
     if (!text.ok()) return fendral::errors::TextOf(text.error());
-    auto parsed = nlohmann::json::parse(*text, nullptr, false);
-    return parsed.is_discarded() ? nlohmann::json(*text) : parsed;
+    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
+    return parsed.is_discarded() ? nlohmann::ordered_json(*text) : parsed;
   }
 
   // The status as google.rpc.Status through the marshaller, so that
   // sensitive fields of its details are masked.
-  nlohmann::json StatusJson(const pkg::grpcstatus::Status& status) const {
+  nlohmann::ordered_json StatusJson(const pkg::grpcstatus::Status& status) const {
     if (const auto* prototype = pkg::protoregistry::Prototype("google.rpc.Status")) {
       std::unique_ptr<google::protobuf::Message> m(prototype->New());
       if (status.details.empty() || m->ParseFromString(status.details)) {
