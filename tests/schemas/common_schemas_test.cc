@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pkg/protoregistry/registry.h"
 #include "google/api/annotations.pb.h"
+#include "pkg/protoregistry/registry.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/api/tools/options.pb.h"
 #include "zarvok/cloud/priv/sensitive.pb.h"

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "pkg/protoregistry/registry.h"
 #include "google/api/annotations.pb.h"
 #include "pkg/genutil/masked_field.h"
 #include "pkg/genutil/validate.h"
 #include "pkg/logutil/hide_message.h"
+#include "pkg/protoregistry/registry.h"
 #include "sdk/sdk.h"
 #include "tests/support/cloud_sdk.h"
 #include "tests/testcloud/test_cloud.h"

@@ -8,8 +8,8 @@
 #include <regex>
 #include <string>
 
-#include "pkg/protojson/utf8.h"
 #include "api/pkg/yamlutil/node.h"
+#include "pkg/protojson/utf8.h"
 
 #include "pkg/strutil/base64.h"
 

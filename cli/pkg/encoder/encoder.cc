@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "pkg/protojson/json_text.h"
-#include "pkg/protoregistry/registry.h"
 #include "cli/pkg/encoder/registry.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/protojson/json_text.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::encoder {
 

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "pkg/protojson/printer.h"
 #include "api/pkg/yamlutil/marshaler.h"
 #include "cli/pkg/encoder/value.h"
 #include "fendral/errors/error.h"
+#include "pkg/protojson/printer.h"
 
 namespace cli::encoder {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/pkg/encoder/registry.h"
 #include "pkg/protojson/testing/test_schema.h"
 #include "pkg/protoregistry/registry.h"
-#include "cli/pkg/encoder/registry.h"
 
 namespace cli::encoder {
 namespace {

@@ -20,9 +20,9 @@
 
 #include <google/protobuf/generated_enum_reflection.h>
 
-#include "pkg/protoregistry/registry.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/registry.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::encoder {
 

@@ -5,8 +5,8 @@
 #include <google/protobuf/timestamp.pb.h>
 #include <google/protobuf/wrappers.pb.h>
 
-#include "cli/pkg/flags/clock_time.h"
 #include "api/pkg/pfmask/testing/test_schema.h"
+#include "cli/pkg/flags/clock_time.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 
 namespace cli::flags {

@@ -13,10 +13,10 @@
 
 #include <fmt/format.h>
 
-#include "pkg/protoregistry/registry.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/progress.h"
+#include "pkg/protoregistry/registry.h"
 #include "sdk/operation/operation.h"
 #include "sdk/sdk.h"
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <google/protobuf/descriptor.h>
 
-#include "pkg/protoregistry/registry.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "pkg/protoregistry/registry.h"
 #include "sdk/gen/service_ids.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 

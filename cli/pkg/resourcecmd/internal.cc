@@ -6,13 +6,13 @@
 
 #include <google/protobuf/descriptor.h>
 
-#include "pkg/protoregistry/registry.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::resourcecmd::internal {
 

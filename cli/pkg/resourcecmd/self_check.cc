@@ -2,9 +2,9 @@
 // fills and every update-mask path it may send exist in the schemas.
 #include <google/protobuf/descriptor.h>
 
-#include "pkg/protoregistry/registry.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::resourcecmd {
 

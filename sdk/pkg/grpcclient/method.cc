@@ -2,8 +2,8 @@
 
 #include <google/protobuf/descriptor.h>
 
-#include "pkg/protoregistry/registry.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace sdk::grpcclient {
 

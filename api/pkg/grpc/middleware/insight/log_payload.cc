@@ -5,9 +5,9 @@
 
 #include "api/pkg/grpc/util/status.h"
 #include "api/pkg/log/ctxlog/ctxlog.h"
+#include "pkg/logutil/hide.h"
 #include "pkg/protojson/printer.h"
 #include "pkg/protoregistry/registry.h"
-#include "pkg/logutil/hide.h"
 
 namespace api::grpc::middleware::insight {
 
