@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "api/pkg/log/encoder.h"
 #include "api/pkg/log/logcore/logcore.h"
 #include "cli/pkg/framework/request_id.h"
@@ -197,16 +199,15 @@ TEST_F(CallChainTest, PayloadEntriesKeepTheirKeyOrder) {
   ASSERT_TRUE(Get(0).ok());
   (void)Get(0);
   std::string log = log_->str();
-  EXPECT_NE(log.find(R"({"response": {"method":"/zarvok.cloud.sample.v1.SampleService/Get",)"
-                     R"("header":{"x-request-id":["srv-1"]},"trailer":{"x-trace":["tr-1"]},)"
-                     R"("payload":{"id":"s1","name":"first","colour":"RED"}}})"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find(R"({"response": {"method":"/zarvok.cloud.sample.v1.SampleService/Get",)"
-                     R"("header":{"x-request-id":["srv-1"]},"trailer":{"x-trace":["tr-1"]},"payload":{},)"
-                     R"("status_code":"NOT_FOUND","error":{"code":5,"message":"no such sample"}}})"),
-            std::string::npos)
-      << log;
+  // The header holds what the cloud sends besides the test's own key.
+  std::regex success(R"(\{"response": \{"method":"/zarvok\.cloud\.sample\.v1\.SampleService/Get",)"
+                     R"("header":\{"x-request-id":\["srv-1"\][^}]*\},"trailer":\{"x-trace":\["tr-1"\]\},)"
+                     R"("payload":\{"id":"s1","name":"first","colour":"RED"\}\}\})");
+  std::regex failure(R"(\{"response": \{"method":"/zarvok\.cloud\.sample\.v1\.SampleService/Get",)"
+                     R"("header":\{"x-request-id":\["srv-1"\][^}]*\},"trailer":\{"x-trace":\["tr-1"\]\},"payload":\{\},)"
+                     R"("status_code":"NOT_FOUND","error":\{"code":5,"message":"no such sample"\}\}\})");
+  EXPECT_TRUE(std::regex_search(log, success)) << log;
+  EXPECT_TRUE(std::regex_search(log, failure)) << log;
 }
 
 }  // namespace
