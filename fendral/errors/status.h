@@ -1,6 +1,5 @@
-// The status that a failed call carries, as a plain value: errors answer it
-// through ErrorValue::GRPCStatus. pkg/grpcstatus builds on it (names, texts,
-// the status rule).
+// The status that a failed call carries, as a plain value, so that any error
+// can answer it through ErrorValue::GRPCStatus; the codes are gRPC's.
 #pragma once
 
 #include <string>

@@ -116,7 +116,8 @@ inline Field NamedError(std::string key, fendral::errors::Error err) {
 // An error under the key "error".
 inline Field Err(fendral::errors::Error err) { return NamedError("error", std::move(err)); }
 
-// Any JSON value (objects, lists, numbers...), written compactly.
+// Any JSON value (objects, lists, numbers...), written compactly; an object's
+// keys in the order they were added (a plain nlohmann::json comes sorted).
 Field Json(std::string key, nlohmann::ordered_json value);
 // A list of strings, written as a JSON array.
 Field Strings(std::string key, const std::vector<std::string>& values);
