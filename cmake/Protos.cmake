@@ -1,7 +1,7 @@
 # The schema pipeline: every .proto under proto/ is compiled once by protoc into
 # ${CMAKE_BINARY_DIR}/genproto, stripped of its start-up registration, and
 # linked as object files together with a generated full-name index (see
-# api/pkg/protoregistry). Target for the program: oru_protos.
+# pkg/protoregistry). Target for the program: oru_protos.
 #
 #   oru_add_proto_library(<name>
 #     ROOTS <dir>...          every .proto below each root is compiled; the root
@@ -148,7 +148,6 @@ function(oru_add_proto_library name)
   target_compile_options(${name}_objects PRIVATE -g0 -w)
   # The SDK clients include the call layer's headers.
   target_compile_definitions(${name}_objects PRIVATE FMT_HEADER_ONLY=1)
-  set_source_files_properties(${index_cc} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   if(arg_UNITY_BATCH STREQUAL "auto")
     list(LENGTH sources count)
     math(EXPR arg_UNITY_BATCH "${count} / (2 * ${ORU_HOST_CORES})")
@@ -157,8 +156,34 @@ function(oru_add_proto_library name)
     endif()
   endif()
   if(arg_UNITY_BATCH GREATER 1)
-    set_target_properties(${name}_objects PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${arg_UNITY_BATCH})
+    # Own batch files rather than CMake's unity build: they name the generated
+    # files relative to themselves, so the same batch in another checkout (CI's
+    # fresh clone) is the same text and the compiler cache can reuse it.
+    # The generated files stay in the target, compiled only through a batch.
+    set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
+    set(batch_dir ${arg_OUT_DIR}/batches)
+    set(batches)
+    set(text "")
+    set(in_batch 0)
+    set(batch_index 0)
+    list(LENGTH sources remaining)
+    foreach(src ${sources})
+      file(RELATIVE_PATH rel ${batch_dir} ${src})
+      string(APPEND text "#include \"${rel}\"\n")
+      math(EXPR in_batch "${in_batch} + 1")
+      math(EXPR remaining "${remaining} - 1")
+      if(in_batch EQUAL arg_UNITY_BATCH OR remaining EQUAL 0)
+        set(batch ${batch_dir}/batch_${batch_index}.cc)
+        file(CONFIGURE OUTPUT ${batch} CONTENT "${text}")
+        list(APPEND batches ${batch})
+        set(text "")
+        set(in_batch 0)
+        math(EXPR batch_index "${batch_index} + 1")
+      endif()
+    endforeach()
+    # A batch is compiled only after the files it includes exist.
+    set_source_files_properties(${batches} PROPERTIES OBJECT_DEPENDS "${sources}")
+    target_sources(${name}_objects PRIVATE ${batches})
   endif()
 
   add_library(${name} INTERFACE)

@@ -52,17 +52,66 @@ TEST(TraceLogTest, NamedByCommandWordsOnlyAndTeed) {
   EXPECT_NE(log.find("err> ERROR: unknown command \"extra-value\" for \"oru version\"\n"), std::string::npos) << log;
 }
 
-TEST(TraceLogTest, WithoutAHomeLogsGoToAPrivateDirectory) {
+// With ORU_CLI_DEBUG the command line is logged, every secret hidden.
+TEST(TraceLogTest, LoggedCommandLineHidesSecrets) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string logged;
+  } cases[] = {
+      {{"--token", "tok-1", "version"}, R"(["oru","--token","*** hidden ***","version"])"},
+      {{"version", "--token=tok-1"}, R"(["oru","version","--token=*** hidden ***"])"},
+      {{"config", "set", "token", "tok-1"}, R"(["oru","config","set","token","*** hidden ***"])"},
+      {{"config", "set", "folder-id", "folder-1"}, R"(["oru","config","set","folder-id","folder-1"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    std::string home = MakeTempDir();
+    auto r = RunOru(c.args, {.env = {{"ORU_CLI_DEBUG", "1"}}, .home = home});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string dir = home + "/.config/zarvok-cloud/logs";
+    auto names = List(dir);
+    ASSERT_EQ(names.size(), 1u);
+    std::string log = Read(dir + "/" + names[0]);
+    EXPECT_NE(log.find("Command line args\t{\"args\": " + c.logged + "}"), std::string::npos) << log;
+    EXPECT_EQ(log.find("tok-1"), std::string::npos) << log;
+  }
+}
+
+// Runs `oru version` without HOME, in a mount namespace whose password
+// database gives the account the home `account_home` (empty: none at all).
+RunResult RunWithoutHomeVariable(const std::string& account_home, const std::string& tmp) {
+  std::string passwd = tmp + "/passwd";
+  std::ofstream(passwd) << "root:x:0:0:root:" << account_home << ":/bin/sh\n";
+  return RunBash("unshare -m sh -c 'mount --bind \"$PW\" /etc/passwd && exec env -u HOME \"$ORU\" version'",
+                 {{"PW", passwd}, {"ORU", ORU_BINARY}, {"TMPDIR", tmp}, {"PATH", "/usr/bin:/bin:/usr/sbin:/sbin"}});
+}
+
+TEST(TraceLogTest, WithoutHomeTheAccountsHomeThenAPrivateDirectory) {
+  if (getuid() != 0 || RunBash("unshare -m true", {{"PATH", "/usr/bin:/bin"}}).exit_code != 0) {
+    GTEST_SKIP() << "needs a mount namespace to give the account a home of the test's own";
+  }
   std::string tmp = MakeTempDir();
-  auto r = RunOru({"version"}, {.env = {{"HOME", ""}, {"TMPDIR", tmp}}});
+  std::string home = tmp + "/account-home";
+  auto r = RunWithoutHomeVariable(home, tmp);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "Zarvok Rudud CLI 0.122.0 linux/amd64\n");
-  for (const auto& name : List(tmp)) {
+  EXPECT_EQ(List(home + "/.config/zarvok-cloud/logs").size(), 1u) << "the log is kept and rotated under the home";
+  EXPECT_EQ(List(tmp).size(), 2u) << "nothing else in the temporary directory";
+
+  // No home at all: a fresh private directory, never a shared one.
+  std::string bare = MakeTempDir();
+  r = RunWithoutHomeVariable("", bare);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  int private_dirs = 0;
+  for (const auto& name : List(bare)) {
+    if (name == "passwd") continue;
     EXPECT_NE(name, "logs") << "no shared logs directory";
     struct stat st {};
-    ASSERT_EQ(stat((tmp + "/" + name).c_str(), &st), 0);
+    ASSERT_EQ(stat((bare + "/" + name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << name;
+    ++private_dirs;
   }
+  EXPECT_EQ(private_dirs, 1);
 }
 
 TEST(TraceLogTest, ALinkWhereTheLogGoesIsNotFollowed) {

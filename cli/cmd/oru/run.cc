@@ -21,12 +21,16 @@
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/config/loader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/framework/masked_args.h"
+#include "cli/pkg/framework/request_id.h"
 #include "cli/pkg/mdserver/metadata_checker.h"
 #include "cli/pkg/public/cmd.h"
 #include "cli/pkg/version/version.h"
+#include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/fs.h"
 
 namespace cli::cmd::oru {
@@ -94,23 +98,13 @@ std::string CurrentTime() {
   return fmt::format("{}{}{} {} {}", base, frac.empty() ? "" : ".", frac, zone, abbr);
 }
 
-// The command line with the values of --token hidden.
+// The command line with the values of every secret flag and argument of the
+// run's commands hidden.
 std::vector<std::string> MaskedArgs(const std::vector<std::string>& args) {
+  auto root = public_::CMD();
+  root->flag_binder = framework::BindGlobalFlags;
   std::vector<std::string> out = {buildtype::GetParams().BinName};
-  bool hide_next = false;
-  for (const auto& a : args) {
-    if (hide_next) {
-      out.push_back("*** hidden ***");
-      hide_next = false;
-    } else if (a == "--token" || a == "-token") {
-      out.push_back(a);
-      hide_next = true;
-    } else if (a.rfind("--token=", 0) == 0 || a.rfind("-token=", 0) == 0) {
-      out.push_back(a.substr(0, a.find('=') + 1) + "*** hidden ***");
-    } else {
-      out.push_back(a);
-    }
-  }
+  for (auto& word : framework::MaskedCommandLine(*root, args)) out.push_back(std::move(word));
   return out;
 }
 
@@ -128,10 +122,11 @@ api::cliutil::tracelogs::LoggerParams CreateLoggerParams(const RunEnvironment& e
   p.debug_grpc = params.DebugGRPC;
   if (!params.ConfigPath.empty()) {
     p.config_dir = DirName(params.ConfigPath);
-  } else if (std::string home = Getenv("HOME"); !home.empty()) {
-    p.config_dir = DirName(home + "/" + buildtype::GetParams().HomeConfigPath);
+  } else if (auto config_dir = config::NewLoader({}).ConfigDir(); config_dir.ok()) {
+    // The loader's home falls back to the account's home when HOME is unset.
+    p.config_dir = *config_dir;
   } else {
-    // Without a home the logs go to a fresh private directory, never to a
+    // Without any home the logs go to a fresh private directory, never to a
     // shared one under /tmp.
     std::string tmp = Getenv("TMPDIR");
     p.config_dir = tmp.empty() ? "/tmp" : tmp;
@@ -171,14 +166,27 @@ struct TraceLog {
   std::shared_ptr<pkg::fs::File> file;
 };
 
+// The trace-log file as the loggers write to it. Every line reaches the
+// system as it is written, so flushing the loggers has nothing left to do:
+// it does not make the run wait for the disk.
+class TraceLogTarget : public pkg::ioutil2::Writer {
+ public:
+  explicit TraceLogTarget(std::shared_ptr<pkg::fs::File> file) : file_(std::move(file)) {}
+  Error Write(std::string_view data) override { return file_->Write(data); }
+
+ private:
+  std::shared_ptr<pkg::fs::File> file_;
+};
+
 fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framework::GlobalParams& params,
                                                framework::Command& root) {
   auto lp = CreateLoggerParams(env, params);
   lp.args_file_name = CommandWords(root, lp.args_file_name);
   ORU_ASSIGN_OR_RETURN(std::shared_ptr<pkg::fs::File> file, api::cliutil::tracelogs::LogFile(lp, "oru"));
+  auto target = std::make_shared<TraceLogTarget>(file);
   auto debug_writer = std::make_shared<pkg::ioutil2::MultiWriter>(
-      std::vector<std::shared_ptr<pkg::ioutil2::Writer>>{env.Stderr, file});
-  auto logger = api::cliutil::tracelogs::NewLogger(lp, debug_writer, file);
+      std::vector<std::shared_ptr<pkg::ioutil2::Writer>>{env.Stderr, target});
+  auto logger = api::cliutil::tracelogs::NewLogger(lp, debug_writer, target);
   auto real_stderr = env.Stderr;
   env.Stdout = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("out> ", file), env.Stdout, real_stderr);
   env.Stderr = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("err> ", file), env.Stderr, real_stderr);
@@ -235,12 +243,12 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
   report += "\n";
   (void)deps.Stderr().Write(report);
   if (deps.Debug() || framework::clierrors::NeedTraceIDs(err)) {
-    std::string operation_id = framework::clierrors::OperationID(err);
+    framework::ServerErrorInfo info = framework::ServerErrorInfoFromError(err);
     std::vector<std::pair<std::string, std::string>> ids = {
-        {"operation-id", operation_id},
-        {"server-request-id", ""},
-        {"client-request-id", ""},
-        {"server-trace-id", ""},
+        {"operation-id", framework::clierrors::OperationID(err)},
+        {"server-request-id", info.ServerRequestID},
+        {"client-request-id", info.ClientRequestID},
+        {"server-trace-id", info.ServerTraceID},
         {"client-trace-id", trace_id},
     };
     std::string lines;
@@ -307,6 +315,7 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   std::signal(SIGPIPE, SIG_DFL);
   log::ReplaceGlobalLogger(log::NewNop());
   log::grpcbridge::Install();
+  pkg::crypto::InitOpenSSL();
   auto params = framework::NewGlobalParams(env.Args);
   if (!params.ok()) {
     (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");

@@ -1,18 +1,20 @@
 #include "cli/pkg/resourcecmd/internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
 #include <google/protobuf/descriptor.h>
 
-#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/keyvalue/flag_set.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::resourcecmd::internal {
 
@@ -52,13 +54,13 @@ const gp::FieldDescriptor* FieldAt(const gp::Descriptor* type, const std::string
 std::string MethodName(const Kind& kind, const std::string& method) { return kind.service + "." + method; }
 
 const gp::MethodDescriptor* MethodOrDie(const std::string& full_name) {
-  const gp::MethodDescriptor* m = api::protoregistry::FindMethodByName(full_name);
+  const gp::MethodDescriptor* m = pkg::protoregistry::FindMethodByName(full_name);
   if (m == nullptr) Die("no method " + full_name);
   return m;
 }
 
 Call::Call(std::string method_full_name) : method_(std::move(method_full_name)) {
-  const gp::Message* prototype = api::protoregistry::Prototype(MethodOrDie(method_)->input_type()->full_name());
+  const gp::Message* prototype = pkg::protoregistry::Prototype(MethodOrDie(method_)->input_type()->full_name());
   request_.reset(prototype->New());
 }
 
@@ -297,6 +299,14 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case FieldType::kDuration:
         flags::DurationVar(fs, flags::MessageSlot::Of(&s->duration), row.flag, nullptr, row.usage);
         break;
+    }
+    pkg::cmdline::Flag* flag = fs.Lookup(row.flag);
+    if (row.secret) flag->secret = true;
+    if (!row.secret_keys.empty()) {
+      flag->mask_value = [keys = row.secret_keys](const std::string& value) {
+        return keyvalue::MaskSecretProperties(
+            value, [&keys](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
+      };
     }
     slots_.push_back(std::move(slot));
   }
