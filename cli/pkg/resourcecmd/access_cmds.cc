@@ -23,15 +23,28 @@ using internal::MethodName;
 // A command on one named object of the kind.
 class ObjectCmd : public framework::BindRunner, public Described {
  public:
-  ObjectCmd(Kind kind, const std::string& method) : kind_(std::move(kind)), method_(MethodName(kind_, method)), arg_(kind_) {}
+  ObjectCmd(Kind kind, const std::string& method)
+      : kind_(std::move(kind)), method_(MethodName(kind_, method)), arg_(kind_), organization_(kind_.organization) {}
 
  protected:
+  // The object's flags with --organization-id around them as the kind says.
+  void BindObject(pkg::cmdline::FlagSet& fs) {
+    organization_.BindAt(fs, OrganizationAt::kBeforeObject);
+    arg_.BindFlags(fs);
+    organization_.BindAt(fs, OrganizationAt::kAfterObject);
+  }
+  template <class AsyncFlag>
+  void BindAsyncFlag(pkg::cmdline::FlagSet& fs, AsyncFlag& syncer) {
+    organization_.BindAt(fs, OrganizationAt::kBeforeAsync);
+    syncer.BindFlags(fs);
+  }
+  void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindAt(fs, OrganizationAt::kEnd); }
+
   // The SDK, the configuration, then every resolver with the object's last.
   using Extra = std::function<std::vector<resolver::ResolverPtr>(const config::Config&)>;
   fendral::errors::Error ResolveWith(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
                                      const Extra& extra = nullptr) {
-    ORU_ASSIGN_OR_RETURN(sdk_, deps.SDK(ctx));
-    ORU_ASSIGN_OR_RETURN(config_, deps.Config(ctx));
+    ORU_RETURN_IF_ERROR(internal::Start(ctx, deps, organization_, sdk_, config_));
     std::vector<resolver::ResolverPtr> resolvers;
     if (extra) resolvers = extra(config_);
     resolvers.push_back(arg_.Resolver(config_, args));
@@ -41,6 +54,7 @@ class ObjectCmd : public framework::BindRunner, public Described {
   Kind kind_;
   std::string method_;
   internal::ObjectArg arg_;
+  internal::OrganizationFlag organization_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_;
 };
@@ -50,8 +64,9 @@ class ListAccessBindingsCmd : public ObjectCmd {
   explicit ListAccessBindingsCmd(Kind kind) : ObjectCmd(std::move(kind), "ListAccessBindings") {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
+    BindObject(fs);
     limit_.BindFlags(fs);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -74,9 +89,10 @@ class SetAccessBindingsCmd : public ObjectCmd {
   explicit SetAccessBindingsCmd(Kind kind) : ObjectCmd(std::move(kind), "SetAccessBindings") {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
-    syncer_.BindFlags(fs);
+    BindObject(fs);
+    BindAsyncFlag(fs, syncer_);
     set_.BindFlags(fs);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -109,9 +125,10 @@ class UpdateAccessBindingCmd : public ObjectCmd {
         update_(add ? ::zarvok::cloud::access::ADD : ::zarvok::cloud::access::REMOVE) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
+    BindObject(fs);
     update_.BindFlags(fs);
-    syncer_.BindFlags(fs);
+    BindAsyncFlag(fs, syncer_);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -172,10 +189,7 @@ class LabelsRunner : public framework::BindRunner, public Described {
           Call call(MethodName(kind_, "Update"));
           gp::Message& request = call.request();
           internal::SetString(request, kind_.id_field, id);
-          const gp::Descriptor* type = request.GetDescriptor();
-          request.GetReflection()
-              ->MutableMessage(&request, type->FindFieldByName("update_mask"))
-              ->CopyFrom(edit.UpdateMask());
+          internal::SetUpdateMask(request, edit.UpdateMask());
           internal::SetStringMap(request, "labels", edit.UpdatedLabels(current));
           return call.SendForOperation(ctx, sdk);
         },
@@ -213,9 +227,10 @@ class MoveCmd : public ObjectCmd {
       : ObjectCmd(std::move(kind), method), syncer_(opwait::Syncer::Named(kind_.resource)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
+    BindObject(fs);
     move_.BindFlags(fs);
-    opwait::BindSyncer(fs, &syncer_);
+    BindAsyncFlag(fs, syncer_);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {

@@ -18,24 +18,52 @@ using internal::Call;
 using internal::MessagePtr;
 using internal::MethodName;
 
-// The common part of the commands: the kind, and the SDK and configuration
-// every run starts with.
+// The common part of the commands: the kind, --organization-id of a kind
+// scoped by it, and the SDK and configuration every run starts with.
 class KindCmd : public framework::BindRunner, public Described {
  public:
-  explicit KindCmd(Kind kind) : kind_(std::move(kind)), syncer_(opwait::Syncer::Named(kind_.resource)) {}
+  explicit KindCmd(Kind kind)
+      : kind_(std::move(kind)), organization_(kind_.organization), syncer_(opwait::Syncer::Named(kind_.resource)) {}
 
  protected:
   fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
-    ORU_ASSIGN_OR_RETURN(sdk_, deps.SDK(ctx));
-    ORU_ASSIGN_OR_RETURN(config_, deps.Config(ctx));
-    return {};
+    return internal::Start(ctx, deps, organization_, sdk_, config_);
   }
-  void BindAsync(pkg::cmdline::FlagSet& fs) { opwait::BindSyncer(fs, &syncer_); }
+  // Start, then the one object `arg` names resolved.
+  fendral::errors::Error StartWithObject(const framework::Context& ctx, framework::Deps& deps,
+                                         internal::ObjectArg& arg, const framework::Args& args) {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(arg.Resolver(config_, args));
+    return internal::ResolveAll(ctx, *sdk_, resolvers);
+  }
+  void BindOrganization(pkg::cmdline::FlagSet& fs, OrganizationAt place) { organization_.BindAt(fs, place); }
+  // The object's flags with --organization-id before or after them.
+  template <class ObjectFlags>
+  void BindObject(pkg::cmdline::FlagSet& fs, ObjectFlags& object) {
+    BindOrganization(fs, OrganizationAt::kBeforeObject);
+    object.BindFlags(fs);
+    BindOrganization(fs, OrganizationAt::kAfterObject);
+  }
+  // A command without an object takes --organization-id at its scope.
+  void BindScopeOrganization(pkg::cmdline::FlagSet& fs) {
+    BindOrganization(fs, OrganizationAt::kBeforeObject);
+    BindOrganization(fs, OrganizationAt::kAfterObject);
+  }
+  // --async, with --organization-id before it when the kind says so.
+  template <class AsyncFlag>
+  void BindAsyncFlag(pkg::cmdline::FlagSet& fs, AsyncFlag& syncer) {
+    BindOrganization(fs, OrganizationAt::kBeforeAsync);
+    syncer.BindFlags(fs);
+  }
+  void BindAsync(pkg::cmdline::FlagSet& fs) { BindAsyncFlag(fs, syncer_); }
+  void BindEnd(pkg::cmdline::FlagSet& fs) { BindOrganization(fs, OrganizationAt::kEnd); }
   opwait::OperationWaiter Waiter(const framework::Context& ctx, framework::Deps& deps) {
     return syncer_.Sync(ctx, deps);
   }
 
   Kind kind_;
+  internal::OrganizationFlag organization_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_;
 
@@ -47,7 +75,10 @@ class GetCmd : public KindCmd {
  public:
   GetCmd(Kind kind, std::string method) : KindCmd(std::move(kind)), method_(MethodName(kind_, method)), args_(kind_) {}
 
-  void BindFlags(pkg::cmdline::FlagSet& fs) override { args_.BindFlags(fs); }
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindObject(fs, args_);
+    BindEnd(fs);
+  }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
@@ -77,15 +108,20 @@ class ListCmd : public KindCmd {
       : KindCmd(std::move(kind)),
         method_(MethodName(kind_, spec.method)),
         items_(spec.items_field),
-        scope_(spec.scope),
+        refs_first_(spec.references_before_limit),
+        scope_(spec.scope, organization_.scoped()),
         refs_(spec.references),
         fields_(spec.fields) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    if (refs_first_) refs_.BindFlags(fs);
     limit_.BindFlags(fs);
+    BindScopeOrganization(fs);
     scope_.BindFlags(fs);
-    refs_.BindFlags(fs);
+    if (!refs_first_) refs_.BindFlags(fs);
     fields_.BindFlags(fs, method_);
+    BindOrganization(fs, OrganizationAt::kBeforeAsync);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
@@ -100,17 +136,16 @@ class ListCmd : public KindCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = method_, .reply_fields = {items_}};
-    for (const auto& p : scope_.Paths()) use.request_fields.push_back(p);
-    for (const auto& p : refs_.Paths()) use.request_fields.push_back(p);
-    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
-    use.typed_fields = fields_.Typed();
-    return {use};
+    return {{.method = method_,
+             .request_fields = internal::RequestPaths(scope_, {}, refs_, fields_),
+             .reply_fields = {items_},
+             .typed_fields = fields_.Typed()}};
   }
 
  private:
   std::string method_;
   std::string items_;
+  bool refs_first_;
   listcmd::Cmd limit_;
   internal::ScopeValue scope_;
   internal::ReferenceValues refs_;
@@ -123,16 +158,18 @@ class CreateCmd : public KindCmd {
       : KindCmd(std::move(kind)),
         method_(MethodName(kind_, spec.method)),
         name_usage_(spec.name_usage),
-        scope_(spec.scope),
+        scope_(spec.scope, organization_.scoped()),
         refs_(spec.references),
         fields_(spec.fields) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
+    BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);
     fields_.BindFlags(fs, method_);
     BindAsync(fs);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -150,13 +187,11 @@ class CreateCmd : public KindCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = method_};
-    use.request_fields = scope_.Paths();
-    if (!name_usage_.empty()) use.request_fields.push_back("name");
-    for (const auto& p : refs_.Paths()) use.request_fields.push_back(p);
-    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
-    use.typed_fields = fields_.Typed();
-    return {use};
+    std::vector<std::string> name;
+    if (!name_usage_.empty()) name.push_back("name");
+    return {{.method = method_,
+             .request_fields = internal::RequestPaths(scope_, name, refs_, fields_),
+             .typed_fields = fields_.Typed()}};
   }
 
  private:
@@ -178,25 +213,21 @@ class UpdateCmd : public KindCmd {
         fields_(spec.fields) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
+    BindObject(fs, arg_);
     if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
     fields_.BindFlags(fs, method_);
     if (async_at_ == AsyncAt::kEnd) BindAsync(fs);
+    BindEnd(fs);
     mask_ = flags::MaskFlagSet(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     const gp::Descriptor* request_type = internal::MethodOrDie(method_)->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
-    auto resolver = arg_.Resolver(config_, args);
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(std::move(resolver));
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(method_);
     internal::SetString(call.request(), kind_.id_field, arg_.ID());
-    const gp::FieldDescriptor* mask_field = request_type->FindFieldByName("update_mask");
-    call.request().GetReflection()->MutableMessage(&call.request(), mask_field)->CopyFrom(mask);
+    internal::SetUpdateMask(call.request(), mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     auto waiter = Waiter(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
@@ -229,8 +260,9 @@ class DeleteCmd : public KindCmd {
       : KindCmd(std::move(kind)), method_(MethodName(kind_, spec.method)), wait_(spec.wait), args_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    args_.BindFlags(fs);
-    if (wait_) syncer_.BindFlags(fs);
+    BindObject(fs, args_);
+    if (wait_) BindAsyncFlag(fs, syncer_);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -257,38 +289,79 @@ class DeleteCmd : public KindCmd {
   opwait::EmptySyncerCmd syncer_;
 };
 
-class ListOperationsCmd : public KindCmd {
+class ListItemsCmd : public KindCmd {
  public:
-  ListOperationsCmd(Kind kind, std::string field)
+  ListItemsCmd(Kind kind, ItemsSpec spec)
       : KindCmd(std::move(kind)),
-        method_(MethodName(kind_, "ListOperations")),
-        field_(field.empty() ? kind_.id_field : field),
+        method_(MethodName(kind_, spec.method)),
+        items_(spec.items_field),
+        field_(spec.request_id_field.empty() ? kind_.id_field : spec.request_id_field),
+        limit_first_(spec.limit_first),
         arg_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
-    limit_.BindFlags(fs);
+    if (limit_first_) limit_.BindFlags(fs);
+    BindObject(fs, arg_);
+    if (!limit_first_) limit_.BindFlags(fs);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(arg_.Resolver(config_, args));
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(method_);
     internal::SetString(call.request(), field_, arg_.ID());
-    return internal::TakeItems(ctx, *sdk_, method_, call.request(), "operations", limit_.Limit);
+    return internal::TakeItems(ctx, *sdk_, method_, call.request(), items_, limit_.Limit);
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {field_}, .reply_fields = {"operations"}}};
+    return {{.method = method_, .request_fields = {field_}, .reply_fields = {items_}}};
   }
 
  private:
   std::string method_;
+  std::string items_;
   std::string field_;
+  bool limit_first_;
   internal::ObjectArg arg_;
   listcmd::Cmd limit_;
+};
+
+class ActionCmd : public KindCmd {
+ public:
+  ActionCmd(Kind kind, ActionSpec spec)
+      : KindCmd(std::move(kind)),
+        method_(MethodName(kind_, spec.method)),
+        arg_(kind_),
+        fields_(spec.fields),
+        action_syncer_(opwait::Syncer::Named(spec.response)) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindObject(fs, arg_);
+    fields_.BindFlags(fs, method_);
+    BindAsyncFlag(fs, action_syncer_);
+    BindEnd(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
+    Call call(method_);
+    internal::SetString(call.request(), kind_.id_field, arg_.ID());
+    ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
+    auto waiter = action_syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    MethodUse use{.method = method_, .request_fields = {kind_.id_field}, .typed_fields = fields_.Typed()};
+    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    return {use};
+  }
+
+ private:
+  std::string method_;
+  internal::ObjectArg arg_;
+  internal::FieldValues fields_;
+  opwait::Syncer action_syncer_;
 };
 
 }  // namespace
@@ -327,7 +400,21 @@ std::shared_ptr<framework::BindRunner> Delete(const Kind& kind, DeleteSpec spec)
   return std::make_shared<DeleteCmd>(kind, spec);
 }
 std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field) {
-  return std::make_shared<ListOperationsCmd>(kind, std::move(request_id_field));
+  return ListItems(kind, {.method = "ListOperations",
+                          .items_field = "operations",
+                          .request_id_field = std::move(request_id_field)});
+}
+std::shared_ptr<framework::BindRunner> ListItems(const Kind& kind, ItemsSpec spec) {
+  return std::make_shared<ListItemsCmd>(kind, std::move(spec));
+}
+std::shared_ptr<framework::BindRunner> Action(const Kind& kind, ActionSpec spec) {
+  return std::make_shared<ActionCmd>(kind, std::move(spec));
+}
+
+Kind At(const Kind& kind, OrganizationAt place) {
+  Kind moved = kind;
+  moved.organization = place;
+  return moved;
 }
 
 }  // namespace cli::resourcecmd

@@ -9,6 +9,7 @@
 #include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
+#include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/flags/string_map.h"
@@ -390,6 +391,7 @@ std::vector<std::pair<std::string, FieldType>> FieldValues::Typed() const {
 
 void ReferenceValues::BindFlags(pkg::cmdline::FlagSet& fs) {
   flags::CommandLineFlags flags(fs);
+  fs_ = &fs;
   flags_.clear();
   for (const Reference& ref : refs_) flags_.push_back(ref.description->BindFlag(flags));
 }
@@ -397,8 +399,14 @@ void ReferenceValues::BindFlags(pkg::cmdline::FlagSet& fs) {
 std::vector<resolver::ResolverPtr> ReferenceValues::Resolvers(const config::Config& config) {
   std::vector<resolver::ResolverPtr> out;
   for (size_t i = 0; i < refs_.size(); ++i) {
+    const Reference& ref = refs_[i];
+    bool optional = ref.optional;
+    if (optional && ref.required_when_given && fs_ != nullptr) {
+      const auto& names = ref.description->Args.Full;
+      optional = flags::CountFlagsChanged(*fs_, {names.ID, names.Name}) == 0;
+    }
     std::vector<resolver::Option> options;
-    if (refs_[i].optional) options.push_back(resolver::Optional());
+    if (optional) options.push_back(resolver::Optional());
     out.push_back(flags_[i]->Resolver(config, options));
   }
   return out;
@@ -417,7 +425,7 @@ std::vector<std::string> ReferenceValues::Paths() const {
 // ---- scope ----
 
 void ScopeValue::BindFlags(pkg::cmdline::FlagSet& fs) {
-  if (scope_.source == ScopeSource::kOrganization) {
+  if (scope_.source == ScopeSource::kOrganization && !kind_scoped_) {
     organization_.BindFlags(fs);
   }
 }
@@ -441,6 +449,35 @@ void ScopeValue::Apply(const config::Config& config, gp::Message& request) const
 std::vector<std::string> ScopeValue::Paths() const {
   if (scope_.source == ScopeSource::kNone) return {};
   return {scope_.field};
+}
+
+std::vector<std::string> RequestPaths(const ScopeValue& scope, const std::vector<std::string>& extra,
+                                      const ReferenceValues& refs, const FieldValues& fields) {
+  std::vector<std::string> paths = scope.Paths();
+  for (const std::vector<std::string>& part : {extra, refs.Paths(), fields.Paths()}) {
+    paths.insert(paths.end(), part.begin(), part.end());
+  }
+  return paths;
+}
+
+// ---- the run's start ----
+
+void OrganizationFlag::BindAt(pkg::cmdline::FlagSet& fs, OrganizationAt place) {
+  if (at_ != OrganizationAt::kNone && at_ == place) organization_.BindFlags(fs);
+}
+
+Error Start(const framework::Context& ctx, framework::Deps& deps, const OrganizationFlag& organization,
+            sdk::SDK*& sdk, config::Config& config) {
+  ORU_ASSIGN_OR_RETURN(sdk, deps.SDK(ctx));
+  ORU_ASSIGN_OR_RETURN(config, deps.Config(ctx));
+  if (organization.scoped()) config.OrganizationID = organization.organization_.GetOrganizationID(config);
+  return {};
+}
+
+void SetUpdateMask(gp::Message& request, const gp::FieldMask& mask) {
+  const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("update_mask");
+  if (field == nullptr) Die(request.GetDescriptor()->full_name() + " has no update_mask");
+  request.GetReflection()->MutableMessage(&request, field)->CopyFrom(mask);
 }
 
 }  // namespace cli::resourcecmd::internal

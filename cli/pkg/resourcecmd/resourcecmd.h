@@ -32,6 +32,17 @@ enum class Naming {
   kPlain,     // positional ids only, no flags
 };
 
+// Where a command of a kind scoped by --organization-id binds that flag.
+// In commands that name no object (list, create) kBeforeObject and
+// kAfterObject both mean the place of the list's or create's scope.
+enum class OrganizationAt {
+  kNone,          // the kind is not scoped by --organization-id
+  kBeforeObject,  // before the object's --id and --name
+  kAfterObject,   // right after them
+  kBeforeAsync,   // after the field flags, before --async
+  kEnd,           // after every other flag
+};
+
 // A resource kind as its service serves it.
 //   description: the kind's names and lookups (unused for kPlain).
 //   service: the service's full name; methods are looked up in it by name.
@@ -39,13 +50,23 @@ enum class Naming {
 //   resource: the resource message's full name, the expected response of
 //     create and update operations; empty accepts any response.
 //   naming: how the commands take the object.
+//   organization: for a kind that lives in an organization, where the
+//     commands bind --organization-id; its value replaces the profile's
+//     organization for the run before any name resolves, so the object's
+//     and the references' names are looked up there, and a scope of
+//     kOrganization takes it. The label commands do not take the flag.
 struct Kind {
   const resolver::Description* description = nullptr;
   std::string service;
   std::string id_field;
   std::string resource;
   Naming naming = Naming::kIdOrName;
+  OrganizationAt organization = OrganizationAt::kNone;
 };
+
+// The kind with --organization-id at another place, for the one command
+// whose flags put it elsewhere.
+Kind At(const Kind& kind, OrganizationAt place);
 
 // Where the parent of listed or created objects comes from.
 enum class ScopeSource {
@@ -86,10 +107,14 @@ struct Field {
 
 // An object of another kind named by a flag pair (--<kind>-id and
 // --<kind>-name) whose resolved id goes into a request field.
+//   optional: the pair may be left out; the field is then "".
+//   required_when_given: an optional pair of which a flag was given, even
+//     empty, must name an object.
 struct Reference {
   const resolver::Description* description = nullptr;
   std::string path;
   bool optional = false;
+  bool required_when_given = false;
 };
 
 // Where the --async flag goes among a command's flags.
@@ -101,6 +126,27 @@ struct ListSpec {
   Scope scope;
   std::vector<Reference> references;  // bound after --limit
   std::vector<Field> fields;          // bound last
+  bool references_before_limit = false;
+};
+
+// The items of one named object: its operations, members, user accounts.
+//   request_id_field: the request's field naming the object; empty: the
+//     kind's id_field.
+//   limit_first: --limit before the object's flags.
+struct ItemsSpec {
+  std::string method;
+  std::string items_field;
+  std::string request_id_field;
+  bool limit_first = false;
+};
+
+// One call on one named object, its request filled from field rows, the
+// operation awaited unless --async.
+//   response: the operation's expected response; empty accepts any.
+struct ActionSpec {
+  std::string method;
+  std::vector<Field> fields;
+  std::string response;
 };
 
 struct CreateSpec {
@@ -150,6 +196,8 @@ std::shared_ptr<framework::BindRunner> Delete(const Kind& kind, DeleteSpec spec 
 // `request_id_field`: the operations request's field naming the object,
 // when it is not the kind's id_field.
 std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field = "");
+std::shared_ptr<framework::BindRunner> ListItems(const Kind& kind, ItemsSpec spec);
+std::shared_ptr<framework::BindRunner> Action(const Kind& kind, ActionSpec spec);
 std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind);
 std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind);
 // The add (true) or remove (false) access-binding command.
