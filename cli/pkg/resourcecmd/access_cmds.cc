@@ -40,15 +40,23 @@ class ObjectCmd : public framework::BindRunner, public Described {
   }
   void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindAt(fs, OrganizationAt::kEnd); }
 
-  // The SDK, the configuration, then every resolver with the object's last.
+  fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
+    return internal::Start(ctx, deps, organization_, sdk_, config_);
+  }
+  // Every resolver, the object's last, in one step.
   using Extra = std::function<std::vector<resolver::ResolverPtr>(const config::Config&)>;
-  fendral::errors::Error ResolveWith(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
-                                     const Extra& extra = nullptr) {
-    ORU_RETURN_IF_ERROR(internal::Start(ctx, deps, organization_, sdk_, config_));
+  fendral::errors::Error ResolveStarted(const framework::Context& ctx, const framework::Args& args,
+                                        const Extra& extra = nullptr) {
     std::vector<resolver::ResolverPtr> resolvers;
     if (extra) resolvers = extra(config_);
     resolvers.push_back(arg_.Resolver(config_, args));
     return internal::ResolveAll(ctx, *sdk_, resolvers);
+  }
+  // The SDK, the configuration, then every resolver.
+  fendral::errors::Error ResolveWith(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
+                                     const Extra& extra = nullptr) {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    return ResolveStarted(ctx, args, extra);
   }
 
   Kind kind_;
@@ -97,9 +105,12 @@ class SetAccessBindingsCmd : public ObjectCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(set_.Validate());
+    // The question comes after the SDK and configuration are loaded, so a
+    // run that cannot go on anyway asks nothing.
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
     ORU_ASSIGN_OR_RETURN(bool proceed, set_.Confirm(deps));
     if (!proceed) return encoder::Value();
-    ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args, [this](const config::Config& c) { return set_.Resolvers(c); }));
+    ORU_RETURN_IF_ERROR(ResolveStarted(ctx, args, [this](const config::Config& c) { return set_.Resolvers(c); }));
     ORU_ASSIGN_OR_RETURN(auto bindings, set_.AccessBindings());
     Call call(method_);
     internal::SetString(call.request(), "resource_id", arg_.ID());

@@ -1,8 +1,9 @@
 // The common shapes of resource commands, built from tables: a group says
 // once how its service serves a resource kind (`Kind`), lists the field flags
 // of a command as rows (`Field`), and takes get, list, create, update,
-// delete, list-operations, the access-binding commands, the label commands
-// and move as command objects. Requests are filled and sent by reflection, so
+// delete, list-operations and the other item lists of one object, one call
+// on one object, the access-binding commands, the label commands and move as
+// command objects. Requests are filled and sent by reflection, so
 // a row's flag, request field, update-mask path and place in the help are one
 // line of the table.
 //
@@ -124,7 +125,7 @@ struct ListSpec {
   std::string method = "List";
   std::string items_field;  // the reply's page: "folders"
   Scope scope;
-  std::vector<Reference> references;  // bound after --limit
+  std::vector<Reference> references;  // bound after --limit, or before it
   std::vector<Field> fields;          // bound last
   bool references_before_limit = false;
 };

@@ -13,7 +13,6 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/iam/key_file.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
