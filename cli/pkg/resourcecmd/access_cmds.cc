@@ -23,8 +23,9 @@ using internal::MethodName;
 // A command on one named object of the kind.
 class ObjectCmd : public framework::BindRunner, public Described {
  public:
-  ObjectCmd(Kind kind, const std::string& method)
-      : kind_(std::move(kind)), method_(MethodName(kind_, method)), arg_(kind_), organization_(kind_.organization) {}
+  // `method`: the method's name in the kind's service.
+  ObjectCmd(Kind kind, std::string method)
+      : kind_(std::move(kind)), method_(std::move(method)), arg_(kind_), organization_(kind_.organization) {}
 
  protected:
   // The object's flags with --organization-id around them as the kind says.
@@ -59,6 +60,9 @@ class ObjectCmd : public framework::BindRunner, public Described {
     return ResolveStarted(ctx, args, extra);
   }
 
+  // The method's full name, made when used: building the tree makes none.
+  std::string Method() const { return MethodName(kind_, method_); }
+
   Kind kind_;
   std::string method_;
   internal::ObjectArg arg_;
@@ -79,13 +83,13 @@ class ListAccessBindingsCmd : public ObjectCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args));
-    Call call(method_);
+    Call call(Method());
     internal::SetString(call.request(), "resource_id", arg_.ID());
-    return internal::TakeItems(ctx, *sdk_, method_, call.request(), "access_bindings", limit_.Limit);
+    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), "access_bindings", limit_.Limit);
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {"resource_id"}, .reply_fields = {"access_bindings"}}};
+    return {{.method = Method(), .request_fields = {"resource_id"}, .reply_fields = {"access_bindings"}}};
   }
 
  private:
@@ -112,7 +116,7 @@ class SetAccessBindingsCmd : public ObjectCmd {
     if (!proceed) return encoder::Value();
     ORU_RETURN_IF_ERROR(ResolveStarted(ctx, args, [this](const config::Config& c) { return set_.Resolvers(c); }));
     ORU_ASSIGN_OR_RETURN(auto bindings, set_.AccessBindings());
-    Call call(method_);
+    Call call(Method());
     internal::SetString(call.request(), "resource_id", arg_.ID());
     const gp::FieldDescriptor* f = call.request().GetDescriptor()->FindFieldByName("access_bindings");
     for (const auto& b : bindings) call.request().GetReflection()->AddMessage(&call.request(), f)->CopyFrom(b);
@@ -121,7 +125,7 @@ class SetAccessBindingsCmd : public ObjectCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {"resource_id", "access_bindings"}}};
+    return {{.method = Method(), .request_fields = {"resource_id", "access_bindings"}}};
   }
 
  private:
@@ -147,7 +151,7 @@ class UpdateAccessBindingCmd : public ObjectCmd {
     ORU_RETURN_IF_ERROR(
         ResolveWith(ctx, deps, args, [this](const config::Config& c) { return update_.Resolvers(c); }));
     ORU_ASSIGN_OR_RETURN(auto deltas, update_.Deltas());
-    Call call(method_);
+    Call call(Method());
     internal::SetString(call.request(), "resource_id", arg_.ID());
     const gp::FieldDescriptor* f = call.request().GetDescriptor()->FindFieldByName("access_binding_deltas");
     for (const auto& d : deltas) call.request().GetReflection()->AddMessage(&call.request(), f)->CopyFrom(d);
@@ -156,7 +160,7 @@ class UpdateAccessBindingCmd : public ObjectCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {"resource_id", "access_binding_deltas"}}};
+    return {{.method = Method(), .request_fields = {"resource_id", "access_binding_deltas"}}};
   }
 
  private:
@@ -235,11 +239,12 @@ class LabelsRunner : public framework::BindRunner, public Described {
 class MoveCmd : public ObjectCmd {
  public:
   MoveCmd(Kind kind, const std::string& method)
-      : ObjectCmd(std::move(kind), method), syncer_(opwait::Syncer::Named(kind_.resource)) {}
+      : ObjectCmd(std::move(kind), method) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
     move_.BindFlags(fs);
+    syncer_ = opwait::Syncer::Named(kind_.resource);
     BindAsyncFlag(fs, syncer_);
     BindEnd(fs);
   }
@@ -250,7 +255,7 @@ class MoveCmd : public ObjectCmd {
       resolvers.push_back(move_.DestinationFolder->Resolver(c));
       return resolvers;
     }));
-    Call call(method_);
+    Call call(Method());
     internal::SetString(call.request(), kind_.id_field, arg_.ID());
     internal::SetString(call.request(), "destination_folder_id", move_.DestinationFolder->ID());
     auto waiter = syncer_.Sync(ctx, deps);
@@ -258,7 +263,7 @@ class MoveCmd : public ObjectCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {kind_.id_field, "destination_folder_id"}}};
+    return {{.method = Method(), .request_fields = {kind_.id_field, "destination_folder_id"}}};
   }
 
  private:

@@ -22,8 +22,9 @@ using internal::MethodName;
 // scoped by it, and the SDK and configuration every run starts with.
 class KindCmd : public framework::BindRunner, public Described {
  public:
-  explicit KindCmd(Kind kind)
-      : kind_(std::move(kind)), organization_(kind_.organization), syncer_(opwait::Syncer::Named(kind_.resource)) {}
+  // `method`: the method's name in the kind's service ("Get").
+  KindCmd(Kind kind, std::string method)
+      : kind_(std::move(kind)), method_(std::move(method)), organization_(kind_.organization) {}
 
  protected:
   fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
@@ -56,13 +57,22 @@ class KindCmd : public framework::BindRunner, public Described {
     BindOrganization(fs, OrganizationAt::kBeforeAsync);
     syncer.BindFlags(fs);
   }
-  void BindAsync(pkg::cmdline::FlagSet& fs) { BindAsyncFlag(fs, syncer_); }
+  // The syncer is made here, not with the command: only the run's command
+  // binds its flags.
+  void BindAsync(pkg::cmdline::FlagSet& fs) {
+    syncer_ = opwait::Syncer::Named(kind_.resource);
+    BindAsyncFlag(fs, syncer_);
+  }
   void BindEnd(pkg::cmdline::FlagSet& fs) { BindOrganization(fs, OrganizationAt::kEnd); }
   opwait::OperationWaiter Waiter(const framework::Context& ctx, framework::Deps& deps) {
     return syncer_.Sync(ctx, deps);
   }
 
+  // The method's full name, made when used: building the tree makes none.
+  std::string Method() const { return MethodName(kind_, method_); }
+
   Kind kind_;
+  std::string method_;
   internal::OrganizationFlag organization_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_;
@@ -73,7 +83,7 @@ class KindCmd : public framework::BindRunner, public Described {
 
 class GetCmd : public KindCmd {
  public:
-  GetCmd(Kind kind, std::string method) : KindCmd(std::move(kind)), method_(MethodName(kind_, method)), args_(kind_) {}
+  GetCmd(Kind kind, std::string method) : KindCmd(std::move(kind), std::move(method)), args_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
@@ -86,32 +96,30 @@ class GetCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
     std::vector<MessagePtr> found;
     for (const std::string& id : args_.IDs()) {
-      Call call(method_);
+      Call call(Method());
       internal::SetString(call.request(), kind_.id_field, id);
       ORU_ASSIGN_OR_RETURN(MessagePtr item, call.Send(ctx, *sdk_));
       found.push_back(std::move(item));
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());
-    return encoder::Value::List(internal::MethodOrDie(method_)->output_type(), std::move(found));
+    return encoder::Value::List(internal::MethodOrDie(Method())->output_type(), std::move(found));
   }
 
-  std::vector<MethodUse> Uses() const override { return {{.method = method_, .request_fields = {kind_.id_field}}}; }
+  std::vector<MethodUse> Uses() const override { return {{.method = Method(), .request_fields = {kind_.id_field}}}; }
 
  private:
-  std::string method_;
   internal::ObjectArgs args_;
 };
 
 class ListCmd : public KindCmd {
  public:
   ListCmd(Kind kind, ListSpec spec)
-      : KindCmd(std::move(kind)),
-        method_(MethodName(kind_, spec.method)),
-        items_(spec.items_field),
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        items_(std::move(spec.items_field)),
         refs_first_(spec.references_before_limit),
-        scope_(spec.scope, organization_.scoped()),
-        refs_(spec.references),
-        fields_(spec.fields) {}
+        scope_(std::move(spec.scope), organization_.scoped()),
+        refs_(std::move(spec.references)),
+        fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (refs_first_) refs_.BindFlags(fs);
@@ -119,7 +127,7 @@ class ListCmd : public KindCmd {
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     if (!refs_first_) refs_.BindFlags(fs);
-    fields_.BindFlags(fs, method_);
+    fields_.BindFlags(fs, Method());
     BindOrganization(fs, OrganizationAt::kBeforeAsync);
     BindEnd(fs);
   }
@@ -128,22 +136,21 @@ class ListCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = refs_.Resolvers(config_);
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
-    Call call(method_);
+    Call call(Method());
     scope_.Apply(config_, call.request());
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
-    return internal::TakeItems(ctx, *sdk_, method_, call.request(), items_, limit_.Limit);
+    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit);
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_,
+    return {{.method = Method(),
              .request_fields = internal::RequestPaths(scope_, {}, refs_, fields_),
              .reply_fields = {items_},
              .typed_fields = fields_.Typed()}};
   }
 
  private:
-  std::string method_;
   std::string items_;
   bool refs_first_;
   listcmd::Cmd limit_;
@@ -155,19 +162,18 @@ class ListCmd : public KindCmd {
 class CreateCmd : public KindCmd {
  public:
   CreateCmd(Kind kind, CreateSpec spec)
-      : KindCmd(std::move(kind)),
-        method_(MethodName(kind_, spec.method)),
-        name_usage_(spec.name_usage),
-        scope_(spec.scope, organization_.scoped()),
-        refs_(spec.references),
-        fields_(spec.fields) {}
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        name_usage_(std::move(spec.name_usage)),
+        scope_(std::move(spec.scope), organization_.scoped()),
+        refs_(std::move(spec.references)),
+        fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);
-    fields_.BindFlags(fs, method_);
+    fields_.BindFlags(fs, Method());
     BindAsync(fs);
     BindEnd(fs);
   }
@@ -177,7 +183,7 @@ class CreateCmd : public KindCmd {
     if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
     auto resolvers = refs_.Resolvers(config_);
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
-    Call call(method_);
+    Call call(Method());
     scope_.Apply(config_, call.request());
     if (!name_usage_.empty()) internal::SetString(call.request(), "name", name_.Value());
     refs_.Apply(call.request());
@@ -189,13 +195,12 @@ class CreateCmd : public KindCmd {
   std::vector<MethodUse> Uses() const override {
     std::vector<std::string> name;
     if (!name_usage_.empty()) name.push_back("name");
-    return {{.method = method_,
+    return {{.method = Method(),
              .request_fields = internal::RequestPaths(scope_, name, refs_, fields_),
              .typed_fields = fields_.Typed()}};
   }
 
  private:
-  std::string method_;
   std::string name_usage_;
   argname::ArgName name_;
   internal::ScopeValue scope_;
@@ -206,26 +211,25 @@ class CreateCmd : public KindCmd {
 class UpdateCmd : public KindCmd {
  public:
   UpdateCmd(Kind kind, UpdateSpec spec)
-      : KindCmd(std::move(kind)),
-        method_(MethodName(kind_, spec.method)),
+      : KindCmd(std::move(kind), std::move(spec.method)),
         async_at_(spec.async_at),
         arg_(kind_),
-        fields_(spec.fields) {}
+        fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, arg_);
     if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
-    fields_.BindFlags(fs, method_);
+    fields_.BindFlags(fs, Method());
     if (async_at_ == AsyncAt::kEnd) BindAsync(fs);
     BindEnd(fs);
     mask_ = flags::MaskFlagSet(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    const gp::Descriptor* request_type = internal::MethodOrDie(method_)->input_type();
+    const gp::Descriptor* request_type = internal::MethodOrDie(Method())->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
-    Call call(method_);
+    Call call(Method());
     internal::SetString(call.request(), kind_.id_field, arg_.ID());
     internal::SetUpdateMask(call.request(), mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
@@ -234,7 +238,7 @@ class UpdateCmd : public KindCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = method_, .request_fields = {kind_.id_field, "update_mask"}};
+    MethodUse use{.method = Method(), .request_fields = {kind_.id_field, "update_mask"}};
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
     use.typed_fields = fields_.Typed();
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
@@ -247,7 +251,6 @@ class UpdateCmd : public KindCmd {
     return flags::MaskTable(table.begin(), table.end());
   }
 
-  std::string method_;
   AsyncAt async_at_;
   internal::ObjectArg arg_;
   internal::FieldValues fields_;
@@ -257,7 +260,7 @@ class UpdateCmd : public KindCmd {
 class DeleteCmd : public KindCmd {
  public:
   DeleteCmd(Kind kind, DeleteSpec spec)
-      : KindCmd(std::move(kind)), method_(MethodName(kind_, spec.method)), wait_(spec.wait), args_(kind_) {}
+      : KindCmd(std::move(kind), std::move(spec.method)), wait_(spec.wait), args_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
@@ -271,7 +274,7 @@ class DeleteCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
     const std::vector<std::string> ids = args_.IDs();
     auto send = [&](const std::string& id) {
-      Call call(method_);
+      Call call(Method());
       internal::SetString(call.request(), kind_.id_field, id);
       return call.SendForOperation(ctx, *sdk_);
     };
@@ -280,10 +283,9 @@ class DeleteCmd : public KindCmd {
     return encoder::Value();
   }
 
-  std::vector<MethodUse> Uses() const override { return {{.method = method_, .request_fields = {kind_.id_field}}}; }
+  std::vector<MethodUse> Uses() const override { return {{.method = Method(), .request_fields = {kind_.id_field}}}; }
 
  private:
-  std::string method_;
   bool wait_;
   internal::ObjectArgs args_;
   opwait::EmptySyncerCmd syncer_;
@@ -292,9 +294,8 @@ class DeleteCmd : public KindCmd {
 class ListItemsCmd : public KindCmd {
  public:
   ListItemsCmd(Kind kind, ItemsSpec spec)
-      : KindCmd(std::move(kind)),
-        method_(MethodName(kind_, spec.method)),
-        items_(spec.items_field),
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        items_(std::move(spec.items_field)),
         field_(spec.request_id_field.empty() ? kind_.id_field : spec.request_id_field),
         limit_first_(spec.limit_first),
         arg_(kind_) {}
@@ -308,17 +309,16 @@ class ListItemsCmd : public KindCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
-    Call call(method_);
+    Call call(Method());
     internal::SetString(call.request(), field_, arg_.ID());
-    return internal::TakeItems(ctx, *sdk_, method_, call.request(), items_, limit_.Limit);
+    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit);
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {field_}, .reply_fields = {items_}}};
+    return {{.method = Method(), .request_fields = {field_}, .reply_fields = {items_}}};
   }
 
  private:
-  std::string method_;
   std::string items_;
   std::string field_;
   bool limit_first_;
@@ -329,22 +329,22 @@ class ListItemsCmd : public KindCmd {
 class ActionCmd : public KindCmd {
  public:
   ActionCmd(Kind kind, ActionSpec spec)
-      : KindCmd(std::move(kind)),
-        method_(MethodName(kind_, spec.method)),
+      : KindCmd(std::move(kind), std::move(spec.method)),
         arg_(kind_),
-        fields_(spec.fields),
-        action_syncer_(opwait::Syncer::Named(spec.response)) {}
+        fields_(std::move(spec.fields)),
+        response_(std::move(spec.response)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, arg_);
-    fields_.BindFlags(fs, method_);
+    fields_.BindFlags(fs, Method());
+    action_syncer_ = opwait::Syncer::Named(response_);
     BindAsyncFlag(fs, action_syncer_);
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
-    Call call(method_);
+    Call call(Method());
     internal::SetString(call.request(), kind_.id_field, arg_.ID());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     auto waiter = action_syncer_.Sync(ctx, deps);
@@ -352,15 +352,15 @@ class ActionCmd : public KindCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = method_, .request_fields = {kind_.id_field}, .typed_fields = fields_.Typed()};
+    MethodUse use{.method = Method(), .request_fields = {kind_.id_field}, .typed_fields = fields_.Typed()};
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
     return {use};
   }
 
  private:
-  std::string method_;
   internal::ObjectArg arg_;
   internal::FieldValues fields_;
+  std::string response_;
   opwait::Syncer action_syncer_;
 };
 
