@@ -39,7 +39,7 @@ class ObjectCmd : public framework::BindRunner, public Described {
     organization_.BindAt(fs, OrganizationAt::kBeforeAsync);
     syncer.BindFlags(fs);
   }
-  void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindAt(fs, OrganizationAt::kEnd); }
+  void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindRest(fs); }
 
   fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
     return internal::Start(ctx, deps, organization_, sdk_, config_);

@@ -63,7 +63,7 @@ class KindCmd : public framework::BindRunner, public Described {
     syncer_ = opwait::Syncer::Named(kind_.resource);
     BindAsyncFlag(fs, syncer_);
   }
-  void BindEnd(pkg::cmdline::FlagSet& fs) { BindOrganization(fs, OrganizationAt::kEnd); }
+  void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindRest(fs); }
   opwait::OperationWaiter Waiter(const framework::Context& ctx, framework::Deps& deps) {
     return syncer_.Sync(ctx, deps);
   }

@@ -462,8 +462,14 @@ std::vector<std::string> RequestPaths(const ScopeValue& scope, const std::vector
 
 // ---- the run's start ----
 
+constexpr char kOrganizationFlag[] = "organization-id";
+
 void OrganizationFlag::BindAt(pkg::cmdline::FlagSet& fs, OrganizationAt place) {
   if (at_ != OrganizationAt::kNone && at_ == place) organization_.BindFlags(fs);
+}
+
+void OrganizationFlag::BindRest(pkg::cmdline::FlagSet& fs) {
+  if (at_ != OrganizationAt::kNone && fs.Lookup(kOrganizationFlag) == nullptr) organization_.BindFlags(fs);
 }
 
 Error Start(const framework::Context& ctx, framework::Deps& deps, const OrganizationFlag& organization,

@@ -97,6 +97,9 @@ class OrganizationFlag {
   explicit OrganizationFlag(OrganizationAt at) : at_(at) {}
   // Binds the flag when `place` is the kind's place for it.
   void BindAt(pkg::cmdline::FlagSet& fs, OrganizationAt place);
+  // Binds the flag last when the command has no place the kind names (no
+  // --async for kBeforeAsync), so a scoped command always takes it.
+  void BindRest(pkg::cmdline::FlagSet& fs);
   bool scoped() const { return at_ != OrganizationAt::kNone; }
 
  private:

@@ -46,6 +46,8 @@ TEST(ResourceCmdOrganizationScope, TheFlagGoesWhereTheKindSays) {
       {"get, after the object", Get(ThingKind(O::kAfterObject)), {"id", "name", "organization-id"}},
       {"get, before the object", Get(ThingKind(O::kBeforeObject)), {"organization-id", "id", "name"}},
       {"unscoped kind: no flag", Get(ThingKind(O::kNone)), {"id", "name"}},
+      {"before --async in a command without it: last", Get(ThingKind(O::kBeforeAsync)),
+       {"id", "name", "organization-id"}},
       {"delete, after the object", Delete(ThingKind(O::kAfterObject)), {"id", "name", "organization-id", "async"}},
       {"delete, last", Delete(ThingKind(O::kEnd)), {"id", "name", "async", "organization-id"}},
       {"create, before --async",

@@ -35,7 +35,8 @@ enum class Naming {
 
 // Where a command of a kind scoped by --organization-id binds that flag.
 // In commands that name no object (list, create) kBeforeObject and
-// kAfterObject both mean the place of the list's or create's scope.
+// kAfterObject both mean the place of the list's or create's scope; a
+// command without --async takes kBeforeAsync last.
 enum class OrganizationAt {
   kNone,          // the kind is not scoped by --organization-id
   kBeforeObject,  // before the object's --id and --name
