@@ -332,28 +332,44 @@ class ActionCmd : public KindCmd {
       : KindCmd(std::move(kind), std::move(spec.method)),
         arg_(kind_),
         fields_(std::move(spec.fields)),
-        response_(std::move(spec.response)) {}
+        response_(std::move(spec.response)),
+        element_(std::move(spec.element)),
+        fixed_(std::move(spec.fixed)),
+        async_at_(spec.async_at) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, arg_);
-    fields_.BindFlags(fs, Method());
     action_syncer_ = opwait::Syncer::Named(response_);
-    BindAsyncFlag(fs, action_syncer_);
+    if (async_at_ == AsyncAt::kAfterArg) BindAsyncFlag(fs, action_syncer_);
+    fields_.BindFlags(fs, Method());
+    if (async_at_ == AsyncAt::kEnd) BindAsyncFlag(fs, action_syncer_);
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
-    internal::SetString(call.request(), kind_.id_field, arg_.ID());
-    ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
+    gp::Message& request = call.request();
+    internal::SetString(request, kind_.id_field, arg_.ID());
+    gp::Message* target = &request;
+    if (!element_.empty()) {
+      target = request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName(element_));
+      for (const auto& [path, value] : fixed_) internal::SetEnumByName(*target, path, value);
+    }
+    ORU_RETURN_IF_ERROR(fields_.Apply(*target, /*every_row=*/!element_.empty()));
     auto waiter = action_syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = Method(), .request_fields = {kind_.id_field}, .typed_fields = fields_.Typed()};
-    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    const std::string prefix = element_.empty() ? "" : element_ + "[].";
+    MethodUse use{.method = Method(), .request_fields = {kind_.id_field}};
+    for (const auto& [path, value] : fixed_) {
+      use.request_fields.push_back(prefix + path);
+      use.typed_fields.emplace_back(prefix + path, FieldType::kEnum);
+    }
+    for (const auto& p : fields_.Paths()) use.request_fields.push_back(prefix + p);
+    for (const auto& [path, type] : fields_.Typed()) use.typed_fields.emplace_back(prefix + path, type);
     return {use};
   }
 
@@ -361,6 +377,9 @@ class ActionCmd : public KindCmd {
   internal::ObjectArg arg_;
   internal::FieldValues fields_;
   std::string response_;
+  std::string element_;
+  std::vector<std::pair<std::string, std::string>> fixed_;
+  AsyncAt async_at_;
   opwait::Syncer action_syncer_;
 };
 

@@ -152,6 +152,14 @@ void SetString(gp::Message& m, const std::string& path, const std::string& value
   parent->GetReflection()->SetString(parent, f, value);
 }
 
+void SetEnumByName(gp::Message& m, const std::string& path, const std::string& value) {
+  const gp::FieldDescriptor* f = nullptr;
+  gp::Message* parent = ParentOf(m, path, &f);
+  const gp::EnumValueDescriptor* v = f->enum_type() == nullptr ? nullptr : f->enum_type()->FindValueByName(value);
+  if (v == nullptr || f->is_repeated()) Die(f->full_name() + " has no enumeration value " + value);
+  parent->GetReflection()->SetEnumValue(parent, f, v->number());
+}
+
 void SetStringMap(gp::Message& m, const std::string& path, const std::map<std::string, std::string>& map) {
   const gp::FieldDescriptor* f = nullptr;
   gp::Message* parent = ParentOf(m, path, &f);
@@ -303,12 +311,12 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
   }
 }
 
-Error FieldValues::Apply(gp::Message& request) const {
+Error FieldValues::Apply(gp::Message& request, bool every_row) const {
   for (size_t i = 0; i < rows_.size(); ++i) {
     const Field& row = rows_[i];
     const Slot& s = *slots_[i];
     const std::string path = DefaultPath(row);
-    if (fs_ != nullptr && row.def.empty() && !fs_->Changed(row.flag)) {
+    if (!every_row && fs_ != nullptr && row.def.empty() && !fs_->Changed(row.flag)) {
       const gp::FieldDescriptor* top = request.GetDescriptor()->FindFieldByName(path);
       if (top == nullptr || top->has_presence()) continue;
     }

@@ -56,6 +56,8 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
 google::protobuf::Message* ParentOf(google::protobuf::Message& m, const std::string& path,
                                     const google::protobuf::FieldDescriptor** field);
 void SetString(google::protobuf::Message& m, const std::string& path, const std::string& value);
+// An enumeration field set to a value by its name.
+void SetEnumByName(google::protobuf::Message& m, const std::string& path, const std::string& value);
 // A map<string, string> field: replaced by `map`, or read.
 void SetStringMap(google::protobuf::Message& m, const std::string& path, const std::map<std::string, std::string>& map);
 std::map<std::string, std::string> GetStringMap(const google::protobuf::Message& m, const std::string& field);
@@ -128,7 +130,8 @@ class FieldValues {
   // row without a default that was not given and whose field has presence
   // (a oneof member, a message, a field inside a message) is left unset, so
   // that it neither creates its parent nor chooses its oneof.
-  Error Apply(google::protobuf::Message& request) const;
+  // With `every_row` each row's field is set, given or not.
+  Error Apply(google::protobuf::Message& request, bool every_row = false) const;
   std::map<std::string, std::string> MaskTable() const;
   std::vector<std::string> Paths() const;
   std::vector<std::pair<std::string, FieldType>> Typed() const;

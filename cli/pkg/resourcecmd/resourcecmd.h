@@ -145,10 +145,18 @@ struct ItemsSpec {
 // One call on one named object, its request filled from field rows, the
 // operation awaited unless --async.
 //   response: the operation's expected response; empty accepts any.
+//   element: a repeated message field of the request of which one element
+//     is sent, such as one delta; the rows then fill that element, each
+//     one set whether given or not, and `fixed` sets enumeration fields of
+//     it to values by name ({"action", "ADD"}). Empty: the rows fill the
+//     request.
 struct ActionSpec {
   std::string method;
   std::vector<Field> fields;
   std::string response;
+  std::string element;
+  std::vector<std::pair<std::string, std::string>> fixed;
+  AsyncAt async_at = AsyncAt::kEnd;
 };
 
 struct CreateSpec {
@@ -177,7 +185,9 @@ struct DeleteSpec {
 // the whole command tree.
 struct MethodUse {
   std::string method;                     // "package.Service.Method"
-  std::vector<std::string> request_fields;  // paths set in the request
+  // Paths set in the request; "deltas[].action" is a field of the one
+  // element sent of a repeated message field.
+  std::vector<std::string> request_fields;
   std::vector<std::string> reply_fields;    // fields read from the reply
   std::vector<std::pair<std::string, std::string>> mask;  // flag -> mask path
   // The field-flag rows: request path -> the kind of value the row sets.

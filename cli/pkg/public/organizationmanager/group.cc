@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/public/organizationmanager/group_commands.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -46,6 +45,17 @@ void RegisterGroupTables() {
         {"SUBJECT ID", [](const GroupMember& m) { return m.subject_id(); }},
     });
   });
+}
+
+// add-members and remove-members: one member delta of the action.
+std::shared_ptr<framework::BindRunner> MembersUpdate(const char* action) {
+  return rc::Action(GroupKind(),
+                    {.method = "UpdateMembers",
+                     .fields = {{.flag = "subject-id",
+                                 .usage = "ID of the subject that is being added or removed from a group."}},
+                     .element = "member_deltas",
+                     .fixed = {{"action", action}},
+                     .async_at = rc::AsyncAt::kAfterArg});
 }
 
 }  // namespace
@@ -159,13 +169,13 @@ Command groupCommand() {
                   .use = "add-members " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Add members to the specified group",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupMembersUpdate(true),
+                  .bind_runner = MembersUpdate("ADD"),
               },
               Command{
                   .use = "remove-members " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove members from the specified group",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupMembersUpdate(false),
+                  .bind_runner = MembersUpdate("REMOVE"),
               },
           },
   };

@@ -3,26 +3,18 @@
 // pairs of that mapping. Every command names the federation.
 #include <mutex>
 
-#include "cli/pkg/cmdcommon/organization.h"
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/flags/binding.h"
-#include "cli/pkg/public/organizationmanager/group_base.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/cmdline/command.h"
-#include "zarvok/cloud/organizationmanager/v1/group_mapping_service.oru.pb.h"
+#include "zarvok/cloud/organizationmanager/v1/group_mapping_service.pb.h"
 
 namespace cli::public_::organizationmanager {
 
 namespace {
 
 namespace om = ::zarvok::cloud::organizationmanager::v1;
-using fendral::errors::Result;
-using framework::Args;
 using framework::Command;
-using framework::Context;
-using framework::Deps;
-using pkg::cmdline::FlagSet;
 namespace rc = resourcecmd;
 
 void RegisterGroupMappingTables() {
@@ -53,51 +45,20 @@ const rc::Kind& GroupMappingKind() {
   return *kKind;
 }
 
-// add-mapping-items and remove-mapping-items: one item delta built from the
-// two group flags and the command's action.
-class GroupMappingItemsUpdate : public framework::BindRunner, public rc::Described {
- public:
-  explicit GroupMappingItemsUpdate(om::GroupMappingItemDelta::Action action) : action_(action) {}
-
-  void BindFlags(FlagSet& fs) override {
-    organization_.BindFlags(fs);
-    flags::CommandLineFlags flags(fs);
-    federation_ = FederationDescription().BindArg(flags);
-    fs.String(&external_group_id_, "external-group-id", "", "",
-              "ID of the external group id that is being added or removed from mapping items.");
-    fs.String(&internal_group_id_, "internal-group-id", "", "",
-              "ID of the internal group id that is being added or removed from mapping items.");
-    syncer_.BindFlags(fs);
-  }
-
-  Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args& args) override {
-    ORU_ASSIGN_OR_RETURN(OrganizationRun run, StartInOrganization(ctx, deps, organization_));
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(federation_->Resolver(run.config, args));
-    ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, resolvers));
-    om::UpdateGroupMappingItemsRequest request;
-    request.set_federation_id(federation_->ID());
-    om::GroupMappingItemDelta* delta = request.add_group_mapping_item_deltas();
-    delta->mutable_item()->set_external_group_id(external_group_id_);
-    delta->mutable_item()->set_internal_group_id(internal_group_id_);
-    delta->set_action(action_);
-    auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<om::GroupMappingServiceClient>().UpdateItems(ctx, request));
-  }
-
-  std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = std::string(kService) + ".UpdateItems",
-             .request_fields = {"federation_id", "group_mapping_item_deltas"}}};
-  }
-
- private:
-  om::GroupMappingItemDelta::Action action_;
-  cmdcommon::OrganizationCmd organization_;
-  std::shared_ptr<resolver::Arg> federation_;
-  std::string external_group_id_;
-  std::string internal_group_id_;
-  opwait::EmptySyncerCmd syncer_;
-};
+// add-mapping-items and remove-mapping-items: one item delta of the action.
+std::shared_ptr<framework::BindRunner> ItemsUpdate(const char* action) {
+  return rc::Action(
+      GroupMappingKind(),
+      {.method = "UpdateItems",
+       .fields = {{.flag = "external-group-id",
+                   .usage = "ID of the external group id that is being added or removed from mapping items.",
+                   .path = "item.external_group_id"},
+                  {.flag = "internal-group-id",
+                   .usage = "ID of the internal group id that is being added or removed from mapping items.",
+                   .path = "item.internal_group_id"}},
+       .element = "group_mapping_item_deltas",
+       .fixed = {{"action", action}}});
+}
 
 }  // namespace
 
@@ -153,13 +114,13 @@ Command groupMappingCommand() {
                   .use = "add-mapping-items " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Add group mapping items to the specified federation",
                   .args = at_most_one(),
-                  .bind_runner = std::make_shared<GroupMappingItemsUpdate>(om::GroupMappingItemDelta::ADD),
+                  .bind_runner = ItemsUpdate("ADD"),
               },
               Command{
                   .use = "remove-mapping-items " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove group mapping items from the specified federation",
                   .args = at_most_one(),
-                  .bind_runner = std::make_shared<GroupMappingItemsUpdate>(om::GroupMappingItemDelta::REMOVE),
+                  .bind_runner = ItemsUpdate("REMOVE"),
               },
           },
   };
