@@ -8,6 +8,7 @@
 
 #include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/duration.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/message_slot.h"
@@ -296,16 +297,31 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         if (f == nullptr || f->enum_type() == nullptr) {
           Die(request->full_name() + ": no enum field " + DefaultPath(row));
         }
+        int def = 0;
+        if (!row.def.empty()) {
+          const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(row.def);
+          if (v == nullptr) Die(f->full_name() + " has no enumeration value " + row.def);
+          def = v->number();
+        }
         flags::CommandLineFlags flags(fs);
         flags::EnumVar(flags,
                        flags::EnumTarget{f->enum_type(), [s] { return s->enum_value; },
                                          [s](int n) { s->enum_value = n; }},
-                       row.flag, 0, row.usage);
+                       row.flag, def, row.usage);
         break;
       }
-      case FieldType::kDuration:
-        flags::DurationVar(fs, flags::MessageSlot::Of(&s->duration), row.flag, nullptr, row.usage);
+      case FieldType::kDuration: {
+        std::optional<gp::Duration> def;
+        if (!row.def.empty()) {
+          Result<int64_t> ns = flags::ParseDuration(row.def);
+          if (!ns.ok()) Die("--" + row.flag + ": bad default " + row.def);
+          def.emplace();
+          def->set_seconds(*ns / 1000000000);
+          def->set_nanos(static_cast<int32_t>(*ns % 1000000000));
+        }
+        flags::DurationVar(fs, flags::MessageSlot::Of(&s->duration), row.flag, def ? &*def : nullptr, row.usage);
         break;
+      }
     }
     slots_.push_back(std::move(slot));
   }

@@ -97,7 +97,9 @@ enum class FieldType {
 //   path: the request field, dotted for nested messages; empty: the flag
 //     name with "-" as "_".
 //   mask: the update-mask path; empty: the field path.
-//   def: the default of a string or integer flag ("" for none).
+//   def: the flag's default ("" for none): the text of a string, a number,
+//     "true" or "false", an enumeration value's name, a duration ("12h").
+//     A row with a default is always set, given or not.
 struct Field {
   std::string flag;
   FieldType type = FieldType::kString;
