@@ -8,7 +8,6 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/flags/binding.h"
-#include "cli/pkg/flags/duration.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/message_slot.h"
@@ -17,6 +16,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/flag_set.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/timeutil/duration.h"
 
 namespace cli::resourcecmd::internal {
 
@@ -315,7 +315,7 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case FieldType::kDuration: {
         std::optional<gp::Duration> def;
         if (!row.def.empty()) {
-          Result<int64_t> ns = flags::ParseDuration(row.def);
+          Result<int64_t> ns = pkg::timeutil::ParseDuration(row.def);
           if (!ns.ok()) Die("--" + row.flag + ": bad default " + row.def);
           def.emplace();
           def->set_seconds(*ns / 1000000000);
