@@ -2,7 +2,6 @@
 // holds, and that the real output never depends on it.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,18 +12,6 @@
 
 namespace oru::testing {
 namespace {
-
-std::vector<std::string> List(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (auto* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  return names;
-}
 
 std::string Read(const std::string& path) {
   std::ifstream in(path);
@@ -38,7 +25,7 @@ TEST(TraceLogTest, NamedByCommandWordsOnlyAndTeed) {
   auto r = RunOru({"version", "extra-value"}, {.home = home});
   EXPECT_EQ(r.exit_code, 1);
   std::string dir = home + "/.config/zarvok-cloud/logs";
-  auto names = List(dir);
+  auto names = DirEntries(dir);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_NE(names[0].find("-oru_version.txt"), std::string::npos) << names[0];
   EXPECT_EQ(names[0].find("extra"), std::string::npos) << "argument values never name the file";
@@ -57,7 +44,7 @@ TEST(TraceLogTest, WithoutAHomeLogsGoToAPrivateDirectory) {
   auto r = RunOru({"version"}, {.env = {{"HOME", ""}, {"TMPDIR", tmp}}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "Zarvok Rudud CLI 0.122.0 linux/amd64\n");
-  for (const auto& name : List(tmp)) {
+  for (const auto& name : DirEntries(tmp)) {
     EXPECT_NE(name, "logs") << "no shared logs directory";
     struct stat st {};
     ASSERT_EQ(stat((tmp + "/" + name).c_str(), &st), 0);
