@@ -40,22 +40,37 @@ std::string Joined(const std::vector<std::string>& lines) {
 TEST(SecretScanTest, ASecretInStandardErrorAndTheTraceLogFailsByKindOnly) {
   // The unknown word is quoted in the error report, which the trace log copies.
   const std::string secret = "word-7f3a";
-  auto failures = FailuresOf([&] { RunOru({"version", secret}, {.secrets = {{"password", secret}}}); });
-  ASSERT_EQ(failures.size(), 2u) << Joined(failures);
-  EXPECT_EQ(failures[0], "a secret (password) reached standard error in: oru version ***");
-  EXPECT_TRUE(failures[1].starts_with("a secret (password) reached the trace log ")) << failures[1];
-  EXPECT_NE(failures[1].find("/.config/zarvok-cloud/logs/"), std::string::npos) << failures[1];
-  for (const auto& f : failures) EXPECT_EQ(f.find(secret), std::string::npos) << "the value is never shown";
+  const std::string dir = MakeTempDir();
+  const struct {
+    std::vector<std::string> flags;
+    std::string log;  // a part of the trace log's path
+  } places[] = {
+      {{}, "/.config/zarvok-cloud/logs/"},
+      {{"--config", dir + "/elsewhere/config.yaml"}, dir + "/elsewhere/logs/"},
+      {{"--trace-log", dir + "/run.log"}, dir + "/run.log in: "},
+      // A directory that cannot be made: the log falls back to a new one in TMPDIR.
+      {{"--trace-log", "/dev/null/logs/run.log"}, "/oru_logs"},
+  };
+  for (const auto& place : places) {
+    std::vector<std::string> args = place.flags;
+    args.insert(args.end(), {"version", secret});
+    auto failures = FailuresOf([&] { RunOru(args, {.secrets = {{"password", secret}}}); });
+    ASSERT_EQ(failures.size(), 2u) << place.log << "\n" << Joined(failures);
+    EXPECT_TRUE(failures[0].starts_with("a secret (password) reached standard error in: oru ")) << failures[0];
+    EXPECT_TRUE(failures[0].ends_with(" version ***")) << failures[0];
+    EXPECT_TRUE(failures[1].starts_with("a secret (password) reached the trace log /")) << failures[1];
+    EXPECT_NE(failures[1].find(place.log), std::string::npos) << failures[1];
+    for (const auto& f : failures) EXPECT_EQ(f.find(secret), std::string::npos) << "the value is never shown";
+  }
 }
 
 TEST(SecretScanTest, SecretsTheCloudHandedOutAreFoundWithoutBeingNamed) {
   tests::testcloud::IamTokens tokens;
   const std::string token = tokens.IssueFor("sa-1");
-  auto failures = FailuresOf([&] { RunOru({"--trace-log", MakeTempDir() + "/run.log", "version", token}); });
+  auto failures = FailuresOf([&] { RunOru({"version", token}); });
   ASSERT_EQ(failures.size(), 2u) << Joined(failures);
   EXPECT_TRUE(failures[0].starts_with("a secret (IAM token) reached standard error")) << failures[0];
-  EXPECT_NE(failures[1].find("reached the trace log /"), std::string::npos) << failures[1];
-  EXPECT_NE(failures[1].find("/run.log in: "), std::string::npos) << failures[1];
+  EXPECT_TRUE(failures[1].starts_with("a secret (IAM token) reached the trace log")) << failures[1];
 }
 
 TEST(SecretScanTest, OnlyTheRunsOwnTraceLogAndStandardErrorCount) {

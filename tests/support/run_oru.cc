@@ -153,17 +153,9 @@ class TempDirs : public ::testing::EmptyTestEventListener {
       dirs.swap(made_[scope]);
       for_runs_[scope].clear();
     }
-    namespace fs = std::filesystem;
     for (const auto& dir : dirs) {
       std::error_code ec;
-      if (fs::remove_all(dir, ec) != static_cast<std::uintmax_t>(-1) && !ec) continue;
-      // A test may have taken away the write permission of something inside.
-      for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
-           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-      }
-      fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-      fs::remove_all(dir, ec);
+      std::filesystem::remove_all(dir, ec);
     }
   }
 
