@@ -201,8 +201,15 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   RunResult r = RunProcess(argv, env, options.stdin_text);
   // Read after the run: it may have been handed new secrets.
   std::vector<tests::testcloud::Secret> secrets = tests::testcloud::Secrets();
-  secrets.insert(secrets.end(), options.secrets.begin(), options.secrets.end());
+  for (const auto& s : options.secrets) {
+    if (s.value.size() < tests::testcloud::kMinSecretLength) {
+      ADD_FAILURE() << "a secret (" << s.kind << ") shorter than " << tests::testcloud::kMinSecretLength
+                    << " characters cannot be looked for";
+    }
+    secrets.push_back(s);
+  }
   for (auto& s : SecretFlagValues(args)) secrets.push_back(std::move(s));
+  if (auto it = env.find("ORU_IAM_TOKEN"); it != env.end()) secrets.push_back({"IAM token", it->second});
   ExpectNoSecrets(r.err, "standard error", secrets, args);
   for (const auto& path : watch.Written()) {
     ExpectNoSecrets(ReadFile(path), "the trace log " + path, secrets, args);

@@ -1,9 +1,9 @@
 // Runs the real oru binary as a child process with its own home directory,
 // environment and standard input, and collects what it printed. Every run is
 // checked for secrets in its standard error and its trace log: those the
-// test cloud handed out or holds, the run's `secrets`, and the values of the
-// secret flags on its command line; a hit fails the test with the secret's
-// kind. Standard output is not checked: printing is what the user asked for.
+// test cloud handed out or holds, the run's `secrets`, the values of the
+// secret flags on its command line and its ORU_IAM_TOKEN; a hit fails the
+// test with the secret's kind. Standard output is not checked: printing is what the user asked for.
 #pragma once
 
 #include <map>
@@ -27,7 +27,8 @@ struct RunOptions {
   std::map<std::string, std::string> env;
   std::string home;
   // Further secrets that must reach neither standard error nor the trace
-  // log (a profile's token, a password given on standard input).
+  // log (a profile's token, a password given on standard input), each at
+  // least kMinSecretLength characters long.
   std::vector<tests::testcloud::Secret> secrets;
 };
 
