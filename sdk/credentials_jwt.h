@@ -20,7 +20,7 @@ typedef struct evp_pkey_st EVP_PKEY;
 namespace sdk {
 
 // The audience of every key JWT: the IAM token resource of the public API.
-inline constexpr const char* kJWTAudience = "https://iam.api.cloud.zarvok.cloud/iam/v1/tokens";
+inline constexpr const char* kJWTAudience = "https://iam.api.zarvok.example/iam/v1/tokens";
 // How long a JWT is valid after it is issued.
 inline constexpr std::chrono::seconds kJWTLifetime{3600};
 

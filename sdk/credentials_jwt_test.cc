@@ -70,7 +70,7 @@ TEST(JWTTest, SignedTokenHasTheHeaderClaimsAndAVerifiablePS256Signature) {
   ASSERT_TRUE(Base64URLDecode(token->substr(dot1 + 1, dot2 - dot1 - 1), &claims));
   ASSERT_TRUE(Base64URLDecode(token->substr(dot2 + 1), &sig));
   EXPECT_EQ(header, R"({"alg":"PS256","kid":"key\u003c1\u003e","typ":"JWT"})");
-  EXPECT_EQ(claims, R"({"iss":"sa1","aud":["https://iam.api.cloud.zarvok.cloud/iam/v1/tokens"],)"
+  EXPECT_EQ(claims, R"({"iss":"sa1","aud":["https://iam.api.zarvok.example/iam/v1/tokens"],)"
                     R"("exp":1700003600,"iat":1700000000})");
   EXPECT_TRUE(VerifyPS256(TestRSAKey(), token->substr(0, dot2), sig));
 

@@ -45,10 +45,10 @@ std::string ClaimsOf(const std::string& jwt) {
 }
 
 TEST(CredentialKindsTest, OAuthTokenRequest) {
-  auto creds = OAuthToken("y0_token");
+  auto creds = OAuthToken("oauth-token-1");
   auto request = creds->IAMTokenRequest(Context::Background());
   ASSERT_TRUE(request.ok());
-  EXPECT_EQ(request->zarvok_passport_oauth_token, "y0_token");
+  EXPECT_EQ(request->zarvok_passport_oauth_token, "oauth-token-1");
   EXPECT_EQ(request->jwt, "");
 }
 

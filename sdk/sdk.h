@@ -23,7 +23,7 @@
 namespace sdk {
 
 // The public API's address, used when no endpoint is configured.
-inline constexpr char kDefaultEndpoint[] = "api.cloud.zarvok.cloud:443";
+inline constexpr char kDefaultEndpoint[] = "api.zarvok.example:443";
 
 struct TLSConfig {
   // Accept any server certificate (--insecure).

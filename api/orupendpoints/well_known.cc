@@ -14,24 +14,24 @@ Registry* BuildRegistry() {
   stableEndpoints stable;
   unstableEndpoints unstable;
   auto* r = new Registry;
-  (*r)["prod"] = {"cloud.zarvok.net", unstable.Prod(), stable.Prod(), "auth.cloud.zarvok.net"};
-  (*r)["preprod"] = {"cloud-preprod.zarvok.net", unstable.PreProd(), stable.PreProd(), "auth.cloud-preprod.zarvok.net"};
-  (*r)["testing"] = {"cloud-testing.zarvok.net", unstable.Testing(), nullptr, "auth.cloud-testing.zarvok.net"};
-  (*r)["cloudvm"] = {"cloudvm.zarvok.net", unstable.CloudVM(), nullptr, ""};
-  (*r)["internal-prod"] = {"zarvok-team.net", unstable.InternalProd(), nullptr, ""};
-  (*r)["internal-prestable"] = {"prestable.zarvok-team.net", unstable.InternalPrestable(), nullptr, ""};
-  (*r)["internal-dev"] = {"dev.zarvok-team.net", unstable.InternalDev(), nullptr, ""};
-  (*r)["zarvok"] = {"zarvok-team.net", unstable.Zarvok(), nullptr, ""};
-  (*r)["hw-blue-lab"] = {"hw-blue.cloud-lab.zarvok.net", unstable.HwBlueLab(), nullptr,
-                         "auth.hw-blue.cloud-lab.zarvok.net:9090"};
-  (*r)["quenby"] = {"cloud.quenby.net", unstable.Quenby(), stable.Quenby(), "auth.cloud.quenby.net"};
-  (*r)["drovik"] = {"cloud.drovik.net", unstable.Drovik(), stable.Drovik(), "auth.cloud.drovik.net"};
-  (*r)["sorvel"] = {"cloud.sorvel.net", unstable.Sorvel(), nullptr, "auth.cloud.sorvel.net"};
-  (*r)["ulvane"] = {"cloud.ulvane.net", unstable.Ulvane(), nullptr, "auth.cloud.ulvane.net"};
-  (*r)["brevane-aws-prod"] = {"brevane-aws.zarvok.net", unstable.BrevaneAwsProd(), nullptr,
-                              "auth.brevane-aws.zarvok.net"};
-  (*r)["brevane-aws-preprod"] = {"brevane-aws-preprod.zarvok.net", unstable.BrevaneAwsPreprod(), nullptr,
-                                 "auth.brevane-aws-preprod.zarvok.net"};
+  (*r)["prod"] = {"prod.zarvok.example", unstable.Prod(), stable.Prod(), "sign-in.prod.zarvok.example"};
+  (*r)["preprod"] = {"preprod.zarvok.example", unstable.PreProd(), stable.PreProd(), "sign-in.preprod.zarvok.example"};
+  (*r)["testing"] = {"testing.zarvok.example", unstable.Testing(), nullptr, "sign-in.testing.zarvok.example"};
+  (*r)["cloudvm"] = {"cloudvm.zarvok.example", unstable.CloudVM(), nullptr, ""};
+  (*r)["internal-prod"] = {"internal-prod.zarvok.example", unstable.InternalProd(), nullptr, ""};
+  (*r)["internal-prestable"] = {"internal-prestable.zarvok.example", unstable.InternalPrestable(), nullptr, ""};
+  (*r)["internal-dev"] = {"internal-dev.zarvok.example", unstable.InternalDev(), nullptr, ""};
+  (*r)["zarvok"] = {"internal-prod.zarvok.example", unstable.Zarvok(), nullptr, ""};
+  (*r)["hw-blue-lab"] = {"hw-blue-lab.zarvok.example", unstable.HwBlueLab(), nullptr,
+                         "sign-in.hw-blue-lab.zarvok.example:9090"};
+  (*r)["quenby"] = {"quenby.example", unstable.Quenby(), stable.Quenby(), "sign-in.quenby.example"};
+  (*r)["drovik"] = {"drovik.example", unstable.Drovik(), stable.Drovik(), "sign-in.drovik.example"};
+  (*r)["sorvel"] = {"sorvel.example", unstable.Sorvel(), nullptr, "sign-in.sorvel.example"};
+  (*r)["ulvane"] = {"ulvane.example", unstable.Ulvane(), nullptr, "sign-in.ulvane.example"};
+  (*r)["brevane-aws-prod"] = {"brevane-aws-prod.zarvok.example", unstable.BrevaneAwsProd(), nullptr,
+                              "sign-in.brevane-aws-prod.zarvok.example"};
+  (*r)["brevane-aws-preprod"] = {"brevane-aws-preprod.zarvok.example", unstable.BrevaneAwsPreprod(), nullptr,
+                                 "sign-in.brevane-aws-preprod.zarvok.example"};
   return r;
 }
 

@@ -10,7 +10,7 @@ namespace api::orupendpoints {
 namespace {
 
 TEST(WellKnownEndpointsTest, Domains) {
-  EXPECT_EQ(WellKnownEnvironmentDomain("prod"), "cloud.zarvok.net");
+  EXPECT_EQ(WellKnownEnvironmentDomain("prod"), "prod.zarvok.example");
   for (const char* name : {"Prod", "production", ""}) EXPECT_EQ(WellKnownEnvironmentDomain(name), "") << name;
   EXPECT_EQ(WellKnownEnvironmentDomain("zarvok"), WellKnownEnvironmentDomain("internal-prod"));
   std::set<std::string> domains;

@@ -50,6 +50,13 @@ Context Context::WithOutgoingMetadata(std::string key, std::string value) const 
   return c;
 }
 
+Context Context::WithOutgoingMetadataSet(std::string key, std::string value) const {
+  Context c = *this;
+  std::erase_if(c.metadata_, [&](const auto& entry) { return entry.first == key; });
+  c.metadata_.emplace_back(std::move(key), std::move(value));
+  return c;
+}
+
 Context Context::WithValue(const std::string& key, std::shared_ptr<const void> value) const {
   Context c = *this;
   c.values_[key] = std::move(value);

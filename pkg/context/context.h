@@ -49,6 +49,8 @@ class Context {
   static Context Background() { return Context(); }
 
   Context WithOutgoingMetadata(std::string key, std::string value) const;
+  // The key with this one value: every earlier value of the key is dropped.
+  Context WithOutgoingMetadataSet(std::string key, std::string value) const;
   const std::vector<std::pair<std::string, std::string>>& OutgoingMetadata() const { return metadata_; }
 
   Context WithValue(const std::string& key, std::shared_ptr<const void> value) const;

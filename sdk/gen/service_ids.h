@@ -27,7 +27,6 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.k8s", "managed-kubernetes"},
     {"zarvok.cloud.kms", "kms"},
     {"zarvok.cloud.loadbalancer", "load-balancer"},
-    {"zarvok.cloud.lockbox", "lockbox"},
     {"zarvok.cloud.logging", "logging"},
     {"zarvok.cloud.mdb.clickhouse", "managed-clickhouse"},
     {"zarvok.cloud.mdb.kafka", "managed-kafka"},
@@ -38,6 +37,8 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.operation", "operation"},
     {"zarvok.cloud.organizationmanager", "organization-manager"},
     {"zarvok.cloud.resourcemanager", "resource-manager"},
+    {"zarvok.cloud.safebin", "safebin"},
+    {"zarvok.cloud.safebin.v1.PayloadService", "safebin-payload"},
     // The schemas that the program's own tests use.
     {"zarvok.cloud.sample", "sample"},
     {"zarvok.cloud.vpc", "vpc"},

@@ -21,9 +21,9 @@ class KeyFileTest : public ::testing::Test {
 
   static Key ServiceAccountKey() {
     Key key;
-    key.id = "ajekey1";
+    key.id = "key-1";
     key.subject = SubjectKind::kServiceAccount;
-    key.subject_id = "ajesa1";
+    key.subject_id = "sa-1";
     google::protobuf::Timestamp ts;
     ts.set_seconds(1700000000);
     ts.set_nanos(123000000);
@@ -48,8 +48,8 @@ TEST_F(KeyFileTest, WritesTheExactKeyFileAndReadsItBack) {
   ASSERT_EQ(WriteToJSONFile(path, ServiceAccountKey()), nullptr);
   EXPECT_EQ(Slurp(path),
             "{\n"
-            "   \"id\": \"ajekey1\",\n"
-            "   \"service_account_id\": \"ajesa1\",\n"
+            "   \"id\": \"key-1\",\n"
+            "   \"service_account_id\": \"sa-1\",\n"
             "   \"created_at\": \"2023-11-14T22:13:20.123Z\",\n"
             "   \"key_algorithm\": \"RSA_2048\",\n"
             "   \"public_key\": \"-----BEGIN PUBLIC KEY-----\\nMIIB\\n-----END PUBLIC KEY-----\\n\",\n"
@@ -68,18 +68,18 @@ TEST_F(KeyFileTest, WritesTheExactKeyFileAndReadsItBack) {
 TEST_F(KeyFileTest, UserAccountKeyWithDescriptionRoundTrips) {
   Key key = ServiceAccountKey();
   key.subject = SubjectKind::kUserAccount;
-  key.subject_id = "ajeuser";
+  key.subject_id = "user-1";
   key.description = "laptop";
   key.created_at.reset();
   auto json = MarshalJSON(key);
   ASSERT_TRUE(json.ok());
-  EXPECT_NE(json->find("\"user_account_id\": \"ajeuser\",\n   \"description\": \"laptop\""), std::string::npos)
+  EXPECT_NE(json->find("\"user_account_id\": \"user-1\",\n   \"description\": \"laptop\""), std::string::npos)
       << *json;
   EXPECT_EQ(json->find("service_account_id"), std::string::npos);
   auto back = ReadFromJSONBytes(*json);
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(*back, key);
-  EXPECT_EQ(back->GetUserAccountId(), "ajeuser");
+  EXPECT_EQ(back->GetUserAccountId(), "user-1");
   EXPECT_EQ(back->GetServiceAccountId(), "");
 }
 

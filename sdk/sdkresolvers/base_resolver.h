@@ -2,7 +2,7 @@
 // scope options, the recorded id or error, and the one rule that picks a
 // single object out of a listed page by its exact name.
 //
-//   BaseNameResolver base("web-1", "network", {FolderID("b1g"), Out(&id)});
+//   BaseNameResolver base("web-1", "network", {FolderID("folder-1"), Out(&id)});
 #pragma once
 
 #include <functional>

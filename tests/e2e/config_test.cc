@@ -44,7 +44,7 @@ class ConfigE2ETest : public ::testing::Test {
   }
   std::string KeyFile(const std::string& subject_member) {
     std::string key = home_ + "/key.json";
-    std::ofstream(key) << "{\n   \"id\": \"aje1\",\n   \"" << subject_member
+    std::ofstream(key) << "{\n   \"id\": \"key-1\",\n   \"" << subject_member
                        << "\": \"acc1\",\n   \"created_at\": \"2024-05-06T07:08:09Z\",\n"
                           "   \"key_algorithm\": \"RSA_2048\",\n   \"public_key\": \"-----BEGIN PUBLIC KEY-----\\nAB\\n"
                           "-----END PUBLIC KEY-----\\n\",\n   \"private_key\": \"PRIV\"\n}";
@@ -74,7 +74,7 @@ TEST_F(ConfigE2ETest, ProfileLifecycle) {
   EXPECT_EQ(File(), "current: work\nprofiles:\n    work: {}\n");
 
   // The public endpoint is left out of `profile get`, another one shown.
-  Ok({"config", "set", "endpoint", "api.cloud.zarvok.cloud:443"}, "");
+  Ok({"config", "set", "endpoint", "api.zarvok.example:443"}, "");
   Ok({"config", "set", "cloud-id", "c1"}, "");
   Ok({"config", "profile", "get", "work"}, "cloud-id: c1\n");
   Ok({"config", "set", "endpoint", "other:443"}, "");
@@ -95,7 +95,7 @@ TEST_F(ConfigE2ETest, KeyFromFileIsStoredWhole) {
   Ok({"config", "set", "user-account-key", KeyFile("user_account_id")}, "");
   const std::string key_yaml =
       "user-account-key:\n"
-      "    id: aje1\n"
+      "    id: key-1\n"
       "    user_account_id: acc1\n"
       "    created_at: \"2024-05-06T07:08:09Z\"\n"
       "    key_algorithm: RSA_2048\n"
@@ -107,7 +107,7 @@ TEST_F(ConfigE2ETest, KeyFromFileIsStoredWhole) {
   Ok({"config", "list"}, key_yaml);
   // A key is a result: printed by the output encoder, then a line end.
   Ok({"config", "get", "user-account-key"},
-     "id: aje1\nuser_account_id: acc1\ncreated_at: \"2024-05-06T07:08:09Z\"\nkey_algorithm: RSA_2048\n"
+     "id: key-1\nuser_account_id: acc1\ncreated_at: \"2024-05-06T07:08:09Z\"\nkey_algorithm: RSA_2048\n"
      "public_key: |\n  -----BEGIN PUBLIC KEY-----\n  AB\n  -----END PUBLIC KEY-----\nprivate_key: PRIV\n\n");
   Ok({"config", "get", "service-account-key"}, "null\n\n");
   // Saving the profile again keeps the key as it was.

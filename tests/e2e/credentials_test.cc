@@ -48,6 +48,12 @@ TEST_F(CredentialsExchangeTest, OAuthTokenIsExchanged) {
   auto r = Run({"operation", "get", "op1"});
   EXPECT_NE(r.err.find("NotFound"), std::string::npos) << r.err;
   EXPECT_EQ(LastCaller(), "user1");
+  // The exchange runs inside the call's authorisation step, yet sends its own
+  // request id only.
+  auto exchange = cloud_->Calls("/zarvok.cloud.iam.v1.IamTokenService/Create");
+  ASSERT_EQ(exchange.size(), 1u);
+  EXPECT_EQ(exchange[0].metadata.count("x-client-request-id"), 1u);
+  EXPECT_NE(exchange[0].Header("x-client-request-id"), cloud_->Calls(kGet).back().Header("x-client-request-id"));
 
   ASSERT_EQ(Run({"config", "set", "token", "oauth-unknown"}).exit_code, 0);
   cloud_->ClearCalls();

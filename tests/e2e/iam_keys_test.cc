@@ -220,7 +220,7 @@ TEST_F(IamKeysTest, AWriteFailureAfterCreateNamesTheNewKey) {
   cloud_->SetHandler("/zarvok.cloud.iam.v1.KeyService/Create", [sub](const RecordedCall&, Reply& reply) {
     std::filesystem::remove_all(sub);
     iam::CreateKeyResponse out;
-    out.mutable_key()->set_id("ajelost1");
+    out.mutable_key()->set_id("key-lost-1");
     out.mutable_key()->set_service_account_id("sa1");
     out.set_private_key("-----BEGIN PRIVATE KEY-----\nX\n-----END PRIVATE KEY-----\n");
     reply.Add()->CopyFrom(out);
@@ -229,8 +229,8 @@ TEST_F(IamKeysTest, AWriteFailureAfterCreateNamesTheNewKey) {
   auto r = RunCase(*cloud_, {.args = Iam({"key", "create", "--service-account-id", "sa1", "-o", sub + "/k.json"})});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(Contains(r.err, "ERROR: key 'ajelost1' was created, but its private key was not saved; delete the "
-                              "key with 'oru iam key delete ajelost1' and create a new one\n"))
+  EXPECT_TRUE(Contains(r.err, "ERROR: key 'key-lost-1' was created, but its private key was not saved; delete the "
+                              "key with 'oru iam key delete key-lost-1' and create a new one\n"))
       << r.err;
   EXPECT_TRUE(Contains(r.err, "file '" + sub + "/k.json' write fail")) << r.err;
 }
@@ -345,7 +345,7 @@ class IamStaticKeysTest : public IamKeysTest {
       api->mutable_created_at()->set_seconds(1700000000);
       cloud_->Put("zarvok.cloud.iam.v1.ApiKeyService", std::move(api));
     }
-    for (auto [id, key_id] : {std::pair{"ac1", "YCAJ1"}, std::pair{"ac2", "YCAJ2"}}) {
+    for (auto [id, key_id] : {std::pair{"ac1", "key-1"}, std::pair{"ac2", "key-2"}}) {
       auto access = std::make_unique<aws::AccessKey>();
       access->set_id(id);
       access->set_service_account_id("sa1");
@@ -395,8 +395,8 @@ TEST_F(IamStaticKeysTest, GetListAndDelete) {
        .out = "+-----+--------------------+--------+\n"
               "| ID  | SERVICE ACCOUNT ID | KEY ID |\n"
               "+-----+--------------------+--------+\n"
-              "| ac1 | sa1                | YCAJ1  |\n"
-              "| ac2 | sa1                | YCAJ2  |\n"
+              "| ac1 | sa1                | key-1  |\n"
+              "| ac2 | sa1                | key-2  |\n"
               "+-----+--------------------+--------+\n\n",
        .calls = {{"AccessKeyService/Get", R"({"access_key_id":"ac1"})"},
                  {"AccessKeyService/Get", R"({"access_key_id":"ac2"})"}}},
@@ -415,7 +415,7 @@ TEST_F(IamStaticKeysTest, GetListAndDelete) {
        .out = "+-----+--------------------+--------+\n"
               "| ID  | SERVICE ACCOUNT ID | KEY ID |\n"
               "+-----+--------------------+--------+\n"
-              "| ac1 | sa1                | YCAJ1  |\n"
+              "| ac1 | sa1                | key-1  |\n"
               "+-----+--------------------+--------+\n\n",
        .calls = {{"ServiceAccountService/List", ""},
                  {"AccessKeyService/List", R"({"service_account_id":"sa1","page_size":"1"})"}}},
@@ -453,10 +453,10 @@ TEST_F(IamStaticKeysTest, CreatePrintsTheSecretOnlyOnStandardOutput) {
   };
   for (const Row& row : std::vector<Row>{
            {Iam({"api-key", "create", "--service-account-id", "sa1", "--description", "ci"}),
-            R"({"service_account_id":"sa1","description":"ci"})", "secret: AQVN"},
-           {Iam({"api-key", "create", "--format", "json"}), "{}", "\"secret\": \"AQVN"},
+            R"({"service_account_id":"sa1","description":"ci"})", "secret: api-secret-"},
+           {Iam({"api-key", "create", "--format", "json"}), "{}", "\"secret\": \"api-secret-"},
            {Iam({"access-key", "create", "--folder-id", "f1", "--service-account-name", "robot"}),
-            R"({"service_account_id":"sa1"})", "secret: YCM"},
+            R"({"service_account_id":"sa1"})", "secret: access-secret-"},
        }) {
     SCOPED_TRACE(row.args[1] + " " + row.args.back());
     std::filesystem::remove(dir_ + "/trace.log");
@@ -478,7 +478,7 @@ TEST_F(IamStaticKeysTest, CreatePrintsTheSecretOnlyOnStandardOutput) {
   auto r = RunCase(*cloud_, {.args = Iam({"access-key", "create", "--service-account-id", "sa1"})});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   for (const char* field : {"access_key:\n  id: ", "\n  service_account_id: sa1\n", "\n  created_at: ",
-                            "\n  key_id: YCAJ", "\nsecret: YCM"}) {
+                            "\n  key_id: key-id-", "\nsecret: access-secret-"}) {
     EXPECT_TRUE(Contains(r.out, field)) << field << " in\n" << r.out;
   }
 }

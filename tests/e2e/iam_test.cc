@@ -3,6 +3,9 @@
 // sends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/service_control_handlers.h"
@@ -10,6 +13,7 @@
 #include "zarvok/cloud/iam/v1/service_account.pb.h"
 #include "zarvok/cloud/iam/v1/user_account.pb.h"
 #include "zarvok/cloud/iam/v1/zarvok_passport_user_account_service.pb.h"
+#include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 
 namespace oru::testing {
 namespace {
@@ -251,6 +255,70 @@ TEST_F(IamGroupTest, ServiceAccountChanges) {
        .exit_code = 1,
        .err_contains = "not found",
        .check_calls = false},
+  });
+}
+
+// A home whose default profile holds `settings` (YAML lines of the profile).
+std::string HomeWithProfile(const std::string& settings) {
+  std::string home = MakeTempDir();
+  std::filesystem::create_directories(home + "/.config/zarvok-cloud");
+  std::ofstream(home + "/.config/zarvok-cloud/config.yaml") << "profiles:\n  default:\n" << settings;
+  return home;
+}
+
+TEST_F(IamGroupTest, ServiceAccountCreateInAFolderNamed) {
+  for (auto [id, name] : {std::pair{"folder-1", "prod"}, std::pair{"folder-2", "dev"}}) {
+    auto folder = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+    folder->set_id(id);
+    folder->set_cloud_id("cloud-1");
+    folder->set_name(name);
+    cloud_->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(folder));
+  }
+  const ExpectedCall list_prod = {"FolderService/List",
+                                  R"({"cloud_id":"cloud-1","page_size":"100","filter":"name = \"prod\""})"};
+  auto create = [](const std::string& folder, const std::string& name) {
+    return ExpectedCall{"ServiceAccountService/Create", R"({"folder_id":")" + folder + R"(","name":")" + name + R"("})"};
+  };
+  RunCases(*cloud_, {
+      {.name = "--folder-name is resolved in the cloud",
+       .args = Sa({"create", "sa-1", "--folder-name", "prod", "--cloud-id", "cloud-1", "--format", "json"}),
+       .out_contains = "\"folder_id\": \"folder-1\"",
+       .calls = {list_prod, create("folder-1", "sa-1")}},
+      {.name = "the name beats --folder-id",
+       .args = Sa({"create", "sa-2", "--folder-id", "folder-2", "--folder-name", "prod", "--cloud-id", "cloud-1",
+                   "--format", "json"}),
+       .out_contains = "\"folder_id\": \"folder-1\"",
+       .calls = {list_prod, create("folder-1", "sa-2")}},
+      {.name = "an unknown name creates nothing",
+       .args = Sa({"create", "sa-3", "--folder-name", "nope", "--cloud-id", "cloud-1"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: folder with name \"nope\" not found\n",
+       .calls = {{"FolderService/List", R"({"cloud_id":"cloud-1","page_size":"100","filter":"name = \"nope\""})"}}},
+      {.name = "a name needs the cloud id",
+       .args = Sa({"create", "sa-4", "--folder-name", "prod"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: can't resolve folder without cloud id specified\n",
+       .calls = {}},
+      {.name = "the name on the command line beats the profile's id",
+       .args = Sa({"create", "sa-5", "--folder-name", "prod", "--format", "json"}),
+       .out_contains = "\"folder_id\": \"folder-1\"",
+       .calls = {list_prod, create("folder-1", "sa-5")},
+       .home = HomeWithProfile("    cloud-id: cloud-1\n    folder-id: folder-2\n")},
+      {.name = "the profile's name when it has no id",
+       .args = Sa({"create", "sa-6", "--format", "json"}),
+       .out_contains = "\"folder_id\": \"folder-1\"",
+       .calls = {list_prod, create("folder-1", "sa-6")},
+       .home = HomeWithProfile("    cloud-id: cloud-1\n    folder-name: prod\n")},
+      {.name = "the profile's id beats the profile's name",
+       .args = Sa({"create", "sa-7", "--format", "json"}),
+       .out_contains = "\"folder_id\": \"folder-2\"",
+       .calls = {create("folder-2", "sa-7")},
+       .home = HomeWithProfile("    cloud-id: cloud-1\n    folder-id: folder-2\n    folder-name: prod\n")},
+      {.name = "--folder-id beats the profile's name",
+       .args = Sa({"create", "sa-8", "--folder-id", "folder-2", "--format", "json"}),
+       .out_contains = "\"folder_id\": \"folder-2\"",
+       .calls = {create("folder-2", "sa-8")},
+       .home = HomeWithProfile("    cloud-id: cloud-1\n    folder-name: prod\n")},
   });
 }
 

@@ -39,17 +39,41 @@ TEST(TraceLogTest, NamedByCommandWordsOnlyAndTeed) {
   EXPECT_NE(log.find("err> ERROR: unknown command \"extra-value\" for \"oru version\"\n"), std::string::npos) << log;
 }
 
-TEST(TraceLogTest, WithoutAHomeLogsGoToAPrivateDirectory) {
+// Runs `oru version` without HOME, in a mount namespace whose password
+// database gives the account the home `account_home` (empty: none at all).
+RunResult RunWithoutHomeVariable(const std::string& account_home, const std::string& tmp) {
+  std::string passwd = tmp + "/passwd";
+  std::ofstream(passwd) << "root:x:0:0:root:" << account_home << ":/bin/sh\n";
+  return RunBash("unshare -m sh -c 'mount --bind \"$PW\" /etc/passwd && exec env -u HOME \"$ORU\" version'",
+                 {{"PW", passwd}, {"ORU", ORU_BINARY}, {"TMPDIR", tmp}, {"PATH", "/usr/bin:/bin:/usr/sbin:/sbin"}});
+}
+
+TEST(TraceLogTest, WithoutHomeTheAccountsHomeThenAPrivateDirectory) {
+  if (getuid() != 0 || RunBash("unshare -m true", {{"PATH", "/usr/bin:/bin"}}).exit_code != 0) {
+    GTEST_SKIP() << "needs a mount namespace to give the account a home of the test's own";
+  }
   std::string tmp = MakeTempDir();
-  auto r = RunOru({"version"}, {.env = {{"HOME", ""}, {"TMPDIR", tmp}}});
+  std::string home = tmp + "/account-home";
+  auto r = RunWithoutHomeVariable(home, tmp);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "Zarvok Rudud CLI 0.122.0 linux/amd64\n");
-  for (const auto& name : DirEntries(tmp)) {
+  EXPECT_EQ(DirEntries(home + "/.config/zarvok-cloud/logs").size(), 1u) << "the log is kept and rotated under the home";
+  EXPECT_EQ(DirEntries(tmp).size(), 2u) << "nothing else in the temporary directory";
+
+  // No home at all: a fresh private directory, never a shared one.
+  std::string bare = MakeTempDir();
+  r = RunWithoutHomeVariable("", bare);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  int private_dirs = 0;
+  for (const auto& name : DirEntries(bare)) {
+    if (name == "passwd") continue;
     EXPECT_NE(name, "logs") << "no shared logs directory";
     struct stat st {};
-    ASSERT_EQ(stat((tmp + "/" + name).c_str(), &st), 0);
+    ASSERT_EQ(stat((bare + "/" + name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << name;
+    ++private_dirs;
   }
+  EXPECT_EQ(private_dirs, 1);
 }
 
 TEST(TraceLogTest, ALinkWhereTheLogGoesIsNotFollowed) {

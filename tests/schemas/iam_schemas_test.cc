@@ -344,16 +344,16 @@ TEST(IamSchemas, LogMasks) {
 
   iam::CreateApiKeyResponse api_key;
   api_key.mutable_api_key()->set_id("a1");
-  api_key.set_secret("AQVNsecret");
+  api_key.set_secret("api-secret-1");
   pkg::logutil::HideSensitive(&api_key);
   EXPECT_EQ(api_key.secret(), "*** hidden ***");
   EXPECT_EQ(api_key.api_key().id(), "a1");
   aws::CreateAccessKeyResponse access_key;
-  access_key.mutable_access_key()->set_key_id("YCAJkey");
-  access_key.set_secret("YCMsecret");
+  access_key.mutable_access_key()->set_key_id("key-id-1");
+  access_key.set_secret("access-secret-1");
   pkg::logutil::HideSensitive(&access_key);
   EXPECT_EQ(access_key.secret(), "*** hidden ***");
-  EXPECT_EQ(access_key.access_key().key_id(), "YCAJkey");
+  EXPECT_EQ(access_key.access_key().key_id(), "key-id-1");
   aws::CreateAccessKeyResponse no_secret;
   pkg::logutil::HideSensitive(&no_secret);
   EXPECT_EQ(no_secret.secret(), "");

@@ -102,7 +102,7 @@ void InstallKeys(TestCloud& cloud) {
     }
     iam::CreateKeyResponse out;
     iam::Key* key = out.mutable_key();
-    key->set_id(NewId("ajekey"));
+    key->set_id(NewId("key-"));
     key->set_service_account_id(account);
     SetNow(key->mutable_created_at());
     key->set_description(req.description());
@@ -124,11 +124,11 @@ void InstallApiKeys(TestCloud& cloud) {
     std::string account = req.service_account_id().empty() ? CallerOf(*c, call) : req.service_account_id();
     iam::CreateApiKeyResponse out;
     iam::ApiKey* key = out.mutable_api_key();
-    key->set_id(NewId("ajeapikey"));
+    key->set_id(NewId("api-key-"));
     key->set_service_account_id(account);
     SetNow(key->mutable_created_at());
     key->set_description(req.description());
-    out.set_secret("AQVN" + RandomText(36));
+    out.set_secret("api-secret-" + RandomText(36));
     c->Put("zarvok.cloud.iam.v1.ApiKeyService", std::make_unique<iam::ApiKey>(*key));
     AddSecret("API key secret", out.secret());
     reply.Add()->CopyFrom(out);
@@ -145,12 +145,12 @@ void InstallAccessKeys(TestCloud& cloud) {
                          req.service_account_id().empty() ? CallerOf(*c, call) : req.service_account_id();
                      aws::CreateAccessKeyResponse out;
                      aws::AccessKey* key = out.mutable_access_key();
-                     key->set_id(NewId("ajeaccesskey"));
+                     key->set_id(NewId("access-key-"));
                      key->set_service_account_id(account);
                      SetNow(key->mutable_created_at());
                      key->set_description(req.description());
-                     key->set_key_id("YCAJ" + RandomText(21));
-                     out.set_secret("YCM" + RandomText(37));
+                     key->set_key_id("key-id-" + RandomText(21));
+                     out.set_secret("access-secret-" + RandomText(37));
                      c->Put("zarvok.cloud.iam.v1.awscompatibility.AccessKeyService",
                             std::make_unique<aws::AccessKey>(*key));
                      AddSecret("access key secret", out.secret());

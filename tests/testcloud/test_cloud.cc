@@ -30,19 +30,25 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 
 std::vector<std::string> DefaultServiceIds() {
   return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
-          "k8s", "kms", "kms-crypto", "load-balancer", "lockbox", "logging", "managed-clickhouse", "managed-kafka",
+          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-kafka",
           "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
-          "operation", "organization-manager", "resource-manager", "sample", "serverless-functions", "storage-api", "vpc"};
+          "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
+          "serverless-functions", "storage-api", "vpc"};
 }
 
 std::string StatusName(grpc::StatusCode code) { return std::to_string(static_cast<int>(code)); }
 
 }  // namespace
 
-std::string RecordedCall::Header(const std::string& key) const {
-  auto it = metadata.find(key);
-  return it == metadata.end() ? "" : it->second;
+namespace {
+std::string First(const Metadata& md, const std::string& key) {
+  auto it = md.find(key);
+  return it == md.end() ? "" : it->second;
 }
+}  // namespace
+
+std::string RecordedCall::Header(const std::string& key) const { return First(metadata, key); }
+std::string RecordedCall::ResponseHeader(const std::string& key) const { return First(response_header, key); }
 
 gp::Message* Reply::Add() {
   messages.emplace_back(prototype_->New());
@@ -73,6 +79,10 @@ class TestCloud::Impl : public grpc::CallbackGenericService {
   std::vector<std::string> service_ids = DefaultServiceIds();
   std::vector<std::pair<const gp::DescriptorPool*, gp::MessageFactory*>> pools;
   std::vector<RecordedCall> calls;
+  // Bumped by ClearCalls, so a call in flight never writes into a fresh list.
+  uint64_t calls_generation = 0;
+  bool send_request_ids = true;
+  uint64_t answered = 0;
   ResourceStore store;
   IamTokens tokens;
 };
@@ -241,6 +251,12 @@ std::vector<RecordedCall> TestCloud::Calls(const std::string& method) const {
 void TestCloud::ClearCalls() {
   std::lock_guard lock(impl_->mu);
   impl_->calls.clear();
+  ++impl_->calls_generation;
+}
+
+void TestCloud::SendRequestIds(bool on) {
+  std::lock_guard lock(impl_->mu);
+  impl_->send_request_ids = on;
 }
 
 void TestCloud::Put(const std::string& service, std::unique_ptr<gp::Message> resource) {
@@ -267,11 +283,33 @@ const gp::MethodDescriptor* TestCloud::FindMethod(const std::string& path, gp::M
 }
 
 grpc::Status TestCloud::Serve(const std::string& method, RecordedCall& call, Reply& reply) {
+  size_t index;
+  uint64_t generation;
+  {
+    std::lock_guard lock(impl_->mu);
+    index = impl_->calls.size();
+    generation = impl_->calls_generation;
+    impl_->calls.push_back(call);
+  }
+  grpc::Status status = Answer(method, call, reply);
+  std::lock_guard lock(impl_->mu);
+  if (impl_->send_request_ids) {
+    uint64_t n = ++impl_->answered;
+    if (!reply.header.count("x-request-id")) reply.header.emplace("x-request-id", "request-" + std::to_string(n));
+    if (!reply.header.count("x-server-trace-id")) {
+      reply.header.emplace("x-server-trace-id", "server-trace-" + std::to_string(n));
+    }
+  }
+  call.response_header = reply.header;
+  if (generation == impl_->calls_generation) impl_->calls[index].response_header = reply.header;
+  return status;
+}
+
+grpc::Status TestCloud::Answer(const std::string& method, const RecordedCall& call, Reply& reply) {
   testcloud::Handler handler;
   std::vector<std::string> ids;
   {
     std::lock_guard lock(impl_->mu);
-    impl_->calls.push_back(call);
     if (auto it = impl_->handlers.find(method); it != impl_->handlers.end()) handler = it->second;
     ids = impl_->service_ids;
   }

@@ -4,7 +4,9 @@
 // IAM token for any credential, keeps simple resources for
 // Get/List/Create/Update/Delete (a method returning an operation gets a done
 // one wrapping the result), records every call with its metadata, and takes
-// per-method handlers that tests install.
+// per-method handlers that tests install. Every answer carries the response
+// headers "x-request-id" and "x-server-trace-id" (unless switched off), whose
+// values each recorded call keeps.
 //
 //   auto cloud = tests::testcloud::TestCloud::Start();
 //   cloud->SetHandler("/zarvok.cloud.sample.v1.SampleService/Get", FailWith(grpc::StatusCode::UNAVAILABLE));
@@ -39,10 +41,14 @@ struct RecordedCall {
   std::string method;  // "/package.Service/Method"
   std::vector<std::shared_ptr<google::protobuf::Message>> requests;
   Metadata metadata;
+  // The response header the cloud answered with.
+  Metadata response_header;
 
   const google::protobuf::Message& request() const { return *requests.at(0); }
   // The first value of a metadata key, or "" when absent.
   std::string Header(const std::string& key) const;
+  // The same for the response header.
+  std::string ResponseHeader(const std::string& key) const;
 };
 
 // What a handler answers: messages (one for a unary method), response header
@@ -82,6 +88,9 @@ class TestCloud {
 
   // Replaces the handler of one method ("/package.Service/Method").
   void SetHandler(const std::string& method, Handler handler);
+  // Whether answers carry "x-request-id" and "x-server-trace-id" (on by
+  // default). A handler's own values of these keys are sent instead.
+  void SendRequestIds(bool on);
   // Service ids that the endpoint list names (all at this server's address).
   void SetServiceIds(std::vector<std::string> ids);
   // The OAuth tokens and key holders the token service accepts.
@@ -104,6 +113,8 @@ class TestCloud {
  private:
   class Impl;
   TestCloud();
+  // The answer of the method's handler, or of the cloud's own services.
+  grpc::Status Answer(const std::string& method, const RecordedCall& call, Reply& reply);
   std::unique_ptr<Impl> impl_;
   std::string address_;
   std::string ca_file_;

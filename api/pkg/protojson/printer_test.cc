@@ -43,7 +43,7 @@ TEST_F(ProtoJSONTest, ScalarsInDeclarationOrder) {
   auto m = schema_.Parse(R"pb(
     big: 18446744073709551615
     flag: true
-    folder_id: "b1g"
+    folder_id: "folder-1"
     name: "a<b&c \"q\"\n\t\x01"
     size: 10
     status: ACTIVE
@@ -62,7 +62,7 @@ TEST_F(ProtoJSONTest, ScalarsInDeclarationOrder) {
     sizes { key: -2 value: 2 }
   )pb");
   EXPECT_EQ(Print(*m),
-            R"({"folder_id":"b1g","name":"a<b&c \"q\"\n\t\u0001","size":"10","status":"ACTIVE",)"
+            R"({"folder_id":"folder-1","name":"a<b&c \"q\"\n\t\u0001","size":"10","status":"ACTIVE",)"
             R"("created_at":"2023-04-05T06:07:08.120Z","labels":{"a":"2","z":"1"},"tags":["x","y"],)"
             R"("data":"aGk=","ratio":0.5,"share":1.5,"num":7,"ttl":"1.500s","limit":"0","flag":true,)"
             R"("big":"18446744073709551615","sizes":{"-2":"2","10":"1"}})");

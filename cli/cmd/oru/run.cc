@@ -21,9 +21,11 @@
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/config/loader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/framework/request_id.h"
 #include "cli/pkg/mdserver/metadata_checker.h"
 #include "cli/pkg/public/cmd.h"
 #include "cli/pkg/version/version.h"
@@ -130,10 +132,11 @@ api::cliutil::tracelogs::LoggerParams CreateLoggerParams(const RunEnvironment& e
   p.debug_grpc = params.DebugGRPC;
   if (!params.ConfigPath.empty()) {
     p.config_dir = DirName(params.ConfigPath);
-  } else if (std::string home = Getenv("HOME"); !home.empty()) {
-    p.config_dir = DirName(home + "/" + buildtype::GetParams().HomeConfigPath);
+  } else if (auto config_dir = config::NewLoader({}).ConfigDir(); config_dir.ok()) {
+    // The loader's home falls back to the account's home when HOME is unset.
+    p.config_dir = *config_dir;
   } else {
-    // Without a home the logs go to a fresh private directory, never to a
+    // Without any home the logs go to a fresh private directory, never to a
     // shared one under /tmp.
     std::string tmp = Getenv("TMPDIR");
     p.config_dir = tmp.empty() ? "/tmp" : tmp;
@@ -236,12 +239,12 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
   report += "\n";
   (void)deps.Stderr().Write(report);
   if (deps.Debug() || framework::clierrors::NeedTraceIDs(err)) {
-    std::string operation_id = framework::clierrors::OperationID(err);
+    framework::ServerErrorInfo info = framework::ServerErrorInfoFromError(err);
     std::vector<std::pair<std::string, std::string>> ids = {
-        {"operation-id", operation_id},
-        {"server-request-id", ""},
-        {"client-request-id", ""},
-        {"server-trace-id", ""},
+        {"operation-id", framework::clierrors::OperationID(err)},
+        {"server-request-id", info.ServerRequestID},
+        {"client-request-id", info.ClientRequestID},
+        {"server-trace-id", info.ServerTraceID},
         {"client-trace-id", trace_id},
     };
     std::string lines;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/request_id.h"
 #include "pkg/grpcstatus/status.h"
 #include "tests/support/fake_deps.h"
 
@@ -63,6 +64,14 @@ TEST(ErrorReportTest, Variants) {
        false,
        "ERROR: rpc error: code = Internal desc = D; operation-id: op1\n\n\noperation-id: op1\nclient-trace-id: "
        "trace-id\n\nUse operation-id, client-trace-id for investigation of issues in cloud support\n" +
+           hint},
+      {"a call's request ids in the table's order",
+       framework::clierrors::WrapRPCError(std::make_shared<framework::ErrorWithAllRequestIDs>(
+           pkg::grpcstatus::Error(Code::kNotFound, "D"), framework::ServerErrorInfo{"client-1", "server-1", "trace-1"})),
+       false,
+       "ERROR: rpc error: code = NotFound desc = D\n\n\nserver-request-id: server-1\nclient-request-id: client-1\n"
+       "server-trace-id: trace-1\nclient-trace-id: trace-id\n\nUse server-request-id, client-request-id, "
+       "server-trace-id, client-trace-id for investigation of issues in cloud support\n" +
            hint},
   };
   for (const auto& c : cases) {

@@ -10,15 +10,14 @@ namespace {
 
 Params PublicRow() {
   Params p;
-  p.InitOAuthTokenURL =
-      "https://oauth.zarvok.cloud/authorize?response_type=token&client_id=2f0c5b7e8d4a4c1f9e3b6a7d5c8e1f02";
-  p.PublicAPIEndpoint = "api.cloud.zarvok.cloud:443";
-  p.FederationEndpoint = "console.cloud.zarvok.cloud";
-  p.ContainerRegistryHostnames = {"zcr.io", "cr.cloud.zarvok.cloud", "container-registry.cloud.zarvok.cloud"};
-  p.UpdateSourceBaseURL = "https://storage.zarvokcloud.net/oru";
-  p.DocsBaseURL = "https://cloud.zarvok.cloud/docs";
+  p.InitOAuthTokenURL = "https://oauth.zarvok.example/authorize?response_type=token&client_id=client-1";
+  p.PublicAPIEndpoint = "api.zarvok.example:443";
+  p.FederationEndpoint = "sign-in.zarvok.example";
+  p.ContainerRegistryHostnames = {"zarvok-registry.example", "registry-1.zarvok.example", "registry-2.zarvok.example"};
+  p.UpdateSourceBaseURL = "https://storage.zarvok.example/oru";
+  p.DocsBaseURL = "https://docs.zarvok.example";
   p.Region = "ru-central1";
-  p.MqttEndpoint = "mqtt.cloud.zarvok.cloud:8883";
+  p.MqttEndpoint = "mqtt.zarvok.example:8883";
   p.DefaultComputePlatform = "standard-v2";
   p.DefaultComputeGPUPlatform = "gpu-standard-v1";
   p.DefaultDiskType = "network-hdd";
@@ -31,10 +30,10 @@ Params PublicRow() {
 Params QuenbyRow() {
   Params p;
   p.VersionTag = "Tarlen-Quenby";
-  p.FederationEndpoint = "console.quenby.cloud";
-  p.ContainerRegistryHostnames = {"cr.quenby.cloud", "container-registry.quenby.cloud"};
-  p.UpdateSourceBaseURL = "https://storage.quenby.cloud/oru";
-  p.DocsBaseURL = "https://quenby.cloud/docs";
+  p.FederationEndpoint = "sign-in.quenby.example";
+  p.ContainerRegistryHostnames = {"registry-1.quenby.example", "registry-2.quenby.example"};
+  p.UpdateSourceBaseURL = "https://storage.quenby.example/oru";
+  p.DocsBaseURL = "https://docs.quenby.example";
   p.DefaultComputePlatform = "standard-v3";
   p.DefaultComputeGPUPlatform = "gpu-standard-v3";
   p.DefaultDiskType = "network-ssd";
@@ -47,8 +46,8 @@ Params QuenbyRow() {
 Params DrovikRow() {
   Params p;
   p.VersionTag = "Drovik";
-  p.FederationEndpoint = "console.tarlen.cloud";
-  p.ContainerRegistryHostnames = {"cr.tarlen.cloud", "container-registry.tarlen.cloud"};
+  p.FederationEndpoint = "sign-in.drovik.example";
+  p.ContainerRegistryHostnames = {"registry-1.drovik.example", "registry-2.drovik.example"};
   p.DefaultComputePlatform = "standard-v3";
   p.DefaultComputeGPUPlatform = "gpu-standard-v3";
   p.DefaultDiskType = "network-ssd";
@@ -65,21 +64,20 @@ const std::map<BuildType, Params>& Table() {
     (*t)[kPublic] = pub;
 
     Params internal = pub;
-    internal.UpdateSourceBaseURL = "https://storage.zarvok.internal/oru-internal";
+    internal.UpdateSourceBaseURL = "https://storage.internal.zarvok.example/oru-internal";
     (*t)[kInternal] = internal;
 
     Params zarvok = pub;
-    zarvok.InitOAuthTokenURL =
-        "https://oauth.zarvok.internal/authorize?response_type=token&client_id=6a1d9e0b3c7f4e2a8b5d1c9f0e7a3b64";
-    zarvok.PublicAPIEndpoint = "api.gateway.zarvok.internal:443";
-    zarvok.FederationEndpoint = "console.cloud.zarvok.internal";
-    zarvok.UpdateSourceBaseURL = "https://storage.zarvok.internal/oru-zarvok";
+    zarvok.InitOAuthTokenURL = "https://oauth.internal.zarvok.example/authorize?response_type=token&client_id=client-2";
+    zarvok.PublicAPIEndpoint = "api-gateway.internal.zarvok.example:443";
+    zarvok.FederationEndpoint = "sign-in.internal.zarvok.example";
+    zarvok.UpdateSourceBaseURL = "https://storage.internal.zarvok.example/oru-zarvok";
     (*t)[kZarvok] = zarvok;
 
     Params quenby = QuenbyRow();
     (*t)[kQuenby] = quenby;
     Params plk = quenby;
-    plk.UpdateSourceBaseURL = "https://storage.quenby.cloud/plk";
+    plk.UpdateSourceBaseURL = "https://storage.quenby.example/plk";
     plk.BinName = "plk";
     plk.Organization = "Tarlen";
     (*t)[kQuenbyPlk] = plk;

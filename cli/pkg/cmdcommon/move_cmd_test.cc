@@ -19,7 +19,7 @@ class MoveCmdTest : public ::testing::Test {
     sdk_ = oru::testing::ConnectSDK(*cloud_);
     ASSERT_NE(sdk_, nullptr);
     auto folder = std::make_unique<::zarvok::cloud::resourcemanager::v1::Folder>();
-    folder->set_id("b1g-target");
+    folder->set_id("folder-2");
     folder->set_name("target");
     cloud_->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(folder));
     move_.BindFlags(flags_);
@@ -53,27 +53,27 @@ TEST_F(MoveCmdTest, OneDestinationRequired) {
 }
 
 TEST_F(MoveCmdTest, IdUsedAsTyped) {
-  EXPECT_EQ(Resolve({"--destination-folder-id=b1g-any"}, config::NewConfig()), "");
-  EXPECT_EQ(move_.DestinationFolder->ID(), "b1g-any");
+  EXPECT_EQ(Resolve({"--destination-folder-id=folder-3"}, config::NewConfig()), "");
+  EXPECT_EQ(move_.DestinationFolder->ID(), "folder-3");
   EXPECT_TRUE(cloud_->Calls("/zarvok.cloud.resourcemanager.v1.FolderService/List").empty());
 }
 
 // The name is looked up among the folders of the profile's cloud, not of its folder.
 TEST_F(MoveCmdTest, NameInProfileCloud) {
   auto config = config::NewConfig();
-  config.CloudID = "b1g-cloud";
-  config.FolderID = "b1g-folder";
+  config.CloudID = "cloud-1";
+  config.FolderID = "folder-1";
   ASSERT_EQ(Resolve({"--destination-folder-name=target"}, config), "");
-  EXPECT_EQ(move_.DestinationFolder->ID(), "b1g-target");
+  EXPECT_EQ(move_.DestinationFolder->ID(), "folder-2");
   auto request = oru::testing::SentRequest<::zarvok::cloud::resourcemanager::v1::ListFoldersRequest>(
       *cloud_, "/zarvok.cloud.resourcemanager.v1.FolderService/List");
-  EXPECT_EQ(request.cloud_id(), "b1g-cloud");
+  EXPECT_EQ(request.cloud_id(), "cloud-1");
   EXPECT_EQ(request.filter(), "name = \"target\"");
 }
 
 TEST_F(MoveCmdTest, NameWithoutCloud) {
   auto config = config::NewConfig();
-  config.FolderID = "b1g-folder";
+  config.FolderID = "folder-1";
   EXPECT_EQ(Resolve({"--destination-folder-name=target"}, config), "can't resolve object by name without cloud id");
 }
 

@@ -161,7 +161,7 @@ TEST(SetAccessBindingsCmdTest, ServiceAccountNameInProfileFolder) {
   auto sdk = oru::testing::ConnectSDK(*cloud);
   ASSERT_NE(sdk, nullptr);
   auto account = std::make_unique<::zarvok::cloud::iam::v1::ServiceAccount>();
-  account->set_id("aje-robot");
+  account->set_id("sa-1");
   account->set_name("robot");
   cloud->Put("zarvok.cloud.iam.v1.ServiceAccountService", std::move(account));
 
@@ -171,19 +171,19 @@ TEST(SetAccessBindingsCmdTest, ServiceAccountNameInProfileFolder) {
             "");
   ASSERT_EQ(ErrText(p.cmd.Validate()), "");
   auto config = config::NewConfig();
-  config.FolderID = "b1g-folder";
+  config.FolderID = "folder-1";
   auto resolvers = p.cmd.Resolvers(config);
   auto pointers = resolver::Pointers(resolvers);
   ASSERT_EQ(ErrText(resolver::Resolve(pkg::context::Context::Background(), *sdk, pointers)), "");
 
   auto request = oru::testing::SentRequest<::zarvok::cloud::iam::v1::ListServiceAccountsRequest>(
       *cloud, "/zarvok.cloud.iam.v1.ServiceAccountService/List");
-  EXPECT_EQ(request.folder_id(), "b1g-folder");
+  EXPECT_EQ(request.folder_id(), "folder-1");
   EXPECT_EQ(request.filter(), "name = \"robot\"");
   auto bindings = p.cmd.AccessBindings();
   ASSERT_TRUE(bindings.ok()) << ErrText(bindings.error());
   ASSERT_EQ(bindings->size(), 2u);
-  EXPECT_EQ(Text((*bindings)[0]), "editor|serviceAccount|aje-robot");
+  EXPECT_EQ(Text((*bindings)[0]), "editor|serviceAccount|sa-1");
   EXPECT_EQ(Text((*bindings)[1]), "viewer|userAccount|u1");
 }
 

@@ -93,7 +93,7 @@ TEST(UpdateAccessBindingsCmdTest, UserLoginLookup) {
   cloud->SetHandler("/zarvok.cloud.iam.v1.ZarvokPassportUserAccountService/GetByLogin",
                     [](const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
                       ::zarvok::cloud::iam::v1::UserAccount account;
-                      account.set_id("aje-jane");
+                      account.set_id("user-1");
                       reply.Add()->CopyFrom(account);
                       return grpc::Status::OK;
                     });
@@ -108,7 +108,7 @@ TEST(UpdateAccessBindingsCmdTest, UserLoginLookup) {
   EXPECT_EQ(request.login(), "jane");
   auto deltas = p.cmd.Deltas();
   ASSERT_TRUE(deltas.ok()) << ErrText(deltas.error());
-  EXPECT_EQ(Text((*deltas)[0]), "REMOVE|viewer|userAccount|aje-jane");
+  EXPECT_EQ(Text((*deltas)[0]), "REMOVE|viewer|userAccount|user-1");
 }
 
 }  // namespace

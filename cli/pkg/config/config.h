@@ -24,7 +24,7 @@ namespace cli::config {
 const std::vector<std::string>& AvailableOutputFormats();
 
 // The MQTT broker of the IoT commands ("host:port").
-inline constexpr const char* kDefaultMqttEndpoint = "mqtt.cloud.zarvok.cloud:8883";
+inline constexpr const char* kDefaultMqttEndpoint = "mqtt.zarvok.example:8883";
 
 // The edition's region: the default region of load-balancer and Kubernetes
 // create commands.

@@ -17,7 +17,7 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
   };
   const Case cases[] = {
       {"unknown profile key (underscore instead of dash)",
-       "profiles:\n  default:\n    folder_id: b1g\n",
+       "profiles:\n  default:\n    folder_id: folder-1\n",
        "yaml: unmarshal errors:\n  line 3: field folder_id not found in type config.Config"},
       {"unknown top-level key", "current: a\nprofile:\n  a: {}\n",
        "yaml: unmarshal errors:\n  line 2: field profile not found in type config.Profiles"},

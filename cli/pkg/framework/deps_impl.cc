@@ -14,6 +14,7 @@
 #include "cli/pkg/framework/sdk_dial_options.h"
 #include "sdk/credentials_kinds.h"
 #include "sdk/sdk.h"
+#include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::framework {
 
@@ -35,9 +36,22 @@ class DepsImpl : public Deps {
 
   std::string ActiveProfileName() const override { return active_profile_; }
 
-  Result<config::Config> Config(const pkg::context::Context&) override {
+  Result<config::Config> Config(const pkg::context::Context& ctx) override {
     if (config_error_) return config_error_;
-    return config_;
+    config::Config copy = config_;
+    Error err;
+    std::call_once(folder_->once, [&] {
+      auto id = ResolveFolderID(ctx);
+      if (id.ok()) {
+        folder_->id = *id;
+      } else {
+        err = id.error();
+      }
+    });
+    // Only the call that ran the resolution sees its error.
+    if (err) return err;
+    copy.FolderID = folder_->id;
+    return copy;
   }
 
   config::Loader ConfigLoader() const override { return config::NewLoader(ConfigLoaderOptions()); }
@@ -90,6 +104,7 @@ class DepsImpl : public Deps {
     copy->sdk_once_ = std::make_shared<std::once_flag>();
     copy->sdk_ = nullptr;
     copy->sdk_error_ = nullptr;
+    copy->folder_ = std::make_shared<FolderIDOnce>();
     return copy;
   }
 
@@ -114,6 +129,22 @@ class DepsImpl : public Deps {
     active_profile_ = loaded.profile;
     config_ = std::move(loaded.config);
     config_error_ = loaded.error;
+  }
+
+  // The run's folder id: a name given on the command line beats any id; a
+  // name from the profile is used only when no id is set. A name is looked up
+  // with one folder List in the profile's cloud.
+  Result<std::string> ResolveFolderID(const pkg::context::Context& ctx) {
+    config::Config given;
+    ORU_RETURN_IF_ERROR(params_->Flags.Apply(given));
+    std::string folder_id = given.FolderName.empty() ? config_.FolderID : "";
+    if (!folder_id.empty() || config_.FolderName.empty()) return folder_id;
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * s, SDK(ctx));
+    std::string id;
+    auto resolver = sdk::sdkresolvers::FolderResolver(
+        config_.FolderName, {sdk::sdkresolvers::CloudID(config_.CloudID), sdk::sdkresolvers::Out(&id)});
+    ORU_RETURN_IF_ERROR(s->Resolve(ctx, {resolver.get()}));
+    return id;
   }
 
   // Builds the SDK from the profile; the error is kept for SDK(). It is built
@@ -179,6 +210,12 @@ class DepsImpl : public Deps {
   std::shared_ptr<std::once_flag> sdk_once_ = std::make_shared<std::once_flag>();
   std::shared_ptr<sdk::SDK> sdk_;
   Error sdk_error_;
+  // Resolved once per Deps; empty after a failed resolution.
+  struct FolderIDOnce {
+    std::once_flag once;
+    std::string id;
+  };
+  std::shared_ptr<FolderIDOnce> folder_ = std::make_shared<FolderIDOnce>();
 };
 
 }  // namespace

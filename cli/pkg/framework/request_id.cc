@@ -31,11 +31,11 @@ std::string First(const Metadata& md, const std::string& key) {
   return it == md.end() || it->second.empty() ? "" : it->second.front();
 }
 
-// Contexts reach this interceptor without a request id (the retry loop
-// outside it starts every attempt from the caller's context), so adding the
-// key gives it exactly the one new value.
+// The attempt's id replaces any earlier one: a call made inside another
+// call's chain (the token exchange of the authorisation step) starts from
+// the outer call's context, which already holds the outer id.
 Context WithRequestID(const Context& ctx, const std::string& id) {
-  return ctx.WithOutgoingMetadata("x-client-request-id", id);
+  return ctx.WithOutgoingMetadataSet("x-client-request-id", id);
 }
 }  // namespace
 

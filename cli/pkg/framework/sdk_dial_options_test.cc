@@ -31,7 +31,7 @@ class FixedToken : public sdk::NonExchangeableCredentials {
 class OAuth : public sdk::ExchangeableCredentials {
  public:
   fendral::errors::Result<sdk::CreateIamTokenRequest> IAMTokenRequest(const pkg::context::Context&) override {
-    return sdk::CreateIamTokenRequest{.zarvok_passport_oauth_token = "y0_oauth-secret"};
+    return sdk::CreateIamTokenRequest{.zarvok_passport_oauth_token = "oauth-secret-1"};
   }
 };
 
@@ -39,7 +39,7 @@ class CallChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = tests::testcloud::TestCloud::Start();
-    cloud_->Tokens().AddOAuthToken("y0_oauth-secret", "user1");
+    cloud_->Tokens().AddOAuthToken("oauth-secret-1", "user1");
     auto sample = std::make_unique<Sample>();
     sample->set_id("s1");
     sample->set_name("first");
@@ -148,7 +148,7 @@ TEST_F(CallChainTest, TokenExchangeIsLoggedMasked) {
   ASSERT_TRUE(Get(5, pkg::context::Context::Background(), std::make_shared<OAuth>()).ok());
   std::string log = log_->str();
   EXPECT_NE(log.find("Request  IamTokenService/Create"), std::string::npos) << log;
-  EXPECT_EQ(log.find("y0_oauth-secret"), std::string::npos) << log;
+  EXPECT_EQ(log.find("oauth-secret-1"), std::string::npos) << log;
   EXPECT_EQ(log.find("signature"), std::string::npos) << log;
 }
 

@@ -322,32 +322,32 @@ TEST_F(IdOrNameTest, OneOfKeepsTheSingleSuccess) {
 
 TEST_F(IdOrNameTest, FoldersAndClouds) {
   auto folder = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
-  folder->set_id("b1gf");
+  folder->set_id("folder-1");
   folder->set_name("prod");
   cloud_->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(folder));
   auto rudud = std::make_unique<zarvok::cloud::resourcemanager::v1::Rudud>();
-  rudud->set_id("b1gc");
+  rudud->set_id("cloud-1");
   rudud->set_name("main");
   cloud_->Put("zarvok.cloud.resourcemanager.v1.CloudService", std::move(rudud));
   const auto ctx = pkg::context::Context::Background();
 
   std::string folder_id, cloud_id;
-  auto by_name = sdk::sdkresolvers::FolderResolver("prod", {sdk::sdkresolvers::CloudID("b1gc"), Out(&folder_id)});
+  auto by_name = sdk::sdkresolvers::FolderResolver("prod", {sdk::sdkresolvers::CloudID("cloud-1"), Out(&folder_id)});
   auto rudud_by_name = sdk::sdkresolvers::CloudResolver("main", {Out(&cloud_id)});
   ASSERT_EQ(sdk_->Resolve(ctx, {by_name.get(), rudud_by_name.get()}), nullptr);
-  EXPECT_EQ(folder_id, "b1gf");
-  EXPECT_EQ(cloud_id, "b1gc");
+  EXPECT_EQ(folder_id, "folder-1");
+  EXPECT_EQ(cloud_id, "cloud-1");
   const auto& list = cloud_->Calls("/zarvok.cloud.resourcemanager.v1.FolderService/List").at(0).request();
-  EXPECT_EQ(list.ShortDebugString(), "cloud_id: \"b1gc\" page_size: 100 filter: \"name = \\\"prod\\\"\"");
+  EXPECT_EQ(list.ShortDebugString(), "cloud_id: \"cloud-1\" page_size: 100 filter: \"name = \\\"prod\\\"\"");
   EXPECT_EQ(TextOf(sdk::sdkresolvers::FolderResolver("prod")->Run(ctx, *sdk_, {})),
             "can't resolve folder without cloud id specified");
 
-  auto by_id = FolderArgResolver("b1gf");
+  auto by_id = FolderArgResolver("folder-1");
   ASSERT_EQ(by_id->Run(ctx, *sdk_, {}), nullptr);
-  EXPECT_EQ(by_id->ID(), "b1gf");
+  EXPECT_EQ(by_id->ID(), "folder-1");
   cloud_->SetHandler("/zarvok.cloud.resourcemanager.v1.CloudService/Get",
                      tests::testcloud::FailWith(grpc::StatusCode::PERMISSION_DENIED, "secret"));
-  auto denied = pkg::grpcstatus::FromError(CloudArgResolver("b1gc")->Run(ctx, *sdk_, {})).first;
+  auto denied = pkg::grpcstatus::FromError(CloudArgResolver("cloud-1")->Run(ctx, *sdk_, {})).first;
   ASSERT_TRUE(denied.has_value());
   EXPECT_EQ(denied->code, Code::kNotFound);
   EXPECT_EQ(denied->message, "Not found");

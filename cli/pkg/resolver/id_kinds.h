@@ -3,7 +3,7 @@
 // id the service returns is recorded. A new kind is a new row.
 //
 //   std::string id;
-//   auto r = FolderArgResolver("b1g...", {sdk::sdkresolvers::Out(&id)});
+//   auto r = FolderArgResolver("folder-1", {sdk::sdkresolvers::Out(&id)});
 #pragma once
 
 #include <memory>

@@ -43,20 +43,20 @@ class AccountDescriptionTest : public ::testing::Test {
 
 TEST_F(AccountDescriptionTest, ServiceAccountByIdOrNameInFolder) {
   auto account = std::make_unique<::zarvok::cloud::iam::v1::ServiceAccount>();
-  account->set_id("aje-robot");
+  account->set_id("sa-1");
   account->set_name("robot");
   cloud_->Put("zarvok.cloud.iam.v1.ServiceAccountService", std::move(account));
   auto config = config::NewConfig();
-  config.FolderID = "b1g-folder";
+  config.FolderID = "folder-1";
   std::string id;
-  for (const std::string text : {"robot", "aje-robot"}) {
+  for (const std::string text : {"robot", "sa-1"}) {
     SCOPED_TRACE(text);
     ASSERT_EQ(ResolvePositional(ServiceAccountDescription(), text, config, &id), "");
-    EXPECT_EQ(id, "aje-robot");
+    EXPECT_EQ(id, "sa-1");
   }
   for (const auto& call : cloud_->Calls("/zarvok.cloud.iam.v1.ServiceAccountService/List")) {
     EXPECT_EQ(dynamic_cast<const ::zarvok::cloud::iam::v1::ListServiceAccountsRequest&>(call.request()).folder_id(),
-              "b1g-folder");
+              "folder-1");
   }
   EXPECT_EQ(ServiceAccountDescription().Args.Full.ID, "service-account-id");
   EXPECT_EQ(ServiceAccountDescription().Args.Full.Name, "service-account-name");
@@ -64,7 +64,7 @@ TEST_F(AccountDescriptionTest, ServiceAccountByIdOrNameInFolder) {
 
 TEST_F(AccountDescriptionTest, UserAccountByIdOrLogin) {
   auto account = std::make_unique<::zarvok::cloud::iam::v1::UserAccount>();
-  account->set_id("aje-jane");
+  account->set_id("user-1");
   cloud_->Put("zarvok.cloud.iam.v1.UserAccountService", std::move(account));
   cloud_->SetHandler("/zarvok.cloud.iam.v1.ZarvokPassportUserAccountService/GetByLogin",
                      [](const tests::testcloud::RecordedCall& call, tests::testcloud::Reply& reply) {
@@ -72,16 +72,16 @@ TEST_F(AccountDescriptionTest, UserAccountByIdOrLogin) {
                            dynamic_cast<const ::zarvok::cloud::iam::v1::GetUserAccountByLoginRequest&>(call.request());
                        if (request.login() != "jane") return grpc::Status(grpc::StatusCode::NOT_FOUND, "no login");
                        ::zarvok::cloud::iam::v1::UserAccount found;
-                       found.set_id("aje-jane");
+                       found.set_id("user-1");
                        reply.Add()->CopyFrom(found);
                        return grpc::Status::OK;
                      });
   std::string id;
   // No scope is needed for either lookup.
-  for (const std::string text : {"jane", "aje-jane"}) {
+  for (const std::string text : {"jane", "user-1"}) {
     SCOPED_TRACE(text);
     ASSERT_EQ(ResolvePositional(UserAccountDescription(), text, config::NewConfig(), &id), "");
-    EXPECT_EQ(id, "aje-jane");
+    EXPECT_EQ(id, "user-1");
   }
   EXPECT_EQ(UserAccountDescription().Args.Short.Name, "login");
   EXPECT_EQ(UserAccountDescription().Args.Full.Name, "user-zarvok-login");
