@@ -214,10 +214,11 @@ bool TakesValue(const std::string& s, const FlagSet& flags) {
 
 }  // namespace
 
-Args StripFlags(const Args& in, Command& cmd) {
+Args StripFlags(const Args& in, Command& cmd) { return StripFlags(in, cmd.Flags()); }
+
+Args StripFlags(const Args& in, const FlagSet& flags) {
   if (in.empty()) return in;
   Args commands;
-  FlagSet& flags = cmd.Flags();
   for (size_t i = 0; i < in.size(); ++i) {
     const std::string& s = in[i];
     if (s == "--") break;
@@ -235,10 +236,14 @@ Args StripFlags(const Args& in, Command& cmd) {
 Args Command::ArgsMinusFirstX(const Args& args, const std::string& x) {
   if (args.empty()) return args;
   MergePersistentFlags();
+  return pkg::cmdline::ArgsMinusFirstX(args, x, flags());
+}
+
+Args ArgsMinusFirstX(const Args& args, const std::string& x, const FlagSet& flags) {
   for (size_t pos = 0; pos < args.size(); ++pos) {
     const std::string& s = args[pos];
     if (s == "--") break;
-    if (StartsWith(s, "-") && TakesValue(s, flags())) {
+    if (StartsWith(s, "-") && TakesValue(s, flags)) {
       ++pos;
       continue;
     }

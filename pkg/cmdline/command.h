@@ -195,6 +195,10 @@ class Command {
 };
 
 // Removes the flags and their values from args, keeping the plain words.
+// A flag the set does not know is taken to have a value, as Find does.
 Args StripFlags(const Args& args, Command& cmd);
+Args StripFlags(const Args& args, const FlagSet& flags);
+// Args without the first plain word equal to x (how Find steps down).
+Args ArgsMinusFirstX(const Args& args, const std::string& x, const FlagSet& flags);
 
 }  // namespace pkg::cmdline

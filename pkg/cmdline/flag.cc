@@ -176,6 +176,27 @@ Error FlagSet::SetAnnotation(std::string_view name, std::string_view key, std::v
   return nullptr;
 }
 
+Error FlagSet::MarkSecret(std::string_view name) {
+  Flag* f = Lookup(name);
+  if (!f) return Plain(fmt::format("flag {} does not exist", pkg::strutil::Quote(name)));
+  f->secret = true;
+  return nullptr;
+}
+
+std::string ShownValue(const Flag& flag, const std::string& value) {
+  if (flag.secret) return std::string(kHiddenValue);
+  if (flag.mask_value) return flag.mask_value(value);
+  return value;
+}
+
+std::string HideSecretIn(std::string text, std::string_view secret) {
+  if (secret.empty()) return text;
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kHiddenValue.size())) {
+    text.replace(at, secret.size(), kHiddenValue);
+  }
+  return text;
+}
+
 Error FlagSet::Set(std::string_view name, const std::string& value) {
   Flag* f = Lookup(name);
   if (!f) return Plain(fmt::format("no such flag -{}", name));
@@ -185,8 +206,9 @@ Error FlagSet::Set(std::string_view name, const std::string& value) {
 Error FlagSet::SetParsed(Flag* flag, const std::string& value) {
   if (!set_values_) return nullptr;
   if (Error err = flag->value->Set(value)) {
-    return Plain(fmt::format("invalid argument {} for {} flag: {}", pkg::strutil::Quote(value),
-                             pkg::strutil::Quote(FlagDisplayName(*flag)), err->Text()));
+    std::string cause = flag->secret ? HideSecretIn(err->Text(), value) : err->Text();
+    return Plain(fmt::format("invalid argument {} for {} flag: {}", pkg::strutil::Quote(ShownValue(*flag, value)),
+                             pkg::strutil::Quote(FlagDisplayName(*flag)), cause));
   }
   flag->changed = true;
   if (!flag->deprecated.empty() && deprecation_output) {
@@ -281,6 +303,60 @@ Error FlagSet::ParseShort(const std::string& s, std::vector<std::string>& rest) 
     shorthands = remaining;
   }
   return nullptr;
+}
+
+std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args, std::vector<size_t>* plain) const {
+  std::vector<std::string> out = args;
+  auto needs_value = [](const Flag* f) { return f && f->no_opt_def_val.empty(); };
+  auto shown = [](const Flag* f, const std::string& value) { return f ? ShownValue(*f, value) : value; };
+  for (size_t i = 0; i < out.size(); ++i) {
+    const std::string& s = args[i];
+    if (s.size() < 2 || s[0] != '-') {
+      if (plain) plain->push_back(i);
+      if (!interspersed) {
+        for (size_t j = i + 1; plain && j < out.size(); ++j) plain->push_back(j);
+        break;
+      }
+      continue;
+    }
+    if (s == "--") {
+      for (size_t j = i + 1; plain && j < out.size(); ++j) plain->push_back(j);
+      break;
+    }
+    // "-token v" fails to parse, yet its value is what the user meant as
+    // the secret.
+    bool single_dash_long = s[1] != '-' && [&] {
+      const Flag* f = Lookup(s.substr(1, s.find('=') - 1));
+      return f && f->name.size() > 1 && (f->secret || f->mask_value);
+    }();
+    if (s[1] == '-' || single_dash_long) {
+      std::string name = s.substr(single_dash_long ? 1 : 2);
+      auto eq = name.find('=');
+      if (eq != std::string::npos) {
+        const Flag* f = Lookup(name.substr(0, eq));
+        out[i] = s.substr(0, s.size() - name.size() + eq + 1) + shown(f, name.substr(eq + 1));
+      } else if (const Flag* f = Lookup(name); needs_value(f) && i + 1 < out.size()) {
+        ++i;
+        out[i] = shown(f, args[i]);
+      }
+      continue;
+    }
+    // A run of shorthands: the first that takes a value takes the rest of
+    // the word ("-Pv", "-P=v") or the next word.
+    for (size_t c = 1; c < s.size(); ++c) {
+      const Flag* f = ShorthandLookup(s.substr(c, 1));
+      if (!needs_value(f)) continue;
+      if (c + 1 < s.size()) {
+        size_t start = s[c + 1] == '=' ? c + 2 : c + 1;
+        out[i] = s.substr(0, start) + shown(f, s.substr(start));
+      } else if (i + 1 < out.size()) {
+        ++i;
+        out[i] = shown(f, args[i]);
+      }
+      break;
+    }
+  }
+  return out;
 }
 
 Error FlagSet::Parse(const std::vector<std::string>& args) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,7 +50,22 @@ struct Flag {
   std::string shorthand_deprecated;
   bool hidden = false;
   std::map<std::string, std::vector<std::string>> annotations;
+  // A secret value: logs and error messages show "*** hidden ***" instead.
+  bool secret = false;
+  // Masks the secret parts of a value whose other parts may be shown (a
+  // key=value spec with a password property); unset shows the value as given.
+  std::function<std::string(const std::string& value)> mask_value;
 };
+
+// What stands in logs and messages for a secret.
+inline constexpr std::string_view kHiddenValue = "*** hidden ***";
+
+// The value as logs and error messages may show it.
+std::string ShownValue(const Flag& flag, const std::string& value);
+
+// The text with every occurrence of the secret replaced by kHiddenValue (for
+// a parser's message that quotes what it was given).
+std::string HideSecretIn(std::string text, std::string_view secret);
 
 using FlagPtr = std::shared_ptr<Flag>;
 
@@ -100,6 +116,8 @@ class FlagSet {
   Error MarkDeprecated(std::string_view name, std::string_view message);
   Error MarkShorthandDeprecated(std::string_view name, std::string_view message);
   Error SetAnnotation(std::string_view name, std::string_view key, std::vector<std::string> values);
+  // Declares the flag's value a secret (see Flag::secret).
+  Error MarkSecret(std::string_view name);
 
   // Sets a flag as the command line would (marks it changed).
   Error Set(std::string_view name, const std::string& value);
@@ -117,6 +135,11 @@ class FlagSet {
   // end the scan.
   std::vector<std::string> PlainWords(const std::vector<std::string>& args) const;
   const std::vector<std::string>& Args() const { return args_; }
+  // The words with the value of every secret flag of the set masked, in
+  // whichever form it is written ("--password v", "--password=v", "-P v",
+  // "-Pv", "-P=v"). Nothing is parsed or set; undefined flags stay as they
+  // are. `plain`, when given, receives the positions of the plain words.
+  std::vector<std::string> MaskArgs(const std::vector<std::string>& args, std::vector<size_t>* plain = nullptr) const;
   // The number of plain words before "--", or -1 when there was none.
   int ArgsLenAtDash() const { return args_len_at_dash_; }
 

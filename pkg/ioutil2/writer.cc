@@ -10,6 +10,11 @@
 
 namespace pkg::ioutil2 {
 
+fendral::errors::Error WriteSecret(Writer& out, std::string_view data, std::string_view placeholder) {
+  if (auto* secret = dynamic_cast<SecretWriter*>(&out)) return secret->WriteSecret(data, placeholder);
+  return out.Write(data);
+}
+
 namespace {
 
 fendral::errors::Error ErrnoError(std::string_view op, const std::string& name, int err) {

@@ -35,6 +35,9 @@ class SecretWriter {
   virtual fendral::errors::Error WriteSecret(std::string_view data, std::string_view placeholder) = 0;
 };
 
+// WriteSecret when `out` is a SecretWriter, else a plain Write of the data.
+fendral::errors::Error WriteSecret(Writer& out, std::string_view data, std::string_view placeholder);
+
 class Reader {
  public:
   virtual ~Reader() = default;

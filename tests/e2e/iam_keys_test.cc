@@ -235,6 +235,29 @@ TEST_F(IamKeysTest, AWriteFailureAfterCreateNamesTheNewKey) {
   EXPECT_TRUE(Contains(r.err, "file '" + sub + "/k.json' write fail")) << r.err;
 }
 
+// A printed message reaches the trace log as the payload log masks it:
+// the sensitive public key is left out there, not on standard output.
+TEST_F(IamKeysTest, PrintedMessageIsMaskedInTheTraceLog) {
+  PutKey("k1", "sa1", iam::Key::RSA_2048);
+  const std::vector<std::vector<std::string>> commands = {
+      {"key", "get", "k1", "--full"},
+      {"key", "get", "k1", "--full", "--format", "json"},
+      {"key", "list", "--service-account-id", "sa1", "--format", "json"},  // a list of messages
+  };
+  for (auto args : commands) {
+    SCOPED_TRACE(args.back());
+    std::filesystem::remove(dir_ + "/trace.log");
+    args.insert(args.end(), {"--trace-log", dir_ + "/trace.log"});
+    auto r = RunCase(*cloud_, {.args = Iam(args)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "PUB-k1")) << r.out;
+    const std::string log = TraceLog();
+    EXPECT_TRUE(Contains(log, "out> ")) << log;
+    EXPECT_TRUE(Contains(log, "sa1")) << "the rest of the message is logged: " << log;
+    EXPECT_FALSE(Contains(log, "PUB-k1")) << log;
+  }
+}
+
 TEST_F(IamKeysTest, GetListAndDelete) {
   PutKey("k1", "sa1", iam::Key::RSA_2048);
   PutKey("k2", "sa1", iam::Key::RSA_4096);

@@ -39,6 +39,31 @@ TEST(TraceLogTest, NamedByCommandWordsOnlyAndTeed) {
   EXPECT_NE(log.find("err> ERROR: unknown command \"extra-value\" for \"oru version\"\n"), std::string::npos) << log;
 }
 
+// With ORU_CLI_DEBUG the command line is logged, every secret hidden.
+TEST(TraceLogTest, LoggedCommandLineHidesSecrets) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string logged;
+  } cases[] = {
+      {{"--token", "tok-1", "version"}, R"(["oru","--token","*** hidden ***","version"])"},
+      {{"version", "--token=tok-1"}, R"(["oru","version","--token=*** hidden ***"])"},
+      {{"config", "set", "token", "tok-1"}, R"(["oru","config","set","token","*** hidden ***"])"},
+      {{"config", "set", "folder-id", "folder-1"}, R"(["oru","config","set","folder-id","folder-1"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    std::string home = MakeTempDir();
+    auto r = RunOru(c.args, {.env = {{"ORU_CLI_DEBUG", "1"}}, .home = home});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string dir = home + "/.config/zarvok-cloud/logs";
+    auto names = DirEntries(dir);
+    ASSERT_EQ(names.size(), 1u);
+    std::string log = Read(dir + "/" + names[0]);
+    EXPECT_NE(log.find("Command line args\t{\"args\": " + c.logged + "}"), std::string::npos) << log;
+    EXPECT_EQ(log.find("tok-1"), std::string::npos) << log;
+  }
+}
+
 // Runs `oru version` without HOME, in a mount namespace whose password
 // database gives the account the home `account_home` (empty: none at all).
 RunResult RunWithoutHomeVariable(const std::string& account_home, const std::string& tmp) {

@@ -25,6 +25,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/framework/masked_args.h"
 #include "cli/pkg/framework/request_id.h"
 #include "cli/pkg/mdserver/metadata_checker.h"
 #include "cli/pkg/public/cmd.h"
@@ -96,23 +97,13 @@ std::string CurrentTime() {
   return fmt::format("{}{}{} {} {}", base, frac.empty() ? "" : ".", frac, zone, abbr);
 }
 
-// The command line with the values of --token hidden.
+// The command line with the values of every secret flag and argument of the
+// run's commands hidden.
 std::vector<std::string> MaskedArgs(const std::vector<std::string>& args) {
+  auto root = public_::CMD();
+  root->flag_binder = framework::BindGlobalFlags;
   std::vector<std::string> out = {buildtype::GetParams().BinName};
-  bool hide_next = false;
-  for (const auto& a : args) {
-    if (hide_next) {
-      out.push_back("*** hidden ***");
-      hide_next = false;
-    } else if (a == "--token" || a == "-token") {
-      out.push_back(a);
-      hide_next = true;
-    } else if (a.rfind("--token=", 0) == 0 || a.rfind("-token=", 0) == 0) {
-      out.push_back(a.substr(0, a.find('=') + 1) + "*** hidden ***");
-    } else {
-      out.push_back(a);
-    }
-  }
+  for (auto& word : framework::MaskedCommandLine(*root, args)) out.push_back(std::move(word));
   return out;
 }
 

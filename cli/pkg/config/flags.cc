@@ -12,6 +12,7 @@ void BindFlags(Config& c, pkg::cmdline::FlagSet& flags, bool all) {
                "Set the name of the folder to use (will be resolved to id).");
   flags.String(&c.Endpoint, "endpoint", "", c.Endpoint, "Set the Rudud API endpoint (host:port).");
   flags.String(&c.Token, "token", "", c.Token, "Set the OAuth token to use.");
+  (void)flags.MarkSecret("token");
   flags.String(&c.ImpersonateServiceAccountID, "impersonate-service-account-id", "", c.ImpersonateServiceAccountID,
                "Set the ID of the service account to impersonate.");
   flags.Bool(&c.NoBrowser, "no-browser", "", c.NoBrowser, "Disable opening browser for authentication.");

@@ -10,6 +10,11 @@ KeyValueFlagSetValue::KeyValueFlagSetValue(std::shared_ptr<KeyValueCallback> cal
 }
 
 Error KeyValueFlagSetValue::Set(const std::string& text) {
+  if (flag_ && flag_->secret) {
+    std::vector<std::string> names;
+    fs_->VisitAll([&names](const keyvalue::Flag& f) { names.push_back(f.name); });
+    for (const auto& name : names) (void)fs_->MarkSecret(name);
+  }
   Error err = fs_->Parse(text);
   fs_ = std::make_shared<keyvalue::FlagSet>();
   callback_->FlagsParsed();
@@ -29,7 +34,12 @@ void KeyValueFlagSetVar(pkg::cmdline::FlagSet& fs, std::shared_ptr<KeyValueCallb
                         std::string_view usage) {
   auto value = std::make_shared<KeyValueFlagSetValue>(std::move(callback));
   std::string help = std::string(usage) + "\nPossible property names:\n" + value->FlagSet().Usage();
-  fs.Var(std::move(value), name, "", help);
+  bool secrets = value->FlagSet().HasSecrets();
+  pkg::cmdline::Flag* flag = fs.Var(value, name, "", help);
+  value->flag_ = flag;
+  if (secrets) {
+    flag->mask_value = [value](const std::string& spec) { return value->FlagSet().MaskSecrets(spec); };
+  }
 }
 
 }  // namespace cli::flags

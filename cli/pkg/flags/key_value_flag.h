@@ -54,8 +54,14 @@ class KeyValueFlagSetValue : public pkg::cmdline::FlagValue {
   std::vector<KeyValueKey> Keys() const;
 
  private:
+  friend void KeyValueFlagSetVar(pkg::cmdline::FlagSet&, std::shared_ptr<KeyValueCallback>, std::string_view,
+                                 std::string_view);
+
   std::shared_ptr<KeyValueCallback> callback_;
   std::shared_ptr<keyvalue::FlagSet> fs_;
+  // The flag this value is bound to: when it is secret as a whole, every
+  // property is.
+  const pkg::cmdline::Flag* flag_ = nullptr;
 };
 
 // Registers the spec flag under `name`; its help is the usage, then

@@ -74,5 +74,62 @@ TEST(KeyValueFlagTest, HelpAndKeys) {
   EXPECT_EQ(keys, (std::vector<std::string>{"size:int64", "type:string", "boot:bool:hidden", "colour:string"}));
 }
 
+// A value the parser rejects is quoted in the error; a secret one never is.
+TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
+  struct Login {
+    std::string user;
+    int64_t pin = 0;
+    int64_t port = 0;
+  };
+  auto bind = [](Login& l, keyvalue::FlagSet& kv) {
+    kv.StringVar(&l.user, "user", "", "");
+    kv.Int64Var(&l.pin, "pin", 0, "");
+    kv.Int64Var(&l.port, "port", 0, "");
+    ASSERT_EQ(kv.MarkSecret("pin"), nullptr);
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--pin", "12ab"},
+       "invalid argument \"*** hidden ***\" for \"-p, --pin\" flag: strconv.ParseInt: parsing \"*** hidden ***\": "
+       "invalid syntax"},
+      {{"-p12ab"},
+       "invalid argument \"*** hidden ***\" for \"-p, --pin\" flag: strconv.ParseInt: parsing \"*** hidden ***\": "
+       "invalid syntax"},
+      {{"--login", "user=u,pin=12ab"},
+       "invalid argument \"user=u,pin=*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" "
+       "for \"pin\" property: strconv.ParseInt: parsing \"*** hidden ***\": invalid syntax"},
+      {{"--whole=user=u,pin=12ab"},
+       "invalid argument \"*** hidden ***\" for \"--whole\" flag: invalid argument \"*** hidden ***\" for \"pin\" "
+       "property: strconv.ParseInt: parsing \"*** hidden ***\": invalid syntax"},
+      // A wholly secret spec hides every property's value.
+      {{"--whole", "port=x1"},
+       "invalid argument \"*** hidden ***\" for \"--whole\" flag: invalid argument \"*** hidden ***\" for \"port\" "
+       "property: strconv.ParseInt: parsing \"*** hidden ***\": invalid syntax"},
+      // Other values are quoted as given.
+      {{"--login", "port=x1"},
+       "invalid argument \"port=x1\" for \"--login\" flag: invalid argument \"x1\" for \"port\" property: "
+       "strconv.ParseInt: parsing \"x1\": invalid syntax"},
+      {{"--login", "user=u,pin=1,bad"}, "invalid argument \"user=u,pin=*** hidden ***,bad\" for \"--login\" flag: "
+                                          "unknown property 'bad'"},
+      {{"--retry", "12ab"},
+       "invalid argument \"12ab\" for \"--retry\" flag: strconv.ParseInt: parsing \"12ab\": invalid syntax"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    pkg::cmdline::FlagSet fs("test");
+    int64_t pin = 0, retry = 0;
+    fs.Int64(&pin, "pin", "p", 0, "")->secret = true;
+    fs.Int64(&retry, "retry", "", 0, "");
+    KeyValueFlagSetVar(fs, std::make_shared<KeyValueSpecs<Login>>(bind), "login", "");
+    KeyValueFlagSetVar(fs, std::make_shared<KeyValueSpecs<Login>>(bind), "whole", "");
+    ASSERT_EQ(fs.MarkSecret("whole"), nullptr);
+    fendral::errors::Error err = fs.Parse(c.args);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(err->Text(), c.error);
+  }
+}
+
 }  // namespace
 }  // namespace cli::flags

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "api/pkg/log/field.h"
 #include "api/pkg/log/logger.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/logutil/hide_message.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/dependency/dependency.h"
 #include "cli/pkg/encoder/encoder.h"
@@ -97,13 +99,50 @@ std::string CalledName(pkg::cmdline::Command& node, const Args& process_args) {
   return name;
 }
 
+// The value with the sensitive fields of its messages masked, as the payload
+// log masks them; nothing when it has none.
+std::optional<encoder::Value> MaskedForLog(const encoder::Value& value) {
+  if (auto rewrite = value.pre_encode()) {
+    // What is printed is known only once the format is: mask the rewritten value.
+    encoder::Value masked = value;
+    masked.WithPreEncode([rewrite](const std::string& format) {
+      auto [f, v] = rewrite(format);
+      auto m = MaskedForLog(v);
+      return std::pair<std::string, encoder::Value>(f, m ? std::move(*m) : std::move(v));
+    });
+    return masked;
+  }
+  auto masked = [](const encoder::MessagePtr& m) -> encoder::MessagePtr {
+    return m ? encoder::MessagePtr(pkg::logutil::HideSensitiveValues(m.get())) : m;
+  };
+  if (value.kind() == encoder::Value::Kind::kMessage && value.message() &&
+      pkg::logutil::HasSensitive(value.message()->GetDescriptor())) {
+    return encoder::Value::Of(masked(value.message()));
+  }
+  if (value.kind() == encoder::Value::Kind::kMessageList && value.element() &&
+      pkg::logutil::HasSensitive(value.element())) {
+    std::vector<encoder::MessagePtr> items;
+    for (const auto& m : value.messages()) items.push_back(masked(m));
+    return encoder::Value::List(value.element(), std::move(items));
+  }
+  return std::nullopt;
+}
+
 Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
   auto bytes = deps.Encode(ctx, value);
   if (!bytes.ok()) {
     return fendral::errors::WithMessage(bytes.error(), "result encode failed", {api::log::String("type", value.type())});
   }
-  auto* secret = value.secret() ? dynamic_cast<pkg::ioutil2::SecretWriter*>(&deps.Stdout()) : nullptr;
-  if (Error err = secret ? secret->WriteSecret(*bytes, "*** hidden ***") : deps.Stdout().Write(*bytes)) {
+  // Standard output gets the result as asked for; the trace log gets its
+  // masked rendering, or nothing of a secret.
+  std::optional<std::string> logged;
+  if (value.secret()) {
+    logged = std::string(pkg::cmdline::kHiddenValue);
+  } else if (auto masked = MaskedForLog(value)) {
+    auto masked_bytes = deps.Encode(ctx, *masked);
+    logged = masked_bytes.ok() ? *masked_bytes : std::string(pkg::cmdline::kHiddenValue);
+  }
+  if (Error err = logged ? pkg::ioutil2::WriteSecret(deps.Stdout(), *bytes, *logged) : deps.Stdout().Write(*bytes)) {
     return fendral::errors::WithMessage(err, "output write failed", {api::log::String("type", value.type())});
   }
   if (value.need_newline()) {

@@ -38,6 +38,9 @@ class BindRunner {
 using RunFunc = std::function<Result<encoder::Value>(const Context& ctx, Deps& deps, const Args& args)>;
 using FlagBinder = std::function<void(pkg::cmdline::FlagSet& flags)>;
 using FlagCompletionRegistrar = std::function<void(pkg::cmdline::Command& node, Deps& deps)>;
+// Replaces the secret ones among a command's positional arguments by
+// "*** hidden ***" (for the logged command line).
+using ArgsMasker = std::function<void(Args& positional)>;
 // A hook around the run function; `cmd` is the executing command, null for
 // a node that has none (the help command).
 using RunHook = std::function<Error(const Context& ctx, Command* cmd, const Args& args)>;
@@ -54,6 +57,7 @@ using RunHook = std::function<Error(const Context& ctx, Command* cmd, const Args
 //   skip_update_check: no update check for this command and those below.
 //   flag_binder: binds flags into the node's persistent set (inherited below).
 //   register_flag_completion: registers flag value completions.
+//   mask_args: hides secret positional arguments in the logged command line.
 //   suggest_for, bash_completion_function, version: root-level extras.
 //   persistent_pre_run, persistent_post_run: hooks for this command and below.
 //   deps: the run's dependencies; set on the root, copied down by the conversion.
@@ -73,6 +77,7 @@ struct Command {
   bool skip_update_check = false;
   FlagBinder flag_binder;
   FlagCompletionRegistrar register_flag_completion;
+  ArgsMasker mask_args;
   std::vector<std::string> suggest_for;
   std::string bash_completion_function;
   RunHook persistent_pre_run;

@@ -1,5 +1,6 @@
 #include "cli/pkg/keyvalue/flag_set.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -128,6 +129,59 @@ Error FlagSet::MarkHidden(std::string_view name) {
   return nullptr;
 }
 
+Error FlagSet::MarkSecret(std::string_view name) {
+  Flag* f = Lookup(name);
+  if (!f) return Plain(fmt::format("flag {} does not exist", Quote(name)));
+  f->secret = true;
+  return nullptr;
+}
+
+bool FlagSet::HasSecrets() const {
+  for (const auto& f : flags_) {
+    if (f.secret) return true;
+  }
+  return false;
+}
+
+std::string MaskSecretProperties(std::string_view spec, const std::function<bool(std::string_view key)>& is_secret) {
+  std::string out;
+  int depth = 0;
+  size_t field = 0;  // where the current property starts in `spec`
+  bool masking = false;
+  auto trim = [](std::string_view v) {
+    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
+    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
+    return v;
+  };
+  for (size_t i = 0; i < spec.size(); ++i) {
+    char c = spec[i];
+    if (c == ',' && depth == 0) {
+      masking = false;
+      field = i + 1;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+    if (masking) continue;
+    out += c;
+    if (c == '=' && depth == 0 && spec.substr(field, i - field).find('=') == std::string_view::npos) {
+      if (is_secret(trim(spec.substr(field, i - field)))) {
+        out += pkg::cmdline::kHiddenValue;
+        masking = true;
+      }
+    }
+  }
+  return out;
+}
+
+std::string FlagSet::MaskSecrets(std::string_view spec) const {
+  return MaskSecretProperties(spec, [this](std::string_view key) {
+    const Flag* f = Lookup(key);
+    return f && f->secret;
+  });
+}
+
 void FlagSet::VisitAll(const std::function<void(const Flag&)>& fn) const {
   for (const auto& f : flags_) fn(f);
 }
@@ -158,7 +212,9 @@ Error FlagSet::Parse(std::string_view spec) {
     for (const auto& item : items) {
       if (item) {
         if (Error err = f->value->Set(*item)) {
-          return Plain(fmt::format("invalid argument {} for {} property: {}", Quote(*item), Quote(key), err->Text()));
+          std::string shown = f->secret ? std::string(pkg::cmdline::kHiddenValue) : *item;
+          std::string cause = f->secret ? pkg::cmdline::HideSecretIn(err->Text(), *item) : err->Text();
+          return Plain(fmt::format("invalid argument {} for {} property: {}", Quote(shown), Quote(key), cause));
         }
       } else if (auto* no_value = dynamic_cast<NoValue*>(f->value.get())) {
         if (Error err = no_value->SetNoValue()) {

@@ -32,7 +32,13 @@ struct Flag {
   bool changed = false;    // the spec named it and every value was accepted
   bool hidden = false;     // left out of the usage lines
   bool required = false;   // Parse fails when the spec does not name it
+  bool secret = false;     // its value never reaches a log or an error message
 };
+
+// The spec as logs may show it: the value of each property whose key
+// `is_secret` accepts, up to the next comma outside brackets, is
+// "*** hidden ***". Serves every key=value flag ("--labels a=1,b=2" too).
+std::string MaskSecretProperties(std::string_view spec, const std::function<bool(std::string_view key)>& is_secret);
 
 // It also serves as a binding target of the shared flag binders (SetVar,
 // SetStringVar) and as a flag set of the group rules (Changed).
@@ -66,6 +72,9 @@ class FlagSet : public flags::SetVar, public flags::SetStringVar, public flags::
   bool Changed(std::string_view name) const override;
   fendral::errors::Error MarkRequired(std::string_view name);
   fendral::errors::Error MarkHidden(std::string_view name);
+  // Declares the property's value a secret.
+  fendral::errors::Error MarkSecret(std::string_view name);
+  bool HasSecrets() const;
   // Every property in declaration order, hidden ones included.
   void VisitAll(const std::function<void(const Flag&)>& fn) const;
 
@@ -77,6 +86,9 @@ class FlagSet : public flags::SetVar, public flags::SetStringVar, public flags::
 
   // Reads one spec into the properties. What was set before a failure stays set.
   fendral::errors::Error Parse(std::string_view spec);
+  // The spec as logs may show it: the value of each secret property, up to
+  // the next comma outside brackets, is "*** hidden ***".
+  std::string MaskSecrets(std::string_view spec) const;
   // One line per visible property: name, tab, usage, notes, line feed.
   std::string Usage() const;
 

@@ -21,7 +21,9 @@ Result<std::string> CheckPassword(const ConfigPasswordFlag& config, std::string 
 
 Result<std::string> Generate(const ConfigPasswordFlag& config, const PasswordIO& io) {
   std::string password = config.Generate();
-  ORU_RETURN_IF_ERROR(io.out->Write(fmt::format("Password: {}\n", password)));
+  // The user sees the password; the trace log does not.
+  ORU_RETURN_IF_ERROR(pkg::ioutil2::WriteSecret(*io.out, fmt::format("Password: {}\n", password),
+                                                fmt::format("Password: {}\n", pkg::cmdline::kHiddenValue)));
   return password;
 }
 
@@ -31,7 +33,8 @@ void CreateCmdWithPassword::BindFlags(pkg::cmdline::FlagSet& fs, ConfigPasswordF
   config_ = std::move(config);
   fs_ = &fs;
   fs.String(&password_, config_.FlagPassword, "", "",
-            fmt::format("Password for entity. Usage of --{} is more secure", config_.FlagReadPassword));
+            fmt::format("Password for entity. Usage of --{} is more secure", config_.FlagReadPassword))
+      ->secret = true;
   fs.Bool(&read_password_, config_.FlagReadPassword, "", false, "Read password for entity from input");
   fs.Bool(&generate_password_, config_.FlagGeneratePassword, "", false, "Generate random password");
 }
@@ -55,7 +58,8 @@ void AddPasswordCmd::BindFlags(pkg::cmdline::FlagSet& fs, ConfigPasswordFlag con
   fs_ = &fs;
   fs.String(&password_, config_.FlagPassword, "", "",
             "New password for entity. It is not secure to specify password in command line. To avoid it you "
-            "can omit this flag and enter password when prompted.");
+            "can omit this flag and enter password when prompted.")
+      ->secret = true;
   fs.Bool(&generate_password_, config_.FlagGeneratePassword, "", false, "Generate random password");
 }
 

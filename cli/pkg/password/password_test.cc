@@ -50,6 +50,26 @@ TEST(CreateCmdWithPasswordTest, Flags) {
   EXPECT_EQ(run.fs.Lookup("password")->usage, "Password for entity. Usage of --read-password is more secure");
   EXPECT_EQ(run.fs.Lookup("read-password")->usage, "Read password for entity from input");
   EXPECT_EQ(run.fs.Lookup("generate-password")->usage, "Generate random password");
+  EXPECT_TRUE(run.fs.Lookup("password")->secret);
+}
+
+// Where the output keeps a copy (the trace log), the copy of a generated
+// password is the placeholder.
+TEST(CreateCmdWithPasswordTest, GeneratedPasswordIsASecret) {
+  struct Recorder : pkg::ioutil2::Writer, pkg::ioutil2::SecretWriter {
+    std::string shown, kept;
+    fendral::errors::Error Write(std::string_view data) override { return WriteSecret(data, data); }
+    fendral::errors::Error WriteSecret(std::string_view data, std::string_view placeholder) override {
+      shown += data;
+      kept += placeholder;
+      return nullptr;
+    }
+  } out;
+  CommandLine<CreateCmdWithPassword> run({"--generate-password"}, "");
+  run.io.out = &out;
+  ASSERT_TRUE(run.Resolve().ok());
+  EXPECT_EQ(out.shown, "Password: Generated-Passw0rd\n");
+  EXPECT_EQ(out.kept, "Password: *** hidden ***\n");
 }
 
 TEST(CreateCmdWithPasswordTest, Resolve) {
@@ -101,6 +121,7 @@ TEST(CreateCmdWithPasswordTest, ReadsTheTerminalWhenThereIsOne) {
 TEST(AddPasswordCmdTest, FlagsAndResolve) {
   CommandLine<AddPasswordCmd> bound({}, "");
   EXPECT_EQ(bound.fs.Lookup("read-password"), nullptr);
+  EXPECT_TRUE(bound.fs.Lookup("password")->secret);
   EXPECT_EQ(bound.fs.Lookup("password")->usage,
             "New password for entity. It is not secure to specify password in command line. To avoid it you can "
             "omit this flag and enter password when prompted.");

@@ -3,7 +3,11 @@
 // it reads and every update-mask path it may send.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/framework/masked_args.h"
 #include "cli/pkg/public/cmd.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
@@ -26,6 +30,32 @@ TEST(CommandTreeSelfCheck, EveryTableMatchesTheSchemas) {
     return all;
   }();
   EXPECT_GT(updates, 0u) << "the update commands declare their masks";
+}
+
+// The logged command line of every command binds that command's flags on
+// their own and still hides the global secret.
+TEST(CommandTreeSelfCheck, EveryCommandLineIsMasked) {
+  auto root = CMD();
+  root->flag_binder = framework::BindGlobalFlags;
+  std::vector<framework::Args> paths;
+  std::function<void(const framework::Command&, framework::Args)> walk = [&](const framework::Command& cmd,
+                                                                           framework::Args path) {
+    for (const auto& child : cmd.sub_commands) {
+      if (child.unreleased) continue;
+      framework::Args p = path;
+      p.push_back(child.Name());
+      paths.push_back(p);
+      walk(child, p);
+    }
+  };
+  walk(*root, {});
+  ASSERT_FALSE(paths.empty());
+  for (framework::Args args : paths) {
+    args.insert(args.end(), {"--token", "tok-1"});
+    framework::Args want = args;
+    want.back() = "*** hidden ***";
+    EXPECT_EQ(framework::MaskedCommandLine(*root, args), want);
+  }
 }
 
 // Tables are made when first printed; making them all proves each was

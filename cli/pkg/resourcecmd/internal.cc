@@ -1,5 +1,6 @@
 #include "cli/pkg/resourcecmd/internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/keyvalue/flag_set.h"
 
 namespace cli::resourcecmd::internal {
 
@@ -297,6 +299,14 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case FieldType::kDuration:
         flags::DurationVar(fs, flags::MessageSlot::Of(&s->duration), row.flag, nullptr, row.usage);
         break;
+    }
+    pkg::cmdline::Flag* flag = fs.Lookup(row.flag);
+    if (row.secret) flag->secret = true;
+    if (!row.secret_keys.empty()) {
+      flag->mask_value = [keys = row.secret_keys](const std::string& value) {
+        return keyvalue::MaskSecretProperties(
+            value, [&keys](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
+      };
     }
     slots_.push_back(std::move(slot));
   }

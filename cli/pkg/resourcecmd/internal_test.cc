@@ -35,6 +35,17 @@ TEST(ResourceCmdFieldRows, AFlagNotGivenLeavesItsOneofAlone) {
   }
 }
 
+// A secret row's value, and a secret key's in a map row, never reach the
+// logged command line.
+TEST(ResourceCmdFieldRows, SecretRowsAreMasked) {
+  FieldValues rows({{.flag = "description", .secret = true},
+                    {.flag = "labels", .type = FieldType::kStringMap, .secret_keys = {"pin"}}});
+  pkg::cmdline::FlagSet fs;
+  rows.BindFlags(fs, "zarvok.cloud.resourcemanager.v1.FolderService.Update");
+  EXPECT_EQ(fs.MaskArgs({"--description=d-1", "--labels", "a=1,pin=2,b=3"}),
+            (std::vector<std::string>{"--description=*** hidden ***", "--labels", "a=1,pin=*** hidden ***,b=3"}));
+}
+
 // Plain fields are set whether given or not (an update's mask decides); a
 // field inside a message is set only when given, so no empty parent appears.
 TEST(ResourceCmdFieldRows, PlainFieldsAlwaysNestedOnlyWhenGiven) {

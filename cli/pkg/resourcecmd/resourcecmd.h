@@ -75,6 +75,8 @@ enum class FieldType {
 //     name with "-" as "_".
 //   mask: the update-mask path; empty: the field path.
 //   def: the default of a string or integer flag ("" for none).
+//   secret: the value never reaches a log or an error message.
+//   secret_keys: for a string map, the keys whose values are secrets.
 struct Field {
   std::string flag;
   FieldType type = FieldType::kString;
@@ -82,6 +84,8 @@ struct Field {
   std::string path;
   std::string mask;
   std::string def;
+  bool secret = false;
+  std::vector<std::string> secret_keys;
 };
 
 // An object of another kind named by a flag pair (--<kind>-id and

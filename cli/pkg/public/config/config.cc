@@ -130,6 +130,15 @@ Result<encoder::Value> Set(const framework::Context&, framework::Deps& deps, con
   return cmd.Set(args.at(0), args.at(1));
 }
 
+namespace {
+
+// "token VALUE": the value is hidden in the logged command line.
+void MaskSecretValue(framework::Args& args) {
+  if (args.size() >= 2 && IsSecretProperty(args[0])) args[1] = std::string(pkg::cmdline::kHiddenValue);
+}
+
+}  // namespace
+
 Result<encoder::Value> Unset(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) {
   framework::Args with_value = args;
   with_value.push_back("");
@@ -164,6 +173,7 @@ framework::Command CMD() {
                   .example = SetExample(bin),
                   .args = pkg::cmdline::ExactArgs(2),
                   .run = Set,
+                  .mask_args = MaskSecretValue,
               },
               framework::Command{
                   .use = "unset <PROPERTY> [Global Flags...]",

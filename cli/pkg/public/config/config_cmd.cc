@@ -61,6 +61,14 @@ Error SetProperty(cfg::Config& c, const std::string& property, const std::string
 
 }  // namespace
 
+bool IsSecretProperty(const std::string& property) {
+  cfg::Config scratch;
+  pkg::cmdline::FlagSet flags("config");
+  cfg::BindAllFlags(scratch, flags);
+  const pkg::cmdline::Flag* flag = flags.Lookup(property);
+  return flag && flag->secret;
+}
+
 ConfigCmd::ConfigCmd(cfg::Loader loader, cfg::Profiles profiles, std::string name)
     : loader_(std::move(loader)), profiles_(std::move(profiles)), name_(std::move(name)) {
   config_ = profiles_.Conf(name_);
@@ -94,7 +102,7 @@ Result<encoder::Value> ConfigCmd::Get(framework::Deps& deps, const std::string& 
   if (!flag) return clierrors::New(fmt::format("unknown config field '{}'", property));
   std::string text = flag->value->String();
   if (text.empty()) return encoder::Value();
-  if (property == "token") {
+  if (flag->secret) {
     ORU_RETURN_IF_ERROR(WriteSecretText(deps.Stdout(), text + "\n"));
   } else {
     ORU_RETURN_IF_ERROR(deps.Stdout().Write(text + "\n"));

@@ -12,6 +12,9 @@
 
 namespace cli::public_::config {
 
+// Whether the property's value is a secret (the token).
+bool IsSecretProperty(const std::string& property);
+
 class ConfigCmd {
  public:
   // Loads the profiles file and selects the profile: --profile, else the

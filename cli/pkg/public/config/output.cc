@@ -3,8 +3,7 @@
 namespace cli::public_::config {
 
 fendral::errors::Error WriteSecretText(pkg::ioutil2::Writer& out, std::string_view text) {
-  if (auto* secret = dynamic_cast<pkg::ioutil2::SecretWriter*>(&out)) return secret->WriteSecret(text, "*** hidden ***\n");
-  return out.Write(text);
+  return pkg::ioutil2::WriteSecret(out, text, "*** hidden ***\n");
 }
 
 }  // namespace cli::public_::config

@@ -1,0 +1,117 @@
+#include "cli/pkg/framework/masked_args.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/pkg/flags/key_value_flag.h"
+
+namespace cli::framework {
+namespace {
+
+struct User {
+  std::string name;
+  std::string password;
+};
+
+// db user create: a secret flag with a shorthand, a key=value flag with one
+// secret property and one wholly secret key=value flag.
+class UserCreate : public BindRunner {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs.String(&password_, "password", "P", "", "")->secret = true;
+    fs.String(&name_, "name", "n", "", "");
+    fs.Bool(&dry_run_, "dry-run", "d", false, "");
+    auto bind = [](User& u, keyvalue::FlagSet& kv) {
+      kv.StringVar(&u.name, "name", "", "");
+      kv.StringVar(&u.password, "password", "", "");
+      (void)kv.MarkSecret("password");
+    };
+    flags::KeyValueFlagSetVar(fs, std::make_shared<flags::KeyValueSpecs<User>>(bind), "user", "");
+    flags::KeyValueFlagSetVar(fs, std::make_shared<flags::KeyValueSpecs<User>>(bind), "connection", "");
+    (void)fs.MarkSecret("connection");
+  }
+  Result<encoder::Value> Run(const Context&, Deps&, const Args&) override { return encoder::Value(); }
+
+ private:
+  std::string password_, name_;
+  bool dry_run_ = false;
+};
+
+struct Tree {
+  bool sibling_bound = false;
+  Command root;
+
+  Tree() {
+    root = Command{
+        .use = "oru",
+        .sub_commands =
+            {
+                Command{.use = "db",
+                        .sub_commands = {Command{.use = "user",
+                                                 .sub_commands = {Command{
+                                                     .use = "create",
+                                                     .bind_runner = std::make_shared<UserCreate>(),
+                                                 }}}}},
+                Command{.use = "other",
+                        .flag_binder = [this](pkg::cmdline::FlagSet&) { sibling_bound = true; }},
+                Command{.use = "set",
+                        .mask_args =
+                            [](Args& a) {
+                              if (a.size() == 2 && a[0] == "token") a[1] = "*** hidden ***";
+                            }},
+            },
+        .flag_binder =
+            [this](pkg::cmdline::FlagSet& fs) {
+              fs.String(&token_, "token", "", "", "")->secret = true;
+              fs.String(&format_, "format", "", "", "");
+            },
+    };
+  }
+
+ private:
+  std::string token_, format_;
+};
+
+TEST(MaskedCommandLineTest, HidesSecretsInEveryForm) {
+  const std::string H = "*** hidden ***";
+  struct Case {
+    const char* what;
+    Args args;
+    Args want;
+  } cases[] = {
+      {"global flag, next word", {"--token", "t-1", "db"}, {"--token", H, "db"}},
+      {"global flag after =", {"db", "--token=t-1"}, {"db", "--token=" + H}},
+      {"single dash long name", {"-token", "t-1", "db"}, {"-token", H, "db"}},
+      {"long flag of the command", {"db", "user", "create", "--password", "pw", "--name", "n"},
+       {"db", "user", "create", "--password", H, "--name", "n"}},
+      {"after =", {"db", "user", "create", "--password=pw=x"}, {"db", "user", "create", "--password=" + H}},
+      {"shorthand, next word", {"db", "user", "create", "-P", "pw"}, {"db", "user", "create", "-P", H}},
+      {"shorthand, joined", {"db", "user", "create", "-Ppw"}, {"db", "user", "create", "-P" + H}},
+      {"shorthand with =", {"db", "user", "create", "-P=pw"}, {"db", "user", "create", "-P=" + H}},
+      {"behind a switch", {"db", "user", "create", "-dPpw"}, {"db", "user", "create", "-dP" + H}},
+      {"flag before its command", {"db", "--password", "pw", "user", "create"},
+       {"db", "--password", H, "user", "create"}},
+      {"other values stay", {"db", "user", "create", "-n", "pw", "--format", "json", "pw"},
+       {"db", "user", "create", "-n", "pw", "--format", "json", "pw"}},
+      {"secret property up to the next comma outside brackets",
+       {"db", "user", "create", "--user", "name=u, password = p,1,name=[a,b]"},
+       {"db", "user", "create", "--user", "name=u, password =" + H + ",1,name=[a,b]"}},
+      {"secret property in brackets", {"db", "user", "create", "--user=password=[p,q],name=u"},
+       {"db", "user", "create", "--user=password=" + H + ",name=u"}},
+      {"a key named after the secret is no secret", {"db", "user", "create", "--user", "name=password=x"},
+       {"db", "user", "create", "--user", "name=password=x"}},
+      {"secret key=value flag whole", {"db", "user", "create", "--connection", "name=u,host=h"},
+       {"db", "user", "create", "--connection", H}},
+      {"secret positional argument", {"set", "--format", "json", "token", "t-1"},
+       {"set", "--format", "json", "token", H}},
+      {"other positional arguments", {"set", "format", "json"}, {"set", "format", "json"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree;
+    EXPECT_EQ(MaskedCommandLine(tree.root, c.args), c.want);
+    EXPECT_FALSE(tree.sibling_bound) << "only the commands on the run's path bind their flags";
+  }
+}
+
+}  // namespace
+}  // namespace cli::framework
