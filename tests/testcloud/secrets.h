@@ -18,7 +18,7 @@ struct Secret {
 
 // Values shorter than this are too likely to occur in ordinary text to be
 // looked for, and are not recorded.
-inline constexpr size_t kMinSecretLength = 6;
+inline constexpr size_t kMinSecretLength = 5;
 
 // Records a secret (process-wide, thread-safe); a value recorded twice is kept once.
 void AddSecret(const std::string& kind, const std::string& value);
