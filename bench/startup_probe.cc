@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 0;
-  const google::protobuf::Descriptor* d = api::protoregistry::FindMessageTypeByName(argv[1]);
+  const google::protobuf::Descriptor* d = pkg::protoregistry::FindMessageTypeByName(argv[1]);
   if (d == nullptr) {
     std::fprintf(stderr, "unknown message %s\n", argv[1]);
     return 1;

@@ -1,7 +1,7 @@
 # The schema pipeline: every .proto under proto/ is compiled once by protoc into
 # ${CMAKE_BINARY_DIR}/genproto, stripped of its start-up registration, and
 # linked as object files together with a generated full-name index (see
-# api/pkg/protoregistry). Target for the program: oru_protos.
+# pkg/protoregistry). Target for the program: oru_protos.
 #
 #   oru_add_proto_library(<name>
 #     ROOTS <dir>...          every .proto below each root is compiled; the root

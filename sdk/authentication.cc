@@ -3,9 +3,9 @@
 #include <google/protobuf/util/time_util.h>
 
 #include "api/pkg/log/logger.h"
-#include "cli/pkg/flags/duration.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/timeutil/duration.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace sdk {
@@ -56,7 +56,7 @@ Result<std::string> IamTokenMiddleware::GetIAMToken(const Context& ctx, bool ser
   auto left = state.expires_at - now_();
   if (left > std::chrono::system_clock::duration::zero()) {
     Log()->Debug("IAM Token Cached. Expires in: " +
-                 cli::flags::FormatDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(left).count()) + ". ");
+                 pkg::timeutil::FormatDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(left).count()) + ". ");
     return state.token;
   }
   if (!state.token.empty()) {

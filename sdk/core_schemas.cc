@@ -10,7 +10,7 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/timestamp.pb.h>
 
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace sdk {
 
@@ -109,7 +109,7 @@ const gp::DescriptorPool& BuiltinCorePool() { return GetBuiltin().pool; }
 gp::MessageFactory* BuiltinCoreFactory() { return &GetBuiltin().factory; }
 
 CoreMethod FindCoreMethod(std::string_view path) {
-  if (const auto* m = api::protoregistry::FindMethodByName(path)) {
+  if (const auto* m = pkg::protoregistry::FindMethodByName(path)) {
     return {m, gp::MessageFactory::generated_factory()};
   }
   std::string name(path.substr(1));

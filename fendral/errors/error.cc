@@ -1,10 +1,8 @@
 #include "fendral/errors/error.h"
 
-#include "pkg/grpcstatus/status.h"
-
 namespace fendral::errors {
 
-std::optional<pkg::grpcstatus::Status> ErrorValue::GRPCStatus() const { return std::nullopt; }
+std::optional<Status> ErrorValue::GRPCStatus() const { return std::nullopt; }
 
 Error Plain(std::string text) { return std::make_shared<PlainError>(std::move(text)); }
 

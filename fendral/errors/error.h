@@ -11,9 +11,7 @@
 #include <string>
 #include <utility>
 
-namespace pkg::grpcstatus {
-struct Status;
-}
+#include "fendral/errors/status.h"
 
 namespace fendral::errors {
 
@@ -37,7 +35,7 @@ class ErrorValue {
   // Whether the error has a status accessor, and what it yields (nullopt when
   // the accessor yields no status).
   virtual bool HasStatusAccessor() const { return false; }
-  virtual std::optional<pkg::grpcstatus::Status> GRPCStatus() const;
+  virtual std::optional<Status> GRPCStatus() const;
 };
 
 // A plain error with a fixed text.

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "pkg/grpcstatus/status.h"
-
 namespace fendral::errors {
 namespace {
 
@@ -23,12 +21,6 @@ TEST(ResultTest, PropagatesTheFirstError) {
   auto r = Quarter(6);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error()->Text(), "odd");
-}
-
-TEST(StatusErrorTest, TextNamesTheCode) {
-  auto err = pkg::grpcstatus::Error(pkg::grpcstatus::Code::kNotFound, "no folder");
-  EXPECT_EQ(err->Text(), "rpc error: code = NotFound desc = no folder");
-  EXPECT_EQ(pkg::grpcstatus::Error(pkg::grpcstatus::Code::kOk, ""), nullptr);
 }
 
 }  // namespace

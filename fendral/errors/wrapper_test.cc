@@ -8,7 +8,6 @@
 
 #include "fendral/errors/multi.h"
 #include "fendral/errors/stack.h"
-#include "pkg/grpcstatus/status.h"
 
 namespace fendral::errors {
 namespace {
@@ -43,8 +42,14 @@ TEST(WrapperTest, NestedWrappersJoinMessagesAndPutInnerFieldsFirst) {
 
 TEST(WrapperTest, WithMessageOfNoErrorIsNoError) { EXPECT_EQ(WithMessage(nullptr, "m", {String("k", "v")}), nullptr); }
 
+// An error kind of another package, as wrappers meet it.
+class Foreign : public ErrorValue {
+ public:
+  std::string Text() const override { return "rpc error: code = NotFound desc = gone"; }
+};
+
 TEST(WrapperTest, UnwrapStopsAtForeignErrorsAndByPredicate) {
-  Error status = pkg::grpcstatus::Error(pkg::grpcstatus::Code::kNotFound, "gone");
+  Error status = std::make_shared<Foreign>();
   Error wrapped = WithMessage(WithMessage(status, "m1"), "m2");
   EXPECT_EQ(UnwrapAll(wrapped).cause, status);
   EXPECT_EQ(wrapped->Text(), "m2: m1: rpc error: code = NotFound desc = gone");
@@ -55,7 +60,7 @@ TEST(WrapperTest, UnwrapStopsAtForeignErrorsAndByPredicate) {
   EXPECT_EQ(u.cause->Text(), "m1: rpc error: code = NotFound desc = gone");
   // Unwrap and Is see through wrappers.
   EXPECT_TRUE(Is(wrapped, status));
-  EXPECT_NE(As<pkg::grpcstatus::StatusError>(wrapped), nullptr);
+  EXPECT_NE(As<Foreign>(wrapped), nullptr);
 }
 
 // A standard-unwrap-only error, to check Visit also follows Unwrap.

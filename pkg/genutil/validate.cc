@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <re2/re2.h>
 
 #include "oru/options.pb.h"
+#include "pkg/genutil/plan_cache.h"
 #include "pkg/genutil/rule.h"
 #include "zarvok/cloud/priv/validation.pb.h"
 #include "zarvok/cloud/validation.pb.h"
@@ -101,120 +99,92 @@ std::string StringOption(const google::protobuf::FieldOptions& o, const Public& 
   return s.empty() ? o.GetExtension(priv) : s;
 }
 
-class Planner {
- public:
-  static Planner& Instance() {
-    static Planner* planner = new Planner();
-    return *planner;
+std::unique_ptr<FieldPlan> ReadField(const FieldDescriptor* f) {
+  namespace pub = zarvok::cloud;
+  namespace priv = zarvok::cloud::priv;
+  const auto& o = f->options();
+  auto fp = std::make_unique<FieldPlan>();
+  fp->field = f;
+  const FieldDescriptor* target = f->is_map() ? f->message_type()->map_value() : f;
+  Rule::Unit unit = target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && IsDuration(target->message_type())
+                        ? Rule::Unit::kSeconds
+                        : Rule::Unit::kPlain;
+  fp->required = o.GetExtension(pub::required) || o.GetExtension(priv::required);
+  fp->value = Rule::Parse(StringOption(o, pub::value, priv::value), unit);
+  fp->size = Rule::Parse(StringOption(o, pub::size, priv::size), Rule::Unit::kPlain);
+  fp->length = Rule::Parse(StringOption(o, pub::length, priv::length), Rule::Unit::kPlain);
+  fp->bytes = Rule::Parse(StringOption(o, pub::bytes, priv::bytes), Rule::Unit::kPlain);
+  fp->pattern = CompilePattern(StringOption(o, pub::pattern, priv::pattern));
+  fp->unique = o.GetExtension(pub::unique) || o.GetExtension(priv::unique);
+  std::string key_length, key_pattern;
+  if (o.HasExtension(pub::map_key)) {
+    key_length = o.GetExtension(pub::map_key).length();
+    key_pattern = o.GetExtension(pub::map_key).pattern();
+  } else if (o.HasExtension(priv::map_key)) {
+    key_length = o.GetExtension(priv::map_key).length();
+    key_pattern = o.GetExtension(priv::map_key).pattern();
   }
+  fp->key_length = Rule::Parse(key_length, Rule::Unit::kPlain);
+  fp->key_pattern = CompilePattern(key_pattern);
+  fp->own_rules = fp->required || !fp->value.empty() || !fp->size.empty() || !fp->length.empty() ||
+                  !fp->bytes.empty() || !fp->pattern.empty() || fp->unique || !fp->key_length.empty() ||
+                  !fp->key_pattern.empty();
+  return fp;
+}
 
-  const MessagePlan& For(const Descriptor* d) {
-    {
-      std::shared_lock<std::shared_mutex> read(mu_);
-      auto it = plans_.find(d);
-      if (it != plans_.end()) return *it->second;
-    }
-    std::lock_guard<std::shared_mutex> lock(mu_);
-    std::vector<MessagePlan*> built;
-    const MessagePlan& plan = BuildLocked(d, built);
-    // Rules reached only through a cycle: propagate until nothing changes.
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (MessagePlan* p : built) {
-        if (p->has_rules) continue;
-        for (const FieldPlan* f : p->fields) {
-          if (f->nested && f->nested->has_rules) p->has_rules = changed = true;
-        }
-      }
-    }
-    return plan;
+void FillPlan(const Descriptor* d, MessagePlan& plan, const PlanCache<MessagePlan>::Nested& nested) {
+  plan.by_index.resize(d->field_count());
+  for (int i = 0; i < d->field_count(); ++i) {
+    plan.by_index[i] = ReadField(d->field(i));
+    plan.has_rules = plan.has_rules || plan.by_index[i]->own_rules;
   }
-
- private:
-  const MessagePlan& BuildLocked(const Descriptor* d, std::vector<MessagePlan*>& built) {
-    auto it = plans_.find(d);
-    if (it != plans_.end()) return *it->second;
-    auto owned = std::make_unique<MessagePlan>();
-    MessagePlan* plan = owned.get();
-    plans_.emplace(d, std::move(owned));
-    built.push_back(plan);
-
-    plan->by_index.resize(d->field_count());
-    for (int i = 0; i < d->field_count(); ++i) {
-      plan->by_index[i] = ReadField(d->field(i));
-      plan->has_rules = plan->has_rules || plan->by_index[i]->own_rules;
-    }
-    // Own rules are known before descending, so a cycle back here sees them.
-    for (int i = 0; i < d->field_count(); ++i) {
-      const FieldDescriptor* f = d->field(i);
-      const FieldDescriptor* target = f->is_map() ? f->message_type()->map_value() : f;
-      if (target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && !IsWellKnown(target->message_type())) {
-        plan->by_index[i]->nested = &BuildLocked(target->message_type(), built);
-        plan->has_rules = plan->has_rules || plan->by_index[i]->nested->has_rules;
-      }
-    }
-    for (int i = 0; i < d->field_count(); ++i) {
-      const FieldPlan* fp = plan->by_index[i].get();
-      if (d->field(i)->real_containing_oneof() == nullptr && (fp->own_rules || fp->nested)) {
-        plan->fields.push_back(fp);
-      }
-    }
-    for (int i = 0; i < d->real_oneof_decl_count(); ++i) {
-      const OneofDescriptor* o = d->oneof_decl(i);
-      OneofPlan op;
-      op.oneof = o;
-      op.exactly_one = o->options().GetExtension(zarvok::cloud::exactly_one) ||
-                       o->options().GetExtension(zarvok::cloud::priv::exactly_one) ||
-                       o->options().GetExtension(oru::exactly_one);
-      bool rules = op.exactly_one;
-      for (int j = 0; j < o->field_count(); ++j) {
-        op.option_names.push_back(o->field(j)->name());
-        const FieldPlan* fp = plan->by_index[o->field(j)->index()].get();
-        rules = rules || fp->own_rules || fp->nested;
-      }
-      plan->has_rules = plan->has_rules || op.exactly_one;
-      if (rules) plan->oneofs.push_back(std::move(op));
-    }
-    return *plan;
-  }
-
-  static std::unique_ptr<FieldPlan> ReadField(const FieldDescriptor* f) {
-    namespace pub = zarvok::cloud;
-    namespace priv = zarvok::cloud::priv;
-    const auto& o = f->options();
-    auto fp = std::make_unique<FieldPlan>();
-    fp->field = f;
+  // Own rules are known before descending, so a cycle back here sees them.
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* f = d->field(i);
     const FieldDescriptor* target = f->is_map() ? f->message_type()->map_value() : f;
-    Rule::Unit unit = target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && IsDuration(target->message_type())
-                          ? Rule::Unit::kSeconds
-                          : Rule::Unit::kPlain;
-    fp->required = o.GetExtension(pub::required) || o.GetExtension(priv::required);
-    fp->value = Rule::Parse(StringOption(o, pub::value, priv::value), unit);
-    fp->size = Rule::Parse(StringOption(o, pub::size, priv::size), Rule::Unit::kPlain);
-    fp->length = Rule::Parse(StringOption(o, pub::length, priv::length), Rule::Unit::kPlain);
-    fp->bytes = Rule::Parse(StringOption(o, pub::bytes, priv::bytes), Rule::Unit::kPlain);
-    fp->pattern = CompilePattern(StringOption(o, pub::pattern, priv::pattern));
-    fp->unique = o.GetExtension(pub::unique) || o.GetExtension(priv::unique);
-    std::string key_length, key_pattern;
-    if (o.HasExtension(pub::map_key)) {
-      key_length = o.GetExtension(pub::map_key).length();
-      key_pattern = o.GetExtension(pub::map_key).pattern();
-    } else if (o.HasExtension(priv::map_key)) {
-      key_length = o.GetExtension(priv::map_key).length();
-      key_pattern = o.GetExtension(priv::map_key).pattern();
+    if (target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && !IsWellKnown(target->message_type())) {
+      plan.by_index[i]->nested = &nested(target->message_type());
+      plan.has_rules = plan.has_rules || plan.by_index[i]->nested->has_rules;
     }
-    fp->key_length = Rule::Parse(key_length, Rule::Unit::kPlain);
-    fp->key_pattern = CompilePattern(key_pattern);
-    fp->own_rules = fp->required || !fp->value.empty() || !fp->size.empty() || !fp->length.empty() ||
-                    !fp->bytes.empty() || !fp->pattern.empty() || fp->unique || !fp->key_length.empty() ||
-                    !fp->key_pattern.empty();
-    return fp;
   }
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldPlan* fp = plan.by_index[i].get();
+    if (d->field(i)->real_containing_oneof() == nullptr && (fp->own_rules || fp->nested)) {
+      plan.fields.push_back(fp);
+    }
+  }
+  for (int i = 0; i < d->real_oneof_decl_count(); ++i) {
+    const OneofDescriptor* o = d->oneof_decl(i);
+    OneofPlan op;
+    op.oneof = o;
+    op.exactly_one = o->options().GetExtension(zarvok::cloud::exactly_one) ||
+                     o->options().GetExtension(zarvok::cloud::priv::exactly_one) ||
+                     o->options().GetExtension(oru::exactly_one);
+    bool rules = op.exactly_one;
+    for (int j = 0; j < o->field_count(); ++j) {
+      op.option_names.push_back(o->field(j)->name());
+      const FieldPlan* fp = plan.by_index[o->field(j)->index()].get();
+      rules = rules || fp->own_rules || fp->nested;
+    }
+    plan.has_rules = plan.has_rules || op.exactly_one;
+    if (rules) plan.oneofs.push_back(std::move(op));
+  }
+}
 
-  // Plans are made once per type and never change afterwards.
-  std::shared_mutex mu_;
-  std::unordered_map<const Descriptor*, std::unique_ptr<MessagePlan>> plans_;
-};
+// Rules reached only through a cycle: a plan takes them over from the plans
+// of the types it holds.
+bool SettlePlan(MessagePlan& plan) {
+  if (plan.has_rules) return false;
+  for (const FieldPlan* f : plan.fields) {
+    if (f->nested && f->nested->has_rules) return plan.has_rules = true;
+  }
+  return false;
+}
+
+PlanCache<MessagePlan>& Plans() {
+  static auto* cache = new PlanCache<MessagePlan>(FillPlan, SettlePlan);
+  return *cache;
+}
 
 // Characters as Unicode code points; each byte of an invalid sequence counts one.
 int64_t CodePoints(const std::string& s) {
@@ -244,7 +214,7 @@ class Checker {
   explicit Checker(Violations& v) : v_(v) {}
 
   void Message(const google::protobuf::Message& m, const MaskedField::Ptr& step) {
-    const MessagePlan& plan = Planner::Instance().For(m.GetDescriptor());
+    const MessagePlan& plan = Plans().For(m.GetDescriptor());
     if (!plan.has_rules) return;
     for (const FieldPlan* fp : plan.fields) {
       if (auto s = step->Field(fp->field->name())) Field(m, *fp, s);
@@ -496,6 +466,6 @@ fendral::errors::Error Validate(const google::protobuf::Message& message, std::s
   return violations.ValidationError();
 }
 
-bool HasRules(const google::protobuf::Descriptor* type) { return Planner::Instance().For(type).has_rules; }
+bool HasRules(const google::protobuf::Descriptor* type) { return Plans().For(type).has_rules; }
 
 }  // namespace pkg::genutil

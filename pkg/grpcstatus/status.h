@@ -8,41 +8,17 @@
 #include <utility>
 
 #include "fendral/errors/error.h"
+#include "fendral/errors/status.h"
 
 namespace pkg::grpcstatus {
 
-enum class Code : int {
-  kOk = 0,
-  kCanceled = 1,
-  kUnknown = 2,
-  kInvalidArgument = 3,
-  kDeadlineExceeded = 4,
-  kNotFound = 5,
-  kAlreadyExists = 6,
-  kPermissionDenied = 7,
-  kResourceExhausted = 8,
-  kFailedPrecondition = 9,
-  kAborted = 10,
-  kOutOfRange = 11,
-  kUnimplemented = 12,
-  kInternal = 13,
-  kUnavailable = 14,
-  kDataLoss = 15,
-  kUnauthenticated = 16,
-};
+// The status types live with the error base, which answers them.
+using Code = fendral::errors::StatusCode;
+using Status = fendral::errors::Status;
 
 // The code's name as gRPC writes it: "NotFound", "InvalidArgument", ...;
 // "Code(N)" for an unknown number.
 std::string CodeName(Code code);
-
-struct Status {
-  Code code = Code::kOk;
-  std::string message;
-  // The serialised google.rpc.Status details (packed Any values), if any.
-  std::string details;
-
-  bool ok() const { return code == Code::kOk; }
-};
 
 // An error carrying a status; its text is "rpc error: code = %s desc = %s".
 class StatusError : public fendral::errors::ErrorValue {

@@ -1,15 +1,13 @@
 #include "pkg/logutil/hide_message.h"
 
-#include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
 #include <vector>
 
-#include "api/pkg/protojson/printer.h"
-#include "api/pkg/protoregistry/registry.h"
 #include "fendral/errors/wrapper.h"
 #include "oru/options.pb.h"
+#include "pkg/genutil/plan_cache.h"
 #include "pkg/logutil/hide.h"
+#include "pkg/protojson/printer.h"
+#include "pkg/protoregistry/registry.h"
 #include "zarvok/cloud/priv/sensitive.pb.h"
 #include "zarvok/cloud/protoextensions/sensitive.pb.h"
 
@@ -87,76 +85,50 @@ struct MessagePlan {
   bool sensitive = false;
 };
 
-class Planner {
- public:
-  static Planner& Instance() {
-    static Planner* planner = new Planner();
-    return *planner;
-  }
-
-  const MessagePlan& For(const Descriptor* d) {
-    {
-      std::shared_lock<std::shared_mutex> read(mu_);
-      auto it = plans_.find(d);
-      if (it != plans_.end()) return *it->second;
-    }
-    std::lock_guard<std::shared_mutex> lock(mu_);
-    std::vector<MessagePlan*> built;
-    const MessagePlan& plan = BuildLocked(d, built);
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (MessagePlan* p : built) {
-        if (p->sensitive) continue;
-        for (const FieldPlan& f : p->fields) {
-          if (f.nested && f.nested->sensitive) p->sensitive = changed = true;
-        }
-      }
-    }
-    return plan;
-  }
-
- private:
-  const MessagePlan& BuildLocked(const Descriptor* d, std::vector<MessagePlan*>& built) {
-    auto it = plans_.find(d);
-    if (it != plans_.end()) return *it->second;
-    auto owned = std::make_unique<MessagePlan>();
-    MessagePlan* plan = owned.get();
-    plans_.emplace(d, std::move(owned));
-    built.push_back(plan);
-    for (int i = 0; i < d->field_count(); ++i) {
-      const FieldDescriptor* f = d->field(i);
-      const FieldDescriptor* target = f->is_map() ? f->message_type()->map_value() : f;
-      FieldPlan fp{f};
-      if (target->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
-        fp.mask = MaskOf(f);
-        if (fp.mask == oru::MASK_NONE) continue;
-      } else if (target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
-        const Descriptor* type = target->message_type();
-        if (type->full_name() == kAnyType) {
-          fp.any = true;
-        } else if (type->file()->package() == "google.protobuf") {
-          continue;
-        }
-      } else {
+void FillPlan(const Descriptor* d, MessagePlan& plan, const genutil::PlanCache<MessagePlan>::Nested& nested) {
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* f = d->field(i);
+    const FieldDescriptor* target = f->is_map() ? f->message_type()->map_value() : f;
+    FieldPlan fp{f};
+    if (target->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+      fp.mask = MaskOf(f);
+      if (fp.mask == oru::MASK_NONE) continue;
+    } else if (target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+      const Descriptor* type = target->message_type();
+      if (type->full_name() == kAnyType) {
+        fp.any = true;
+      } else if (type->file()->package() == "google.protobuf") {
         continue;
       }
-      plan->sensitive = plan->sensitive || fp.mask != oru::MASK_NONE || fp.any;
-      plan->fields.push_back(fp);
+    } else {
+      continue;
     }
-    // Own marks are known before descending, so a cycle back here sees them.
-    for (FieldPlan& fp : plan->fields) {
-      const FieldDescriptor* target = fp.field->is_map() ? fp.field->message_type()->map_value() : fp.field;
-      if (fp.any || target->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
-      fp.nested = &BuildLocked(target->message_type(), built);
-      plan->sensitive = plan->sensitive || fp.nested->sensitive;
-    }
-    return *plan;
+    plan.sensitive = plan.sensitive || fp.mask != oru::MASK_NONE || fp.any;
+    plan.fields.push_back(fp);
   }
+  // Own marks are known before descending, so a cycle back here sees them.
+  for (FieldPlan& fp : plan.fields) {
+    const FieldDescriptor* target = fp.field->is_map() ? fp.field->message_type()->map_value() : fp.field;
+    if (fp.any || target->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
+    fp.nested = &nested(target->message_type());
+    plan.sensitive = plan.sensitive || fp.nested->sensitive;
+  }
+}
 
-  // Plans are made once per type and never change afterwards.
-  std::shared_mutex mu_;
-  std::unordered_map<const Descriptor*, std::unique_ptr<MessagePlan>> plans_;
-};
+// Marks reached only through a cycle: a plan takes them over from the plans
+// of the types it holds.
+bool SettlePlan(MessagePlan& plan) {
+  if (plan.sensitive) return false;
+  for (const FieldPlan& f : plan.fields) {
+    if (f.nested && f.nested->sensitive) return plan.sensitive = true;
+  }
+  return false;
+}
+
+genutil::PlanCache<MessagePlan>& Plans() {
+  static auto* cache = new genutil::PlanCache<MessagePlan>(FillPlan, SettlePlan);
+  return *cache;
+}
 
 void MaskValue(const FieldPlan& fp, const FieldDescriptor* f, Message* m, int index) {
   const Reflection* r = m->GetReflection();
@@ -215,16 +187,16 @@ void Mask(const MessagePlan& plan, Message* m) {
 }
 
 const google::protobuf::Message* ResolveForLog(std::string_view full_name) {
-  return api::protoregistry::Prototype(full_name);
+  return pkg::protoregistry::Prototype(full_name);
 }
 
 }  // namespace
 
-bool HasSensitive(const Descriptor* type) { return Planner::Instance().For(type).sensitive; }
+bool HasSensitive(const Descriptor* type) { return Plans().For(type).sensitive; }
 
 bool HideSensitive(Message* message) {
   if (message == nullptr) return false;
-  const MessagePlan& plan = Planner::Instance().For(message->GetDescriptor());
+  const MessagePlan& plan = Plans().For(message->GetDescriptor());
   if (!plan.sensitive) return false;
   Mask(plan, message);
   return true;
@@ -240,7 +212,7 @@ void HideSensitiveAny(Message* any) {
   std::string url = r->GetString(*any, type_url);
   std::string_view name = url;
   if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const Message* prototype = api::protoregistry::Prototype(name);
+  const Message* prototype = pkg::protoregistry::Prototype(name);
   if (prototype == nullptr) return;
   std::unique_ptr<Message> inner(prototype->New());
   if (!inner->ParseFromString(r->GetString(*any, value))) return;
@@ -272,7 +244,7 @@ std::unique_ptr<Message> HideSensitiveValues(const Message* message) {
 }
 
 fendral::errors::Result<std::string> MarshalForLog(const Message& message) {
-  auto json = api::protojson::Marshal(message, {.use_proto_names = true, .resolver = ResolveForLog});
+  auto json = pkg::protojson::Marshal(message, {.use_proto_names = true, .resolver = ResolveForLog});
   if (!json.ok()) return fendral::errors::WithMessage(json.error(), "jsonpb marshal fail");
   return json;
 }

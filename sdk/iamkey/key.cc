@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 
-#include "api/pkg/protojson/json_text.h"
+#include "pkg/protojson/json_text.h"
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/time_util.h>
@@ -66,7 +66,7 @@ bool ValidUTF8(std::string_view s) {
   return true;
 }
 
-std::string JSONString(std::string_view s) { return api::protojson::QuoteGoJSON(s, true); }
+std::string JSONString(std::string_view s) { return pkg::protojson::QuoteGoJSON(s, true); }
 
 bool ValidTimestamp(const google::protobuf::Timestamp& ts) {
   return ts.seconds() >= TimeUtil::kTimestampMinSeconds && ts.seconds() <= TimeUtil::kTimestampMaxSeconds &&

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 #include "zarvok/cloud/operation/operation_service.oru.pb.h"
 
@@ -72,7 +72,7 @@ std::chrono::system_clock::time_point Operation::CreatedAt() const {
 Result<std::unique_ptr<google::protobuf::Message>> UnmarshalAny(const google::protobuf::Any& any) {
   if (any.type_url().empty() && any.value().empty()) return std::unique_ptr<google::protobuf::Message>();
   std::string name = any.type_url().substr(any.type_url().rfind('/') + 1);
-  const google::protobuf::Message* prototype = api::protoregistry::Prototype(name);
+  const google::protobuf::Message* prototype = pkg::protoregistry::Prototype(name);
   if (!prototype) return fendral::errors::Plain(fmt::format("proto: not found: message type {}", name));
   std::unique_ptr<google::protobuf::Message> msg(prototype->New());
   if (!msg->ParseFromString(any.value())) {

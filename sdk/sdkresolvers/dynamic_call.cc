@@ -6,7 +6,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 #include "sdk/gen/service_ids.h"
 #include "sdk/pkg/grpcclient/conn.h"
 #include "sdk/sdk.h"
@@ -28,7 +28,7 @@ const gp::FieldDescriptor* FieldOrDie(const gp::Message& m, std::string_view fie
 }
 
 std::unique_ptr<gp::Message> NewOf(const gp::Descriptor* type) {
-  const gp::Message* prototype = api::protoregistry::Prototype(type->full_name());
+  const gp::Message* prototype = pkg::protoregistry::Prototype(type->full_name());
   if (prototype == nullptr) Die("no message type " + type->full_name());
   return std::unique_ptr<gp::Message>(prototype->New());
 }

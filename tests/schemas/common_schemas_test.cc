@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "api/pkg/protoregistry/registry.h"
 #include "google/api/annotations.pb.h"
+#include "pkg/protoregistry/registry.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/api/tools/options.pb.h"
 #include "zarvok/cloud/priv/sensitive.pb.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace reg = api::protoregistry;
+namespace reg = pkg::protoregistry;
 
 TEST(CommonSchemas, EveryNameIsRegistered) {
   const std::vector<std::string> messages = {

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "api/pkg/protoregistry/registry.h"
 #include "google/api/annotations.pb.h"
 #include "pkg/genutil/masked_field.h"
 #include "pkg/genutil/validate.h"
 #include "pkg/logutil/hide_message.h"
+#include "pkg/protoregistry/registry.h"
 #include "sdk/sdk.h"
 #include "tests/support/cloud_sdk.h"
 #include "tests/testcloud/test_cloud.h"
@@ -31,7 +31,7 @@
 
 namespace {
 
-namespace reg = api::protoregistry;
+namespace reg = pkg::protoregistry;
 namespace iam = zarvok::cloud::iam::v1;
 namespace saml = zarvok::cloud::iam::v1::saml;
 using pkg::genutil::Mask;

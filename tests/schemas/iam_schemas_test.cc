@@ -14,7 +14,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 #include "google/api/annotations.pb.h"
 #include "pkg/genutil/masked_field.h"
 #include "pkg/genutil/validate.h"
@@ -35,7 +35,7 @@
 
 namespace {
 
-namespace reg = api::protoregistry;
+namespace reg = pkg::protoregistry;
 namespace iam = zarvok::cloud::iam::v1;
 namespace aws = zarvok::cloud::iam::v1::awscompatibility;
 namespace rm = zarvok::cloud::resourcemanager::v1;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 #include "google/api/annotations.pb.h"
 #include "pkg/genutil/masked_field.h"
 #include "pkg/genutil/validate.h"
@@ -35,7 +35,7 @@
 
 namespace {
 
-namespace reg = api::protoregistry;
+namespace reg = pkg::protoregistry;
 namespace om = zarvok::cloud::organizationmanager::v1;
 namespace saml = zarvok::cloud::organizationmanager::v1::saml;
 using pkg::genutil::Mask;

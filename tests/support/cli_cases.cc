@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/pkg/protojson/printer.h"
+#include "pkg/protojson/printer.h"
 
 namespace oru::testing {
 
@@ -32,7 +32,7 @@ std::vector<ExpectedCall> RecordedCalls(const tests::testcloud::TestCloud& cloud
     if (call.method.find("ApiEndpointService") != std::string::npos) continue;
     std::string json;
     if (!call.requests.empty()) {
-      auto text = api::protojson::Marshal(*call.requests[0], {.use_proto_names = true});
+      auto text = pkg::protojson::Marshal(*call.requests[0], {.use_proto_names = true});
       json = text.ok() ? *text : "<unprintable>";
     }
     out.push_back({call.method, json});

@@ -4,7 +4,7 @@
 
 #include <google/protobuf/empty.pb.h>
 
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 
@@ -44,8 +44,8 @@ std::vector<access::AccessBinding> AccessBindings::Get(const std::string& servic
 
 std::shared_ptr<AccessBindings> AccessBindings::Install(TestCloud& cloud) {
   auto table = std::make_shared<AccessBindings>();
-  for (std::string_view name : api::protoregistry::AllNames(api::protoregistry::Kind::kService)) {
-    const auto* service = api::protoregistry::FindServiceByName(name);
+  for (std::string_view name : pkg::protoregistry::AllNames(pkg::protoregistry::Kind::kService)) {
+    const auto* service = pkg::protoregistry::FindServiceByName(name);
     if (!service || !service->FindMethodByName("SetAccessBindings") || !service->FindMethodByName("UpdateAccessBindings") ||
         !service->FindMethodByName("ListAccessBindings")) {
       continue;

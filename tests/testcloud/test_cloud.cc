@@ -14,7 +14,7 @@
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/grpcpp.h>
 
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 #include "sdk/core_schemas.h"
 #include "tests/testcloud/certs.h"
 #include "tests/testcloud/resource_store.h"
@@ -264,7 +264,7 @@ void TestCloud::Put(const std::string& service, std::unique_ptr<gp::Message> res
 }
 
 const gp::MethodDescriptor* TestCloud::FindMethod(const std::string& path, gp::MessageFactory** factory) const {
-  if (const auto* m = api::protoregistry::FindMethodByName(path)) {
+  if (const auto* m = pkg::protoregistry::FindMethodByName(path)) {
     *factory = gp::MessageFactory::generated_factory();
     return m;
   }

@@ -4,11 +4,11 @@
 
 namespace api::log {
 
-Field Json(std::string key, nlohmann::json value) {
+Field Json(std::string key, nlohmann::ordered_json value) {
   Field f;
   f.key = std::move(key);
   f.type = FieldType::kJson;
-  f.json = std::make_shared<const nlohmann::json>(std::move(value));
+  f.json = std::make_shared<const nlohmann::ordered_json>(std::move(value));
   return f;
 }
 

@@ -26,7 +26,7 @@ enum class FieldType : uint8_t {
   kDuration,  // `integer` holds nanoseconds
   kTime,      // `integer` holds nanoseconds since the Unix epoch
   kError,     // the error's text; a missing error makes a kSkip field
-  kJson,      // any JSON value, written compactly
+  kJson,      // any JSON value, written compactly with its keys in their order
 };
 
 struct Field {
@@ -37,7 +37,7 @@ struct Field {
   double floating = 0;
   std::string string;
   fendral::errors::Error error;
-  std::shared_ptr<const nlohmann::json> json;
+  std::shared_ptr<const nlohmann::ordered_json> json;
 };
 
 using Fields = std::vector<Field>;
@@ -116,8 +116,9 @@ inline Field NamedError(std::string key, fendral::errors::Error err) {
 // An error under the key "error".
 inline Field Err(fendral::errors::Error err) { return NamedError("error", std::move(err)); }
 
-// Any JSON value (objects, lists, numbers...), written compactly.
-Field Json(std::string key, nlohmann::json value);
+// Any JSON value (objects, lists, numbers...), written compactly; an object's
+// keys in the order they were added (a plain nlohmann::json comes sorted).
+Field Json(std::string key, nlohmann::ordered_json value);
 // A list of strings, written as a JSON array.
 Field Strings(std::string key, const std::vector<std::string>& values);
 

@@ -15,6 +15,7 @@
 #include <google/protobuf/message.h>
 
 #include "fendral/errors/error.h"
+#include "pkg/grpcstatus/status.h"
 
 namespace api::pfmask {
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/pkg/flags/testing/test_schema.h"
+#include "api/pkg/pfmask/testing/test_schema.h"
 #include "pkg/grpcstatus/status.h"
 
 namespace api::pfmask {
 namespace {
 
-using cli::flags::testing::TestSchema;
+using api::pfmask::testing::TestSchema;
 
 std::string Check(const std::vector<std::string>& paths) {
   auto checker = NewUpdateMaskCheckerFactory(TestSchema::Get().Message("flagstest.UpdateClusterRequest"));

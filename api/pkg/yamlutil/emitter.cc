@@ -8,8 +8,8 @@
 #include <regex>
 #include <string>
 
-#include "api/pkg/protojson/utf8.h"
 #include "api/pkg/yamlutil/node.h"
+#include "pkg/protojson/utf8.h"
 
 #include "pkg/strutil/base64.h"
 
@@ -293,7 +293,7 @@ class Emitter {
     Bytes value = node.value();
     Node::Tag tag = node.tag();
     bool force_quoting = false;
-    if (!protojson::ValidUTF8(value)) {
+    if (!pkg::protojson::ValidUTF8(value)) {
       binary = pkg::strutil::Base64(value);
       value = binary;
       tag = Node::Tag::kBinary;
@@ -413,7 +413,7 @@ class Emitter {
       unsigned char c = At(value, i);
       if (!IsPrintable(value, i) || IsBOM(value, i) || IsBreak(value, i) || c == '"' || c == '\\') {
         int size;
-        int32_t v = protojson::DecodeRune(value, i, &size);
+        int32_t v = pkg::protojson::DecodeRune(value, i, &size);
         i += size;
         Put('\\');
         switch (v) {
@@ -534,7 +534,7 @@ bool IsBase60Float(std::string_view s) {
 Node Node::String(std::string_view s) {
   Node n;
   n.value_ = std::string(s);
-  if (!protojson::ValidUTF8(s)) return n;  // the emitter writes it as !!binary
+  if (!pkg::protojson::ValidUTF8(s)) return n;  // the emitter writes it as !!binary
   if (s.find('\n') != std::string_view::npos) {
     n.style_ = Style::kLiteral;
   } else if (ResolvePlain(s) != Tag::kStr || IsBase60Float(s) || IsOldBool(s)) {

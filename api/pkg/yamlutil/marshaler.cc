@@ -1,16 +1,16 @@
 #include "api/pkg/yamlutil/marshaler.h"
 
-#include "api/pkg/protojson/json_text.h"
+#include "pkg/protojson/json_text.h"
 
 namespace api::yamlutil {
 
-using api::protojson::JsonNode;
+using pkg::protojson::JsonNode;
 using fendral::errors::Result;
 
 namespace {
 
 Node StringNode(std::string_view raw) {
-  std::string s = protojson::UnquoteJsonString(raw);
+  std::string s = pkg::protojson::UnquoteJsonString(raw);
   bool multiline = s.find('\n') != std::string::npos;
   return Node::Scalar(std::move(s), Node::Tag::kStr, multiline ? Node::Style::kLiteral : Node::Style::kAny);
 }
@@ -45,7 +45,7 @@ Marshaler NewMarshaler(const std::vector<MarshalOption>& options) {
 }
 
 Result<Node> JSONToNode(std::string_view json) {
-  ORU_ASSIGN_OR_RETURN(JsonNode tree, protojson::ParseJson(json));
+  ORU_ASSIGN_OR_RETURN(JsonNode tree, pkg::protojson::ParseJson(json));
   return ToNode(tree);
 }
 

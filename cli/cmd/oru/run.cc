@@ -30,6 +30,7 @@
 #include "cli/pkg/mdserver/metadata_checker.h"
 #include "cli/pkg/public/cmd.h"
 #include "cli/pkg/version/version.h"
+#include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/fs.h"
 
 namespace cli::cmd::oru {
@@ -168,12 +169,25 @@ struct TraceLog {
   std::shared_ptr<pkg::fs::File> file;
 };
 
+// The trace-log file as the loggers write to it. Every line reaches the
+// system as it is written, so flushing the loggers has nothing left to do:
+// it does not make the run wait for the disk.
+class TraceLogTarget : public pkg::ioutil2::Writer {
+ public:
+  explicit TraceLogTarget(std::shared_ptr<pkg::fs::File> file) : file_(std::move(file)) {}
+  Error Write(std::string_view data) override { return file_->Write(data); }
+
+ private:
+  std::shared_ptr<pkg::fs::File> file_;
+};
+
 fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framework::GlobalParams& params) {
   auto lp = CreateLoggerParams(env, params);
   ORU_ASSIGN_OR_RETURN(std::shared_ptr<pkg::fs::File> file, api::cliutil::tracelogs::LogFile(lp, "oru"));
+  auto target = std::make_shared<TraceLogTarget>(file);
   auto debug_writer = std::make_shared<pkg::ioutil2::MultiWriter>(
-      std::vector<std::shared_ptr<pkg::ioutil2::Writer>>{env.Stderr, file});
-  auto logger = api::cliutil::tracelogs::NewLogger(lp, debug_writer, file);
+      std::vector<std::shared_ptr<pkg::ioutil2::Writer>>{env.Stderr, target});
+  auto logger = api::cliutil::tracelogs::NewLogger(lp, debug_writer, target);
   auto real_stderr = env.Stderr;
   env.Stdout = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("out> ", file), env.Stdout, real_stderr);
   env.Stderr = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("err> ", file), env.Stderr, real_stderr);
@@ -300,6 +314,7 @@ int MainRetCode(RunEnvironment& env) {
   std::signal(SIGPIPE, SIG_DFL);
   log::ReplaceGlobalLogger(log::NewNop());
   log::grpcbridge::Install();
+  pkg::crypto::InitOpenSSL();
   auto params = framework::NewGlobalParams(env.Args);
   if (!params.ok()) {
     (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
 
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/strconv.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
@@ -103,7 +103,7 @@ Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::Fi
   auto data = ReadAll(fs, filepath);
   if (!data.ok()) return cli::framework::clierrors::WithMessagef(data.error(), "request file '{}' read failed", filepath);
   ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data));
-  api::protoregistry::EnsureRegistered(request->GetDescriptor()->full_name());
+  pkg::protoregistry::EnsureRegistered(request->GetDescriptor()->full_name());
   auto status = google::protobuf::util::JsonStringToMessage(text, request);
   if (!status.ok()) return Plain(std::string(status.message()));
   return nullptr;

@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/crypto/openssl_init.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::components {
@@ -112,6 +113,7 @@ class Conn {
   }
 
   Error StartTLS(const std::string& host) {
+    pkg::crypto::InitOpenSSL();
     tls_ctx_ = SSL_CTX_new(TLS_client_method());
     if (!tls_ctx_) return TLSError("tls: setup failed");
     SSL_CTX_set_min_proto_version(tls_ctx_, TLS1_2_VERSION);

@@ -1,7 +1,5 @@
 #include "cli/pkg/components/update_checker.h"
 
-#include <openssl/crypto.h>
-
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -16,6 +14,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/version/version.h"
+#include "pkg/crypto/openssl_init.h"
 
 namespace cli::components {
 
@@ -60,9 +59,9 @@ framework::Error UpdateChecker::PreRun(const framework::Context& ctx, framework:
     skip_ = true;
     return nullptr;
   }
-  // The task may outlive the run: keep OpenSSL from tearing itself down at
-  // exit under its feet.
-  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+  // The task may outlive the run: OpenSSL must come up without its clean-up
+  // at exit, so that it is not torn down under the task's feet.
+  pkg::crypto::InitOpenSSL();
   res_ = std::make_shared<State>();
   start_ = std::chrono::steady_clock::now();
   auto logger = deps->Log();

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "api/pkg/protojson/json_text.h"
-#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/encoder/registry.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/protojson/json_text.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::encoder {
 
@@ -34,8 +34,8 @@ Error Wrapf(std::string context, Error cause) {
   return std::make_shared<WrappedError>(std::move(context), std::move(cause));
 }
 
-api::protojson::TypeResolver& Resolver() {
-  static auto* resolver = new api::protojson::TypeResolver(api::protoregistry::Prototype);
+pkg::protojson::TypeResolver& Resolver() {
+  static auto* resolver = new pkg::protojson::TypeResolver(pkg::protoregistry::Prototype);
   return *resolver;
 }
 
@@ -54,10 +54,10 @@ Error WriteGoJSON(const Json& j, std::string* out) {
         return fendral::errors::Plain("json: unsupported value: " +
                                       std::string(std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf")));
       }
-      *out += api::protojson::FormatGoJSONFloat(v, 64);
+      *out += pkg::protojson::FormatGoJSONFloat(v, 64);
       return nullptr;
     }
-    case Json::value_t::string: *out += api::protojson::QuoteGoJSON(j.get_ref<const std::string&>(), true); return nullptr;
+    case Json::value_t::string: *out += pkg::protojson::QuoteGoJSON(j.get_ref<const std::string&>(), true); return nullptr;
     case Json::value_t::binary: {
       const auto& bin = j.get_binary();
       *out += "\"" + pkg::strutil::Base64(std::string(bin.begin(), bin.end())) + "\"";
@@ -80,7 +80,7 @@ Error WriteGoJSON(const Json& j, std::string* out) {
       for (const auto& [key, value] : j.items()) {
         if (!first) *out += ",";
         first = false;
-        *out += api::protojson::QuoteGoJSON(key, true) + ":";
+        *out += pkg::protojson::QuoteGoJSON(key, true) + ":";
         ORU_RETURN_IF_ERROR(WriteGoJSON(value, out));
       }
       *out += "}";
@@ -92,11 +92,11 @@ Error WriteGoJSON(const Json& j, std::string* out) {
 
 }  // namespace
 
-void SetTypeResolver(api::protojson::TypeResolver resolver) { Resolver() = std::move(resolver); }
+void SetTypeResolver(pkg::protojson::TypeResolver resolver) { Resolver() = std::move(resolver); }
 
-const api::protojson::MarshalOptions& JSONEncoder::EnsureMarshaler() {
+const pkg::protojson::MarshalOptions& JSONEncoder::EnsureMarshaler() {
   if (!options_) {
-    options_ = api::protojson::MarshalOptions{.indent = "  ", .use_proto_names = !rest_, .resolver = Resolver()};
+    options_ = pkg::protojson::MarshalOptions{.indent = "  ", .use_proto_names = !rest_, .resolver = Resolver()};
   }
   return *options_;
 }
@@ -105,9 +105,9 @@ Result<std::string> JSONEncoder::Encode(const Value& value) {
   // A message: the protojson text re-laid out as encoding/json writes a raw
   // message (HTML characters escaped), two spaces per level.
   const auto message_json = [this](const google::protobuf::Message& m) -> Result<std::string> {
-    ORU_ASSIGN_OR_RETURN(std::string text, api::protojson::Marshal(m, EnsureMarshaler()));
-    ORU_ASSIGN_OR_RETURN(std::string compact, api::protojson::Compact(text, true));
-    return api::protojson::Indent(compact, "", "  ");
+    ORU_ASSIGN_OR_RETURN(std::string text, pkg::protojson::Marshal(m, EnsureMarshaler()));
+    ORU_ASSIGN_OR_RETURN(std::string compact, pkg::protojson::Compact(text, true));
+    return pkg::protojson::Indent(compact, "", "  ");
   };
   switch (value.kind()) {
     case Value::Kind::kMessageList: {
@@ -120,7 +120,7 @@ Result<std::string> JSONEncoder::Encode(const Value& value) {
         list += element;
       }
       list += "]";
-      Result<std::string> indented = api::protojson::Indent(list, "", "  ");
+      Result<std::string> indented = pkg::protojson::Indent(list, "", "  ");
       if (!indented.ok()) return fendral::errors::WithMessage(indented.error(), "indent fail");
       return *indented + "\n";
     }
@@ -129,11 +129,11 @@ Result<std::string> JSONEncoder::Encode(const Value& value) {
       return text + "\n";
     }
     case Value::Kind::kBytes:
-      return api::protojson::Indent("\"" + pkg::strutil::Base64(value.bytes()) + "\"", "", "  ");
+      return pkg::protojson::Indent("\"" + pkg::strutil::Base64(value.bytes()) + "\"", "", "  ");
     case Value::Kind::kPlain: {
       std::string compact;
       ORU_RETURN_IF_ERROR(WriteGoJSON(value.json(), &compact));
-      return api::protojson::Indent(compact, "", "  ");
+      return pkg::protojson::Indent(compact, "", "  ");
     }
     case Value::Kind::kNone: break;
   }

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "api/pkg/protojson/printer.h"
 #include "api/pkg/yamlutil/marshaler.h"
 #include "cli/pkg/encoder/value.h"
 #include "fendral/errors/error.h"
+#include "pkg/protojson/printer.h"
 
 namespace cli::encoder {
 
@@ -49,10 +49,10 @@ class JSONEncoder : public Encoder {
   fendral::errors::Result<std::string> Encode(const Value& value) override;
 
  private:
-  const api::protojson::MarshalOptions& EnsureMarshaler();
+  const pkg::protojson::MarshalOptions& EnsureMarshaler();
 
   bool rest_;
-  std::optional<api::protojson::MarshalOptions> options_;
+  std::optional<pkg::protojson::MarshalOptions> options_;
 };
 
 // YAML made from the JSON form with schema field names.
@@ -90,6 +90,6 @@ fendral::errors::Result<std::string> Encode(const Format& format, const Value& v
 
 // The resolver of the message types inside Any for every JSON encoder made
 // afterwards (every type compiled in, by default). Set once at start-up.
-void SetTypeResolver(api::protojson::TypeResolver resolver);
+void SetTypeResolver(pkg::protojson::TypeResolver resolver);
 
 }  // namespace cli::encoder

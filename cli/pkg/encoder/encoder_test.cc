@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "api/pkg/protojson/testing/test_schema.h"
-#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/encoder/registry.h"
+#include "pkg/protojson/testing/test_schema.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::encoder {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 class EncoderTest : public ::testing::Test {
  protected:
   EncoderTest() { SetTypeResolver(schema_.Resolver()); }
-  ~EncoderTest() override { SetTypeResolver(api::protoregistry::Prototype); }
+  ~EncoderTest() override { SetTypeResolver(pkg::protoregistry::Prototype); }
 
   std::string Out(const Format& format, const Value& value) {
     auto r = Encode(format, value);
@@ -26,7 +26,7 @@ class EncoderTest : public ::testing::Test {
     return Value::List(schema_.folder(), std::move(items));
   }
 
-  api::protojson::testing::TestSchema schema_;
+  pkg::protojson::testing::TestSchema schema_;
 };
 
 TEST_F(EncoderTest, EmptyMessage) {

@@ -20,9 +20,9 @@
 
 #include <google/protobuf/generated_enum_reflection.h>
 
-#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/registry.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::encoder {
 
@@ -109,7 +109,7 @@ void MustRegisterLazyTableEncoder(const std::string& row_full_name, TextEncoderR
 // command tree is built at no cost.
 template <class M>
 void MustRegisterTableEncoder(const std::vector<TableColumn<M>>& columns) {
-  const std::string name = api::protoregistry::FullNameOfClass(typeid(M));
+  const std::string name = pkg::protoregistry::FullNameOfClass(typeid(M));
   if (name.empty()) {
     MustRegisterTableEncoder(M::descriptor(), ToCellPrinters(columns));
     return;

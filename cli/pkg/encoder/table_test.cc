@@ -5,7 +5,7 @@
 #include <google/protobuf/type.pb.h>
 #include <gtest/gtest.h>
 
-#include "api/pkg/protojson/testing/test_schema.h"
+#include "pkg/protojson/testing/test_schema.h"
 
 namespace cli::encoder {
 namespace {
@@ -80,7 +80,7 @@ class NameTableTest : public ::testing::Test {
     return Render(registry, Value::List(schema_.folder(), std::move(items)));
   }
 
-  api::protojson::testing::TestSchema schema_;
+  pkg::protojson::testing::TestSchema schema_;
 };
 
 TEST_F(NameTableTest, Alignment) {

@@ -5,7 +5,7 @@
 
 #include <utf8proc.h>
 
-#include "api/pkg/protojson/utf8.h"
+#include "pkg/protojson/utf8.h"
 
 namespace cli::encoder {
 
@@ -49,7 +49,7 @@ int RuneWidth(std::string_view s) {
   int width = 0;
   for (size_t i = 0; i < s.size();) {
     int size;
-    int32_t cp = api::protojson::DecodeRune(s, i, &size);
+    int32_t cp = pkg::protojson::DecodeRune(s, i, &size);
     i += size;
     if (cp < 0) {
       width += 1;
@@ -79,11 +79,11 @@ std::string Title(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < trimmed.size();) {
     int size;
-    int32_t cp = api::protojson::DecodeRune(trimmed, i, &size);
+    int32_t cp = pkg::protojson::DecodeRune(trimmed, i, &size);
     if (cp < 0) {
       out.push_back(trimmed[i]);
     } else {
-      api::protojson::AppendRune(&out, utf8proc_toupper(cp));
+      pkg::protojson::AppendRune(&out, utf8proc_toupper(cp));
     }
     i += size;
   }

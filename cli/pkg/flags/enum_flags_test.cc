@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/pkg/flags/testing/test_schema.h"
+#include "api/pkg/pfmask/testing/test_schema.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 
 namespace cli::flags {
 namespace {
 
-using testing::TestSchema;
+using api::pfmask::testing::TestSchema;
 
 EnumTarget IntTarget(int* var, const char* enum_name) {
   return {TestSchema::Get().Enum(enum_name), [var] { return *var; }, [var](int n) { *var = n; }};

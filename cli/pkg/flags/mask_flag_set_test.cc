@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/pkg/flags/testing/test_schema.h"
+#include "api/pkg/pfmask/testing/test_schema.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/error.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
@@ -10,7 +10,7 @@
 namespace cli::flags {
 namespace {
 
-using testing::TestSchema;
+using api::pfmask::testing::TestSchema;
 
 class MaskFlagSetTest : public ::testing::Test {
  protected:

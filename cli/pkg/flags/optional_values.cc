@@ -7,7 +7,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/flags/clock_time.h"
-#include "cli/pkg/flags/duration.h"
+#include "pkg/timeutil/duration.h"
 #include "pkg/strutil/strconv.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/flag_values.h"
@@ -135,7 +135,7 @@ std::string DurationValue::String() const {
   __int128 total = static_cast<__int128>(GetInt(*m, "seconds")) * kNanosPerSecond + GetInt(*m, "nanos");
   if (total > INT64_MAX) total = INT64_MAX;
   if (total < INT64_MIN) total = INT64_MIN;
-  return FormatDuration(static_cast<int64_t>(total));
+  return pkg::timeutil::FormatDuration(static_cast<int64_t>(total));
 }
 
 Error DurationValue::Set(const std::string& text) {
@@ -143,7 +143,7 @@ Error DurationValue::Set(const std::string& text) {
     out_.Clear();
     return nullptr;
   }
-  ORU_ASSIGN_OR_RETURN(int64_t ns, ParseDuration(text));
+  ORU_ASSIGN_OR_RETURN(int64_t ns, pkg::timeutil::ParseDuration(text));
   SetSecondsNanos(out_.Replace(), ns);
   return nullptr;
 }
@@ -215,7 +215,7 @@ Error TimestampValue::Set(const std::string& raw) {
       rel.remove_suffix(4);
       ago = true;
     }
-    if (auto d = ParseDuration(TrimSpace(rel)); d.ok()) {
+    if (auto d = pkg::timeutil::ParseDuration(TrimSpace(rel)); d.ok()) {
       at = future_mode_ && !ago ? now + *d : now - *d;
     }
   }

@@ -5,15 +5,15 @@
 #include <google/protobuf/timestamp.pb.h>
 #include <google/protobuf/wrappers.pb.h>
 
+#include "api/pkg/pfmask/testing/test_schema.h"
 #include "cli/pkg/flags/clock_time.h"
-#include "cli/pkg/flags/testing/test_schema.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 
 namespace cli::flags {
 namespace {
 
 using google::protobuf::Message;
-using testing::TestSchema;
+using api::pfmask::testing::TestSchema;
 
 // Parses the words with a fresh flag set that `bind` fills.
 fendral::errors::Error ParseWith(const std::function<void(pkg::cmdline::FlagSet&)>& bind,

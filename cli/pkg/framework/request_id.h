@@ -6,6 +6,8 @@
 #include <string>
 
 #include "api/pkg/grpc/middleware/middleware.h"
+#include "pkg/grpcstatus/status.h"
+#include "sdk/pkg/grpcclient/call.h"
 
 namespace cli::framework {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "api/pkg/log/encoder.h"
 #include "api/pkg/log/logcore/logcore.h"
 #include "cli/pkg/framework/request_id.h"
@@ -176,6 +178,36 @@ TEST_F(CallChainTest, FailedCallLogsItsStatusCode) {
   FailFirst(100, grpc::StatusCode::NOT_FOUND);
   (void)Get(5);
   EXPECT_NE(log_->str().find(R"("status_code":"NOT_FOUND")"), std::string::npos) << log_->str();
+}
+
+// The entry keeps the record's key order and the payload its schema order,
+// not the alphabetical one.
+TEST_F(CallChainTest, PayloadEntriesKeepTheirKeyOrder) {
+  int calls = 0;
+  cloud_->SetHandler(kGet, [&calls](const RecordedCall&, Reply& reply) {
+    reply.header.emplace("x-request-id", "srv-1");
+    reply.trailer.emplace("x-trace", "tr-1");
+    if (++calls > 1) return grpc::Status(grpc::StatusCode::NOT_FOUND, "no such sample");
+    auto* out = reply.Add();
+    Sample sample;
+    sample.set_id("s1");
+    sample.set_name("first");
+    sample.set_colour(zarvok::cloud::sample::v1::RED);
+    out->CopyFrom(sample);
+    return grpc::Status::OK;
+  });
+  ASSERT_TRUE(Get(0).ok());
+  (void)Get(0);
+  std::string log = log_->str();
+  // The header holds what the cloud sends besides the test's own key.
+  std::regex success(R"(\{"response": \{"method":"/zarvok\.cloud\.sample\.v1\.SampleService/Get",)"
+                     R"("header":\{"x-request-id":\["srv-1"\][^}]*\},"trailer":\{"x-trace":\["tr-1"\]\},)"
+                     R"("payload":\{"id":"s1","name":"first","colour":"RED"\}\}\})");
+  std::regex failure(R"(\{"response": \{"method":"/zarvok\.cloud\.sample\.v1\.SampleService/Get",)"
+                     R"("header":\{"x-request-id":\["srv-1"\][^}]*\},"trailer":\{"x-trace":\["tr-1"\]\},"payload":\{\},)"
+                     R"("status_code":"NOT_FOUND","error":\{"code":5,"message":"no such sample"\}\}\})");
+  EXPECT_TRUE(std::regex_search(log, success)) << log;
+  EXPECT_TRUE(std::regex_search(log, failure)) << log;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/pkg/flags/duration.h"
+#include "pkg/timeutil/duration.h"
 #include "pkg/strutil/strconv.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
@@ -116,10 +116,10 @@ Error BytesBase64Value::Set(const std::string& text) {
   return nullptr;
 }
 
-std::string DurationValue::String() const { return flags::FormatDuration(p_->count()); }
+std::string DurationValue::String() const { return pkg::timeutil::FormatDuration(p_->count()); }
 
 Error DurationValue::Set(const std::string& text) {
-  ORU_ASSIGN_OR_RETURN(int64_t ns, flags::ParseDuration(text));
+  ORU_ASSIGN_OR_RETURN(int64_t ns, pkg::timeutil::ParseDuration(text));
   *p_ = std::chrono::nanoseconds(ns);
   return nullptr;
 }

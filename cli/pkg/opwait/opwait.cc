@@ -13,10 +13,10 @@
 
 #include <fmt/format.h>
 
-#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/progress.h"
+#include "pkg/protoregistry/registry.h"
 #include "sdk/operation/operation.h"
 #include "sdk/sdk.h"
 
@@ -134,7 +134,7 @@ Syncer Syncer::Named(std::string full_name) {
   Syncer s;
   if (full_name.empty()) return s;
   s.expected_resp_ = [name = std::move(full_name)]() -> const google::protobuf::Descriptor* {
-    const google::protobuf::Descriptor* d = api::protoregistry::FindMessageTypeByName(name);
+    const google::protobuf::Descriptor* d = pkg::protoregistry::FindMessageTypeByName(name);
     if (d == nullptr) {
       std::fprintf(stderr, "operation wait: no message type %s\n", name.c_str());
       std::abort();

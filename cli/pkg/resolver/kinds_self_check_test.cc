@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <google/protobuf/descriptor.h>
 
-#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "pkg/protoregistry/registry.h"
 #include "sdk/gen/service_ids.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -30,7 +30,7 @@ void NeedField(const gp::Descriptor* m, std::string_view name, gp::FieldDescript
 }
 
 const gp::MethodDescriptor* NeedMethod(std::string_view name, std::vector<std::string>& problems) {
-  const gp::MethodDescriptor* method = api::protoregistry::FindMethodByName(name);
+  const gp::MethodDescriptor* method = pkg::protoregistry::FindMethodByName(name);
   if (method == nullptr) {
     problems.push_back("no method " + std::string(name));
     return nullptr;

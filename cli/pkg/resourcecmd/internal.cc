@@ -7,7 +7,6 @@
 
 #include <google/protobuf/descriptor.h>
 
-#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/message_slot.h"
@@ -15,6 +14,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/flag_set.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::resourcecmd::internal {
 
@@ -54,13 +54,13 @@ const gp::FieldDescriptor* FieldAt(const gp::Descriptor* type, const std::string
 std::string MethodName(const Kind& kind, const std::string& method) { return kind.service + "." + method; }
 
 const gp::MethodDescriptor* MethodOrDie(const std::string& full_name) {
-  const gp::MethodDescriptor* m = api::protoregistry::FindMethodByName(full_name);
+  const gp::MethodDescriptor* m = pkg::protoregistry::FindMethodByName(full_name);
   if (m == nullptr) Die("no method " + full_name);
   return m;
 }
 
 Call::Call(std::string method_full_name) : method_(std::move(method_full_name)) {
-  const gp::Message* prototype = api::protoregistry::Prototype(MethodOrDie(method_)->input_type()->full_name());
+  const gp::Message* prototype = pkg::protoregistry::Prototype(MethodOrDie(method_)->input_type()->full_name());
   request_.reset(prototype->New());
 }
 

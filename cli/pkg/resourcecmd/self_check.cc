@@ -2,9 +2,9 @@
 // fills and every update-mask path it may send exist in the schemas.
 #include <google/protobuf/descriptor.h>
 
-#include "api/pkg/protoregistry/registry.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::resourcecmd {
 
@@ -89,7 +89,7 @@ std::vector<TreeUse> CollectUses(const framework::Command& root) {
 
 std::vector<std::string> CheckUse(const MethodUse& use) {
   std::vector<std::string> problems;
-  const gp::MethodDescriptor* method = api::protoregistry::FindMethodByName(use.method);
+  const gp::MethodDescriptor* method = pkg::protoregistry::FindMethodByName(use.method);
   if (method == nullptr) return {"no method " + use.method};
   for (const auto& f : use.request_fields) {
     if (!HasPath(method->input_type(), f)) problems.push_back(method->input_type()->full_name() + " has no field " + f);

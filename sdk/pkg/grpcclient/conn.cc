@@ -6,17 +6,12 @@
 
 #include "api/pkg/log/logger.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/crypto/openssl_init.h"
 #include "pkg/grpcstatus/status.h"
 #include "sdk/dial/proxy.h"
 #include "sdk/pkg/grpcclient/transport.h"
 
 namespace sdk::grpcclient {
-
-Metadata OutgoingMetadata(const Context& ctx) {
-  Metadata out;
-  for (const auto& [k, v] : ctx.OutgoingMetadata()) out[k].push_back(v);
-  return out;
-}
 
 DialOption WithUnaryInterceptor(UnaryInterceptor interceptor) {
   return [i = std::move(interceptor)](DialSettings& s) { s.unary = i; };
@@ -49,7 +44,7 @@ DialOption WithMaxReceiveMessageSize(int bytes) {
   return [bytes](DialSettings& s) { s.max_receive_message_size = bytes; };
 }
 
-Conn::Conn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings)
+ChannelConn::ChannelConn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings)
     : target_(std::move(target)), channel_(std::move(channel)), settings_(std::move(settings)) {
   if (settings_.unary) unary_.push_back(settings_.unary);
   for (auto& i : settings_.unary_chain) unary_.push_back(i);
@@ -57,7 +52,7 @@ Conn::Conn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSetti
   for (auto& i : settings_.stream_chain) stream_.push_back(i);
 }
 
-Error Conn::Invoke(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
+Error ChannelConn::Invoke(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
                    google::protobuf::Message* reply, const CallOptions& opts) const {
   // Each interceptor gets as `next` the rest of the chain, ending in the transport.
   std::function<Error(size_t, const Context&, const CallOptions&)> step =
@@ -72,8 +67,9 @@ Error Conn::Invoke(const Context& ctx, const std::string& method, const google::
   return step(0, ctx, opts);
 }
 
-Result<std::shared_ptr<ClientStream>> Conn::NewStream(const Context& ctx, const StreamDesc& desc,
-                                                      const std::string& method, const CallOptions& opts) const {
+Result<std::shared_ptr<ClientStream>> ChannelConn::NewStream(const Context& ctx, const StreamDesc& desc,
+                                                             const std::string& method,
+                                                             const CallOptions& opts) const {
   std::function<Result<std::shared_ptr<ClientStream>>(size_t, const Context&, const CallOptions&)> step =
       [&](size_t i, const Context& c, const CallOptions& o) -> Result<std::shared_ptr<ClientStream>> {
     if (i == stream_.size()) return StreamTransport(c, desc, *this, method, o);
@@ -84,7 +80,7 @@ Result<std::shared_ptr<ClientStream>> Conn::NewStream(const Context& ctx, const 
   return step(0, ctx, opts);
 }
 
-Error Conn::Close() {
+Error ChannelConn::Close() {
   // The channel's transports close when the last holder of the connection drops it.
   closed_ = true;
   return nullptr;
@@ -116,6 +112,7 @@ std::shared_ptr<grpc::ChannelCredentials> Credentials(const DialSettings& s) {
 Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<DialOption>& options) {
   DialSettings settings;
   for (const auto& option : options) option(settings);
+  pkg::crypto::InitOpenSSL();
 
   grpc::ChannelArguments args;
   if (!settings.user_agent.empty()) args.SetUserAgentPrefix(settings.user_agent);
@@ -143,7 +140,7 @@ Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<
   } else {
     log->Debug(fmt::format("Dialing {} without deadline", target));
   }
-  return std::make_shared<Conn>(target, std::move(channel), std::move(settings));
+  return std::make_shared<ChannelConn>(target, std::move(channel), std::move(settings));
 }
 
 }  // namespace sdk::grpcclient

@@ -52,24 +52,22 @@ DialOption WithProxyFromEnvironment();
 DialOption WithUserAgent(std::string user_agent);
 DialOption WithMaxReceiveMessageSize(int bytes);
 
-// Thread-safe. The interceptors may refer to their owner (the SDK's token
-// middleware does), so a connection must not outlive the SDK that dialled it.
-class Conn {
+// The connection that Dial makes. Thread-safe. The interceptors may refer to
+// their owner (the SDK's token middleware does), so a connection must not
+// outlive the SDK that dialled it.
+class ChannelConn final : public Conn {
  public:
-  Conn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings);
+  ChannelConn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings);
 
-  // A unary call through the interceptors; `reply` is filled on success.
   Error Invoke(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
-               google::protobuf::Message* reply, const CallOptions& opts) const;
-  // Opens a stream through the stream interceptors.
+               google::protobuf::Message* reply, const CallOptions& opts) const override;
   Result<std::shared_ptr<ClientStream>> NewStream(const Context& ctx, const StreamDesc& desc,
-                                                  const std::string& method, const CallOptions& opts) const;
-  // Closing twice is harmless; calls after Close fail with UNAVAILABLE.
-  Error Close();
+                                                  const std::string& method, const CallOptions& opts) const override;
+  Error Close() override;
 
-  const std::string& target() const { return target_; }
-  const std::shared_ptr<grpc::Channel>& channel() const { return channel_; }
-  bool closed() const { return closed_; }
+  const std::string& target() const override { return target_; }
+  const std::shared_ptr<grpc::Channel>& channel() const override { return channel_; }
+  bool closed() const override { return closed_; }
 
  private:
   std::atomic<bool> closed_{false};

@@ -15,7 +15,7 @@ TEST(ConnContextTest, SharedDialsFailuresAndShutdown) {
     ++dials;
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     if (fail) return fendral::errors::Plain("refused");
-    return std::make_shared<Conn>(address, nullptr, DialSettings{});
+    return std::make_shared<ChannelConn>(address, nullptr, DialSettings{});
   });
   auto ctx = Context::Background();
   std::vector<std::thread> threads;

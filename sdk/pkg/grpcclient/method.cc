@@ -2,8 +2,8 @@
 
 #include <google/protobuf/descriptor.h>
 
-#include "api/pkg/protoregistry/registry.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace sdk::grpcclient {
 
@@ -12,7 +12,7 @@ std::string MethodPath(const google::protobuf::MethodDescriptor& method) {
 }
 
 fendral::errors::Result<Method> ResolveMethod(std::string_view name) {
-  const auto* descriptor = api::protoregistry::FindMethodByName(name);
+  const auto* descriptor = pkg::protoregistry::FindMethodByName(name);
   if (descriptor == nullptr) {
     return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kUnimplemented, "unknown method " + std::string(name));
   }

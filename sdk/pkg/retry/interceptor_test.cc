@@ -20,7 +20,7 @@ struct Attempts {
 fendral::errors::Error RunCall(const grpcclient::UnaryInterceptor& retry, Attempts& a, Code code,
                            pkg::context::Context ctx = pkg::context::Context::Background()) {
   google::protobuf::Empty req, reply;
-  grpcclient::Conn conn("test", nullptr, {});
+  grpcclient::ChannelConn conn("test", nullptr, {});
   grpcclient::UnaryInvoker invoker = [&](const pkg::context::Context& c, const std::string&,
                                          const google::protobuf::Message&, google::protobuf::Message*,
                                          const grpcclient::Conn&, const grpcclient::CallOptions&) {

@@ -1,6 +1,10 @@
 #include "api/pkg/cliutil/fedcreds/credentials.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -10,13 +14,12 @@
 
 #include "api/pkg/cliutil/fedcreds/server.h"
 #include "api/pkg/cliutil/fedcreds/testing_log.h"
-#include "cli/pkg/components/http_client.h"
 #include "tests/support/run_oru.h"
 
 namespace api::cliutil::fedcreds {
 namespace {
 
-using cli::components::HttpGet;
+using fendral::errors::Plain;
 using fendral::errors::TextOf;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -41,6 +44,39 @@ std::string RedirectOf(const std::string& signin_url) {
   return Unescape(signin_url.substr(signin_url.find("redirectUrl=") + 12));
 }
 
+// The response of a plain GET of "http://127.0.0.1:port/path", as a browser sends it.
+struct BrowserResponse {
+  int status = 0;
+  std::string body;
+};
+
+fendral::errors::Result<BrowserResponse> BrowserGet(const std::string& url) {
+  std::string rest = url.substr(url.find("//") + 2);
+  std::string host_port = rest.substr(0, rest.find('/'));
+  std::string path = rest.size() > host_port.size() ? rest.substr(host_port.size()) : "/";
+  size_t colon = host_port.rfind(':');
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(std::stoi(host_port.substr(colon + 1))));
+  if (inet_pton(AF_INET, host_port.substr(0, colon).c_str(), &addr.sin_addr) != 1) return Plain("bad host " + url);
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (fd >= 0) ::close(fd);
+    return Plain("cannot connect to " + url);
+  }
+  std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host_port + "\r\nConnection: close\r\n\r\n";
+  std::string response;
+  bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+  char buf[512];
+  for (ssize_t n; sent && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) response.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  // "HTTP/1.1 200 OK"
+  if (response.size() < 12 || !response.starts_with("HTTP/1.")) return Plain("no HTTP response from " + url);
+  size_t head_end = response.find("\r\n\r\n");
+  std::string body = head_end == std::string::npos ? "" : response.substr(head_end + 4);
+  return BrowserResponse{.status = std::stoi(response.substr(9, 3)), .body = body};
+}
+
 int ModeOf(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
@@ -61,10 +97,10 @@ class FedSignInTest : public ::testing::Test {
       signin_url_ = url;
       std::string redirect = RedirectOf(url);
       std::string base = redirect.substr(0, redirect.find('/', 7));
-      auto icon = HttpGet(pkg::context::Context::Background(), base + "/favicon.ico", {});
+      auto icon = BrowserGet(base + "/favicon.ico");
       if (!icon.ok()) return icon.error();
       icon_status_ = icon->status;
-      auto cb = HttpGet(pkg::context::Context::Background(), redirect + "?" + query, {});
+      auto cb = BrowserGet(redirect + "?" + query);
       if (!cb.ok()) return cb.error();
       callback_status_ = cb->status;
       return nullptr;
@@ -243,14 +279,14 @@ TEST(FedServerTest, AnswersOnlyItsPathAndTakesTheFirstCallback) {
   std::string base = "http://" + s.Addr();
   auto ctx = pkg::context::Context::Background();
 
-  EXPECT_EQ(HttpGet(ctx, base + "/?token=x&expiresAt=2027-01-15T10:00:00Z", {})->status, 404);
-  EXPECT_EQ(HttpGet(ctx, base + "/favicon.ico", {})->status, 404);
+  EXPECT_EQ(BrowserGet(base + "/?token=x&expiresAt=2027-01-15T10:00:00Z")->status, 404);
+  EXPECT_EQ(BrowserGet(base + "/favicon.ico")->status, 404);
   EXPECT_FALSE(s.Result());
 
-  auto first = HttpGet(ctx, base + s.Path() + "?token=t1&expiresAt=2027-01-15T10:00:00.25Z", {});
+  auto first = BrowserGet(base + s.Path() + "?token=t1&expiresAt=2027-01-15T10:00:00.25Z");
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first->status, 303);
-  auto second = HttpGet(ctx, base + s.Path() + "?token=t2&expiresAt=2027-01-15T10:00:00Z", {});
+  auto second = BrowserGet(base + s.Path() + "?token=t2&expiresAt=2027-01-15T10:00:00Z");
   EXPECT_EQ(second->status, 200);
   EXPECT_EQ(second->body, "");
   EXPECT_TRUE(s.WaitServed(ctx));

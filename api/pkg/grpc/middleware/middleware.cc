@@ -4,7 +4,7 @@
 
 namespace api::grpc::middleware {
 
-using namespace sdk::grpcclient;  // NOLINT: the call vocabulary
+using namespace api::grpc::call;  // NOLINT: the call vocabulary
 
 UnaryInterceptor ChainUnaryInterceptors(std::vector<UnaryInterceptor> chain) {
   return [chain](const Context& ctx, const std::string& method, const google::protobuf::Message& request,

@@ -5,29 +5,27 @@
 #include <memory>
 #include <vector>
 
-#include "sdk/pkg/grpcclient/call.h"
+#include "api/pkg/grpc/call/call.h"
 
 namespace api::grpc::middleware {
 
 class ClientMiddleware {
  public:
   virtual ~ClientMiddleware() = default;
-  virtual fendral::errors::Result<std::shared_ptr<sdk::grpcclient::ClientStream>> InterceptStream(
-      const sdk::grpcclient::Context& ctx, const sdk::grpcclient::StreamDesc& desc, const sdk::grpcclient::Conn& conn,
-      const std::string& method, const sdk::grpcclient::Streamer& streamer,
-      const sdk::grpcclient::CallOptions& opts) = 0;
-  virtual fendral::errors::Error InterceptUnary(const sdk::grpcclient::Context& ctx, const std::string& method,
+  virtual fendral::errors::Result<std::shared_ptr<call::ClientStream>> InterceptStream(
+      const call::Context& ctx, const call::StreamDesc& desc, const call::Conn& conn, const std::string& method,
+      const call::Streamer& streamer, const call::CallOptions& opts) = 0;
+  virtual fendral::errors::Error InterceptUnary(const call::Context& ctx, const std::string& method,
                                                 const google::protobuf::Message& request,
-                                                google::protobuf::Message* reply, const sdk::grpcclient::Conn& conn,
-                                                const sdk::grpcclient::UnaryInvoker& invoker,
-                                                const sdk::grpcclient::CallOptions& opts) = 0;
+                                                google::protobuf::Message* reply, const call::Conn& conn,
+                                                const call::UnaryInvoker& invoker, const call::CallOptions& opts) = 0;
 };
 
 // The middlewares' operations as one interceptor each, the first outermost.
-sdk::grpcclient::UnaryInterceptor ChainUnary(std::vector<std::shared_ptr<ClientMiddleware>> chain);
-sdk::grpcclient::StreamInterceptor ChainStream(std::vector<std::shared_ptr<ClientMiddleware>> chain);
+call::UnaryInterceptor ChainUnary(std::vector<std::shared_ptr<ClientMiddleware>> chain);
+call::StreamInterceptor ChainStream(std::vector<std::shared_ptr<ClientMiddleware>> chain);
 
 // Puts several unary interceptors into one, the first outermost.
-sdk::grpcclient::UnaryInterceptor ChainUnaryInterceptors(std::vector<sdk::grpcclient::UnaryInterceptor> chain);
+call::UnaryInterceptor ChainUnaryInterceptors(std::vector<call::UnaryInterceptor> chain);
 
 }  // namespace api::grpc::middleware

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/wrapper.h"
 
 namespace api::grpc::util {
@@ -23,15 +22,10 @@ TEST(StatusFromErrorTest, FindsTheStatusAlongTheChain) {
   // The innermost status comes back unchanged, not with the outer text.
   auto root = pkg::grpcstatus::Error(Code::kNotFound, "no folder");
   auto chain = fendral::errors::WithMessage(fendral::errors::WrapFields(root, {api::log::String("k", "v")}), "m");
-  auto [st, found] = StatusFromError(cli::framework::clierrors::WrapRPCError(chain));
+  auto [st, found] = StatusFromError(chain);
   EXPECT_TRUE(found);
   EXPECT_EQ(st.code, Code::kNotFound);
   EXPECT_EQ(st.message, "no folder");
-
-  // A user error ends the chain: the status below it is lost.
-  auto [lost, lost_found] = StatusFromError(cli::framework::clierrors::WithMessage(root, "u"));
-  EXPECT_FALSE(lost_found);
-  EXPECT_EQ(lost.code, Code::kInternal);
 }
 
 TEST(RuntimeStatusRuleTest, OuterTextReplacesTheMessage) {

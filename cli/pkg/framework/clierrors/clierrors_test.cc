@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/pkg/grpc/util/status.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
 
@@ -12,6 +13,21 @@ using pkg::grpcstatus::Code;
 using Msgs = std::vector<std::string>;
 
 Error Status(Code code, std::string desc) { return pkg::grpcstatus::Error(code, std::move(desc)); }
+
+TEST(StatusFromErrorTest, CallErrorsPassTheStatusOnAndUserErrorsEndTheChain) {
+  // The innermost status comes back unchanged, not with the outer text.
+  auto root = pkg::grpcstatus::Error(Code::kNotFound, "no folder");
+  auto chain = fendral::errors::WithMessage(fendral::errors::WrapFields(root, {api::log::String("k", "v")}), "m");
+  auto [st, found] = api::grpc::util::StatusFromError(WrapRPCError(chain));
+  EXPECT_TRUE(found);
+  EXPECT_EQ(st.code, Code::kNotFound);
+  EXPECT_EQ(st.message, "no folder");
+
+  // A user error ends the chain: the status below it is lost.
+  auto [lost, lost_found] = api::grpc::util::StatusFromError(clierrors::WithMessage(root, "u"));
+  EXPECT_FALSE(lost_found);
+  EXPECT_EQ(lost.code, Code::kInternal);
+}
 
 TEST(ClientSideErrorTest, MessageBuilding) {
   Error ab = clierrors::WithMessage(clierrors::New("B"), "A");

@@ -5,13 +5,13 @@
 
 #include "api/pkg/grpc/util/status.h"
 #include "api/pkg/log/ctxlog/ctxlog.h"
-#include "api/pkg/protojson/printer.h"
-#include "api/pkg/protoregistry/registry.h"
 #include "pkg/logutil/hide.h"
+#include "pkg/protojson/printer.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace api::grpc::middleware::insight {
 
-using namespace sdk::grpcclient;  // NOLINT: the call vocabulary
+using namespace api::grpc::call;  // NOLINT: the call vocabulary
 using fendral::errors::Error;
 
 std::string CodeToStr(int code) {
@@ -37,7 +37,7 @@ std::string CodeToStr(int code) {
 }
 
 fendral::errors::Result<std::string> DefaultJSONPBMarshal(const google::protobuf::Message& message) {
-  return api::protojson::Marshal(message, {.use_proto_names = true});
+  return pkg::protojson::Marshal(message, {.use_proto_names = true});
 }
 
 ContextLoggerFunc TaggedLogger(std::shared_ptr<api::log::Logger> logger) {
@@ -82,21 +82,22 @@ class LogHelper {
         entry["error"] = fendral::errors::TextOf(err);
       }
     }
-    logger->Info(message, {api::log::Json(request ? "request" : "response", nlohmann::json(entry))});
+    logger->Info(message, {api::log::Json(request ? "request" : "response", std::move(entry))});
   }
 
  private:
-  nlohmann::json Json(const google::protobuf::Message& m) const {
+  // Parsed keeping the marshaller's order, so fields stay in schema order.
+  nlohmann::ordered_json Json(const google::protobuf::Message& m) const {
     auto text = o_.marshaller(m);
     if (!text.ok()) return fendral::errors::TextOf(text.error());
-    auto parsed = nlohmann::json::parse(*text, nullptr, false);
-    return parsed.is_discarded() ? nlohmann::json(*text) : parsed;
+    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
+    return parsed.is_discarded() ? nlohmann::ordered_json(*text) : parsed;
   }
 
   // The status as google.rpc.Status through the marshaller, so that
   // sensitive fields of its details are masked.
-  nlohmann::json StatusJson(const pkg::grpcstatus::Status& status) const {
-    if (const auto* prototype = api::protoregistry::Prototype("google.rpc.Status")) {
+  nlohmann::ordered_json StatusJson(const pkg::grpcstatus::Status& status) const {
+    if (const auto* prototype = pkg::protoregistry::Prototype("google.rpc.Status")) {
       std::unique_ptr<google::protobuf::Message> m(prototype->New());
       if (status.details.empty() || m->ParseFromString(status.details)) {
         const auto* d = m->GetDescriptor();

@@ -15,7 +15,7 @@
 
 #include "fendral/errors/error.h"
 
-namespace api::protojson {
+namespace pkg::protojson {
 
 // Finds the prototype of a message type by its full name (for Any), or null
 // when the type is unknown. The prototype must outlive the call.
@@ -38,4 +38,4 @@ struct MarshalOptions {
 fendral::errors::Result<std::string> Marshal(const google::protobuf::Message& message,
                                              const MarshalOptions& options = {});
 
-}  // namespace api::protojson
+}  // namespace pkg::protojson

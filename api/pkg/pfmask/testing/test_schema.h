@@ -1,8 +1,9 @@
-// A small schema built at run time for the flag tests: enumerations of the
-// shapes the enum flags care about, a message with a field of every
-// well-known type the flag values fill, and update requests for the masks.
+// A small schema built at run time for the flag and field-mask tests:
+// enumerations of the shapes the enum flags care about, a message with a field
+// of every well-known type the flag values fill, and update requests for the
+// masks.
 //
-//   const auto& schema = cli::flags::testing::TestSchema::Get();
+//   const auto& schema = api::pfmask::testing::TestSchema::Get();
 //   auto options = schema.New("flagstest.Options");
 #pragma once
 
@@ -19,7 +20,7 @@
 #include <google/protobuf/timestamp.pb.h>
 #include <google/protobuf/wrappers.pb.h>
 
-namespace cli::flags::testing {
+namespace api::pfmask::testing {
 
 inline constexpr char kTimeOfDayFile[] = R"pb(
   name: "google/type/timeofday.proto"
@@ -161,4 +162,4 @@ class TestSchema {
   google::protobuf::DynamicMessageFactory factory_{&pool_};
 };
 
-}  // namespace cli::flags::testing
+}  // namespace api::pfmask::testing

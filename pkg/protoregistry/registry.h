@@ -1,7 +1,7 @@
 // Lookup by full name of every message, enum, service and file compiled into
 // the program. Schema files register with protobuf's generated pool on first
 // use rather than at start-up, so name lookups must go through here:
-//   const auto* d = api::protoregistry::FindMessageTypeByName("zarvok.cloud.x.v1.Foo");
+//   const auto* d = pkg::protoregistry::FindMessageTypeByName("zarvok.cloud.x.v1.Foo");
 #pragma once
 
 #include <typeinfo>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/pkg/protoregistry/name_index.h"
+#include "pkg/protoregistry/name_index.h"
 
 namespace google::protobuf {
 class Descriptor;
@@ -21,7 +21,7 @@ class MethodDescriptor;
 class ServiceDescriptor;
 }  // namespace google::protobuf
 
-namespace api::protoregistry {
+namespace pkg::protoregistry {
 
 // Each returns null for an unknown name. They register the defining file (and
 // the files it imports) with DescriptorPool::generated_pool() and
@@ -61,4 +61,4 @@ std::string FullNameOfClass(const std::type_info& type);
 std::vector<std::string_view> AllNames(Kind kind);
 inline std::vector<std::string_view> AllMessageNames() { return AllNames(Kind::kMessage); }
 
-}  // namespace api::protoregistry
+}  // namespace pkg::protoregistry

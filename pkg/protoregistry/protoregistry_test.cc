@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 
-namespace api::protoregistry {
+namespace pkg::protoregistry {
 namespace {
 
 namespace pb = ::google::protobuf;
@@ -197,9 +197,9 @@ TEST(ProtoRegistryDeathTest, ConcurrentFirstUseAgrees) {
 }
 
 }  // namespace
-}  // namespace api::protoregistry
+}  // namespace pkg::protoregistry
 
-namespace api::protoregistry {
+namespace pkg::protoregistry {
 namespace {
 
 // Table registration names a class's message without registering its file.
@@ -219,4 +219,4 @@ TEST(ProtoRegistryDeathTest, FullNameOfClassRegistersNothing) {
 }
 
 }  // namespace
-}  // namespace api::protoregistry
+}  // namespace pkg::protoregistry

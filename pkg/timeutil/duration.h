@@ -10,7 +10,7 @@
 
 #include "fendral/errors/error.h"
 
-namespace cli::flags {
+namespace pkg::timeutil {
 
 // A signed count of nanoseconds. Units: ns, us, µs, μs, ms, s, m, h; a bare
 // "0" is zero. Errors read "time: invalid duration \"x\"", "time: missing unit
@@ -21,4 +21,4 @@ fendral::errors::Result<int64_t> ParseDuration(std::string_view text);
 // "0s"); under a second in ms, µs or ns ("1.5ms").
 std::string FormatDuration(int64_t nanoseconds);
 
-}  // namespace cli::flags
+}  // namespace pkg::timeutil

@@ -1,4 +1,4 @@
-#include "api/pkg/protojson/printer.h"
+#include "pkg/protojson/printer.h"
 
 #include <cmath>
 
@@ -6,10 +6,10 @@
 
 #include <google/protobuf/empty.pb.h>
 
-#include "api/pkg/protojson/json_text.h"
-#include "api/pkg/protojson/testing/test_schema.h"
+#include "pkg/protojson/json_text.h"
+#include "pkg/protojson/testing/test_schema.h"
 
-namespace api::protojson {
+namespace pkg::protojson {
 namespace {
 
 using testing::TestSchema;
@@ -171,4 +171,4 @@ TEST(JSONTextTest, GoQuotingAndUnquoting) {
 }
 
 }  // namespace
-}  // namespace api::protojson
+}  // namespace pkg::protojson

@@ -1,4 +1,4 @@
-#include "api/pkg/protojson/printer.h"
+#include "pkg/protojson/printer.h"
 
 #include "pkg/strutil/base64.h"
 
@@ -13,10 +13,10 @@
 #include <google/protobuf/descriptor.h>
 #include <utf8proc.h>
 
-#include "api/pkg/protojson/json_text.h"
-#include "api/pkg/protojson/utf8.h"
+#include "pkg/protojson/json_text.h"
+#include "pkg/protojson/utf8.h"
 
-namespace api::protojson {
+namespace pkg::protojson {
 
 using fendral::errors::Error;
 using fendral::errors::Result;
@@ -589,4 +589,4 @@ Result<std::string> Marshal(const Message& message, const MarshalOptions& option
   return Indent(printer.out(), "", options.indent);
 }
 
-}  // namespace api::protojson
+}  // namespace pkg::protojson

@@ -21,9 +21,9 @@
 #include <google/protobuf/wrappers.pb.h>
 #include <gtest/gtest.h>
 
-#include "api/pkg/protojson/printer.h"
+#include "pkg/protojson/printer.h"
 
-namespace api::protojson::testing {
+namespace pkg::protojson::testing {
 
 inline constexpr char kTestFile[] = R"pb(
   name: "test/v1/folder.proto"
@@ -123,4 +123,4 @@ class TestSchema {
   const google::protobuf::Descriptor* folder_ = nullptr;
 };
 
-}  // namespace api::protojson::testing
+}  // namespace pkg::protojson::testing

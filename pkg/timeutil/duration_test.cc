@@ -1,8 +1,8 @@
-#include "cli/pkg/flags/duration.h"
+#include "pkg/timeutil/duration.h"
 
 #include <gtest/gtest.h>
 
-namespace cli::flags {
+namespace pkg::timeutil {
 namespace {
 
 TEST(DurationTest, Parse) {
@@ -70,4 +70,4 @@ TEST(DurationTest, Format) {
 }
 
 }  // namespace
-}  // namespace cli::flags
+}  // namespace pkg::timeutil

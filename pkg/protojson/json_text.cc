@@ -1,12 +1,12 @@
-#include "api/pkg/protojson/json_text.h"
+#include "pkg/protojson/json_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "api/pkg/protojson/utf8.h"
+#include "pkg/protojson/utf8.h"
 
-namespace api::protojson {
+namespace pkg::protojson {
 
 using fendral::errors::Error;
 using fendral::errors::Result;
@@ -461,4 +461,4 @@ std::string FormatGoJSONFloat(double v, int bits) {
   return out;
 }
 
-}  // namespace api::protojson
+}  // namespace pkg::protojson

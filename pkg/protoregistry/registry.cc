@@ -1,4 +1,4 @@
-#include "api/pkg/protoregistry/registry.h"
+#include "pkg/protoregistry/registry.h"
 
 #include <cxxabi.h>
 
@@ -24,7 +24,7 @@
 #include <string>
 #include <tuple>
 
-namespace api::protoregistry {
+namespace pkg::protoregistry {
 namespace {
 
 namespace pb = ::google::protobuf;
@@ -180,4 +180,4 @@ std::string FullNameOfClass(const std::type_info& type) {
   return "";
 }
 
-}  // namespace api::protoregistry
+}  // namespace pkg::protoregistry

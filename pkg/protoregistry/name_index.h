@@ -11,7 +11,7 @@ namespace google::protobuf::internal {
 struct DescriptorTable;
 }  // namespace google::protobuf::internal
 
-namespace api::protoregistry {
+namespace pkg::protoregistry {
 
 // What a full name in the index names.
 enum class Kind : std::uint8_t { kFile, kMessage, kEnum, kService, kExtension };
@@ -28,4 +28,4 @@ struct IndexEntry {
 std::span<const IndexEntry> NameIndex();
 
 }  // namespace internal
-}  // namespace api::protoregistry
+}  // namespace pkg::protoregistry

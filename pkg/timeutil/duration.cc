@@ -1,11 +1,11 @@
-#include "cli/pkg/flags/duration.h"
+#include "pkg/timeutil/duration.h"
 
 #include <algorithm>
 #include <fmt/format.h>
 
 #include "pkg/strutil/quote.h"
 
-namespace cli::flags {
+namespace pkg::timeutil {
 
 using fendral::errors::Error;
 using fendral::errors::Plain;
@@ -180,4 +180,4 @@ std::string FormatDuration(int64_t nanoseconds) {
   return out;
 }
 
-}  // namespace cli::flags
+}  // namespace pkg::timeutil

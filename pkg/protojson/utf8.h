@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace api::protojson {
+namespace pkg::protojson {
 
 // Decodes the code point at s[i]; sets *size to its length in bytes. Returns
 // -1 with *size 1 for an invalid or truncated sequence.
@@ -66,4 +66,4 @@ inline void AppendRune(std::string* out, int32_t cp) {
   }
 }
 
-}  // namespace api::protojson
+}  // namespace pkg::protojson

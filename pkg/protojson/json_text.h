@@ -12,7 +12,7 @@
 
 #include "fendral/errors/error.h"
 
-namespace api::protojson {
+namespace pkg::protojson {
 
 // One parsed JSON value. Scalars keep their source text: strings with their
 // quotes and escapes, numbers exactly as written.
@@ -49,4 +49,4 @@ std::string QuoteGoJSON(std::string_view s, bool escape_html);
 // 1e-6 and from 1e21 on (1e-7, 1e+21). bits is 32 or 64.
 std::string FormatGoJSONFloat(double v, int bits);
 
-}  // namespace api::protojson
+}  // namespace pkg::protojson
