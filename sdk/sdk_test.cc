@@ -185,7 +185,10 @@ TEST(SDKRootsTest, DefaultRootsComeFromTheRuntimesRootFile) {
         setenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud->ca_file().c_str(), 1);
         auto sdk = *SDK::Build(pkg::context::Context::Background(),
                                {.Credentials = std::make_shared<FixedToken>(), .Endpoint = cloud->address()});
-        std::exit(sdk->CheckEndpointConnection(pkg::context::Context::Background(), "compute") ? 1 : 0);
+        int code = sdk->CheckEndpointConnection(pkg::context::Context::Background(), "compute") ? 1 : 0;
+        sdk.reset();
+        cloud.reset();  // std::exit skips the destructors, and the cloud's CA file goes with the cloud
+        std::exit(code);
       },
       ::testing::ExitedWithCode(0), "");
 }

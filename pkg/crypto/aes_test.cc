@@ -6,6 +6,7 @@
 
 #include "pkg/crypto/sha256.h"
 #include "pkg/fs/fs.h"
+#include "tests/support/run_oru.h"
 
 namespace pkg::crypto {
 namespace {
@@ -36,7 +37,7 @@ TEST(AesTest, RefusesShortInputAndBadKeys) {
 }
 
 TEST(AesTest, KeyIsDigestOfTrimmedMachineID) {
-  auto dir = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "aes").value();
+  auto dir = oru::testing::MakeTempDir();
   std::ofstream(dir + "/machine-id") << "\n  0123abcd \n\n";
   auto key = AesKey256FromMachineIDAt({dir + "/missing", dir + "/machine-id"});
   ASSERT_TRUE(key.ok()) << TextOf(key.error());

@@ -8,6 +8,7 @@
 #include "sdk/iamkey/key.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/iam_tokens.h"
+#include "tests/testcloud/secrets.h"
 #include "tests/testcloud/test_cloud.h"
 
 namespace oru::testing {
@@ -73,6 +74,7 @@ TEST_F(CredentialsExchangeTest, ServiceAccountKeySignsAJWT) {
   std::string priv_pem(data, BIO_get_mem_data(priv, &data));
   BIO_free(pub);
   BIO_free(priv);
+  tests::testcloud::AddPrivateKey(priv_pem);  // every later run is checked for it
   EVP_PKEY_free(pkey);
   cloud_->Tokens().AddPublicKey("key1", pub_pem, "sa1");
 

@@ -103,7 +103,7 @@ class FederationTest : public ::testing::Test {
 
   // A certificate file of the test's own.
   std::string WriteFile(const std::string& name, const std::string& content) {
-    std::string path = ::testing::TempDir() + "/" + name;
+    std::string path = MakeTempDir() + "/" + name;
     std::ofstream(path) << content;
     return path;
   }

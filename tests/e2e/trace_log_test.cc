@@ -2,7 +2,6 @@
 // holds, and that the real output never depends on it.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,18 +12,6 @@
 
 namespace oru::testing {
 namespace {
-
-std::vector<std::string> List(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (auto* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  return names;
-}
 
 std::string Read(const std::string& path) {
   std::ifstream in(path);
@@ -38,7 +25,7 @@ TEST(TraceLogTest, NamedByCommandWordsOnlyAndTeed) {
   auto r = RunOru({"version", "extra-value"}, {.home = home});
   EXPECT_EQ(r.exit_code, 1);
   std::string dir = home + "/.config/zarvok-cloud/logs";
-  auto names = List(dir);
+  auto names = DirEntries(dir);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_NE(names[0].find("-oru_version.txt"), std::string::npos) << names[0];
   EXPECT_EQ(names[0].find("extra"), std::string::npos) << "argument values never name the file";
@@ -69,7 +56,7 @@ TEST(TraceLogTest, LoggedCommandLineHidesSecrets) {
     auto r = RunOru(c.args, {.env = {{"ORU_CLI_DEBUG", "1"}}, .home = home});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     std::string dir = home + "/.config/zarvok-cloud/logs";
-    auto names = List(dir);
+    auto names = DirEntries(dir);
     ASSERT_EQ(names.size(), 1u);
     std::string log = Read(dir + "/" + names[0]);
     EXPECT_NE(log.find("Command line args\t{\"args\": " + c.logged + "}"), std::string::npos) << log;
@@ -95,15 +82,15 @@ TEST(TraceLogTest, WithoutHomeTheAccountsHomeThenAPrivateDirectory) {
   auto r = RunWithoutHomeVariable(home, tmp);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "Zarvok Rudud CLI 0.122.0 linux/amd64\n");
-  EXPECT_EQ(List(home + "/.config/zarvok-cloud/logs").size(), 1u) << "the log is kept and rotated under the home";
-  EXPECT_EQ(List(tmp).size(), 2u) << "nothing else in the temporary directory";
+  EXPECT_EQ(DirEntries(home + "/.config/zarvok-cloud/logs").size(), 1u) << "the log is kept and rotated under the home";
+  EXPECT_EQ(DirEntries(tmp).size(), 2u) << "nothing else in the temporary directory";
 
   // No home at all: a fresh private directory, never a shared one.
   std::string bare = MakeTempDir();
   r = RunWithoutHomeVariable("", bare);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   int private_dirs = 0;
-  for (const auto& name : List(bare)) {
+  for (const auto& name : DirEntries(bare)) {
     if (name == "passwd") continue;
     EXPECT_NE(name, "logs") << "no shared logs directory";
     struct stat st {};

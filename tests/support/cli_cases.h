@@ -43,6 +43,8 @@ struct CliCase {
   // Extra environment and a home directory of the caller's.
   std::map<std::string, std::string> env;
   std::string home;
+  // Secrets of the case's own that must not reach standard error or the trace log.
+  std::vector<tests::testcloud::Secret> secrets;
 };
 
 // Runs one case with "--endpoint <cloud>" put first and the cloud's client

@@ -1,13 +1,23 @@
 #include "tests/support/run_oru.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/secret_scan.h"
 
 extern char** environ;
 
@@ -84,13 +94,101 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   return r;
 }
 
+// The temporary directories of the tests, each removed when the test, suite
+// or program that made it ends.
+class TempDirs : public ::testing::EmptyTestEventListener {
+ public:
+  // The one instance, listening to the test events from the first use on.
+  static TempDirs& Get() {
+    static TempDirs* dirs = [] {
+      auto* d = new TempDirs;
+      ::testing::UnitTest::GetInstance()->listeners().Append(d);  // owns it
+      return d;
+    }();
+    return *dirs;
+  }
+
+  std::string Make() {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/oru-test-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+    std::lock_guard lock(mu_);
+    made_[Current()].push_back(tmpl);
+    return tmpl;
+  }
+
+  // The temporary directory of the runs of the current test (suite, program),
+  // so that what a run puts there goes with the test.
+  std::string ForRuns() {
+    Scope scope = Current();
+    {
+      std::lock_guard lock(mu_);
+      if (!for_runs_[scope].empty()) return for_runs_[scope];
+    }
+    std::string dir = Make();
+    std::lock_guard lock(mu_);
+    for_runs_[scope] = dir;
+    return dir;
+  }
+
+  void OnTestEnd(const ::testing::TestInfo&) override { Remove(kTest); }
+  void OnTestSuiteEnd(const ::testing::TestSuite&) override { Remove(kSuite); }
+  void OnTestProgramEnd(const ::testing::UnitTest&) override {
+    for (Scope s : {kTest, kSuite, kProgram}) Remove(s);
+  }
+
+ private:
+  enum Scope { kTest, kSuite, kProgram };
+
+  static Scope Current() {
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    if (unit->current_test_info() != nullptr) return kTest;
+    return unit->current_test_suite() != nullptr ? kSuite : kProgram;
+  }
+
+  void Remove(Scope scope) {
+    std::vector<std::string> dirs;
+    {
+      std::lock_guard lock(mu_);
+      dirs.swap(made_[scope]);
+      for_runs_[scope].clear();
+    }
+    for (const auto& dir : dirs) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  }
+
+  std::mutex mu_;
+  std::array<std::vector<std::string>, 3> made_;
+  std::array<std::string, 3> for_runs_;
+};
+
+// Listening from the start, so that directories made before the first test
+// are known too.
+[[maybe_unused]] const TempDirs& kTempDirs = TempDirs::Get();
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 }  // namespace
 
-std::string MakeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/oru-test-XXXXXX";
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-  return tmpl;
+std::string MakeTempDir() { return TempDirs::Get().Make(); }
+
+std::vector<std::string> DirEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (auto* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  return names;
 }
 
 RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options) {
@@ -98,7 +196,25 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   argv.insert(argv.end(), args.begin(), args.end());
   auto env = options.env;
   if (!env.count("HOME")) env["HOME"] = options.home.empty() ? MakeTempDir() : options.home;
-  return RunProcess(argv, env, options.stdin_text);
+  if (!env.count("TMPDIR")) env["TMPDIR"] = TempDirs::Get().ForRuns();
+  TraceLogWatch watch(args, env);
+  RunResult r = RunProcess(argv, env, options.stdin_text);
+  // Read after the run: it may have been handed new secrets.
+  std::vector<tests::testcloud::Secret> secrets = tests::testcloud::Secrets();
+  for (const auto& s : options.secrets) {
+    if (s.value.size() < tests::testcloud::kMinSecretLength) {
+      ADD_FAILURE() << "a secret (" << s.kind << ") shorter than " << tests::testcloud::kMinSecretLength
+                    << " characters cannot be looked for";
+    }
+    secrets.push_back(s);
+  }
+  for (auto& s : SecretFlagValues(args)) secrets.push_back(std::move(s));
+  if (auto it = env.find("ORU_IAM_TOKEN"); it != env.end()) secrets.push_back({"IAM token", it->second});
+  ExpectNoSecrets(r.err, "standard error", secrets, args);
+  for (const auto& path : watch.Written()) {
+    ExpectNoSecrets(ReadFile(path), "the trace log " + path, secrets, args);
+  }
+  return r;
 }
 
 RunResult RunBash(const std::string& script, const std::map<std::string, std::string>& env) {

@@ -1,10 +1,16 @@
 // Runs the real oru binary as a child process with its own home directory,
-// environment and standard input, and collects what it printed.
+// environment and standard input, and collects what it printed. Every run is
+// checked for secrets in its standard error and its trace log: those the
+// test cloud handed out or holds, the run's `secrets`, the values of the
+// secret flags on its command line and its ORU_IAM_TOKEN; a hit fails the
+// test with the secret's kind. Standard output is not checked: printing is what the user asked for.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tests/testcloud/secrets.h"
 
 namespace oru::testing {
 
@@ -16,14 +22,23 @@ struct RunResult {
 
 struct RunOptions {
   std::string stdin_text;
-  // Extra environment; HOME defaults to a fresh temporary directory.
+  // Extra environment; HOME defaults to a fresh temporary directory and
+  // TMPDIR to the test's own one.
   std::map<std::string, std::string> env;
   std::string home;
+  // Further secrets that must reach neither standard error nor the trace
+  // log (a profile's token, a password given on standard input), each at
+  // least kMinSecretLength characters long.
+  std::vector<tests::testcloud::Secret> secrets;
 };
 
-// A fresh temporary directory (removed by the test's teardown when it is
-// under the test's own temporary root).
+// A fresh temporary directory, removed with everything in it when the test
+// that made it ends (made outside a test: when its suite ends, or else when
+// the program ends).
 std::string MakeTempDir();
+
+// The names in a directory, "." and ".." left out; none when it cannot be read.
+std::vector<std::string> DirEntries(const std::string& dir);
 
 RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options = {});
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "tests/testcloud/iam_tokens.h"
+#include "tests/testcloud/secrets.h"
 #include "zarvok/cloud/iam/v1/api_key_service.pb.h"
 #include "zarvok/cloud/iam/v1/awscompatibility/access_key_service.pb.h"
 #include "zarvok/cloud/iam/v1/key_service.pb.h"
@@ -110,6 +111,7 @@ void InstallKeys(TestCloud& cloud) {
     out.set_private_key(pair.private_pem);
     c->Tokens().AddPublicKey(key->id(), pair.public_pem, account);
     c->Put("zarvok.cloud.iam.v1.KeyService", std::make_unique<iam::Key>(*key));
+    AddPrivateKey(out.private_key());
     reply.Add()->CopyFrom(out);
     return grpc::Status::OK;
   });
@@ -128,6 +130,7 @@ void InstallApiKeys(TestCloud& cloud) {
     key->set_description(req.description());
     out.set_secret("api-secret-" + RandomText(36));
     c->Put("zarvok.cloud.iam.v1.ApiKeyService", std::make_unique<iam::ApiKey>(*key));
+    AddSecret("API key secret", out.secret());
     reply.Add()->CopyFrom(out);
     return grpc::Status::OK;
   });
@@ -150,6 +153,7 @@ void InstallAccessKeys(TestCloud& cloud) {
                      out.set_secret("access-secret-" + RandomText(37));
                      c->Put("zarvok.cloud.iam.v1.awscompatibility.AccessKeyService",
                             std::make_unique<aws::AccessKey>(*key));
+                     AddSecret("access key secret", out.secret());
                      reply.Add()->CopyFrom(out);
                      return grpc::Status::OK;
                    });

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/testcloud/secrets.h"
+
 namespace tests::testcloud {
 
 namespace {
@@ -49,6 +51,7 @@ grpc::Status Unauthenticated(const std::string& why) { return {grpc::StatusCode:
 }  // namespace
 
 void IamTokens::AddOAuthToken(const std::string& token, const std::string& account) {
+  AddSecret("OAuth token", token);
   std::lock_guard lock(mu_);
   oauth_[token] = account;
 }
@@ -61,6 +64,7 @@ void IamTokens::AddPublicKey(const std::string& key_id, const std::string& publi
 std::string IamTokens::IssueLocked(const std::string& account) {
   std::string token = "t1.testcloud." + std::to_string(next_++) + "." + account;
   issued_[token] = account;
+  AddSecret("IAM token", token);
   return token;
 }
 

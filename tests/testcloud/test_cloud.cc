@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "sdk/core_schemas.h"
 #include "tests/testcloud/certs.h"
 #include "tests/testcloud/resource_store.h"
+#include "tests/testcloud/secrets.h"
 
 namespace tests::testcloud {
 
@@ -184,6 +186,7 @@ std::unique_ptr<TestCloud> TestCloud::Start() {
   std::unique_ptr<TestCloud> cloud(new TestCloud());
   Impl& impl = *cloud->impl_;
   impl.certs = MakeTestCertificates();
+  AddPrivateKey(impl.certs.server_key_pem);
   grpc::SslServerCredentialsOptions tls;
   tls.pem_key_cert_pairs.push_back({impl.certs.server_key_pem, impl.certs.server_cert_pem});
   grpc::ServerBuilder builder;
@@ -198,8 +201,9 @@ std::unique_ptr<TestCloud> TestCloud::Start() {
   cloud->address_ = "127.0.0.1:" + std::to_string(port);
   // The endpoint list and the IAM token service, also when their schemas are not linked.
   impl.pools.emplace_back(&sdk::BuiltinCorePool(), sdk::BuiltinCoreFactory());
-  char path[] = "/tmp/oru-testcloud-ca-XXXXXX";
-  int fd = mkstemp(path);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/oru-testcloud-ca-XXXXXX";
+  int fd = mkstemp(path.data());
   if (fd < 0) std::abort();
   (void)!write(fd, impl.certs.ca_pem.data(), impl.certs.ca_pem.size());
   close(fd);
@@ -210,6 +214,7 @@ std::unique_ptr<TestCloud> TestCloud::Start() {
 const std::string& TestCloud::ca_pem() const { return impl_->certs.ca_pem; }
 
 std::map<std::string, std::string> TestCloud::ClientEnvironment(const std::string& iam_token) const {
+  AddSecret("IAM token", iam_token);
   return {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", ca_file_}, {"ORU_IAM_TOKEN", iam_token}};
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/support/run_oru.h"
+
 namespace cli::cmdcommon {
 namespace {
 
@@ -18,9 +20,7 @@ Edit Parsed(const std::vector<std::string>& args) {
 }
 
 TEST(MetadataCommandsTest, AddJoinsFlagsAndFilesOverTheCurrentMap) {
-  char dir[] = "/tmp/metadata_test_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string file = std::string(dir) + "/user-data";
+  std::string file = oru::testing::MakeTempDir() + "/user-data";
   std::ofstream(file) << "from-file";
   auto add = Parsed<AddMetadata>({"--metadata", "k=inline,x=1", "--metadata-from-file", "k=" + file});
   MetadataMap current = {{"old", "o"}, {"x", "0"}};

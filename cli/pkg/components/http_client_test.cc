@@ -12,6 +12,7 @@
 
 #include "cli/pkg/components/testing_http_server.h"
 #include "pkg/fs/fs.h"
+#include "tests/support/run_oru.h"
 
 namespace cli::components {
 namespace {
@@ -140,7 +141,7 @@ TEST(HttpClientTest, ChecksTheCertificateAndItsHostName) {
   ASSERT_FALSE(untrusted.ok());
   EXPECT_THAT(TextOf(untrusted.error()), HasSubstr("certificate"));
 
-  std::string dir = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "tls").value();
+  std::string dir = oru::testing::MakeTempDir();
   ::setenv("SSL_CERT_FILE", srv.WriteCert(dir).c_str(), 1);
   auto trusted = srv.Fetch("localhost");
   auto wrong_name = srv.Fetch("127.0.0.1");

@@ -11,6 +11,7 @@
 #include "cli/pkg/components/file_copy.h"
 #include "cli/pkg/components/testing_http_server.h"
 #include "pkg/fs/fs.h"
+#include "tests/support/run_oru.h"
 
 namespace cli::components {
 namespace {
@@ -43,7 +44,7 @@ int ModeOf(const std::string& path) {
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "install").value();
+    root_ = oru::testing::MakeTempDir();
     inst_ = root_ + "/zc";
     auto& fs = pkg::fs::OsFileSystem::Instance();
     fs.MkdirAll(inst_ + "/bin", 0755);
@@ -134,7 +135,7 @@ TEST_F(InstallTest, RestoreChecksTheBackupAndClearsLeftoverStaging) {
 TEST(InstallDirTest, LayoutAndMarker) {
   EXPECT_EQ(InstallDir("/opt/zc/bin/oru"), "/opt/zc");
   EXPECT_EQ(StagingDir("/opt/zc"), "/opt/zc-staging");
-  auto dir = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "marker").value();
+  auto dir = oru::testing::MakeTempDir();
   EXPECT_FALSE(IsProperInstallDir(dir));
   Write(dir + "/.install", "file, not directory");
   EXPECT_FALSE(IsProperInstallDir(dir));
@@ -158,7 +159,7 @@ TEST(ElfCheckTest, OnlyX8664Executables) {
 }
 
 TEST(FileCopyTest, CopiesModeRefusesDirectoriesAndSkipsItself) {
-  auto dir = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "copy").value();
+  auto dir = oru::testing::MakeTempDir();
   Write(dir + "/a", "data", 0640);
   ASSERT_EQ(CopyFile(dir + "/a", dir + "/b"), nullptr);
   EXPECT_EQ(Read(dir + "/b"), "data");

@@ -11,6 +11,7 @@
 #include "cli/pkg/framework/command.h"
 #include "pkg/fs/fs.h"
 #include "tests/support/fake_deps.h"
+#include "tests/support/run_oru.h"
 
 namespace cli::components {
 namespace {
@@ -30,7 +31,7 @@ int ModeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
 
-std::string TempDir() { return pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "shell").value(); }
+std::string TempDir() { return oru::testing::MakeTempDir(); }
 
 TEST(ShellTest, PathSnippetFollowsTheShell) {
   const std::string zsh_first = R"sh(oru_dir="$(cd "$(dirname "${(%):-%N}")" && pwd)")sh";

@@ -10,6 +10,7 @@
 
 #include "cli/pkg/components/testing_http_server.h"
 #include "pkg/fs/fs.h"
+#include "tests/support/run_oru.h"
 
 namespace cli::components {
 namespace {
@@ -30,7 +31,7 @@ version::SemVer V(const std::string& text) {
 class UpdateCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "updcheck").value();
+    dir_ = oru::testing::MakeTempDir();
     loader_ = std::make_unique<config::Loader>(config::NewLoader({config::File(dir_ + "/cfg/config.yaml")}));
   }
   std::string Record() {

@@ -11,6 +11,7 @@
 #include "cli/pkg/components/testing_http_server.h"
 #include "pkg/fs/fs.h"
 #include "tests/support/fake_deps.h"
+#include "tests/support/run_oru.h"
 
 namespace cli::components {
 namespace {
@@ -60,7 +61,7 @@ TEST(UpdateCheckerTest, SkipMarkCoversTheWholeGroup) {
 
 TEST(UpdateCheckerTest, NoticeAfterALongCommandWhenOutdated) {
   TestingHttpServer srv({{"/release/stable", {200, "OK", "99.0.0"}}});
-  std::string dir = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "checker").value();
+  std::string dir = oru::testing::MakeTempDir();
   SourceDeps deps;
   deps.source = srv.URL();
   deps.config_path = dir + "/config.yaml";

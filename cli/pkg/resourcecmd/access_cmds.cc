@@ -23,24 +23,50 @@ using internal::MethodName;
 // A command on one named object of the kind.
 class ObjectCmd : public framework::BindRunner, public Described {
  public:
-  ObjectCmd(Kind kind, const std::string& method) : kind_(std::move(kind)), method_(MethodName(kind_, method)), arg_(kind_) {}
+  // `method`: the method's name in the kind's service.
+  ObjectCmd(Kind kind, std::string method)
+      : kind_(std::move(kind)), method_(std::move(method)), arg_(kind_), organization_(kind_.organization) {}
 
  protected:
-  // The SDK, the configuration, then every resolver with the object's last.
+  // The object's flags with --organization-id around them as the kind says.
+  void BindObject(pkg::cmdline::FlagSet& fs) {
+    organization_.BindAt(fs, OrganizationAt::kBeforeObject);
+    arg_.BindFlags(fs);
+    organization_.BindAt(fs, OrganizationAt::kAfterObject);
+  }
+  template <class AsyncFlag>
+  void BindAsyncFlag(pkg::cmdline::FlagSet& fs, AsyncFlag& syncer) {
+    organization_.BindAt(fs, OrganizationAt::kBeforeAsync);
+    syncer.BindFlags(fs);
+  }
+  void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindRest(fs); }
+
+  fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
+    return internal::Start(ctx, deps, organization_, sdk_, config_);
+  }
+  // Every resolver, the object's last, in one step.
   using Extra = std::function<std::vector<resolver::ResolverPtr>(const config::Config&)>;
-  fendral::errors::Error ResolveWith(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
-                                     const Extra& extra = nullptr) {
-    ORU_ASSIGN_OR_RETURN(sdk_, deps.SDK(ctx));
-    ORU_ASSIGN_OR_RETURN(config_, deps.Config(ctx));
+  fendral::errors::Error ResolveStarted(const framework::Context& ctx, const framework::Args& args,
+                                        const Extra& extra = nullptr) {
     std::vector<resolver::ResolverPtr> resolvers;
     if (extra) resolvers = extra(config_);
     resolvers.push_back(arg_.Resolver(config_, args));
     return internal::ResolveAll(ctx, *sdk_, resolvers);
   }
+  // The SDK, the configuration, then every resolver.
+  fendral::errors::Error ResolveWith(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
+                                     const Extra& extra = nullptr) {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    return ResolveStarted(ctx, args, extra);
+  }
+
+  // The method's full name, made when used: building the tree makes none.
+  std::string Method() const { return MethodName(kind_, method_); }
 
   Kind kind_;
   std::string method_;
   internal::ObjectArg arg_;
+  internal::OrganizationFlag organization_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_;
 };
@@ -50,19 +76,20 @@ class ListAccessBindingsCmd : public ObjectCmd {
   explicit ListAccessBindingsCmd(Kind kind) : ObjectCmd(std::move(kind), "ListAccessBindings") {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
+    BindObject(fs);
     limit_.BindFlags(fs);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args));
-    Call call(method_);
+    Call call(Method());
     internal::SetString(call.request(), "resource_id", arg_.ID());
-    return internal::TakeItems(ctx, *sdk_, method_, call.request(), "access_bindings", limit_.Limit);
+    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), "access_bindings", limit_.Limit);
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {"resource_id"}, .reply_fields = {"access_bindings"}}};
+    return {{.method = Method(), .request_fields = {"resource_id"}, .reply_fields = {"access_bindings"}}};
   }
 
  private:
@@ -74,18 +101,22 @@ class SetAccessBindingsCmd : public ObjectCmd {
   explicit SetAccessBindingsCmd(Kind kind) : ObjectCmd(std::move(kind), "SetAccessBindings") {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
-    syncer_.BindFlags(fs);
+    BindObject(fs);
+    BindAsyncFlag(fs, syncer_);
     set_.BindFlags(fs);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(set_.Validate());
+    // The question comes after the SDK and configuration are loaded, so a
+    // run that cannot go on anyway asks nothing.
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
     ORU_ASSIGN_OR_RETURN(bool proceed, set_.Confirm(deps));
     if (!proceed) return encoder::Value();
-    ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args, [this](const config::Config& c) { return set_.Resolvers(c); }));
+    ORU_RETURN_IF_ERROR(ResolveStarted(ctx, args, [this](const config::Config& c) { return set_.Resolvers(c); }));
     ORU_ASSIGN_OR_RETURN(auto bindings, set_.AccessBindings());
-    Call call(method_);
+    Call call(Method());
     internal::SetString(call.request(), "resource_id", arg_.ID());
     const gp::FieldDescriptor* f = call.request().GetDescriptor()->FindFieldByName("access_bindings");
     for (const auto& b : bindings) call.request().GetReflection()->AddMessage(&call.request(), f)->CopyFrom(b);
@@ -94,7 +125,7 @@ class SetAccessBindingsCmd : public ObjectCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {"resource_id", "access_bindings"}}};
+    return {{.method = Method(), .request_fields = {"resource_id", "access_bindings"}}};
   }
 
  private:
@@ -109,9 +140,10 @@ class UpdateAccessBindingCmd : public ObjectCmd {
         update_(add ? ::zarvok::cloud::access::ADD : ::zarvok::cloud::access::REMOVE) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
+    BindObject(fs);
     update_.BindFlags(fs);
-    syncer_.BindFlags(fs);
+    BindAsyncFlag(fs, syncer_);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -119,7 +151,7 @@ class UpdateAccessBindingCmd : public ObjectCmd {
     ORU_RETURN_IF_ERROR(
         ResolveWith(ctx, deps, args, [this](const config::Config& c) { return update_.Resolvers(c); }));
     ORU_ASSIGN_OR_RETURN(auto deltas, update_.Deltas());
-    Call call(method_);
+    Call call(Method());
     internal::SetString(call.request(), "resource_id", arg_.ID());
     const gp::FieldDescriptor* f = call.request().GetDescriptor()->FindFieldByName("access_binding_deltas");
     for (const auto& d : deltas) call.request().GetReflection()->AddMessage(&call.request(), f)->CopyFrom(d);
@@ -128,7 +160,7 @@ class UpdateAccessBindingCmd : public ObjectCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {"resource_id", "access_binding_deltas"}}};
+    return {{.method = Method(), .request_fields = {"resource_id", "access_binding_deltas"}}};
   }
 
  private:
@@ -172,10 +204,7 @@ class LabelsRunner : public framework::BindRunner, public Described {
           Call call(MethodName(kind_, "Update"));
           gp::Message& request = call.request();
           internal::SetString(request, kind_.id_field, id);
-          const gp::Descriptor* type = request.GetDescriptor();
-          request.GetReflection()
-              ->MutableMessage(&request, type->FindFieldByName("update_mask"))
-              ->CopyFrom(edit.UpdateMask());
+          internal::SetUpdateMask(request, edit.UpdateMask());
           internal::SetStringMap(request, "labels", edit.UpdatedLabels(current));
           return call.SendForOperation(ctx, sdk);
         },
@@ -210,12 +239,14 @@ class LabelsRunner : public framework::BindRunner, public Described {
 class MoveCmd : public ObjectCmd {
  public:
   MoveCmd(Kind kind, const std::string& method)
-      : ObjectCmd(std::move(kind), method), syncer_(opwait::Syncer::Named(kind_.resource)) {}
+      : ObjectCmd(std::move(kind), method) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
+    BindObject(fs);
     move_.BindFlags(fs);
-    opwait::BindSyncer(fs, &syncer_);
+    syncer_ = opwait::Syncer::Named(kind_.resource);
+    BindAsyncFlag(fs, syncer_);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -224,7 +255,7 @@ class MoveCmd : public ObjectCmd {
       resolvers.push_back(move_.DestinationFolder->Resolver(c));
       return resolvers;
     }));
-    Call call(method_);
+    Call call(Method());
     internal::SetString(call.request(), kind_.id_field, arg_.ID());
     internal::SetString(call.request(), "destination_folder_id", move_.DestinationFolder->ID());
     auto waiter = syncer_.Sync(ctx, deps);
@@ -232,7 +263,7 @@ class MoveCmd : public ObjectCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {kind_.id_field, "destination_folder_id"}}};
+    return {{.method = Method(), .request_fields = {kind_.id_field, "destination_folder_id"}}};
   }
 
  private:

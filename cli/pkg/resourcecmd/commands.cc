@@ -18,24 +18,62 @@ using internal::Call;
 using internal::MessagePtr;
 using internal::MethodName;
 
-// The common part of the commands: the kind, and the SDK and configuration
-// every run starts with.
+// The common part of the commands: the kind, --organization-id of a kind
+// scoped by it, and the SDK and configuration every run starts with.
 class KindCmd : public framework::BindRunner, public Described {
  public:
-  explicit KindCmd(Kind kind) : kind_(std::move(kind)), syncer_(opwait::Syncer::Named(kind_.resource)) {}
+  // `method`: the method's name in the kind's service ("Get").
+  KindCmd(Kind kind, std::string method)
+      : kind_(std::move(kind)), method_(std::move(method)), organization_(kind_.organization) {}
 
  protected:
   fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
-    ORU_ASSIGN_OR_RETURN(sdk_, deps.SDK(ctx));
-    ORU_ASSIGN_OR_RETURN(config_, deps.Config(ctx));
-    return {};
+    return internal::Start(ctx, deps, organization_, sdk_, config_);
   }
-  void BindAsync(pkg::cmdline::FlagSet& fs) { opwait::BindSyncer(fs, &syncer_); }
+  // Start, then the one object `arg` names resolved.
+  fendral::errors::Error StartWithObject(const framework::Context& ctx, framework::Deps& deps,
+                                         internal::ObjectArg& arg, const framework::Args& args) {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(arg.Resolver(config_, args));
+    return internal::ResolveAll(ctx, *sdk_, resolvers);
+  }
+  void BindOrganization(pkg::cmdline::FlagSet& fs, OrganizationAt place) { organization_.BindAt(fs, place); }
+  // The object's flags with --organization-id before or after them.
+  template <class ObjectFlags>
+  void BindObject(pkg::cmdline::FlagSet& fs, ObjectFlags& object) {
+    BindOrganization(fs, OrganizationAt::kBeforeObject);
+    object.BindFlags(fs);
+    BindOrganization(fs, OrganizationAt::kAfterObject);
+  }
+  // A command without an object takes --organization-id at its scope.
+  void BindScopeOrganization(pkg::cmdline::FlagSet& fs) {
+    BindOrganization(fs, OrganizationAt::kBeforeObject);
+    BindOrganization(fs, OrganizationAt::kAfterObject);
+  }
+  // --async, with --organization-id before it when the kind says so.
+  template <class AsyncFlag>
+  void BindAsyncFlag(pkg::cmdline::FlagSet& fs, AsyncFlag& syncer) {
+    BindOrganization(fs, OrganizationAt::kBeforeAsync);
+    syncer.BindFlags(fs);
+  }
+  // The syncer is made here, not with the command: only the run's command
+  // binds its flags.
+  void BindAsync(pkg::cmdline::FlagSet& fs) {
+    syncer_ = opwait::Syncer::Named(kind_.resource);
+    BindAsyncFlag(fs, syncer_);
+  }
+  void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindRest(fs); }
   opwait::OperationWaiter Waiter(const framework::Context& ctx, framework::Deps& deps) {
     return syncer_.Sync(ctx, deps);
   }
 
+  // The method's full name, made when used: building the tree makes none.
+  std::string Method() const { return MethodName(kind_, method_); }
+
   Kind kind_;
+  std::string method_;
+  internal::OrganizationFlag organization_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_;
 
@@ -45,9 +83,12 @@ class KindCmd : public framework::BindRunner, public Described {
 
 class GetCmd : public KindCmd {
  public:
-  GetCmd(Kind kind, std::string method) : KindCmd(std::move(kind)), method_(MethodName(kind_, method)), args_(kind_) {}
+  GetCmd(Kind kind, std::string method) : KindCmd(std::move(kind), std::move(method)), args_(kind_) {}
 
-  void BindFlags(pkg::cmdline::FlagSet& fs) override { args_.BindFlags(fs); }
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindObject(fs, args_);
+    BindEnd(fs);
+  }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
@@ -55,62 +96,63 @@ class GetCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
     std::vector<MessagePtr> found;
     for (const std::string& id : args_.IDs()) {
-      Call call(method_);
+      Call call(Method());
       internal::SetString(call.request(), kind_.id_field, id);
       ORU_ASSIGN_OR_RETURN(MessagePtr item, call.Send(ctx, *sdk_));
       found.push_back(std::move(item));
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());
-    return encoder::Value::List(internal::MethodOrDie(method_)->output_type(), std::move(found));
+    return encoder::Value::List(internal::MethodOrDie(Method())->output_type(), std::move(found));
   }
 
-  std::vector<MethodUse> Uses() const override { return {{.method = method_, .request_fields = {kind_.id_field}}}; }
+  std::vector<MethodUse> Uses() const override { return {{.method = Method(), .request_fields = {kind_.id_field}}}; }
 
  private:
-  std::string method_;
   internal::ObjectArgs args_;
 };
 
 class ListCmd : public KindCmd {
  public:
   ListCmd(Kind kind, ListSpec spec)
-      : KindCmd(std::move(kind)),
-        method_(MethodName(kind_, spec.method)),
-        items_(spec.items_field),
-        scope_(spec.scope),
-        refs_(spec.references),
-        fields_(spec.fields) {}
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        items_(std::move(spec.items_field)),
+        refs_first_(spec.references_before_limit),
+        scope_(std::move(spec.scope), organization_.scoped()),
+        refs_(std::move(spec.references)),
+        fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    if (refs_first_) refs_.BindFlags(fs);
     limit_.BindFlags(fs);
+    BindScopeOrganization(fs);
     scope_.BindFlags(fs);
-    refs_.BindFlags(fs);
-    fields_.BindFlags(fs, method_);
+    if (!refs_first_) refs_.BindFlags(fs);
+    fields_.BindFlags(fs, Method());
+    BindOrganization(fs, OrganizationAt::kBeforeAsync);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = refs_.Resolvers(config_);
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
-    Call call(method_);
+    Call call(Method());
     scope_.Apply(config_, call.request());
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
-    return internal::TakeItems(ctx, *sdk_, method_, call.request(), items_, limit_.Limit);
+    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit);
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = method_, .reply_fields = {items_}};
-    for (const auto& p : scope_.Paths()) use.request_fields.push_back(p);
-    for (const auto& p : refs_.Paths()) use.request_fields.push_back(p);
-    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
-    use.typed_fields = fields_.Typed();
-    return {use};
+    return {{.method = Method(),
+             .request_fields = internal::RequestPaths(scope_, {}, refs_, fields_),
+             .reply_fields = {items_},
+             .typed_fields = fields_.Typed()}};
   }
 
  private:
-  std::string method_;
   std::string items_;
+  bool refs_first_;
   listcmd::Cmd limit_;
   internal::ScopeValue scope_;
   internal::ReferenceValues refs_;
@@ -120,19 +162,20 @@ class ListCmd : public KindCmd {
 class CreateCmd : public KindCmd {
  public:
   CreateCmd(Kind kind, CreateSpec spec)
-      : KindCmd(std::move(kind)),
-        method_(MethodName(kind_, spec.method)),
-        name_usage_(spec.name_usage),
-        scope_(spec.scope),
-        refs_(spec.references),
-        fields_(spec.fields) {}
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        name_usage_(std::move(spec.name_usage)),
+        scope_(std::move(spec.scope), organization_.scoped()),
+        refs_(std::move(spec.references)),
+        fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
+    BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);
-    fields_.BindFlags(fs, method_);
+    fields_.BindFlags(fs, Method());
     BindAsync(fs);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -140,7 +183,7 @@ class CreateCmd : public KindCmd {
     if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
     auto resolvers = refs_.Resolvers(config_);
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
-    Call call(method_);
+    Call call(Method());
     scope_.Apply(config_, call.request());
     if (!name_usage_.empty()) internal::SetString(call.request(), "name", name_.Value());
     refs_.Apply(call.request());
@@ -150,17 +193,14 @@ class CreateCmd : public KindCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = method_};
-    use.request_fields = scope_.Paths();
-    if (!name_usage_.empty()) use.request_fields.push_back("name");
-    for (const auto& p : refs_.Paths()) use.request_fields.push_back(p);
-    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
-    use.typed_fields = fields_.Typed();
-    return {use};
+    std::vector<std::string> name;
+    if (!name_usage_.empty()) name.push_back("name");
+    return {{.method = Method(),
+             .request_fields = internal::RequestPaths(scope_, name, refs_, fields_),
+             .typed_fields = fields_.Typed()}};
   }
 
  private:
-  std::string method_;
   std::string name_usage_;
   argname::ArgName name_;
   internal::ScopeValue scope_;
@@ -171,39 +211,34 @@ class CreateCmd : public KindCmd {
 class UpdateCmd : public KindCmd {
  public:
   UpdateCmd(Kind kind, UpdateSpec spec)
-      : KindCmd(std::move(kind)),
-        method_(MethodName(kind_, spec.method)),
+      : KindCmd(std::move(kind), std::move(spec.method)),
         async_at_(spec.async_at),
         arg_(kind_),
-        fields_(spec.fields) {}
+        fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
+    BindObject(fs, arg_);
     if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
-    fields_.BindFlags(fs, method_);
+    fields_.BindFlags(fs, Method());
     if (async_at_ == AsyncAt::kEnd) BindAsync(fs);
+    BindEnd(fs);
     mask_ = flags::MaskFlagSet(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    const gp::Descriptor* request_type = internal::MethodOrDie(method_)->input_type();
+    const gp::Descriptor* request_type = internal::MethodOrDie(Method())->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
-    auto resolver = arg_.Resolver(config_, args);
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(std::move(resolver));
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
-    Call call(method_);
+    ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
+    Call call(Method());
     internal::SetString(call.request(), kind_.id_field, arg_.ID());
-    const gp::FieldDescriptor* mask_field = request_type->FindFieldByName("update_mask");
-    call.request().GetReflection()->MutableMessage(&call.request(), mask_field)->CopyFrom(mask);
+    internal::SetUpdateMask(call.request(), mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     auto waiter = Waiter(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = method_, .request_fields = {kind_.id_field, "update_mask"}};
+    MethodUse use{.method = Method(), .request_fields = {kind_.id_field, "update_mask"}};
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
     use.typed_fields = fields_.Typed();
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
@@ -216,7 +251,6 @@ class UpdateCmd : public KindCmd {
     return flags::MaskTable(table.begin(), table.end());
   }
 
-  std::string method_;
   AsyncAt async_at_;
   internal::ObjectArg arg_;
   internal::FieldValues fields_;
@@ -226,11 +260,12 @@ class UpdateCmd : public KindCmd {
 class DeleteCmd : public KindCmd {
  public:
   DeleteCmd(Kind kind, DeleteSpec spec)
-      : KindCmd(std::move(kind)), method_(MethodName(kind_, spec.method)), wait_(spec.wait), args_(kind_) {}
+      : KindCmd(std::move(kind), std::move(spec.method)), wait_(spec.wait), args_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    args_.BindFlags(fs);
-    if (wait_) syncer_.BindFlags(fs);
+    BindObject(fs, args_);
+    if (wait_) BindAsyncFlag(fs, syncer_);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -239,7 +274,7 @@ class DeleteCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
     const std::vector<std::string> ids = args_.IDs();
     auto send = [&](const std::string& id) {
-      Call call(method_);
+      Call call(Method());
       internal::SetString(call.request(), kind_.id_field, id);
       return call.SendForOperation(ctx, *sdk_);
     };
@@ -248,47 +283,104 @@ class DeleteCmd : public KindCmd {
     return encoder::Value();
   }
 
-  std::vector<MethodUse> Uses() const override { return {{.method = method_, .request_fields = {kind_.id_field}}}; }
+  std::vector<MethodUse> Uses() const override { return {{.method = Method(), .request_fields = {kind_.id_field}}}; }
 
  private:
-  std::string method_;
   bool wait_;
   internal::ObjectArgs args_;
   opwait::EmptySyncerCmd syncer_;
 };
 
-class ListOperationsCmd : public KindCmd {
+class ListItemsCmd : public KindCmd {
  public:
-  ListOperationsCmd(Kind kind, std::string field)
-      : KindCmd(std::move(kind)),
-        method_(MethodName(kind_, "ListOperations")),
-        field_(field.empty() ? kind_.id_field : field),
+  ListItemsCmd(Kind kind, ItemsSpec spec)
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        items_(std::move(spec.items_field)),
+        field_(spec.request_id_field.empty() ? kind_.id_field : spec.request_id_field),
+        limit_first_(spec.limit_first),
         arg_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
-    limit_.BindFlags(fs);
+    if (limit_first_) limit_.BindFlags(fs);
+    BindObject(fs, arg_);
+    if (!limit_first_) limit_.BindFlags(fs);
+    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(arg_.Resolver(config_, args));
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
-    Call call(method_);
+    ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
+    Call call(Method());
     internal::SetString(call.request(), field_, arg_.ID());
-    return internal::TakeItems(ctx, *sdk_, method_, call.request(), "operations", limit_.Limit);
+    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit);
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {field_}, .reply_fields = {"operations"}}};
+    return {{.method = Method(), .request_fields = {field_}, .reply_fields = {items_}}};
   }
 
  private:
-  std::string method_;
+  std::string items_;
   std::string field_;
+  bool limit_first_;
   internal::ObjectArg arg_;
   listcmd::Cmd limit_;
+};
+
+class ActionCmd : public KindCmd {
+ public:
+  ActionCmd(Kind kind, ActionSpec spec)
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        arg_(kind_),
+        fields_(std::move(spec.fields)),
+        response_(std::move(spec.response)),
+        element_(std::move(spec.element)),
+        fixed_(std::move(spec.fixed)),
+        async_at_(spec.async_at) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindObject(fs, arg_);
+    action_syncer_ = opwait::Syncer::Named(response_);
+    if (async_at_ == AsyncAt::kAfterArg) BindAsyncFlag(fs, action_syncer_);
+    fields_.BindFlags(fs, Method());
+    if (async_at_ == AsyncAt::kEnd) BindAsyncFlag(fs, action_syncer_);
+    BindEnd(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
+    Call call(Method());
+    gp::Message& request = call.request();
+    internal::SetString(request, kind_.id_field, arg_.ID());
+    gp::Message* target = &request;
+    if (!element_.empty()) {
+      target = request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName(element_));
+      for (const auto& [path, value] : fixed_) internal::SetEnumByName(*target, path, value);
+    }
+    ORU_RETURN_IF_ERROR(fields_.Apply(*target, /*every_row=*/!element_.empty()));
+    auto waiter = action_syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    const std::string prefix = element_.empty() ? "" : element_ + "[].";
+    MethodUse use{.method = Method(), .request_fields = {kind_.id_field}};
+    for (const auto& [path, value] : fixed_) {
+      use.request_fields.push_back(prefix + path);
+      use.typed_fields.emplace_back(prefix + path, FieldType::kEnum);
+    }
+    for (const auto& p : fields_.Paths()) use.request_fields.push_back(prefix + p);
+    for (const auto& [path, type] : fields_.Typed()) use.typed_fields.emplace_back(prefix + path, type);
+    return {use};
+  }
+
+ private:
+  internal::ObjectArg arg_;
+  internal::FieldValues fields_;
+  std::string response_;
+  std::string element_;
+  std::vector<std::pair<std::string, std::string>> fixed_;
+  AsyncAt async_at_;
+  opwait::Syncer action_syncer_;
 };
 
 }  // namespace
@@ -327,7 +419,21 @@ std::shared_ptr<framework::BindRunner> Delete(const Kind& kind, DeleteSpec spec)
   return std::make_shared<DeleteCmd>(kind, spec);
 }
 std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field) {
-  return std::make_shared<ListOperationsCmd>(kind, std::move(request_id_field));
+  return ListItems(kind, {.method = "ListOperations",
+                          .items_field = "operations",
+                          .request_id_field = std::move(request_id_field)});
+}
+std::shared_ptr<framework::BindRunner> ListItems(const Kind& kind, ItemsSpec spec) {
+  return std::make_shared<ListItemsCmd>(kind, std::move(spec));
+}
+std::shared_ptr<framework::BindRunner> Action(const Kind& kind, ActionSpec spec) {
+  return std::make_shared<ActionCmd>(kind, std::move(spec));
+}
+
+Kind At(const Kind& kind, OrganizationAt place) {
+  Kind moved = kind;
+  moved.organization = place;
+  return moved;
 }
 
 }  // namespace cli::resourcecmd

@@ -9,12 +9,14 @@
 
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
+#include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/flag_set.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/timeutil/duration.h"
 
 namespace cli::resourcecmd::internal {
 
@@ -153,6 +155,14 @@ void SetString(gp::Message& m, const std::string& path, const std::string& value
   parent->GetReflection()->SetString(parent, f, value);
 }
 
+void SetEnumByName(gp::Message& m, const std::string& path, const std::string& value) {
+  const gp::FieldDescriptor* f = nullptr;
+  gp::Message* parent = ParentOf(m, path, &f);
+  const gp::EnumValueDescriptor* v = f->enum_type() == nullptr ? nullptr : f->enum_type()->FindValueByName(value);
+  if (v == nullptr || f->is_repeated()) Die(f->full_name() + " has no enumeration value " + value);
+  parent->GetReflection()->SetEnumValue(parent, f, v->number());
+}
+
 void SetStringMap(gp::Message& m, const std::string& path, const std::map<std::string, std::string>& map) {
   const gp::FieldDescriptor* f = nullptr;
   gp::Message* parent = ParentOf(m, path, &f);
@@ -289,16 +299,31 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         if (f == nullptr || f->enum_type() == nullptr) {
           Die(request->full_name() + ": no enum field " + DefaultPath(row));
         }
+        int def = 0;
+        if (!row.def.empty()) {
+          const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(row.def);
+          if (v == nullptr) Die(f->full_name() + " has no enumeration value " + row.def);
+          def = v->number();
+        }
         flags::CommandLineFlags flags(fs);
         flags::EnumVar(flags,
                        flags::EnumTarget{f->enum_type(), [s] { return s->enum_value; },
                                          [s](int n) { s->enum_value = n; }},
-                       row.flag, 0, row.usage);
+                       row.flag, def, row.usage);
         break;
       }
-      case FieldType::kDuration:
-        flags::DurationVar(fs, flags::MessageSlot::Of(&s->duration), row.flag, nullptr, row.usage);
+      case FieldType::kDuration: {
+        std::optional<gp::Duration> def;
+        if (!row.def.empty()) {
+          Result<int64_t> ns = pkg::timeutil::ParseDuration(row.def);
+          if (!ns.ok()) Die("--" + row.flag + ": bad default " + row.def);
+          def.emplace();
+          def->set_seconds(*ns / 1000000000);
+          def->set_nanos(static_cast<int32_t>(*ns % 1000000000));
+        }
+        flags::DurationVar(fs, flags::MessageSlot::Of(&s->duration), row.flag, def ? &*def : nullptr, row.usage);
         break;
+      }
     }
     pkg::cmdline::Flag* flag = fs.Lookup(row.flag);
     if (row.secret) flag->secret = true;
@@ -312,12 +337,12 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
   }
 }
 
-Error FieldValues::Apply(gp::Message& request) const {
+Error FieldValues::Apply(gp::Message& request, bool every_row) const {
   for (size_t i = 0; i < rows_.size(); ++i) {
     const Field& row = rows_[i];
     const Slot& s = *slots_[i];
     const std::string path = DefaultPath(row);
-    if (fs_ != nullptr && row.def.empty() && !fs_->Changed(row.flag)) {
+    if (!every_row && fs_ != nullptr && row.def.empty() && !fs_->Changed(row.flag)) {
       const gp::FieldDescriptor* top = request.GetDescriptor()->FindFieldByName(path);
       if (top == nullptr || top->has_presence()) continue;
     }
@@ -400,6 +425,7 @@ std::vector<std::pair<std::string, FieldType>> FieldValues::Typed() const {
 
 void ReferenceValues::BindFlags(pkg::cmdline::FlagSet& fs) {
   flags::CommandLineFlags flags(fs);
+  fs_ = &fs;
   flags_.clear();
   for (const Reference& ref : refs_) flags_.push_back(ref.description->BindFlag(flags));
 }
@@ -407,8 +433,14 @@ void ReferenceValues::BindFlags(pkg::cmdline::FlagSet& fs) {
 std::vector<resolver::ResolverPtr> ReferenceValues::Resolvers(const config::Config& config) {
   std::vector<resolver::ResolverPtr> out;
   for (size_t i = 0; i < refs_.size(); ++i) {
+    const Reference& ref = refs_[i];
+    bool optional = ref.optional;
+    if (optional && ref.required_when_given && fs_ != nullptr) {
+      const auto& names = ref.description->Args.Full;
+      optional = flags::CountFlagsChanged(*fs_, {names.ID, names.Name}) == 0;
+    }
     std::vector<resolver::Option> options;
-    if (refs_[i].optional) options.push_back(resolver::Optional());
+    if (optional) options.push_back(resolver::Optional());
     out.push_back(flags_[i]->Resolver(config, options));
   }
   return out;
@@ -427,7 +459,7 @@ std::vector<std::string> ReferenceValues::Paths() const {
 // ---- scope ----
 
 void ScopeValue::BindFlags(pkg::cmdline::FlagSet& fs) {
-  if (scope_.source == ScopeSource::kOrganization) {
+  if (scope_.source == ScopeSource::kOrganization && !kind_scoped_) {
     organization_.BindFlags(fs);
   }
 }
@@ -451,6 +483,41 @@ void ScopeValue::Apply(const config::Config& config, gp::Message& request) const
 std::vector<std::string> ScopeValue::Paths() const {
   if (scope_.source == ScopeSource::kNone) return {};
   return {scope_.field};
+}
+
+std::vector<std::string> RequestPaths(const ScopeValue& scope, const std::vector<std::string>& extra,
+                                      const ReferenceValues& refs, const FieldValues& fields) {
+  std::vector<std::string> paths = scope.Paths();
+  for (const std::vector<std::string>& part : {extra, refs.Paths(), fields.Paths()}) {
+    paths.insert(paths.end(), part.begin(), part.end());
+  }
+  return paths;
+}
+
+// ---- the run's start ----
+
+constexpr char kOrganizationFlag[] = "organization-id";
+
+void OrganizationFlag::BindAt(pkg::cmdline::FlagSet& fs, OrganizationAt place) {
+  if (at_ != OrganizationAt::kNone && at_ == place) organization_.BindFlags(fs);
+}
+
+void OrganizationFlag::BindRest(pkg::cmdline::FlagSet& fs) {
+  if (at_ != OrganizationAt::kNone && fs.Lookup(kOrganizationFlag) == nullptr) organization_.BindFlags(fs);
+}
+
+Error Start(const framework::Context& ctx, framework::Deps& deps, const OrganizationFlag& organization,
+            sdk::SDK*& sdk, config::Config& config) {
+  ORU_ASSIGN_OR_RETURN(sdk, deps.SDK(ctx));
+  ORU_ASSIGN_OR_RETURN(config, deps.Config(ctx));
+  if (organization.scoped()) config.OrganizationID = organization.organization_.GetOrganizationID(config);
+  return {};
+}
+
+void SetUpdateMask(gp::Message& request, const gp::FieldMask& mask) {
+  const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("update_mask");
+  if (field == nullptr) Die(request.GetDescriptor()->full_name() + " has no update_mask");
+  request.GetReflection()->MutableMessage(&request, field)->CopyFrom(mask);
 }
 
 }  // namespace cli::resourcecmd::internal

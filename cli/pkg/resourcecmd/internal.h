@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <google/protobuf/duration.pb.h>
+#include <google/protobuf/field_mask.pb.h>
 #include <google/protobuf/message.h>
 
 #include "cli/pkg/cmdcommon/organization.h"
@@ -55,6 +56,8 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
 google::protobuf::Message* ParentOf(google::protobuf::Message& m, const std::string& path,
                                     const google::protobuf::FieldDescriptor** field);
 void SetString(google::protobuf::Message& m, const std::string& path, const std::string& value);
+// An enumeration field set to a value by its name.
+void SetEnumByName(google::protobuf::Message& m, const std::string& path, const std::string& value);
 // A map<string, string> field: replaced by `map`, or read.
 void SetStringMap(google::protobuf::Message& m, const std::string& path, const std::map<std::string, std::string>& map);
 std::map<std::string, std::string> GetStringMap(const google::protobuf::Message& m, const std::string& field);
@@ -90,6 +93,32 @@ class ObjectArgs {
 
 using resolver::ResolveAll;
 
+// --organization-id of a kind scoped by it.
+class OrganizationFlag {
+ public:
+  explicit OrganizationFlag(OrganizationAt at) : at_(at) {}
+  // Binds the flag when `place` is the kind's place for it.
+  void BindAt(pkg::cmdline::FlagSet& fs, OrganizationAt place);
+  // Binds the flag last when the command has no place the kind names (no
+  // --async for kBeforeAsync), so a scoped command always takes it.
+  void BindRest(pkg::cmdline::FlagSet& fs);
+  bool scoped() const { return at_ != OrganizationAt::kNone; }
+
+ private:
+  friend Error Start(const framework::Context&, framework::Deps&, const OrganizationFlag&, sdk::SDK*&,
+                     config::Config&);
+  OrganizationAt at_;
+  cmdcommon::OrganizationCmd organization_;
+};
+
+// The start of every run: the SDK, then the run's configuration, whose
+// organization is the flag's when the kind is scoped and it was given.
+Error Start(const framework::Context& ctx, framework::Deps& deps, const OrganizationFlag& organization,
+            sdk::SDK*& sdk, config::Config& config);
+
+// Sets the request's update_mask.
+void SetUpdateMask(google::protobuf::Message& request, const google::protobuf::FieldMask& mask);
+
 // The values of a command's field-flag rows.
 class FieldValues {
  public:
@@ -101,7 +130,8 @@ class FieldValues {
   // row without a default that was not given and whose field has presence
   // (a oneof member, a message, a field inside a message) is left unset, so
   // that it neither creates its parent nor chooses its oneof.
-  Error Apply(google::protobuf::Message& request) const;
+  // With `every_row` each row's field is set, given or not.
+  Error Apply(google::protobuf::Message& request, bool every_row = false) const;
   std::map<std::string, std::string> MaskTable() const;
   std::vector<std::string> Paths() const;
   std::vector<std::pair<std::string, FieldType>> Typed() const;
@@ -134,19 +164,28 @@ class ReferenceValues {
  private:
   std::vector<Reference> refs_;
   std::vector<std::shared_ptr<resolver::Flag>> flags_;
+  const pkg::cmdline::FlagSet* fs_ = nullptr;
 };
 
-// The scope value of a list or create.
+// The scope value of a list or create. In a kind scoped by
+// --organization-id the kind binds the flag and an organization scope takes
+// the run's organization.
 class ScopeValue {
  public:
-  explicit ScopeValue(Scope scope) : scope_(std::move(scope)) {}
+  ScopeValue(Scope scope, bool kind_scoped) : scope_(std::move(scope)), kind_scoped_(kind_scoped) {}
   void BindFlags(pkg::cmdline::FlagSet& fs);
   void Apply(const config::Config& config, google::protobuf::Message& request) const;
   std::vector<std::string> Paths() const;
 
  private:
   Scope scope_;
+  bool kind_scoped_;
   cmdcommon::OrganizationCmd organization_;
 };
+
+// The request paths of a list or create: the scope's, the extra ones (the
+// name), the references' and the field rows', in this order.
+std::vector<std::string> RequestPaths(const ScopeValue& scope, const std::vector<std::string>& extra,
+                                      const ReferenceValues& refs, const FieldValues& fields);
 
 }  // namespace cli::resourcecmd::internal

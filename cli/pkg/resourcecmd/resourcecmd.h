@@ -1,8 +1,9 @@
 // The common shapes of resource commands, built from tables: a group says
 // once how its service serves a resource kind (`Kind`), lists the field flags
 // of a command as rows (`Field`), and takes get, list, create, update,
-// delete, list-operations, the access-binding commands, the label commands
-// and move as command objects. Requests are filled and sent by reflection, so
+// delete, list-operations and the other item lists of one object, one call
+// on one object, the access-binding commands, the label commands and move as
+// command objects. Requests are filled and sent by reflection, so
 // a row's flag, request field, update-mask path and place in the help are one
 // line of the table.
 //
@@ -32,6 +33,18 @@ enum class Naming {
   kPlain,     // positional ids only, no flags
 };
 
+// Where a command of a kind scoped by --organization-id binds that flag.
+// In commands that name no object (list, create) kBeforeObject and
+// kAfterObject both mean the place of the list's or create's scope; a
+// command without --async takes kBeforeAsync last.
+enum class OrganizationAt {
+  kNone,          // the kind is not scoped by --organization-id
+  kBeforeObject,  // before the object's --id and --name
+  kAfterObject,   // right after them
+  kBeforeAsync,   // after the field flags, before --async
+  kEnd,           // after every other flag
+};
+
 // A resource kind as its service serves it.
 //   description: the kind's names and lookups (unused for kPlain).
 //   service: the service's full name; methods are looked up in it by name.
@@ -39,13 +52,23 @@ enum class Naming {
 //   resource: the resource message's full name, the expected response of
 //     create and update operations; empty accepts any response.
 //   naming: how the commands take the object.
+//   organization: for a kind that lives in an organization, where the
+//     commands bind --organization-id; its value replaces the profile's
+//     organization for the run before any name resolves, so the object's
+//     and the references' names are looked up there, and a scope of
+//     kOrganization takes it. The label commands do not take the flag.
 struct Kind {
   const resolver::Description* description = nullptr;
   std::string service;
   std::string id_field;
   std::string resource;
   Naming naming = Naming::kIdOrName;
+  OrganizationAt organization = OrganizationAt::kNone;
 };
+
+// The kind with --organization-id at another place, for the one command
+// whose flags put it elsewhere.
+Kind At(const Kind& kind, OrganizationAt place);
 
 // Where the parent of listed or created objects comes from.
 enum class ScopeSource {
@@ -74,7 +97,9 @@ enum class FieldType {
 //   path: the request field, dotted for nested messages; empty: the flag
 //     name with "-" as "_".
 //   mask: the update-mask path; empty: the field path.
-//   def: the default of a string or integer flag ("" for none).
+//   def: the flag's default ("" for none): the text of a string, a number,
+//     "true" or "false", an enumeration value's name, a duration ("12h").
+//     A row with a default is always set, given or not.
 //   secret: the value never reaches a log or an error message.
 //   secret_keys: for a string map, the keys whose values are secrets.
 struct Field {
@@ -90,10 +115,14 @@ struct Field {
 
 // An object of another kind named by a flag pair (--<kind>-id and
 // --<kind>-name) whose resolved id goes into a request field.
+//   optional: the pair may be left out; the field is then "".
+//   required_when_given: an optional pair of which a flag was given, even
+//     empty, must name an object.
 struct Reference {
   const resolver::Description* description = nullptr;
   std::string path;
   bool optional = false;
+  bool required_when_given = false;
 };
 
 // Where the --async flag goes among a command's flags.
@@ -103,8 +132,37 @@ struct ListSpec {
   std::string method = "List";
   std::string items_field;  // the reply's page: "folders"
   Scope scope;
-  std::vector<Reference> references;  // bound after --limit
+  std::vector<Reference> references;  // bound after --limit, or before it
   std::vector<Field> fields;          // bound last
+  bool references_before_limit = false;
+};
+
+// The items of one named object: its operations, members, user accounts.
+//   request_id_field: the request's field naming the object; empty: the
+//     kind's id_field.
+//   limit_first: --limit before the object's flags.
+struct ItemsSpec {
+  std::string method;
+  std::string items_field;
+  std::string request_id_field;
+  bool limit_first = false;
+};
+
+// One call on one named object, its request filled from field rows, the
+// operation awaited unless --async.
+//   response: the operation's expected response; empty accepts any.
+//   element: a repeated message field of the request of which one element
+//     is sent, such as one delta; the rows then fill that element, each
+//     one set whether given or not, and `fixed` sets enumeration fields of
+//     it to values by name ({"action", "ADD"}). Empty: the rows fill the
+//     request.
+struct ActionSpec {
+  std::string method;
+  std::vector<Field> fields;
+  std::string response;
+  std::string element;
+  std::vector<std::pair<std::string, std::string>> fixed;
+  AsyncAt async_at = AsyncAt::kEnd;
 };
 
 struct CreateSpec {
@@ -133,7 +191,9 @@ struct DeleteSpec {
 // the whole command tree.
 struct MethodUse {
   std::string method;                     // "package.Service.Method"
-  std::vector<std::string> request_fields;  // paths set in the request
+  // Paths set in the request; "deltas[].action" is a field of the one
+  // element sent of a repeated message field.
+  std::vector<std::string> request_fields;
   std::vector<std::string> reply_fields;    // fields read from the reply
   std::vector<std::pair<std::string, std::string>> mask;  // flag -> mask path
   // The field-flag rows: request path -> the kind of value the row sets.
@@ -154,6 +214,8 @@ std::shared_ptr<framework::BindRunner> Delete(const Kind& kind, DeleteSpec spec 
 // `request_id_field`: the operations request's field naming the object,
 // when it is not the kind's id_field.
 std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field = "");
+std::shared_ptr<framework::BindRunner> ListItems(const Kind& kind, ItemsSpec spec);
+std::shared_ptr<framework::BindRunner> Action(const Kind& kind, ActionSpec spec);
 std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind);
 std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind);
 // The add (true) or remove (false) access-binding command.

@@ -20,31 +20,19 @@ void Collect(framework::Command& cmd, const std::string& prefix, std::vector<Tre
   for (auto& child : cmd.SubCommands()) Collect(child, path, out);
 }
 
-// A dotted path through singular message fields, the last one of any kind.
-bool HasPath(const gp::Descriptor* type, const std::string& path) {
-  size_t start = 0;
-  while (type != nullptr) {
-    size_t dot = path.find('.', start);
-    const gp::FieldDescriptor* f =
-        type->FindFieldByName(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-    if (f == nullptr) return false;
-    if (dot == std::string::npos) return true;
-    if (f->is_repeated()) return false;
-    type = f->message_type();
-    start = dot + 1;
-  }
-  return false;
-}
-
-// The field a dotted path names, or none.
+// The field a dotted path names, or none: the path goes through singular
+// message fields, or through one element of a repeated one written
+// "name[]"; the last field is of any kind.
 const gp::FieldDescriptor* FieldAt(const gp::Descriptor* type, const std::string& path) {
   size_t start = 0;
   while (type != nullptr) {
     size_t dot = path.find('.', start);
-    const gp::FieldDescriptor* f =
-        type->FindFieldByName(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-    if (f == nullptr || dot == std::string::npos) return f;
-    if (f->is_repeated()) return nullptr;
+    std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    const bool element = name.size() > 2 && name.compare(name.size() - 2, 2, "[]") == 0;
+    if (element) name.resize(name.size() - 2);
+    const gp::FieldDescriptor* f = type->FindFieldByName(name);
+    if (f == nullptr || dot == std::string::npos) return element ? nullptr : f;
+    if (f->is_repeated() != element || f->is_map()) return nullptr;
     type = f->message_type();
     start = dot + 1;
   }
@@ -92,10 +80,10 @@ std::vector<std::string> CheckUse(const MethodUse& use) {
   const gp::MethodDescriptor* method = pkg::protoregistry::FindMethodByName(use.method);
   if (method == nullptr) return {"no method " + use.method};
   for (const auto& f : use.request_fields) {
-    if (!HasPath(method->input_type(), f)) problems.push_back(method->input_type()->full_name() + " has no field " + f);
+    if (FieldAt(method->input_type(), f) == nullptr) problems.push_back(method->input_type()->full_name() + " has no field " + f);
   }
   for (const auto& f : use.reply_fields) {
-    if (!HasPath(method->output_type(), f)) {
+    if (FieldAt(method->output_type(), f) == nullptr) {
       problems.push_back(method->output_type()->full_name() + " has no field " + f);
     }
   }

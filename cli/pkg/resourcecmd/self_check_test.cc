@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "zarvok/cloud/organizationmanager/v1/group_service.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder_service.pb.h"
 
 namespace cli::resourcecmd {
@@ -33,6 +34,25 @@ TEST(ResourceCmdSelfCheck, FieldRowsMustFitTheirFields) {
     auto problems = CheckUse({.method = c.method, .request_fields = {c.path}, .typed_fields = {{c.path, c.type}}});
     EXPECT_EQ(problems.empty(), c.fits);
     if (!c.fits && !problems.empty()) EXPECT_NE(problems[0].find("does not fit"), std::string::npos) << problems[0];
+  }
+}
+
+// A field of the one element sent of a repeated message field is written
+// "deltas[].field"; without the marker, or through a field that is not a
+// repeated message, the path names nothing the command could fill.
+TEST(ResourceCmdSelfCheck, PathsThroughOneElement) {
+  (void)::zarvok::cloud::organizationmanager::v1::UpdateGroupMembersRequest::descriptor();
+  const std::string method = "zarvok.cloud.organizationmanager.v1.GroupService.UpdateMembers";
+  for (const auto& [path, known] : std::vector<std::pair<std::string, bool>>{
+           {"member_deltas[].subject_id", true},
+           {"member_deltas[].action", true},
+           {"member_deltas.subject_id", false},
+           {"member_deltas[].nothing", false},
+           {"group_id[].subject_id", false},
+           {"member_deltas[]", false},
+       }) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(CheckUse({.method = method, .request_fields = {path}}).empty(), known);
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "api/pkg/cliutil/fedcreds/server.h"
 #include "api/pkg/cliutil/fedcreds/testing_log.h"
+#include "tests/support/run_oru.h"
 
 namespace api::cliutil::fedcreds {
 namespace {
@@ -84,7 +85,7 @@ int ModeOf(const std::string& path) {
 class FedSignInTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = pkg::fs::MkdirTemp(pkg::fs::OsFileSystem::Instance(), "/tmp", "fedcreds").value();
+    dir_ = oru::testing::MakeTempDir();
     core_ = std::make_shared<RecordingCore>();
   }
 

@@ -11,6 +11,7 @@
 #include "api/pkg/cliutil/fedcreds/credentials.h"
 #include "api/pkg/cliutil/fedcreds/testing_log.h"
 #include "pkg/crypto/crc32c.h"
+#include "tests/support/run_oru.h"
 
 namespace api::cliutil::fedcreds {
 namespace {
@@ -37,7 +38,7 @@ int ModeOf(const std::string& path) {
 class FedTokenCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = pkg::fs::MkdirTemp(fs_, "/tmp", "tokcache").value();
+    dir_ = oru::testing::MakeTempDir();
     path_ = dir_ + "/default";
     core_ = std::make_shared<RecordingCore>();
     log_ = std::make_shared<api::log::Logger>(core_);

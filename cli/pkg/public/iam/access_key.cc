@@ -21,7 +21,6 @@ struct AccessKeyTraits {
   using Client = aws::AccessKeyServiceClient;
   using Resource = aws::AccessKey;
   using GetRequest = aws::GetAccessKeyRequest;
-  using ListRequest = aws::ListAccessKeysRequest;
   using CreateRequest = aws::CreateAccessKeyRequest;
   using DeleteRequest = aws::DeleteAccessKeyRequest;
   static constexpr char kService[] = "zarvok.cloud.iam.v1.awscompatibility.AccessKeyService";
@@ -32,9 +31,6 @@ struct AccessKeyTraits {
   static constexpr char kDescriptionUsage[] = "Specifies a textual description of access key.";
   static constexpr char kItemsField[] = "access_keys";
   static constexpr bool kServiceAccountOptional = false;
-  static aws::AccessKeyIterator Iterator(const Client& client, const framework::Context& ctx, ListRequest request) {
-    return client.AccessKeyIterator(ctx, std::move(request));
-  }
 };
 
 void RegisterAccessKeyTable() {
@@ -80,7 +76,7 @@ Command AccessKeyCMD() {
                   .short_help = "List access keys for the specified service account",
                   .long_help = AccessKeyHelp("List access keys for the specified service account"),
                   .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = std::make_shared<internal::StaticKeyList<T>>(),
+                  .bind_runner = internal::StaticKeyList<T>(),
               },
               Command{
                   .use = "create [Flags...] [Global Flags...]",

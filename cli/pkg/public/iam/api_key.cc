@@ -21,7 +21,6 @@ struct ApiKeyTraits {
   using Client = v1::ApiKeyServiceClient;
   using Resource = v1::ApiKey;
   using GetRequest = v1::GetApiKeyRequest;
-  using ListRequest = v1::ListApiKeysRequest;
   using CreateRequest = v1::CreateApiKeyRequest;
   using DeleteRequest = v1::DeleteApiKeyRequest;
   static constexpr char kService[] = "zarvok.cloud.iam.v1.ApiKeyService";
@@ -32,9 +31,6 @@ struct ApiKeyTraits {
   static constexpr char kItemsField[] = "api_keys";
   // Without the flags the keys of the authenticated account are meant.
   static constexpr bool kServiceAccountOptional = true;
-  static v1::ApiKeyIterator Iterator(const Client& client, const framework::Context& ctx, ListRequest request) {
-    return client.ApiKeyIterator(ctx, std::move(request));
-  }
 };
 
 void RegisterApiKeyTable() {
@@ -74,7 +70,7 @@ Command ApiKeyCMD() {
                   .use = "list [Flags...] [Global Flags...]",
                   .short_help = "List API keys for the specified service account",
                   .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = std::make_shared<internal::StaticKeyList<T>>(),
+                  .bind_runner = internal::StaticKeyList<T>(),
               },
               Command{
                   .use = "create [Flags...] [Global Flags...]",

@@ -13,7 +13,6 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/iam/key_file.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -131,34 +130,6 @@ class KeyGet : public framework::BindRunner, public rc::Described {
   bool full_ = false;
 };
 
-class KeyList : public framework::BindRunner, public rc::Described {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    flag_set_ = &fs;
-    service_account_.BindFlags(fs);
-    limit_.BindFlags(fs);
-  }
-
-  Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args&) override {
-    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    ORU_ASSIGN_OR_RETURN(std::string account, service_account_.MaybeServiceAccountID(ctx, deps, *flag_set_));
-    ::zarvok::cloud::iam::v1::ListKeysRequest request;
-    request.set_service_account_id(account);
-    ORU_ASSIGN_OR_RETURN(std::vector<Key> keys,
-                         sdk->ServiceClient<KeyServiceClient>().KeyIterator(ctx, request).Take(limit_.Limit));
-    return encoder::Value::List(keys);
-  }
-
-  std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Method("List"), .request_fields = {"service_account_id"}, .reply_fields = {"keys"}}};
-  }
-
- private:
-  pkg::cmdline::FlagSet* flag_set_ = nullptr;
-  KeyServiceAccountCmd service_account_;
-  listcmd::Cmd limit_;
-};
-
 class KeyCreate : public framework::BindRunner, public rc::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -270,7 +241,12 @@ Command KeyCMD() {
                   .use = "list [Flags...] [Global Flags...]",
                   .short_help = "List IAM keys for authenticated account or the specified service account",
                   .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = std::make_shared<KeyList>(),
+                  .bind_runner = rc::List(KeyKind(), {.items_field = "keys",
+                                                      .references = {{.description = &cmdcommon::descriptions::ServiceAccountDescription(),
+                                                                      .path = "service_account_id",
+                                                                      .optional = true,
+                                                                      .required_when_given = true}},
+                                                      .references_before_limit = true}),
               },
               Command{
                   .use = "create [Flags...] [Global Flags...]",

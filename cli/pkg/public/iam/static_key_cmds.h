@@ -18,7 +18,6 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdk.h"
@@ -27,10 +26,10 @@
 namespace cli::public_::iam::internal {
 
 // What a traits type gives (see api_key.cc):
-//   Client, Resource, GetRequest, ListRequest, CreateRequest, DeleteRequest;
+//   Client, Resource, GetRequest, CreateRequest, DeleteRequest;
 //   kService (full name), kWord ("api key"), kIdField ("api_key_id"),
-//   kIdUsage, kDescriptionUsage, kItemsField ("api_keys"),
-//   kServiceAccountOptional, and Iterator(client, ctx, request).
+//   kIdUsage, kDescriptionUsage, kItemsField ("api_keys") and
+//   kServiceAccountOptional.
 
 using sdk::sdkresolvers::SetStringField;
 
@@ -110,35 +109,16 @@ class StaticKeyGet : public framework::BindRunner, public resourcecmd::Described
   KeyCmdMultiple<T> keys_;
 };
 
+// The list: the service account's flags before --limit.
 template <class T>
-class StaticKeyList : public framework::BindRunner, public resourcecmd::Described {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    service_account_.BindFlags(fs);
-    limit_.BindFlags(fs);
-  }
-
-  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                                              const framework::Args&) override {
-    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_ASSIGN_OR_RETURN(std::string account, service_account_.ServiceAccountID(ctx, *sdk, config));
-    typename T::ListRequest request;
-    request.set_service_account_id(account);
-    auto client = sdk->ServiceClient<typename T::Client>();
-    ORU_ASSIGN_OR_RETURN(std::vector<typename T::Resource> keys,
-                         T::Iterator(client, ctx, std::move(request)).Take(limit_.Limit));
-    return encoder::Value::List(keys);
-  }
-
-  std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = MethodOf<T>("List"), .request_fields = {"service_account_id"}, .reply_fields = {T::kItemsField}}};
-  }
-
- private:
-  KeyServiceAccountCmd<T> service_account_;
-  listcmd::Cmd limit_;
-};
+std::shared_ptr<framework::BindRunner> StaticKeyList() {
+  return resourcecmd::List({.service = T::kService},
+                           {.items_field = T::kItemsField,
+                            .references = {{.description = &cmdcommon::descriptions::ServiceAccountDescription(),
+                                            .path = "service_account_id",
+                                            .optional = T::kServiceAccountOptional}},
+                            .references_before_limit = true});
+}
 
 // The response holds the key's secret: it goes to standard output once and
 // is hidden from the trace log.

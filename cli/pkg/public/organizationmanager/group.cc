@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/public/organizationmanager/group_commands.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -21,12 +20,15 @@ using ::zarvok::cloud::organizationmanager::v1::Group;
 using ::zarvok::cloud::organizationmanager::v1::GroupMember;
 namespace rc = resourcecmd;
 
+constexpr char kDescriptionUsage[] = "Specifies a textual description of the group.";
+
 const rc::Kind& GroupKind() {
   static const rc::Kind* const kKind = new rc::Kind{
       .description = &GroupDescription(),
       .service = "zarvok.cloud.organizationmanager.v1.GroupService",
       .id_field = "group_id",
       .resource = "zarvok.cloud.organizationmanager.v1.Group",
+      .organization = rc::OrganizationAt::kAfterObject,
   };
   return *kKind;
 }
@@ -43,6 +45,17 @@ void RegisterGroupTables() {
         {"SUBJECT ID", [](const GroupMember& m) { return m.subject_id(); }},
     });
   });
+}
+
+// add-members and remove-members: one member delta of the action.
+std::shared_ptr<framework::BindRunner> MembersUpdate(const char* action) {
+  return rc::Action(GroupKind(),
+                    {.method = "UpdateMembers",
+                     .fields = {{.flag = "subject-id",
+                                 .usage = "ID of the subject that is being added or removed from a group."}},
+                     .element = "member_deltas",
+                     .fixed = {{"action", action}},
+                     .async_at = rc::AsyncAt::kAfterArg});
 }
 
 }  // namespace
@@ -81,7 +94,7 @@ Command groupCommand() {
                   .use = "get " + many + " [Global Flags...]",
                   .aliases = {"describe", "show"},
                   .short_help = "Show information about the specified group",
-                  .bind_runner = NewGroupGet(),
+                  .bind_runner = rc::Get(GroupKind()),
               },
               Command{
                   .use = "list [Flags...] [Global Flags...]",
@@ -94,67 +107,75 @@ Command groupCommand() {
                   .use = "create <GROUP-NAME> [Flags...] [Global Flags...]",
                   .short_help = "Create a group",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupCreate(),
+                  .bind_runner = rc::Create(rc::At(GroupKind(), rc::OrganizationAt::kBeforeAsync),
+                                           {.name_usage = "Name of the group.",
+                                            .scope = {rc::ScopeSource::kOrganization, "organization_id"},
+                                            .fields = {{.flag = "description", .usage = kDescriptionUsage}}}),
               },
               Command{
                   .use = "update " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Update the specified group",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupUpdate(),
+                  .bind_runner = rc::Update(GroupKind(), {.fields = {{.flag = "new-name",
+                                                                       .usage = "A new name of the group.",
+                                                                       .path = "name"},
+                                                                      {.flag = "description",
+                                                                       .usage = kDescriptionUsage}}}),
               },
               Command{
                   .use = "delete " + many + " [Global Flags...]",
                   .short_help = "Delete the specified group",
-                  .bind_runner = NewGroupDelete(),
+                  .bind_runner = rc::Delete(GroupKind()),
               },
               Command{
                   .use = "list-operations " + one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified group",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupListOperations(),
+                  .bind_runner = rc::ListOperations(rc::At(GroupKind(), rc::OrganizationAt::kEnd)),
               },
               Command{
                   .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
                   .short_help = "List access bindings for the specified group",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupAccessBindingsList(),
+                  .bind_runner = rc::ListAccessBindings(rc::At(GroupKind(), rc::OrganizationAt::kEnd)),
               },
               Command{
                   .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Set access bindings for the specified group and delete all existing access "
                                 "bindings if there were any",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupAccessBindingsSet(),
+                  .bind_runner = rc::SetAccessBindings(rc::At(GroupKind(), rc::OrganizationAt::kEnd)),
               },
               Command{
                   .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Add access binding for the specified group",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupAccessBindingUpdate(true),
+                  .bind_runner = rc::UpdateAccessBinding(GroupKind(), true),
               },
               Command{
                   .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove access binding for the specified group",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupAccessBindingUpdate(false),
+                  .bind_runner = rc::UpdateAccessBinding(GroupKind(), false),
               },
               Command{
                   .use = "list-members " + one + " [Flags...] [Global Flags...]",
                   .short_help = "List members of the specified group",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupListMembers(),
+                  .bind_runner = rc::ListItems(GroupKind(),
+                                                 {.method = "ListMembers", .items_field = "members", .limit_first = true}),
               },
               Command{
                   .use = "add-members " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Add members to the specified group",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupMembersUpdate(true),
+                  .bind_runner = MembersUpdate("ADD"),
               },
               Command{
                   .use = "remove-members " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove members from the specified group",
                   .args = at_most_one(),
-                  .bind_runner = NewGroupMembersUpdate(false),
+                  .bind_runner = MembersUpdate("REMOVE"),
               },
           },
   };

@@ -1,0 +1,31 @@
+// Every secret the test cloud has handed out or holds (IAM and OAuth tokens,
+// private keys, API-key and access-key secrets), for the test support that
+// checks no run wrote one into its standard error or trace log. A handler
+// that hands out a secret records it here where it makes it.
+//
+//   tests::testcloud::AddSecret("API key secret", out.secret());
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tests::testcloud {
+
+struct Secret {
+  std::string kind;  // what it is, for the failure message: "IAM token"
+  std::string value;
+};
+
+// Values shorter than this are too likely to occur in ordinary text to be
+// looked for, and are not recorded.
+inline constexpr size_t kMinSecretLength = 5;
+
+// Records a secret (process-wide, thread-safe); a value recorded twice is kept once.
+void AddSecret(const std::string& kind, const std::string& value);
+// Records a PEM private key by the lines of its body, so that any of them is
+// found in a log whatever became of the line ends around it.
+void AddPrivateKey(const std::string& pem);
+// Every secret recorded so far.
+std::vector<Secret> Secrets();
+
+}  // namespace tests::testcloud
