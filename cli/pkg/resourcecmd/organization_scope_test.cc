@@ -79,7 +79,7 @@ TEST(ResourceCmdOrganizationScope, TheFlagGoesWhereTheKindSays) {
   }
 }
 
-// A list's references go before --limit when the spec says so.
+// A list's references go before --limit when its ListSpec asks for it.
 TEST(ResourceCmdOrganizationScope, ReferencesBeforeLimit) {
   for (bool first : {false, true}) {
     auto runner = List(Kind{.service = "zarvok.cloud.organizationmanager.v1.GroupService"},
