@@ -12,8 +12,12 @@ if [ $# -eq 0 ]; then
   exit 2
 fi
 
+# The reason goes to standard output too when that is captured: test
+# discovery shows only what the command printed there.
 refuse() {
-  echo "private_net.sh: $1; not running $2 outside a private network namespace" >&2
+  msg="private_net.sh: $1; not running $2 outside a private network namespace"
+  echo "$msg" >&2
+  [ -t 1 ] || echo "$msg"
   exit 1
 }
 
