@@ -25,7 +25,7 @@ inline constexpr int kFolderIDAttempts = 5;
 // request fails in transport, or when the service answers 404. Any other
 // status is tried again, after a back-off wait on `clock`, up to five times;
 // then the last status error is returned, or the context's error once the
-// context ends. Every step is logged at debug level.
+// context ends. Each step goes to the log.
 fendral::errors::Result<std::string> FolderIDRequest(const pkg::context::Context& ctx,
                                                      framework::MetadataChecker& checker, const api::log::Logger& log,
                                                      const std::string& address, const pkg::clock::Clock& clock);
