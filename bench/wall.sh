@@ -9,6 +9,8 @@ oru="$build/oru"
 home=$(mktemp -d)
 trap 'exec 3>&- 2>/dev/null || true; rm -rf "$home"' EXIT
 export HOME="$home"
+# A folder id in the profile, so that no run asks the instance metadata service for one.
+mkdir -p "$home/.config/zarvok-cloud" && printf 'profiles:\n  default:\n    folder-id: demo-folder\n' >"$home/.config/zarvok-cloud/config.yaml"
 
 # The test cloud serves the calls of the last row until its input closes.
 mkfifo "$home/in"

@@ -134,7 +134,7 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
   auto fail = [&](const std::string& text) { return fendral::errors::Plain(fmt::format("Get \"{}\": {}", url, text)); };
   auto context_text = [&] { return fendral::errors::TextOf(ctx.Err()); };
   const auto start = Clock::now();
-  auto deadline = start + request_timeout;
+  auto deadline = request_timeout.count() > 0 ? start + request_timeout : Clock::time_point::max();
   if (auto d = ctx.Deadline(); d && *d < deadline) deadline = *d;
 
   std::string host, port;
@@ -150,7 +150,7 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
   std::string dial_addr = fmt::format("{}:{}", host, port);
 
   // Dial: one address after another, all within the dial time-out.
-  const auto dial_deadline = std::min(deadline, start + dial_timeout);
+  const auto dial_deadline = dial_timeout.count() > 0 ? std::min(deadline, start + dial_timeout) : deadline;
   std::optional<Socket> sock;
   std::string dial_error = "connect: connection refused";
   for (addrinfo* ai = addrs; ai && !sock; ai = ai->ai_next) {

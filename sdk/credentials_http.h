@@ -29,10 +29,10 @@ struct HTTPResponse {
 };
 
 struct MetadataHTTPClient {
-  // Connecting gives up after this long.
+  // Connecting gives up after this long; zero sets no limit of its own.
   std::chrono::milliseconds dial_timeout{1000};
   // The whole request (connect, send, head and body) ends after this long,
-  // or earlier when the caller's context ends.
+  // or earlier when the caller's context ends; zero leaves only the context.
   std::chrono::milliseconds request_timeout{5000};
   // Bodies longer than this are cut off with a body error.
   size_t max_body_bytes = 1 << 20;

@@ -1,5 +1,5 @@
 // A loopback HTTP server for tests: fixed answers by path, every request
-// line recorded. Header-only; not part of the program.
+// line and head recorded. Header-only; not part of the program.
 //
 //   TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0\n"}}});
 //   HttpGet(ctx, srv.URL() + "/release/stable", {});
@@ -30,13 +30,18 @@ class TestingHttpServer {
     std::string body;
   };
 
-  explicit TestingHttpServer(std::map<std::string, Answer> answers) : answers_(std::move(answers)) {
+  // Listens on `host` (an IPv4 address) and `port`, a free one when 0.
+  explicit TestingHttpServer(std::map<std::string, Answer> answers, const std::string& host = "127.0.0.1",
+                             int port = 0)
+      : answers_(std::move(answers)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 16);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 16) == 0;
     socklen_t len = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
     port_ = ntohs(a.sin_port);
@@ -50,9 +55,17 @@ class TestingHttpServer {
 
   std::string URL() const { return fmt::format("http://127.0.0.1:{}", port_); }
   int port() const { return port_; }
+  // False when the address could not be bound.
+  bool listening() const { return listening_; }
+  // Request lines ("GET /path HTTP/1.1").
   std::vector<std::string> Requests() {
     std::lock_guard<std::mutex> lock(mu_);
     return requests_;
+  }
+  // Whole request heads, the request line and headers up to the blank line.
+  std::vector<std::string> Heads() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return heads_;
   }
 
  private:
@@ -73,6 +86,8 @@ class TestingHttpServer {
       {
         std::lock_guard<std::mutex> lock(mu_);
         requests_.push_back(line);
+        size_t end = head.find("\r\n\r\n");
+        heads_.push_back(end == std::string::npos ? head : head.substr(0, end + 4));
       }
       size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
       std::string path = sp1 == std::string::npos ? "" : line.substr(sp1 + 1, sp2 - sp1 - 1);
@@ -93,10 +108,12 @@ class TestingHttpServer {
   std::map<std::string, Answer> answers_;
   int fd_ = -1;
   int port_ = 0;
+  bool listening_ = false;
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex mu_;
   std::vector<std::string> requests_;
+  std::vector<std::string> heads_;
 };
 
 }  // namespace cli::components

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "api/pkg/cliutil/terminal/terminal.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/config/loader.h"
@@ -12,6 +14,8 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/framework/sdk_credentials.h"
 #include "cli/pkg/framework/sdk_dial_options.h"
+#include "cli/pkg/mdserver/folder_id.h"
+#include "pkg/clock/clock.h"
 #include "sdk/credentials_kinds.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -133,18 +137,40 @@ class DepsImpl : public Deps {
 
   // The run's folder id: a name given on the command line beats any id; a
   // name from the profile is used only when no id is set. A name is looked up
-  // with one folder List in the profile's cloud.
+  // with one folder List in the profile's cloud. With neither, the instance
+  // metadata service may know the folder of the machine the run is on.
   Result<std::string> ResolveFolderID(const pkg::context::Context& ctx) {
     config::Config given;
     ORU_RETURN_IF_ERROR(params_->Flags.Apply(given));
     std::string folder_id = given.FolderName.empty() ? config_.FolderID : "";
-    if (!folder_id.empty() || config_.FolderName.empty()) return folder_id;
+    if (!folder_id.empty()) return folder_id;
+    if (config_.FolderName.empty()) return FolderIDFromMetadata(ctx);
     ORU_ASSIGN_OR_RETURN(sdk::SDK * s, SDK(ctx));
     std::string id;
     auto resolver = sdk::sdkresolvers::FolderResolver(
         config_.FolderName, {sdk::sdkresolvers::CloudID(config_.CloudID), sdk::sdkresolvers::Out(&id)});
     ORU_RETURN_IF_ERROR(s->Resolve(ctx, {resolver.get()}));
     return id;
+  }
+
+  // A failure is only a warning: the run goes on without a folder id.
+  std::string FolderIDFromMetadata(const pkg::context::Context& ctx) {
+    log_->Debug("folder-id is not specified. Try getting it in the metadata service");
+    auto id = FolderID(ctx);
+    if (id.ok()) return *id;
+    (void)env_.Stderr->Write(fmt::format(
+        "WARN: There is no folder-id provided in config or flags, and failed to get it from Instance Metadata "
+        "Service.\n"
+        "    Fail details: {}\n"
+        "    Command will be executed, like there is no folder-id provided. If it's required, provide it by "
+        "'--folder-id' in flag, or in config by 'oru config set folder-id'\n\n",
+        fendral::errors::TextOf(id.error())));
+    return "";
+  }
+
+  Result<std::string> FolderID(const pkg::context::Context& ctx) {
+    return mdserver::FolderIDRequest(ctx, *checker_, *log_, mdserver::kMetadataServiceAddress,
+                                     pkg::clock::RealClock::Instance());
   }
 
   // Builds the SDK from the profile; the error is kept for SDK(). It is built
