@@ -77,6 +77,16 @@ void ResourceStore::AddEffect(const Effect& effect) {
   effects_.push_back(effect);
 }
 
+void ResourceStore::MakeOperation(const gp::MethodDescriptor& method, const gp::Message& request,
+                                  const gp::Message* resource, const std::string& id, gp::MessageFactory* factory,
+                                  gp::Message* op) {
+  FillOperation(method, request, resource, factory, next_id_++, op);
+  resources_[kOperationService].emplace_back(op->New())->CopyFrom(*op);
+  std::unique_ptr<gp::Message> kept(op->New());
+  kept->CopyFrom(*op);
+  operations_[{method.service()->full_name(), resource ? StringField(*resource, "id") : id}].push_back(std::move(kept));
+}
+
 grpc::Status ResourceStore::ApplyEffects(const gp::MethodDescriptor& method, const gp::Message& request,
                                          gp::Message* resource) const {
   for (const auto& rows : {BuiltinEffects(), std::span<const Effect>(effects_)}) {
@@ -116,16 +126,10 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   const auto* id_field = IdField(*request.GetDescriptor(), *type);
   const std::string id = id_field ? request.GetReflection()->GetString(request, id_field) : "";
   auto not_found = [&] { return grpc::Status(grpc::StatusCode::NOT_FOUND, type->name() + " " + id + " not found"); };
-  // Answers with the resource, or with an operation made for it, which the
-  // resource's ListOperations and the operation service's Get then find.
   auto answer = [&](const gp::Message* resource) {
     gp::Message* out = reply.Add();
     if (returns_operation) {
-      FillOperation(method, request, resource, factory, next_id_++, out);
-      std::unique_ptr<gp::Message> kept(out->New());
-      kept->CopyFrom(*out);
-      resources_[kOperationService].emplace_back(out->New())->CopyFrom(*out);
-      operations_[{service, resource ? StringField(*resource, "id") : id}].push_back(std::move(kept));
+      MakeOperation(method, request, resource, id, factory, out);
     } else if (resource != nullptr && out->GetDescriptor() == resource->GetDescriptor()) {
       out->CopyFrom(*resource);
     }

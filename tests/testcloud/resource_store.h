@@ -28,6 +28,11 @@ class ResourceStore {
   void AddEffect(const Effect& effect);
 
  private:
+  // Fills `op` for `method` and keeps it under the resource's id (the
+  // resource's own, else `id`) and in the operation service; mu_ is held.
+  void MakeOperation(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
+                     const google::protobuf::Message* resource, const std::string& id,
+                     google::protobuf::MessageFactory* factory, google::protobuf::Message* op);
   grpc::Status ApplyEffects(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
                             google::protobuf::Message* resource) const;
   bool HasEffects(const google::protobuf::MethodDescriptor& method) const;
