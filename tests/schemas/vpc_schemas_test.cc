@@ -281,7 +281,10 @@ TEST_F(VpcClientsTest, SubnetLifecycle) {
   auto made = subnets.SubnetOperationsIterator(ctx_, ops).TakeAll();
   ASSERT_TRUE(made.ok()) << fendral::errors::TextOf(made.error());
   std::vector<std::string> metadata;
-  for (const auto& op : *made) metadata.push_back(op.metadata().type_url().substr(op.metadata().type_url().find('/') + 1));
+  for (const auto& op : *made) {
+    const std::string& url = op.metadata().type_url();
+    metadata.push_back(url.substr(url.find('/') + 1));
+  }
   const std::string v1 = "zarvok.cloud.vpc.v1.";
   EXPECT_EQ(metadata, (std::vector<std::string>{v1 + "CreateSubnetMetadata", v1 + "UpdateSubnetMetadata",
                                                 v1 + "UpdateSubnetMetadata", v1 + "MoveSubnetMetadata",

@@ -1,14 +1,14 @@
 #include "tests/testcloud/operations.h"
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/reflection.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/message.h>
-#include <google/protobuf/reflection.h>
 
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/fields.h"
@@ -28,15 +28,15 @@ constexpr Effect kEffects[] = {
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {
-  return {grpc::StatusCode::INTERNAL, "effect row of " + std::string(e.method) + " on " + std::string(e.field) + ": " +
-                                          why};
+  return {grpc::StatusCode::INTERNAL,
+          "effect row of " + std::string(e.method) + " on " + std::string(e.field) + ": " + why};
 }
 
 // One element of a repeated string or message field, as comparable bytes.
 std::string Element(const gp::Message& m, const gp::FieldDescriptor* f, int i) {
   const auto* r = m.GetReflection();
   return f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING ? r->GetRepeatedString(m, f, i)
-                                                               : r->GetRepeatedMessage(m, f, i).SerializeAsString();
+                                                              : r->GetRepeatedMessage(m, f, i).SerializeAsString();
 }
 
 void AddElement(gp::Message* m, const gp::FieldDescriptor* f, const std::string& bytes) {
@@ -58,14 +58,23 @@ grpc::Status SetLiteral(const Effect& e, const gp::FieldDescriptor* f, gp::Messa
       w->SetEnumValue(m, f, value->number());
       return grpc::Status::OK;
     }
-    case gp::FieldDescriptor::CPPTYPE_STRING: w->SetString(m, f, v); return grpc::Status::OK;
-    case gp::FieldDescriptor::CPPTYPE_BOOL: w->SetBool(m, f, v == "true"); return grpc::Status::OK;
-    case gp::FieldDescriptor::CPPTYPE_INT64: w->SetInt64(m, f, std::strtoll(v.c_str(), nullptr, 10)); return grpc::Status::OK;
+    case gp::FieldDescriptor::CPPTYPE_STRING:
+      w->SetString(m, f, v);
+      return grpc::Status::OK;
+    case gp::FieldDescriptor::CPPTYPE_BOOL:
+      w->SetBool(m, f, v == "true");
+      return grpc::Status::OK;
+    case gp::FieldDescriptor::CPPTYPE_INT64:
+      w->SetInt64(m, f, std::strtoll(v.c_str(), nullptr, 10));
+      return grpc::Status::OK;
     case gp::FieldDescriptor::CPPTYPE_INT32:
       w->SetInt32(m, f, static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10)));
       return grpc::Status::OK;
-    case gp::FieldDescriptor::CPPTYPE_DOUBLE: w->SetDouble(m, f, std::strtod(v.c_str(), nullptr)); return grpc::Status::OK;
-    default: return BadRow(e, "a field of this kind takes no literal");
+    case gp::FieldDescriptor::CPPTYPE_DOUBLE:
+      w->SetDouble(m, f, std::strtod(v.c_str(), nullptr));
+      return grpc::Status::OK;
+    default:
+      return BadRow(e, "a field of this kind takes no literal");
   }
 }
 
@@ -90,13 +99,16 @@ grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* res
     CopyField(request, from->name(), resource, field->name());
     return grpc::Status::OK;
   }
-  if (!field->is_repeated() || field->is_map() || (field->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING &&
-                                                    field->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE)) {
+  if (!field->is_repeated() || field->is_map() ||
+      (field->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING &&
+       field->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE)) {
     return BadRow(e, "adding and removing take repeated strings or messages");
   }
   std::vector<std::string> have, given;
-  for (int i = 0; i < resource->GetReflection()->FieldSize(*resource, field); ++i) have.push_back(Element(*resource, field, i));
-  for (int i = 0; i < request.GetReflection()->FieldSize(request, from); ++i) given.push_back(Element(request, from, i));
+  for (int i = 0; i < resource->GetReflection()->FieldSize(*resource, field); ++i)
+    have.push_back(Element(*resource, field, i));
+  for (int i = 0; i < request.GetReflection()->FieldSize(request, from); ++i)
+    given.push_back(Element(request, from, i));
   auto contains = [](const std::vector<std::string>& list, const std::string& v) {
     return std::find(list.begin(), list.end(), v) != list.end();
   };

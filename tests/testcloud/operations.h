@@ -6,10 +6,10 @@
 //   {"zarvok.cloud.x.v1.ThingService.Stop", Change::kSet, "status", "STOPPED"},
 #pragma once
 
+#include <grpcpp/support/status.h>
+
 #include <span>
 #include <string_view>
-
-#include <grpcpp/support/status.h>
 
 namespace google::protobuf {
 class Descriptor;
@@ -41,8 +41,7 @@ std::span<const Effect> BuiltinEffects();
 
 // Applies one row; INTERNAL for a row naming a field the messages lack or a
 // change the field's kind does not take.
-grpc::Status Apply(const Effect& effect, const google::protobuf::Message& request,
-                   google::protobuf::Message* resource);
+grpc::Status Apply(const Effect& effect, const google::protobuf::Message& request, google::protobuf::Message* resource);
 
 // The message type that a name in a method's operation option stands for,
 // looked up from the method's package outwards, then from its request's
@@ -52,7 +51,8 @@ const google::protobuf::Descriptor* OptionType(const google::protobuf::MethodDes
 
 // Whether the method's operation answers with the stored resource of type
 // `resource` (its option names that type, or it has no option).
-bool AnswersWithResource(const google::protobuf::MethodDescriptor& method, const google::protobuf::Descriptor& resource);
+bool AnswersWithResource(const google::protobuf::MethodDescriptor& method,
+                         const google::protobuf::Descriptor& resource);
 
 // Fills `op`, a zarvok.cloud.operation.Operation, as the done operation
 // "op-<id>" of `method`. The metadata is the option's type, filled from the

@@ -1,9 +1,8 @@
 #include "tests/testcloud/operations.h"
 
-#include <gtest/gtest.h>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/empty.pb.h>
+#include <gtest/gtest.h>
 
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdk.h"
@@ -28,7 +27,8 @@ TEST(OperationOptionNames, ResolveFromTheMethodsPackageOutwards) {
     const char* want;  // "" for none
   };
   for (const Row& r : {
-           Row{"zarvok.cloud.vpc.v1.SubnetService.Create", "CreateSubnetMetadata", "zarvok.cloud.vpc.v1.CreateSubnetMetadata"},
+           Row{"zarvok.cloud.vpc.v1.SubnetService.Create", "CreateSubnetMetadata",
+               "zarvok.cloud.vpc.v1.CreateSubnetMetadata"},
            Row{"zarvok.cloud.vpc.v1.SubnetService.Delete", "google.protobuf.Empty", "google.protobuf.Empty"},
            // A relative name one package up, and a bare one found from the request's package.
            Row{"zarvok.cloud.iam.v1.ServiceAccountService.SetAccessBindings", "access.SetAccessBindingsMetadata",
@@ -88,7 +88,8 @@ TEST_F(OperationAnswersTest, OtherResponsesAndOperationsPerResource) {
   auto ops = folders.ListOperations(ctx_, list);
   ASSERT_TRUE(ops.ok());
   ASSERT_EQ(ops->operations_size(), 2);
-  EXPECT_EQ(ops->operations(0).metadata().type_url(), "type.googleapis.com/zarvok.cloud.resourcemanager.v1.CreateFolderMetadata");
+  EXPECT_EQ(ops->operations(0).metadata().type_url(),
+            "type.googleapis.com/zarvok.cloud.resourcemanager.v1.CreateFolderMetadata");
   EXPECT_EQ(ops->operations(1).id(), bound->id());
   list.set_folder_id("folder-none");
   EXPECT_EQ(folders.ListOperations(ctx_, list)->operations_size(), 0);
