@@ -6,19 +6,17 @@
 #include <google/protobuf/descriptor.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "google/api/annotations.pb.h"
-#include "pkg/genutil/masked_field.h"
-#include "pkg/genutil/validate.h"
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdk.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/support/rule_cases.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/compute/v1/instancegroup/instance_group_service.oru.pb.h"
@@ -27,9 +25,6 @@ namespace {
 
 namespace reg = pkg::protoregistry;
 namespace ig = zarvok::cloud::compute::v1::instancegroup;
-using pkg::genutil::Mask;
-using pkg::genutil::MaskedField;
-using pkg::genutil::Violations;
 
 const std::string kPkg = "zarvok.cloud.compute.v1.instancegroup.";
 const std::string kResourceFile = "zarvok/cloud/compute/v1/instancegroup/instance_group.proto";
@@ -143,28 +138,8 @@ TEST(InstanceGroupSchemas, WireNumbersAndMethodOptions) {
   EXPECT_EQ(method("UpdateFromYaml")->options().GetExtension(google::api::http).body(), "*");
 }
 
-// "path: message" for every violation, in order.
-std::vector<std::string> Found(const google::protobuf::Message& m, const std::vector<std::string>& mask = {}) {
-  Violations v;
-  pkg::genutil::Validate(m, MaskedField::Root(mask.empty() ? nullptr : Mask::FromPaths(mask)), v);
-  std::vector<std::string> out;
-  for (const auto& d : v.Details()) out.push_back(d.field + ": " + d.description);
-  return out;
-}
-
-struct Case {
-  const char* what;
-  std::function<std::unique_ptr<google::protobuf::Message>()> make;
-  std::vector<std::string> want;
-  std::vector<std::string> mask = {};
-};
-
-template <typename M>
-std::unique_ptr<google::protobuf::Message> Make(std::function<void(M&)> fill) {
-  auto m = std::make_unique<M>();
-  fill(*m);
-  return m;
-}
+using oru::testing::MakeMessage;
+using oru::testing::RuleCase;
 
 google::protobuf::Duration Seconds(int64_t s, int32_t nanos = 0) {
   google::protobuf::Duration d;
@@ -192,7 +167,7 @@ TEST(InstanceGroupSchemas, TemplateRules) {
   const std::string kCores =
       "resources_spec.cores: Value must be one of {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, "
       "36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80}";
-  const std::vector<Case> cases = {
+  const std::vector<RuleCase> cases = {
       {"a full template passes", [] { return std::make_unique<ig::InstanceTemplate>(ValidTemplate()); }, {}},
       {"nothing set: the required parts, and nothing below them",
        [] { return std::make_unique<ig::InstanceTemplate>(); },
@@ -287,27 +262,24 @@ TEST(InstanceGroupSchemas, TemplateRules) {
        {"resources_spec.memory: Value must be less than or equal to 824633720832"},
        {"resources_spec.memory"}},
   };
-  for (const auto& c : cases) {
-    auto m = c.make();
-    EXPECT_EQ(Found(*m, c.mask), c.want) << c.what;
-  }
+  oru::testing::RunRuleCases(cases);
 }
 
 TEST(InstanceGroupSchemas, PolicyAndHealthCheckRules) {
-  const std::vector<Case> cases = {
+  const std::vector<RuleCase> cases = {
       {"no scale type", [] { return std::make_unique<ig::ScalePolicy>(); }, {"scale_type: " + kOneOf}},
       {"fixed size 0 reports at the member's own path",
-       [] { return Make<ig::ScalePolicy>([](auto& p) { p.mutable_fixed_scale(); }); },
+       [] { return MakeMessage<ig::ScalePolicy>([](auto& p) { p.mutable_fixed_scale(); }); },
        {"fixed_scale.size: Value must be in the range of 1 to 100"}},
       {"the set member outside the mask",
-       [] { return Make<ig::ScalePolicy>([](auto& p) { p.mutable_fixed_scale()->set_size(1); }); },
+       [] { return MakeMessage<ig::ScalePolicy>([](auto& p) { p.mutable_fixed_scale()->set_size(1); }); },
        {"scale_type: " + kOneOf},
        {"auto_scale"}},
       {"a mask naming neither member skips the oneof",
        [] { return std::make_unique<ig::ScalePolicy>(); }, {}, {"test_auto_scale"}},
       {"auto scale: whole seconds, initial size, custom rules",
        [] {
-         return Make<ig::ScalePolicy>([](auto& p) {
+         return MakeMessage<ig::ScalePolicy>([](auto& p) {
            auto* a = p.mutable_auto_scale();
            *a->mutable_measurement_duration() = Seconds(600, 900000000);
            *a->mutable_warmup_duration() = Seconds(-5);
@@ -332,7 +304,7 @@ TEST(InstanceGroupSchemas, PolicyAndHealthCheckRules) {
         "auto_scale.custom_rules[0].target: Value must be greater than 0"}},
       {"an empty metric name fails both its rules",
        [] {
-         return Make<ig::ScalePolicy::CustomRule>([](auto& r) {
+         return MakeMessage<ig::ScalePolicy::CustomRule>([](auto& r) {
            r.set_rule_type(ig::ScalePolicy::CustomRule::UTILIZATION);
            r.set_metric_type(ig::ScalePolicy::CustomRule::COUNTER);
            r.set_target(0.001);
@@ -342,7 +314,7 @@ TEST(InstanceGroupSchemas, PolicyAndHealthCheckRules) {
         "metric_name: Field does not match the pattern /[a-zA-Z0-9./@_][ 0-9a-zA-Z./@_,:;()\\[\\]<>-]{0,198}/"}},
       {"deploy limits and startup duration",
        [] {
-         return Make<ig::DeployPolicy>([](auto& p) {
+         return MakeMessage<ig::DeployPolicy>([](auto& p) {
            p.set_max_unavailable(-1);
            p.set_max_expansion(101);
            *p.mutable_startup_duration() = Seconds(3601);
@@ -353,7 +325,7 @@ TEST(InstanceGroupSchemas, PolicyAndHealthCheckRules) {
         "startup_duration: Value must be in the range of 0s to 3600s"}},
       {"tag lengths first, then one uniqueness violation",
        [] {
-         return Make<ig::AllocationPolicy>([](auto& p) {
+         return MakeMessage<ig::AllocationPolicy>([](auto& p) {
            auto* z = p.add_zones();
            for (const char* tag : {"ab", "abc", "abc", "abc"}) z->add_instance_tags_pool(tag);
            p.add_zones();
@@ -364,7 +336,7 @@ TEST(InstanceGroupSchemas, PolicyAndHealthCheckRules) {
         "zones[0].instance_tags_pool: Elements must be unique", "zones[1].zone_id: Field is required"}},
       {"variable key: empty fails the length only, a space the pattern only",
        [] {
-         return Make<ig::CreateInstanceGroupRequest>([](auto& r) {
+         return MakeMessage<ig::CreateInstanceGroupRequest>([](auto& r) {
            r.set_folder_id("folder-1");
            *r.mutable_instance_template() = ValidTemplate();
            r.mutable_scale_policy()->mutable_fixed_scale()->set_size(1);
@@ -378,7 +350,7 @@ TEST(InstanceGroupSchemas, PolicyAndHealthCheckRules) {
         "variables[1].key: Field does not match the pattern /[a-zA-Z0-9._-]*/"}},
       {"a probe with a zero interval and no options, inside a group",
        [] {
-         return Make<ig::InstanceGroup>([](auto& g) {
+         return MakeMessage<ig::InstanceGroup>([](auto& g) {
            auto* hc = g.mutable_health_checks_spec();
            *hc->add_health_check_specs()->mutable_interval() = Seconds(0);
            *hc->mutable_max_checking_health_duration() = Seconds(0, 999000000);
@@ -392,7 +364,7 @@ TEST(InstanceGroupSchemas, PolicyAndHealthCheckRules) {
         "application_load_balancer_spec.target_group_spec: Field is required"}},
       {"probe thresholds and ports",
        [] {
-         return Make<ig::HealthCheckSpec>([](auto& p) {
+         return MakeMessage<ig::HealthCheckSpec>([](auto& p) {
            p.set_unhealthy_threshold(1);
            p.set_healthy_threshold(10);
            *p.mutable_timeout() = Seconds(61);
@@ -404,7 +376,7 @@ TEST(InstanceGroupSchemas, PolicyAndHealthCheckRules) {
         "http_options.port: Value must be in the range of 1 to 65535"}},
       {"a status without a name and a bad DNS record below a managed instance",
        [] {
-         return Make<ig::ListInstanceGroupInstancesResponse>([](auto& r) {
+         return MakeMessage<ig::ListInstanceGroupInstancesResponse>([](auto& r) {
            auto* i = r.add_instances();
            i->set_status(static_cast<ig::ManagedInstance::Status>(7));
            i->add_network_interfaces()->mutable_primary_v4_address()->mutable_one_to_one_nat()->add_dns_records();
@@ -413,25 +385,22 @@ TEST(InstanceGroupSchemas, PolicyAndHealthCheckRules) {
        {"instances[0].network_interfaces[0].primary_v4_address.one_to_one_nat.dns_records[0].fqdn: "
         "Field is required"}},
   };
-  for (const auto& c : cases) {
-    auto m = c.make();
-    EXPECT_EQ(Found(*m, c.mask), c.want) << c.what;
-  }
+  oru::testing::RunRuleCases(cases);
 }
 
 TEST(InstanceGroupSchemas, RequestRules) {
-  const std::vector<Case> cases = {
+  const std::vector<RuleCase> cases = {
       {"create with nothing set",
        [] { return std::make_unique<ig::CreateInstanceGroupRequest>(); },
        {"folder_id: Field is required", "instance_template: Field is required", "scale_policy: Field is required",
         "deploy_policy: Field is required", "allocation_policy: Field is required"}},
       {"update under a mask naming only the name",
-       [] { return Make<ig::UpdateInstanceGroupRequest>([](auto& r) { r.set_instance_group_id("ig-1"); }); },
+       [] { return MakeMessage<ig::UpdateInstanceGroupRequest>([](auto& r) { r.set_instance_group_id("ig-1"); }); },
        {},
        {"name"}},
       {"group name with a trailing hyphen; label key and value",
        [] {
-         return Make<ig::UpdateInstanceGroupRequest>([](auto& r) {
+         return MakeMessage<ig::UpdateInstanceGroupRequest>([](auto& r) {
            r.set_instance_group_id(std::string(51, 'i'));
            r.set_name("ig-");
            (*r.mutable_labels())[""] = "Prod";
@@ -445,23 +414,23 @@ TEST(InstanceGroupSchemas, RequestRules) {
         "scale_policy: Field is required", "deploy_policy: Field is required",
         "allocation_policy: Field is required"}},
       {"YAML: empty is required only",
-       [] { return Make<ig::UpdateInstanceGroupFromYamlRequest>([](auto& r) { r.set_instance_group_id("ig-1"); }); },
+       [] { return MakeMessage<ig::UpdateInstanceGroupFromYamlRequest>([](auto& r) { r.set_instance_group_id("ig-1"); }); },
        {"instance_group_yaml: Field is required"}},
       {"YAML: one character over the limit",
        [] {
-         return Make<ig::CreateInstanceGroupFromYamlRequest>([](auto& r) {
+         return MakeMessage<ig::CreateInstanceGroupFromYamlRequest>([](auto& r) {
            r.set_folder_id("folder-1");
            r.set_instance_group_yaml(std::string(1048577, 'y'));
          });
        },
        {"instance_group_yaml: Length must be less than or equal to 1048576"}},
       {"delete instances: no ids", [] {
-         return Make<ig::DeleteInstancesRequest>([](auto& r) { r.set_instance_group_id("ig-1"); });
+         return MakeMessage<ig::DeleteInstancesRequest>([](auto& r) { r.set_instance_group_id("ig-1"); });
        },
        {"managed_instance_ids: Number of elements must be greater than or equal to 1"}},
       {"stop instances: a long second id at its element; repeats and empties pass",
        [] {
-         return Make<ig::StopInstancesRequest>([](auto& r) {
+         return MakeMessage<ig::StopInstancesRequest>([](auto& r) {
            r.set_instance_group_id("ig-1");
            r.add_managed_instance_ids("");
            r.add_managed_instance_ids(std::string(51, 'm'));
@@ -471,7 +440,7 @@ TEST(InstanceGroupSchemas, RequestRules) {
        {"managed_instance_ids[1]: Length must be less than or equal to 50"}},
       {"page size -1 passes the groups list and fails the operations list",
        [] {
-         return Make<ig::ListInstanceGroupsRequest>([](auto& r) {
+         return MakeMessage<ig::ListInstanceGroupsRequest>([](auto& r) {
            r.set_folder_id("folder-1");
            r.set_page_size(-1);
          });
@@ -479,7 +448,7 @@ TEST(InstanceGroupSchemas, RequestRules) {
        {}},
       {"operations list",
        [] {
-         return Make<ig::ListInstanceGroupOperationsRequest>([](auto& r) {
+         return MakeMessage<ig::ListInstanceGroupOperationsRequest>([](auto& r) {
            r.set_instance_group_id("ig-1");
            r.set_page_size(-1);
            r.set_filter(std::string(1001, 'f'));
@@ -488,7 +457,7 @@ TEST(InstanceGroupSchemas, RequestRules) {
        {"page_size: Value must be in the range of 0 to 1000", "filter: Length must be less than or equal to 1000"}},
       {"log records: an id of any length",
        [] {
-         return Make<ig::ListInstanceGroupLogRecordsRequest>([](auto& r) {
+         return MakeMessage<ig::ListInstanceGroupLogRecordsRequest>([](auto& r) {
            r.set_instance_group_id(std::string(60, 'i'));
            r.set_page_size(1001);
          });
@@ -497,10 +466,7 @@ TEST(InstanceGroupSchemas, RequestRules) {
       {"pausing takes an empty id",
        [] { return std::make_unique<ig::PauseInstanceGroupProcessesRequest>(); }, {}},
   };
-  for (const auto& c : cases) {
-    auto m = c.make();
-    EXPECT_EQ(Found(*m, c.mask), c.want) << c.what;
-  }
+  oru::testing::RunRuleCases(cases);
 }
 
 const std::string kHidden = "*** hidden ***";
