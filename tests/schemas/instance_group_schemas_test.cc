@@ -20,6 +20,7 @@
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/compute/v1/instancegroup/instance_group_service.oru.pb.h"
+#include "zarvok/cloud/validation.pb.h"
 
 namespace {
 
@@ -30,11 +31,23 @@ const std::string kPkg = "zarvok.cloud.compute.v1.instancegroup.";
 const std::string kResourceFile = "zarvok/cloud/compute/v1/instancegroup/instance_group.proto";
 const std::string kServiceFile = "zarvok/cloud/compute/v1/instancegroup/instance_group_service.proto";
 
-// Messages and enums of a file, nested ones and map entries included.
-void Count(const google::protobuf::Descriptor* d, int& messages, int& enums) {
-  ++messages;
-  enums += d->enum_type_count();
-  for (int i = 0; i < d->nested_type_count(); ++i) Count(d->nested_type(i), messages, enums);
+// Messages, enums and pattern rules of a file, nested ones and map entries
+// included.
+struct Counts {
+  int messages = 0;
+  int enums = 0;
+  int patterns = 0;
+};
+
+void Count(const google::protobuf::Descriptor* d, Counts& c) {
+  ++c.messages;
+  c.enums += d->enum_type_count();
+  for (int i = 0; i < d->field_count(); ++i) {
+    const auto& o = d->field(i)->options();
+    c.patterns += !o.GetExtension(zarvok::cloud::pattern).empty();
+    c.patterns += !o.GetExtension(zarvok::cloud::map_key).pattern().empty();
+  }
+  for (int i = 0; i < d->nested_type_count(); ++i) Count(d->nested_type(i), c);
 }
 
 TEST(InstanceGroupSchemas, EveryNameIsRegistered) {
@@ -44,12 +57,13 @@ TEST(InstanceGroupSchemas, EveryNameIsRegistered) {
   const auto* service_file = reg::FindFileByName(kServiceFile);
   ASSERT_NE(resource, nullptr);
   ASSERT_NE(service_file, nullptr);
-  for (const auto& [file, want_messages, want_enums] :
-       {std::tuple{resource, 49, 14}, std::tuple{service_file, 35, 1}}) {
-    int messages = 0, enums = file->enum_type_count();
-    for (int i = 0; i < file->message_type_count(); ++i) Count(file->message_type(i), messages, enums);
-    EXPECT_EQ(messages, want_messages) << file->name();
-    EXPECT_EQ(enums, want_enums) << file->name();
+  for (const auto& [file, messages, enums, patterns] :
+       {std::tuple{resource, 49, 14, 13}, std::tuple{service_file, 35, 1, 6}}) {
+    Counts c{.enums = file->enum_type_count()};
+    for (int i = 0; i < file->message_type_count(); ++i) Count(file->message_type(i), c);
+    EXPECT_EQ(c.messages, messages) << file->name();
+    EXPECT_EQ(c.enums, enums) << file->name();
+    EXPECT_EQ(c.patterns, patterns) << file->name();
   }
   EXPECT_EQ(resource->message_type_count(), 33);
   EXPECT_EQ(service_file->message_type_count(), 33);
