@@ -6,7 +6,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include <cmath>
-#include <limits>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
