@@ -308,7 +308,7 @@ TEST(ComputePlacementSchemas, GpuClusterRules) {
          for (int i = 0; i < 100; ++i) (*r.mutable_labels())["K" + std::to_string(i)] = "V";
        }),
        {}},
-      {"instances and operations: no id, page size 5000",
+      {"instances: no id, page size 5000",
        MakeMessage<compute::ListGpuClusterInstancesRequest>([](auto& r) { r.set_page_size(5000); }),
        {}},
       {"operations: no id, page size 5000",
@@ -322,7 +322,7 @@ TEST(ComputePlacementSchemas, HostGroupRules) {
       {"create with only the folder: zone, then type",
        MakeMessage<compute::CreateHostGroupRequest>([](auto& r) { r.set_folder_id("folder-1"); }),
        {"zone_id: Field is required", "type_id: Field is required"}},
-      {"create: name, description, labels; scale policy never looked at",
+      {"create: name, description, labels; scale and maintenance policies never looked at",
        MakeMessage<compute::CreateHostGroupRequest>([](auto& r) {
          r.set_folder_id("folder-1");
          r.set_zone_id("zone-a");
