@@ -40,6 +40,27 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "UserAccountArgResolver",
            .get_method = "zarvok.cloud.iam.v1.UserAccountService.Get",
            .id_field = "user_account_id"},
+    IdKind{.constructor = "DiskArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.DiskService.Get",
+           .id_field = "disk_id"},
+    IdKind{.constructor = "DiskPlacementGroupArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.DiskPlacementGroupService.Get",
+           .id_field = "disk_placement_group_id"},
+    IdKind{.constructor = "FilesystemArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.FilesystemService.Get",
+           .id_field = "filesystem_id"},
+    IdKind{.constructor = "ImageArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.ImageService.Get",
+           .id_field = "image_id"},
+    IdKind{.constructor = "InstanceGroupArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.instancegroup.InstanceGroupService.Get",
+           .id_field = "instance_group_id"},
+    IdKind{.constructor = "SnapshotArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.SnapshotService.Get",
+           .id_field = "snapshot_id"},
+    IdKind{.constructor = "SnapshotScheduleArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.SnapshotScheduleService.Get",
+           .id_field = "snapshot_schedule_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -111,6 +132,34 @@ ResolverPtr ServiceAccountArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr UserAccountArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("UserAccountArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DiskArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DiskArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DiskPlacementGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DiskPlacementGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr FilesystemArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("FilesystemArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ImageArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ImageArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr InstanceGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("InstanceGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SnapshotArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SnapshotArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SnapshotScheduleArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SnapshotScheduleArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver
