@@ -99,6 +99,24 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.compute.v1.SnapshotScheduleService.List",
              .scope_field = "folder_id",
              .items_field = "snapshot_schedules"},
+    NameKind{.constructor = "GpuClusterResolver",
+             .kind_word = "GPU cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.GpuClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "gpu_clusters"},
+    NameKind{.constructor = "HostGroupResolver",
+             .kind_word = "host group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.HostGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "host_groups"},
+    NameKind{.constructor = "PlacementGroupResolver",
+             .kind_word = "placement group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.PlacementGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "placement_groups"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -264,6 +282,18 @@ std::unique_ptr<sdk::Resolver> SnapshotResolver(std::string name, ResolveOptionL
 
 std::unique_ptr<sdk::Resolver> SnapshotScheduleResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("SnapshotScheduleResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> GpuClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("GpuClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> HostGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("HostGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> PlacementGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("PlacementGroupResolver"), std::move(name), std::move(opts));
 }
 
 }  // namespace sdk::sdkresolvers

@@ -71,6 +71,8 @@ std::unique_ptr<sdk::Resolver> ImageResolver(std::string name, ResolveOptionList
 std::unique_ptr<sdk::Resolver> InstanceGroupResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SnapshotResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SnapshotScheduleResolver(std::string name, ResolveOptionList opts = {});
-
+std::unique_ptr<sdk::Resolver> GpuClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> HostGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> PlacementGroupResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

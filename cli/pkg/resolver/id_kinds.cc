@@ -61,6 +61,15 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "SnapshotScheduleArgResolver",
            .get_method = "zarvok.cloud.compute.v1.SnapshotScheduleService.Get",
            .id_field = "snapshot_schedule_id"},
+    IdKind{.constructor = "GpuClusterArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.GpuClusterService.Get",
+           .id_field = "gpu_cluster_id"},
+    IdKind{.constructor = "HostGroupArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.HostGroupService.Get",
+           .id_field = "host_group_id"},
+    IdKind{.constructor = "PlacementGroupArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.PlacementGroupService.Get",
+           .id_field = "placement_group_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -160,6 +169,18 @@ ResolverPtr SnapshotArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr SnapshotScheduleArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SnapshotScheduleArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr GpuClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("GpuClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr HostGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("HostGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr PlacementGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("PlacementGroupArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

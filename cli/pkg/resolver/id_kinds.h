@@ -49,6 +49,8 @@ ResolverPtr ImageArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr InstanceGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SnapshotArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SnapshotScheduleArgResolver(std::string id, ResolveOptionList opts = {});
-
+ResolverPtr GpuClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr HostGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr PlacementGroupArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
