@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/genutil/rule.h"
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -211,6 +213,15 @@ TEST(GenutilValidate, EverySchemaRuleReads) {
   }
   EXPECT_TRUE(HasRules(Rules::descriptor()));
   EXPECT_FALSE(HasRules(oru::testing::Plain::descriptor()));
+}
+
+// A rule the grammar does not read stops the program, saying where it is.
+TEST(GenutilRuleDeathTest, BadRuleNamesItsField) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(Rule::Parse("10..100", Rule::Unit::kPlain, "x.v1.Policy.target"),
+               "invalid validation rule \"10\\.\\.100\" in a schema, on x\\.v1\\.Policy\\.target");
+  // A unit belongs on durations only.
+  EXPECT_DEATH(Rule::Parse("<=600s", Rule::Unit::kPlain, "x.v1.Policy.size"), "\"<=600s\" in a schema, on x");
 }
 
 TEST(GenutilValidate, Masks) {
