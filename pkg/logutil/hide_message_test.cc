@@ -10,13 +10,17 @@
 #include <utility>
 
 #include "google/rpc/status.pb.h"
+#include "oru/options.pb.h"
 #include "oru/testing/rules.pb.h"
 #include "pkg/logutil/hide.h"
+#include "pkg/protoregistry/registry.h"
 #include "zarvok/cloud/iam/v1/iam_token_service.pb.h"
 #include "zarvok/cloud/iam/v1/key_service.pb.h"
 #include "zarvok/cloud/oauth/claims.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 #include "zarvok/cloud/priv/accessservice/v2/access_service.pb.h"
+#include "zarvok/cloud/priv/sensitive.pb.h"
+#include "zarvok/cloud/protoextensions/sensitive.pb.h"
 
 namespace pkg::logutil {
 namespace {
@@ -285,6 +289,28 @@ TEST(LogutilHideSensitiveDeathTest, OperationPackingAnUnusedType) {
         std::_Exit(!at_start && ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "registered at start: 0, masked: 1");
+}
+
+// A mask on a field that holds no text would be ignored and let through in
+// clear what it was meant to hide: every marked field of every schema in
+// the program holds strings or bytes (of a map: as its values).
+TEST(LogutilHideSensitive, EveryMaskedFieldHoldsText) {
+  using google::protobuf::FieldDescriptor;
+  for (std::string_view name : protoregistry::AllMessageNames()) {
+    const google::protobuf::Descriptor* type = protoregistry::FindMessageTypeByName(name);
+    ASSERT_NE(type, nullptr) << name;
+    for (int i = 0; i < type->field_count(); ++i) {
+      const FieldDescriptor* f = type->field(i);
+      const auto& o = f->options();
+      if (o.GetExtension(oru::mask) == oru::MASK_NONE && !o.GetExtension(zarvok::cloud::sensitive) &&
+          !o.GetExtension(zarvok::cloud::priv::sensitive)) {
+        continue;
+      }
+      const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
+      EXPECT_EQ(held->cpp_type(), FieldDescriptor::CPPTYPE_STRING) << f->full_name();
+    }
+  }
+  EXPECT_TRUE(HasSensitive(oru::testing::Machine::descriptor()));
 }
 
 TEST(LogutilMarshalForLog, CompactMaskedJSON) {
