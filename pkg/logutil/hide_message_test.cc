@@ -227,7 +227,7 @@ TEST(LogutilHideSensitive, AccessServiceMessages) {
   EXPECT_FALSE(HideSensitive(&nothing));
 }
 
-// 31, 32 and 33 bytes of text, none of it ASCII but the first: the bound is in bytes.
+// Multi-byte text of 31, 32 and 33 bytes: the checksum form starts at 32 bytes, not characters.
 const std::string kZhe = "\xD0\xB6";       // two bytes
 const std::string kEuro = "\xE2\x82\xAC";  // three bytes
 std::string Repeat(const std::string& s, int n) {
@@ -278,7 +278,8 @@ TEST(LogutilHideSensitiveDeathTest, OperationPackingAnUnusedType) {
         op.mutable_metadata()->set_value(value);
         *op.mutable_response() = op.metadata();
         auto json = JSONHidingSensitiveValuesMarshaler(&op);
-        const std::string masked = "\"user-data\":\"*** Hidden. (CRC-32c: " + CRC32String(std::string(40, 'u')) + ") ***\"";
+        const std::string masked =
+            "\"user-data\":\"*** Hidden. (CRC-32c: " + CRC32String(std::string(40, 'u')) + ") ***\"";
         const bool ok = json.ok() && json->find(std::string(40, 'u')) == std::string::npos &&
                         json->find("\"metadata\":{\"@type\":\"type.googleapis.com/oru.testing.Machine\",\"id\":\"m-1\","
                                    "\"metadata\":{" + masked + "}}") != std::string::npos &&
