@@ -5,6 +5,8 @@
 #include "pkg/genutil/rule.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -222,6 +224,23 @@ TEST(GenutilRuleDeathTest, BadRuleNamesItsField) {
                "invalid validation rule \"10\\.\\.100\" in a schema, on x\\.v1\\.Policy\\.target");
   // A unit belongs on durations only.
   EXPECT_DEATH(Rule::Parse("<=600s", Rule::Unit::kPlain, "x.v1.Policy.size"), "\"<=600s\" in a schema, on x");
+}
+
+// Rules that a type reaches only through a cycle and a oneof are still
+// found when the walk's first plan is made from inside the cycle. In a
+// process of its own: plans are made once per process, in the order of use.
+TEST(GenutilValidateDeathTest, RulesBeyondACycleThroughAOneof) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        oru::testing::Link link;
+        link.mutable_loop()->mutable_link()->mutable_child();
+        const auto found = Found(link);
+        const bool ok = found == std::vector<std::string>{"loop.link.child.id: Field is required"};
+        std::fprintf(stderr, "found: %d\n", ok);
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "found: 1");
 }
 
 TEST(GenutilValidate, Masks) {
