@@ -117,6 +117,12 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.compute.v1.PlacementGroupService.List",
              .scope_field = "folder_id",
              .items_field = "placement_groups"},
+    NameKind{.constructor = "SubnetResolver",
+             .kind_word = "subnet",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.vpc.v1.SubnetService.List",
+             .scope_field = "folder_id",
+             .items_field = "subnets"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -294,6 +300,10 @@ std::unique_ptr<sdk::Resolver> HostGroupResolver(std::string name, ResolveOption
 
 std::unique_ptr<sdk::Resolver> PlacementGroupResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("PlacementGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> SubnetResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("SubnetResolver"), std::move(name), std::move(opts));
 }
 
 }  // namespace sdk::sdkresolvers

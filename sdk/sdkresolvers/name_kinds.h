@@ -74,5 +74,6 @@ std::unique_ptr<sdk::Resolver> SnapshotScheduleResolver(std::string name, Resolv
 std::unique_ptr<sdk::Resolver> GpuClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> HostGroupResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> PlacementGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SubnetResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

@@ -70,6 +70,9 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "PlacementGroupArgResolver",
            .get_method = "zarvok.cloud.compute.v1.PlacementGroupService.Get",
            .id_field = "placement_group_id"},
+    IdKind{.constructor = "SubnetArgResolver",
+           .get_method = "zarvok.cloud.vpc.v1.SubnetService.Get",
+           .id_field = "subnet_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -181,6 +184,10 @@ ResolverPtr HostGroupArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr PlacementGroupArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("PlacementGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SubnetArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SubnetArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

@@ -52,5 +52,6 @@ ResolverPtr SnapshotScheduleArgResolver(std::string id, ResolveOptionList opts =
 ResolverPtr GpuClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr HostGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr PlacementGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SubnetArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
