@@ -14,4 +14,10 @@ std::shared_ptr<sdk::SDK> ConnectSDK(tests::testcloud::TestCloud& cloud, const s
   return built.ok() ? *built : nullptr;
 }
 
+void CloudClientsTest::SetUp() {
+  cloud_ = tests::testcloud::TestCloud::Start();
+  sdk_ = ConnectSDK(*cloud_);
+  ASSERT_NE(sdk_, nullptr);
+}
+
 }  // namespace oru::testing

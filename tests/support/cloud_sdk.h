@@ -26,4 +26,19 @@ M SentRequest(const tests::testcloud::TestCloud& cloud, const std::string& metho
   return m;
 }
 
+// A fresh test cloud and an SDK connected to it, for each test of a
+// generated client.
+class CloudClientsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // The request of the one call that reached `method`.
+  template <typename M>
+  M Sent(const std::string& method) {
+    return SentRequest<M>(*cloud_, method);
+  }
+  pkg::context::Context ctx_ = pkg::context::Context::Background();
+  std::unique_ptr<tests::testcloud::TestCloud> cloud_;
+  std::shared_ptr<sdk::SDK> sdk_;
+};
+
 }  // namespace oru::testing

@@ -1,0 +1,38 @@
+// Tables of validation cases for schema tests: each row builds a message,
+// optionally names a field mask, and lists the violations expected, in order.
+//   RunRuleCases({{"empty id", [] { return std::make_unique<GetFooRequest>(); }, {"foo_id: Field is required"}}});
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <google/protobuf/message.h>
+
+namespace oru::testing {
+
+struct RuleCase {
+  const char* what;
+  std::function<std::unique_ptr<google::protobuf::Message>()> make;
+  // "path: message" per violation.
+  std::vector<std::string> want;
+  // Field-mask paths of the root node; none means every field.
+  std::vector<std::string> mask = {};
+};
+
+// A new M filled by `fill`, for the `make` of a case.
+template <typename M>
+std::unique_ptr<google::protobuf::Message> MakeMessage(std::function<void(M&)> fill) {
+  auto m = std::make_unique<M>();
+  fill(*m);
+  return m;
+}
+
+// "path: message" for every violation of `m` under a root with `mask`, in order.
+std::vector<std::string> Violated(const google::protobuf::Message& m, const std::vector<std::string>& mask = {});
+
+// Checks every case, naming the failing ones by `what`.
+void RunRuleCases(const std::vector<RuleCase>& cases);
+
+}  // namespace oru::testing
