@@ -5,6 +5,7 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdk.h"
 #include "tests/support/cloud_sdk.h"
-#include "tests/support/violation_cases.h"
-#include "tests/testcloud/iam_tokens.h"
+#include "tests/support/rule_cases.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/api/tools/options.pb.h"
@@ -151,7 +151,8 @@ TEST(ComputeInstanceSchemas, DeclarationOrderAndMethodOptions) {
     const char* response;
   };
   for (const auto& [method, metadata, response] :
-       {Row{"Create", "CreateInstanceMetadata", "Instance"}, Row{"Delete", "DeleteInstanceMetadata", "google.protobuf.Empty"},
+       {Row{"Create", "CreateInstanceMetadata", "Instance"},
+        Row{"Delete", "DeleteInstanceMetadata", "google.protobuf.Empty"},
         Row{"Stop", "StopInstanceMetadata", "google.protobuf.Empty"}, Row{"Start", "StartInstanceMetadata", "Instance"},
         Row{"Restart", "RestartInstanceMetadata", "google.protobuf.Empty"},
         Row{"SimulateMaintenanceEvent", "SimulateInstanceMaintenanceEventMetadata", "google.protobuf.Empty"},
@@ -176,7 +177,11 @@ TEST(ComputeInstanceSchemas, DeclarationOrderAndMethodOptions) {
                   .http_verb());
 }
 
-using oru::testing::Filled;
+// The `make` of a case: a new M filled by `fill`.
+template <typename M>
+std::function<std::unique_ptr<google::protobuf::Message>()> With(std::function<void(M&)> fill) {
+  return [fill] { return oru::testing::MakeMessage<M>(fill); };
+}
 
 // A create request that passes every rule; cases change one thing.
 void Valid(compute::CreateInstanceRequest& r) {
@@ -197,15 +202,15 @@ const std::string kCores =
 
 TEST(ComputeInstanceSchemas, Validation) {
   using Create = compute::CreateInstanceRequest;
-  oru::testing::ExpectViolations({
-      {"valid create", Filled<Create>(Valid), {}},
+  oru::testing::RunRuleCases({
+      {"valid create", With<Create>(Valid), {}},
       {"empty create",
-       Filled<Create>([](Create&) {}),
+       With<Create>([](Create&) {}),
        {"folder_id: Field is required", "zone_id: Field is required", "platform_id: Field is required",
         "resources_spec: Field is required", "boot_disk_spec: Field is required",
         "network_interface_specs: Number of elements must be equal to 1"}},
       {"cores 0 and memory above the bound",
-       Filled<Create>([](Create& r) {
+       With<Create>([](Create& r) {
          Valid(r);
          r.mutable_resources_spec()->set_cores(0);
          r.mutable_resources_spec()->set_memory(274877906945);
@@ -213,7 +218,7 @@ TEST(ComputeInstanceSchemas, Validation) {
        {"resources_spec.memory: Value must be less than or equal to 274877906944",
         "resources_spec.cores: Field is required", "resources_spec.cores: " + kCores}},
       {"cores 38, core fraction 10, gpus 3",
-       Filled<Create>([](Create& r) {
+       With<Create>([](Create& r) {
          Valid(r);
          r.mutable_resources_spec()->set_cores(38);
          r.mutable_resources_spec()->set_core_fraction(10);
@@ -222,13 +227,13 @@ TEST(ComputeInstanceSchemas, Validation) {
        {"resources_spec.cores: " + kCores, "resources_spec.core_fraction: Value must be one of {0, 5, 20, 50, 100}",
         "resources_spec.gpus: Value must be one of {0, 1, 2, 4}"}},
       {"boot disk with neither member",
-       Filled<Create>([](Create& r) {
+       With<Create>([](Create& r) {
          Valid(r);
          r.mutable_boot_disk_spec()->clear_disk_id();
        }),
        {"boot_disk_spec.disk: One of the options must be selected"}},
       {"new disk of size 0 and a long image id",
-       Filled<Create>([](Create& r) {
+       With<Create>([](Create& r) {
          Valid(r);
          auto* spec = r.mutable_boot_disk_spec()->mutable_disk_spec();
          spec->set_image_id(std::string(51, 'i'));
@@ -237,7 +242,7 @@ TEST(ComputeInstanceSchemas, Validation) {
         "boot_disk_spec.disk_spec.size: Value must be in the range of 4194304 to 4398046511104",
         "boot_disk_spec.disk_spec.image_id: Length must be less than or equal to 50"}},
       {"device names: empty boot, real secondary, dotted secondary",
-       Filled<Create>([](Create& r) {
+       With<Create>([](Create& r) {
          Valid(r);
          r.mutable_boot_disk_spec()->set_device_name("");
          auto* a = r.add_secondary_disk_specs();
@@ -249,14 +254,14 @@ TEST(ComputeInstanceSchemas, Validation) {
        }),
        {"boot_disk_spec.device_name: " + kDevice, "secondary_disk_specs[1].device_name: " + kDevice}},
       {"two interfaces are both checked",
-       Filled<Create>([](Create& r) {
+       With<Create>([](Create& r) {
          Valid(r);
          r.add_network_interface_specs();
        }),
        {"network_interface_specs: Number of elements must be equal to 1",
         "network_interface_specs[1].subnet_id: Field is required"}},
       {"DNS records under the address and under its NAT",
-       Filled<Create>([](Create& r) {
+       With<Create>([](Create& r) {
          Valid(r);
          auto* v4 = r.mutable_network_interface_specs(0)->mutable_primary_v4_address_spec();
          v4->add_dns_record_specs()->set_ttl(86401);
@@ -268,40 +273,40 @@ TEST(ComputeInstanceSchemas, Validation) {
         "network_interface_specs[0].primary_v4_address_spec.dns_record_specs[0].ttl: Value must be in the range of 0 "
         "to 86400"}},
       {"grace period of half a second",
-       Filled<Create>([](Create& r) {
+       With<Create>([](Create& r) {
          Valid(r);
          r.mutable_maintenance_grace_period()->set_nanos(500000000);
        }),
        {"maintenance_grace_period: Value must be in the range of 1s to 86400s"}},
       {"grace period of 86400.9 s",
-       Filled<Create>([](Create& r) {
+       With<Create>([](Create& r) {
          Valid(r);
          r.mutable_maintenance_grace_period()->set_seconds(86400);
          r.mutable_maintenance_grace_period()->set_nanos(900000000);
        }),
        {}},
       {"serial port 0",
-       Filled<compute::GetInstanceSerialPortOutputRequest>([](auto& r) { r.set_instance_id("instance-1"); }),
+       With<compute::GetInstanceSerialPortOutputRequest>([](auto& r) { r.set_instance_id("i-1"); }),
        {"port: Value must be one of {1, 2, 3, 4}"}},
       {"empty detach",
-       Filled<compute::DetachInstanceDiskRequest>([](auto&) {}),
+       With<compute::DetachInstanceDiskRequest>([](auto&) {}),
        {"instance_id: Field is required", "disk: One of the options must be selected"}},
       {"detach by an empty device name",
-       Filled<compute::DetachInstanceFilesystemRequest>([](auto& r) {
+       With<compute::DetachInstanceFilesystemRequest>([](auto& r) {
          r.set_instance_id("instance-1");
          r.set_device_name("");
        }),
        {"device_name: " + kDevice}},
       {"set member outside the mask",
-       Filled<compute::DetachInstanceDiskRequest>([](auto& r) { r.set_disk_id(std::string(51, 'd')); }),
+       With<compute::DetachInstanceDiskRequest>([](auto& r) { r.set_disk_id(std::string(51, 'd')); }),
        {"disk: One of the options must be selected"},
        {"device_name"}},
       {"mask without the oneof",
-       Filled<compute::DetachInstanceDiskRequest>([](auto&) {}),
+       With<compute::DetachInstanceDiskRequest>([](auto&) {}),
        {"instance_id: Field is required"},
        {"instance_id"}},
       {"empty security group id",
-       Filled<compute::AttachInstanceNetworkInterfaceRequest>([](auto& r) {
+       With<compute::AttachInstanceNetworkInterfaceRequest>([](auto& r) {
          r.set_instance_id(std::string(60, 'x'));
          r.set_network_interface_index("1");
          r.set_subnet_id("subnet-1");
@@ -310,13 +315,14 @@ TEST(ComputeInstanceSchemas, Validation) {
        }),
        {"security_group_ids[1]: Field is required"}},
       {"relocate with no interface",
-       Filled<compute::RelocateInstanceRequest>([](auto& r) {
+       With<compute::RelocateInstanceRequest>([](auto& r) {
          r.set_instance_id("instance-1");
          r.set_destination_zone_id("zone-2");
        }),
        {"network_interface_specs: Number of elements must be equal to 1"}},
       {"NAT of an add request",
-       Filled<compute::AddInstanceOneToOneNatRequest>([](auto& r) { r.mutable_one_to_one_nat_spec()->add_dns_record_specs(); }),
+       With<compute::AddInstanceOneToOneNatRequest>(
+           [](auto& r) { r.mutable_one_to_one_nat_spec()->add_dns_record_specs(); }),
        {"one_to_one_nat_spec.dns_record_specs[0].fqdn: Field is required"}},
   });
 }
@@ -412,20 +418,12 @@ TEST(ComputeInstanceSchemas, OperationPackingAnInstanceIsMaskedInAFreshProcess) 
   EXPECT_NE(json->find("instance-1"), std::string::npos) << *json;
 }
 
-class ComputeInstanceClientTest : public ::testing::Test {
+class ComputeInstanceClientTest : public oru::testing::CloudClientsTest {
  protected:
-  void SetUp() override {
-    cloud_ = tests::testcloud::TestCloud::Start();
-    sdk_ = oru::testing::ConnectSDK(*cloud_, cloud_->Tokens().IssueFor("user1"));
-    ASSERT_NE(sdk_, nullptr);
-  }
   compute::InstanceServiceClient Client() {
     static_assert(compute::InstanceServiceClient::kServiceId == std::string_view("compute"));
     return sdk_->ServiceClient<compute::InstanceServiceClient>();
   }
-  pkg::context::Context ctx_ = pkg::context::Context::Background();
-  std::unique_ptr<tests::testcloud::TestCloud> cloud_;
-  std::shared_ptr<sdk::SDK> sdk_;
 };
 
 TEST_F(ComputeInstanceClientTest, CreateGetListAndDelete) {
@@ -440,7 +438,7 @@ TEST_F(ComputeInstanceClientTest, CreateGetListAndDelete) {
   EXPECT_EQ(made.name(), "vm-1");
   // Masking is for the log only: the cloud got the metadata as it was.
   EXPECT_EQ(made.metadata().at("user-data"), std::string(40, 'u'));
-  EXPECT_EQ(oru::testing::SentRequest<compute::CreateInstanceRequest>(*cloud_, "/" + kV1 + "InstanceService/Create")
+  EXPECT_EQ(Sent<compute::CreateInstanceRequest>("/" + kV1 + "InstanceService/Create")
                 .metadata()
                 .at("user-data"),
             std::string(40, 'u'));
