@@ -29,6 +29,12 @@ std::unique_ptr<google::protobuf::Message> MakeMessage(std::function<void(M&)> f
   return m;
 }
 
+// The same as a row's `make`: a factory of fresh Ms filled by `fill`.
+template <typename M>
+std::function<std::unique_ptr<google::protobuf::Message>()> MakeRow(std::function<void(M&)> fill) {
+  return [fill] { return MakeMessage<M>(fill); };
+}
+
 // "path: message" for every violation of `m` under a root with `mask`, in order.
 std::vector<std::string> Violated(const google::protobuf::Message& m, const std::vector<std::string>& mask = {});
 
