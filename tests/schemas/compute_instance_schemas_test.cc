@@ -5,7 +5,6 @@
 
 #include <google/protobuf/descriptor.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,11 +176,7 @@ TEST(ComputeInstanceSchemas, DeclarationOrderAndMethodOptions) {
                   .http_verb());
 }
 
-// The `make` of a case: a new M filled by `fill`.
-template <typename M>
-std::function<std::unique_ptr<google::protobuf::Message>()> With(std::function<void(M&)> fill) {
-  return [fill] { return oru::testing::MakeMessage<M>(fill); };
-}
+using oru::testing::MakeRow;
 
 // A create request that passes every rule; cases change one thing.
 void Valid(compute::CreateInstanceRequest& r) {
@@ -203,14 +198,14 @@ const std::string kCores =
 TEST(ComputeInstanceSchemas, Validation) {
   using Create = compute::CreateInstanceRequest;
   oru::testing::RunRuleCases({
-      {"valid create", With<Create>(Valid), {}},
+      {"valid create", MakeRow<Create>(Valid), {}},
       {"empty create",
-       With<Create>([](Create&) {}),
+       MakeRow<Create>([](Create&) {}),
        {"folder_id: Field is required", "zone_id: Field is required", "platform_id: Field is required",
         "resources_spec: Field is required", "boot_disk_spec: Field is required",
         "network_interface_specs: Number of elements must be equal to 1"}},
       {"cores 0 and memory above the bound",
-       With<Create>([](Create& r) {
+       MakeRow<Create>([](Create& r) {
          Valid(r);
          r.mutable_resources_spec()->set_cores(0);
          r.mutable_resources_spec()->set_memory(274877906945);
@@ -218,7 +213,7 @@ TEST(ComputeInstanceSchemas, Validation) {
        {"resources_spec.memory: Value must be less than or equal to 274877906944",
         "resources_spec.cores: Field is required", "resources_spec.cores: " + kCores}},
       {"cores 38, core fraction 10, gpus 3",
-       With<Create>([](Create& r) {
+       MakeRow<Create>([](Create& r) {
          Valid(r);
          r.mutable_resources_spec()->set_cores(38);
          r.mutable_resources_spec()->set_core_fraction(10);
@@ -227,13 +222,13 @@ TEST(ComputeInstanceSchemas, Validation) {
        {"resources_spec.cores: " + kCores, "resources_spec.core_fraction: Value must be one of {0, 5, 20, 50, 100}",
         "resources_spec.gpus: Value must be one of {0, 1, 2, 4}"}},
       {"boot disk with neither member",
-       With<Create>([](Create& r) {
+       MakeRow<Create>([](Create& r) {
          Valid(r);
          r.mutable_boot_disk_spec()->clear_disk_id();
        }),
        {"boot_disk_spec.disk: One of the options must be selected"}},
       {"new disk of size 0 and a long image id",
-       With<Create>([](Create& r) {
+       MakeRow<Create>([](Create& r) {
          Valid(r);
          auto* spec = r.mutable_boot_disk_spec()->mutable_disk_spec();
          spec->set_image_id(std::string(51, 'i'));
@@ -242,7 +237,7 @@ TEST(ComputeInstanceSchemas, Validation) {
         "boot_disk_spec.disk_spec.size: Value must be in the range of 4194304 to 4398046511104",
         "boot_disk_spec.disk_spec.image_id: Length must be less than or equal to 50"}},
       {"device names: empty boot, real secondary, dotted secondary",
-       With<Create>([](Create& r) {
+       MakeRow<Create>([](Create& r) {
          Valid(r);
          r.mutable_boot_disk_spec()->set_device_name("");
          auto* a = r.add_secondary_disk_specs();
@@ -254,14 +249,14 @@ TEST(ComputeInstanceSchemas, Validation) {
        }),
        {"boot_disk_spec.device_name: " + kDevice, "secondary_disk_specs[1].device_name: " + kDevice}},
       {"two interfaces are both checked",
-       With<Create>([](Create& r) {
+       MakeRow<Create>([](Create& r) {
          Valid(r);
          r.add_network_interface_specs();
        }),
        {"network_interface_specs: Number of elements must be equal to 1",
         "network_interface_specs[1].subnet_id: Field is required"}},
       {"DNS records under the address and under its NAT",
-       With<Create>([](Create& r) {
+       MakeRow<Create>([](Create& r) {
          Valid(r);
          auto* v4 = r.mutable_network_interface_specs(0)->mutable_primary_v4_address_spec();
          v4->add_dns_record_specs()->set_ttl(86401);
@@ -273,40 +268,40 @@ TEST(ComputeInstanceSchemas, Validation) {
         "network_interface_specs[0].primary_v4_address_spec.dns_record_specs[0].ttl: Value must be in the range of 0 "
         "to 86400"}},
       {"grace period of half a second",
-       With<Create>([](Create& r) {
+       MakeRow<Create>([](Create& r) {
          Valid(r);
          r.mutable_maintenance_grace_period()->set_nanos(500000000);
        }),
        {"maintenance_grace_period: Value must be in the range of 1s to 86400s"}},
       {"grace period of 86400.9 s",
-       With<Create>([](Create& r) {
+       MakeRow<Create>([](Create& r) {
          Valid(r);
          r.mutable_maintenance_grace_period()->set_seconds(86400);
          r.mutable_maintenance_grace_period()->set_nanos(900000000);
        }),
        {}},
       {"serial port 0",
-       With<compute::GetInstanceSerialPortOutputRequest>([](auto& r) { r.set_instance_id("i-1"); }),
+       MakeRow<compute::GetInstanceSerialPortOutputRequest>([](auto& r) { r.set_instance_id("i-1"); }),
        {"port: Value must be one of {1, 2, 3, 4}"}},
       {"empty detach",
-       With<compute::DetachInstanceDiskRequest>([](auto&) {}),
+       MakeRow<compute::DetachInstanceDiskRequest>([](auto&) {}),
        {"instance_id: Field is required", "disk: One of the options must be selected"}},
       {"detach by an empty device name",
-       With<compute::DetachInstanceFilesystemRequest>([](auto& r) {
+       MakeRow<compute::DetachInstanceFilesystemRequest>([](auto& r) {
          r.set_instance_id("instance-1");
          r.set_device_name("");
        }),
        {"device_name: " + kDevice}},
       {"set member outside the mask",
-       With<compute::DetachInstanceDiskRequest>([](auto& r) { r.set_disk_id(std::string(51, 'd')); }),
+       MakeRow<compute::DetachInstanceDiskRequest>([](auto& r) { r.set_disk_id(std::string(51, 'd')); }),
        {"disk: One of the options must be selected"},
        {"device_name"}},
       {"mask without the oneof",
-       With<compute::DetachInstanceDiskRequest>([](auto&) {}),
+       MakeRow<compute::DetachInstanceDiskRequest>([](auto&) {}),
        {"instance_id: Field is required"},
        {"instance_id"}},
       {"empty security group id",
-       With<compute::AttachInstanceNetworkInterfaceRequest>([](auto& r) {
+       MakeRow<compute::AttachInstanceNetworkInterfaceRequest>([](auto& r) {
          r.set_instance_id(std::string(60, 'x'));
          r.set_network_interface_index("1");
          r.set_subnet_id("subnet-1");
@@ -315,13 +310,13 @@ TEST(ComputeInstanceSchemas, Validation) {
        }),
        {"security_group_ids[1]: Field is required"}},
       {"relocate with no interface",
-       With<compute::RelocateInstanceRequest>([](auto& r) {
+       MakeRow<compute::RelocateInstanceRequest>([](auto& r) {
          r.set_instance_id("instance-1");
          r.set_destination_zone_id("zone-2");
        }),
        {"network_interface_specs: Number of elements must be equal to 1"}},
       {"NAT of an add request",
-       With<compute::AddInstanceOneToOneNatRequest>(
+       MakeRow<compute::AddInstanceOneToOneNatRequest>(
            [](auto& r) { r.mutable_one_to_one_nat_spec()->add_dns_record_specs(); }),
        {"one_to_one_nat_spec.dns_record_specs[0].fqdn: Field is required"}},
   });
