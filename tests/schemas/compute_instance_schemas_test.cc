@@ -236,7 +236,7 @@ TEST(ComputeInstanceSchemas, Validation) {
        {"boot_disk_spec.disk_spec.size: Field is required",
         "boot_disk_spec.disk_spec.size: Value must be in the range of 4194304 to 4398046511104",
         "boot_disk_spec.disk_spec.image_id: Length must be less than or equal to 50"}},
-      {"device names: empty boot, real secondary, dotted secondary",
+      {"device names: empty boot; real, dotted and 21-character secondaries",
        MakeRow<Create>([](Create& r) {
          Valid(r);
          r.mutable_boot_disk_spec()->set_device_name("");
@@ -246,8 +246,12 @@ TEST(ComputeInstanceSchemas, Validation) {
          auto* b = r.add_secondary_disk_specs();
          b->set_device_name("disk.1");
          b->set_disk_id("disk-3");
+         auto* c = r.add_secondary_disk_specs();
+         c->set_device_name("a" + std::string(20, 'b'));
+         c->set_disk_id("disk-4");
        }),
-       {"boot_disk_spec.device_name: " + kDevice, "secondary_disk_specs[1].device_name: " + kDevice}},
+       {"boot_disk_spec.device_name: " + kDevice, "secondary_disk_specs[1].device_name: " + kDevice,
+        "secondary_disk_specs[2].device_name: " + kDevice}},
       {"two interfaces are both checked",
        MakeRow<Create>([](Create& r) {
          Valid(r);
