@@ -57,6 +57,66 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.iam.v1.ServiceAccountService.List",
              .scope_field = "folder_id",
              .items_field = "service_accounts"},
+    NameKind{.constructor = "DiskResolver",
+             .kind_word = "disk",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.DiskService.List",
+             .scope_field = "folder_id",
+             .items_field = "disks"},
+    NameKind{.constructor = "DiskPlacementGroupResolver",
+             .kind_word = "disk placement group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.DiskPlacementGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "disk_placement_groups"},
+    NameKind{.constructor = "FilesystemResolver",
+             .kind_word = "filesystem",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.FilesystemService.List",
+             .scope_field = "folder_id",
+             .items_field = "filesystems"},
+    NameKind{.constructor = "ImageResolver",
+             .kind_word = "image",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.ImageService.List",
+             .scope_field = "folder_id",
+             .items_field = "images"},
+    NameKind{.constructor = "InstanceGroupResolver",
+             .kind_word = "instance group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.instancegroup.InstanceGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "instance_groups"},
+    NameKind{.constructor = "SnapshotResolver",
+             .kind_word = "snapshot",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.SnapshotService.List",
+             .scope_field = "folder_id",
+             .items_field = "snapshots"},
+    NameKind{.constructor = "SnapshotScheduleResolver",
+             .kind_word = "snapshot schedule",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.SnapshotScheduleService.List",
+             .scope_field = "folder_id",
+             .items_field = "snapshot_schedules"},
+    NameKind{.constructor = "GpuClusterResolver",
+             .kind_word = "GPU cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.GpuClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "gpu_clusters"},
+    NameKind{.constructor = "HostGroupResolver",
+             .kind_word = "host group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.HostGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "host_groups"},
+    NameKind{.constructor = "PlacementGroupResolver",
+             .kind_word = "placement group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.PlacementGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "placement_groups"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -194,6 +254,46 @@ std::unique_ptr<sdk::Resolver> OrganizationSamlCertificateResolver(std::string n
 
 std::unique_ptr<sdk::Resolver> ServiceAccountResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("ServiceAccountResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DiskResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DiskResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DiskPlacementGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DiskPlacementGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> FilesystemResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("FilesystemResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ImageResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ImageResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> InstanceGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("InstanceGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> SnapshotResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("SnapshotResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> SnapshotScheduleResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("SnapshotScheduleResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> GpuClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("GpuClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> HostGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("HostGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> PlacementGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("PlacementGroupResolver"), std::move(name), std::move(opts));
 }
 
 }  // namespace sdk::sdkresolvers

@@ -64,6 +64,15 @@ std::unique_ptr<sdk::Resolver> OrganizationResolver(std::string name, ResolveOpt
 std::unique_ptr<sdk::Resolver> OrganizationSamlFederationResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> OrganizationSamlCertificateResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ServiceAccountResolver(std::string name, ResolveOptionList opts = {});
-
+std::unique_ptr<sdk::Resolver> DiskResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DiskPlacementGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> FilesystemResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ImageResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> InstanceGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SnapshotResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SnapshotScheduleResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> GpuClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> HostGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> PlacementGroupResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

@@ -40,6 +40,36 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "UserAccountArgResolver",
            .get_method = "zarvok.cloud.iam.v1.UserAccountService.Get",
            .id_field = "user_account_id"},
+    IdKind{.constructor = "DiskArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.DiskService.Get",
+           .id_field = "disk_id"},
+    IdKind{.constructor = "DiskPlacementGroupArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.DiskPlacementGroupService.Get",
+           .id_field = "disk_placement_group_id"},
+    IdKind{.constructor = "FilesystemArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.FilesystemService.Get",
+           .id_field = "filesystem_id"},
+    IdKind{.constructor = "ImageArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.ImageService.Get",
+           .id_field = "image_id"},
+    IdKind{.constructor = "InstanceGroupArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.instancegroup.InstanceGroupService.Get",
+           .id_field = "instance_group_id"},
+    IdKind{.constructor = "SnapshotArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.SnapshotService.Get",
+           .id_field = "snapshot_id"},
+    IdKind{.constructor = "SnapshotScheduleArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.SnapshotScheduleService.Get",
+           .id_field = "snapshot_schedule_id"},
+    IdKind{.constructor = "GpuClusterArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.GpuClusterService.Get",
+           .id_field = "gpu_cluster_id"},
+    IdKind{.constructor = "HostGroupArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.HostGroupService.Get",
+           .id_field = "host_group_id"},
+    IdKind{.constructor = "PlacementGroupArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.PlacementGroupService.Get",
+           .id_field = "placement_group_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -111,6 +141,46 @@ ResolverPtr ServiceAccountArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr UserAccountArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("UserAccountArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DiskArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DiskArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DiskPlacementGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DiskPlacementGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr FilesystemArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("FilesystemArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ImageArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ImageArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr InstanceGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("InstanceGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SnapshotArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SnapshotArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SnapshotScheduleArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SnapshotScheduleArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr GpuClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("GpuClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr HostGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("HostGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr PlacementGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("PlacementGroupArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

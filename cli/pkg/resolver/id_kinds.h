@@ -42,6 +42,15 @@ ResolverPtr OrganizationSamlFederationArgResolver(std::string id, ResolveOptionL
 ResolverPtr OrganizationSamlCertificateArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ServiceAccountArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr UserAccountArgResolver(std::string id, ResolveOptionList opts = {});
-
+ResolverPtr DiskArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DiskPlacementGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr FilesystemArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ImageArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr InstanceGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SnapshotArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SnapshotScheduleArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr GpuClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr HostGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr PlacementGroupArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver

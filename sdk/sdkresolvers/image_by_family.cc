@@ -1,0 +1,42 @@
+#include "sdk/sdkresolvers/image_by_family.h"
+
+#include <google/protobuf/message.h>
+
+#include "sdk/pkg/sdkerrors/sdkerrors.h"
+#include "sdk/sdkresolvers/dynamic_call.h"
+
+namespace sdk::sdkresolvers {
+
+namespace {
+
+constexpr char kGetLatestByFamily[] = "zarvok.cloud.compute.v1.ImageService.GetLatestByFamily";
+
+class ImageByFamily : public sdk::Resolver, public BaseNameResolver {
+ public:
+  ImageByFamily(std::string family, const ResolveOptionList& opts)
+      : BaseNameResolver(std::move(family), "image from family", opts) {}
+
+  Error Err() const override { return BaseNameResolver::Err(); }
+  std::string ID() const override { return BaseNameResolver::ID(); }
+  Error Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) override {
+    if (Error err = EnsureFolderID()) return err;
+    auto call = DynamicCall::For(kGetLatestByFamily);
+    if (!call.ok()) return SetErr(call.error());
+    auto request = call->NewRequest();
+    SetStringField(*request, "folder_id", FolderID());
+    SetStringField(*request, "family", Name);
+    auto reply = call->Invoke(ctx, sdk, *request, opts);
+    if (!reply.ok()) {
+      return SetErr(sdkerrors::WithMessagef(reply.error(), "failed to find image with family \"{}\"", Name));
+    }
+    return Set(reply->get(), nullptr);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<sdk::Resolver> ImageByFamilyResolver(std::string family, ResolveOptionList opts) {
+  return std::make_unique<ImageByFamily>(std::move(family), opts);
+}
+
+}  // namespace sdk::sdkresolvers
