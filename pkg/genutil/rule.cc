@@ -1,6 +1,7 @@
 #include "pkg/genutil/rule.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,10 +11,13 @@
 namespace pkg::genutil {
 namespace {
 
-[[noreturn]] void BadRule(std::string_view whole) {
-  std::fprintf(stderr, "invalid validation rule %.*s in a schema\n", static_cast<int>(whole.size()), whole.data());
+[[noreturn]] void BadRule(std::string_view whole, std::string_view where) {
+  std::fprintf(stderr, "invalid validation rule \"%.*s\" in a schema%s%.*s\n", static_cast<int>(whole.size()),
+               whole.data(), where.empty() ? "" : ", on ", static_cast<int>(where.size()), where.data());
   std::abort();
 }
+
+bool IsNaN(const Number& n) { return !n.integral && std::isnan(n.d); }
 
 int Compare(const Number& a, const Number& b) {
   if (a.integral && b.integral) return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
@@ -22,15 +26,15 @@ int Compare(const Number& a, const Number& b) {
 
 }  // namespace
 
-Rule::Bound Rule::ParseBound(std::string_view text, Unit unit, std::string_view whole) {
-  if (text.empty()) BadRule(whole);
+Rule::Bound Rule::ParseBound(std::string_view text, Unit unit, std::string_view whole, std::string_view where) {
+  if (text.empty()) BadRule(whole, where);
   long double scale = 1;
   if (unit == Unit::kSeconds) {
     switch (text.back()) {
       case 's': scale = 1; break;
       case 'm': scale = 60; break;
       case 'h': scale = 3600; break;
-      default: BadRule(whole);
+      default: BadRule(whole, where);
     }
     text.remove_suffix(1);
   }
@@ -40,7 +44,7 @@ Rule::Bound Rule::ParseBound(std::string_view text, Unit unit, std::string_view 
   Bound b;
   if (decimal) {
     long double v = std::strtold(digits.c_str(), &end);
-    if (end != digits.c_str() + digits.size()) BadRule(whole);
+    if (end != digits.c_str() + digits.size()) BadRule(whole, where);
     v *= scale;
     if (unit == Unit::kSeconds) {
       b.number = Number::Int(static_cast<__int128>(v));
@@ -52,7 +56,7 @@ Rule::Bound Rule::ParseBound(std::string_view text, Unit unit, std::string_view 
     errno = 0;
     unsigned long long magnitude = std::strtoull(digits.c_str() + (negative ? 1 : 0), &end, 10);
     if (end != digits.c_str() + digits.size() || errno != 0 || digits.size() == (negative ? 1u : 0u)) {
-      BadRule(whole);
+      BadRule(whole, where);
     }
     __int128 v = static_cast<__int128>(magnitude) * static_cast<__int128>(scale);
     b.number = Number::Int(negative ? -v : v);
@@ -70,10 +74,10 @@ Rule::Bound Rule::ParseBound(std::string_view text, Unit unit, std::string_view 
   return b;
 }
 
-Rule Rule::Parse(std::string_view text, Unit unit) {
+Rule Rule::Parse(std::string_view text, Unit unit, std::string_view where) {
   Rule r;
   if (text.empty()) return r;
-  auto bound = [&](std::string_view t) { return ParseBound(t, unit, text); };
+  auto bound = [&](std::string_view t) { return ParseBound(t, unit, text, where); };
   if (text.substr(0, 2) == "<=") {
     r.kind_ = Kind::kAtMost;
     r.bounds_.push_back(bound(text.substr(2)));
@@ -85,6 +89,9 @@ Rule Rule::Parse(std::string_view text, Unit unit) {
     r.bounds_.push_back(bound(text.substr(1)));
   } else if (text[0] == '<') {
     r.kind_ = Kind::kLess;
+    r.bounds_.push_back(bound(text.substr(1)));
+  } else if (text[0] == '=') {
+    r.kind_ = Kind::kExact;
     r.bounds_.push_back(bound(text.substr(1)));
   } else if (text.find(',') != std::string_view::npos) {
     r.kind_ = Kind::kList;
@@ -111,6 +118,9 @@ Rule Rule::Parse(std::string_view text, Unit unit) {
 }
 
 bool Rule::Holds(const Number& value) const {
+  if (IsNaN(value)) {
+    return kind_ == Kind::kNone || kind_ == Kind::kAtMost || kind_ == Kind::kAtLeast || kind_ == Kind::kRange;
+  }
   switch (kind_) {
     case Kind::kNone: return true;
     case Kind::kAtMost: return Compare(value, bounds_[0].number) <= 0;

@@ -1,5 +1,5 @@
 // The bound texts of the schemas' validation options ("<=1000", "1-1000",
-// "-1-86400", "0,5,20", "1m-10m") parsed once into checks with their
+// "-1-86400", "0,5,20", "1m-10m", "=1") parsed once into checks with their
 // violation texts.
 //
 //   Rule r = Rule::Parse("1-1000", Rule::Unit::kPlain);
@@ -29,11 +29,14 @@ class Rule {
   // Durations carry a unit behind every number and are kept in seconds.
   enum class Unit { kPlain, kSeconds };
 
-  // Aborts on a text that is no rule: the schemas are part of the program.
-  static Rule Parse(std::string_view text, Unit unit);
+  // Aborts on a text that is no rule, naming `where` (the field that carries
+  // it): the schemas are part of the program.
+  static Rule Parse(std::string_view text, Unit unit, std::string_view where = {});
 
   bool empty() const { return kind_ == Kind::kNone; }
-  // Whether the value meets the rule.
+  // Whether the value meets the rule. A NaN compares neither below nor above
+  // a bound: it passes the inclusive forms (at most, at least, a range) and
+  // fails the strict ones and exact values.
   bool Holds(const Number& value) const;
   // The violation text, e.g. "Length must be in the range of 1 to 100" for
   // the subject "Length".
@@ -44,7 +47,7 @@ class Rule {
     Number number;
     std::string text;  // as printed in messages
   };
-  static Bound ParseBound(std::string_view text, Unit unit, std::string_view whole);
+  static Bound ParseBound(std::string_view text, Unit unit, std::string_view whole, std::string_view where);
 
   Kind kind_ = Kind::kNone;
   std::vector<Bound> bounds_;

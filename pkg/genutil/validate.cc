@@ -1,7 +1,6 @@
 #include "pkg/genutil/validate.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -109,11 +108,12 @@ std::unique_ptr<FieldPlan> ReadField(const FieldDescriptor* f) {
   Rule::Unit unit = target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && IsDuration(target->message_type())
                         ? Rule::Unit::kSeconds
                         : Rule::Unit::kPlain;
+  const std::string& where = f->full_name();
   fp->required = o.GetExtension(pub::required) || o.GetExtension(priv::required);
-  fp->value = Rule::Parse(StringOption(o, pub::value, priv::value), unit);
-  fp->size = Rule::Parse(StringOption(o, pub::size, priv::size), Rule::Unit::kPlain);
-  fp->length = Rule::Parse(StringOption(o, pub::length, priv::length), Rule::Unit::kPlain);
-  fp->bytes = Rule::Parse(StringOption(o, pub::bytes, priv::bytes), Rule::Unit::kPlain);
+  fp->value = Rule::Parse(StringOption(o, pub::value, priv::value), unit, where);
+  fp->size = Rule::Parse(StringOption(o, pub::size, priv::size), Rule::Unit::kPlain, where);
+  fp->length = Rule::Parse(StringOption(o, pub::length, priv::length), Rule::Unit::kPlain, where);
+  fp->bytes = Rule::Parse(StringOption(o, pub::bytes, priv::bytes), Rule::Unit::kPlain, where);
   fp->pattern = CompilePattern(StringOption(o, pub::pattern, priv::pattern));
   fp->unique = o.GetExtension(pub::unique) || o.GetExtension(priv::unique);
   std::string key_length, key_pattern;
@@ -124,7 +124,7 @@ std::unique_ptr<FieldPlan> ReadField(const FieldDescriptor* f) {
     key_length = o.GetExtension(priv::map_key).length();
     key_pattern = o.GetExtension(priv::map_key).pattern();
   }
-  fp->key_length = Rule::Parse(key_length, Rule::Unit::kPlain);
+  fp->key_length = Rule::Parse(key_length, Rule::Unit::kPlain, where);
   fp->key_pattern = CompilePattern(key_pattern);
   fp->own_rules = fp->required || !fp->value.empty() || !fp->size.empty() || !fp->length.empty() ||
                   !fp->bytes.empty() || !fp->pattern.empty() || fp->unique || !fp->key_length.empty() ||
@@ -172,10 +172,10 @@ void FillPlan(const Descriptor* d, MessagePlan& plan, const PlanCache<MessagePla
 }
 
 // Rules reached only through a cycle: a plan takes them over from the plans
-// of the types it holds.
+// of the types it holds, oneof members included.
 bool SettlePlan(MessagePlan& plan) {
   if (plan.has_rules) return false;
-  for (const FieldPlan* f : plan.fields) {
+  for (const auto& f : plan.by_index) {
     if (f->nested && f->nested->has_rules) return plan.has_rules = true;
   }
   return false;
@@ -300,10 +300,7 @@ class Checker {
     }
   }
 
-  void Value(const Rule& rule, const Number& n, const MaskedField::Ptr& s) {
-    if (!n.integral && std::isnan(static_cast<double>(n.d))) return;  // NaN passes every value check
-    CheckRule(rule, n, "Value", s);
-  }
+  void Value(const Rule& rule, const Number& n, const MaskedField::Ptr& s) { CheckRule(rule, n, "Value", s); }
 
   void EnumRange(const FieldDescriptor* f, const Number& n, const MaskedField::Ptr& s) {
     const auto* e = f->enum_type();

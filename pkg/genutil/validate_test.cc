@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/genutil/rule.h"
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -12,6 +16,7 @@
 #include "google/rpc/status.pb.h"
 #include "oru/testing/rules.pb.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/protoregistry/registry.h"
 #include "zarvok/cloud/access/access.pb.h"
 #include "zarvok/cloud/iam/v1/iam_token_service.pb.h"
 #include "zarvok/cloud/oauth/claims.pb.h"
@@ -45,6 +50,11 @@ Rules Valid() {
   r.set_digits("1");
   r.add_names("n");
   r.set_private_rule("abcd");
+  r.set_target(1);
+  r.set_floor(0.5);
+  r.add_single()->set_id("s");
+  r.add_codes("ab");
+  r.set_disk_size(4194304);
   return r;
 }
 
@@ -158,12 +168,79 @@ TEST(GenutilValidate, EveryRuleKind) {
       {"private options", [](Rules& r) { r.set_private_rule("abc"); },
        {"private_rule: Length must be greater than 3"}},
       {"strictly less", [](Rules& r) { r.set_level(1.5f); }, {"level: Value must be less than 1.5"}},
+      {"more than zero on a double", [](Rules& r) { r.set_target(0); }, {"target: Value must be greater than 0"}},
+      {"just above zero passes", [](Rules& r) { r.set_target(0.001); }, {}},
+      {"NaN is not greater than anything", [](Rules& r) { r.set_target(std::nan("")); },
+       {"target: Value must be greater than 0"}},
+      {"at least on a double", [](Rules& r) { r.set_floor(0.49); },
+       {"floor: Value must be greater than or equal to 0.5"}},
+      {"NaN is not below an at-least bound", [](Rules& r) { r.set_floor(std::nan("")); }, {}},
+      {"exact size, every element still checked", [](Rules& r) { r.add_single(); },
+       {"single: Number of elements must be equal to 1", "single[1].id: Field is required"}},
+      {"at least one element", [](Rules& r) { r.clear_codes(); },
+       {"codes: Number of elements must be greater than or equal to 1"}},
+      {"element lengths, then unique once", [](Rules& r) {
+         for (const char* c : {"a", "ab", "abcd"}) r.add_codes(c);
+       },
+       {"codes[1]: Length must be in the range of 2 to 3", "codes[3]: Length must be in the range of 2 to 3",
+        "codes: Elements must be unique"}},
+      {"plain oneof unset", [](Rules& r) { r.clear_source(); }, {}},
+      {"plain oneof member's rule at its own path", [](Rules& r) { r.set_image_id("abcd"); },
+       {"image_id: Length must be less than or equal to 3"}},
+      {"plain oneof message member", [](Rules& r) { r.mutable_snapshot(); }, {"snapshot.id: Field is required"}},
+      {"hours in seconds", [](Rules& r) { *r.mutable_grace() = Seconds(86400, 900000000); }, {}},
+      {"below one second", [](Rules& r) { *r.mutable_grace() = Seconds(0, 500000000); },
+       {"grace: Value must be in the range of 1s to 86400s"}},
+      {"bound above 32 bits", [](Rules& r) { r.set_disk_size(28587302322177); },
+       {"disk_size: Value must be in the range of 4194304 to 28587302322176"}},
+      {"bound above 32 bits holds", [](Rules& r) { r.set_disk_size(28587302322176); }, {}},
   };
   for (const Case& c : cases) {
     Rules r = Valid();
     c.change(r);
     EXPECT_EQ(Found(r), c.want) << c.what;
   }
+}
+
+// Every rule text of every schema in the program is one the grammar reads
+// and every pattern compiles; a bad one aborts here, naming its field,
+// rather than in the first command that validates the message.
+TEST(GenutilValidate, EverySchemaRuleReads) {
+  const auto names = protoregistry::AllMessageNames();
+  ASSERT_FALSE(names.empty());
+  for (std::string_view name : names) {
+    const google::protobuf::Descriptor* type = protoregistry::FindMessageTypeByName(name);
+    ASSERT_NE(type, nullptr) << name;
+    HasRules(type);
+  }
+  EXPECT_TRUE(HasRules(Rules::descriptor()));
+  EXPECT_FALSE(HasRules(oru::testing::Plain::descriptor()));
+}
+
+// A rule the grammar does not read stops the program, saying where it is.
+TEST(GenutilRuleDeathTest, BadRuleNamesItsField) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(Rule::Parse("10..100", Rule::Unit::kPlain, "x.v1.Policy.target"),
+               "invalid validation rule \"10\\.\\.100\" in a schema, on x\\.v1\\.Policy\\.target");
+  // A unit belongs on durations only.
+  EXPECT_DEATH(Rule::Parse("<=600s", Rule::Unit::kPlain, "x.v1.Policy.size"), "\"<=600s\" in a schema, on x");
+}
+
+// Rules that a type reaches only through a cycle and a oneof are still
+// found when the walk's first plan is made from inside the cycle. In a
+// process of its own: plans are made once per process, in the order of use.
+TEST(GenutilValidateDeathTest, RulesBeyondACycleThroughAOneof) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        oru::testing::Link link;
+        link.mutable_loop()->mutable_link()->mutable_child();
+        const auto found = Found(link);
+        const bool ok = found == std::vector<std::string>{"loop.link.child.id: Field is required"};
+        std::fprintf(stderr, "found: %d\n", ok);
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "found: 1");
 }
 
 TEST(GenutilValidate, Masks) {
@@ -188,6 +265,12 @@ TEST(GenutilValidate, Masks) {
             std::vector<std::string>{"choice: One of the options must be selected"});
   // A mask naming no option skips the oneof.
   EXPECT_EQ(Found(r, Mask::FromPaths({"name"})), std::vector<std::string>{});
+  // A plain oneof's set member masked out is no violation.
+  r = Valid();
+  r.set_image_id("abcd");
+  EXPECT_EQ(Found(r, Mask::FromPaths({"snapshot"})), std::vector<std::string>{});
+  EXPECT_EQ(Found(r, Mask::FromPaths({"image_id"})),
+            std::vector<std::string>{"image_id: Length must be less than or equal to 3"});
 }
 
 TEST(GenutilValidate, CommonSchemas) {

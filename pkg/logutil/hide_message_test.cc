@@ -3,15 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <google/protobuf/any.pb.h>
+#include <google/protobuf/descriptor.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "google/rpc/status.pb.h"
+#include "oru/options.pb.h"
 #include "oru/testing/rules.pb.h"
 #include "pkg/logutil/hide.h"
+#include "pkg/protoregistry/registry.h"
 #include "zarvok/cloud/iam/v1/iam_token_service.pb.h"
 #include "zarvok/cloud/iam/v1/key_service.pb.h"
 #include "zarvok/cloud/oauth/claims.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 #include "zarvok/cloud/priv/accessservice/v2/access_service.pb.h"
+#include "zarvok/cloud/priv/sensitive.pb.h"
+#include "zarvok/cloud/protoextensions/sensitive.pb.h"
 
 namespace pkg::logutil {
 namespace {
@@ -216,6 +225,93 @@ TEST(LogutilHideSensitive, AccessServiceMessages) {
 
   as::AuthenticateResponse nothing;
   EXPECT_FALSE(HideSensitive(&nothing));
+}
+
+// Multi-byte text of 31, 32 and 33 bytes: the checksum form starts at 32 bytes, not characters.
+const std::string kZhe = "\xD0\xB6";       // two bytes
+const std::string kEuro = "\xE2\x82\xAC";  // three bytes
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(LogutilHideSensitive, MapValuesByTheFieldsMask) {
+  const std::string b31 = "a" + Repeat(kZhe, 15), b32 = Repeat(kZhe, 16), b33 = Repeat(kEuro, 11);
+  oru::testing::Machine m;
+  m.set_id("m-1");
+  auto& md = *m.mutable_metadata();
+  md["b31"] = b31;
+  md["b32"] = b32;
+  md["b33"] = b33;
+  md["empty"] = "";
+  (*m.mutable_upsert())["user-data"] = b33;
+  m.set_serial("console text");
+  oru::testing::Machine part = m;
+  *m.add_parts() = part;
+  ASSERT_TRUE(HideSensitive(&m));
+  for (const oru::testing::Machine* machine : {&std::as_const(m), &m.parts(0)}) {
+    EXPECT_EQ(machine->id(), "m-1");
+    EXPECT_EQ(machine->metadata().at("b31"), kHidden);
+    EXPECT_EQ(machine->metadata().at("b32"), "*** Hidden. (CRC-32c: " + CRC32String(b32) + ") ***");
+    EXPECT_EQ(machine->metadata().at("b33"), "*** Hidden. (CRC-32c: " + CRC32String(b33) + ") ***");
+    EXPECT_EQ(machine->metadata().at("empty"), "");
+    EXPECT_EQ(machine->metadata().size(), 4u);  // keys stay
+    EXPECT_EQ(machine->upsert().at("user-data"), kHidden);
+    EXPECT_EQ(machine->serial(), kHidden);
+  }
+}
+
+// An operation off the wire carries its metadata as bytes of a type that
+// nothing in the process has used yet: the masker finds it by name. Run in a
+// process of its own so that the packed type's file is really unregistered.
+TEST(LogutilHideSensitiveDeathTest, OperationPackingAnUnusedType) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool at_start =
+            google::protobuf::DescriptorPool::generated_pool()->FindFileByName("oru/testing/rules.proto") != nullptr;
+        // oru.testing.Machine{id: "m-1", metadata: {"user-data": 40 x "u"}}, encoded by hand.
+        const std::string value = std::string("\x0a\x03m-1\x12\x35\x0a\x09user-data\x12\x28") + std::string(40, 'u');
+        zarvok::cloud::operation::Operation op;
+        op.mutable_metadata()->set_type_url("type.googleapis.com/oru.testing.Machine");
+        op.mutable_metadata()->set_value(value);
+        *op.mutable_response() = op.metadata();
+        auto json = JSONHidingSensitiveValuesMarshaler(&op);
+        const std::string masked =
+            "\"user-data\":\"*** Hidden. (CRC-32c: " + CRC32String(std::string(40, 'u')) + ") ***\"";
+        const bool ok = json.ok() && json->find(std::string(40, 'u')) == std::string::npos &&
+                        json->find("\"metadata\":{\"@type\":\"type.googleapis.com/oru.testing.Machine\",\"id\":\"m-1\","
+                                   "\"metadata\":{" + masked + "}}") != std::string::npos &&
+                        json->find("\"response\":{\"@type\"") != std::string::npos &&
+                        json->rfind(masked) != json->find(masked) && op.metadata().value() == value;
+        std::fprintf(stderr, "registered at start: %d, masked: %d\n%s\n", at_start, ok,
+                     json.ok() ? json->c_str() : "no json");
+        std::_Exit(!at_start && ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "registered at start: 0, masked: 1");
+}
+
+// A mask on a field that holds no text would be ignored and let through in
+// clear what it was meant to hide: every marked field of every schema in
+// the program holds strings or bytes (of a map: as its values).
+TEST(LogutilHideSensitive, EveryMaskedFieldHoldsText) {
+  using google::protobuf::FieldDescriptor;
+  for (std::string_view name : protoregistry::AllMessageNames()) {
+    const google::protobuf::Descriptor* type = protoregistry::FindMessageTypeByName(name);
+    ASSERT_NE(type, nullptr) << name;
+    for (int i = 0; i < type->field_count(); ++i) {
+      const FieldDescriptor* f = type->field(i);
+      const auto& o = f->options();
+      if (o.GetExtension(oru::mask) == oru::MASK_NONE && !o.GetExtension(zarvok::cloud::sensitive) &&
+          !o.GetExtension(zarvok::cloud::priv::sensitive)) {
+        continue;
+      }
+      const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
+      EXPECT_EQ(held->cpp_type(), FieldDescriptor::CPPTYPE_STRING) << f->full_name();
+    }
+  }
+  EXPECT_TRUE(HasSensitive(oru::testing::Machine::descriptor()));
 }
 
 TEST(LogutilMarshalForLog, CompactMaskedJSON) {

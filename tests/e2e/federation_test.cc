@@ -312,7 +312,9 @@ TEST_F(FederationTest, CertificateCommands) {
        .calls = {{"CertificateService/List", R"({"federation_id":"fed1","page_size":"1000"})"}}},
       {.name = "list-operations of a certificate",
        .args = Certificate({"list-operations", "--id", "c1"}),
-       .out_contains = "| ID | CREATED AT |",
+       .out_contains = "|  ID  | CREATED AT | CREATED BY | MODIFIED AT | STATUS | DESCRIPTION |\n"
+                       "+------+------------+------------+-------------+--------+-------------+\n"
+                       "| op-3 |            |            |             | DONE   |             |\n",
        .calls = {{"CertificateService/ListOperations", R"({"certificate_id":"c1","page_size":"1000"})"}}},
       {.name = "delete of two announces each",
        .args = Certificate({"delete", "--federation-id", "fed1", "main", "c2"}),

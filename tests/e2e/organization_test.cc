@@ -129,9 +129,13 @@ TEST_F(OrganizationCommandsTest, ReadAndUpdate) {
        .exit_code = 1,
        .err_contains = "no fields to update",
        .calls = {}},
-      {.name = "list-operations",
+      {.name = "list-operations: the update's operation",
        .args = Org({"list-operations", "--id", "o1", "--format", "json"}),
-       .out = "[]\n\n",
+       .out = "[\n  {\n    \"id\": \"op-1\",\n    \"done\": true,\n    \"metadata\": {\n"
+              "      \"@type\": \"type.googleapis.com/zarvok.cloud.organizationmanager.v1.UpdateOrganizationMetadata\",\n"
+              "      \"organization_id\": \"o1\"\n    },\n    \"response\": {\n"
+              "      \"@type\": \"type.googleapis.com/zarvok.cloud.organizationmanager.v1.Organization\",\n"
+              "      \"id\": \"o1\",\n      \"name\": \"main\"\n    }\n  }\n]\n\n",
        .calls = {{"OrganizationService/ListOperations", R"({"organization_id":"o1","page_size":"1000"})"}}},
       {.name = "the top-level word organizations is only a suggestion",
        .args = {"organizations", "list"},

@@ -6,6 +6,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <memory>
 #include <string>
@@ -316,6 +317,16 @@ TEST(InstanceGroupSchemas, PolicyAndHealthCheckRules) {
         "auto_scale.custom_rules[0].labels: Field does not match the pattern "
         "/[a-zA-Z0-9./@_][ 0-9a-zA-Z./@_,:;()\\[\\]<>-]{0,198}/",
         "auto_scale.custom_rules[0].target: Value must be greater than 0"}},
+      {"a target that is not a number is not greater than 0",
+       [] {
+         return MakeMessage<ig::ScalePolicy::CustomRule>([](auto& r) {
+           r.set_rule_type(ig::ScalePolicy::CustomRule::UTILIZATION);
+           r.set_metric_type(ig::ScalePolicy::CustomRule::COUNTER);
+           r.set_metric_name("requests");
+           r.set_target(std::numeric_limits<double>::quiet_NaN());
+         });
+       },
+       {"target: Value must be greater than 0"}},
       {"an empty metric name fails both its rules",
        [] {
          return MakeMessage<ig::ScalePolicy::CustomRule>([](auto& r) {

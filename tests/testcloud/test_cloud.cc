@@ -263,6 +263,8 @@ void TestCloud::Put(const std::string& service, std::unique_ptr<gp::Message> res
   impl_->store.Put(service, std::move(resource));
 }
 
+void TestCloud::AddEffect(const Effect& effect) { impl_->store.AddEffect(effect); }
+
 const gp::MethodDescriptor* TestCloud::FindMethod(const std::string& path, gp::MessageFactory** factory) const {
   if (const auto* m = pkg::protoregistry::FindMethodByName(path)) {
     *factory = gp::MessageFactory::generated_factory();

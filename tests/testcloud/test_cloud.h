@@ -3,8 +3,9 @@
 // endpoint list with every service id at its own address, issues an hour's
 // IAM token for any credential, keeps simple resources for
 // Get/List/Create/Update/Delete (a method returning an operation gets a done
-// one wrapping the result), records every call with its metadata, and takes
-// per-method handlers that tests install. Every answer carries the response
+// one shaped by its operation option, after the method's effect rows of
+// operations.h; ListOperations lists the operations made), records every
+// call with its metadata, and takes per-method handlers that tests install. Every answer carries the response
 // headers "x-request-id" and "x-server-trace-id" (unless switched off), whose
 // values each recorded call keeps.
 //
@@ -33,6 +34,7 @@ class MethodDescriptor;
 namespace tests::testcloud {
 
 class IamTokens;
+struct Effect;
 
 using Metadata = std::multimap<std::string, std::string>;
 
@@ -104,6 +106,9 @@ class TestCloud {
 
   // The in-memory store of one service's resources (for tests that seed it).
   void Put(const std::string& service, std::unique_ptr<google::protobuf::Message> resource);
+  // An effect row for a method of a test-only schema (operations.h); the
+  // compiled-in schemas' rows are built in.
+  void AddEffect(const Effect& effect);
 
   // Internal: serves one call; used by the server's reactors.
   grpc::Status Serve(const std::string& method, RecordedCall& call, Reply& reply);

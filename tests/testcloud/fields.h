@@ -1,0 +1,31 @@
+// Reflection helpers of the test cloud: reading and copying fields by name
+// between messages of different types, as a request and its resource are.
+#pragma once
+
+#include <string>
+
+namespace google::protobuf {
+class Message;
+}  // namespace google::protobuf
+
+namespace tests::testcloud {
+
+// "ServiceAccount" -> "service_account".
+std::string Snake(const std::string& camel);
+
+// The value of a singular string field, or "" when `m` has none of that name.
+std::string StringField(const google::protobuf::Message& m, const std::string& name);
+
+// Copies the field `from_name` of `from` into the field `to_name` of `to`
+// when both exist with one type (map entries compare by key and value);
+// otherwise leaves `to` alone. An unset message field copies nothing.
+void CopyField(const google::protobuf::Message& from, const std::string& from_name, google::protobuf::Message* to,
+               const std::string& to_name);
+inline void CopyField(const google::protobuf::Message& from, google::protobuf::Message* to, const std::string& name) {
+  CopyField(from, name, to, name);
+}
+
+// Copies every field of `to` that `from` has under the same name and type.
+void CopySameNamedFields(const google::protobuf::Message& from, google::protobuf::Message* to);
+
+}  // namespace tests::testcloud

@@ -1,0 +1,212 @@
+#include "tests/testcloud/operations.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/reflection.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/fields.h"
+#include "zarvok/cloud/api/operation.pb.h"
+
+namespace tests::testcloud {
+
+namespace gp = google::protobuf;
+
+namespace {
+
+constexpr Effect kEffects[] = {
+    {"zarvok.cloud.vpc.v1.SubnetService.AddCidrBlocks", Change::kAppend, "v4_cidr_blocks", "v4_cidr_blocks"},
+    {"zarvok.cloud.vpc.v1.SubnetService.RemoveCidrBlocks", Change::kRemove, "v4_cidr_blocks", "v4_cidr_blocks"},
+    {"zarvok.cloud.vpc.v1.SubnetService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.vpc.v1.SubnetService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
+};
+
+grpc::Status BadRow(const Effect& e, const std::string& why) {
+  return {grpc::StatusCode::INTERNAL,
+          "effect row of " + std::string(e.method) + " on " + std::string(e.field) + ": " + why};
+}
+
+// One element of a repeated string or message field, as comparable bytes.
+std::string Element(const gp::Message& m, const gp::FieldDescriptor* f, int i) {
+  const auto* r = m.GetReflection();
+  return f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING ? r->GetRepeatedString(m, f, i)
+                                                              : r->GetRepeatedMessage(m, f, i).SerializeAsString();
+}
+
+void AddElement(gp::Message* m, const gp::FieldDescriptor* f, const std::string& bytes) {
+  const auto* w = m->GetReflection();
+  if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING) {
+    w->AddString(m, f, bytes);
+  } else {
+    w->AddMessage(m, f)->ParseFromString(bytes);
+  }
+}
+
+grpc::Status SetLiteral(const Effect& e, const gp::FieldDescriptor* f, gp::Message* m) {
+  const auto* w = m->GetReflection();
+  const std::string v(e.value);
+  switch (f->cpp_type()) {
+    case gp::FieldDescriptor::CPPTYPE_ENUM: {
+      const auto* value = f->enum_type()->FindValueByName(v);
+      if (value == nullptr) return BadRow(e, "no enumeration value " + v);
+      w->SetEnumValue(m, f, value->number());
+      return grpc::Status::OK;
+    }
+    case gp::FieldDescriptor::CPPTYPE_STRING:
+      w->SetString(m, f, v);
+      return grpc::Status::OK;
+    case gp::FieldDescriptor::CPPTYPE_BOOL:
+      w->SetBool(m, f, v == "true");
+      return grpc::Status::OK;
+    case gp::FieldDescriptor::CPPTYPE_INT64:
+      w->SetInt64(m, f, std::strtoll(v.c_str(), nullptr, 10));
+      return grpc::Status::OK;
+    case gp::FieldDescriptor::CPPTYPE_INT32:
+      w->SetInt32(m, f, static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10)));
+      return grpc::Status::OK;
+    case gp::FieldDescriptor::CPPTYPE_DOUBLE:
+      w->SetDouble(m, f, std::strtod(v.c_str(), nullptr));
+      return grpc::Status::OK;
+    default:
+      return BadRow(e, "a field of this kind takes no literal");
+  }
+}
+
+}  // namespace
+
+std::span<const Effect> BuiltinEffects() { return kEffects; }
+
+grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* resource) {
+  const auto* field = resource->GetDescriptor()->FindFieldByName(std::string(e.field));
+  if (field == nullptr) return BadRow(e, "no such field of " + resource->GetDescriptor()->full_name());
+  if (e.change == Change::kSet) {
+    if (field->is_repeated()) return BadRow(e, "a repeated field takes no literal");
+    return SetLiteral(e, field, resource);
+  }
+  const auto* from = request.GetDescriptor()->FindFieldByName(std::string(e.value));
+  if (from == nullptr) return BadRow(e, "no field " + std::string(e.value) + " in the request");
+  if (from->type() != field->type() || from->is_repeated() != field->is_repeated() ||
+      (from->message_type() && from->message_type()->full_name() != field->message_type()->full_name())) {
+    return BadRow(e, "the request's " + std::string(e.value) + " is of another type");
+  }
+  if (e.change == Change::kCopy) {
+    CopyField(request, from->name(), resource, field->name());
+    return grpc::Status::OK;
+  }
+  if (!field->is_repeated() || field->is_map() ||
+      (field->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING &&
+       field->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE)) {
+    return BadRow(e, "adding and removing take repeated strings or messages");
+  }
+  std::vector<std::string> have, given;
+  for (int i = 0; i < resource->GetReflection()->FieldSize(*resource, field); ++i)
+    have.push_back(Element(*resource, field, i));
+  for (int i = 0; i < request.GetReflection()->FieldSize(request, from); ++i)
+    given.push_back(Element(request, from, i));
+  auto contains = [](const std::vector<std::string>& list, const std::string& v) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+  };
+  if (e.change == Change::kAppend) {
+    for (const auto& v : given) {
+      if (!contains(have, v)) {
+        AddElement(resource, field, v);
+        have.push_back(v);
+      }
+    }
+    return grpc::Status::OK;
+  }
+  resource->GetReflection()->ClearField(resource, field);
+  for (const auto& v : have) {
+    if (!contains(given, v)) AddElement(resource, field, v);
+  }
+  return grpc::Status::OK;
+}
+
+const gp::Descriptor* OptionType(const gp::MethodDescriptor& method, std::string_view name) {
+  auto find = [&](const std::string& full) -> const gp::Descriptor* {
+    if (const auto* d = method.file()->pool()->FindMessageTypeByName(full)) return d;
+    return pkg::protoregistry::FindMessageTypeByName(full);
+  };
+  if (name.starts_with('.')) return find(std::string(name.substr(1)));
+  for (const std::string& start : {method.file()->package(), method.input_type()->file()->package()}) {
+    std::string scope = start;
+    while (true) {
+      if (const auto* d = find(scope.empty() ? std::string(name) : scope + "." + std::string(name))) return d;
+      if (scope.empty()) break;
+      auto dot = scope.rfind('.');
+      scope = dot == std::string::npos ? "" : scope.substr(0, dot);
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+const zarvok::cloud::api::Operation& OptionOf(const gp::MethodDescriptor& method) {
+  return method.options().GetExtension(zarvok::cloud::api::operation);
+}
+
+void Pack(gp::Message* op, const char* field, const gp::Message& value) {
+  gp::Message* any = op->GetReflection()->MutableMessage(op, op->GetDescriptor()->FindFieldByName(field));
+  const auto* ad = any->GetDescriptor();
+  any->GetReflection()->SetString(any, ad->FindFieldByName("type_url"),
+                                  "type.googleapis.com/" + value.GetDescriptor()->full_name());
+  any->GetReflection()->SetString(any, ad->FindFieldByName("value"), value.SerializeAsString());
+}
+
+// A new message of `type`, filled from the request's fields of the same names.
+std::unique_ptr<gp::Message> FromRequest(const gp::Descriptor& type, const gp::Message& request,
+                                         gp::MessageFactory* factory) {
+  if (type.file()->pool() == gp::DescriptorPool::generated_pool()) factory = gp::MessageFactory::generated_factory();
+  const gp::Message* prototype = factory->GetPrototype(&type);
+  if (prototype == nullptr) return nullptr;
+  std::unique_ptr<gp::Message> m(prototype->New());
+  CopySameNamedFields(request, m.get());
+  return m;
+}
+
+}  // namespace
+
+bool AnswersWithResource(const gp::MethodDescriptor& method, const gp::Descriptor& resource) {
+  const std::string& name = OptionOf(method).response();
+  if (name.empty()) return true;
+  const auto* type = OptionType(method, name);
+  return type != nullptr && type->full_name() == resource.full_name();
+}
+
+void FillOperation(const gp::MethodDescriptor& method, const gp::Message& request, const gp::Message* resource,
+                   gp::MessageFactory* factory, int id, gp::Message* op) {
+  const auto* d = op->GetDescriptor();
+  const auto* r = op->GetReflection();
+  r->SetString(op, d->FindFieldByName("id"), "op-" + std::to_string(id));
+  r->SetBool(op, d->FindFieldByName("done"), true);
+  const auto& option = OptionOf(method);
+  if (const auto* type = option.metadata().empty() ? nullptr : OptionType(method, option.metadata())) {
+    if (auto metadata = FromRequest(*type, request, factory)) {
+      if (resource != nullptr) {
+        // The object's id, which a create request cannot carry.
+        CopyField(*resource, "id", metadata.get(), Snake(resource->GetDescriptor()->name()) + "_id");
+      }
+      Pack(op, "metadata", *metadata);
+    }
+  }
+  if (option.response().empty()) {
+    if (resource != nullptr) Pack(op, "response", *resource);
+    return;
+  }
+  const auto* type = OptionType(method, option.response());
+  if (type == nullptr) return;
+  if (resource != nullptr && type->full_name() == resource->GetDescriptor()->full_name()) {
+    Pack(op, "response", *resource);
+  } else if (auto response = FromRequest(*type, request, factory)) {
+    Pack(op, "response", *response);
+  }
+}
+
+}  // namespace tests::testcloud

@@ -1,0 +1,68 @@
+// How the test cloud answers a method that returns an operation: a done
+// operation shaped by the method's operation option, and the changes the
+// method makes to its stored resource, one table row per change. A new verb
+// of a service is a row, not a handler:
+//
+//   {"zarvok.cloud.x.v1.ThingService.Stop", Change::kSet, "status", "STOPPED"},
+#pragma once
+
+#include <grpcpp/support/status.h>
+
+#include <span>
+#include <string_view>
+
+namespace google::protobuf {
+class Descriptor;
+class Message;
+class MessageFactory;
+class MethodDescriptor;
+}  // namespace google::protobuf
+
+namespace tests::testcloud {
+
+enum class Change {
+  kSet,     // `field` := `value`, a literal: an enumeration value's name, "true"/"false", a number or text
+  kCopy,    // `field` := the request's field named `value`
+  kAppend,  // repeated `field` += each element of the request's repeated `value` it lacks
+  kRemove,  // repeated `field` -= every element of the request's repeated `value`
+};
+
+// One change that a method makes to its stored resource after the store's own
+// (Create, Update); a method's rows apply in table order.
+struct Effect {
+  std::string_view method;  // "package.Service.Method"
+  Change change;
+  std::string_view field;  // of the resource
+  std::string_view value;
+};
+
+// The rows of the compiled-in schemas.
+std::span<const Effect> BuiltinEffects();
+
+// Applies one row; INTERNAL for a row naming a field the messages lack or a
+// change the field's kind does not take.
+grpc::Status Apply(const Effect& effect, const google::protobuf::Message& request, google::protobuf::Message* resource);
+
+// The message type that a name in a method's operation option stands for,
+// looked up from the method's package outwards, then from its request's
+// package outwards (access-binding methods name the shared types bare); a
+// leading dot makes the name absolute. Null when nothing matches.
+const google::protobuf::Descriptor* OptionType(const google::protobuf::MethodDescriptor& method, std::string_view name);
+
+// Whether the method's operation answers with the stored resource of type
+// `resource` (its option names that type, or it has no option).
+bool AnswersWithResource(const google::protobuf::MethodDescriptor& method,
+                         const google::protobuf::Descriptor& resource);
+
+// Fills `op`, a zarvok.cloud.operation.Operation, as the done operation
+// "op-<id>" of `method`. The metadata is the option's type, filled from the
+// request's fields of the same names and given the resource's id. The
+// response is Empty packed as Empty; the resource (after its changes) where
+// the option names the resource's type; else the option's type filled from the
+// request's fields of the same names. Without an option the response is the
+// resource, if any, and there is no metadata.
+void FillOperation(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
+                   const google::protobuf::Message* resource, google::protobuf::MessageFactory* factory, int id,
+                   google::protobuf::Message* op);
+
+}  // namespace tests::testcloud
