@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/empty.pb.h>
 
 #include <memory>
 #include <string>
@@ -463,6 +464,35 @@ TEST_F(ComputeInstanceClientTest, CreateGetListAndDelete) {
   ASSERT_TRUE(deleted.ok()) << fendral::errors::TextOf(deleted.error());
   EXPECT_TRUE(deleted->done());
   EXPECT_EQ(Client().Get(ctx_, get).ok(), false);
+}
+
+// Stop answers with Empty, Start with the stored instance, each with its
+// own metadata type naming the instance.
+TEST_F(ComputeInstanceClientTest, StopYieldsEmptyAndStartTheInstance) {
+  auto vm = std::make_unique<compute::Instance>();
+  vm->set_id("instance-1");
+  vm->set_name("vm-1");
+  cloud_->Put(kV1 + "InstanceService", std::move(vm));
+
+  compute::StopInstanceRequest stop;
+  stop.set_instance_id("instance-1");
+  auto stopped = Client().Stop(ctx_, stop);
+  ASSERT_TRUE(stopped.ok()) << fendral::errors::TextOf(stopped.error());
+  EXPECT_TRUE(stopped->response().Is<google::protobuf::Empty>()) << stopped->response().type_url();
+  compute::StopInstanceMetadata stop_metadata;
+  ASSERT_TRUE(stopped->metadata().UnpackTo(&stop_metadata));
+  EXPECT_EQ(stop_metadata.instance_id(), "instance-1");
+
+  compute::StartInstanceRequest start;
+  start.set_instance_id("instance-1");
+  auto started = Client().Start(ctx_, start);
+  ASSERT_TRUE(started.ok()) << fendral::errors::TextOf(started.error());
+  compute::Instance instance;
+  ASSERT_TRUE(started->response().UnpackTo(&instance)) << started->response().type_url();
+  EXPECT_EQ(instance.name(), "vm-1");
+  compute::StartInstanceMetadata start_metadata;
+  ASSERT_TRUE(started->metadata().UnpackTo(&start_metadata));
+  EXPECT_EQ(start_metadata.instance_id(), "instance-1");
 }
 
 }  // namespace
