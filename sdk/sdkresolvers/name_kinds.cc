@@ -123,6 +123,12 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.vpc.v1.SubnetService.List",
              .scope_field = "folder_id",
              .items_field = "subnets"},
+    NameKind{.constructor = "InstanceResolver",
+             .kind_word = "instance",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.compute.v1.InstanceService.List",
+             .scope_field = "folder_id",
+             .items_field = "instances"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -304,6 +310,10 @@ std::unique_ptr<sdk::Resolver> PlacementGroupResolver(std::string name, ResolveO
 
 std::unique_ptr<sdk::Resolver> SubnetResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("SubnetResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("InstanceResolver"), std::move(name), std::move(opts));
 }
 
 }  // namespace sdk::sdkresolvers

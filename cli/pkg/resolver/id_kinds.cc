@@ -73,6 +73,9 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "SubnetArgResolver",
            .get_method = "zarvok.cloud.vpc.v1.SubnetService.Get",
            .id_field = "subnet_id"},
+    IdKind{.constructor = "InstanceArgResolver",
+           .get_method = "zarvok.cloud.compute.v1.InstanceService.Get",
+           .id_field = "instance_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -188,6 +191,10 @@ ResolverPtr PlacementGroupArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr SubnetArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SubnetArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("InstanceArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

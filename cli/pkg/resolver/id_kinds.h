@@ -53,5 +53,6 @@ ResolverPtr GpuClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr HostGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr PlacementGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SubnetArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
