@@ -452,25 +452,13 @@ TEST(ComputeImageSchemas, OperationListsAreMasked) {
   }
 }
 
-class ComputeImageClientsTest : public ::testing::Test {
+class ComputeImageClientsTest : public oru::testing::CloudClientsTest {
  protected:
-  void SetUp() override {
-    cloud_ = tests::testcloud::TestCloud::Start();
-    sdk_ = oru::testing::ConnectSDK(*cloud_);
-    ASSERT_NE(sdk_, nullptr);
-  }
-  template <typename M>
-  M Sent(const std::string& method) {
-    return oru::testing::SentRequest<M>(*cloud_, method);
-  }
   template <typename C>
   C Client() {
     static_assert(C::kServiceId == std::string_view("compute"));
     return sdk_->ServiceClient<C>();
   }
-  pkg::context::Context ctx_ = pkg::context::Context::Background();
-  std::unique_ptr<tests::testcloud::TestCloud> cloud_;
-  std::shared_ptr<sdk::SDK> sdk_;
 };
 
 TEST_F(ComputeImageClientsTest, DiskAndHostTypes) {

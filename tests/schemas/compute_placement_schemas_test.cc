@@ -505,21 +505,12 @@ TEST(ComputePlacementSchemas, LogMasks) {
   EXPECT_EQ(groups.placement_groups(0).labels().at("secret"), std::string(40, 's'));
 }
 
-class ComputePlacementClientsTest : public ::testing::Test {
+class ComputePlacementClientsTest : public oru::testing::CloudClientsTest {
  protected:
-  void SetUp() override {
-    cloud_ = tests::testcloud::TestCloud::Start();
-    sdk_ = oru::testing::ConnectSDK(*cloud_);
-    ASSERT_NE(sdk_, nullptr);
-  }
   template <typename C>
   C Client() {
     static_assert(C::kServiceId == std::string_view("compute"));
     return sdk_->ServiceClient<C>();
-  }
-  template <typename M>
-  M Sent(const std::string& method) {
-    return oru::testing::SentRequest<M>(*cloud_, method);
   }
   // Answers `method` with one page holding `item` in `field`.
   void AnswerList(const std::string& method, const char* field, const gp::Message& item) {
@@ -531,9 +522,6 @@ class ComputePlacementClientsTest : public ::testing::Test {
       return grpc::Status::OK;
     });
   }
-  pkg::context::Context ctx_ = pkg::context::Context::Background();
-  std::unique_ptr<tests::testcloud::TestCloud> cloud_;
-  std::shared_ptr<sdk::SDK> sdk_;
 };
 
 TEST_F(ComputePlacementClientsTest, GpuClusters) {

@@ -604,20 +604,12 @@ TEST(InstanceGroupSchemas, OperationMasksAGroupInAFreshProcess) {
   EXPECT_EQ(got.instance_template().metadata().at("user-data"), "*** Hidden. (CRC-32c: 14F0DB4E) ***");
 }
 
-class InstanceGroupClientTest : public ::testing::Test {
+class InstanceGroupClientTest : public oru::testing::CloudClientsTest {
  protected:
-  void SetUp() override {
-    cloud_ = tests::testcloud::TestCloud::Start();
-    sdk_ = oru::testing::ConnectSDK(*cloud_);
-    ASSERT_NE(sdk_, nullptr);
-  }
   ig::InstanceGroupServiceClient Client() {
     static_assert(ig::InstanceGroupServiceClient::kServiceId == std::string_view("compute"));
     return sdk_->ServiceClient<ig::InstanceGroupServiceClient>();
   }
-  pkg::context::Context ctx_ = pkg::context::Context::Background();
-  std::unique_ptr<tests::testcloud::TestCloud> cloud_;
-  std::shared_ptr<sdk::SDK> sdk_;
 };
 
 TEST_F(InstanceGroupClientTest, GroupsReachTheCloud) {

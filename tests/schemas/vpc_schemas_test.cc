@@ -181,17 +181,7 @@ TEST(VpcSchemas, Rules) {
   for (const auto& c : cases) EXPECT_EQ(Found(*c.message), c.want) << c.what;
 }
 
-class VpcClientsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    cloud_ = tests::testcloud::TestCloud::Start();
-    sdk_ = oru::testing::ConnectSDK(*cloud_);
-    ASSERT_NE(sdk_, nullptr);
-  }
-  pkg::context::Context ctx_ = pkg::context::Context::Background();
-  std::unique_ptr<tests::testcloud::TestCloud> cloud_;
-  std::shared_ptr<sdk::SDK> sdk_;
-};
+using VpcClientsTest = oru::testing::CloudClientsTest;
 
 template <typename M>
 M Unpacked(const google::protobuf::Any& any) {
