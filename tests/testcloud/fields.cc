@@ -87,7 +87,9 @@ void CopyField(const gp::Message& from, const std::string& from_name, gp::Messag
     }
     return;
   }
-  if (!r->HasField(from, src) && src->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE) return;
+  // An unset message or oneof member leaves `to` without the field: setting
+  // its default would choose a oneof case the request never chose.
+  if (src->has_presence() && !r->HasField(from, src)) return;
   switch (src->cpp_type()) {
     case gp::FieldDescriptor::CPPTYPE_STRING: w->SetString(to, dst, r->GetString(from, src)); break;
     case gp::FieldDescriptor::CPPTYPE_INT64: w->SetInt64(to, dst, r->GetInt64(from, src)); break;

@@ -18,7 +18,8 @@ std::string StringField(const google::protobuf::Message& m, const std::string& n
 
 // Copies the field `from_name` of `from` into the field `to_name` of `to`
 // when both exist with one type (map entries compare by key and value);
-// otherwise leaves `to` alone. An unset message field copies nothing.
+// otherwise leaves `to` alone. An unset message field or oneof member
+// clears the field of `to`.
 void CopyField(const google::protobuf::Message& from, const std::string& from_name, google::protobuf::Message* to,
                const std::string& to_name);
 inline void CopyField(const google::protobuf::Message& from, google::protobuf::Message* to, const std::string& name) {

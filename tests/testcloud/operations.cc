@@ -25,6 +25,13 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.vpc.v1.SubnetService.RemoveCidrBlocks", Change::kRemove, "v4_cidr_blocks", "v4_cidr_blocks"},
     {"zarvok.cloud.vpc.v1.SubnetService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
     {"zarvok.cloud.vpc.v1.SubnetService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
+    // A disk keeps the source it was made from under its own field names.
+    {"zarvok.cloud.compute.v1.DiskService.Create", Change::kCopy, "source_image_id", "image_id"},
+    {"zarvok.cloud.compute.v1.DiskService.Create", Change::kCopy, "source_snapshot_id", "snapshot_id"},
+    {"zarvok.cloud.compute.v1.DiskService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
+    {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "disk_placement_policy", "disk_placement_policy"},
+    {"zarvok.cloud.compute.v1.SnapshotService.Create", Change::kCopy, "source_disk_id", "disk_id"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {

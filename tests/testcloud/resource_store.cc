@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <span>
+#include <string_view>
+#include <utility>
 
 #include "tests/testcloud/fields.h"
 
@@ -54,6 +56,51 @@ void Page(const gp::Message& request, const std::vector<const gp::Message*>& all
       out->GetReflection()->SetString(out, f, std::to_string(end));
     }
   }
+}
+
+// A method that answers the newest stored resource whose fields of these
+// names equal the request's, NOT_FOUND when none does or a value is empty.
+struct Newest {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view fields[2];
+};
+
+constexpr Newest kNewest[] = {
+    {"zarvok.cloud.compute.v1.ImageService.GetLatestByFamily", {"folder_id", "family"}},
+};
+
+const Newest* NewestRow(const gp::MethodDescriptor& method) {
+  for (const Newest& row : kNewest) {
+    if (row.method == method.full_name()) return &row;
+  }
+  return nullptr;
+}
+
+// A resource's created_at as (seconds, nanos); zero when unset.
+std::pair<int64_t, int32_t> CreatedAt(const gp::Message& m) {
+  const auto* f = m.GetDescriptor()->FindFieldByName("created_at");
+  if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) return {0, 0};
+  const gp::Message& ts = m.GetReflection()->GetMessage(m, f);
+  const auto* seconds = ts.GetDescriptor()->FindFieldByName("seconds");
+  const auto* nanos = ts.GetDescriptor()->FindFieldByName("nanos");
+  if (seconds == nullptr || nanos == nullptr) return {0, 0};
+  return {ts.GetReflection()->GetInt64(ts, seconds), ts.GetReflection()->GetInt32(ts, nanos)};
+}
+
+// The newest of `list` that `row` matches for `request`; of equal ages the
+// one stored last. Null when none matches.
+const gp::Message* FindNewest(const Newest& row, const gp::Message& request,
+                              const std::vector<std::unique_ptr<gp::Message>>& list) {
+  const gp::Message* newest = nullptr;
+  for (const auto& r : list) {
+    bool match = true;
+    for (std::string_view field : row.fields) {
+      const std::string want = StringField(request, std::string(field));
+      if (want.empty() || StringField(*r, std::string(field)) != want) match = false;
+    }
+    if (match && (newest == nullptr || CreatedAt(*r) >= CreatedAt(*newest))) newest = r.get();
+  }
+  return newest;
 }
 
 // The repeated field of `message` that holds messages of `type`.
@@ -135,6 +182,19 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     }
   };
 
+  if (const Newest* row = NewestRow(method)) {
+    const gp::Message* newest = FindNewest(*row, request, list);
+    if (newest == nullptr) {
+      std::string what;
+      for (std::string_view field : row->fields) {
+        what += (what.empty() ? " with " : " and ") + std::string(field) + " \"" +
+                StringField(request, std::string(field)) + "\"";
+      }
+      return {grpc::StatusCode::NOT_FOUND, "no " + type->name() + what};
+    }
+    answer(newest);
+    return grpc::Status::OK;
+  }
   if (name == "Get" || name.starts_with("Get")) {
     auto it = find(id);
     if (it == list.end()) return not_found();

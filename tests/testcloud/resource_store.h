@@ -2,7 +2,9 @@
 // Create, Update and Delete over resources kept in memory by reflection,
 // keyed by their `id`; a method that returns an operation answers with a done
 // one made by its operation option after its effect rows (operations.h), and
-// ListOperations gives a resource's operations in the order they were made.
+// ListOperations gives a resource's operations in the order they were made;
+// a finder such as the images' GetLatestByFamily answers the newest resource
+// whose fields match the request's (by created_at).
 #pragma once
 
 #include <map>
