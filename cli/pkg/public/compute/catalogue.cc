@@ -21,12 +21,12 @@ void RegisterCatalogueTables() {
   static std::once_flag once;
   std::call_once(once, [] {
     encoder::MustRegisterTableEncoder<DiskType>({
-        {"ID", [](const DiskType &t) { return t.id(); }},
-        {"DESCRIPTION", [](const DiskType &t) { return t.description(); }},
+        {"ID", [](const DiskType& t) { return t.id(); }},
+        {"DESCRIPTION", [](const DiskType& t) { return t.description(); }},
     });
     encoder::MustRegisterTableEncoder<Zone>({
-        {"ID", [](const Zone &z) { return z.id(); }},
-        {"STATUS", [](const Zone &z) { return Zone::Status_Name(z.status()); }},
+        {"ID", [](const Zone& z) { return z.id(); }},
+        {"STATUS", [](const Zone& z) { return Zone::Status_Name(z.status()); }},
     });
   });
 }
@@ -34,17 +34,17 @@ void RegisterCatalogueTables() {
 // A catalogue the compute service offers everywhere: objects by id, one
 // after another, and one page of the list. Neither reads the profile.
 struct Catalogue {
-  const char *use;
-  const char *alias;
-  const char *short_help;
-  const char *id_word; // "DISK-TYPE-ID"
-  const char *get_help;
-  const char *list_help;
-  const char *items;
+  const char* use;
+  const char* alias;
+  const char* short_help;
+  const char* id_word;  // "DISK-TYPE-ID"
+  const char* get_help;
+  const char* list_help;
+  const char* items;
   rc::Kind kind;
 };
 
-Command CatalogueCMD(const Catalogue &c) {
+Command CatalogueCMD(const Catalogue& c) {
   RegisterCatalogueTables();
   const std::string id = fmt::format("<{}>", c.id_word);
   return Command{
@@ -54,8 +54,7 @@ Command CatalogueCMD(const Catalogue &c) {
       .sub_commands =
           {
               Command{
-                  .use =
-                      fmt::format("get {} [{}...] [Global Flags...]", id, id),
+                  .use = fmt::format("get {} [{}...] [Global Flags...]", id, id),
                   .aliases = {"describe", "show"},
                   .short_help = c.get_help,
                   .args = pkg::cmdline::MinimumNArgs(1),
@@ -65,15 +64,13 @@ Command CatalogueCMD(const Catalogue &c) {
                   .use = "list [Flags...] [Global Flags...]",
                   .short_help = c.list_help,
                   .args = pkg::cmdline::NoArgs(),
-                  .bind_runner =
-                      rc::List(c.kind, {.items_field = c.items,
-                                        .paging = rc::Paging::kOnePage}),
+                  .bind_runner = rc::List(c.kind, {.items_field = c.items, .paging = rc::Paging::kOnePage}),
               },
           },
   };
 }
 
-} // namespace
+}  // namespace
 
 Command DiskTypeCMD() {
   return CatalogueCMD({
@@ -107,4 +104,4 @@ Command ZoneCMD() {
   });
 }
 
-} // namespace cli::public_::compute
+}  // namespace cli::public_::compute

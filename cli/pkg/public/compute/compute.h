@@ -9,12 +9,12 @@ namespace cli::public_::compute {
 
 framework::Command CMD();
 
-const resolver::Description &DiskDescription();
-const resolver::Description &ImageDescription();
-const resolver::Description &SnapshotDescription();
+const resolver::Description& DiskDescription();
+const resolver::Description& ImageDescription();
+const resolver::Description& SnapshotDescription();
 
 // The subgroups, built by CMD.
 framework::Command DiskTypeCMD();
 framework::Command ZoneCMD();
 
-} // namespace cli::public_::compute
+}  // namespace cli::public_::compute

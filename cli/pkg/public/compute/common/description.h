@@ -10,13 +10,11 @@
 namespace cli::public_::compute::common {
 
 // The kind's by-id resolver: fetches the object to confirm it exists.
-using IDResolverConstructor =
-    resolver::ResolverPtr (*)(std::string id, resolver::ResolveOptionList opts);
+using IDResolverConstructor = resolver::ResolverPtr (*)(std::string id, resolver::ResolveOptionList opts);
 
 // `kind`: the kind word ("disk"), which gives --id/--name and the full
 // --<kind>-id/--<kind>-name; `by_name` finds a name in the profile's folder.
-resolver::Description FolderKindDescription(
-    const std::string &kind, std::string name_usage, std::string id_usage,
-    resolver::NameResolverConstructor by_name, IDResolverConstructor by_id);
+resolver::Description FolderKindDescription(const std::string& kind, std::string name_usage, std::string id_usage,
+                                            resolver::NameResolverConstructor by_name, IDResolverConstructor by_id);
 
-} // namespace cli::public_::compute::common
+}  // namespace cli::public_::compute::common

@@ -5,6 +5,6 @@
 
 namespace cli::public_::compute::diskplacementgroup {
 
-const resolver::Description &Description();
+const resolver::Description& Description();
 
-} // namespace cli::public_::compute::diskplacementgroup
+}  // namespace cli::public_::compute::diskplacementgroup

@@ -5,6 +5,6 @@
 
 namespace cli::public_::compute::gpucluster {
 
-const resolver::Description &Description();
+const resolver::Description& Description();
 
-} // namespace cli::public_::compute::gpucluster
+}  // namespace cli::public_::compute::gpucluster

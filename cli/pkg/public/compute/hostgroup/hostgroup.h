@@ -5,6 +5,6 @@
 
 namespace cli::public_::compute::hostgroup {
 
-const resolver::Description &Description();
+const resolver::Description& Description();
 
-} // namespace cli::public_::compute::hostgroup
+}  // namespace cli::public_::compute::hostgroup

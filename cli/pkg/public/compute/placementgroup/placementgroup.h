@@ -5,6 +5,6 @@
 
 namespace cli::public_::compute::placementgroup {
 
-const resolver::Description &PlacementGroupDescription();
+const resolver::Description& PlacementGroupDescription();
 
-} // namespace cli::public_::compute::placementgroup
+}  // namespace cli::public_::compute::placementgroup
