@@ -2,13 +2,13 @@
 // the profile's folder, an id fetched to confirm it exists.
 #include <gtest/gtest.h>
 
-#include "cli/pkg/flags/binding.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/diskplacementgroup/diskplacementgroup.h"
 #include "cli/pkg/public/compute/gpucluster/gpucluster.h"
 #include "cli/pkg/public/compute/hostgroup/hostgroup.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/support/resolve_arg.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
 #include "zarvok/cloud/compute/v1/disk_placement_group.pb.h"
 #include "zarvok/cloud/compute/v1/gpu_cluster.pb.h"
@@ -22,8 +22,6 @@ namespace {
 
 namespace v1 = ::zarvok::cloud::compute::v1;
 namespace gp = google::protobuf;
-
-std::string ErrText(const fendral::errors::Error& err) { return err ? fendral::errors::TextOf(err) : ""; }
 
 struct KindCase {
   const resolver::Description& (*description)();
@@ -72,18 +70,9 @@ class ComputeDescriptionsTest : public ::testing::Test {
     ASSERT_NE(sdk_, nullptr);
   }
 
-  // Resolves a positional value of the kind: its id or its name.
   std::string Resolve(const resolver::Description& desc, const std::string& text, const config::Config& config,
                       std::string* id) {
-    pkg::cmdline::FlagSet flags("get");
-    flags::CommandLineFlags fs(flags);
-    auto arg = desc.BindArg(fs);
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(arg->Resolver(config, {text}));
-    auto pointers = resolver::Pointers(resolvers);
-    auto err = resolver::Resolve(pkg::context::Context::Background(), *sdk_, pointers);
-    *id = arg->ID();
-    return ErrText(err);
+    return oru::testing::ResolvePositional(*sdk_, desc, text, config, id);
   }
 
   std::unique_ptr<tests::testcloud::TestCloud> cloud_;
