@@ -10,6 +10,7 @@
 #include "cli/pkg/framework/global_params.h"
 #include "cli/pkg/public/completion/completion.h"
 #include "cli/pkg/public/components/components.h"
+#include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/config/config.h"
 #include "cli/pkg/public/config/init.h"
 #include "cli/pkg/public/iam/iam.h"
@@ -54,7 +55,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
   const std::vector<Group> groups = {
       {"iam", iam::CMD, true, true},
       {"resource-manager", resourcemanager::CMD, true, true},
-      {"compute", nullptr, true, true},
+      {"compute", compute::CMD, true, true},
       {"vpc", nullptr, true, true},
       {"dns", nullptr, true, false},
       {"managed-kubernetes", nullptr, true, true},

@@ -73,7 +73,8 @@ class ObjectCmd : public framework::BindRunner, public Described {
 
 class ListAccessBindingsCmd : public ObjectCmd {
  public:
-  explicit ListAccessBindingsCmd(Kind kind) : ObjectCmd(std::move(kind), "ListAccessBindings") {}
+  ListAccessBindingsCmd(Kind kind, Paging paging)
+      : ObjectCmd(std::move(kind), "ListAccessBindings"), paging_(paging) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
@@ -85,7 +86,7 @@ class ListAccessBindingsCmd : public ObjectCmd {
     ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args));
     Call call(Method());
     internal::SetString(call.request(), "resource_id", arg_.ID());
-    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), "access_bindings", limit_.Limit);
+    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), "access_bindings", limit_.Limit, paging_);
   }
 
   std::vector<MethodUse> Uses() const override {
@@ -93,6 +94,7 @@ class ListAccessBindingsCmd : public ObjectCmd {
   }
 
  private:
+  Paging paging_;
   listcmd::Cmd limit_;
 };
 
@@ -273,8 +275,8 @@ class MoveCmd : public ObjectCmd {
 
 }  // namespace
 
-std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind) {
-  return std::make_shared<ListAccessBindingsCmd>(kind);
+std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind, Paging paging) {
+  return std::make_shared<ListAccessBindingsCmd>(kind, paging);
 }
 std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind) {
   return std::make_shared<SetAccessBindingsCmd>(kind);

@@ -28,6 +28,10 @@ class KindCmd : public framework::BindRunner, public Described {
 
  protected:
   fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
+    if (kind_.global) {
+      ORU_ASSIGN_OR_RETURN(sdk_, deps.SDK(ctx));
+      return {};
+    }
     return internal::Start(ctx, deps, organization_, sdk_, config_);
   }
   // Start, then the one object `arg` names resolved.
@@ -117,6 +121,7 @@ class ListCmd : public KindCmd {
       : KindCmd(std::move(kind), std::move(spec.method)),
         items_(std::move(spec.items_field)),
         refs_first_(spec.references_before_limit),
+        paging_(spec.paging),
         scope_(std::move(spec.scope), organization_.scoped()),
         refs_(std::move(spec.references)),
         fields_(std::move(spec.fields)) {}
@@ -140,7 +145,7 @@ class ListCmd : public KindCmd {
     scope_.Apply(config_, call.request());
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
-    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit);
+    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
   }
 
   std::vector<MethodUse> Uses() const override {
@@ -153,6 +158,7 @@ class ListCmd : public KindCmd {
  private:
   std::string items_;
   bool refs_first_;
+  Paging paging_;
   listcmd::Cmd limit_;
   internal::ScopeValue scope_;
   internal::ReferenceValues refs_;
@@ -298,6 +304,7 @@ class ListItemsCmd : public KindCmd {
         items_(std::move(spec.items_field)),
         field_(spec.request_id_field.empty() ? kind_.id_field : spec.request_id_field),
         limit_first_(spec.limit_first),
+        paging_(spec.paging),
         arg_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -311,7 +318,7 @@ class ListItemsCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
     internal::SetString(call.request(), field_, arg_.ID());
-    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit);
+    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
   }
 
   std::vector<MethodUse> Uses() const override {
@@ -322,6 +329,7 @@ class ListItemsCmd : public KindCmd {
   std::string items_;
   std::string field_;
   bool limit_first_;
+  Paging paging_;
   internal::ObjectArg arg_;
   listcmd::Cmd limit_;
 };
@@ -418,10 +426,12 @@ std::shared_ptr<framework::BindRunner> Update(const Kind& kind, UpdateSpec spec)
 std::shared_ptr<framework::BindRunner> Delete(const Kind& kind, DeleteSpec spec) {
   return std::make_shared<DeleteCmd>(kind, spec);
 }
-std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field) {
+std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field,
+                                                      Paging paging) {
   return ListItems(kind, {.method = "ListOperations",
                           .items_field = "operations",
-                          .request_id_field = std::move(request_id_field)});
+                          .request_id_field = std::move(request_id_field),
+                          .paging = paging});
 }
 std::shared_ptr<framework::BindRunner> ListItems(const Kind& kind, ItemsSpec spec) {
   return std::make_shared<ListItemsCmd>(kind, std::move(spec));

@@ -80,19 +80,53 @@ Result<::zarvok::cloud::operation::Operation> Call::SendForOperation(const frame
   return op;
 }
 
+namespace {
+
+void SetPageSize(gp::Message& req, const gp::FieldDescriptor* size_field, int64_t size) {
+  if (size_field == nullptr) return;
+  if (size_field->cpp_type() == gp::FieldDescriptor::CPPTYPE_INT32) {
+    req.GetReflection()->SetInt32(&req, size_field, static_cast<int32_t>(size));
+  } else {
+    req.GetReflection()->SetInt64(&req, size_field, size);
+  }
+}
+
+// Appends up to `wanted` items of the page (all for a negative `wanted`);
+// returns how many the page held.
+int AppendItems(const gp::Message& page, const gp::FieldDescriptor* items, int64_t wanted,
+                std::vector<MessagePtr>& out) {
+  const gp::Reflection* r = page.GetReflection();
+  const int count = r->FieldSize(page, items);
+  for (int i = 0; i < count && wanted != 0; ++i, --wanted) {
+    std::shared_ptr<gp::Message> item(r->GetRepeatedMessage(page, items, i).New());
+    item->CopyFrom(r->GetRepeatedMessage(page, items, i));
+    out.push_back(std::move(item));
+  }
+  return count;
+}
+
+}  // namespace
+
 Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, const std::string& method,
-                                 const gp::Message& request, const std::string& items_field, int64_t n) {
+                                 const gp::Message& request, const std::string& items_field, int64_t n,
+                                 Paging paging) {
   const gp::MethodDescriptor* m = MethodOrDie(method);
   const gp::FieldDescriptor* items = m->output_type()->FindFieldByName(items_field);
   if (items == nullptr || !items->is_repeated() || items->message_type() == nullptr) {
     Die(m->output_type()->full_name() + " has no repeated message field " + items_field);
   }
   std::vector<MessagePtr> out;
-  if (n >= 0) {
+  if (paging == Paging::kOnePage || n >= 0) {
     ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(method));
     std::unique_ptr<gp::Message> req(request.New());
     req->CopyFrom(request);
     const gp::FieldDescriptor* size_field = req->GetDescriptor()->FindFieldByName("page_size");
+    if (paging == Paging::kOnePage) {
+      SetPageSize(*req, size_field, n);
+      ORU_ASSIGN_OR_RETURN(auto page, call.Invoke(ctx, sdk, *req, {}));
+      AppendItems(*page, items, -1, out);
+      return encoder::Value::List(items->message_type(), std::move(out));
+    }
     const gp::FieldDescriptor* token_field = req->GetDescriptor()->FindFieldByName("page_token");
     int64_t page_size = 1000;
     if (size_field != nullptr) {
@@ -104,23 +138,12 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
     int64_t wanted = n == 0 ? int64_t{1} << 32 : n;
     while (wanted > 0) {
       const int64_t size = wanted <= page_size ? wanted : page_size;
-      if (size_field != nullptr) {
-        if (size_field->cpp_type() == gp::FieldDescriptor::CPPTYPE_INT32) {
-          req->GetReflection()->SetInt32(req.get(), size_field, static_cast<int32_t>(size));
-        } else {
-          req->GetReflection()->SetInt64(req.get(), size_field, size);
-        }
-      }
+      SetPageSize(*req, size_field, size);
       ORU_ASSIGN_OR_RETURN(auto page, call.Invoke(ctx, sdk, *req, {}));
-      const gp::Reflection* r = page->GetReflection();
-      const int count = r->FieldSize(*page, items);
-      for (int i = 0; i < count && wanted > 0; ++i, --wanted) {
-        std::shared_ptr<gp::Message> item(r->GetRepeatedMessage(*page, items, i).New());
-        item->CopyFrom(r->GetRepeatedMessage(*page, items, i));
-        out.push_back(std::move(item));
-      }
+      const int count = AppendItems(*page, items, wanted, out);
+      wanted -= std::min<int64_t>(count, wanted);
       const gp::FieldDescriptor* next = page->GetDescriptor()->FindFieldByName("next_page_token");
-      std::string token = next == nullptr ? "" : r->GetString(*page, next);
+      std::string token = next == nullptr ? "" : page->GetReflection()->GetString(*page, next);
       if (count == 0 || token.empty() || token_field == nullptr) break;
       req->GetReflection()->SetString(req.get(), token_field, token);
     }

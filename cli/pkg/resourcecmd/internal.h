@@ -48,9 +48,11 @@ class Call {
 
 // Pages through a List-style method as the generated iterators do: up to `n`
 // items (all for 0, none for a negative n), each page asking for what is
-// still wanted, at most 1000.
+// still wanted, at most 1000. With kOnePage: one call with page_size `n`
+// as given, and that page's items.
 Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, const std::string& method,
-                                 const google::protobuf::Message& request, const std::string& items_field, int64_t n);
+                                 const google::protobuf::Message& request, const std::string& items_field, int64_t n,
+                                 Paging paging = Paging::kAll);
 
 // The field a dotted path names, creating the messages on the way.
 google::protobuf::Message* ParentOf(google::protobuf::Message& m, const std::string& path,

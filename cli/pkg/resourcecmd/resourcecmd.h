@@ -57,6 +57,8 @@ enum class OrganizationAt {
 //     organization for the run before any name resolves, so the object's
 //     and the references' names are looked up there, and a scope of
 //     kOrganization takes it. The label commands do not take the flag.
+//   global: a catalogue that lives in no folder or cloud; its commands read
+//     no configuration, so a profile without a folder serves.
 struct Kind {
   const resolver::Description* description = nullptr;
   std::string service;
@@ -64,6 +66,7 @@ struct Kind {
   std::string resource;
   Naming naming = Naming::kIdOrName;
   OrganizationAt organization = OrganizationAt::kNone;
+  bool global = false;
 };
 
 // The kind with --organization-id at another place, for the one command
@@ -125,6 +128,13 @@ struct Reference {
   bool required_when_given = false;
 };
 
+// How a list command reads its items.
+//   kAll: page after page until --limit items (all for 0) are read.
+//   kOnePage: one call whose page_size is --limit as given (0 and negative
+//     values too); the first page is the result and next_page_token is not
+//     followed.
+enum class Paging { kAll, kOnePage };
+
 // Where the --async flag goes among a command's flags.
 enum class AsyncAt { kEnd, kAfterArg };
 
@@ -135,6 +145,7 @@ struct ListSpec {
   std::vector<Reference> references;  // bound after --limit, or before it
   std::vector<Field> fields;          // bound last
   bool references_before_limit = false;
+  Paging paging = Paging::kAll;
 };
 
 // The items of one named object: its operations, members, user accounts.
@@ -146,6 +157,7 @@ struct ItemsSpec {
   std::string items_field;
   std::string request_id_field;
   bool limit_first = false;
+  Paging paging = Paging::kAll;
 };
 
 // One call on one named object, its request filled from field rows, the
@@ -213,10 +225,11 @@ std::shared_ptr<framework::BindRunner> Update(const Kind& kind, UpdateSpec spec)
 std::shared_ptr<framework::BindRunner> Delete(const Kind& kind, DeleteSpec spec = {});
 // `request_id_field`: the operations request's field naming the object,
 // when it is not the kind's id_field.
-std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field = "");
+std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field = "",
+                                                      Paging paging = Paging::kAll);
 std::shared_ptr<framework::BindRunner> ListItems(const Kind& kind, ItemsSpec spec);
 std::shared_ptr<framework::BindRunner> Action(const Kind& kind, ActionSpec spec);
-std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind);
+std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind, Paging paging = Paging::kAll);
 std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind);
 // The add (true) or remove (false) access-binding command.
 std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add);

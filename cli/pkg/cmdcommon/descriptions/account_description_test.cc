@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/pkg/flags/binding.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/support/resolve_arg.h"
 #include "zarvok/cloud/iam/v1/service_account.pb.h"
 #include "zarvok/cloud/iam/v1/service_account_service.pb.h"
 #include "zarvok/cloud/iam/v1/user_account.pb.h"
@@ -11,9 +11,6 @@
 
 namespace cli::cmdcommon::descriptions {
 namespace {
-
-// The error's text, empty for no error.
-std::string ErrText(const fendral::errors::Error& err) { return err ? fendral::errors::TextOf(err) : ""; }
 
 class AccountDescriptionTest : public ::testing::Test {
  protected:
@@ -26,15 +23,7 @@ class AccountDescriptionTest : public ::testing::Test {
   // Resolves a positional value of the kind: its id or its name.
   std::string ResolvePositional(const resolver::Description& desc, const std::string& text,
                                 const config::Config& config, std::string* id) {
-    pkg::cmdline::FlagSet flags("get");
-    flags::CommandLineFlags fs(flags);
-    auto arg = desc.BindArg(fs);
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(arg->Resolver(config, {text}));
-    auto pointers = resolver::Pointers(resolvers);
-    auto err = resolver::Resolve(pkg::context::Context::Background(), *sdk_, pointers);
-    *id = arg->ID();
-    return ErrText(err);
+    return oru::testing::ResolvePositional(*sdk_, desc, text, config, id);
   }
 
   std::unique_ptr<tests::testcloud::TestCloud> cloud_;

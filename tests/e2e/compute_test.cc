@@ -1,0 +1,201 @@
+// The compute group end to end: the group itself and the disk-type and zone
+// catalogues against the test cloud, with the requests each command sends.
+#include <gtest/gtest.h>
+
+#include "tests/support/cli_cases.h"
+#include "zarvok/cloud/compute/v1/disk_type.pb.h"
+#include "zarvok/cloud/compute/v1/disk_type_service.pb.h"
+#include "zarvok/cloud/compute/v1/zone.pb.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::TestCloud;
+using zarvok::cloud::compute::v1::DiskType;
+using zarvok::cloud::compute::v1::Zone;
+
+class ComputeCatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    for (auto [id, description] :
+         {std::pair{"type-1", "Fast disk"}, std::pair{"type-2", "Slow disk"}, std::pair{"type-3", "Local disk"}}) {
+      auto t = std::make_unique<DiskType>();
+      t->set_id(id);
+      t->set_description(description);
+      t->add_zone_ids("zone-a");
+      cloud_->Put("zarvok.cloud.compute.v1.DiskTypeService", std::move(t));
+    }
+    for (auto [id, status] : {std::pair{"zone-a", Zone::UP}, std::pair{"zone-b", Zone::DOWN}}) {
+      auto z = std::make_unique<Zone>();
+      z->set_id(id);
+      z->set_region_id("region-1");
+      z->set_status(status);
+      cloud_->Put("zarvok.cloud.compute.v1.ZoneService", std::move(z));
+    }
+  }
+
+  std::unique_ptr<TestCloud> cloud_;
+};
+
+std::vector<std::string> Compute(std::vector<std::string> args) {
+  args.insert(args.begin(), "compute");
+  return args;
+}
+
+// No case gives a folder: the catalogues read none.
+TEST_F(ComputeCatalogueTest, GetAndList) {
+  RunCases(
+      *cloud_,
+      {
+          {.name = "disk-type get with two ids fetches both in order and prints a table",
+           .args = Compute({"disk-type", "get", "type-2", "type-1"}),
+           .out = "+--------+-------------+\n"
+                  "|   ID   | DESCRIPTION |\n"
+                  "+--------+-------------+\n"
+                  "| type-2 | Slow disk   |\n"
+                  "| type-1 | Fast disk   |\n"
+                  "+--------+-------------+\n\n",
+           .calls = {{"DiskTypeService/Get", R"({"disk_type_id":"type-2"})"},
+                     {"DiskTypeService/Get", R"({"disk_type_id":"type-1"})"}}},
+          {.name = "zone get with one id prints the zone as YAML",
+           .args = Compute({"zone", "get", "zone-a"}),
+           .out = "id: zone-a\nregion_id: region-1\nstatus: UP\n\n",
+           .calls = {{"ZoneService/Get", R"({"zone_id":"zone-a"})"}}},
+          {.name = "a failed second get drops the first",
+           .args = Compute({"zones", "show", "zone-a", "zone-x"}),
+           .exit_code = 1,
+           .out = "",
+           .err_contains = "Zone zone-x not found",
+           .calls = {{"ZoneService/Get", R"({"zone_id":"zone-a"})"}, {"ZoneService/Get", R"({"zone_id":"zone-x"})"}}},
+          {.name = "get needs an id",
+           .args = Compute({"disk-type", "get"}),
+           .exit_code = 1,
+           .err_contains = "requires at least 1 arg(s), only received 0",
+           .calls = {}},
+          {.name = "list takes no argument",
+           .args = Compute({"zone", "list", "zone-a"}),
+           .exit_code = 1,
+           .err_contains = "unknown command \"zone-a\" for \"oru compute zone list\"",
+           .calls = {}},
+          {.name = "zone list prints the status by name",
+           .args = Compute({"zone", "list"}),
+           .out = "+--------+--------+\n"
+                  "|   ID   | STATUS |\n"
+                  "+--------+--------+\n"
+                  "| zone-a | UP     |\n"
+                  "| zone-b | DOWN   |\n"
+                  "+--------+--------+\n\n",
+           .calls = {{"ZoneService/List", R"({"page_size":"1000"})"}}},
+          {.name = "list is one page of --limit; the next page is not asked for",
+           .args = Compute({"disk-types", "list", "--limit", "2", "--format", "json"}),
+           .out_contains = "\"id\": \"type-2\"",
+           .calls = {{"DiskTypeService/List", R"({"page_size":"2"})"}}},
+      });
+}
+
+TEST_F(ComputeCatalogueTest, ListLimitIsSentUnchanged) {
+  for (const std::string limit : {"0", "-1", "1001"}) {
+    SCOPED_TRACE(limit);
+    cloud_->ClearCalls();
+    auto r = RunCase(*cloud_, {.args = Compute({"disk-type", "list", "--limit", limit, "--format", "json"})});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string size = limit == "0" ? "{}" : R"({"page_size":")" + limit + "\"}";
+    auto calls = RecordedCalls(*cloud_);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].request, size);
+  }
+}
+
+// A service that answers a short page with a token: the list shows that page
+// and asks for no more.
+TEST_F(ComputeCatalogueTest, AShortPageIsTheResult) {
+  cloud_->SetHandler("/zarvok.cloud.compute.v1.DiskTypeService/List",
+                     [](const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
+                       zarvok::cloud::compute::v1::ListDiskTypesResponse page;
+                       page.add_disk_types()->set_id("type-1");
+                       page.set_next_page_token("more");
+                       reply.Add()->CopyFrom(page);
+                       return grpc::Status::OK;
+                     });
+  auto r = RunCase(*cloud_, {.args = Compute({"disk-type", "list", "--limit", "2", "--format", "json"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "[\n  {\n    \"id\": \"type-1\"\n  }\n]\n\n");
+  EXPECT_EQ(RecordedCalls(*cloud_).size(), 1u);
+}
+
+TEST(ComputeGroupTest, MissingAndUnknownCommands) {
+  auto none = RunOru({"compute"});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_NE(none.err.find("ERROR: command name argument expected"), std::string::npos) << none.err;
+  auto unknown = RunOru({"compute", "nosuch"});
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_NE(unknown.err.find("Available commands for 'oru compute':\n"
+                             "    disk-type|disk-types\n"
+                             "    zone|zones\n"),
+            std::string::npos)
+      << unknown.err;
+}
+
+TEST(ComputeHelpTest, GroupAndCatalogues) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> goldens = {
+      {{"compute", "--help"},
+       "Manage Zarvok Compute Rudud resources\n"
+       "\n"
+       "Usage:\n"
+       "  oru compute <group>\n"
+       "\n"
+       "Groups:\n"
+       "  disk-type   Show available disk types\n"
+       "  zone        Show availability zones\n"
+       "\n"
+       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"compute", "disk-type", "--help"},
+       "Show available disk types\n"
+       "\n"
+       "Usage:\n"
+       "  oru compute disk-type <command>\n"
+       "\n"
+       "Aliases:\n"
+       "  disk-types\n"
+       "\n"
+       "Commands:\n"
+       "  get         Show information about the specified disk type\n"
+       "  list        List disk types\n"
+       "\n"
+       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"compute", "zone", "--help"},
+       "Show availability zones\n"
+       "\n"
+       "Usage:\n"
+       "  oru compute zone <command>\n"
+       "\n"
+       "Aliases:\n"
+       "  zones\n"
+       "\n"
+       "Commands:\n"
+       "  get         Show information about the specified availability zone.\n"
+       "  list        List availability zones\n"
+       "\n"
+       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"compute", "zone", "list", "--help"},
+       "List availability zones\n"
+       "\n"
+       "Usage:\n"
+       "  oru compute zone list [Flags...] [Global Flags...]\n"
+       "\n"
+       "Flags:\n"
+       "      --limit int   The maximum number of items to list.\n"
+       "\n"
+       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+  };
+  for (const auto& [args, want] : goldens) {
+    SCOPED_TRACE(args[1]);
+    auto r = RunOru(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+  }
+}
+
+}  // namespace
+}  // namespace oru::testing
