@@ -1,0 +1,199 @@
+// The `snapshot` subgroup of `compute`: disk snapshots.
+#include <mutex>
+
+#include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/compute/common/access_bindings.h"
+#include "cli/pkg/public/compute/compute.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/sdk.h"
+#include "zarvok/cloud/compute/v1/snapshot_service.oru.pb.h"
+
+namespace cli::public_::compute {
+
+namespace {
+
+using fendral::errors::Result;
+using framework::Command;
+using ::zarvok::cloud::compute::v1::CreateSnapshotRequest;
+using ::zarvok::cloud::compute::v1::Snapshot;
+using ::zarvok::cloud::compute::v1::SnapshotServiceClient;
+namespace rc = resourcecmd;
+
+constexpr const char *kLabelsUsage =
+    "A list of label KEY=VALUE pairs to add. For example, to add two labels "
+    "named 'foo' and 'bar', both with the "
+    "value 'baz', use '--labels foo=baz,bar=baz'.";
+constexpr const char *kDescriptionUsage =
+    "Specifies a textual description of the snapshot.";
+
+const rc::Kind &SnapshotKind() {
+  static const rc::Kind *const kKind = new rc::Kind{
+      .description = &SnapshotDescription(),
+      .service = "zarvok.cloud.compute.v1.SnapshotService",
+      .id_field = "snapshot_id",
+      .resource = "zarvok.cloud.compute.v1.Snapshot",
+  };
+  return *kKind;
+}
+
+void RegisterSnapshotTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<Snapshot>({
+        {"ID", [](const Snapshot &s) { return s.id(); }},
+        {"NAME", [](const Snapshot &s) { return s.name(); }},
+        {"PRODUCT IDS", encoder::CommaSeparated(&Snapshot::product_ids)},
+        {"STATUS",
+         [](const Snapshot &s) { return Snapshot::Status_Name(s.status()); }},
+    });
+  });
+}
+
+// Create: the source disk by id as given (the service checks it) or by name
+// in the profile's folder.
+class SnapshotCreate : public framework::BindRunner, public rc::Described {
+public:
+  void BindFlags(pkg::cmdline::FlagSet &fs) override {
+    fs_ = &fs;
+    name_.BindFlags(fs, "A name of the snapshot.");
+    fs.String(&disk_id_, "disk-id", "", "",
+              "An ID of the source disk used to create the snapshot.");
+    fs.String(&disk_name_, "disk-name", "", "",
+              "A source disk used to create the snapshot.");
+    fs.String(&description_, "description", "", "", kDescriptionUsage);
+    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+    syncer_.BindFlags(fs);
+  }
+
+  fendral::errors::Error Validate() const {
+    return flags::ExactlyOneFlagChanged(*fs_, {"disk-id", "disk-name"});
+  }
+
+  Result<encoder::Value> Run(const framework::Context &ctx,
+                             framework::Deps &deps,
+                             const framework::Args &args) override {
+    ORU_RETURN_IF_ERROR(Validate());
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_RETURN_IF_ERROR(name_.Parse(args));
+    std::string disk_id = disk_id_;
+    std::vector<resolver::ResolverPtr> resolvers;
+    if (fs_->Changed("disk-name")) {
+      resolvers.push_back(
+          DiskDescription().GetByNameResolver(config, &disk_id, disk_name_));
+    }
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
+    auto waiter = syncer_.Sync(ctx, deps);
+    CreateSnapshotRequest req;
+    req.set_folder_id(config.FolderID);
+    req.set_disk_id(disk_id);
+    req.set_name(name_.Value());
+    req.set_description(description_);
+    req.mutable_labels()->insert(labels_.begin(), labels_.end());
+    return waiter.Wait(
+        sdk->ServiceClient<SnapshotServiceClient>().Create(ctx, req));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = "zarvok.cloud.compute.v1.SnapshotService.Create",
+             .request_fields = {"folder_id", "disk_id", "name", "description",
+                                "labels"}}};
+  }
+
+private:
+  pkg::cmdline::FlagSet *fs_ = nullptr;
+  argname::ArgName name_;
+  std::string description_;
+  flags::StringMap labels_;
+  std::string disk_id_;
+  std::string disk_name_;
+  opwait::Syncer syncer_ = opwait::Syncer::For<Snapshot>();
+};
+
+} // namespace
+
+Command SnapshotCMD() {
+  RegisterSnapshotTable();
+  const rc::Kind &kind = SnapshotKind();
+  const std::string one = "<SNAPSHOT-NAME>|<SNAPSHOT-ID>";
+  const std::string many = one + " [" + one + "...]";
+  return Command{
+      .use = "snapshot",
+      .aliases = {"snapshots"},
+      .short_help = "Manage snapshots",
+      .sub_commands = common::WithAccessBindings(
+          {
+              Command{
+                  .use = "get " + many + " [Global Flags...]",
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about the specified snapshot",
+                  .bind_runner = rc::Get(kind),
+              },
+              Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List snapshots",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = rc::List(
+                      kind, {.items_field = "snapshots",
+                             .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
+              },
+              Command{
+                  .use = "create <SNAPSHOT-NAME> [Flags...] [Global Flags...]",
+                  .short_help = "Create a snapshot of the specified disk",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = std::make_shared<SnapshotCreate>(),
+              },
+              Command{
+                  .use = "update " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Update the specified snapshot",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Update(
+                      kind, {.fields = {{.flag = "new-name",
+                                         .usage = "A new name of the snapshot.",
+                                         .path = "name"},
+                                        {.flag = "description",
+                                         .usage = kDescriptionUsage},
+                                        {.flag = "labels",
+                                         .type = rc::FieldType::kStringMap,
+                                         .usage = kLabelsUsage}},
+                             .async_at = rc::AsyncAt::kAfterArg}),
+              },
+              Command{
+                  .use = "add-labels " + one +
+                         " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] "
+                         "[Global Flags...]",
+                  .short_help = "Add labels to specified snapshot",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Labels(kind, true),
+              },
+              Command{
+                  .use = "remove-labels " + one +
+                         " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .short_help = "Remove labels from specified snapshot",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Labels(kind, false),
+              },
+              Command{
+                  .use = "delete " + many + " [Global Flags...]",
+                  .short_help = "Delete the specified snapshot",
+                  .bind_runner = rc::Delete(kind),
+              },
+              Command{
+                  .use = "list-operations " + one +
+                         " [Flags...] [Global Flags...]",
+                  .short_help = "List operations for the specified snapshot",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::ListOperations(kind),
+              },
+          },
+          kind, "SNAPSHOT", "snapshot"),
+  };
+}
+
+} // namespace cli::public_::compute
