@@ -146,6 +146,28 @@ TEST_F(ComputeSnapshotTest, DeleteAnnouncesEachOfSeveralAndStopsAtAFailure) {
   EXPECT_EQ(left.out, "[]\n\n");
 }
 
+TEST_F(ComputeSnapshotTest, AFailedDeleteLeavesTheRest) {
+  cloud_->SetHandler(
+      "/zarvok.cloud.compute.v1.SnapshotService/Delete",
+      [](const tests::testcloud::RecordedCall &call,
+         tests::testcloud::Reply &) {
+        if (call.request().DebugString().find("snap-b") != std::string::npos) {
+          return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
+                              "snapshot snap-b is in use");
+        }
+        return grpc::Status(grpc::StatusCode::UNAVAILABLE, "unexpected");
+      });
+  auto r = RunCase(*cloud_, {.args = Snapshot({"delete", "snap-b", "snap-c"})});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("'snap-b' is deleting\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("snap-b is in use"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("'snap-c' is deleting"), std::string::npos) << r.err;
+  int deletes = 0;
+  for (const auto &call : RecordedCalls(*cloud_))
+    deletes += call.method.ends_with("/Delete");
+  EXPECT_EQ(deletes, 1);
+}
+
 TEST_F(ComputeSnapshotTest, AccessBindings) {
   RunCases(
       *cloud_,
