@@ -132,6 +132,7 @@ TEST(ComputeGroupTest, MissingAndUnknownCommands) {
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_NE(unknown.err.find("Available commands for 'oru compute':\n"
                              "    disk-type|disk-types\n"
+                             "    image|images\n"
                              "    zone|zones\n"),
             std::string::npos)
       << unknown.err;
@@ -147,6 +148,7 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "\n"
        "Groups:\n"
        "  disk-type   Show available disk types\n"
+       "  image       Manage images\n"
        "  zone        Show availability zones\n"
        "\n"
        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
