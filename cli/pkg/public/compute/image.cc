@@ -79,8 +79,8 @@ void RegisterImageTable() {
 // The sources of a new image, in the order the exactly-one rule lists them.
 const std::vector<std::string>& SourceFlags() {
   static const std::vector<std::string>* const kFlags = new std::vector<std::string>{
-      "source-image-name",    "source-image-id", "source-family",   "source-snapshot-name",
-      "source-snapshot-id",   "source-disk-name", "source-disk-id", "source-uri"};
+      "source-image-name",  "source-image-id",  "source-family",  "source-snapshot-name",
+      "source-snapshot-id", "source-disk-name", "source-disk-id", "source-uri"};
   return *kFlags;
 }
 
@@ -102,7 +102,8 @@ class ImageCreate : public framework::BindRunner, public rc::Described {
     fs.String(&source_image_id_, "source-image-id", "", "", "An ID of the source image used to create the image.");
     fs.String(&source_family_, "source-family", "", "", "The family of the source image.");
     fs.String(&source_snapshot_name_, "source-snapshot-name", "", "", "A source snapshot to create the image from.");
-    fs.String(&source_snapshot_id_, "source-snapshot-id", "", "", "An ID of the source snapshot to create the image from.");
+    fs.String(&source_snapshot_id_, "source-snapshot-id", "", "",
+              "An ID of the source snapshot to create the image from.");
     fs.String(&source_disk_name_, "source-disk-name", "", "", "A source disk to create the image from.");
     fs.String(&source_disk_id_, "source-disk-id", "", "", "An ID of the source disk to create the image from.");
     fs.String(&source_uri_, "source-uri", "", "",
@@ -240,7 +241,8 @@ Command ImageCMD() {
                   .use = "list [Flags...] [Global Flags...]",
                   .short_help = "List images",
                   .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(kind, {.items_field = "images", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
+                  .bind_runner =
+                      rc::List(kind, {.items_field = "images", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
               },
               Command{
                   .use = "get-latest-from-family <IMAGE-FAMILY> [Global Flags...]",
