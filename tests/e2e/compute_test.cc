@@ -132,6 +132,7 @@ TEST(ComputeGroupTest, MissingAndUnknownCommands) {
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_NE(unknown.err.find("Available commands for 'oru compute':\n"
                              "    disk-type|disk-types\n"
+                             "    image|images\n"
                              "    snapshot|snapshots\n"
                              "    zone|zones\n"),
             std::string::npos)
@@ -148,6 +149,7 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "\n"
        "Groups:\n"
        "  disk-type   Show available disk types\n"
+       "  image       Manage images\n"
        "  snapshot    Manage snapshots\n"
        "  zone        Show availability zones\n"
        "\n"

@@ -15,6 +15,7 @@ const resolver::Description& SnapshotDescription();
 
 // The subgroups, built by CMD.
 framework::Command DiskTypeCMD();
+framework::Command ImageCMD();
 framework::Command SnapshotCMD();
 framework::Command ZoneCMD();
 
