@@ -131,6 +131,7 @@ TEST(ComputeGroupTest, MissingAndUnknownCommands) {
   auto unknown = RunOru({"compute", "nosuch"});
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_NE(unknown.err.find("Available commands for 'oru compute':\n"
+                             "    disk|disks\n"
                              "    disk-type|disk-types\n"
                              "    zone|zones\n"),
             std::string::npos)
@@ -146,6 +147,7 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "  oru compute <group>\n"
        "\n"
        "Groups:\n"
+       "  disk        Manage disks\n"
        "  disk-type   Show available disk types\n"
        "  zone        Show availability zones\n"
        "\n"
@@ -176,6 +178,26 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "Commands:\n"
        "  get         Show information about the specified availability zone.\n"
        "  list        List availability zones\n"
+       "\n"
+       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"compute", "disk", "--help"},
+       "Manage disks\n"
+       "\n"
+       "Usage:\n"
+       "  oru compute disk <command>\n"
+       "\n"
+       "Aliases:\n"
+       "  disks\n"
+       "\n"
+       "Commands:\n"
+       "  get             Show information about the specified disk\n"
+       "  list            List disks\n"
+       "  update          Update the specified disk\n"
+       "  add-labels      Add labels to specified disk\n"
+       "  remove-labels   Remove labels from specified disk\n"
+       "  delete          Delete the specified disk\n"
+       "  move            Move the specified disk into the folder\n"
+       "  list-operations List operations for the specified disk\n"
        "\n"
        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
       {{"compute", "zone", "list", "--help"},

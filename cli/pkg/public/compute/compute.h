@@ -14,6 +14,7 @@ const resolver::Description& ImageDescription();
 const resolver::Description& SnapshotDescription();
 
 // The subgroups, built by CMD.
+framework::Command DiskCMD();
 framework::Command DiskTypeCMD();
 framework::Command ZoneCMD();
 
