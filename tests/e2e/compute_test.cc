@@ -195,6 +195,7 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "  update          Update the specified disk\n"
        "  add-labels      Add labels to specified disk\n"
        "  remove-labels   Remove labels from specified disk\n"
+       "  resize          Resize the specified disk\n"
        "  delete          Delete the specified disk\n"
        "  move            Move the specified disk into the folder\n"
        "  list-operations List operations for the specified disk\n"

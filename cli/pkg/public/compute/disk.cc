@@ -4,6 +4,7 @@
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
@@ -55,6 +56,37 @@ void RegisterDiskTable() {
   });
 }
 
+// Resize: an update of the size alone, which must be given and not 0; the
+// check comes before anything is resolved or called.
+class DiskResize : public framework::BindRunner, public rc::Described {
+ public:
+  explicit DiskResize(const rc::Kind& kind)
+      : update_(rc::Update(kind, {.fields = {{.flag = "size",
+                                              .type = rc::FieldType::kByteSize,
+                                              .usage = "Indicates the new size of the disk."}},
+                                  .async_at = rc::AsyncAt::kAfterArg})) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    update_->BindFlags(fs);
+  }
+
+  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                                              const framework::Args& args) override {
+    const pkg::cmdline::Flag* size = fs_->Lookup("size");
+    if (size->value->String() == "0B") return framework::clierrors::New("argument --size must be specified");
+    return update_->Run(ctx, deps, args);
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return dynamic_cast<const rc::Described&>(*update_).Uses();
+  }
+
+ private:
+  std::shared_ptr<framework::BindRunner> update_;
+  const pkg::cmdline::FlagSet* fs_ = nullptr;
+};
+
 }  // namespace
 
 Command DiskCMD() {
@@ -103,6 +135,12 @@ Command DiskCMD() {
                   .short_help = "Remove labels from specified disk",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, false),
+              },
+              Command{
+                  .use = "resize " + one + " --size <SIZE> [Global Flags...]",
+                  .short_help = "Resize the specified disk",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = std::make_shared<DiskResize>(kind),
               },
               Command{
                   .use = "delete " + one + " [" + one + "...] [Global Flags...]",
