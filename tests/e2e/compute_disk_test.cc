@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/testcloud/compute_seeds.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
 
 namespace oru::testing {
@@ -120,6 +121,94 @@ TEST_F(ComputeDiskTest, Delete) {
            .err_contains = "'logs' is deleting\n'disk-3' is deleting\n",
            .check_calls = false},
       });
+}
+
+// The create request the cloud saw, for the size and source cases.
+std::string CreateRequest(const TestCloud& cloud) {
+  for (const auto& call : RecordedCalls(cloud)) {
+    if (call.method.ends_with("DiskService/Create")) return call.request;
+  }
+  return "";
+}
+
+TEST_F(ComputeDiskTest, CreateSizeAndSource) {
+  using tests::testcloud::kGiB;
+  tests::testcloud::SeedImage(*cloud_, {.id = "image-1", .folder_id = "folder-1", .name = "base",
+                                        .family = "os", .min_disk_size = 10 * kGiB, .storage_size = 3 * kGiB,
+                                        .created_at = 20});
+  tests::testcloud::SeedImage(*cloud_, {.id = "image-2", .folder_id = "folder-1", .name = "small",
+                                        .storage_size = 3 * kGiB + 1});
+  tests::testcloud::SeedImage(*cloud_, {.id = "image-3", .folder_id = "folder-1", .name = "bare"});
+  tests::testcloud::SeedImage(*cloud_, {.id = "image-4", .folder_id = "folder-2", .name = "other",
+                                        .family = "os", .min_disk_size = 7 * kGiB, .created_at = 10});
+  tests::testcloud::SeedSnapshot(*cloud_, {.id = "snap-1", .folder_id = "folder-1", .name = "nightly",
+                                           .disk_size = 5 * kGiB});
+  struct Row {
+    std::vector<std::string> flags;
+    std::string request;  // the Create request, "" when none is sent
+    std::string err;
+  } rows[] = {
+      // no source: the default size and type
+      {{"new-1", "--zone", "zone-a"},
+       R"({"folder_id":"folder-1","name":"new-1","type_id":"network-hdd","zone_id":"zone-a","size":"161061273600"})"},
+      // --size 0 counts as no size
+      {{"new-1", "--zone", "zone-a", "--size", "0"},
+       R"({"folder_id":"folder-1","name":"new-1","type_id":"network-hdd","zone_id":"zone-a","size":"161061273600"})"},
+      // a bare --size counts GB, a bare --block-size bytes
+      {{"--name", "new-1", "--zone", "zone-a", "--size", "2", "--block-size", "8192", "--type", "fast"},
+       R"({"folder_id":"folder-1","name":"new-1","type_id":"fast","zone_id":"zone-a","size":"2147483648",)"
+       R"("block_size":"8192"})"},
+      // an image's min_disk_size wins over its storage_size
+      {{"--zone", "zone-a", "--source-image-name", "base"},
+       R"({"folder_id":"folder-1","type_id":"network-hdd","zone_id":"zone-a","size":"10737418240",)"
+       R"("image_id":"image-1"})"},
+      // a storage size just above 3 GiB rounds up to 4 GiB
+      {{"--zone", "zone-a", "--source-image-id", "image-2"},
+       R"({"folder_id":"folder-1","type_id":"network-hdd","zone_id":"zone-a","size":"4294967296",)"
+       R"("image_id":"image-2"})"},
+      // an image without sizes gives 1 GiB
+      {{"--zone", "zone-a", "--source-image-id", "image-3"},
+       R"({"folder_id":"folder-1","type_id":"network-hdd","zone_id":"zone-a","size":"1073741824",)"
+       R"("image_id":"image-3"})"},
+      // a snapshot's disk_size
+      {{"--zone", "zone-a", "--source-snapshot-name", "nightly"},
+       R"({"folder_id":"folder-1","type_id":"network-hdd","zone_id":"zone-a","size":"5368709120",)"
+       R"("snapshot_id":"snap-1"})"},
+      // the image folder moves name and family lookups
+      {{"--zone", "zone-a", "--source-image-family", "os", "--source-image-folder-id", "folder-2"},
+       R"({"folder_id":"folder-1","type_id":"network-hdd","zone_id":"zone-a","size":"7516192768",)"
+       R"("image_id":"image-4"})"},
+      // the family is outside the at-most-one group and loses to a snapshot name... after an image id
+      {{"--zone", "zone-a", "--source-image-id", "image-3", "--source-image-family", "os"},
+       R"({"folder_id":"folder-1","type_id":"network-hdd","zone_id":"zone-a","size":"1073741824",)"
+       R"("image_id":"image-3"})"},
+      {{"--zone", "zone-a", "--source-image-id", "image-3", "--source-snapshot-id", "snap-1"},
+       "",
+       "maximum one of"},
+      {{"--zone", "zone-a", "--source-image-folder-id", "folder-2", "--source-image-id", "image-4"},
+       "",
+       "in order to specify '--source-image-folder-id' exactly one of"},
+      {{"new-1", "--name", "new-2", "--zone", "zone-a"}, "", "positional argument can not be used with flag '--name'"},
+      {{"--zone", "zone-a", "--disk-placement-group-id", "g-1", "--disk-placement-group-name", "g"},
+       "",
+       "only one of --disk-placement-group-id or --disk-placement-group-name should be passed"},
+      // a partition is sent with a group only
+      {{"--zone", "zone-a", "--size", "1", "--disk-placement-group-id", "g-1", "--disk-placement-group-partition", "3"},
+       R"({"folder_id":"folder-1","type_id":"network-hdd","zone_id":"zone-a","size":"1073741824",)"
+       R"("disk_placement_policy":{"placement_group_id":"g-1","placement_group_partition":"3"}})"},
+      {{"--zone", "zone-a", "--size", "1", "--disk-placement-group-partition", "3"},
+       R"({"folder_id":"folder-1","type_id":"network-hdd","zone_id":"zone-a","size":"1073741824"})"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {"create"};
+    args.insert(args.end(), row.flags.begin(), row.flags.end());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    cloud_->ClearCalls();
+    auto r = RunCase(*cloud_, {.args = Disks(args)});
+    EXPECT_EQ(r.exit_code, row.err.empty() ? 0 : 1) << r.err;
+    if (!row.err.empty()) EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+    EXPECT_EQ(CreateRequest(*cloud_), row.request);
+  }
 }
 
 }  // namespace

@@ -192,6 +192,7 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "Commands:\n"
        "  get             Show information about the specified disk\n"
        "  list            List disks\n"
+       "  create          Create a disk\n"
        "  update          Update the specified disk\n"
        "  add-labels      Add labels to specified disk\n"
        "  remove-labels   Remove labels from specified disk\n"

@@ -15,6 +15,8 @@ const resolver::Description& SnapshotDescription();
 
 // The subgroups, built by CMD.
 framework::Command DiskCMD();
+// The disk create command, built apart for its size and source rules.
+std::shared_ptr<framework::BindRunner> DiskCreateRunner();
 framework::Command DiskTypeCMD();
 framework::Command ZoneCMD();
 

@@ -112,6 +112,12 @@ Command DiskCMD() {
                   .bind_runner = rc::List(kind, {.items_field = "disks", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
               },
               Command{
+                  .use = "create <DISK-NAME> [Flags...] [Global Flags...]",
+                  .short_help = "Create a disk",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = DiskCreateRunner(),
+              },
+              Command{
                   .use = "update " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Update the specified disk",
                   .args = pkg::cmdline::MaximumNArgs(1),
