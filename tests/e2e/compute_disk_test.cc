@@ -5,6 +5,7 @@
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/compute_seeds.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
+#include "zarvok/cloud/compute/v1/disk_placement_group.pb.h"
 
 namespace oru::testing {
 namespace {
@@ -21,6 +22,11 @@ class ComputeDiskTest : public ::testing::Test {
     Seed("disk-1", "data", 10, "", 0);
     Seed("disk-2", "logs", 20, "group-1", 0);
     Seed("disk-3", "boot", 30, "group-1", 2);
+    auto group = std::make_unique<zarvok::cloud::compute::v1::DiskPlacementGroup>();
+    group->set_id("group-2");
+    group->set_folder_id("folder-1");
+    group->set_name("spread");
+    cloud_->Put("zarvok.cloud.compute.v1.DiskPlacementGroupService", std::move(group));
   }
 
   void Seed(const std::string& id, const std::string& name, int64_t gib, const std::string& group, int64_t partition) {
@@ -98,6 +104,22 @@ TEST_F(ComputeDiskTest, Commands) {
            .exit_code = 1,
            .err_contains = "argument --size must be specified",
            .calls = {}},
+          {.name = "relocate resolves the disk, then the group by name in the profile's folder",
+           .args = Disks({"relocate", "disk-1", "--destination-zone-id", "zone-b", "--disk-placement-group-name",
+                          "spread", "--disk-placement-group-partition", "2", "--format", "json"}),
+           .out_contains = "\"zone_id\": \"zone-b\"",
+           .calls = {{"DiskService/Get", R"({"disk_id":"disk-1"})"},
+                     {"DiskService/List", ""},
+                     {"DiskPlacementGroupService/List", ""},
+                     {"DiskService/Relocate",
+                      R"({"disk_id":"disk-1","destination_zone_id":"zone-b",)"
+                      R"("disk_placement_policy":{"placement_group_id":"group-2","placement_group_partition":"2"}})"}}},
+          {.name = "relocate with both group flags",
+           .args = Disks({"relocate", "disk-1", "--disk-placement-group-id", "group-2", "--disk-placement-group-name",
+                          "spread"}),
+           .exit_code = 1,
+           .err_contains = "only one of --disk-placement-group-id or --disk-placement-group-name should be passed",
+           .check_calls = false},
           {.name = "list-operations is one call of --limit",
            .args = Disks({"list-operations", "disk-1", "--limit", "5", "--format", "json"}),
            .out_contains = "\"id\": \"op-1\"",
@@ -192,6 +214,10 @@ TEST_F(ComputeDiskTest, CreateSizeAndSource) {
       {{"--zone", "zone-a", "--disk-placement-group-id", "g-1", "--disk-placement-group-name", "g"},
        "",
        "only one of --disk-placement-group-id or --disk-placement-group-name should be passed"},
+      // a group by name in the profile's folder
+      {{"--zone", "zone-a", "--size", "1", "--disk-placement-group-name", "spread"},
+       R"({"folder_id":"folder-1","type_id":"network-hdd","zone_id":"zone-a","size":"1073741824",)"
+       R"("disk_placement_policy":{"placement_group_id":"group-2"}})"},
       // a partition is sent with a group only
       {{"--zone", "zone-a", "--size", "1", "--disk-placement-group-id", "g-1", "--disk-placement-group-partition", "3"},
        R"({"folder_id":"folder-1","type_id":"network-hdd","zone_id":"zone-a","size":"1073741824",)"

@@ -199,6 +199,7 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "  resize          Resize the specified disk\n"
        "  delete          Delete the specified disk\n"
        "  move            Move the specified disk into the folder\n"
+       "  relocate        Relocate the specified disk to the zone\n"
        "  list-operations List operations for the specified disk\n"
        "\n"
        "Use \"oru help [command]\" for more information about a command and global flags.\n"},

@@ -15,8 +15,10 @@ const resolver::Description& SnapshotDescription();
 
 // The subgroups, built by CMD.
 framework::Command DiskCMD();
-// The disk create command, built apart for its size and source rules.
+// The disk create and relocate commands, built apart for their size, source
+// and placement rules.
 std::shared_ptr<framework::BindRunner> DiskCreateRunner();
+std::shared_ptr<framework::BindRunner> DiskRelocateRunner();
 framework::Command DiskTypeCMD();
 framework::Command ZoneCMD();
 

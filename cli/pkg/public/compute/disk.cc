@@ -160,6 +160,12 @@ Command DiskCMD() {
                   .bind_runner = rc::Move(kind),
               },
               Command{
+                  .use = "relocate " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Relocate the specified disk to the zone",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = DiskRelocateRunner(),
+              },
+              Command{
                   .use = "list-operations " + one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified disk",
                   .args = pkg::cmdline::MaximumNArgs(1),

@@ -29,15 +29,26 @@ constexpr const char* kLabelsUsage =
     "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
     "value 'baz', use '--labels foo=baz,bar=baz'.";
 
+// The disk placement group pair with one usage for both flags.
+const resolver::Description* PlacementDescription(const std::string& usage) {
+  auto* d = new resolver::Description(diskplacementgroup::Description());
+  d->NameDescription = usage;
+  d->IDDescription = usage;
+  return d;
+}
+
 const resolver::Description& CreatePlacementDescription() {
-  static const resolver::Description* const kDesc = [] {
-    auto* d = new resolver::Description(diskplacementgroup::Description());
-    d->NameDescription = "Placement group to create the disk in.";
-    d->IDDescription = "Placement group to create the disk in.";
-    return d;
-  }();
+  static const resolver::Description* const kDesc = PlacementDescription("Placement group to create the disk in.");
   return *kDesc;
 }
+
+const resolver::Description& RelocatePlacementDescription() {
+  static const resolver::Description* const kDesc = PlacementDescription("Placement group to move the disk to.");
+  return *kDesc;
+}
+
+constexpr const char* kPartitionUsage =
+    "Placement group partition. Used when a placement group is created with the partition strategy.";
 
 class DiskCreate : public framework::BindRunner {
  public:
@@ -62,8 +73,7 @@ class DiskCreate : public framework::BindRunner {
     fs.String(&image_folder_, "source-image-folder-id", "", "",
               "The folder ID against which all image and image family references will be resolved.");
     placement_ = CreatePlacementDescription().BindFlag(flags);
-    fs.Int64(&partition_, "disk-placement-group-partition", "", 0,
-             "Placement group partition. Used when a placement group is created with the partition strategy.");
+    fs.Int64(&partition_, "disk-placement-group-partition", "", 0, kPartitionUsage);
     syncer_ = opwait::Syncer::For<v1::Disk>();
     syncer_.BindFlags(fs);
   }
@@ -170,8 +180,50 @@ class DiskCreate : public framework::BindRunner {
   opwait::Syncer syncer_;
 };
 
+// Relocate: the disk resolved alone, then the optional placement group in a
+// second run; the zone is sent as given, empty included.
+class DiskRelocate : public framework::BindRunner {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    flags::CommandLineFlags flags(fs);
+    disk_ = DiskDescription().BindArg(flags);
+    syncer_ = opwait::Syncer::For<v1::Disk>();
+    syncer_.BindFlags(fs);
+    fs.String(&zone_, "destination-zone-id", "", "", "The zone to relocate to.");
+    placement_ = RelocatePlacementDescription().BindFlag(flags);
+    fs.Int64(&partition_, "disk-placement-group-partition", "", 0, kPartitionUsage);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_RETURN_IF_ERROR(disk_->Resolve(ctx, deps, args));
+    v1::RelocateDiskRequest request;
+    request.set_disk_id(disk_->ID());
+    request.set_destination_zone_id(zone_);
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(placement_->Resolver(config, {resolver::Optional()}));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
+    if (!placement_->ID().empty()) {
+      request.mutable_disk_placement_policy()->set_placement_group_id(placement_->ID());
+      request.mutable_disk_placement_policy()->set_placement_group_partition(partition_);
+    }
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(sdk->ServiceClient<v1::DiskServiceClient>().Relocate(ctx, request));
+  }
+
+ private:
+  std::shared_ptr<resolver::Arg> disk_;
+  std::string zone_;
+  std::shared_ptr<resolver::Flag> placement_;
+  int64_t partition_ = 0;
+  opwait::Syncer syncer_;
+};
+
 }  // namespace
 
 std::shared_ptr<framework::BindRunner> DiskCreateRunner() { return std::make_shared<DiskCreate>(); }
+std::shared_ptr<framework::BindRunner> DiskRelocateRunner() { return std::make_shared<DiskRelocate>(); }
 
 }  // namespace cli::public_::compute
