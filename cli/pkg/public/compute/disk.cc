@@ -18,10 +18,6 @@ using ::zarvok::cloud::compute::v1::Disk;
 using ::zarvok::cloud::compute::v1::DiskPlacementPolicy;
 namespace rc = resourcecmd;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
-
 const rc::Kind& DiskKind() {
   static const rc::Kind* const kKind = new rc::Kind{
       .description = &DiskDescription(),
@@ -124,7 +120,7 @@ Command DiskCMD() {
                   .bind_runner = rc::Update(
                       kind, {.fields = {{.flag = "new-name", .usage = "A name of the disk.", .path = "name"},
                                         {.flag = "description", .usage = "Specifies a textual description of the disk."},
-                                        {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
+                                        {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
                                         {.flag = "size",
                                          .type = rc::FieldType::kByteSize,
                                          .usage = "Indicates the new size of the disk."}},

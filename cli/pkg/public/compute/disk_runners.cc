@@ -10,6 +10,7 @@
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/disk/size.h"
 #include "cli/pkg/public/compute/diskplacementgroup/diskplacementgroup.h"
+#include "cli/pkg/public/compute/imagefolder/image_folder.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/image_by_family.h"
@@ -24,10 +25,6 @@ namespace {
 namespace v1 = ::zarvok::cloud::compute::v1;
 namespace sr = ::sdk::sdkresolvers;
 using fendral::errors::Result;
-
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
 
 // The disk placement group pair with one usage for both flags.
 const resolver::Description* PlacementDescription(const std::string& usage) {
@@ -57,7 +54,7 @@ class DiskCreate : public framework::BindRunner {
     flags::CommandLineFlags flags(fs);
     fs.String(&name_, "name", "", "", "A name of the disk.");
     fs.String(&description_, "description", "", "", "Specifies a textual description of the disk.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+    flags::StringMapVar(fs, &labels_, "labels", {}, kDiskLabelsUsage);
     fs.String(&zone_, "zone", "", "", "The zone of the disk to create.");
     fs.String(&type_, "type", "", "", "Specifies the type of the disk to create.");
     fs.Var(flags::NewByteSizeValue(0, "GB", &size_), "size", "",
@@ -70,8 +67,7 @@ class DiskCreate : public framework::BindRunner {
     fs.String(&image_family_, "source-image-family", "", "", "An image family that is used to create the disk.");
     fs.String(&snapshot_name_, "source-snapshot-name", "", "", "A source snapshot used to create the disk.");
     fs.String(&snapshot_id_, "source-snapshot-id", "", "", "An ID of the source snapshot used to create the disk.");
-    fs.String(&image_folder_, "source-image-folder-id", "", "",
-              "The folder ID against which all image and image family references will be resolved.");
+    image_folder_.BindFlags(fs, "source-image");
     placement_ = CreatePlacementDescription().BindFlag(flags);
     fs.Int64(&partition_, "disk-placement-group-partition", "", 0, kPartitionUsage);
     syncer_ = opwait::Syncer::For<v1::Disk>();
@@ -126,11 +122,11 @@ class DiskCreate : public framework::BindRunner {
   fendral::errors::Error Validate() const {
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(
         *fs_, {"source-image-name", "source-image-id", "source-snapshot-name", "source-snapshot-id"}));
-    if (fs_->Changed("source-image-folder-id")) {
+    if (flags::CountFlagsChanged(*fs_, image_folder_.Flags()) > 0) {
       auto err = flags::ExactlyOneFlagChanged(*fs_, {"source-image-name", "source-image-family"});
       if (err) {
         return framework::clierrors::AddToMessage(
-            err, "in order to specify {}", flags::FormatFlagSequence("or", {"source-image-folder-id"}));
+            err, "in order to specify {}", flags::FormatFlagSequence("or", image_folder_.Flags()));
       }
     }
     return nullptr;
@@ -139,7 +135,7 @@ class DiskCreate : public framework::BindRunner {
   // Sets the request's source from the first source flag given; a name or a
   // family is looked up by the returned resolver.
   resolver::ResolverPtr SetSource(const std::string& folder_id, v1::CreateDiskRequest& request) {
-    const std::string image_folder = image_folder_.empty() ? folder_id : image_folder_;
+    const std::string image_folder = image_folder_.ID().empty() ? folder_id : image_folder_.ID();
     if (fs_->Changed("source-image-name")) {
       request.set_image_id("");
       return sr::ImageResolver(image_name_, {sr::Out(request.mutable_image_id()), sr::FolderID(image_folder)});
@@ -174,7 +170,7 @@ class DiskCreate : public framework::BindRunner {
   std::string image_family_;
   std::string snapshot_name_;
   std::string snapshot_id_;
-  std::string image_folder_;
+  imagefolder::ImageFolder image_folder_;
   std::shared_ptr<resolver::Flag> placement_;
   int64_t partition_ = 0;
   opwait::Syncer syncer_;
