@@ -141,6 +141,16 @@ TEST_F(ComputeDiskTest, Delete) {
            .args = Disks({"delete", "logs", "disk-3"}),
            .out = "",
            .err_contains = "'logs' is deleting\n'disk-3' is deleting\n",
+           .calls = {{"DiskService/Get", R"({"disk_id":"logs"})"},
+                     {"DiskService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"logs\""})"},
+                     {"DiskService/Get", R"({"disk_id":"disk-3"})"},
+                     {"DiskService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"disk-3\""})"},
+                     {"DiskService/Delete", R"({"disk_id":"disk-2"})"},
+                     {"DiskService/Delete", R"({"disk_id":"disk-3"})"}}},
+          {.name = "the deleted disks are gone",
+           .args = Disks({"get", "--id", "disk-3"}),
+           .exit_code = 1,
+           .err_contains = "not found",
            .check_calls = false},
       });
 }
