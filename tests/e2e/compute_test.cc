@@ -131,6 +131,7 @@ TEST(ComputeGroupTest, MissingAndUnknownCommands) {
   auto unknown = RunOru({"compute", "nosuch"});
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_NE(unknown.err.find("Available commands for 'oru compute':\n"
+                             "    disk|disks\n"
                              "    disk-type|disk-types\n"
                              "    image|images\n"
                              "    snapshot|snapshots\n"
@@ -148,6 +149,7 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "  oru compute <group>\n"
        "\n"
        "Groups:\n"
+       "  disk        Manage disks\n"
        "  disk-type   Show available disk types\n"
        "  image       Manage images\n"
        "  snapshot    Manage snapshots\n"
@@ -180,6 +182,29 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "Commands:\n"
        "  get         Show information about the specified availability zone.\n"
        "  list        List availability zones\n"
+       "\n"
+       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"compute", "disk", "--help"},
+       "Manage disks\n"
+       "\n"
+       "Usage:\n"
+       "  oru compute disk <command>\n"
+       "\n"
+       "Aliases:\n"
+       "  disks\n"
+       "\n"
+       "Commands:\n"
+       "  get             Show information about the specified disk\n"
+       "  list            List disks\n"
+       "  create          Create a disk\n"
+       "  update          Update the specified disk\n"
+       "  add-labels      Add labels to specified disk\n"
+       "  remove-labels   Remove labels from specified disk\n"
+       "  resize          Resize the specified disk\n"
+       "  delete          Delete the specified disk\n"
+       "  move            Move the specified disk into the folder\n"
+       "  relocate        Relocate the specified disk to the zone\n"
+       "  list-operations List operations for the specified disk\n"
        "\n"
        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
       {{"compute", "zone", "list", "--help"},

@@ -8,6 +8,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/message_slot.h"
@@ -310,6 +311,9 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case FieldType::kInt64:
         fs.Int64(&s->number, row.flag, "", row.def.empty() ? 0 : std::stoll(row.def), row.usage);
         break;
+      case FieldType::kByteSize:
+        fs.Var(flags::NewByteSizeValue(0, "GB", &s->number), row.flag, "", row.usage);
+        break;
       case FieldType::kStringMap:
         flags::StringMapVar(fs, &s->map, row.flag, {}, row.usage);
         break;
@@ -380,6 +384,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         r->SetBool(parent, f, s.flag);
         break;
       case FieldType::kInt64:
+      case FieldType::kByteSize:
         switch (f->cpp_type()) {
           case gp::FieldDescriptor::CPPTYPE_INT64:
             r->SetInt64(parent, f, s.number);

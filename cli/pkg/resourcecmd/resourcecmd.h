@@ -89,6 +89,7 @@ enum class FieldType {
   kString,
   kBool,
   kInt64,
+  kByteSize,   // a byte size with units; a bare number counts GB
   kStringMap,   // KEY=VALUE pairs into a map<string, string> field
   kStringList,  // comma-separated values into a repeated string field
   kEnum,        // an enumeration value by name

@@ -52,6 +52,7 @@ bool Fits(const gp::FieldDescriptor* f, FieldType type) {
     case FieldType::kBool:
       return !f->is_repeated() && c == C::CPPTYPE_BOOL;
     case FieldType::kInt64:
+    case FieldType::kByteSize:
       return !f->is_repeated() && (c == C::CPPTYPE_INT32 || c == C::CPPTYPE_INT64 || c == C::CPPTYPE_UINT32 ||
                                    c == C::CPPTYPE_UINT64);
     case FieldType::kStringMap:

@@ -14,6 +14,14 @@ const resolver::Description& ImageDescription();
 const resolver::Description& SnapshotDescription();
 
 // The subgroups, built by CMD.
+framework::Command DiskCMD();
+inline constexpr const char* kDiskLabelsUsage =
+    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
+    "value 'baz', use '--labels foo=baz,bar=baz'.";
+// The disk create and relocate commands, built apart for their size, source
+// and placement rules.
+std::shared_ptr<framework::BindRunner> DiskCreateRunner();
+std::shared_ptr<framework::BindRunner> DiskRelocateRunner();
 framework::Command DiskTypeCMD();
 framework::Command ImageCMD();
 framework::Command SnapshotCMD();
