@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/compute_seeds.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
 #include "zarvok/cloud/compute/v1/disk_placement_group.pb.h"
@@ -19,6 +20,7 @@ class ComputeDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = TestCloud::Start();
+    bindings_ = tests::testcloud::AccessBindings::Install(*cloud_);
     Seed("disk-1", "data", 10, "", 0);
     Seed("disk-2", "logs", 20, "group-1", 0);
     Seed("disk-3", "boot", 30, "group-1", 2);
@@ -47,6 +49,7 @@ class ComputeDiskTest : public ::testing::Test {
   }
 
   std::unique_ptr<TestCloud> cloud_;
+  std::shared_ptr<tests::testcloud::AccessBindings> bindings_;
 };
 
 std::vector<std::string> Disks(std::vector<std::string> args) {
@@ -245,6 +248,46 @@ TEST_F(ComputeDiskTest, CreateSizeAndSource) {
     if (!row.err.empty()) EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
     EXPECT_EQ(CreateRequest(*cloud_), row.request);
   }
+}
+
+TEST_F(ComputeDiskTest, AccessBindings) {
+  RunCases(
+      *cloud_,
+      {
+          {.name = "list is one call of one page of --limit",
+           .args = Disks({"list-access-bindings", "--id", "disk-1", "--limit", "7"}),
+           .out_contains = "| ROLE ID | SUBJECT TYPE | SUBJECT ID |",
+           .calls = {{"DiskService/ListAccessBindings", R"({"resource_id":"disk-1","page_size":"7"})"}}},
+          {.name = "add for a subject given as text",
+           .args = Disks({"add-access-binding", "--id", "disk-1", "--role", "viewer", "--subject",
+                          "serviceAccount:sa-1", "--async", "--format", "json"}),
+           .out_contains = "\"id\"",
+           .calls = {{"DiskService/UpdateAccessBindings",
+                      R"({"resource_id":"disk-1","access_binding_deltas":[{"action":"ADD","access_binding":)"
+                      R"({"role_id":"viewer","subject":{"id":"sa-1","type":"serviceAccount"}}}]})"}}},
+          {.name = "remove for all authenticated users",
+           .args = Disks({"remove-access-binding", "--id", "disk-1", "--role", "viewer", "--all-authenticated-users",
+                          "--async", "--format", "json"}),
+           .out_contains = "\"id\"",
+           .calls = {{"DiskService/UpdateAccessBindings",
+                      R"({"resource_id":"disk-1","access_binding_deltas":[{"action":"REMOVE","access_binding":)"
+                      R"({"role_id":"viewer","subject":{"id":"allAuthenticatedUsers","type":"system"}}}]})"}}},
+          {.name = "set declined sends nothing and exits 0",
+           .args = Disks({"set-access-bindings", "--id", "disk-1", "--access-binding",
+                          "role=admin,subject=userAccount:user-1"}),
+           .stdin_text = "n\n",
+           .out = "",
+           .err_contains = "The operation was canceled.",
+           .calls = {},
+           .env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}}},
+          {.name = "set confirmed replaces the bindings",
+           .args = Disks({"set-access-bindings", "--id", "disk-1", "--access-binding",
+                          "role=admin,subject=userAccount:user-1", "--yes", "--async", "--format", "json"}),
+           .out_contains = "\"id\"",
+           .calls = {{"DiskService/SetAccessBindings",
+                      R"({"resource_id":"disk-1","access_bindings":[{"role_id":"admin",)"
+                      R"("subject":{"id":"user-1","type":"userAccount"}}]})"}}},
+      });
 }
 
 }  // namespace

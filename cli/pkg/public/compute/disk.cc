@@ -5,6 +5,7 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/compute/common/access_bindings.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
@@ -93,7 +94,7 @@ Command DiskCMD() {
       .use = "disk",
       .aliases = {"disks"},
       .short_help = "Manage disks",
-      .sub_commands =
+      .sub_commands = common::WithAccessBindings(
           {
               Command{
                   .use = "get " + one + " [" + one + "] [Global Flags...]",
@@ -168,6 +169,7 @@ Command DiskCMD() {
                   .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),
               },
           },
+          kind, "DISK", "disk"),
   };
 }
 
