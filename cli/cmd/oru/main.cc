@@ -1,10 +1,20 @@
 #include <sched.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "cli/cmd/oru/run.h"
 
 int main(int argc, char** argv) {
   auto env = cli::cmd::oru::RealParams(argc, argv);
-  return cli::cmd::oru::MainRetCode(env);
+  int code = cli::cmd::oru::MainRetCode(env);
+  // Everything the run wrote has reached its file or stream by now. Ending
+  // here skips the destructors of static objects: one per schema file, each
+  // faulting in a page of code, and none of them with anything to save; it
+  // also spares background tasks (the update check) a runtime torn down
+  // under them.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 // The gRPC runtime sizes its pools by these two: its event engine keeps one
