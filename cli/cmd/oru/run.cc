@@ -3,7 +3,6 @@
 #include <unistd.h>
 #include <uuid/uuid.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -146,14 +145,7 @@ std::vector<std::string> CommandWords(framework::Command& root, const std::vecto
   framework::Command* cur = &root;
   std::vector<std::string> out;
   for (const auto& w : words) {
-    framework::Command* next = nullptr;
-    for (auto& child : cur->SubCommands()) {
-      if (child.unreleased) continue;
-      if (child.Name() == w || std::find(child.aliases.begin(), child.aliases.end(), w) != child.aliases.end()) {
-        next = &child;
-        break;
-      }
-    }
+    framework::Command* next = cur->ReleasedChild(w);
     if (!next) break;
     out.push_back(w);
     cur = next;

@@ -1,5 +1,6 @@
 #include "cli/pkg/framework/command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -182,6 +183,16 @@ std::vector<Command>& Command::SubCommands() {
     sub_commands = make();
   }
   return sub_commands;
+}
+
+Command* Command::ReleasedChild(const std::string& word) {
+  for (auto& child : SubCommands()) {
+    if (child.unreleased) continue;
+    if (child.Name() == word || std::find(child.aliases.begin(), child.aliases.end(), word) != child.aliases.end()) {
+      return &child;
+    }
+  }
+  return nullptr;
 }
 
 Command* Command::Find(const std::vector<std::string>& names) {

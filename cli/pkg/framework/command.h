@@ -104,6 +104,9 @@ struct Command {
   // The command at the path: the first name is this command's, each next one
   // a child's (aliases and the unreleased mark are not considered).
   Command* Find(const std::vector<std::string>& names);
+  // The released child that `word` names by its name or an alias, as the
+  // command line finds it; null when none does.
+  Command* ReleasedChild(const std::string& word);
   // The node of this command, built on first call; the nodes of its released
   // children are built when the command-line tree first looks at them.
   pkg::cmdline::Command* Node(const Context& ctx);

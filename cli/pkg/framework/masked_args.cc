@@ -1,6 +1,5 @@
 #include "cli/pkg/framework/masked_args.h"
 
-#include <algorithm>
 #include <deque>
 
 namespace cli::framework {
@@ -13,16 +12,6 @@ void BindFlagsOf(Command& cmd, pkg::cmdline::FlagSet& fs) {
   } else if (cmd.flag_binder) {
     cmd.flag_binder(fs);
   }
-}
-
-Command* Child(Command& cmd, const std::string& word) {
-  for (auto& child : cmd.SubCommands()) {
-    if (child.unreleased) continue;
-    if (child.Name() == word || std::find(child.aliases.begin(), child.aliases.end(), word) != child.aliases.end()) {
-      return &child;
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -44,7 +33,7 @@ Args MaskedCommandLine(Command& root, const Args& args) {
   for (;;) {
     pkg::cmdline::FlagSet flags = merged();
     Args words = pkg::cmdline::StripFlags(rest, flags);
-    Command* next = words.empty() ? nullptr : Child(*cmd, words[0]);
+    Command* next = words.empty() ? nullptr : cmd->ReleasedChild(words[0]);
     if (!next) break;
     rest = pkg::cmdline::ArgsMinusFirstX(rest, words[0], flags);
     cmd = next;

@@ -17,6 +17,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/compute/common/access_bindings.h"
 #include "cli/pkg/public/compute/compute.h"
+#include "cli/pkg/public/compute/imagefolder/image_folder.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdk.h"
@@ -48,7 +49,6 @@ constexpr char kLabelsUsage[] =
     "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
     "value 'baz', use '--labels foo=baz,bar=baz'.";
 constexpr char kDescriptionUsage[] = "Specifies a textual description of the image.";
-constexpr char kFolderFlag[] = "source-image-folder-id";
 
 std::string Method(const char* name) { return fmt::format("{}.{}", kService, name); }
 
@@ -109,8 +109,7 @@ class ImageCreate : public framework::BindRunner, public rc::Described {
     fs.String(&source_disk_id_, "source-disk-id", "", "", "An ID of the source disk to create the image from.");
     fs.String(&source_uri_, "source-uri", "", "",
               "The full Zarvok Object Storage URI where the disk image is stored.");
-    fs.String(&source_image_folder_, kFolderFlag, "", "",
-              "The folder ID against which all image and image family references will be resolved.");
+    image_folder_.BindFlags(fs, "source-image");
     syncer_.BindFlags(fs);
   }
 
@@ -147,14 +146,14 @@ class ImageCreate : public framework::BindRunner, public rc::Described {
  private:
   Error Validate() const {
     ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*flag_set_, SourceFlags()));
-    if (!flag_set_->Changed(kFolderFlag)) return nullptr;
+    if (!flag_set_->Changed(image_folder_.Flags()[0])) return nullptr;
     if (flag_set_->Changed("source-image-id")) {
       return clierrors::New(
           "flag '--source-image-id' cannot be used with '--source-image-folder-id'. Please remove "
           "'--source-image-folder-id' because '--source-image-id' is sufficient.");
     }
     if (Error err = flags::ExactlyOneFlagChanged(*flag_set_, {"source-image-name", "source-family"})) {
-      return clierrors::AddToMessage(err, "in order to specify {}", flags::FormatFlagSequence("", {kFolderFlag}));
+      return clierrors::AddToMessage(err, "in order to specify {}", flags::FormatFlagSequence("", image_folder_.Flags()));
     }
     return nullptr;
   }
@@ -162,7 +161,7 @@ class ImageCreate : public framework::BindRunner, public rc::Described {
   // Sets the request's source; the resolver returned, if any, fills in its id.
   resolver::ResolverPtr SetSource(::zarvok::cloud::compute::v1::CreateImageRequest& request,
                                   const std::string& profile_folder) {
-    const std::string image_folder = source_image_folder_.empty() ? profile_folder : source_image_folder_;
+    const std::string image_folder = image_folder_.ID().empty() ? profile_folder : image_folder_.ID();
     const auto& fs = *flag_set_;
     if (fs.Changed("source-image-id")) {
       request.set_image_id(source_image_id_);
@@ -196,7 +195,8 @@ class ImageCreate : public framework::BindRunner, public rc::Described {
   bool pooled_ = false;
   Os::Type os_type_ = Os::TYPE_UNSPECIFIED;
   std::string source_image_name_, source_image_id_, source_family_, source_snapshot_name_, source_snapshot_id_,
-      source_disk_name_, source_disk_id_, source_uri_, source_image_folder_;
+      source_disk_name_, source_disk_id_, source_uri_;
+  imagefolder::ImageFolder image_folder_;
   opwait::Syncer syncer_ = opwait::Syncer::For<Image>();
 };
 

@@ -18,7 +18,6 @@ class ImageFolder {
  public:
   // Binds "<prefix>-folder-id" onto the folder id.
   void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& prefix) {
-    flag_set_ = &fs;
     folder_id_flag_ = prefix + "-folder-id";
     fs.String(&folder_id_, folder_id_flag_, "", folder_id_,
               "The folder ID against which all image and image family references will be resolved.");
@@ -28,7 +27,6 @@ class ImageFolder {
   const std::string& ID() const { return folder_id_; }
 
  private:
-  const pkg::cmdline::FlagSet* flag_set_ = nullptr;
   std::string folder_id_flag_;
   std::string folder_id_;
 };
