@@ -32,6 +32,9 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
     {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "disk_placement_policy", "disk_placement_policy"},
     {"zarvok.cloud.compute.v1.SnapshotService.Create", Change::kCopy, "source_disk_id", "disk_id"},
+    // Snapshot schedules switched on and off.
+    {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {

@@ -119,6 +119,16 @@ void ResourceStore::Put(const std::string& service, std::unique_ptr<gp::Message>
   resources_[service].push_back(std::move(resource));
 }
 
+std::vector<std::unique_ptr<gp::Message>> ResourceStore::Stored(const std::string& service) {
+  std::lock_guard lock(mu_);
+  std::vector<std::unique_ptr<gp::Message>> out;
+  for (const auto& r : resources_[service]) {
+    out.emplace_back(r->New());
+    out.back()->CopyFrom(*r);
+  }
+  return out;
+}
+
 void ResourceStore::AddEffect(const Effect& effect) {
   std::lock_guard lock(mu_);
   effects_.push_back(effect);
