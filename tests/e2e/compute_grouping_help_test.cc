@@ -247,5 +247,35 @@ TEST(ComputeGroupingHelpTest, CommandAliases) {
   }
 }
 
+// A subgroup holds commands only: without a word it offers "command"; an
+// unknown word lists the commands in order, each with its aliases.
+TEST(ComputeGroupingHelpTest, SubgroupReports) {
+  auto none = RunOru({"compute", "filesystem"});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_NE(none.err.find("ERROR: command name argument expected\nUsage:\n  oru compute filesystem <command> "),
+            std::string::npos)
+      << none.err;
+  auto unknown = RunOru({"compute", "hg", "nosuch"});
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_NE(unknown.err.find("Available commands for 'oru compute hg':\n"
+                             "    get|describe|show\n"
+                             "    list\n"
+                             "    create\n"
+                             "    update\n"
+                             "    add-labels\n"
+                             "    remove-labels\n"
+                             "    delete\n"
+                             "    list-hosts|hosts\n"
+                             "    update-host\n"
+                             "    list-instances|instances\n"
+                             "    list-operations\n"
+                             "    list-access-bindings\n"
+                             "    set-access-bindings\n"
+                             "    add-access-binding\n"
+                             "    remove-access-binding\n\n"),
+            std::string::npos)
+      << unknown.err;
+}
+
 }  // namespace
 }  // namespace oru::testing
