@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
 #include "zarvok/cloud/api/operation.pb.h"
 
@@ -32,6 +33,25 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
     {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "disk_placement_policy", "disk_placement_policy"},
     {"zarvok.cloud.compute.v1.SnapshotService.Create", Change::kCopy, "source_disk_id", "disk_id"},
+    {"zarvok.cloud.compute.v1.InstanceService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.compute.v1.InstanceService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.compute.v1.InstanceService.Restart", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.compute.v1.InstanceService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.compute.v1.InstanceService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
+    {"zarvok.cloud.compute.v1.InstanceService.UpdateMetadata", Change::kCustom, "", "", instance_effects::UpdateMetadata},
+    {"zarvok.cloud.compute.v1.InstanceService.AttachDisk", Change::kCustom, "", "", instance_effects::AttachDisk},
+    {"zarvok.cloud.compute.v1.InstanceService.DetachDisk", Change::kCustom, "", "", instance_effects::DetachDisk},
+    {"zarvok.cloud.compute.v1.InstanceService.AttachFilesystem", Change::kCustom, "", "",
+     instance_effects::AttachFilesystem},
+    {"zarvok.cloud.compute.v1.InstanceService.DetachFilesystem", Change::kCustom, "", "",
+     instance_effects::DetachFilesystem},
+    {"zarvok.cloud.compute.v1.InstanceService.AttachNetworkInterface", Change::kCustom, "", "",
+     instance_effects::AttachNetworkInterface},
+    {"zarvok.cloud.compute.v1.InstanceService.DetachNetworkInterface", Change::kCustom, "", "",
+     instance_effects::DetachNetworkInterface},
+    {"zarvok.cloud.compute.v1.InstanceService.AddOneToOneNat", Change::kCustom, "", "", instance_effects::AddOneToOneNat},
+    {"zarvok.cloud.compute.v1.InstanceService.RemoveOneToOneNat", Change::kCustom, "", "",
+     instance_effects::RemoveOneToOneNat},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {
@@ -90,6 +110,10 @@ grpc::Status SetLiteral(const Effect& e, const gp::FieldDescriptor* f, gp::Messa
 std::span<const Effect> BuiltinEffects() { return kEffects; }
 
 grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* resource) {
+  if (e.change == Change::kCustom) {
+    if (e.custom == nullptr) return BadRow(e, "a custom row needs its function");
+    return e.custom(request, resource);
+  }
   const auto* field = resource->GetDescriptor()->FindFieldByName(std::string(e.field));
   if (field == nullptr) return BadRow(e, "no such field of " + resource->GetDescriptor()->full_name());
   if (e.change == Change::kSet) {

@@ -25,6 +25,7 @@ enum class Change {
   kCopy,    // `field` := the request's field named `value`
   kAppend,  // repeated `field` += each element of the request's repeated `value` it lacks
   kRemove,  // repeated `field` -= every element of the request's repeated `value`
+  kCustom,  // `custom` changes the resource from the request (`field` and `value` unused)
 };
 
 // One change that a method makes to its stored resource after the store's own
@@ -34,6 +35,7 @@ struct Effect {
   Change change;
   std::string_view field;  // of the resource
   std::string_view value;
+  grpc::Status (*custom)(const google::protobuf::Message& request, google::protobuf::Message* resource) = nullptr;
 };
 
 // The rows of the compiled-in schemas.

@@ -69,6 +69,29 @@ constexpr Newest kNewest[] = {
     {"zarvok.cloud.compute.v1.ImageService.GetLatestByFamily", {"folder_id", "family"}},
 };
 
+// Fields a Get answers only when the request's `view` is FULL.
+struct FullViewOnly {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view field;
+};
+
+constexpr FullViewOnly kFullViewOnly[] = {
+    {"zarvok.cloud.compute.v1.InstanceService.Get", "metadata"},
+};
+
+// Clears from `answer` what the request's view does not show.
+void ApplyView(const gp::MethodDescriptor& method, const gp::Message& request, gp::Message* answer) {
+  const auto* view = request.GetDescriptor()->FindFieldByName("view");
+  if (view == nullptr || view->cpp_type() != gp::FieldDescriptor::CPPTYPE_ENUM) return;
+  if (request.GetReflection()->GetEnum(request, view)->name() == "FULL") return;
+  for (const FullViewOnly& row : kFullViewOnly) {
+    if (row.method != method.full_name()) continue;
+    if (const auto* f = answer->GetDescriptor()->FindFieldByName(std::string(row.field))) {
+      answer->GetReflection()->ClearField(answer, f);
+    }
+  }
+}
+
 const Newest* NewestRow(const gp::MethodDescriptor& method) {
   for (const Newest& row : kNewest) {
     if (row.method == method.full_name()) return &row;
@@ -199,6 +222,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     auto it = find(id);
     if (it == list.end()) return not_found();
     answer(it->get());
+    if (!reply.messages.empty()) ApplyView(method, request, reply.messages.back().get());
     return grpc::Status::OK;
   }
   if (name == "List") {
