@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 
 namespace cli::public_::compute::instance {
@@ -25,22 +26,22 @@ pkg::cmdline::ArgsRule RuleOf(ArgRule rule) {
 const std::vector<CommandRow>& CommandRows() {
   using enum ArgRule;
   static const std::vector<CommandRow>* const kRows = new std::vector<CommandRow>{
-      {.name = "get", .aliases = {"describe", "show"}, .args = kAny},
-      {.name = "list", .args = kNone},
+      {.name = "get", .aliases = {"describe", "show"}, .args = kAny, .make = GetCommand},
+      {.name = "list", .args = kNone, .make = ListCommand},
       {.name = "create"},
       {.name = "create-with-container"},
       {.name = "update"},
       {.name = "update-container"},
-      {.name = "add-metadata"},
-      {.name = "remove-metadata"},
-      {.name = "add-labels"},
-      {.name = "remove-labels"},
-      {.name = "delete", .args = kAny},
-      {.name = "get-serial-port-output"},
-      {.name = "stop"},
-      {.name = "start"},
-      {.name = "restart"},
-      {.name = "simulate-maintenance-event"},
+      {.name = "add-metadata", .make = AddMetadataCommand},
+      {.name = "remove-metadata", .make = RemoveMetadataCommand},
+      {.name = "add-labels", .make = AddLabelsCommand},
+      {.name = "remove-labels", .make = RemoveLabelsCommand},
+      {.name = "delete", .args = kAny, .make = DeleteCommand},
+      {.name = "get-serial-port-output", .make = GetSerialPortOutputCommand},
+      {.name = "stop", .make = StopCommand},
+      {.name = "start", .make = StartCommand},
+      {.name = "restart", .make = RestartCommand},
+      {.name = "simulate-maintenance-event", .make = SimulateMaintenanceEventCommand},
       {.name = "attach-disk"},
       {.name = "detach-disk"},
       {.name = "attach-filesystem"},
@@ -50,13 +51,13 @@ const std::vector<CommandRow>& CommandRows() {
       {.name = "detach-network-interface"},
       {.name = "add-one-to-one-nat"},
       {.name = "remove-one-to-one-nat"},
-      {.name = "move"},
+      {.name = "move", .make = MoveCommand},
       {.name = "relocate"},
-      {.name = "list-operations"},
-      {.name = "list-access-bindings"},
-      {.name = "set-access-bindings"},
-      {.name = "add-access-binding"},
-      {.name = "remove-access-binding"},
+      {.name = "list-operations", .make = ListOperationsCommand},
+      {.name = "list-access-bindings", .make = ListAccessBindingsCommand},
+      {.name = "set-access-bindings", .make = SetAccessBindingsCommand},
+      {.name = "add-access-binding", .make = AddAccessBindingCommand},
+      {.name = "remove-access-binding", .make = RemoveAccessBindingCommand},
   };
   return *kRows;
 }

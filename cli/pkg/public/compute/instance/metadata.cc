@@ -42,7 +42,8 @@ class InstanceAddMetadata : public framework::BindRunner, public rc::Described, 
     ORU_ASSIGN_OR_RETURN(auto joined, metadata::JoinMetadata(metadata_, metadata_files_));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, {Resolver(config, args)}));
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
+    (void)config;
     auto waiter = Sync(ctx, deps);
     v1::UpdateInstanceMetadataRequest request;
     request.set_instance_id(ID());
@@ -71,9 +72,10 @@ class InstanceRemoveMetadata : public framework::BindRunner, public rc::Describe
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, {Resolver(config, args)}));
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
+    (void)config;
     auto waiter = Sync(ctx, deps);
-    auto& client = sdk->ServiceClient<v1::InstanceServiceClient>();
+    auto client = sdk->ServiceClient<v1::InstanceServiceClient>();
     if (all_) {
       // The mask without a map empties the metadata.
       v1::UpdateInstanceRequest request;

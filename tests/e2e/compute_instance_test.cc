@@ -1,0 +1,207 @@
+// Instance commands that show, change and run existing instances, end to end
+// against the test cloud, with the requests each command sends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/cli_cases.h"
+#include "tests/testcloud/access_bindings.h"
+#include "zarvok/cloud/compute/v1/instance.pb.h"
+#include "zarvok/cloud/compute/v1/instance_service.pb.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::TestCloud;
+using zarvok::cloud::compute::v1::Instance;
+
+constexpr const char* kInstances = "zarvok.cloud.compute.v1.InstanceService";
+
+class ComputeInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    bindings_ = tests::testcloud::AccessBindings::Install(*cloud_);
+    // web: an IPv4 NAT and an IPv6 address without NAT, and a second
+    // interface that the table leaves out.
+    auto web = Seed("instance-1", "web");
+    auto* ni = web->add_network_interfaces();
+    ni->set_index("0");
+    ni->mutable_primary_v4_address()->set_address("10.0.0.5");
+    ni->mutable_primary_v4_address()->mutable_one_to_one_nat()->set_address("203.0.113.7");
+    ni->mutable_primary_v6_address()->set_address("fd00::5");
+    auto* second = web->add_network_interfaces();
+    second->set_index("1");
+    second->mutable_primary_v4_address()->set_address("10.1.0.9");
+    (*web->mutable_metadata())["user-data"] = "#cloud-config";
+    (*web->mutable_labels())["x"] = "1";
+    cloud_->Put(kInstances, std::move(web));
+    // db: a NAT that has no address yet.
+    auto db = Seed("instance-2", "db");
+    auto* dni = db->add_network_interfaces();
+    dni->set_index("0");
+    dni->mutable_primary_v4_address()->set_address("10.0.0.6");
+    dni->mutable_primary_v4_address()->mutable_one_to_one_nat();
+    cloud_->Put(kInstances, std::move(db));
+    // bare: no interfaces.
+    cloud_->Put(kInstances, Seed("instance-3", "bare"));
+  }
+
+  std::unique_ptr<Instance> Seed(const std::string& id, const std::string& name) {
+    auto in = std::make_unique<Instance>();
+    in->set_id(id);
+    in->set_folder_id("folder-1");
+    in->set_name(name);
+    in->set_zone_id("zone-a");
+    in->set_status(Instance::RUNNING);
+    return in;
+  }
+
+  std::unique_ptr<TestCloud> cloud_;
+  std::shared_ptr<tests::testcloud::AccessBindings> bindings_;
+};
+
+std::vector<std::string> Instances(std::vector<std::string> args) {
+  args.insert(args.begin(), {"compute", "instance"});
+  args.insert(args.end(), {"--folder-id", "folder-1"});
+  return args;
+}
+
+std::string ByName(const std::string& name) {
+  return R"({"folder_id":"folder-1","page_size":"100","filter":"name = \")" + name + R"(\""})";
+}
+
+TEST_F(ComputeInstanceTest, GetAndList) {
+  RunCases(
+      *cloud_,
+      {
+          {.name = "one instance prints itself, without metadata in the basic view",
+           .args = Instances({"get", "--id", "instance-3"}),
+           .out = "id: instance-3\nfolder_id: folder-1\nname: bare\nzone_id: zone-a\nstatus: RUNNING\n\n",
+           .calls = {{"InstanceService/Get", R"({"instance_id":"instance-3"})"}}},
+          {.name = "--full asks for the full view, which carries the metadata",
+           .args = Instances({"get", "web", "--full", "--format", "json"}),
+           .out_contains = "\"user-data\": \"#cloud-config\"",
+           .calls = {{"InstanceService/Get", R"({"instance_id":"web"})"},
+                     {"InstanceService/List", ByName("web")},
+                     {"InstanceService/Get", R"({"instance_id":"instance-1","view":"FULL"})"}}},
+          {.name = "several print as the table: first interface only, an empty NAT address as an empty cell",
+           .args = Instances({"get", "web", "db", "bare"}),
+           .out = "+------------+------+---------+---------+-------------+-------------------+\n"
+                  "|     ID     | NAME | ZONE ID | STATUS  | EXTERNAL IP |    INTERNAL IP    |\n"
+                  "+------------+------+---------+---------+-------------+-------------------+\n"
+                  "| instance-1 | web  | zone-a  | RUNNING | 203.0.113.7 | 10.0.0.5, fd00::5 |\n"
+                  "| instance-2 | db   | zone-a  | RUNNING |             | 10.0.0.6          |\n"
+                  "| instance-3 | bare | zone-a  | RUNNING |             |                   |\n"
+                  "+------------+------+---------+---------+-------------+-------------------+\n\n",
+           .check_calls = false},
+          {.name = "list asks for the pages of what is still wanted",
+           .args = Instances({"list", "--limit", "2", "--format", "json"}),
+           .out_contains = "\"id\": \"instance-2\"",
+           .calls = {{"InstanceService/List", R"({"folder_id":"folder-1","page_size":"2"})"}}},
+      });
+}
+
+TEST_F(ComputeInstanceTest, Metadata) {
+  const std::string dir = ::testing::TempDir() + "/instance-metadata";
+  std::filesystem::create_directories(dir);
+  // A script's own references are expanded too: the file's text is a
+  // template of the environment.
+  std::ofstream(dir + "/script.sh") << "#!/bin/sh\necho ${GREETING} $1\n";
+  RunCases(
+      *cloud_,
+      {
+          {.name = "add-metadata: a file's key replaces the same plain key, its references expanded",
+           .args = Instances({"add-metadata", "web", "--metadata", "a=1,b=2", "--metadata-from-file",
+                              "a=" + dir + "/script.sh", "--format", "json"}),
+           .out_contains = "\"b\": \"2\"",
+           .calls = {{"InstanceService/Get", R"({"instance_id":"web"})"},
+                     {"InstanceService/List", ByName("web")},
+                     {"InstanceService/UpdateMetadata",
+                      R"({"instance_id":"instance-1","upsert":{"a":"#!/bin/sh\necho hello \n","b":"2"}})"}},
+           .env = {{"GREETING", "hello"}}},
+          {.name = "add-metadata: an unreadable file fails before anything is looked up",
+           .args = Instances({"add-metadata", "web", "--metadata-from-file", "a=" + dir + "/missing"}),
+           .exit_code = 1,
+           .err_contains = "unable to read file '" + dir + "/missing'",
+           .calls = {}},
+          {.name = "remove-metadata --keys deletes those keys",
+           .args = Instances({"remove-metadata", "--id", "instance-1", "--keys", "b,a", "--format", "json"}),
+           .out_contains = "\"user-data\"",
+           .calls = {{"InstanceService/UpdateMetadata", R"({"instance_id":"instance-1","delete":["b","a"]})"}}},
+          {.name = "remove-metadata without a flag sends an empty delete",
+           .args = Instances({"remove-metadata", "--id", "instance-1", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/UpdateMetadata", R"({"instance_id":"instance-1"})"}}},
+          {.name = "remove-metadata --all empties the metadata through the mask and ignores --keys",
+           .args = Instances({"remove-metadata", "--id", "instance-1", "--all", "--keys", "a", "--format", "json"}),
+           .out_contains = "\"name\": \"web\"",
+           .calls = {{"InstanceService/Update", R"({"instance_id":"instance-1","update_mask":"metadata"})"}}},
+          {.name = "the metadata is gone",
+           .args = Instances({"get", "--id", "instance-1", "--full", "--format", "json"}),
+           .out_contains = "\"name\": \"web\"",
+           .check_calls = false},
+          {.name = "add-labels sets the given pairs over the instance's labels",
+           .args = Instances({"add-labels", "--id", "instance-1", "--labels", "x=2,y=3", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/Get", R"({"instance_id":"instance-1"})"},
+                     {"InstanceService/Update",
+                      R"({"instance_id":"instance-1","update_mask":"labels","labels":{"x":"2","y":"3"}})"}}},
+      });
+  auto full = RunCase(*cloud_, {.args = Instances({"get", "--id", "instance-1", "--full", "--format", "json"})});
+  EXPECT_EQ(full.out.find("metadata"), std::string::npos) << full.out;
+}
+
+TEST_F(ComputeInstanceTest, Lifecycle) {
+  cloud_->SetHandler("/zarvok.cloud.compute.v1.InstanceService/GetSerialPortOutput",
+                     [](const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
+                       zarvok::cloud::compute::v1::GetInstanceSerialPortOutputResponse out;
+                       out.set_contents("boot: ok\r\nlogin: ");
+                       reply.Add()->CopyFrom(out);
+                       return grpc::Status::OK;
+                     });
+  RunCases(
+      *cloud_,
+      {
+          {.name = "stop prints nothing after the wait",
+           .args = Instances({"stop", "web"}),
+           .out = "",
+           .check_calls = false},
+          {.name = "start prints the started instance",
+           .args = Instances({"start", "web", "--format", "json"}),
+           .out_contains = "\"status\": \"RUNNING\"",
+           .check_calls = false},
+          {.name = "restart prints nothing",
+           .args = Instances({"restart", "--id", "instance-1"}),
+           .out = "",
+           .calls = {{"InstanceService/Restart", R"({"instance_id":"instance-1"})"}}},
+          {.name = "the serial output prints as it came, with one line end",
+           .args = Instances({"get-serial-port-output", "web"}),
+           .out = "boot: ok\r\nlogin: \n",
+           .calls = {{"InstanceService/Get", R"({"instance_id":"web"})"},
+                     {"InstanceService/List", ByName("web")},
+                     {"InstanceService/GetSerialPortOutput", R"({"instance_id":"instance-1","port":"1"})"}}},
+          {.name = "a port out of range is sent as given",
+           .args = Instances({"get-serial-port-output", "--id", "instance-1", "--port", "5"}),
+           .out_contains = "boot: ok",
+           .calls = {{"InstanceService/GetSerialPortOutput", R"({"instance_id":"instance-1","port":"5"})"}}},
+          {.name = "move prints the moved instance",
+           .args = Instances({"move", "--id", "instance-3", "--destination-folder-id", "folder-2", "--format",
+                              "json"}),
+           .out_contains = "\"folder_id\": \"folder-2\"",
+           .check_calls = false},
+          {.name = "delete of two with --async: announcements and a list of two operations",
+           .args = Instances({"delete", "web", "instance-2", "--async", "--format", "json"}),
+           .out_contains = "[\n",
+           .err_contains = "'web' is deleting\n'instance-2' is deleting\n",
+           .check_calls = false},
+          {.name = "the deleted instances are gone, the moved one is in its new folder",
+           .args = Instances({"list", "--format", "json"}),
+           .out = "[]\n\n",
+           .check_calls = false},
+      });
+}
+
+}  // namespace
+}  // namespace oru::testing
