@@ -7,7 +7,9 @@
 
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/access_bindings.h"
+#include "zarvok/cloud/compute/v1/disk.pb.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
+#include "zarvok/cloud/vpc/v1/subnet.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.pb.h"
 
 namespace oru::testing {
@@ -200,6 +202,164 @@ TEST_F(ComputeInstanceTest, Lifecycle) {
            .args = Instances({"list", "--format", "json"}),
            .out = "[]\n\n",
            .check_calls = false},
+      });
+}
+
+TEST_F(ComputeInstanceTest, AttachAndDetach) {
+  auto subnet = std::make_unique<zarvok::cloud::vpc::v1::Subnet>();
+  subnet->set_id("subnet-1");
+  subnet->set_folder_id("folder-1");
+  subnet->set_name("net-a");
+  cloud_->Put("zarvok.cloud.vpc.v1.SubnetService", std::move(subnet));
+  auto disk = std::make_unique<zarvok::cloud::compute::v1::Disk>();
+  disk->set_id("disk-9");
+  disk->set_folder_id("folder-1");
+  disk->set_name("data");
+  cloud_->Put("zarvok.cloud.compute.v1.DiskService", std::move(disk));
+  const std::string nothing_set = "exactly one of '--disk-name', '--disk-id' or '--device-name' should be set, but ";
+  RunCases(
+      *cloud_,
+      {
+          {.name = "attach-disk by name: the disk looked up in the folder, the instance printed",
+           .args = Instances({"attach-disk", "--id", "instance-3", "--disk-name", "data", "--auto-delete",
+                              "--format", "json"}),
+           .out_contains = "\"disk_id\": \"disk-9\"",
+           .calls = {{"DiskService/List", ByName("data")},
+                     {"InstanceService/AttachDisk",
+                      R"({"instance_id":"instance-3","attached_disk_spec":{"mode":"READ_WRITE",)"
+                      R"("auto_delete":true,"disk_id":"disk-9"}})"}}},
+          {.name = "attach-disk without a disk fails before any lookup",
+           .args = Instances({"attach-disk", "web"}),
+           .exit_code = 1,
+           .err_contains = "disk-name",
+           .calls = {}},
+          {.name = "detach-disk with two of its flags",
+           .args = Instances({"detach-disk", "web", "--disk-id", "d", "--device-name", "x"}),
+           .exit_code = 1,
+           .err_contains = nothing_set + "'--disk-id' and '--device-name' are set",
+           .calls = {}},
+          {.name = "detach-disk with none",
+           .args = Instances({"detach-disk", "web"}),
+           .exit_code = 1,
+           .err_contains = nothing_set + "nothing is set",
+           .calls = {}},
+          {.name = "detach-disk by device name",
+           .args = Instances({"detach-disk", "--id", "instance-3", "--device-name", "disk-9", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/DetachDisk", R"({"instance_id":"instance-3","device_name":"disk-9"})"}}},
+          {.name = "an explicitly empty --disk-id counts and is sent; the service decides",
+           .args = Instances({"detach-disk", "--id", "instance-3", "--disk-id", ""}),
+           .exit_code = 1,
+           .err_contains = "disk is not attached",
+           .calls = {{"InstanceService/DetachDisk", R"({"instance_id":"instance-3","disk_id":""})"}}},
+          {.name = "update-network-interface with only a NAT flag has no field to update",
+           .args = Instances({"update-network-interface", "web", "--nat-address", "203.0.113.1"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
+          {.name = "update-network-interface: auto address with a NAT of no version",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--network-interface-index", "0",
+                              "--ipv4-address", "auto", "--nat-address", "203.0.113.1", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/UpdateNetworkInterface",
+                      R"({"instance_id":"instance-1","network_interface_index":"0",)"
+                      R"("update_mask":"primaryV4AddressSpec","primary_v4_address_spec":)"
+                      R"({"one_to_one_nat_spec":{"address":"203.0.113.1"}}})"}}},
+          {.name = "update-network-interface: a subnet by name and an address, the mask sorted",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--subnet-name", "net-a",
+                              "--ipv4-address", "10.0.0.8", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"SubnetService/List", ByName("net-a")},
+                     {"InstanceService/UpdateNetworkInterface",
+                      R"({"instance_id":"instance-1","update_mask":"primaryV4AddressSpec,subnetId",)"
+                      R"("subnet_id":"subnet-1","primary_v4_address_spec":{"address":"10.0.0.8"}})"}}},
+          {.name = "update-network-interface: a subnet without an address",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--subnet-id", "subnet-1"}),
+           .exit_code = 1,
+           .err_contains = "address must be specified when changing subnet",
+           .calls = {}},
+          {.name = "update-network-interface: clearing sends the path with no value",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--clear-security-groups",
+                              "--clear-ipv4-address", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/UpdateNetworkInterface",
+                      R"({"instance_id":"instance-1",)"
+                      R"("update_mask":"primaryV4AddressSpec,securityGroupIds"})"}}},
+          {.name = "update-network-interface: groups of several uses in order",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--security-group-id", "a,b",
+                              "--security-group-id", "c", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/UpdateNetworkInterface",
+                      R"({"instance_id":"instance-1","update_mask":"securityGroupIds",)"
+                      R"("security_group_ids":["a","b","c"]})"}}},
+          {.name = "update-network-interface: clearing groups while naming some",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--clear-security-groups",
+                              "--security-group-id", "a"}),
+           .exit_code = 1,
+           .err_contains = "can't use --clear-security-groups flag together with --security-group-id",
+           .calls = {}},
+          {.name = "update-network-interface: clearing an address while giving one",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--clear-ipv4-address",
+                              "--ipv4-address", "10.0.0.1"}),
+           .exit_code = 1,
+           .err_contains = "can't use --clear-ipv4-address flag together with --ipv4-address",
+           .calls = {}},
+          {.name = "update-network-interface: a NAT needs the IPv4 address",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--clear-security-groups",
+                              "--nat-ip-version", "ipv4"}),
+           .exit_code = 1,
+           .err_contains = "--nat-address and --nat-ip-version can be specified only if ipv4 address is requested "
+                           "for the network interface",
+           .calls = {}},
+          {.name = "attach-network-interface without an index, after the instance lookup",
+           .args = Instances({"attach-network-interface", "web"}),
+           .exit_code = 1,
+           .err_contains = "network-interface-index must be specified",
+           .calls = {{"InstanceService/Get", R"({"instance_id":"web"})"},
+                     {"InstanceService/List", ByName("web")}}},
+          {.name = "attach-network-interface with a subnet and no address",
+           .args = Instances({"attach-network-interface", "--id", "instance-1", "--network-interface-index", "2",
+                              "--subnet-id", "subnet-1"}),
+           .exit_code = 1,
+           .err_contains = "address must be specified when attaching network-interface to the subnet",
+           .calls = {}},
+          {.name = "attach-network-interface: the hidden IPv6 address passes the rule and is not sent",
+           .args = Instances({"attach-network-interface", "--id", "instance-1", "--network-interface-index", "2",
+                              "--subnet-id", "subnet-1", "--ipv6-address", "fd00::9", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/AttachNetworkInterface",
+                      R"({"instance_id":"instance-1","network_interface_index":"2","subnet_id":"subnet-1"})"}}},
+          {.name = "attach-network-interface: a bad NAT version",
+           .args = Instances({"attach-network-interface", "--id", "instance-1", "--network-interface-index", "2",
+                              "--ipv4-address", "auto", "--nat-ip-version", "IPv4"}),
+           .exit_code = 1,
+           .err_contains = "value for 'nat-ip-version' must be 'ipv4' or 'ipv6', not 'IPv4'",
+           .calls = {}},
+          {.name = "detach-network-interface without an index",
+           .args = Instances({"detach-network-interface", "--id", "instance-1"}),
+           .exit_code = 1,
+           .err_contains = "network-interface-index must be specified",
+           .calls = {}},
+          {.name = "add-one-to-one-nat with no NAT flag asks for IPv4 and prints the instance",
+           .args = Instances({"add-one-to-one-nat", "--id", "instance-2", "--network-interface-index", "0",
+                              "--format", "json"}),
+           .out_contains = "\"ip_version\": \"IPV4\"",
+           .calls = {{"InstanceService/AddOneToOneNat",
+                      R"({"instance_id":"instance-2","network_interface_index":"0",)"
+                      R"("one_to_one_nat_spec":{"ip_version":"IPV4"}})"}}},
+          {.name = "add-one-to-one-nat with an address only leaves the version unspecified",
+           .args = Instances({"add-one-to-one-nat", "--id", "instance-2", "--network-interface-index", "0",
+                              "--nat-address", "203.0.113.9", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/AddOneToOneNat",
+                      R"({"instance_id":"instance-2","network_interface_index":"0",)"
+                      R"("one_to_one_nat_spec":{"address":"203.0.113.9"}})"}}},
+          {.name = "remove-one-to-one-nat sends the index as given",
+           .args = Instances({"remove-one-to-one-nat", "--id", "instance-2", "--network-interface-index", "0",
+                              "--format", "json"}),
+           .out_contains = "\"address\": \"10.0.0.6\"",
+           .calls = {{"InstanceService/RemoveOneToOneNat",
+                      R"({"instance_id":"instance-2","network_interface_index":"0"})"}}},
       });
 }
 
