@@ -8,6 +8,7 @@
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/access_bindings.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
+#include "zarvok/cloud/compute/v1/host_group.pb.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
 #include "zarvok/cloud/vpc/v1/subnet.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.pb.h"
@@ -360,6 +361,105 @@ TEST_F(ComputeInstanceTest, AttachAndDetach) {
            .out_contains = "\"address\": \"10.0.0.6\"",
            .calls = {{"InstanceService/RemoveOneToOneNat",
                       R"({"instance_id":"instance-2","network_interface_index":"0"})"}}},
+      });
+}
+
+TEST_F(ComputeInstanceTest, Update) {
+  auto group = std::make_unique<zarvok::cloud::compute::v1::HostGroup>();
+  group->set_id("hg-1");
+  group->set_folder_id("folder-1");
+  group->set_name("hosts");
+  cloud_->Put("zarvok.cloud.compute.v1.HostGroupService", std::move(group));
+  auto sized = Seed("instance-4", "sized");
+  sized->mutable_resources()->set_memory(2LL << 30);
+  sized->mutable_resources()->set_cores(2);
+  sized->mutable_resources()->set_core_fraction(100);
+  cloud_->Put(kInstances, std::move(sized));
+  // Every field is sent; the mask says which change. These are the fields a
+  // request carries when no flag sets them.
+  const std::string rest = R"("placement_policy":{},"scheduling_policy":{}})";
+  RunCases(
+      *cloud_,
+      {
+          {.name = "nothing to change",
+           .args = Instances({"update", "web"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
+          {.name = "one resource: the others come from the instance",
+           .args = Instances({"update", "--id", "instance-4", "--cores", "4", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/Get", R"({"instance_id":"instance-4"})"},
+                     {"InstanceService/Update",
+                      R"({"instance_id":"instance-4","update_mask":"resourcesSpec",)"
+                      R"("resources_spec":{"memory":"2147483648","cores":"4","core_fraction":"100"},)" + rest}}},
+          {.name = "one resource of an instance without resources",
+           .args = Instances({"update", "--id", "instance-3", "--gpus", "1"}),
+           .exit_code = 1,
+           .err_contains = "nil resources description",
+           .check_calls = false},
+          {.name = "all four resources are sent without a read; table paths come first",
+           .args = Instances({"update", "--id", "instance-4", "--memory", "4", "--cores", "2", "--core-fraction",
+                              "50", "--gpus", "0", "--labels", "a=b", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/Update",
+                      R"({"instance_id":"instance-4","update_mask":"labels,resourcesSpec","labels":{"a":"b"},)"
+                      R"("resources_spec":{"memory":"4294967296","cores":"2","core_fraction":"50"},)" + rest}}},
+          {.name = "options that are all unspecified give an empty mask, not an error",
+           .args = Instances({"update", "--id", "instance-4", "--metadata-options", "gce-http-token=", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/Update",
+                      R"({"instance_id":"instance-4","update_mask":"","metadata_options":{},)" + rest}}},
+          {.name = "metadata options after the table paths, in field order",
+           .args = Instances({"update", "--id", "instance-4", "--metadata-options",
+                              "gce-http-token=disabled,aws-v1-http-endpoint=enabled", "--description", "d",
+                              "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/Update",
+                      R"({"instance_id":"instance-4","update_mask":"description,)"
+                      R"(metadataOptions.awsV1HttpEndpoint,metadataOptions.gceHttpToken","description":"d",)"
+                      R"("metadata_options":{"aws_v1_http_endpoint":"ENABLED","gce_http_token":"DISABLED"},)" +
+                          rest}}},
+          {.name = "the host group's rule, then the host's",
+           .args = Instances({"update", "--id", "instance-4", "--host-group-name", "hosts", "--host-id", "h-1",
+                              "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"HostGroupService/List", ByName("hosts")},
+                     {"InstanceService/Update",
+                      R"({"instance_id":"instance-4","update_mask":"placementPolicy.hostAffinityRules",)"
+                      R"("placement_policy":{"host_affinity_rules":[{"key":"oru.hostGroupId","op":"IN",)"
+                      R"("values":["hg-1"]},{"key":"oru.hostId","op":"IN","values":["h-1"]}]},)"
+                      R"("scheduling_policy":{}})"}}},
+          {.name = "rules and no rules",
+           .args = Instances({"update", "--id", "instance-4", "--host-id", "h-1", "--no-host-affinity-rules"}),
+           .exit_code = 1,
+           .err_contains = "--host-group-id, --host-group-name, --host-id are incompatible with "
+                           "--no-host-affinity-rules",
+           .calls = {}},
+          {.name = "an empty host id",
+           .args = Instances({"update", "--id", "instance-4", "--host-id", ""}),
+           .exit_code = 1,
+           .err_contains = "empty host-id",
+           .calls = {}},
+          {.name = "a partition without a group",
+           .args = Instances({"update", "--id", "instance-4", "--placement-group-id", "", "--placement-group-partition",
+                              "1"}),
+           .exit_code = 1,
+           .err_contains = "empty placement-group-id or placement-group-name cannot be used with "
+                           "--placement-group-partition",
+           .calls = {}},
+          {.name = "--platform after --platform-id wins",
+           .args = Instances({"update", "--id", "instance-4", "--platform-id", "p-1", "--platform", "p-2",
+                              "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/Update",
+                      R"({"instance_id":"instance-4","update_mask":"platformId","platform_id":"p-2",)" + rest}}},
+          {.name = "--platform-id after --platform wins",
+           .args = Instances({"update", "--id", "instance-4", "--platform", "p-2", "--platform-id", "p-1",
+                              "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/Update",
+                      R"({"instance_id":"instance-4","update_mask":"platformId","platform_id":"p-1",)" + rest}}},
       });
 }
 

@@ -30,7 +30,7 @@ const std::vector<CommandRow>& CommandRows() {
       {.name = "list", .args = kNone, .make = ListCommand},
       {.name = "create"},
       {.name = "create-with-container"},
-      {.name = "update"},
+      {.name = "update", .make = UpdateCommand},
       {.name = "update-container"},
       {.name = "add-metadata", .make = AddMetadataCommand},
       {.name = "remove-metadata", .make = RemoveMetadataCommand},
