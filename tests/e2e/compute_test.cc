@@ -131,6 +131,7 @@ TEST(ComputeGroupTest, MissingAndUnknownCommands) {
   auto unknown = RunOru({"compute", "nosuch"});
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_NE(unknown.err.find("Available commands for 'oru compute':\n"
+                             "    instance|instances\n"
                              "    disk|disks\n"
                              "    disk-type|disk-types\n"
                              "    image|images\n"
@@ -149,6 +150,7 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "  oru compute <group>\n"
        "\n"
        "Groups:\n"
+       "  instance    Manage virtual machine instances\n"
        "  disk        Manage disks\n"
        "  disk-type   Show available disk types\n"
        "  image       Manage images\n"

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/pkg/public/compute/instance/create.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 
 namespace cli::public_::compute::instance {
@@ -27,8 +28,8 @@ const std::vector<CommandRow>& CommandRows() {
   static const std::vector<CommandRow>* const kRows = new std::vector<CommandRow>{
       {.name = "get", .aliases = {"describe", "show"}, .args = kAny},
       {.name = "list", .args = kNone},
-      {.name = "create"},
-      {.name = "create-with-container"},
+      {.name = "create", .make = InstanceCreateCommand},
+      {.name = "create-with-container", .make = InstanceCreateWithContainerCommand},
       {.name = "update"},
       {.name = "update-container"},
       {.name = "add-metadata"},
