@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/pkg/framework/clierrors/clierrors.h"
+
 namespace cli::public_::compute::common {
 
 namespace {
@@ -60,6 +62,10 @@ void MustMarkHidden(SpecFlagSet& fs, std::string_view name) {
     std::fprintf(stderr, "%s\n", err->Text().c_str());
     std::abort();
   }
+}
+
+fendral::errors::Error SpecFlagError(std::string_view flag, const fendral::errors::Error& err) {
+  return framework::clierrors::AddToMessage(err, "flag --{}:", flag);
 }
 
 std::shared_ptr<SpecFlagSet> SpecFlags(std::shared_ptr<keyvalue::FlagSet> fs) {

@@ -54,4 +54,30 @@ struct ParsedSpec {
   std::vector<resolver::ResolverPtr> resolvers;
 };
 
+// The specifications of all uses of one flag, and all their resolvers, in
+// command-line order.
+template <class M>
+struct ParsedSpecs {
+  std::vector<std::unique_ptr<M>> specs;
+  std::vector<resolver::ResolverPtr> resolvers;
+};
+
+// The user error of a failed specification of --<flag>: its first message
+// after "flag --<flag>:" and a blank, the further ones unchanged.
+fendral::errors::Error SpecFlagError(std::string_view flag, const fendral::errors::Error& err);
+
+// Appends one parsed use of --<flag>, or returns its error as SpecFlagError.
+//
+//   for (const auto& disk : disks) {
+//     ORU_RETURN_IF_ERROR(common::AppendParsed("create-disk", disk->Parse(folder_id), parsed));
+//   }
+template <class M>
+fendral::errors::Error AppendParsed(std::string_view flag, fendral::errors::Result<ParsedSpec<M>> result,
+                                    ParsedSpecs<M>& into) {
+  if (!result.ok()) return SpecFlagError(flag, result.error());
+  into.specs.push_back(std::move(result->spec));
+  for (auto& r : result->resolvers) into.resolvers.push_back(std::move(r));
+  return nullptr;
+}
+
 }  // namespace cli::public_::compute::common
