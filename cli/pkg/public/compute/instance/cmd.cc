@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "cli/pkg/public/compute/instance/commands.h"
+#include "cli/pkg/public/compute/instance/create.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 
 namespace cli::public_::compute::instance {
@@ -28,8 +29,8 @@ const std::vector<CommandRow>& CommandRows() {
   static const std::vector<CommandRow>* const kRows = new std::vector<CommandRow>{
       {.name = "get", .aliases = {"describe", "show"}, .args = kAny, .make = GetCommand},
       {.name = "list", .args = kNone, .make = ListCommand},
-      {.name = "create"},
-      {.name = "create-with-container"},
+      {.name = "create", .make = InstanceCreateCommand},
+      {.name = "create-with-container", .make = InstanceCreateWithContainerCommand},
       {.name = "update", .make = UpdateCommand},
       {.name = "update-container"},
       {.name = "add-metadata", .make = AddMetadataCommand},
