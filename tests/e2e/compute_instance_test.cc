@@ -8,6 +8,7 @@
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/access_bindings.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
+#include "zarvok/cloud/compute/v1/disk_placement_group.pb.h"
 #include "zarvok/cloud/compute/v1/host_group.pb.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
 #include "zarvok/cloud/vpc/v1/subnet.pb.h"
@@ -460,6 +461,44 @@ TEST_F(ComputeInstanceTest, Update) {
            .out_contains = "done: true",
            .calls = {{"InstanceService/Update",
                       R"({"instance_id":"instance-4","update_mask":"platformId","platform_id":"p-1",)" + rest}}},
+      });
+}
+
+TEST_F(ComputeInstanceTest, Relocate) {
+  auto group = std::make_unique<zarvok::cloud::compute::v1::DiskPlacementGroup>();
+  group->set_id("dpg-1");
+  group->set_folder_id("folder-1");
+  group->set_name("spread");
+  cloud_->Put("zarvok.cloud.compute.v1.DiskPlacementGroupService", std::move(group));
+  RunCases(
+      *cloud_,
+      {
+          {.name = "a new interface, the boot disk's group by name and a secondary disk's placement",
+           .args = Instances({"relocate", "--id", "instance-3", "--destination-zone-id", "zone-b",
+                              "--network-interface", "subnet-id=subnet-2,ipv4-address=auto",
+                              "--boot-disk-placement-group-name", "spread", "--boot-disk-placement-group-partition",
+                              "2", "--secondary-disk-placement", "disk-id=disk-7,disk-placement-group-id=dpg-1",
+                              "--format", "json"}),
+           .out_contains = "\"zone_id\": \"zone-b\"",
+           .calls = {{"DiskPlacementGroupService/List", ByName("spread")},
+                     {"InstanceService/Relocate",
+                      R"({"instance_id":"instance-3","destination_zone_id":"zone-b",)"
+                      R"("network_interface_specs":[{"subnet_id":"subnet-2","primary_v4_address_spec":{}}],)"
+                      R"("boot_disk_placement":{"placement_group_id":"dpg-1","placement_group_partition":"2"},)"
+                      R"("secondary_disk_placements":[{"disk_id":"disk-7",)"
+                      R"("disk_placement_policy":{"placement_group_id":"dpg-1"}}]})"}}},
+          {.name = "a partition without a group sends no boot placement; no zone sends an empty one",
+           .args = Instances({"relocate", "--id", "instance-3", "--boot-disk-placement-group-partition", "2",
+                              "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/Relocate", R"({"instance_id":"instance-3"})"}}},
+          {.name = "a placement naming no disk fails with its flag, after the instance and before other lookups",
+           .args = Instances({"relocate", "web", "--boot-disk-placement-group-name", "spread",
+                              "--secondary-disk-placement", "disk-placement-group-id=dpg-1"}),
+           .exit_code = 1,
+           .err_contains = "flag --secondary-disk-placement: ",
+           .calls = {{"InstanceService/Get", R"({"instance_id":"web"})"},
+                     {"InstanceService/List", ByName("web")}}},
       });
 }
 

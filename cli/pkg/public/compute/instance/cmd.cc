@@ -53,7 +53,7 @@ const std::vector<CommandRow>& CommandRows() {
       {.name = "add-one-to-one-nat", .make = AddOneToOneNatCommand},
       {.name = "remove-one-to-one-nat", .make = RemoveOneToOneNatCommand},
       {.name = "move", .make = MoveCommand},
-      {.name = "relocate"},
+      {.name = "relocate", .make = RelocateCommand},
       {.name = "list-operations", .make = ListOperationsCommand},
       {.name = "list-access-bindings", .make = ListAccessBindingsCommand},
       {.name = "set-access-bindings", .make = SetAccessBindingsCommand},

@@ -6,6 +6,12 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/public/compute/common/spec.h"
+#include "cli/pkg/public/compute/diskplacementgroup/diskplacementgroup.h"
+#include "cli/pkg/public/compute/instance/create.h"
+#include "cli/pkg/public/compute/instance/create_parse.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
@@ -76,7 +82,88 @@ class GetSerialPortOutput : public framework::BindRunner, public rc::Described, 
   int64_t port_ = 1;
 };
 
+using diskPlacementChanges = specHolder<diskspec::PlacementChange>;
+
+// The boot disk's new placement group: a name is looked up among the disk
+// placement groups of the profile's folder.
+const resolver::Description& BootDiskPlacementDescription() {
+  static const resolver::Description* const kDesc = [] {
+    auto* d = new resolver::Description(diskplacementgroup::Description());
+    d->Args = resolver::SimpleArgNames("boot-disk-placement-group");
+    d->NameDescription = "Placement group to move boot disk to.";
+    d->IDDescription = "Placement group to move boot disk to.";
+    return d;
+  }();
+  return *kDesc;
+}
+
+class InstanceRelocate : public framework::BindRunner, public rc::Described, public instanceCmdWithSync {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    instanceCmdWithSync::BindFlags(fs);
+    flags::CommandLineFlags flags(fs);
+    fs.String(&zone_, "destination-zone-id", "", "", "The zone to relocate to.");
+    flags::KeyValueFlagSetVar(fs, interfaces_, "network-interface", "Reconfigure network interface of the instance.");
+    boot_placement_ = BootDiskPlacementDescription().BindFlag(flags);
+    fs.Int64(&boot_partition_, "boot-disk-placement-group-partition", "", 0,
+             "Placement group partition. Used when a placement group is created with the partition strategy.");
+    flags::KeyValueFlagSetVar(fs, placements_, "secondary-disk-placement",
+                              "Target placement policies for secondary disks.");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
+    std::vector<resolver::ResolverPtr> resolvers;
+    ORU_ASSIGN_OR_RETURN(auto interfaces, ParseSpecs<networkinterfacespec::Network>(
+                                              interfaces_->specs(), "network-interface", config.FolderID, resolvers));
+    resolvers.push_back(boot_placement_->Resolver(config, {resolver::Optional()}));
+    ORU_ASSIGN_OR_RETURN(auto placements,
+                         ParseSpecs<diskspec::PlacementChange>(placements_->specs(), "secondary-disk-placement",
+                                                               config.FolderID, resolvers));
+    std::erase(resolvers, nullptr);
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
+    v1::RelocateInstanceRequest request;
+    request.set_instance_id(ID());
+    request.set_destination_zone_id(zone_);
+    for (auto& spec : interfaces) request.mutable_network_interface_specs()->AddAllocated(spec.release());
+    for (auto& change : placements) request.mutable_secondary_disk_placements()->AddAllocated(change.release());
+    if (!boot_placement_->ID().empty()) {
+      request.mutable_boot_disk_placement()->set_placement_group_id(boot_placement_->ID());
+      request.mutable_boot_disk_placement()->set_placement_group_partition(boot_partition_);
+    }
+    auto waiter = Sync(ctx, deps);
+    return waiter.Wait(sdk->ServiceClient<v1::InstanceServiceClient>().Relocate(ctx, request));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = "zarvok.cloud.compute.v1.InstanceService.Relocate",
+             .request_fields = {"instance_id", "destination_zone_id", "network_interface_specs",
+                                "secondary_disk_placements", "boot_disk_placement.placement_group_id",
+                                "boot_disk_placement.placement_group_partition"}}};
+  }
+
+ private:
+  std::string zone_;
+  std::shared_ptr<networkInterfaces> interfaces_ = std::make_shared<networkInterfaces>(
+      [](networkinterfacespec::Network& n, const auto& fs) { n.BindFlags(fs); });
+  std::shared_ptr<resolver::Flag> boot_placement_;
+  int64_t boot_partition_ = 0;
+  std::shared_ptr<diskPlacementChanges> placements_ = std::make_shared<diskPlacementChanges>(
+      [](diskspec::PlacementChange& p, const auto& fs) { p.BindFlags(common::SpecFlags(fs)); });
+};
+
 }  // namespace
+
+Command RelocateCommand() {
+  return Command{
+      .use = "relocate <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]",
+      .short_help = "Relocate the specified virtual machine instance to the zone",
+      .bind_runner = std::make_shared<InstanceRelocate>(),
+  };
+}
 
 Command DeleteCommand() {
   return Command{
