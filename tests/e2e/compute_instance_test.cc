@@ -10,6 +10,7 @@
 #include "zarvok/cloud/compute/v1/disk.pb.h"
 #include "zarvok/cloud/compute/v1/disk_placement_group.pb.h"
 #include "zarvok/cloud/compute/v1/host_group.pb.h"
+#include "zarvok/cloud/compute/v1/image.pb.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
 #include "zarvok/cloud/vpc/v1/subnet.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.pb.h"
@@ -500,6 +501,141 @@ TEST_F(ComputeInstanceTest, Relocate) {
            .calls = {{"InstanceService/Get", R"({"instance_id":"web"})"},
                      {"InstanceService/List", ByName("web")}}},
       });
+}
+
+// The workload of instances on the container-optimized image.
+class ComputeInstanceContainerTest : public ComputeInstanceTest {
+ protected:
+  void SetUp() override {
+    ComputeInstanceTest::SetUp();
+    auto image = std::make_unique<zarvok::cloud::compute::v1::Image>();
+    image->set_id("image-coi");
+    image->set_family("container-optimized-image");
+    cloud_->Put("zarvok.cloud.compute.v1.ImageService", std::move(image));
+    auto other = std::make_unique<zarvok::cloud::compute::v1::Image>();
+    other->set_id("image-os");
+    other->set_family("os");
+    cloud_->Put("zarvok.cloud.compute.v1.ImageService", std::move(other));
+    for (auto [disk, image_id] : {std::pair{"disk-coi", "image-coi"}, std::pair{"disk-os", "image-os"}}) {
+      auto d = std::make_unique<zarvok::cloud::compute::v1::Disk>();
+      d->set_id(disk);
+      d->set_source_image_id(image_id);
+      cloud_->Put("zarvok.cloud.compute.v1.DiskService", std::move(d));
+    }
+    auto workload = Seed("instance-5", "workload");
+    workload->mutable_boot_disk()->set_disk_id("disk-coi");
+    (*workload->mutable_metadata())["docker-container-declaration"] =
+        "spec:\n"
+        "  containers:\n"
+        "    - name: app\n"
+        "      image: app:1\n"
+        "      stdin: true\n"
+        "      env:\n"
+        "        - name: B\n"
+        "          value: b\n"
+        "        - name: C\n"
+        "          value: c\n"
+        "        - name: D\n"
+        "          value: d\n"
+        "      volumeMounts:\n"
+        "        - name: data\n"
+        "          mountPath: /data\n"
+        "      unknownKey: dropped\n"
+        "    - name: sidecar\n"
+        "      image: side:2\n"
+        "  volumes:\n"
+        "    - name: data\n"
+        "      hostPath:\n"
+        "        path: /srv\n";
+    (*workload->mutable_metadata())["user-data"] = "kept";
+    cloud_->Put(kInstances, std::move(workload));
+    auto compose = Seed("instance-6", "compose");
+    compose->mutable_boot_disk()->set_disk_id("disk-coi");
+    (*compose->mutable_metadata())["docker-compose"] = "services: {}\n";
+    cloud_->Put(kInstances, std::move(compose));
+    auto plain = Seed("instance-7", "plain");
+    plain->mutable_boot_disk()->set_disk_id("disk-os");
+    cloud_->Put(kInstances, std::move(plain));
+  }
+
+  // The UpdateMetadata request the cloud saw.
+  std::string UpdateRequest() {
+    for (const auto& call : RecordedCalls(*cloud_)) {
+      if (call.method.ends_with("/UpdateMetadata")) return call.request;
+    }
+    return "";
+  }
+};
+
+TEST_F(ComputeInstanceContainerTest, Checks) {
+  RunCases(
+      *cloud_,
+      {
+          {.name = "no workload flag",
+           .args = Instances({"update-container", "--id", "instance-5", "--async"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
+          {.name = "a command and its clearing",
+           .args = Instances({"update-container", "--id", "instance-5", "--container-command", "run",
+                              "--clear-container-command"}),
+           .exit_code = 1,
+           .err_contains = "maximum one of '--container-command' or '--clear-container-command' should be set",
+           .calls = {}},
+          {.name = "removing volumes while clearing them",
+           .args = Instances({"update-container", "--id", "instance-5", "--remove-container-volume", "data",
+                              "--clear-container-volumes"}),
+           .exit_code = 1,
+           .err_contains = "'--remove-container-volume' or '--clear-container-volumes'",
+           .calls = {}},
+          {.name = "an instance of another image family",
+           .args = Instances({"update-container", "--id", "instance-7", "--container-image", "x"}),
+           .exit_code = 1,
+           .err_contains = "can't update container due to an error: 'not created with Docker container optimized "
+                           "image'",
+           .check_calls = false},
+          {.name = "a Compose instance without an image",
+           .args = Instances({"update-container", "--id", "instance-6", "--container-env", "A=1"}),
+           .exit_code = 1,
+           .err_contains = "can't update container due to an error: '--container-image flag is required'",
+           .check_calls = false},
+      });
+}
+
+TEST_F(ComputeInstanceContainerTest, EditsTheFirstContainer) {
+  auto r = RunCase(*cloud_, {.args = Instances({"update-container", "--id", "instance-5", "--container-env",
+                                                "A=1,C=given", "--remove-container-env", "B,C",
+                                                "--container-stdin=false", "--container-restart-policy",
+                                                "On-Failure", "--container-volume-tmpfs",
+                                                "name=data,mount-path=/cache", "--async"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // Only the first container changes; the removal comes after the given
+  // variables; the tmpfs volume replaces the host-path one of its name; keys
+  // outside the model are not written back; the other workload key goes.
+  EXPECT_EQ(UpdateRequest(),
+            R"({"instance_id":"instance-5","delete":["docker-compose"],"upsert":{"docker-container-declaration":)"
+            R"("spec:\n    containers:\n        - name: app\n          image: app:1\n          volumeMounts:\n)"
+            R"(            - name: data\n              mountPath: /cache\n          env:\n            - name: A\n)"
+            R"(              value: \"1\"\n            - name: D\n              value: d\n        - name: sidecar\n)"
+            R"(          image: side:2\n    volumes:\n        - name: data\n          emptyDir:\n)"
+            R"(            medium: Memory\n    restartPolicy: OnFailure\n"}})");
+
+  cloud_->ClearCalls();
+  r = RunCase(*cloud_, {.args = Instances({"update-container", "--id", "instance-6", "--container-image", "web:3",
+                                           "--async"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(UpdateRequest(),
+            R"({"instance_id":"instance-6","delete":["docker-compose"],"upsert":{"docker-container-declaration":)"
+            R"("spec:\n    containers:\n        - image: web:3\n"}})");
+
+  const std::string compose = ::testing::TempDir() + "/compose.yaml";
+  std::ofstream(compose) << "services:\n  web: {}\n";
+  cloud_->ClearCalls();
+  r = RunCase(*cloud_, {.args = Instances({"update-container", "--id", "instance-5", "--docker-compose-file", compose,
+                                           "--async"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(UpdateRequest(), R"({"instance_id":"instance-5","delete":["docker-container-declaration"],)"
+                             R"("upsert":{"docker-compose":"services:\n  web: {}\n"}})");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ const std::vector<CommandRow>& CommandRows() {
       {.name = "create", .make = InstanceCreateCommand},
       {.name = "create-with-container", .make = InstanceCreateWithContainerCommand},
       {.name = "update", .make = UpdateCommand},
-      {.name = "update-container"},
+      {.name = "update-container", .make = UpdateContainerCommand},
       {.name = "add-metadata", .make = AddMetadataCommand},
       {.name = "remove-metadata", .make = RemoveMetadataCommand},
       {.name = "add-labels", .make = AddLabelsCommand},
