@@ -149,11 +149,12 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "  oru compute <group>\n"
        "\n"
        "Groups:\n"
-       "  disk        Manage disks\n"
-       "  disk-type   Show available disk types\n"
-       "  image       Manage images\n"
-       "  snapshot    Manage snapshots\n"
-       "  zone        Show availability zones\n"
+       "  disk           Manage disks\n"
+       "  disk-type      Show available disk types\n"
+       "  image          Manage images\n"
+       "  snapshot       Manage snapshots\n"
+       "  zone           Show availability zones\n"
+       "  instance-group Manage instance groups\n"
        "\n"
        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
       {{"compute", "disk-type", "--help"},
