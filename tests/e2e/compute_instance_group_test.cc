@@ -12,6 +12,7 @@
 #include "tests/testcloud/instance_group_handlers.h"
 #include "zarvok/cloud/compute/v1/instancegroup/instance_group.pb.h"
 #include "zarvok/cloud/compute/v1/instancegroup/instance_group_service.pb.h"
+#include "zarvok/cloud/iam/v1/service_account.pb.h"
 
 namespace oru::testing {
 namespace {
@@ -270,6 +271,22 @@ TEST_F(ComputeInstanceGroupTest, UpdateFromFlags) {
                       R"("instance_template":{"resources_spec":{},"metadata":{"a":"1","b":"from-file"},)"
                       R"("placement_policy":{"placement_group_id":"spread-group"}},)"
                       R"("scale_policy":{"auto_scale":{"max_size":"9"}},"service_account_id":"sa-1"})"}}},
+          {.name = "a service account name is looked up in the profile's folder",
+           .args = Groups({"update", "--id", "group-1", "--service-account-name", "robot", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"ServiceAccountService/List",
+                      R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"robot\""})"},
+                     {"InstanceGroupService/Update",
+                      R"({"instance_group_id":"group-1","update_mask":"serviceAccountId",)"
+                      R"("instance_template":{"resources_spec":{},"placement_policy":{}},"scale_policy":{},)"
+                      R"("service_account_id":"sa-robot"})"}},
+           .setup = [](TestCloud& cloud) {
+             auto sa = std::make_unique<zarvok::cloud::iam::v1::ServiceAccount>();
+             sa->set_id("sa-robot");
+             sa->set_folder_id("folder-1");
+             sa->set_name("robot");
+             cloud.Put("zarvok.cloud.iam.v1.ServiceAccountService", std::move(sa));
+           }},
           {.name = "both flags of a service-account pair",
            .args = Groups({"update", "--id", "group-1", "--template-service-account-id", "sa-2",
                            "--template-service-account-name", "robot"}),
