@@ -210,9 +210,28 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     if (!filter.empty() && !RE2::FullMatch(filter, R"re(\s*(\w+)\s*=\s*"(.*)"\s*)re", &filter_field, &filter_value)) {
       return {grpc::StatusCode::INVALID_ARGUMENT, "unsupported filter " + filter};
     }
+    // A list is scoped by the request's non-empty string fields that the
+    // resource also has (folder_id, cloud_id, network_id ...); a resource
+    // seeded without such a field is in every scope.
+    std::vector<std::pair<std::string, std::string>> scope;
+    const gp::Descriptor* rd = request.GetDescriptor();
+    for (int i = 0; i < rd->field_count(); ++i) {
+      const gp::FieldDescriptor* f = rd->field(i);
+      if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) continue;
+      if (f->name() == "filter" || f->name() == "page_token") continue;
+      const gp::FieldDescriptor* rf = type->FindFieldByName(f->name());
+      if (rf == nullptr || rf->is_repeated() || rf->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) continue;
+      std::string value = request.GetReflection()->GetString(request, f);
+      if (!value.empty()) scope.emplace_back(f->name(), std::move(value));
+    }
     std::vector<const gp::Message*> matched;
     for (const auto& r : list) {
-      if (filter_field.empty() || StringField(*r, filter_field) == filter_value) matched.push_back(r.get());
+      bool in_scope = true;
+      for (const auto& [field, value] : scope) {
+        const std::string own = StringField(*r, field);
+        in_scope = in_scope && (own.empty() || own == value);
+      }
+      if (in_scope && (filter_field.empty() || StringField(*r, filter_field) == filter_value)) matched.push_back(r.get());
     }
     Page(request, matched, items, out);
     return grpc::Status::OK;
