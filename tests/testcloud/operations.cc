@@ -32,6 +32,11 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
     {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "disk_placement_policy", "disk_placement_policy"},
     {"zarvok.cloud.compute.v1.SnapshotService.Create", Change::kCopy, "source_disk_id", "disk_id"},
+    // A zone's private networks: the additions join, the deletions leave.
+    {"zarvok.cloud.dns.v1.DnsZoneService.UpdatePrivateNetworks", Change::kAppend, "private_visibility.network_ids",
+     "private_network_id_additions"},
+    {"zarvok.cloud.dns.v1.DnsZoneService.UpdatePrivateNetworks", Change::kRemove, "private_visibility.network_ids",
+     "private_network_id_deletions"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {
@@ -90,7 +95,17 @@ grpc::Status SetLiteral(const Effect& e, const gp::FieldDescriptor* f, gp::Messa
 std::span<const Effect> BuiltinEffects() { return kEffects; }
 
 grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* resource) {
-  const auto* field = resource->GetDescriptor()->FindFieldByName(std::string(e.field));
+  std::string_view path = e.field;
+  for (size_t dot = path.find('.'); dot != std::string_view::npos; dot = path.find('.')) {
+    const auto* step = resource->GetDescriptor()->FindFieldByName(std::string(path.substr(0, dot)));
+    if (step == nullptr || step->is_repeated() || step->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
+      return BadRow(e, "no message field " + std::string(path.substr(0, dot)) + " of " +
+                           resource->GetDescriptor()->full_name());
+    }
+    resource = resource->GetReflection()->MutableMessage(resource, step);
+    path.remove_prefix(dot + 1);
+  }
+  const auto* field = resource->GetDescriptor()->FindFieldByName(std::string(path));
   if (field == nullptr) return BadRow(e, "no such field of " + resource->GetDescriptor()->full_name());
   if (e.change == Change::kSet) {
     if (field->is_repeated()) return BadRow(e, "a repeated field takes no literal");
@@ -214,6 +229,14 @@ void FillOperation(const gp::MethodDescriptor& method, const gp::Message& reques
   } else if (auto response = FromRequest(*type, request, factory)) {
     Pack(op, "response", *response);
   }
+}
+
+void FillHandlerOperation(const std::string& path, const gp::Message& request, const gp::Message* resource,
+                          const std::string& op_id, gp::Message* op) {
+  const gp::MethodDescriptor* method = pkg::protoregistry::FindMethodByName(path);
+  if (method == nullptr) std::abort();  // a handler installed for a method the program lacks
+  FillOperation(*method, request, resource, gp::MessageFactory::generated_factory(), 0, op);
+  op->GetReflection()->SetString(op, op->GetDescriptor()->FindFieldByName("id"), op_id);
 }
 
 }  // namespace tests::testcloud

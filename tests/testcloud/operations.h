@@ -9,6 +9,7 @@
 #include <grpcpp/support/status.h>
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace google::protobuf {
@@ -32,7 +33,9 @@ enum class Change {
 struct Effect {
   std::string_view method;  // "package.Service.Method"
   Change change;
-  std::string_view field;  // of the resource
+  // Of the resource; a dotted path reaches into nested messages, which the
+  // change makes present ("private_visibility.network_ids").
+  std::string_view field;
   std::string_view value;
 };
 
@@ -64,5 +67,12 @@ bool AnswersWithResource(const google::protobuf::MethodDescriptor& method,
 void FillOperation(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
                    const google::protobuf::Message* resource, google::protobuf::MessageFactory* factory, int id,
                    google::protobuf::Message* op);
+
+// The same for a handler that keeps its own state: `path` is the method's
+// "/package.Service/Method", `op_id` the operation's id; the types are the
+// compiled-in ones.
+void FillHandlerOperation(const std::string& path, const google::protobuf::Message& request,
+                          const google::protobuf::Message* resource, const std::string& op_id,
+                          google::protobuf::Message* op);
 
 }  // namespace tests::testcloud
