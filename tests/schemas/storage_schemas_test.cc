@@ -378,6 +378,13 @@ TEST_F(StorageClientsTest, BucketsByName) {
   EXPECT_EQ(config.source_type(), st::HTTPSConfig::SOURCE_TYPE_MANAGED_BY_CERTIFICATE_MANAGER);
   EXPECT_EQ(config.certificate_id(), "certificate-1");
   EXPECT_EQ(buckets.GetHTTPSConfig(ctx_, get_https)->certificate_id(), "certificate-1");
+  set_https.mutable_self_managed()->set_certificate_pem("certificate-text-of-bucket-one");
+  set_https.mutable_self_managed()->set_private_key_pem("private-key-text-of-bucket-one");
+  auto self_managed = buckets.SetHTTPSConfig(ctx_, set_https);
+  ASSERT_TRUE(self_managed.ok());
+  EXPECT_EQ(Unpacked<st::HTTPSConfig>(self_managed->response()).source_type(),
+            st::HTTPSConfig::SOURCE_TYPE_SELF_MANAGED);
+  EXPECT_EQ(storage->HTTPS("photos")->certificate_id(), "");
   st::DeleteBucketHTTPSConfigRequest delete_https;
   delete_https.set_name("photos");
   auto https_deleted = buckets.DeleteHTTPSConfig(ctx_, delete_https);

@@ -95,17 +95,18 @@ grpc::Status SetLiteral(const Effect& e, const gp::FieldDescriptor* f, gp::Messa
 std::span<const Effect> BuiltinEffects() { return kEffects; }
 
 grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* resource) {
-  std::string_view path = e.field;
-  for (size_t dot = path.find('.'); dot != std::string_view::npos; dot = path.find('.')) {
-    const auto* step = resource->GetDescriptor()->FindFieldByName(std::string(path.substr(0, dot)));
+  if (size_t dot = e.field.find('.'); dot != std::string_view::npos) {
+    // A path into a nested message, which the change makes present.
+    const std::string head(e.field.substr(0, dot));
+    const auto* step = resource->GetDescriptor()->FindFieldByName(head);
     if (step == nullptr || step->is_repeated() || step->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
-      return BadRow(e, "no message field " + std::string(path.substr(0, dot)) + " of " +
-                           resource->GetDescriptor()->full_name());
+      return BadRow(e, "no message field " + head + " of " + resource->GetDescriptor()->full_name());
     }
-    resource = resource->GetReflection()->MutableMessage(resource, step);
-    path.remove_prefix(dot + 1);
+    Effect below = e;
+    below.field = e.field.substr(dot + 1);
+    return Apply(below, request, resource->GetReflection()->MutableMessage(resource, step));
   }
-  const auto* field = resource->GetDescriptor()->FindFieldByName(std::string(path));
+  const auto* field = resource->GetDescriptor()->FindFieldByName(std::string(e.field));
   if (field == nullptr) return BadRow(e, "no such field of " + resource->GetDescriptor()->full_name());
   if (e.change == Change::kSet) {
     if (field->is_repeated()) return BadRow(e, "a repeated field takes no literal");

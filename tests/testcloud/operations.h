@@ -1,7 +1,8 @@
 // How the test cloud answers a method that returns an operation: a done
 // operation shaped by the method's operation option, and the changes the
-// method makes to its stored resource, one table row per change. A new verb
-// of a service is a row, not a handler:
+// method makes to its stored resource, one table row per change (a row's
+// field may be a dotted path into nested messages, which the change makes
+// present). A new verb of a service is a row, not a handler:
 //
 //   {"zarvok.cloud.x.v1.ThingService.Stop", Change::kSet, "status", "STOPPED"},
 #pragma once
@@ -33,9 +34,7 @@ enum class Change {
 struct Effect {
   std::string_view method;  // "package.Service.Method"
   Change change;
-  // Of the resource; a dotted path reaches into nested messages, which the
-  // change makes present ("private_visibility.network_ids").
-  std::string_view field;
+  std::string_view field;  // of the resource
   std::string_view value;
 };
 
