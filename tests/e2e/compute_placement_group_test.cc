@@ -182,9 +182,9 @@ TEST_F(ComputePlacementGroupTest, UpdateLabelsAndItems) {
            .args = Groups({"list-access-bindings", "--id", "pg-1", "--limit", "5"}),
            .out_contains = "| ROLE ID | SUBJECT TYPE | SUBJECT ID |",
            .calls = {{"PlacementGroupService/ListAccessBindings", R"({"resource_id":"pg-1","page_size":"5"})"}}},
-          {.name = "add-access-binding sends one delta",
+          {.name = "add-access-binding sends one delta and prints the effective deltas",
            .args = Groups({"add-access-binding", "--id", "pg-1", "--role", "viewer", "--subject", "system:all"}),
-           .out_contains = "",
+           .out_contains = "effective_deltas:\n  - action: ADD\n",
            .calls = {{"PlacementGroupService/UpdateAccessBindings",
                       R"({"resource_id":"pg-1","access_binding_deltas":[{"action":"ADD","access_binding":)"
                       R"({"role_id":"viewer","subject":{"id":"all","type":"system"}}}]})"}}},

@@ -127,8 +127,7 @@ TEST_F(ComputeCatalogueTest, AShortPageIsTheResult) {
 }
 
 // The children of compute in their fixed order, each with its aliases and
-// short help. Still to join, in their places: instance (first), instance-group
-// (after zone), connect-to-serial-port and ssh (last).
+// short help. Still to join, last: connect-to-serial-port and ssh.
 struct Child {
   std::string use;
   std::vector<std::string> aliases;
@@ -136,12 +135,14 @@ struct Child {
 };
 const std::vector<Child>& ComputeChildren() {
   static const auto* const kChildren = new std::vector<Child>{
+      {"instance", {"instances"}, "Manage virtual machine instances"},
       {"disk", {"disks"}, "Manage disks"},
       {"disk-type", {"disk-types"}, "Show available disk types"},
       {"image", {"images"}, "Manage images"},
       {"snapshot", {"snapshots"}, "Manage snapshots"},
       {"snapshot-schedule", {"snapshot-schedules"}, "Manage snapshot schedules"},
       {"zone", {"zones"}, "Show availability zones"},
+      {"instance-group", {"instance-groups", "ig"}, "Manage instance groups"},
       {"placement-group", {"placement-groups", "pg"}, "Manage placement groups"},
       {"host-type", {"host-types"}, "Show available host types"},
       {"host-group", {"host-groups", "hg"}, "Manage host groups"},

@@ -8,6 +8,8 @@
 #include "cli/pkg/public/compute/gpucluster/gpucluster.h"
 #include "cli/pkg/public/compute/hostgroup/hostgroup.h"
 #include "cli/pkg/public/compute/hosttype/hosttype.h"
+#include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/public/compute/instancegroup/instancegroup.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
 #include "cli/pkg/public/compute/snapshotschedule/snapshotschedule.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -23,12 +25,14 @@ framework::Command CMD() {
       .make_sub_commands =
           [] {
             return std::vector<framework::Command>{
+                instance::InstanceCMD(),
                 DiskCMD(),
                 DiskTypeCMD(),
                 ImageCMD(),
                 SnapshotCMD(),
                 snapshotschedule::CMD(),
                 ZoneCMD(),
+                instancegroup::CMD(),
                 placementgroup::CMD(),
                 hosttype::CMD(),
                 hostgroup::CMD(),
