@@ -27,6 +27,7 @@ TEST(ComputeGpuClusterTest, CreateInterconnect) {
                       R"({"folder_id":"folder-1","name":"c","zone_id":"zone-a","interconnect_type":"INFINIBAND"})"},
                      {{}, "", required},
                      {{"--interconnect-type", "gpu-interconnect-type-unspecified"}, "", required},
+                     {{"--interconnect-type", ""}, "", required},
                      {{"--interconnect-type", "ethernet"}, "", "['infiniband']"},
                  });
 }

@@ -1,6 +1,7 @@
 // Snapshot schedules end to end: create's count-and-period and cron rules,
 // update's mask over the schedule and retention policies, enable and
 // disable, the disks a schedule takes and the snapshots it made.
+#include <google/protobuf/util/time_util.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
@@ -73,6 +74,22 @@ TEST_F(ComputeSnapshotScheduleTest, CreateRules) {
            "invalid argument \"9223372036854775808\" for \"--snapshot-count\" flag: strconv.ParseUint: parsing "
            "\"9223372036854775808\": value out of range"},
       });
+}
+
+// A start given as a duration lies that far back, with or without " ago".
+TEST_F(ComputeSnapshotScheduleTest, StartAtCountsBack) {
+  using google::protobuf::util::TimeUtil;
+  const int64_t now = TimeUtil::TimestampToSeconds(TimeUtil::GetCurrentTime());
+  for (const char* value : {"2h", "2h ago"}) {
+    SCOPED_TRACE(value);
+    auto r = RunCase(
+        *cloud_,
+        {.args = Schedules({"create", "s", "--expression", "0 1 * * *", "--start-at", value, "--format", "json"})});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    cv::SnapshotSchedule made;
+    made.CopyFrom(*cloud_->Stored("zarvok.cloud.compute.v1.SnapshotScheduleService").back());
+    EXPECT_NEAR(TimeUtil::TimestampToSeconds(made.schedule_policy().start_at()), now - 7200, 60);
+  }
 }
 
 TEST_F(ComputeSnapshotScheduleTest, Update) {
