@@ -25,6 +25,7 @@ enum class Change {
   kCopy,    // `field` := the request's field named `value`
   kAppend,  // repeated `field` += each element of the request's repeated `value` it lacks
   kRemove,  // repeated `field` -= every element of the request's repeated `value`
+  kCall,    // `call` changes `field` as no plain row can (a rule spec becomes a rule)
 };
 
 // One change that a method makes to its stored resource after the store's own
@@ -34,6 +35,8 @@ struct Effect {
   Change change;
   std::string_view field;  // of the resource
   std::string_view value;
+  // For kCall: changes the resource from the request; an error status fails the call.
+  grpc::Status (*call)(const google::protobuf::Message& request, google::protobuf::Message* resource) = nullptr;
 };
 
 // The rows of the compiled-in schemas.
@@ -58,8 +61,9 @@ bool AnswersWithResource(const google::protobuf::MethodDescriptor& method,
 // "op-<id>" of `method`. The metadata is the option's type, filled from the
 // request's fields of the same names and given the resource's id. The
 // response is Empty packed as Empty; the resource (after its changes) where
-// the option names the resource's type; else the option's type filled from the
-// request's fields of the same names. Without an option the response is the
+// the option names the resource's type; the element of the resource's list of
+// the option's type whose id the request names (a group's rule); else the
+// option's type filled from the request's fields of the same names. Without an option the response is the
 // resource, if any, and there is no metadata.
 void FillOperation(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
                    const google::protobuf::Message* resource, google::protobuf::MessageFactory* factory, int id,
