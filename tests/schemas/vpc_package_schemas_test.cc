@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "google/api/annotations.pb.h"
+#include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdk.h"
 #include "tests/support/cloud_sdk.h"
@@ -170,6 +171,17 @@ TEST(VpcPackageSchemas, EveryFileMessageEnumAndServiceIsRegistered) {
   for (const char* n : {"Address.Type", "Address.IpVersion", "SecurityGroup.Status", "SecurityGroupRule.Direction"}) {
     EXPECT_NE(reg::FindEnumTypeByName(kPackage + n), nullptr) << n;
   }
+  // The log masker touches only the operation lists, through their operations.
+  std::vector<std::string> masked;
+  for (const File& f : files) {
+    const auto* file = reg::FindFileByName(kDir + f.name);
+    for (int i = 0; i < file->message_type_count(); ++i) {
+      if (pkg::logutil::HasSensitive(file->message_type(i))) masked.push_back(file->message_type(i)->name());
+    }
+  }
+  EXPECT_EQ(masked, (std::vector<std::string>{"ListAddressOperationsResponse", "ListGatewayOperationsResponse",
+                                              "ListNetworkOperationsResponse", "ListRouteTableOperationsResponse",
+                                              "ListSecurityGroupOperationsResponse", "ListSubnetOperationsResponse"}));
 }
 
 std::vector<int> Numbers(const gp::Descriptor* d) {
