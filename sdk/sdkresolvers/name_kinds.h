@@ -81,5 +81,6 @@ std::unique_ptr<sdk::Resolver> SecurityGroupResolver(std::string name, ResolveOp
 std::unique_ptr<sdk::Resolver> AddressResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> GatewayResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

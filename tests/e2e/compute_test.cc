@@ -131,6 +131,7 @@ TEST(ComputeGroupTest, MissingAndUnknownCommands) {
   auto unknown = RunOru({"compute", "nosuch"});
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_NE(unknown.err.find("Available commands for 'oru compute':\n"
+                             "    instance|instances\n"
                              "    disk|disks\n"
                              "    disk-type|disk-types\n"
                              "    image|images\n"
@@ -149,11 +150,13 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "  oru compute <group>\n"
        "\n"
        "Groups:\n"
-       "  disk        Manage disks\n"
-       "  disk-type   Show available disk types\n"
-       "  image       Manage images\n"
-       "  snapshot    Manage snapshots\n"
-       "  zone        Show availability zones\n"
+       "  instance       Manage virtual machine instances\n"
+       "  disk           Manage disks\n"
+       "  disk-type      Show available disk types\n"
+       "  image          Manage images\n"
+       "  snapshot       Manage snapshots\n"
+       "  zone           Show availability zones\n"
+       "  instance-group Manage instance groups\n"
        "\n"
        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
       {{"compute", "disk-type", "--help"},

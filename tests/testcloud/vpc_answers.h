@@ -1,5 +1,5 @@
 // How the test cloud answers the VPC services beyond its plain store: the
-// effect functions that the effect table's kCall rows name (a security
+// effect functions that the effect table's kCustom rows name (a security
 // group's rule specs become rules with fresh ids, an address gets an external
 // address and DNS records from its specs, a gateway its kind), and the used
 // addresses a test seeds per subnet.

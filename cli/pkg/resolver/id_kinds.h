@@ -59,5 +59,6 @@ ResolverPtr SecurityGroupArgResolver(std::string id, ResolveOptionList opts = {}
 ResolverPtr AddressArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr GatewayArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
