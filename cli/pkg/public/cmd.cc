@@ -18,6 +18,7 @@
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
+#include "cli/pkg/public/storage/storage.h"
 #include "cli/pkg/public/version/version.h"
 
 namespace cli::public_ {
@@ -91,7 +92,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"completion", [completion] { return completion; }, true, true},
       {"command-tree", [command_tree] { return command_tree; }, true, true},
       {"desktops", nullptr, false, false},
-      {"storage", nullptr, true, true},
+      {"storage", storage::CMD, true, true},
       {"backup", nullptr, true, false},
       {"marketplace", nullptr, true, true},
       {"loadtesting", nullptr, false, false},
