@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/storage_handlers.h"
@@ -234,13 +235,25 @@ TEST_F(StorageTest, CreateAndHTTPS) {
            .calls = {{"BucketService/DeleteHTTPSConfig", R"({"name":"photos"})"}}},
       });
   EXPECT_FALSE(buckets_->HTTPS("photos").has_value());
-  // Another not-found text, and any other error, pass unchanged.
-  cloud_->SetHandler("/zarvok.cloud.storage.v1.BucketService/GetHTTPSConfig",
-                     [](const RecordedCall&, Reply&) { return grpc::Status(grpc::StatusCode::NOT_FOUND, "gone"); });
-  auto r = RunCase(*cloud_, {.args = Bucket({"get-https", "photos"})});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("gone"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("HTTPS config for bucket was not found"), std::string::npos) << r.err;
+  // The service's text in any case is mapped; another not-found text, or
+  // another code with that text, passes unchanged.
+  const std::tuple<grpc::StatusCode, std::string, std::string> answers[] = {
+      {grpc::StatusCode::NOT_FOUND, "No Such HTTPS Config", "HTTPS config for bucket was not found"},
+      {grpc::StatusCode::NOT_FOUND, "gone", "gone"},
+      {grpc::StatusCode::PERMISSION_DENIED, "no such https config", "no such https config"},
+  };
+  for (const auto& [code, text, want] : answers) {
+    SCOPED_TRACE(text);
+    cloud_->SetHandler("/zarvok.cloud.storage.v1.BucketService/GetHTTPSConfig",
+                       [code, text](const RecordedCall&, Reply&) { return grpc::Status(code, text); });
+    auto r = RunCase(*cloud_, {.args = Bucket({"get-https", "photos"})});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(want), std::string::npos) << r.err;
+    if (want != "HTTPS config for bucket was not found") {
+      EXPECT_EQ(r.err.find("HTTPS config for bucket was not found"), std::string::npos) << r.err;
+    }
+  }
 }
 
 TEST_F(StorageTest, Update) {
@@ -250,8 +263,8 @@ TEST_F(StorageTest, Update) {
   RunCases(
       *cloud_,
       {
-          {.name = "nothing to change; --async is no setting",
-           .args = Bucket({"update", "photos", "--async"}),
+          {.name = "nothing to change; --async and an unspecified versioning are no setting",
+           .args = Bucket({"update", "photos", "--async", "--versioning", "versioning-unspecified"}),
            .exit_code = 1,
            .err_contains = "no parameters were provided",
            .calls = {}},
@@ -291,6 +304,10 @@ TEST_F(StorageTest, Update) {
                       R"({"hostname":"example.com"}},"policy":{"Version":"2012-10-17"},)"
                       R"("tags":[{"key":"a","value":"2"},{"key":"z","value":"1"}],)"
                       R"("encryption":{"rules":[{"kms_master_key_id":"key-1","sse_algorithm":"aws:kms"}]}})"}}},
+          {.name = "an empty object of lifecycle rules clears them",
+           .args = Bucket({"update", "photos", "--lifecycle-rules", "{}", "--format", "json"}),
+           .out_contains = "\"name\": \"photos\"",
+           .calls = {{"BucketService/Update", R"({"name":"photos","update_mask":"lifecycleRules"})"}}},
           {.name = "a field the settings do not have is the reader's error, and nothing is sent",
            .args = Bucket({"update", "photos", "--website-settings", R"({"indexx":"i.html"})"}),
            .exit_code = 1,
