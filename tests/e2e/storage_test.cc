@@ -7,6 +7,7 @@
 
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/storage_handlers.h"
+#include "zarvok/cloud/operation/operation.pb.h"
 #include "zarvok/cloud/storage/v1/bucket.pb.h"
 
 namespace oru::testing {
@@ -147,6 +148,30 @@ TEST_F(StorageTest, DeleteWaitsForEachAndStopsAtTheFirstError) {
            });
   EXPECT_FALSE(buckets_->Find("a").has_value());
   EXPECT_TRUE(buckets_->Find("c").has_value());
+}
+
+// An interrupted wait ends the run with its operation; the buckets after it
+// are left alone.
+TEST_F(StorageTest, AnInterruptedDeleteEndsWithItsOperation) {
+  auto pending = [](const RecordedCall&, Reply& reply) {
+    zarvok::cloud::operation::Operation op;
+    op.set_id("op-pending");
+    reply.Add()->CopyFrom(op);
+    return grpc::Status::OK;
+  };
+  cloud_->SetHandler("/zarvok.cloud.storage.v1.BucketService/Delete", pending);
+  cloud_->SetHandler("/zarvok.cloud.operation.OperationService/Get", pending);
+  std::string cmd;
+  for (const auto& [k, v] : cloud_->ClientEnvironment()) cmd += k + "='" + v + "' ";
+  // An interrupt after 1.5 s; a run that went on to the next bucket would
+  // wait until killed.
+  cmd += "timeout --preserve-status -s INT -k 10 1.5 " + std::string(ORU_BINARY) + " --endpoint " +
+         cloud_->address() + " storage bucket delete photos logs --folder-id folder-1; echo \"exit=$?\"";
+  auto r = RunBash(cmd, {{"HOME", MakeTempDir()}, {"PATH", "/usr/bin:/bin"}});
+  EXPECT_EQ(r.out, "id: op-pending\n\nexit=0\n") << r.err;
+  auto deletes = cloud_->Calls("/zarvok.cloud.storage.v1.BucketService/Delete");
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0].request().ShortDebugString(), "name: \"photos\"");
 }
 
 TEST_F(StorageTest, CreateAndHTTPS) {

@@ -28,6 +28,13 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 using st::BucketServiceClient;
 
+// A read's reply as the command's result.
+template <class M>
+Result<encoder::Value> MessageResult(Result<M> got) {
+  if (!got.ok()) return got.error();
+  return encoder::Value::Of(*got);
+}
+
 // One call for one bucket: a message, an operation, or nothing.
 using PerBucket = std::function<Result<encoder::Value>(const BucketServiceClient& client, const std::string& name)>;
 
@@ -88,18 +95,12 @@ class BucketGet : public MultipleBuckets {
       st::GetBucketRequest request;
       request.set_name(name);
       request.set_view(view);
-      return Value(client.Get(ctx, request));
+      return MessageResult(client.Get(ctx, request));
     });
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = Method("Get"), .request_fields = {"name", "view"}}};
-  }
-
-  template <class M>
-  static Result<encoder::Value> Value(Result<M> got) {
-    if (!got.ok()) return got.error();
-    return encoder::Value::Of(*got);
   }
 
  private:
@@ -114,7 +115,7 @@ class BucketStats : public MultipleBuckets {
     return RunEach(ctx, deps, args, nullptr, [&](const BucketServiceClient& client, const std::string& name) {
       st::GetBucketStatsRequest request;
       request.set_name(name);
-      return BucketGet::Value(client.GetStats(ctx, request));
+      return MessageResult(client.GetStats(ctx, request));
     });
   }
 
@@ -144,7 +145,7 @@ class BucketHTTPSConfigGet : public MultipleBuckets {
           return Result<encoder::Value>(fendral::errors::Plain("HTTPS config for bucket was not found"));
         }
       }
-      return BucketGet::Value(std::move(got));
+      return MessageResult(std::move(got));
     });
   }
 
