@@ -316,7 +316,8 @@ TEST_F(StorageTest, Update) {
            .out_contains = "\"name\": \"photos\"",
            .calls = {{"BucketService/Update", R"({"name":"photos","update_mask":"cors"})"}}},
           {.name = "specs, tags by key, a policy file, JSON with both name forms",
-           .args = Bucket({"update", "photos", "--cors", "allowed-methods=method-get,allowed-origins=[a,b],max-age-seconds=600",
+           .args = Bucket({"update", "photos", "--cors",
+                           "allowed-methods=method-get,allowed-origins=[a,b],max-age-seconds=600",
                            "--cors", "id=r2,max-age-seconds=0", "--tags", "z=1,a=2", "--encryption", "key-id=key-1",
                            "--policy-from-file", policy_file, "--website-settings",
                            R"({"index":"i.html","redirect_all_requests":{"hostname":"example.com"}})", "--format",
@@ -324,7 +325,8 @@ TEST_F(StorageTest, Update) {
            .out_contains = "\"index\": \"i.html\"",
            .calls = {{"BucketService/Update",
                       R"({"name":"photos","update_mask":"policy,cors,tags,websiteSettings,encryption",)"
-                      R"("cors":[{"allowed_methods":["METHOD_GET"],"allowed_origins":["a","b"],"max_age_seconds":"600"},)"
+                      R"("cors":[{"allowed_methods":["METHOD_GET"],"allowed_origins":["a","b"],)"
+                      R"("max_age_seconds":"600"},)"
                       R"({"id":"r2"}],"website_settings":{"index":"i.html","redirect_all_requests":)"
                       R"({"hostname":"example.com"}},"policy":{"Version":"2012-10-17"},)"
                       R"("tags":[{"key":"a","value":"2"},{"key":"z","value":"1"}],)"

@@ -1,4 +1,4 @@
-// The bucket pieces that need no cloud: predefined ACLs, the key=value specs
+// What the bucket commands do without the cloud: predefined ACLs, the key=value specs
 // and the update skeletons with a clock of the test's.
 #include <gtest/gtest.h>
 

@@ -144,7 +144,9 @@ class BucketUpdate : public framework::BindRunner, public resourcecmd::Described
       return n <= 1;
     };
     if (name_.Value().empty()) err = ErrNoBucketName();
-    if (!policy_.empty() && !policy_file_.empty()) add("both policy and policy-from-file cannot be set at the same time");
+    if (!policy_.empty() && !policy_file_.empty()) {
+      add("both policy and policy-from-file cannot be set at the same time");
+    }
     if (!at_most_once({!website_settings_.empty(), !website_settings_file_.empty(), remove_website_})) {
       add(R"(only one of "website-settings", "website-settings-from-file", "remove-website-settings" can be set)");
     }

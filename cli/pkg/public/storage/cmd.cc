@@ -1,4 +1,4 @@
-// The storage group's tree, the bucket table and the pieces its commands share.
+// The storage group's tree, the bucket table and what its commands share.
 #include <mutex>
 
 #include <fmt/format.h>
