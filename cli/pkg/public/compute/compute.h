@@ -26,5 +26,7 @@ framework::Command DiskTypeCMD();
 framework::Command ImageCMD();
 framework::Command SnapshotCMD();
 framework::Command ZoneCMD();
+// connect-to-serial-port.
+framework::Command SerialCMD();
 
 }  // namespace cli::public_::compute
