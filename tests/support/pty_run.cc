@@ -107,6 +107,7 @@ bool PtyRun::WaitStderr(std::string_view text, std::chrono::milliseconds limit) 
 }
 
 RunResult PtyRun::Wait(std::chrono::milliseconds limit) {
+  if (pid_ < 0) return {.exit_code = exit_code_, .out = out_text_, .err = err_text_};
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (err_ >= 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -128,7 +129,7 @@ RunResult PtyRun::Wait(std::chrono::milliseconds limit) {
   if (err_ >= 0) kill(pid_, SIGKILL);
   waitpid(pid_, &status, 0);
   pid_ = -1;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.exit_code = exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.out = out_text_;
   r.err = err_text_;
   return r;

@@ -35,7 +35,7 @@ class PtyRun {
   bool WaitOutput(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(20));
   bool WaitStderr(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Waits for the end of the child (killed after the limit); the terminal
-  // output, standard error and the exit code.
+  // output, standard error and the exit code. Later calls give the same.
   RunResult Wait(std::chrono::milliseconds limit = std::chrono::seconds(30));
   // Whether the terminal echoes and edits lines again.
   bool TerminalCooked() const;
@@ -51,6 +51,7 @@ class PtyRun {
   int err_ = -1;
   std::string out_text_;
   std::string err_text_;
+  int exit_code_ = -1;
 };
 
 }  // namespace oru::testing

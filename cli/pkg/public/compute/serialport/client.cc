@@ -176,6 +176,10 @@ Result<std::unique_ptr<Client>> Client::Connect(const ConnectOptions& options) {
   ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
   ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
   ssh_options_set(s, SSH_OPTIONS_GSSAPI_DELEGATE_CREDENTIALS, &no);
+  if (options.session_timeout.count() > 0) {
+    long seconds = static_cast<long>(options.session_timeout.count());
+    ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &seconds);
+  }
   if (ssh_options_set(s, SSH_OPTIONS_PUBLICKEY_ACCEPTED_TYPES, kPublicKeyTypes) != SSH_OK) {
     return SessionError(s, "public key types");
   }

@@ -28,6 +28,10 @@ struct ConnectOptions {
   ssh_key key = nullptr;  // the private key, a certificate attached or not
   std::vector<std::string> host_keys;  // accepted wire forms
   std::chrono::milliseconds dial_timeout{20000};
+  // libssh's limit on each blocking step of the handshake and
+  // authentication; 0 keeps libssh's default. The session's poll loop
+  // has no limit: a quiet console is not an ended one.
+  std::chrono::seconds session_timeout{0};
 };
 
 // Not thread-safe: a libssh session belongs to one thread.
