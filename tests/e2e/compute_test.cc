@@ -154,6 +154,7 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "  image       Manage images\n"
        "  snapshot    Manage snapshots\n"
        "  zone        Show availability zones\n"
+       "  ssh         Connect to instance\n"
        "\n"
        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
       {{"compute", "disk-type", "--help"},

@@ -35,8 +35,12 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    // A clean environment: the test's own settings only, plus PATH.
-    std::vector<std::string> vars = {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+    // A clean environment: the test's own settings only, plus PATH unless
+    // the test sets its own.
+    std::vector<std::string> vars;
+    if (!env.count("PATH")) {
+      vars.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    }
     for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
     std::vector<char*> envp;
     for (auto& v : vars) envp.push_back(v.data());

@@ -22,8 +22,8 @@ struct RunResult {
 
 struct RunOptions {
   std::string stdin_text;
-  // Extra environment; HOME defaults to a fresh temporary directory and
-  // TMPDIR to the test's own one.
+  // Extra environment; HOME defaults to a fresh temporary directory,
+  // TMPDIR to the test's own one and PATH to the test's PATH.
   std::map<std::string, std::string> env;
   std::string home;
   // Further secrets that must reach neither standard error nor the trace
