@@ -4,6 +4,7 @@
 // the mends with OpenSSH's own ssh against the sshd fixture.
 #include <fcntl.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,18 +36,6 @@ using tests::testcloud::CertificateIssue;
 using tests::testcloud::TestCloud;
 
 constexpr const char* kGenerate = "/zarvok.cloud.organizationmanager.v1.SshCertificateService/Generate";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-int Mode(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
-}
 
 // The "oru-*" key directories under dir.
 std::vector<std::string> KeyDirs(const std::string& dir) {
@@ -186,7 +175,9 @@ TEST_F(ComputeSshTest, ArgumentListAndLookups) {
     cloud_->ClearCalls();
     auto r = RunCase(*cloud_, {.args = Ssh(row.args), .env = ShimEnv(), .home = home_});
     EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
-    if (!row.out.empty()) EXPECT_EQ(Normalized(r.out), row.out);
+    if (!row.out.empty()) {
+      EXPECT_EQ(Normalized(r.out), row.out);
+    }
     EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
     std::vector<std::string> got, want = row.calls;
     for (const ExpectedCall& c : RecordedCalls(*cloud_)) {
@@ -289,14 +280,15 @@ TEST_F(ComputeSshTest, HomePathsAreEscapedForSsh) {
   fs::create_directories(home);
   auto r = RunCase(*cloud_, {.args = Ssh({"--id", "inst-1"}), .env = ShimEnv(), .home = home});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(Normalized(r.out).find("-i\n" + std::regex_replace(home, std::regex("%"), "%%") + "/.ssh/oru-XXXXXX/id\n"),
+  EXPECT_NE(Normalized(r.out).find("-o\nIdentityFile=\"" + std::regex_replace(home, std::regex("%"), "%%") +
+                                   "/.ssh/oru-XXXXXX/id\"\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("UserKnownHostsFile=\"" + std::regex_replace(home, std::regex("%"), "%%") +
                        "/.ssh/oru_known_hosts\"\n"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(Mode(home + "/.ssh"), 0700);
+  EXPECT_EQ(FileMode(home + "/.ssh"), 0700);
 }
 
 // With OpenSSH's own client against the sshd fixture.
@@ -328,7 +320,7 @@ TEST_F(ComputeSshConnectTest, ConnectsAndKeepsTheHostKeyPerInstance) {
   EXPECT_EQ(r.out, "hi\n");
   EXPECT_NE(r.err.find("Permanently added"), std::string::npos) << r.err;
   EXPECT_EQ(KeyDirs(home_ + "/.ssh"), std::vector<std::string>{});
-  EXPECT_EQ(Mode(home_ + "/.ssh"), 0700);
+  EXPECT_EQ(FileMode(home_ + "/.ssh"), 0700);
   EXPECT_EQ(ReadFile(home_ + "/.ssh/oru_known_hosts"), "compute.inst-1 " + sshd_->HostKey() + "\n");
   EXPECT_NE(sshd_->Log().find("Accepted certificate ID \"test\""), std::string::npos);
 
@@ -396,55 +388,74 @@ TEST_F(ComputeSshConnectTest, APrincipalCannotBecomeAnOption) {
   EXPECT_EQ(KeyDirs(home_ + "/.ssh"), std::vector<std::string>{});
 }
 
-TEST_F(ComputeSshConnectTest, AHomeWithABlankKeepsItsKnownHosts) {
-  std::string home = MakeTempDir() + "/my home";
+// A blank would split the known-hosts value into two files and "%d" would
+// be expanded in both paths: the key would not be found.
+TEST_F(ComputeSshConnectTest, AHomeWithABlankAndPercentKeepsItsKeyAndKnownHosts) {
+  std::string home = MakeTempDir() + "/my home %d";
   fs::create_directories(home);
   auto r = Connect({"vm-1"}, {"echo", "hi"}, home);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReadFile(home + "/.ssh/oru_known_hosts"), "compute.inst-1 " + sshd_->HostKey() + "\n");
 }
 
-// SIGINT to the whole process group, as a terminal's Ctrl+C sends it, while
-// a remote command runs: ssh ends, and the key directory is still removed.
-TEST_F(ComputeSshConnectTest, InterruptStillRemovesTheKeys) {
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Signals while a remote command runs: SIGINT to the whole process group,
+// as a terminal's Ctrl+C sends it, reaches ssh too and ends it; SIGTERM or
+// SIGHUP to oru alone are passed on to ssh. Each time oru exits 1 and the
+// key directory is removed.
+TEST_F(ComputeSshConnectTest, SignalsStillRemoveTheKeys) {
   auto env = cloud_->ClientEnvironment();
   env["HOME"] = home_;
   env["TMPDIR"] = MakeTempDir();
   env["PATH"] = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  std::vector<std::string> vars;
+  for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
   std::vector<std::string> argv = {ORU_BINARY, "--endpoint", cloud_->address(), "compute", "ssh", "--folder-id",
                                    "folder-1", "vm-1", "--", "-p", std::to_string(sshd_->port()), "-F", "/dev/null",
                                    "sleep", "30"};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<std::string> vars;
-    for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
-    std::vector<char*> envp, args;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    ::execve(args[0], args.data(), envp.data());
-    ::_exit(127);
+  struct Row {
+    int signo;
+    bool to_group;
+  };
+  for (const Row& row : {Row{SIGINT, true}, Row{SIGTERM, false}, Row{SIGHUP, false}}) {
+    SCOPED_TRACE(::strsignal(row.signo));
+    const size_t sessions = Count(sshd_->Log(), "Starting session");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setpgid(0, 0);
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      std::vector<char*> envp, args;
+      for (auto& v : vars) envp.push_back(v.data());
+      envp.push_back(nullptr);
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      ::execve(args[0], args.data(), envp.data());
+      ::_exit(127);
+    }
+    ::setpgid(pid, pid);
+    // The remote command runs once sshd has started the session.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Count(sshd_->Log(), "Starting session") == sessions && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(Count(sshd_->Log(), "Starting session"), sessions) << sshd_->Log();
+    EXPECT_EQ(KeyDirs(home_ + "/.ssh").size(), 1u);
+    ::kill(row.to_group ? -pid : pid, row.signo);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(KeyDirs(home_ + "/.ssh"), std::vector<std::string>{});
+    ::kill(-pid, SIGKILL);  // nothing of the run may outlive it
   }
-  ::setpgid(pid, pid);
-  // The session is open once sshd has accepted the certificate and started the command.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (sshd_->Log().find("Starting session") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_NE(sshd_->Log().find("Starting session"), std::string::npos) << sshd_->Log();
-  EXPECT_EQ(KeyDirs(home_ + "/.ssh").size(), 1u);
-  ::kill(-pid, SIGINT);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(KeyDirs(home_ + "/.ssh"), std::vector<std::string>{});
 }
 
 }  // namespace

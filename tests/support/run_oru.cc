@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -172,6 +173,8 @@ class TempDirs : public ::testing::EmptyTestEventListener {
 // are known too.
 [[maybe_unused]] const TempDirs& kTempDirs = TempDirs::Get();
 
+}  // namespace
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -179,7 +182,10 @@ std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
-}  // namespace
+int FileMode(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
 
 std::string MakeTempDir() { return TempDirs::Get().Make(); }
 

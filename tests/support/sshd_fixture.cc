@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_oru.h"
+
 extern char** environ;
 
 namespace oru::testing {
@@ -29,13 +31,6 @@ using tests::testcloud::RunProgram;
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
 constexpr uid_t kNobody = 65534;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 void WriteFile(const std::string& path, const std::string& data, bool append = false) {
   std::ofstream(path, append ? std::ios::app : std::ios::trunc) << data;

@@ -38,9 +38,15 @@ std::vector<std::string> GenSSHArgs(const std::string& instance_id, const std::s
       "-o", "StrictHostKeyChecking=accept-new",
       "-o", "IdentitiesOnly=yes",
       "-o", "PubkeyAcceptedKeyTypes=+ssh-rsa-cert-v01@openssh.com",
-      "-i", EscapePercent(identity),
-      user.empty() ? address : user + "@" + address,
   };
+  // ssh drops an -i file it cannot find under its literal name before it
+  // expands "%" tokens in it, so such a path can only go in as an option.
+  if (identity.find('%') == std::string::npos) {
+    args.insert(args.end(), {"-i", identity});
+  } else {
+    args.insert(args.end(), {"-o", "IdentityFile=" + QuoteConfigValue(identity)});
+  }
+  args.push_back(user.empty() ? address : user + "@" + address);
   if (!known_hosts.empty()) args.insert(args.end(), {"-o", "UserKnownHostsFile=" + QuoteConfigValue(known_hosts)});
   args.insert(args.end(), rest.begin(), rest.end());
   return args;

@@ -16,8 +16,9 @@ namespace cli::public_::compute::ssh {
 // to the instance and offer the identity, the destination ("user@address",
 // or the address for an empty user), the known-hosts file when
 // `known_hosts` is not empty, then `rest`. ssh reads option values as
-// configuration text, so the paths are escaped: "%" as "%%", and the
-// known-hosts path in double quotes.
+// configuration text, so the known-hosts path goes in double quotes with
+// "%" as "%%"; an identity path with "%" goes in the same way as an
+// IdentityFile option instead of -i.
 std::vector<std::string> GenSSHArgs(const std::string& instance_id, const std::string& identity,
                                     const std::string& user, const std::string& address,
                                     const std::string& known_hosts, const std::vector<std::string>& rest);
