@@ -1,17 +1,16 @@
 #include "cli/pkg/public/compute/oslogin/oslogin.h"
 
-#include <openssl/bio.h>
+#include <cstdlib>
+
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/encoder.h>
 #include <openssl/err.h>
 #include <openssl/rsa.h>
 
-#include <cstdlib>
-
 #include "fendral/errors/wrapper.h"
-#include "pkg/fs/fs.h"
 #include "pkg/crypto/openssl_init.h"
+#include "pkg/fs/fs.h"
 #include "pkg/strutil/base64.h"
 #include "zarvok/cloud/organizationmanager/v1/ssh_certificate_service.oru.pb.h"
 
