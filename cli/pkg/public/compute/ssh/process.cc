@@ -189,14 +189,15 @@ Error RunProcess(const pkg::context::Context& ctx, const std::string& path, cons
     }
     if (fds[1].revents != 0) exited = true;
   }
+  // Nothing signals the child once it may be reaped: its pid may be reused.
+  stop_watch();
+  watcher.join();
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (out_read.get() >= 0) {
     ::fcntl(out_read.get(), F_SETFL, O_NONBLOCK);
     relay(true);
   }
-  stop_watch();
-  watcher.join();
   return StatusError(status);
 }
 
