@@ -73,14 +73,14 @@ class ComputeSshTest : public ::testing::Test {
     AddInstance("inst-4", "internal-only", {{.v4 = "10.0.0.7"}});
 
     shim_dir_ = MakeTempDir();
-    // Prints the mode of the identity and its certificate as ssh finds
-    // them, then every argument on a line of its own.
+    // Prints the modes of the identity's directory, the identity and its
+    // certificate as ssh finds them, then every argument on a line of its own.
     // SHIM_EARLY ends it with that status before it prints anything.
     std::ofstream(shim_dir_ + "/ssh") << "#!/bin/sh\n"
                                          "[ -n \"$SHIM_EARLY\" ] && exit \"$SHIM_EARLY\"\n"
                                          "prev=\n"
                                          "for a in \"$@\"; do [ \"$prev\" = -i ] && id=\"$a\"; prev=\"$a\"; done\n"
-                                         "[ -n \"$id\" ] && echo \"modes $(stat -c %a \"$id\" \"$id-cert.pub\" 2>/dev/null | tr '\\n' ' ')\"\n"
+                                         "[ -n \"$id\" ] && echo \"modes $(stat -c %a \"$(dirname \"$id\")\" \"$id\" \"$id-cert.pub\" 2>/dev/null | tr '\\n' ' ')\"\n"
                                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
                                          "exit 0\n";
     fs::permissions(shim_dir_ + "/ssh", fs::perms::owner_all);
@@ -130,7 +130,7 @@ TEST_F(ComputeSshTest, ArgumentListAndLookups) {
   const std::string id = home_ + "/.ssh/oru-XXXXXX/id";
   const std::string known = "UserKnownHostsFile=\"" + home_ + "/.ssh/oru_known_hosts\"\n";
   auto args_for = [&](const std::string& instance, const std::string& dest, const std::string& rest) {
-    return "modes 600 600 \n-o\nHostKeyAlias=compute." + instance +
+    return "modes 700 600 600 \n-o\nHostKeyAlias=compute." + instance +
            "\n-o\nStrictHostKeyChecking=accept-new\n-o\nIdentitiesOnly=yes\n"
            "-o\nPubkeyAcceptedKeyTypes=+ssh-rsa-cert-v01@openssh.com\n-i\n" + id + "\n" + dest + "\n-o\n" + known + rest;
   };
@@ -168,6 +168,11 @@ TEST_F(ComputeSshTest, ArgumentListAndLookups) {
       {"--id and --name", {"--id", "inst-1", "--name", "vm-1"}, 1, "", "only one of \"id\" or \"name\"\" should be set",
        {}},
       {"no instance at all", {}, 1, "", "only one of \"id\" or \"name\"\" should be set", {}},
+      {"an own identity file without --login: the bare address", {"-i", "/dev/null", "vm-1"}, 0,
+       "modes 755 666 \n-o\nHostKeyAlias=compute.inst-1\n-o\nStrictHostKeyChecking=accept-new\n-o\n"
+       "IdentitiesOnly=yes\n-o\nPubkeyAcceptedKeyTypes=+ssh-rsa-cert-v01@openssh.com\n-i\n/dev/null\n127.0.0.1\n-o\n" +
+           known,
+       "", {"InstanceService/List", "FolderService/Get"}},
       {"a missing identity file", {"-i", "/nonexistent/key", "vm-1"}, 1, "", "identity file does not exist", {}},
   };
   for (const Row& row : rows) {
