@@ -154,6 +154,7 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
        "  image                  Manage images\n"
        "  snapshot               Manage snapshots\n"
        "  zone                   Show availability zones\n"
+       "  ssh                    Connect to instance\n"
        "\n"
        "Commands:\n"
        "  connect-to-serial-port Connect to serial port\n"

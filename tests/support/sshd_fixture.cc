@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_oru.h"
+
 extern char** environ;
 
 namespace oru::testing {
@@ -29,13 +31,8 @@ using tests::testcloud::RunProgram;
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
 constexpr uid_t kNobody = 65534;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+// The uid sshd has in a user namespace of its own.
+constexpr uid_t kInnerUser = 1000;
 
 void WriteFile(const std::string& path, const std::string& data, bool append = false) {
   std::ofstream(path, append ? std::ios::app : std::ios::trunc) << data;
@@ -116,8 +113,12 @@ std::unique_ptr<SshdFixture> SshdFixture::Start(const tests::testcloud::SshUserC
   f->dir_ = pattern;
   ::chmod(f->dir_.c_str(), 0755);
   f->drop_to_nobody_ = CanDropToNobody();
-  f->uid_ = f->drop_to_nobody_ ? kNobody : ::geteuid();
-  gid_t gid = f->drop_to_nobody_ ? kNobody : ::getegid();
+  // Root of a user namespace that cannot become another uid: sshd would
+  // want to drop privileges, so it runs as a plain user of a nested one.
+  f->nested_ = !f->drop_to_nobody_ && ::geteuid() == 0;
+  f->uid_ = f->drop_to_nobody_ ? kNobody : f->nested_ ? kInnerUser : ::geteuid();
+  f->gid_ = f->drop_to_nobody_ ? kNobody : f->nested_ ? kInnerUser : ::getegid();
+  const gid_t gid = f->gid_;
   fs::create_directories(f->dir_ + "/authorized_keys");
   fs::create_directories(f->dir_ + "/principals");
   fs::create_directories(f->dir_ + "/home");
@@ -169,7 +170,7 @@ void SshdFixture::AddUser(const std::string& user) {
   std::string passwd = ReadFile(dir_ + "/passwd");
   if (passwd.find("\n" + user + ":") != std::string::npos || passwd.starts_with(user + ":")) return;
   WriteFile(dir_ + "/passwd",
-            user + ":x:" + std::to_string(uid_) + ":" + std::to_string(drop_to_nobody_ ? kNobody : ::getegid()) +
+            user + ":x:" + std::to_string(uid_) + ":" + std::to_string(gid_) +
                 ":test user:" + dir_ + "/home:/bin/sh\n",
             true);
 }
@@ -215,8 +216,8 @@ bool SshdFixture::Launch() {
                       "TrustedUserCAKeys " + ca_public_key_ + "\n"
                       "AuthorizedPrincipalsFile " + dir_ + "/principals/%u\n"
                       "LogLevel VERBOSE\n");
-    std::vector<std::string> check_argv = {kSshd, "-t", "-f", config};
-    if (drop_to_nobody_) check_argv.insert(check_argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    std::vector<std::string> check_argv = Wrapper();
+    check_argv.insert(check_argv.end(), {kSshd, "-t", "-f", config});
     auto check = RunProgram(check_argv);
     if (check.status != 0) {
       ADD_FAILURE() << "sshd -t refused the configuration: " << check.err;
@@ -224,10 +225,7 @@ bool SshdFixture::Launch() {
     }
     std::error_code ec;
     fs::remove(log, ec);
-    std::vector<std::string> argv;
-    if (drop_to_nobody_) {
-      argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
+    std::vector<std::string> argv = Wrapper();
     argv.insert(argv.end(), {kSshd, "-D", "-f", config, "-E", log});
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
@@ -262,6 +260,15 @@ bool SshdFixture::Launch() {
   }
   ADD_FAILURE() << "sshd found no free port";
   return false;
+}
+
+std::vector<std::string> SshdFixture::Wrapper() const {
+  if (drop_to_nobody_) return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  if (nested_) {
+    return {"/usr/bin/unshare", "--user", "--map-user=" + std::to_string(kInnerUser),
+            "--map-group=" + std::to_string(kInnerUser)};
+  }
+  return {};
 }
 
 void SshdFixture::Stop() {

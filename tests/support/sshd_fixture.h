@@ -3,7 +3,9 @@
 // and group files read through nss_wrapper (every test user is the uid sshd
 // runs as), `authorized_keys/<user>` and `principals/<user>` files, and the
 // user CA trusted for certificates. Run as root, sshd drops to uid 65534
-// first. Never touches a system sshd.
+// first; as the root of a user namespace that cannot (tests started by
+// another user), it runs as a plain user of a nested namespace. Never
+// touches a system sshd.
 //
 //   auto ca = tests::testcloud::SshUserCA::Create();
 //   auto sshd = SshdFixture::Start(*ca);
@@ -54,11 +56,16 @@ class SshdFixture {
   bool MakeHostKey();
   bool Launch();
   void Stop();
+  // The command that sshd runs under: setpriv to uid 65534, a nested user
+  // namespace, or nothing.
+  std::vector<std::string> Wrapper() const;
 
   std::string dir_;
   std::string ca_public_key_;
   uid_t uid_ = 0;
+  gid_t gid_ = 0;
   bool drop_to_nobody_ = false;
+  bool nested_ = false;
   int port_ = 0;
   pid_t pid_ = -1;
 };

@@ -13,7 +13,7 @@ framework::Command CMD() {
       .use = "compute",
       .short_help = fmt::format("Manage {} Compute Rudud resources", buildtype::GetParams().Organization),
       // The children in their fixed order; each joins as its commands are built.
-      .make_sub_commands = [] { return std::vector<framework::Command>{DiskCMD(), DiskTypeCMD(), ImageCMD(), SnapshotCMD(), ZoneCMD(), SerialCMD()}; },
+      .make_sub_commands = [] { return std::vector<framework::Command>{DiskCMD(), DiskTypeCMD(), ImageCMD(), SnapshotCMD(), ZoneCMD(), SerialCMD(), SshCMD()}; },
   };
 }
 

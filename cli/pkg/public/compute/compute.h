@@ -28,5 +28,6 @@ framework::Command SnapshotCMD();
 framework::Command ZoneCMD();
 // connect-to-serial-port.
 framework::Command SerialCMD();
+framework::Command SshCMD();
 
 }  // namespace cli::public_::compute

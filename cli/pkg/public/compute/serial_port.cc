@@ -17,7 +17,6 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/public/compute/common/description.h"
-#include "cli/pkg/public/compute/common/ssh_dir.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/oslogin/oslogin.h"
 #include "cli/pkg/public/compute/serialport/client.h"
@@ -27,6 +26,7 @@
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/fs/fs.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
@@ -163,11 +163,12 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
     if (deps.Details().UserOutput) (void)deps.Stderr().Write(text + "\n");
   }
 
-  // A file under the home directory at 0600; a missing .ssh is made 0700.
+  // A file under the home directory at 0600. A missing .ssh is made 0700,
+  // as compute ssh makes it: the loader would make it 0755.
   Error SaveSSHFile(framework::Deps& deps, const std::string& relative, const std::string& data) {
     config::Loader loader = deps.ConfigLoader();
     ORU_ASSIGN_OR_RETURN(std::string ssh_dir, loader.GetHomeFilePath(".ssh"));
-    ORU_RETURN_IF_ERROR(common::MakeSSHDirectory(ssh_dir));
+    ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(ssh_dir, 0700));
     return loader.SaveHomeFile(relative, data);
   }
 

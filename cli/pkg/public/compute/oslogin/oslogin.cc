@@ -1,6 +1,7 @@
 #include "cli/pkg/public/compute/oslogin/oslogin.h"
 
-#include <openssl/bio.h>
+#include <cstdlib>
+
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/encoder.h>
@@ -9,6 +10,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
+#include "pkg/fs/fs.h"
 #include "pkg/strutil/base64.h"
 #include "zarvok/cloud/organizationmanager/v1/ssh_certificate_service.oru.pb.h"
 
@@ -110,6 +112,14 @@ Result<IssuedCertificate> GenerateCertificate(const pkg::context::Context& ctx, 
   }
   std::string user = cert->valid_principals.front();
   return IssuedCertificate{.text = signed_certificate, .certificate = std::move(*cert), .user = std::move(user)};
+}
+
+Result<std::string> SshDirPath() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return fendral::errors::Plain("$HOME is not defined");
+  std::string dir = pkg::fs::Join(home, ".ssh");
+  ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(dir, 0700));
+  return dir;
 }
 
 resourcecmd::MethodUse GenerateUse() {

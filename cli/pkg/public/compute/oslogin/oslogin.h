@@ -71,6 +71,10 @@ fendral::errors::Result<IssuedCertificate> GenerateCertificate(const pkg::contex
                                                                const Scope& scope, const std::string& login,
                                                                const EVP_PKEY& key);
 
+// ".ssh" in the home directory named by HOME (an error when HOME is empty),
+// created with its missing parents at mode 0700: keys live there.
+fendral::errors::Result<std::string> SshDirPath();
+
 // The call GenerateCertificate makes, for the command tree's self-check.
 resourcecmd::MethodUse GenerateUse();
 
