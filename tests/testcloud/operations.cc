@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/api/operation.pb.h"
 
 namespace tests::testcloud {
@@ -25,6 +27,17 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.vpc.v1.SubnetService.RemoveCidrBlocks", Change::kRemove, "v4_cidr_blocks", "v4_cidr_blocks"},
     {"zarvok.cloud.vpc.v1.SubnetService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
     {"zarvok.cloud.vpc.v1.SubnetService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
+    {"zarvok.cloud.vpc.v1.NetworkService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.vpc.v1.AddressService.Create", Change::kCustom, "", "", AddressFromSpec},
+    {"zarvok.cloud.vpc.v1.AddressService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.vpc.v1.SecurityGroupService.Create", Change::kCustom, "", "", RulesFromSpecs},
+    {"zarvok.cloud.vpc.v1.SecurityGroupService.Update", Change::kCustom, "", "", RulesFromSpecs},
+    {"zarvok.cloud.vpc.v1.SecurityGroupService.UpdateRules", Change::kCustom, "", "", ChangeRules},
+    {"zarvok.cloud.vpc.v1.SecurityGroupService.UpdateRule", Change::kCustom, "", "", ChangeRule},
+    {"zarvok.cloud.vpc.v1.SecurityGroupService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.vpc.v1.RouteTableService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.vpc.v1.GatewayService.Create", Change::kCustom, "", "", GatewayFromSpec},
+    {"zarvok.cloud.vpc.v1.GatewayService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
     // A disk keeps the source it was made from under its own field names.
     {"zarvok.cloud.compute.v1.DiskService.Create", Change::kCopy, "source_image_id", "image_id"},
     {"zarvok.cloud.compute.v1.DiskService.Create", Change::kCopy, "source_snapshot_id", "snapshot_id"},
@@ -32,6 +45,33 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
     {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "disk_placement_policy", "disk_placement_policy"},
     {"zarvok.cloud.compute.v1.SnapshotService.Create", Change::kCopy, "source_disk_id", "disk_id"},
+    {"zarvok.cloud.compute.v1.InstanceService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.compute.v1.InstanceService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.compute.v1.InstanceService.Restart", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.compute.v1.InstanceService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.compute.v1.InstanceService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
+    {"zarvok.cloud.compute.v1.InstanceService.UpdateMetadata", Change::kCustom, "", "", instance_effects::UpdateMetadata},
+    {"zarvok.cloud.compute.v1.InstanceService.AttachDisk", Change::kCustom, "", "", instance_effects::AttachDisk},
+    {"zarvok.cloud.compute.v1.InstanceService.DetachDisk", Change::kCustom, "", "", instance_effects::DetachDisk},
+    {"zarvok.cloud.compute.v1.InstanceService.AttachFilesystem", Change::kCustom, "", "",
+     instance_effects::AttachFilesystem},
+    {"zarvok.cloud.compute.v1.InstanceService.DetachFilesystem", Change::kCustom, "", "",
+     instance_effects::DetachFilesystem},
+    {"zarvok.cloud.compute.v1.InstanceService.AttachNetworkInterface", Change::kCustom, "", "",
+     instance_effects::AttachNetworkInterface},
+    {"zarvok.cloud.compute.v1.InstanceService.DetachNetworkInterface", Change::kCustom, "", "",
+     instance_effects::DetachNetworkInterface},
+    {"zarvok.cloud.compute.v1.InstanceService.AddOneToOneNat", Change::kCustom, "", "", instance_effects::AddOneToOneNat},
+    {"zarvok.cloud.compute.v1.InstanceService.RemoveOneToOneNat", Change::kCustom, "", "",
+     instance_effects::RemoveOneToOneNat},
+    // A zone's private networks: the additions join, the deletions leave.
+    {"zarvok.cloud.dns.v1.DnsZoneService.UpdatePrivateNetworks", Change::kAppend, "private_visibility.network_ids",
+     "private_network_id_additions"},
+    {"zarvok.cloud.dns.v1.DnsZoneService.UpdatePrivateNetworks", Change::kRemove, "private_visibility.network_ids",
+     "private_network_id_deletions"},
+    // Snapshot schedules switched on and off.
+    {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {
@@ -90,6 +130,21 @@ grpc::Status SetLiteral(const Effect& e, const gp::FieldDescriptor* f, gp::Messa
 std::span<const Effect> BuiltinEffects() { return kEffects; }
 
 grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* resource) {
+  if (e.change == Change::kCustom) {
+    if (e.custom == nullptr) return BadRow(e, "a custom row needs its function");
+    return e.custom(request, resource);
+  }
+  if (size_t dot = e.field.find('.'); dot != std::string_view::npos) {
+    // A path into a nested message, which the change makes present.
+    const std::string head(e.field.substr(0, dot));
+    const auto* step = resource->GetDescriptor()->FindFieldByName(head);
+    if (step == nullptr || step->is_repeated() || step->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
+      return BadRow(e, "no message field " + head + " of " + resource->GetDescriptor()->full_name());
+    }
+    Effect below = e;
+    below.field = e.field.substr(dot + 1);
+    return Apply(below, request, resource->GetReflection()->MutableMessage(resource, step));
+  }
   const auto* field = resource->GetDescriptor()->FindFieldByName(std::string(e.field));
   if (field == nullptr) return BadRow(e, "no such field of " + resource->GetDescriptor()->full_name());
   if (e.change == Change::kSet) {
@@ -178,6 +233,28 @@ std::unique_ptr<gp::Message> FromRequest(const gp::Descriptor& type, const gp::M
   return m;
 }
 
+// The element of one of the resource's lists of `type` whose id is the value
+// of one of the request's "..._id" fields; null when none is.
+const gp::Message* PartOf(const gp::Message& resource, const gp::Descriptor& type, const gp::Message& request) {
+  const auto* d = resource.GetDescriptor();
+  const auto* r = resource.GetReflection();
+  for (int i = 0; i < d->field_count(); ++i) {
+    const auto* f = d->field(i);
+    if (!f->is_repeated() || f->message_type() == nullptr || f->message_type()->full_name() != type.full_name()) {
+      continue;
+    }
+    for (int j = 0; j < r->FieldSize(resource, f); ++j) {
+      const gp::Message& element = r->GetRepeatedMessage(resource, f, j);
+      const std::string id = StringField(element, "id");
+      const auto* rd = request.GetDescriptor();
+      for (int k = 0; !id.empty() && k < rd->field_count(); ++k) {
+        if (rd->field(k)->name().ends_with("_id") && StringField(request, rd->field(k)->name()) == id) return &element;
+      }
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool AnswersWithResource(const gp::MethodDescriptor& method, const gp::Descriptor& resource) {
@@ -211,9 +288,19 @@ void FillOperation(const gp::MethodDescriptor& method, const gp::Message& reques
   if (type == nullptr) return;
   if (resource != nullptr && type->full_name() == resource->GetDescriptor()->full_name()) {
     Pack(op, "response", *resource);
+  } else if (const gp::Message* part = resource ? PartOf(*resource, *type, request) : nullptr) {
+    Pack(op, "response", *part);
   } else if (auto response = FromRequest(*type, request, factory)) {
     Pack(op, "response", *response);
   }
+}
+
+void FillHandlerOperation(const std::string& path, const gp::Message& request, const gp::Message* resource,
+                          const std::string& op_id, gp::Message* op) {
+  const gp::MethodDescriptor* method = pkg::protoregistry::FindMethodByName(path);
+  if (method == nullptr) std::abort();  // a handler installed for a method the program lacks
+  FillOperation(*method, request, resource, gp::MessageFactory::generated_factory(), 0, op);
+  op->GetReflection()->SetString(op, op->GetDescriptor()->FindFieldByName("id"), op_id);
 }
 
 }  // namespace tests::testcloud

@@ -69,8 +69,51 @@ constexpr Newest kNewest[] = {
     {"zarvok.cloud.compute.v1.ImageService.GetLatestByFamily", {"folder_id", "family"}},
 };
 
+// Fields a Get answers only when the request's `view` is FULL.
+struct FullViewOnly {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view field;
+};
+
+constexpr FullViewOnly kFullViewOnly[] = {
+    {"zarvok.cloud.compute.v1.InstanceService.Get", "metadata"},
+};
+
+// Clears from `answer` what the request's view does not show.
+void ApplyView(const gp::MethodDescriptor& method, const gp::Message& request, gp::Message* answer) {
+  const auto* view = request.GetDescriptor()->FindFieldByName("view");
+  if (view == nullptr || view->cpp_type() != gp::FieldDescriptor::CPPTYPE_ENUM) return;
+  if (request.GetReflection()->GetEnum(request, view)->name() == "FULL") return;
+  for (const FullViewOnly& row : kFullViewOnly) {
+    if (row.method != method.full_name()) continue;
+    if (const auto* f = answer->GetDescriptor()->FindFieldByName(std::string(row.field))) {
+      answer->GetReflection()->ClearField(answer, f);
+    }
+  }
+}
+
 const Newest* NewestRow(const gp::MethodDescriptor& method) {
   for (const Newest& row : kNewest) {
+    if (row.method == method.full_name()) return &row;
+  }
+  return nullptr;
+}
+
+// A list of another service's resources: those of the reply's item type
+// whose `parent_field` equals the request's (the subnets of a network).
+struct ChildList {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view parent_field;
+};
+
+constexpr ChildList kChildLists[] = {
+    {"zarvok.cloud.vpc.v1.NetworkService.ListSubnets", "network_id"},
+    {"zarvok.cloud.vpc.v1.NetworkService.ListSecurityGroups", "network_id"},
+    {"zarvok.cloud.vpc.v1.NetworkService.ListRouteTables", "network_id"},
+};
+
+const ChildList* ChildListRow(const gp::MethodDescriptor& method) {
+  for (const ChildList& row : kChildLists) {
     if (row.method == method.full_name()) return &row;
   }
   return nullptr;
@@ -117,6 +160,16 @@ const gp::FieldDescriptor* ItemsField(const gp::Descriptor& message, const std::
 void ResourceStore::Put(const std::string& service, std::unique_ptr<gp::Message> resource) {
   std::lock_guard lock(mu_);
   resources_[service].push_back(std::move(resource));
+}
+
+std::vector<std::unique_ptr<gp::Message>> ResourceStore::Stored(const std::string& service) {
+  std::lock_guard lock(mu_);
+  std::vector<std::unique_ptr<gp::Message>> out;
+  for (const auto& r : resources_[service]) {
+    out.emplace_back(r->New());
+    out.back()->CopyFrom(*r);
+  }
+  return out;
 }
 
 void ResourceStore::AddEffect(const Effect& effect) {
@@ -195,10 +248,35 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     answer(newest);
     return grpc::Status::OK;
   }
+  if (const ChildList* row = ChildListRow(method)) {
+    if (find(id) == list.end()) return not_found();
+    gp::Message* out = reply.Add();
+    const gp::FieldDescriptor* items = nullptr;
+    for (int i = 0; i < out->GetDescriptor()->field_count() && items == nullptr; ++i) {
+      const auto* f = out->GetDescriptor()->field(i);
+      if (f->is_repeated() && f->message_type() != nullptr) items = f;
+    }
+    if (items == nullptr) {
+      return {grpc::StatusCode::UNIMPLEMENTED, "no list field in " + out->GetDescriptor()->full_name()};
+    }
+    const std::string parent(row->parent_field);
+    std::vector<const gp::Message*> children;
+    for (const auto& [other, stored] : resources_) {
+      for (const auto& r : stored) {
+        if (r->GetDescriptor()->full_name() == items->message_type()->full_name() &&
+            StringField(*r, parent) == StringField(request, parent)) {
+          children.push_back(r.get());
+        }
+      }
+    }
+    Page(request, children, items, out);
+    return grpc::Status::OK;
+  }
   if (name == "Get" || name.starts_with("Get")) {
     auto it = find(id);
     if (it == list.end()) return not_found();
     answer(it->get());
+    if (!reply.messages.empty()) ApplyView(method, request, reply.messages.back().get());
     return grpc::Status::OK;
   }
   if (name == "List") {
@@ -210,9 +288,28 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     if (!filter.empty() && !RE2::FullMatch(filter, R"re(\s*(\w+)\s*=\s*"(.*)"\s*)re", &filter_field, &filter_value)) {
       return {grpc::StatusCode::INVALID_ARGUMENT, "unsupported filter " + filter};
     }
+    // A list is scoped by the request's non-empty string fields that the
+    // resource also has (folder_id, cloud_id, network_id ...); a resource
+    // seeded without such a field is in every scope.
+    std::vector<std::pair<std::string, std::string>> scope;
+    const gp::Descriptor* rd = request.GetDescriptor();
+    for (int i = 0; i < rd->field_count(); ++i) {
+      const gp::FieldDescriptor* f = rd->field(i);
+      if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) continue;
+      if (f->name() == "filter" || f->name() == "page_token") continue;
+      const gp::FieldDescriptor* rf = type->FindFieldByName(f->name());
+      if (rf == nullptr || rf->is_repeated() || rf->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) continue;
+      std::string value = request.GetReflection()->GetString(request, f);
+      if (!value.empty()) scope.emplace_back(f->name(), std::move(value));
+    }
     std::vector<const gp::Message*> matched;
     for (const auto& r : list) {
-      if (filter_field.empty() || StringField(*r, filter_field) == filter_value) matched.push_back(r.get());
+      bool in_scope = true;
+      for (const auto& [field, value] : scope) {
+        const std::string own = StringField(*r, field);
+        in_scope = in_scope && (own.empty() || own == value);
+      }
+      if (in_scope && (filter_field.empty() || StringField(*r, filter_field) == filter_value)) matched.push_back(r.get());
     }
     Page(request, matched, items, out);
     return grpc::Status::OK;

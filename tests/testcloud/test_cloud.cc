@@ -277,6 +277,10 @@ void TestCloud::Put(const std::string& service, std::unique_ptr<gp::Message> res
 
 void TestCloud::AddEffect(const Effect& effect) { impl_->store.AddEffect(effect); }
 
+std::vector<std::unique_ptr<gp::Message>> TestCloud::Stored(const std::string& service) const {
+  return impl_->store.Stored(service);
+}
+
 const gp::MethodDescriptor* TestCloud::FindMethod(const std::string& path, gp::MessageFactory** factory) const {
   if (const auto* m = pkg::protoregistry::FindMethodByName(path)) {
     *factory = gp::MessageFactory::generated_factory();

@@ -16,19 +16,17 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/password/password.h"
-#include "cli/pkg/public/compute/common/description.h"
 #include "cli/pkg/public/compute/compute.h"
+#include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/oslogin/oslogin.h"
 #include "cli/pkg/public/compute/serialport/client.h"
 #include "cli/pkg/public/compute/serialport/keys.h"
 #include "cli/pkg/public/compute/serialport/known_hosts.h"
 #include "cli/pkg/public/compute/serialport/ssh_keys.h"
 #include "cli/pkg/resolver/combinators.h"
-#include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/fs/fs.h"
 #include "sdk/sdk.h"
-#include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
 #include "zarvok/cloud/endpoint/api_endpoint_service.oru.pb.h"
@@ -51,18 +49,11 @@ constexpr char kDefaultKeyPath[] = ".ssh/oru_serialssh_key";
 constexpr char kKnownHostsPath[] = ".ssh/oru_serialssh_knownhosts";
 constexpr char kKnownHostsURLPath[] = "cloud-certs/serialssh-knownhosts";
 
-const resolver::Description& SerialInstanceDescription() {
-  static const resolver::Description* const kDesc = new resolver::Description(common::FolderKindDescription(
-      "instance", "Instance name.", "Instance id.", sdk::sdkresolvers::InstanceResolver,
-      resolver::InstanceArgResolver));
-  return *kDesc;
-}
-
 class SerialPortConnect : public framework::BindRunner, public rc::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     flags::CommandLineFlags flags(fs);
-    instance_ = SerialInstanceDescription().BindFlag(flags);
+    instance_ = instance::InstanceDescription().BindFlag(flags);
     fs.String(&user_, "user", "", "", "User login name.");
     fs.Int(&port_, "port", "", 1, "Serial port number.");
     fs.String(&ssh_key_, "ssh-key", "", "", "Path to SSH private key.");

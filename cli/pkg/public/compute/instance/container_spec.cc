@@ -1,0 +1,335 @@
+#include "cli/pkg/public/compute/instance/container_spec.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <functional>
+
+#include <re2/re2.h>
+#include <yaml-cpp/yaml.h>
+
+#include "api/pkg/yamlutil/node.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/keyvalue/spec_reader.h"
+#include "pkg/fs/fs.h"
+#include "pkg/ioutil2/writer.h"
+
+namespace cli::public_::compute::instance {
+namespace {
+
+using api::yamlutil::Node;
+using fendral::errors::Error;
+using fendral::errors::Result;
+namespace clierrors = framework::clierrors;
+
+// ---- writing ----
+
+void AddString(Node& map, std::string_view key, const std::string& value) {
+  if (!value.empty()) map.Add(key, Node::String(value));
+}
+
+void AddBool(Node& map, std::string_view key, bool value) {
+  if (value) map.Add(key, Node::Bool(true));
+}
+
+void AddStrings(Node& map, std::string_view key, const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  Node seq = Node::Seq();
+  for (const auto& v : values) seq.Append(Node::String(v));
+  map.Add(key, std::move(seq));
+}
+
+template <class T, class F>
+void AddList(Node& map, std::string_view key, const std::vector<T>& items, F to_node) {
+  if (items.empty()) return;
+  Node seq = Node::Seq();
+  for (const auto& item : items) seq.Append(to_node(item));
+  map.Add(key, std::move(seq));
+}
+
+Node ContainerNode(const Container& c) {
+  Node m = Node::Map();
+  AddString(m, "name", c.name);
+  AddString(m, "image", c.image);
+  AddStrings(m, "command", c.command);
+  AddStrings(m, "args", c.args);
+  AddList(m, "volumeMounts", c.volumeMounts, [](const VolumeMounts& v) {
+    Node n = Node::Map();
+    n.Add("name", Node::String(v.name));
+    n.Add("mountPath", Node::String(v.mountPath));
+    AddBool(n, "readOnly", v.readOnly);
+    return n;
+  });
+  AddList(m, "env", c.env, [](const Env& e) {
+    Node n = Node::Map();
+    n.Add("name", Node::String(e.name));
+    n.Add("value", Node::String(e.value));
+    return n;
+  });
+  if (c.securityContext.privileged) {
+    Node sc = Node::Map();
+    sc.Add("privileged", Node::Bool(true));
+    m.Add("securityContext", std::move(sc));
+  }
+  AddBool(m, "stdin", c.stdin);
+  AddBool(m, "tty", c.tty);
+  return m;
+}
+
+Node VolumeNode(const Volume& v) {
+  Node m = Node::Map();
+  m.Add("name", Node::String(v.name));
+  if (v.emptyDir) {
+    Node d = Node::Map();
+    AddString(d, "medium", v.emptyDir->medium);
+    m.Add("emptyDir", std::move(d));
+  }
+  if (v.hostPath) {
+    Node h = Node::Map();
+    AddString(h, "path", v.hostPath->path);
+    m.Add("hostPath", std::move(h));
+  }
+  return m;
+}
+
+Node DiskNode(const OruDisk& d) {
+  Node m = Node::Map();
+  m.Add("device_name", Node::String(d.device_name));
+  m.Add("host_path", Node::String(d.host_path));
+  AddString(m, "fs_type", d.fs_type);
+  if (d.partition != 0) m.Add("partition", Node::Int(d.partition));
+  return m;
+}
+
+// ---- reading ----
+
+// Reads one node into the model; the first value that does not fit ends it.
+class Reader {
+ public:
+  Error err;
+
+  void Str(const YAML::Node& n, std::string_view what, std::string* out) {
+    if (err || !n || n.IsNull()) return;
+    if (!n.IsScalar()) return Fail(n, what, "a text");
+    *out = n.Scalar();
+  }
+
+  void Bool(const YAML::Node& n, std::string_view what, bool* out) {
+    if (err || !n || n.IsNull()) return;
+    static const std::vector<std::string>* const kTrue =
+        new std::vector<std::string>{"y", "Y", "yes", "Yes", "YES", "on", "On", "ON", "true", "True", "TRUE"};
+    static const std::vector<std::string>* const kFalse =
+        new std::vector<std::string>{"n", "N", "no", "No", "NO", "off", "Off", "OFF", "false", "False", "FALSE"};
+    if (n.IsScalar()) {
+      const std::string& s = n.Scalar();
+      if (std::find(kTrue->begin(), kTrue->end(), s) != kTrue->end()) {
+        *out = true;
+        return;
+      }
+      if (std::find(kFalse->begin(), kFalse->end(), s) != kFalse->end()) {
+        *out = false;
+        return;
+      }
+    }
+    Fail(n, what, "a boolean");
+  }
+
+  void Int(const YAML::Node& n, std::string_view what, int64_t* out) {
+    if (err || !n || n.IsNull()) return;
+    if (n.IsScalar()) {
+      const std::string& s = n.Scalar();
+      auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
+      if (ec == std::errc() && end == s.data() + s.size()) return;
+    }
+    Fail(n, what, "an integer");
+  }
+
+  void Strings(const YAML::Node& n, std::string_view what, std::vector<std::string>* out) {
+    List(n, what, out, [this, what](const YAML::Node& item, std::string* s) { Str(item, what, s); });
+  }
+
+  template <class T, class F>
+  void List(const YAML::Node& n, std::string_view what, std::vector<T>* out, F read) {
+    if (err || !n || n.IsNull()) return;
+    if (!n.IsSequence()) return Fail(n, what, "a list");
+    for (const auto& item : n) {
+      out->emplace_back();
+      read(item, &out->back());
+      if (err) return;
+    }
+  }
+
+  // True when the node is a mapping to read; null reads as empty.
+  bool Map(const YAML::Node& n, std::string_view what) {
+    if (err || !n || n.IsNull()) return false;
+    if (!n.IsMap()) {
+      Fail(n, what, "a mapping");
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  void Fail(const YAML::Node& n, std::string_view what, std::string_view kind) {
+    err = fendral::errors::Plain("line " + std::to_string(n.Mark().line + 1) + ": " + std::string(what) +
+                                 " must be " + std::string(kind));
+  }
+};
+
+void ReadContainer(Reader& r, const YAML::Node& n, Container* c) {
+  if (!r.Map(n, "spec.containers[]")) return;
+  r.Str(n["name"], "name", &c->name);
+  r.Str(n["image"], "image", &c->image);
+  r.Strings(n["command"], "command", &c->command);
+  r.Strings(n["args"], "args", &c->args);
+  r.List(n["volumeMounts"], "volumeMounts", &c->volumeMounts, [&r](const YAML::Node& m, VolumeMounts* v) {
+    if (!r.Map(m, "volumeMounts[]")) return;
+    r.Str(m["name"], "name", &v->name);
+    r.Str(m["mountPath"], "mountPath", &v->mountPath);
+    r.Bool(m["readOnly"], "readOnly", &v->readOnly);
+  });
+  r.List(n["env"], "env", &c->env, [&r](const YAML::Node& m, Env* e) {
+    if (!r.Map(m, "env[]")) return;
+    r.Str(m["name"], "name", &e->name);
+    r.Str(m["value"], "value", &e->value);
+  });
+  if (r.Map(n["securityContext"], "securityContext")) {
+    r.Bool(n["securityContext"]["privileged"], "privileged", &c->securityContext.privileged);
+  }
+  r.Bool(n["stdin"], "stdin", &c->stdin);
+  r.Bool(n["tty"], "tty", &c->tty);
+}
+
+void ReadVolume(Reader& r, const YAML::Node& n, Volume* v) {
+  if (!r.Map(n, "spec.volumes[]")) return;
+  r.Str(n["name"], "name", &v->name);
+  if (r.Map(n["emptyDir"], "emptyDir")) {
+    v->emptyDir.emplace();
+    r.Str(n["emptyDir"]["medium"], "medium", &v->emptyDir->medium);
+  }
+  if (r.Map(n["hostPath"], "hostPath")) {
+    v->hostPath.emplace();
+    r.Str(n["hostPath"]["path"], "path", &v->hostPath->path);
+  }
+}
+
+void ReadDisk(Reader& r, const YAML::Node& n, OruDisk* d) {
+  if (!r.Map(n, "x-oru-disks[]")) return;
+  r.Str(n["device_name"], "device_name", &d->device_name);
+  r.Str(n["host_path"], "host_path", &d->host_path);
+  r.Str(n["fs_type"], "fs_type", &d->fs_type);
+  r.Int(n["partition"], "partition", &d->partition);
+}
+
+Error EnvFileError(const std::string& path, const std::string& what, const Error& cause = nullptr) {
+  return clierrors::WithMessage(
+      cause, "unable to parse environment variables from file '" + path + "' due to an error: " + what);
+}
+
+}  // namespace
+
+std::string MarshalContainerSpec(const ContainerSpec& spec) {
+  Node inner = Node::Map();
+  Node containers = Node::Seq();
+  for (const auto& c : spec.spec.containers) containers.Append(ContainerNode(c));
+  inner.Add("containers", std::move(containers));
+  AddList(inner, "volumes", spec.spec.volumes, VolumeNode);
+  AddString(inner, "restartPolicy", spec.spec.restartPolicy);
+  Node doc = Node::Map();
+  doc.Add("spec", std::move(inner));
+  AddList(doc, "x-oru-disks", spec.x_oru_disks, DiskNode);
+  return api::yamlutil::EmitYAML(doc);
+}
+
+Result<ContainerSpec> ParseContainerSpec(std::string_view yaml) {
+  YAML::Node root;
+  try {
+    root = YAML::Load(std::string(yaml));
+  } catch (const YAML::Exception& e) {
+    return fendral::errors::Plain(e.what());
+  }
+  ContainerSpec out;
+  Reader r;
+  if (r.Map(root, "the declaration")) {
+    const YAML::Node spec = root["spec"];
+    if (r.Map(spec, "spec")) {
+      r.List(spec["containers"], "spec.containers", &out.spec.containers,
+             [&r](const YAML::Node& n, Container* c) { ReadContainer(r, n, c); });
+      r.List(spec["volumes"], "spec.volumes", &out.spec.volumes,
+             [&r](const YAML::Node& n, Volume* v) { ReadVolume(r, n, v); });
+      r.Str(spec["restartPolicy"], "spec.restartPolicy", &out.spec.restartPolicy);
+    }
+    r.List(root["x-oru-disks"], "x-oru-disks", &out.x_oru_disks,
+           [&r](const YAML::Node& n, OruDisk* d) { ReadDisk(r, n, d); });
+  }
+  if (r.err) return r.err;
+  return out;
+}
+
+Error ContainerRestartPolicyHelper::Validate(std::string_view value) const {
+  if (value.empty() || Parse(value)) return nullptr;
+  return clierrors::New("invalid value, must be one of: Always, Never, OnFailure.");
+}
+
+std::optional<RestartPolicy> ContainerRestartPolicyHelper::Parse(std::string_view value) const {
+  std::string lower(value);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower == "always") return RestartPolicy("Always");
+  if (lower == "never") return RestartPolicy("Never");
+  if (lower == "onfailure" || lower == "on-failure") return RestartPolicy("OnFailure");
+  return std::nullopt;
+}
+
+Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::string>& env,
+                                           const std::string& env_file) {
+  std::map<std::string, std::string> values;
+  if (!env_file.empty()) {
+    auto content = ReadContainerFile(env_file);
+    if (!content.ok()) return EnvFileError(env_file, fendral::errors::TextOf(content.error()), content.error());
+    static const RE2* const kKey = new RE2("^[a-zA-Z_]+[a-zA-Z0-9_]*$");
+    for (std::string_view rest = *content; !rest.empty();) {
+      size_t end = rest.find('\n');
+      std::string_view line = keyvalue::TrimSpace(rest.substr(0, end));
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      if (line.empty() || line.starts_with("#")) continue;
+      size_t eq = line.find('=');
+      if (eq == std::string_view::npos) {
+        return EnvFileError(env_file,
+                            "wrong line '" + std::string(line) + "', should be in format KEY=VALUE.");
+      }
+      std::string key(line.substr(0, eq));
+      if (!RE2::FullMatch(key, *kKey)) {
+        return EnvFileError(env_file, "wrong key '" + key +
+                                          "', should contain characters between a-z or A-Z, digits or underscore.");
+      }
+      values[key] = std::string(line.substr(eq + 1));
+    }
+  }
+  for (const auto& [k, v] : env) values[k] = v;
+  std::vector<Env> out;
+  for (auto& [k, v] : values) out.push_back({k, v});
+  return out;
+}
+
+Result<std::string> ReadContainerFile(const std::string& path) {
+  auto file = pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0);
+  if (!file.ok()) return file.error();
+  auto data = pkg::ioutil2::ReadAll(**file);
+  (*file)->Close();
+  return data;
+}
+
+bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs) {
+  bool container = false, compose = false, coi = false;
+  for (const auto& flag : fs.Ordered()) {
+    if (!flag->changed) continue;
+    if (flag->name.find("container") != std::string::npos) container = true;
+    if (flag->name == "docker-compose-file") compose = true;
+    if (flag->name == "coi-spec-file") coi = true;
+  }
+  return int{container} + int{compose} + int{coi} > 1;
+}
+
+}  // namespace cli::public_::compute::instance

@@ -1,0 +1,188 @@
+#include "cli/pkg/public/compute/instance/container_spec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+
+namespace cli::public_::compute::instance {
+namespace {
+
+std::string Messages(const fendral::errors::Error& err) {
+  std::string out;
+  for (const auto& m : framework::clierrors::ExtractMessages(err)) out += m + "\n";
+  return out;
+}
+
+std::string WriteTemp(const std::string& name, const std::string& text) {
+  std::string path = ::testing::TempDir() + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST(ContainerSpecTest, MarshalKeepsKeyOrderAndLeavesEmptyValuesOut) {
+  ContainerSpec spec;
+  spec.spec.containers.push_back({
+      .name = "web",
+      .image = "registry-1/web:1",
+      .command = {"/bin/web"},
+      .args = {"--port=80", "a,b"},
+      .volumeMounts = {{.name = "cache", .mountPath = "/cache", .readOnly = true}, {.name = "data", .mountPath = "/d"}},
+      .env = {{"A", "1"}, {"EMPTY", ""}},
+      .securityContext = {.privileged = true},
+      .stdin = true,
+      .tty = true,
+  });
+  spec.spec.volumes.push_back({.name = "cache", .emptyDir = EmptyDirVolume{"Memory"}});
+  spec.spec.volumes.push_back({.name = "data", .hostPath = HostPathVolume{"/srv"}});
+  spec.spec.restartPolicy = "OnFailure";
+  EXPECT_EQ(MarshalContainerSpec(spec),
+            "spec:\n"
+            "    containers:\n"
+            "        - name: web\n"
+            "          image: registry-1/web:1\n"
+            "          command:\n"
+            "            - /bin/web\n"
+            "          args:\n"
+            "            - --port=80\n"
+            "            - a,b\n"
+            "          volumeMounts:\n"
+            "            - name: cache\n"
+            "              mountPath: /cache\n"
+            "              readOnly: true\n"
+            "            - name: data\n"
+            "              mountPath: /d\n"
+            "          env:\n"
+            "            - name: A\n"
+            "              value: \"1\"\n"
+            "            - name: EMPTY\n"
+            "              value: \"\"\n"
+            "          securityContext:\n"
+            "            privileged: true\n"
+            "          stdin: true\n"
+            "          tty: true\n"
+            "    volumes:\n"
+            "        - name: cache\n"
+            "          emptyDir:\n"
+            "            medium: Memory\n"
+            "        - name: data\n"
+            "          hostPath:\n"
+            "            path: /srv\n"
+            "    restartPolicy: OnFailure\n");
+
+  // Nothing but an image: no securityContext, switches or lists.
+  ContainerSpec bare;
+  bare.spec.containers.push_back({.image = "web"});
+  EXPECT_EQ(MarshalContainerSpec(bare), "spec:\n    containers:\n        - image: web\n");
+  EXPECT_EQ(MarshalContainerSpec(ContainerSpec{}), "spec:\n    containers: []\n");
+}
+
+TEST(ContainerSpecTest, ParseIsLenientAboutKeysButNotAboutKinds) {
+  auto spec = ParseContainerSpec(
+      "spec:\n"
+      "  unknown: 1\n"
+      "  containers:\n"
+      "  - image: web\n"
+      "    stdin: yes\n"
+      "    extra: {a: b}\n"
+      "x-oru-disks:\n"
+      "- device_name: d1\n"
+      "  host_path: /mnt\n"
+      "  partition: 2\n"
+      "other: [1, 2]\n");
+  ASSERT_TRUE(spec.ok()) << fendral::errors::TextOf(spec.error());
+  ASSERT_EQ(spec->spec.containers.size(), 1u);
+  EXPECT_EQ(spec->spec.containers[0].image, "web");
+  EXPECT_TRUE(spec->spec.containers[0].stdin);
+  ASSERT_EQ(spec->x_oru_disks.size(), 1u);
+  EXPECT_EQ(spec->x_oru_disks[0].partition, 2);
+  EXPECT_TRUE(ParseContainerSpec("").ok());
+
+  const std::pair<const char*, const char*> bad[] = {
+      {"spec:\n- a\n", "line 2: spec must be a mapping"},
+      {"spec:\n  containers: {}\n", "line 2: spec.containers must be a list"},
+      {"spec:\n  containers:\n  - tty: sometimes\n", "line 3: tty must be a boolean"},
+      {"- a\n", "line 1: the declaration must be a mapping"},
+  };
+  for (const auto& [yaml, want] : bad) {
+    auto got = ParseContainerSpec(yaml);
+    ASSERT_FALSE(got.ok()) << yaml;
+    EXPECT_EQ(fendral::errors::TextOf(got.error()), want) << yaml;
+  }
+  EXPECT_FALSE(ParseContainerSpec("spec: [\n").ok());
+}
+
+TEST(ContainerSpecTest, RestartPolicy) {
+  ContainerRestartPolicyHelper helper;
+  const std::pair<const char*, const char*> cases[] = {
+      {"always", "Always"},       {"NEVER", "Never"},          {"onfailure", "OnFailure"},
+      {"OnFailure", "OnFailure"}, {"ON-FAILURE", "OnFailure"}, {"on_failure", nullptr},
+      {"sometimes", nullptr},     {"", nullptr},
+  };
+  for (const auto& [value, want] : cases) {
+    auto got = helper.Parse(value);
+    EXPECT_EQ(got.has_value(), want != nullptr) << value;
+    if (want != nullptr && got) EXPECT_EQ(*got, want);
+    bool valid = want != nullptr || std::string(value).empty();
+    EXPECT_EQ(helper.Validate(value) == nullptr, valid) << value;
+  }
+  EXPECT_EQ(Messages(helper.Validate("sometimes")), "invalid value, must be one of: Always, Never, OnFailure.\n");
+}
+
+TEST(ContainerSpecTest, EnvironmentFileThenFlagsSortedByName) {
+  std::string path = WriteTemp("env-ok", "\n# comment\nC=x=y\r\n  B=\nA=1\nA=0\n");
+  auto env = ParseContainerEnv({{"A", "2"}, {"9-not-checked", "z"}}, path);
+  ASSERT_TRUE(env.ok()) << fendral::errors::TextOf(env.error());
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& e : *env) got.emplace_back(e.name, e.value);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"9-not-checked", "z"}, {"A", "2"}, {"B", ""}, {"C", "x=y"}}));
+
+  const std::string prefix = "unable to parse environment variables from file '";
+  const std::pair<const char*, const char*> bad[] = {
+      {"1A=x\n", "' due to an error: wrong key '1A', should contain characters between a-z or A-Z, digits or "
+                 "underscore.\n"},
+      {"A-B=x\n", "' due to an error: wrong key 'A-B', should contain characters between a-z or A-Z, digits or "
+                  "underscore.\n"},
+      {"A=1\n just words \n", "' due to an error: wrong line 'just words', should be in format KEY=VALUE.\n"},
+  };
+  for (const auto& [text, tail] : bad) {
+    std::string file = WriteTemp("env-bad", text);
+    auto got = ParseContainerEnv({}, file);
+    ASSERT_FALSE(got.ok()) << text;
+    EXPECT_EQ(Messages(got.error()), prefix + file + tail);
+  }
+  auto missing = ParseContainerEnv({}, "/nonexistent/env");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(Messages(missing.error()),
+            prefix + "/nonexistent/env' due to an error: open /nonexistent/env: no such file or directory\n"
+                     "open /nonexistent/env: no such file or directory\n");
+}
+
+TEST(ContainerSpecTest, WorkloadSourcesMixed) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"--container-image=a", "--container-privileged"}, false},
+      {{"--docker-compose-file=f"}, false},
+      {{"--container-image=a", "--docker-compose-file=f"}, true},
+      {{"--docker-compose-file=f", "--coi-spec-file=g"}, true},
+      {{"--container-privileged", "--coi-spec-file=g"}, true},
+      {{"--name=x", "--coi-spec-file=g"}, false},
+  };
+  for (const auto& [args, want] : cases) {
+    pkg::cmdline::FlagSet fs;
+    std::string s;
+    bool b = false;
+    fs.String(&s, "name", "", "", "");
+    fs.String(&s, "container-image", "", "", "");
+    fs.Bool(&b, "container-privileged", "", false, "");
+    fs.String(&s, "docker-compose-file", "", "", "");
+    fs.String(&s, "coi-spec-file", "", "", "");
+    ASSERT_EQ(fs.Parse(args), nullptr);
+    EXPECT_EQ(ContainerFlagsUsedWithFileConfig(fs), want) << args[0];
+  }
+}
+
+}  // namespace
+}  // namespace cli::public_::compute::instance

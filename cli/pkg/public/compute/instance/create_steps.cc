@@ -1,0 +1,160 @@
+#include "cli/pkg/public/compute/instance/create_steps.h"
+
+#include <functional>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/keyvalue/spec_reader.h"
+#include "cli/pkg/public/compute/disk/size.h"
+#include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/public/metadata/metadata.h"
+#include "fendral/errors/wrapper.h"
+#include "zarvok/cloud/compute/v1/disk_service.oru.pb.h"
+#include "zarvok/cloud/compute/v1/image_service.oru.pb.h"
+#include "zarvok/cloud/vpc/v1/subnet_service.oru.pb.h"
+
+namespace cli::public_::compute::instance {
+namespace {
+
+namespace v1 = ::zarvok::cloud::compute::v1;
+namespace clierrors = framework::clierrors;
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+// Whether the text holds the armour line of a private key, in PEM or OpenSSH
+// form ("-----BEGIN OPENSSH PRIVATE KEY-----").
+bool HoldsPrivateKey(std::string_view text) {
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = keyvalue::TrimSpace(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.starts_with("-----BEGIN ") && line.ends_with("PRIVATE KEY-----")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ExecuteSSHKeyTemplate(const std::string& ssh_key) {
+  return "#cloud-config\n"
+         "datasource:\n"
+         " Ec2:\n"
+         "  strict_id: false\n"
+         "ssh_pwauth: no\n"
+         "users:\n"
+         "- name: oru-user\n"
+         "  sudo: ALL=(ALL) NOPASSWD:ALL\n"
+         "  shell: /bin/bash\n"
+         "  ssh_authorized_keys:\n"
+         "  - " +
+         ssh_key + "\n";
+}
+
+Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::string, std::string>& values,
+                                                         const std::map<std::string, std::string>& files,
+                                                         const std::string& ssh_key_path) {
+  ORU_ASSIGN_OR_RETURN(metadata::Metadata joined, metadata::JoinMetadata(values, files));
+  if (ssh_key_path.empty()) return joined;
+  ORU_ASSIGN_OR_RETURN(std::string key, metadata::LoadFileString(ssh_key_path));
+  if (HoldsPrivateKey(key)) {
+    return clierrors::Newf(
+        "--ssh-key file '{}' holds a private key, which would be readable on the instance; give its public key "
+        "instead, such as '{}.pub'",
+        ssh_key_path, ssh_key_path);
+  }
+  std::string user_data = ExecuteSSHKeyTemplate(key);
+  for (const char* conflict : {"user-data", "ssh-keys"}) {
+    if (joined.count(conflict)) {
+      return clierrors::Newf(
+          "--ssh-key flag conflicts with {} metadata key. Please add your ssh key to {} manually", conflict, conflict);
+    }
+  }
+  joined["user-data"] = user_data;
+  joined["ssh-keys"] = "oru-user:" + key;
+  return joined;
+}
+
+Result<v1::NetworkInterfaceSpec> DeduceNetworkInterface(const pkg::context::Context& ctx, sdk::SDK& sdk,
+                                                        const std::string& folder_id, const std::string& zone_id,
+                                                        const std::string& public_address, bool public_ip) {
+  zarvok::cloud::vpc::v1::ListSubnetsRequest request;
+  request.set_folder_id(folder_id);
+  request.set_page_size(100);
+  ORU_ASSIGN_OR_RETURN(auto reply, sdk.ServiceClient<zarvok::cloud::vpc::v1::SubnetServiceClient>().List(ctx, request));
+  const zarvok::cloud::vpc::v1::Subnet* found = nullptr;
+  for (const auto& subnet : reply.subnets()) {
+    if (subnet.zone_id() != zone_id) continue;
+    if (found != nullptr) {
+      return clierrors::Newf(
+          "there are more than one subnets in zone '{}' in folder with id '{}'.\nPlease choose subnet using "
+          "--network-interface flag",
+          zone_id, folder_id);
+    }
+    found = &subnet;
+  }
+  if (found == nullptr) {
+    const std::string& bin = buildtype::GetParams().BinName;
+    return clierrors::Newf(
+        "there are no subnets in zone '{0}' in folder with id '{1}'. You can create one by running the following "
+        "command:\n\n\t{3} vpc subnet create --name <SUBNET_NAME> --network-name <NETWORK_NAME> --zone '{2}' "
+        "--range <CIDR>\n\nIf you don't have a network you can create it by running the following command:\n\n\t{3} "
+        "vpc network create --name <NETWORK_NAME>",
+        zone_id, folder_id, zone_id, bin);
+  }
+  v1::NetworkInterfaceSpec spec;
+  spec.set_subnet_id(found->id());
+  v1::PrimaryAddressSpec* v4 = spec.mutable_primary_v4_address_spec();
+  if (!public_address.empty()) {
+    v4->mutable_one_to_one_nat_spec()->set_address(public_address);
+  } else if (public_ip) {
+    v4->mutable_one_to_one_nat_spec()->set_ip_version(v1::IPV4);
+  }
+  return spec;
+}
+
+Error SetSizesOfCreatedDisks(const pkg::context::Context& ctx, sdk::SDK& sdk,
+                             const std::vector<v1::AttachedDiskSpec*>& specs) {
+  std::vector<std::function<Error()>> tasks;
+  for (v1::AttachedDiskSpec* spec : specs) {
+    if (!spec->has_disk_spec() || spec->disk_spec().size() != 0) continue;
+    v1::AttachedDiskSpec::DiskSpec* disk = spec->mutable_disk_spec();
+    // Each task writes only the size of its own disk.
+    if (disk->source_case() == v1::AttachedDiskSpec::DiskSpec::kImageId) {
+      tasks.push_back([&ctx, &sdk, disk]() -> Error {
+        ORU_ASSIGN_OR_RETURN(int64_t size, disk::SizeFromImage(ctx, sdk, disk->image_id()));
+        disk->set_size(size);
+        return nullptr;
+      });
+    } else if (disk->source_case() == v1::AttachedDiskSpec::DiskSpec::kSnapshotId) {
+      tasks.push_back([&ctx, &sdk, disk]() -> Error {
+        ORU_ASSIGN_OR_RETURN(int64_t size, disk::SizeFromSnapshot(ctx, sdk, disk->snapshot_id()));
+        disk->set_size(size);
+        return nullptr;
+      });
+    } else {
+      disk->set_size(disk::DefaultSize);
+    }
+  }
+  if (tasks.empty()) return nullptr;
+  return fendral::errors::CombineGoroutines(std::move(tasks));
+}
+
+Error ValidateCOIDisk(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::string& disk_id) {
+  if (disk_id.empty()) return nullptr;
+  v1::GetDiskRequest disk_request;
+  disk_request.set_disk_id(disk_id);
+  ORU_ASSIGN_OR_RETURN(v1::Disk disk, sdk.ServiceClient<v1::DiskServiceClient>().Get(ctx, disk_request));
+  if (disk.source_case() != v1::Disk::kSourceImageId || disk.source_image_id().empty()) return ErrNotCOI();
+  v1::GetImageRequest image_request;
+  image_request.set_image_id(disk.source_image_id());
+  ORU_ASSIGN_OR_RETURN(v1::Image image, sdk.ServiceClient<v1::ImageServiceClient>().Get(ctx, image_request));
+  if (image.family() != "container-optimized-image" && image.family() != "container-optimized-image-gpu") {
+    return ErrNotCOI();
+  }
+  return nullptr;
+}
+
+}  // namespace cli::public_::compute::instance
