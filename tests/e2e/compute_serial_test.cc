@@ -77,12 +77,17 @@ mode_t Mode(const std::string& path) {
 // fake gateway's view) and into the sshd's authorized keys when there is one.
 class SerialConsoleTest : public ::testing::Test {
  protected:
+  static std::unique_ptr<v1::Instance> NewInstance(const std::string& id, const std::string& name) {
+    auto instance = std::make_unique<v1::Instance>();
+    instance->set_id(id);
+    instance->set_folder_id("folder-1");
+    instance->set_name(name);
+    return instance;
+  }
+
   void SetUp() override {
     cloud_ = TestCloud::Start();
-    auto instance = std::make_unique<v1::Instance>();
-    instance->set_id("instance-1");
-    instance->set_folder_id("folder-1");
-    instance->set_name("vm-1");
+    auto instance = NewInstance("instance-1", "vm-1");
     (*instance->mutable_metadata())["user-data"] = "#cloud-config\n";
     (*instance->mutable_metadata())["ssh-keys"] = "bob:not a key\n";
     cloud_->Put("zarvok.cloud.compute.v1.InstanceService", std::move(instance));
@@ -97,10 +102,7 @@ class SerialConsoleTest : public ::testing::Test {
 
   // instance-2 ("vm-2"), whose serial port authorises through OS Login.
   void AddOSLoginInstance() {
-    auto instance = std::make_unique<v1::Instance>();
-    instance->set_id("instance-2");
-    instance->set_folder_id("folder-1");
-    instance->set_name("vm-2");
+    auto instance = NewInstance("instance-2", "vm-2");
     instance->mutable_serial_port_settings()->set_ssh_authorization(v1::SerialPortSettings::OS_LOGIN);
     cloud_->Put("zarvok.cloud.compute.v1.InstanceService", std::move(instance));
   }

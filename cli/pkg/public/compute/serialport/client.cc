@@ -225,7 +225,14 @@ Error Client::Pump(int in_fd, pkg::ioutil2::Writer& out) {
   if (event == nullptr) return fendral::errors::Plain("ssh: cannot make a poll loop");
   ssh_event_add_session(event, session_);
   ssh_event_add_fd(event, in_fd, POLLIN, OnInput, &loop);
-  // The channel may have ended, or brought data, while it was opened.
+  // What came before the callbacks were set waits in the channel's buffers.
+  for (int is_stderr : {0, 1}) {
+    char buf[4096];
+    int n = 0;
+    while (!loop.done && (n = ssh_channel_read_nonblocking(channel_, buf, sizeof buf, is_stderr)) > 0) {
+      OnData(session_, channel_, buf, static_cast<uint32_t>(n), is_stderr, &loop);
+    }
+  }
   if (ssh_channel_is_eof(channel_) || ssh_channel_is_closed(channel_)) loop.End(nullptr);
   while (!loop.done) {
     // No timeout: a quiet console is not an ended one.
