@@ -244,7 +244,11 @@ bool SshdFixture::Launch() {
         pid_ = -1;
         break;
       }
-      if (Accepts(port_)) return true;
+      // The port alone could be another test's sshd that took it first.
+      if (Log().find("Server listening on 127.0.0.1 port " + std::to_string(port_) + ".") != std::string::npos &&
+          Accepts(port_)) {
+        return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!exited) {
