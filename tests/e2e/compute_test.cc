@@ -149,6 +149,7 @@ const std::vector<Child>& ComputeChildren() {
       {"disk-placement-group", {"disk-placement-groups"}, "Manage disk placement groups"},
       {"filesystem", {"filesystems"}, "Manage filesystems"},
       {"gpu-cluster", {"gpu-clusters"}, "Manage GPU clusters"},
+      {"ssh", {}, "Connect to instance"},
   };
   return *kChildren;
 }

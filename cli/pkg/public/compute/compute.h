@@ -26,5 +26,6 @@ framework::Command DiskTypeCMD();
 framework::Command ImageCMD();
 framework::Command SnapshotCMD();
 framework::Command ZoneCMD();
+framework::Command SshCMD();
 
 }  // namespace cli::public_::compute
