@@ -52,23 +52,52 @@ const std::vector<ExpectedCall> kDefaultImage = {
 };
 const ExpectedCall kSubnetsOfFolder = {"SubnetService/List", R"({"folder_id":"folder-1","page_size":"100"})"};
 
-// The request's fields before and after the boot disk and the interface
-// for the default boot disk in zone-a.
-std::string Request(const std::string& head, const std::string& tail = R"("placement_policy":{})",
-                    const std::string& interfaces = R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{}}])") {
-  return R"({"folder_id":"folder-1",)" + head +
-         R"("boot_disk_spec":{"mode":"READ_WRITE","auto_delete":true,"disk_spec":{"type_id":"network-hdd","size":"10737418240","image_id":"image-ubuntu"}},)"
-         R"("network_interface_specs":)" +
-         interfaces + "," + tail + "}";
+// A CreateInstanceRequest as JSON, field by field in the schema's order; the
+// defaults are the instance of a bare `create` in zone-a. Each non-empty
+// part but the boot disk and the interfaces carries its own keys.
+struct Req {
+  std::string head = R"("zone_id":"zone-a","platform_id":"standard-v2","resources_spec":{"memory":"2147483648","cores":"2"})";
+  std::string metadata;  // "metadata":{...} and the metadata options
+  std::string boot =
+      R"({"mode":"READ_WRITE","auto_delete":true,"disk_spec":{"type_id":"network-hdd","size":"10737418240","image_id":"image-ubuntu"}})";
+  std::string secondary;  // the list's items
+  std::string disks;      // local disks and filesystems
+  std::string interfaces = R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{}}])";
+  std::string before_placement;  // hostname .. network_settings
+  std::string placement = "{}";
+  std::string tail;  // GPU settings and later fields
+};
+
+std::string Json(const Req& r) {
+  std::string out = R"({"folder_id":"folder-1",)" + r.head;
+  if (!r.metadata.empty()) out += "," + r.metadata;
+  out += R"(,"boot_disk_spec":)" + r.boot;
+  if (!r.secondary.empty()) out += R"(,"secondary_disk_specs":[)" + r.secondary + "]";
+  if (!r.disks.empty()) out += "," + r.disks;
+  out += R"(,"network_interface_specs":)" + r.interfaces;
+  if (!r.before_placement.empty()) out += "," + r.before_placement;
+  out += R"(,"placement_policy":)" + r.placement;
+  if (!r.tail.empty()) out += "," + r.tail;
+  return out + "}";
 }
 
-// The head of a default request in zone-a: zone, platform and resources.
-constexpr char kHeadA[] =
-    R"("zone_id":"zone-a","platform_id":"standard-v2","resources_spec":{"memory":"2147483648","cores":"2"},)";
-
-std::vector<ExpectedCall> Calls(std::vector<ExpectedCall> calls) {
-  calls.insert(calls.end(), kDefaultImage.begin(), kDefaultImage.end());
+// The calls of a create in zone-a with the default boot disk and subnet,
+// then `extra`.
+std::vector<ExpectedCall> CallsA(const Req& request, std::vector<ExpectedCall> extra = {}) {
+  std::vector<ExpectedCall> calls = kDefaultImage;
+  calls.push_back(kSubnetsOfFolder);
+  calls.push_back({"InstanceService/Create", Json(request)});
+  calls.insert(calls.end(), extra.begin(), extra.end());
   return calls;
+}
+
+// A disk created without a source: type, then size.
+std::string NewDisk(const std::string& size, const std::string& rest = "") {
+  return R"({"mode":"READ_WRITE","disk_spec":{"type_id":"network-hdd","size":")" + size + "\"" + rest + "}}";
+}
+
+ExpectedCall ListNamed(const std::string& service, const std::string& name) {
+  return {service + "/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \")" + name + R"(\""})"};
 }
 
 class ComputeInstanceCreateTest : public ::testing::Test {
@@ -84,13 +113,12 @@ class ComputeInstanceCreateTest : public ::testing::Test {
                         .family = "container-optimized-image-gpu", .min_disk_size = 40 * kGiB});
     SeedImage(*cloud_, {.id = "image-1", .folder_id = "folder-1", .name = "web", .family = "web-os",
                         .min_disk_size = 20 * kGiB});
-    SeedImage(*cloud_, {.id = "image-2", .folder_id = "folder-2", .name = "web", .family = "web-os",
+    SeedImage(*cloud_, {.id = "image-2", .folder_id = "folder-2", .name = "web-far", .family = "web-os",
                         .min_disk_size = 25 * kGiB});
     SeedSnapshot(*cloud_, {.id = "snapshot-1", .folder_id = "folder-1", .name = "snap", .disk_size = 5 * kGiB + 1});
     SeedSubnet(*cloud_, {.id = "subnet-a", .folder_id = "folder-1", .name = "net-a", .zone_id = "zone-a"});
     SeedSubnet(*cloud_, {.id = "subnet-b1", .folder_id = "folder-1", .name = "net-b1", .zone_id = "zone-b"});
     SeedSubnet(*cloud_, {.id = "subnet-b2", .folder_id = "folder-1", .name = "net-b2", .zone_id = "zone-b"});
-    SeedSubnet(*cloud_, {.id = "subnet-x", .folder_id = "folder-2", .name = "net-x", .zone_id = "zone-c"});
     SeedDisk("disk-coi", "coi-boot", "image-coi");
     SeedDisk("disk-web", "web-boot", "image-1");
     SeedDisk("disk-data", "data", "");
@@ -131,6 +159,14 @@ class ComputeInstanceCreateTest : public ::testing::Test {
     return path;
   }
 
+  // The cases; one that succeeds and names no output prints the created instance.
+  void Run(std::vector<CliCase> cases) {
+    for (CliCase& c : cases) {
+      if (c.exit_code == 0 && c.out.empty() && c.out_contains.empty()) c.out_contains = "status: RUNNING\n";
+    }
+    RunCases(*cloud_, cases);
+  }
+
   std::unique_ptr<TestCloud> cloud_;
   std::string dir_;
   // A home whose profile names zone-a as the default zone.
@@ -138,7 +174,7 @@ class ComputeInstanceCreateTest : public ::testing::Test {
 };
 
 TEST_F(ComputeInstanceCreateTest, DefaultInstance) {
-  RunCases(*cloud_,
+  Run(
            {
                {.name = "no flags but the profile's zone: 2 cores, 2 GiB, the default platform, boot disk and subnet",
                 .args = Create({}),
@@ -161,9 +197,318 @@ TEST_F(ComputeInstanceCreateTest, DefaultInstance) {
                        "    primary_v4_address:\n"
                        "      address: 10.0.0.10\n"
                        "placement_policy: {}\n\n",
-                .calls = Calls({kSubnetsOfFolder, {"InstanceService/Create", Request(kHeadA)}}),
+                .calls = CallsA({}),
                 .home = zone_home_},
            });
+}
+
+
+TEST_F(ComputeInstanceCreateTest, AsyncPrintsTheOperation) {
+  Run({{.name = "--async",
+                      .args = CreateA({"--async"}),
+                      .out_contains = "id: instance-op-1\n",
+                      .calls = CallsA({})}});
+}
+
+TEST_F(ComputeInstanceCreateTest, ZoneAndDefaultSubnet) {
+  const std::string no_subnet =
+      "there are no subnets in zone 'zone-z' in folder with id 'folder-1'. You can create one by running the "
+      "following command:\n\n\toru vpc subnet create --name <SUBNET_NAME> --network-name <NETWORK_NAME> --zone "
+      "'zone-z' --range <CIDR>\n\nIf you don't have a network you can create it by running the following "
+      "command:\n\n\toru vpc network create --name <NETWORK_NAME>";
+  Run(
+      {
+          {.name = "no zone anywhere fails only after every name was resolved",
+           .args = Create({"--create-disk", "image-name=web"}),
+           .exit_code = 1,
+           .err_contains = "flag --zone is required",
+           .calls = {kDefaultImage[0], ListNamed("ImageService", "web")}},
+          {.name = "--zone wins over the profile's zone; two subnets there",
+           .args = Create({"--zone", "zone-b"}),
+           .exit_code = 1,
+           .err_contains = "there are more than one subnets in zone 'zone-b' in folder with id 'folder-1'.\n"
+                           "Please choose subnet using --network-interface flag",
+           .calls = {kDefaultImage[0], kSubnetsOfFolder},
+           .home = zone_home_},
+          {.name = "no subnet in the zone",
+           .args = Create({"--zone", "zone-z"}),
+           .exit_code = 1,
+           .err_contains = no_subnet,
+           .calls = {kDefaultImage[0], kSubnetsOfFolder}},
+          {.name = "--public-ip asks for an IPv4 NAT on the default interface",
+           .args = CreateA({"--public-ip"}),
+           .calls = CallsA(
+               {.interfaces = R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"ip_version":"IPV4"}}}])"})},
+          {.name = "--public-address wins over --public-ip and leaves the IP version unspecified",
+           .args = CreateA({"--public-ip", "--public-address", "203.0.113.5"}),
+           .out_contains = "address: 203.0.113.5",
+           .calls = CallsA(
+               {.interfaces = R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"address":"203.0.113.5"}}}])"})},
+          {.name = "--public-ip with an interface fails before any call",
+           .args = CreateA({"--public-ip", "--network-interface", "subnet-id=subnet-a"}),
+           .exit_code = 1,
+           .err_contains = "flag --public-ip cannot be used together with --network-interface. Use "
+                           "'--network-interface' option 'nat-ip-version=ipv4' to get public address",
+           .calls = {}},
+          {.name = "--public-address with an interface fails before any call",
+           .args = CreateA({"--public-address", "203.0.113.5", "--network-interface", "subnet-id=subnet-a"}),
+           .exit_code = 1,
+           .err_contains = "flag --public-address cannot be used together with --network-interface. Use "
+                           "'--network-interface' option 'nat-address=' to set public address",
+           .calls = {}},
+      });
+}
+
+TEST_F(ComputeInstanceCreateTest, OnlyTheFirstPageOfSubnetsCounts) {
+  for (int i = 0; i < 97; ++i) {
+    SeedSubnet(*cloud_, {.id = "filler-" + std::to_string(i), .folder_id = "folder-1", .zone_id = "zone-f"});
+  }
+  SeedSubnet(*cloud_, {.id = "subnet-a2", .folder_id = "folder-1", .zone_id = "zone-a"});
+  Run({{.name = "a second subnet of the zone on the next page is not seen",
+                      .args = CreateA({}),
+                      .out_contains = "subnet_id: subnet-a\n",
+                      .calls = CallsA({})}});
+}
+
+TEST_F(ComputeInstanceCreateTest, DiskSpecifications) {
+  const std::string snapshot_disk = NewDisk("6442450944", R"(,"snapshot_id":"snapshot-1")");
+  Run(
+      {
+          {.name = "a created disk with a size only: the default type, no source, no lookup",
+           .args = CreateA({"--create-disk", "size=20"}),
+           .calls = CallsA({.secondary = NewDisk("21474836480")})},
+          {.name = "a created disk without size or source gets the default size",
+           .args = CreateA({"--create-disk", "name=scratch"}),
+           .calls = CallsA({.secondary = R"({"mode":"READ_WRITE","disk_spec":{"name":"scratch","type_id":"network-hdd","size":"161061273600"}})"})},
+          {.name = "a snapshot's disk size rounded up to whole GiB",
+           .args = CreateA({"--create-disk", "snapshot-name=snap"}),
+           .calls = CallsA({.secondary = snapshot_disk},
+                           {ListNamed("SnapshotService", "snap"), {"SnapshotService/Get", R"({"snapshot_id":"snapshot-1"})"}})},
+          {.name = "a family in the folder of --image-folder-id",
+           .args = CreateA({"--create-disk", "image-family=web-os", "--image-folder-id", "folder-2"}),
+           .calls = CallsA({.secondary = NewDisk("26843545600", R"(,"image_id":"image-2")")},
+                           {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-2","family":"web-os"})"},
+                            {"ImageService/Get", R"({"image_id":"image-2"})"}})},
+          {.name = "the spec's image-folder-id wins over --image-folder-id; the boot default keeps its own folder",
+           .args = CreateA({"--create-disk", "image-family=web-os,image-folder-id=folder-1", "--image-folder-id",
+                            "folder-2"}),
+           .calls = CallsA({.secondary = NewDisk("21474836480", R"(,"image_id":"image-1")")},
+                           {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-1","family":"web-os"})"},
+                            {"ImageService/Get", R"({"image_id":"image-1"})"}})},
+          {.name = "a disk placement group by name; a partition without a group is ignored",
+           .args = CreateA({"--create-disk", "size=1,disk-placement-group-name=dspread,disk-placement-group-partition=3",
+                            "--create-disk", "size=2,disk-placement-group-partition=4"}),
+           .calls = CallsA(
+               {.secondary =
+                    NewDisk("1073741824",
+                            R"(,"disk_placement_policy":{"placement_group_id":"dpg-1","placement_group_partition":"3"})") +
+                    "," + NewDisk("2147483648")},
+               {ListNamed("DiskPlacementGroupService", "dspread")})},
+          {.name = "two created disks, then the attached one, in command-line order",
+           .args = CreateA({"--attach-disk", "disk-id=disk-data,auto-delete", "--create-disk", "size=1,device-name=first",
+                            "--create-disk", "size=2"}),
+           .calls = CallsA({.secondary = R"({"mode":"READ_WRITE","device_name":"first","disk_spec":{"type_id":"network-hdd","size":"1073741824"}},)" +
+                                         NewDisk("2147483648") +
+                                         R"(,{"mode":"READ_WRITE","auto_delete":true,"disk_id":"disk-data"})"})},
+          {.name = "two sources",
+           .args = CreateA({"--create-disk", "image-name=web,image-family=web-os"}),
+           .exit_code = 1,
+           .err_contains = "flag --create-disk: maximum one of '--snapshot-name', '--snapshot-id', '--image-name', "
+                           "'--image-id' or '--image-family' should be set",
+           .calls = {}},
+          {.name = "read-only is not a disk mode",
+           .args = CreateA({"--create-disk", "size=1,mode=ro"}),
+           .exit_code = 1,
+           .err_contains = "flag --create-disk: value for 'mode' should be 'rw', not 'ro'",
+           .calls = {}},
+          {.name = "an attached disk needs exactly one of its name and id",
+           .args = CreateA({"--attach-disk", "auto-delete"}),
+           .exit_code = 1,
+           .err_contains = "flag --attach-disk: exactly one of '--disk-name' or '--disk-id' should be set, but "
+                           "nothing is set",
+           .calls = {}},
+      });
+}
+
+TEST_F(ComputeInstanceCreateTest, BootDisk) {
+  Run(
+      {
+          {.name = "a created boot disk with a size only takes the default family and keeps its size",
+           .args = CreateA({"--create-boot-disk", "size=30"}),
+           .calls = {kDefaultImage[0], kSubnetsOfFolder,
+                     {"InstanceService/Create",
+                      Json({.boot = R"({"mode":"READ_WRITE","auto_delete":true,"disk_spec":{"type_id":"network-hdd","size":"32212254720","image_id":"image-ubuntu"}})"})}}},
+          {.name = "the last --create-boot-disk counts; its family replaces the default, auto-delete=false decides",
+           .args = CreateA({"--create-boot-disk", "size=30", "--create-boot-disk", "image-family=web-os,auto-delete=false"}),
+           .calls = {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-1","family":"web-os"})"},
+                     {"ImageService/Get", R"({"image_id":"image-1"})"},
+                     kSubnetsOfFolder,
+                     {"InstanceService/Create",
+                      Json({.boot = R"({"mode":"READ_WRITE","disk_spec":{"type_id":"network-hdd","size":"21474836480","image_id":"image-1"}})"})}}},
+          {.name = "an existing boot disk by name, not deleted with the instance",
+           .args = CreateA({"--use-boot-disk", "disk-name=data"}),
+           .calls = {ListNamed("DiskService", "data"), kSubnetsOfFolder,
+                     {"InstanceService/Create", Json({.boot = R"({"mode":"READ_WRITE","disk_id":"disk-data"})"})}}},
+          {.name = "both boot flags",
+           .args = CreateA({"--create-boot-disk", "size=3", "--use-boot-disk", "disk-id=disk-data"}),
+           .exit_code = 1,
+           .err_contains = "maximum one of '--create-boot-disk' or '--use-boot-disk' should be set",
+           .calls = {}},
+          {.name = "an existing boot disk named twice",
+           .args = CreateA({"--use-boot-disk", "disk-id=disk-data,disk-name=data"}),
+           .exit_code = 1,
+           .err_contains = "flag --use-boot-disk: exactly one of '--disk-name' or '--disk-id' should be set, but "
+                           "'--disk-name' and '--disk-id' are set",
+           .calls = {}},
+          {.name = "a created boot disk's spec error names its flag",
+           .args = CreateA({"--create-boot-disk", "snapshot-id=s,image-id=i"}),
+           .exit_code = 1,
+           .err_contains = "flag --create-boot-disk: maximum one of",
+           .calls = {}},
+      });
+}
+
+TEST_F(ComputeInstanceCreateTest, LocalDisksAndFilesystems) {
+  Run(
+      {
+          {.name = "local disks and a filesystem by name, read-only",
+           .args = CreateA({"--attach-local-disk", "size=100G", "--attach-filesystem",
+                            "filesystem-name=files,mode=ro,device-name=shared"}),
+           .calls = CallsA({.disks = R"("local_disk_specs":[{"size":"107374182400"}],)"
+                                     R"("filesystem_specs":[{"mode":"READ_ONLY","device_name":"shared","filesystem_id":"fs-1"}])"},
+                           {ListNamed("FilesystemService", "files")})},
+          {.name = "a local disk without size",
+           .args = CreateA({"--attach-local-disk", "size=0"}),
+           .exit_code = 1,
+           .err_contains = "flag --attach-local-disk: local disk size must be specified",
+           .calls = {}},
+          {.name = "a filesystem mode outside ro and rw",
+           .args = CreateA({"--attach-filesystem", "filesystem-id=fs-1,mode=rx"}),
+           .exit_code = 1,
+           .err_contains = "flag --attach-filesystem: value for 'mode' should be on of ('ro', 'rw'), not 'rx'",
+           .calls = {}},
+      });
+}
+
+TEST_F(ComputeInstanceCreateTest, NetworkInterfaces) {
+  auto with = [](const std::string& interfaces, std::vector<ExpectedCall> extra = {}) {
+    std::vector<ExpectedCall> calls = kDefaultImage;
+    calls.push_back({"InstanceService/Create", Json({.interfaces = interfaces})});
+    calls.insert(calls.end(), extra.begin(), extra.end());
+    return calls;
+  };
+  Run(
+      {
+          {.name = "a subnet by name, an automatic IPv4 address with an IPv4 NAT",
+           .args = CreateA({"--network-interface", "subnet-name=net-a,ipv4-address=auto,nat-ip-version=ipv4"}),
+           .calls = with(R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"ip_version":"IPV4"}}}])",
+                         {ListNamed("SubnetService", "net-a")})},
+          {.name = "two interfaces in order: an IPv6 address, then a NAT address with DNS records",
+           .args = CreateA({"--network-interface", "subnet-id=s-1,address=fd00::1", "--network-interface",
+                            "subnet-id=s-2,address=10.0.0.5,nat-address=203.0.113.9,security-group-ids=[sg-1,sg-2],"
+                            "dns-record-spec={name=a.,ttl=300},dns-record-spec={name=b.,ptr=true}"}),
+           .calls = with(
+               R"([{"subnet_id":"s-1","primary_v6_address_spec":{"address":"fd00::1"}},)"
+               R"({"subnet_id":"s-2","primary_v4_address_spec":{"address":"10.0.0.5","one_to_one_nat_spec":{"address":"203.0.113.9"},)"
+               R"("dns_record_specs":[{"fqdn":"a.","ttl":"300"},{"fqdn":"b.","ptr":true}]},"security_group_ids":["sg-1","sg-2"]}])")},
+          {.name = "NAT needs the IPv4 address",
+           .args = CreateA({"--network-interface", "subnet-id=s-1,ipv6-address=fd00::2,nat-address=203.0.113.9"}),
+           .exit_code = 1,
+           .err_contains = "flag --network-interface: 'nat-ip-version' can be specified only if ipv4 address is "
+                           "requested for the network interface",
+           .calls = {}},
+          {.name = "the NAT IP version is case-sensitive",
+           .args = CreateA({"--network-interface", "subnet-id=s-1,nat-ip-version=IPv4"}),
+           .exit_code = 1,
+           .err_contains = "flag --network-interface: value for 'nat-ip-version' must be 'ipv4' or 'ipv6', not 'IPv4'",
+           .calls = {}},
+          {.name = "subnet by id and by name",
+           .args = CreateA({"--network-interface", "subnet-id=s-1,subnet-name=net-a"}),
+           .exit_code = 1,
+           .err_contains = "flag --network-interface: maximum one of \"subnet-id\" or \"subnet-name\" should be set",
+           .calls = {}},
+          {.name = "a DNS record without a name is refused while the command line is read",
+           .args = CreateA({"--network-interface", "subnet-id=s-1,dns-record-spec={ttl=5}"}),
+           .exit_code = 1,
+           .err_contains = "no name field",
+           .calls = {}},
+      });
+}
+
+TEST_F(ComputeInstanceCreateTest, PlatformPlacementAndSettings) {
+  auto platform = [](const std::string& id, const std::string& gpus) {
+    return Json({.head = R"("zone_id":"zone-a","platform_id":")" + id +
+                         R"(","resources_spec":{"memory":"2147483648","cores":"2")" + gpus + "}"});
+  };
+  auto calls = [](const std::string& request, std::vector<ExpectedCall> extra = {}) {
+    std::vector<ExpectedCall> calls = kDefaultImage;
+    calls.push_back(kSubnetsOfFolder);
+    calls.push_back({"InstanceService/Create", request});
+    calls.insert(calls.end(), extra.begin(), extra.end());
+    return calls;
+  };
+  Run(
+      {
+          {.name = "--gpus without --platform takes the GPU platform",
+           .args = CreateA({"--gpus", "1"}),
+           .calls = calls(platform("gpu-standard-v1", R"(,"gpus":"1")"))},
+          {.name = "--platform given stays",
+           .args = CreateA({"--gpus", "1", "--platform", "standard-v3"}),
+           .calls = calls(platform("standard-v3", R"(,"gpus":"1")"))},
+          {.name = "the hidden --platform-id is replaced",
+           .args = CreateA({"--gpus", "1", "--platform-id", "standard-v3"}),
+           .calls = calls(platform("gpu-standard-v1", R"(,"gpus":"1")"))},
+          {.name = "an explicit --gpus 0 switches too",
+           .args = CreateA({"--gpus", "0"}),
+           .calls = calls(platform("gpu-standard-v1", ""))},
+          {.name = "host affinity: the host group rule, then the host rule",
+           .args = CreateA({"--host-id", "host-1", "--host-group-name", "hosts"}),
+           .calls = calls(Json({.placement = R"({"host_affinity_rules":[{"key":"oru.hostGroupId","op":"IN","values":["hg-1"]},)"
+                                             R"({"key":"oru.hostId","op":"IN","values":["host-1"]}]})"}),
+                          {ListNamed("HostGroupService", "hosts")})},
+          {.name = "a partition without a placement group",
+           .args = CreateA({"--placement-group-partition", "2"}),
+           .exit_code = 1,
+           .err_contains = "flag --placement-group-partition cannot be used without --placement-group-name or "
+                           "--placement-group-id",
+           .calls = {kDefaultImage[0]}},
+          {.name = "the placement group by name with its partition; service account and GPU cluster",
+           .args = CreateA({"--placement-group-name", "spread", "--placement-group-partition", "2",
+                            "--service-account-name", "robot", "--gpu-cluster-name", "gpus", "--platform", "standard-v2"}),
+           .calls = calls(Json({.before_placement = R"("service_account_id":"sa-1")",
+                                .placement = R"({"placement_group_id":"pg-1","placement_group_partition":"2"})",
+                                .tail = R"("gpu_settings":{"gpu_cluster_id":"gc-1"})"}),
+                          {ListNamed("PlacementGroupService", "spread"), ListNamed("ServiceAccountService", "robot"),
+                           ListNamed("GpuClusterService", "gpus")})},
+          {.name = "both flags of a pair",
+           .args = CreateA({"--host-group-id", "hg-1", "--host-group-name", "hosts"}),
+           .exit_code = 1,
+           .err_contains = "only one of --host-group-id or --host-group-name should be passed",
+           .calls = {kDefaultImage[0]}},
+          {.name = "settings: the last --network-settings without type leaves none; serial, metadata options, "
+                   "scheduling and maintenance",
+           .args = CreateA({"--network-settings", "type=software_accelerated", "--network-settings", "",
+                            "--serial-port-settings", "ssh-authorization=OS_LOGIN", "--metadata-options",
+                            "gce-http-token=disabled", "--preemptible", "--hostname", "vm-1", "--maintenance-policy",
+                            "migrate", "--maintenance-grace-period", "1h"}),
+           .calls = calls(Json({.metadata = R"("metadata_options":{"gce_http_token":"DISABLED"})",
+                                .before_placement = R"("hostname":"vm-1","scheduling_policy":{"preemptible":true})",
+                                .tail = R"("maintenance_policy":"MIGRATE",)"
+                                        R"("maintenance_grace_period":"3600s","serial_port_settings":{"ssh_authorization":"OS_LOGIN"})"}))},
+          {.name = "a positional name beside --name",
+           .args = CreateA({"vm-1", "--name", "vm-2"}),
+           .exit_code = 1,
+           .err_contains = "positional argument can not be used with flag '--name'",
+           .calls = {}},
+          {.name = "a positional name beside an empty --name",
+           .args = CreateA({"vm-1", "--name", "", "--description", "web", "--labels", "env=test"}),
+           .calls = calls(Json({.head = R"("name":"vm-1","description":"web","labels":{"env":"test"},)" + Req().head}))},
+          {.name = "two positional names",
+           .args = CreateA({"vm-1", "vm-2"}),
+           .exit_code = 1,
+           .err_contains = "accepts at most 1 arg(s), received 2",
+           .calls = {}},
+      });
 }
 
 }  // namespace

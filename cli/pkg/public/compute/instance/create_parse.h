@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/compute/common/spec.h"
 #include "cli/pkg/public/compute/instance/create.h"
 
 namespace cli::public_::compute::instance {
@@ -21,7 +21,7 @@ template <class M>
 fendral::errors::Result<std::unique_ptr<M>> TakeParsed(fendral::errors::Result<common::ParsedSpec<M>> parsed,
                                                        const char* flag,
                                                        std::vector<resolver::ResolverPtr>& resolvers) {
-  if (!parsed.ok()) return framework::clierrors::AddToMessage(parsed.error(), "flag --{}:", flag);
+  if (!parsed.ok()) return common::SpecFlagError(flag, parsed.error());
   for (auto& r : parsed->resolvers) resolvers.push_back(std::move(r));
   return std::move(parsed->spec);
 }
