@@ -13,6 +13,7 @@
 #include "zarvok/cloud/compute/v1/filesystem.pb.h"
 #include "zarvok/cloud/compute/v1/gpu_cluster.pb.h"
 #include "zarvok/cloud/compute/v1/host_group.pb.h"
+#include "zarvok/cloud/compute/v1/instance_service.pb.h"
 #include "zarvok/cloud/compute/v1/placement_group.pb.h"
 #include "zarvok/cloud/iam/v1/service_account.pb.h"
 
@@ -165,6 +166,43 @@ class ComputeInstanceCreateTest : public ::testing::Test {
       if (c.exit_code == 0 && c.out.empty() && c.out_contains.empty()) c.out_contains = "status: RUNNING\n";
     }
     RunCases(*cloud_, cases);
+  }
+
+  // One command line and the metadata its request carries, or its error
+  // (then nothing is created).
+  struct MetadataCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> metadata;
+    std::string error;
+    // The image the boot disk is made from; empty checks nothing.
+    std::string boot_image;
+    std::map<std::string, std::string> env;
+    std::vector<tests::testcloud::Secret> secrets;
+  };
+
+  void RunMetadata(const std::vector<MetadataCase>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      cloud_->ClearCalls();
+      RunResult r = RunCase(*cloud_, {.args = c.args, .env = c.env, .secrets = c.secrets});
+      auto created = cloud_->Calls("/zarvok.cloud.compute.v1.InstanceService/Create");
+      if (!c.error.empty()) {
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_TRUE(created.empty());
+        continue;
+      }
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      ASSERT_EQ(created.size(), 1u);
+      v1::CreateInstanceRequest request;
+      request.CopyFrom(created[0].request());
+      std::map<std::string, std::string> metadata(request.metadata().begin(), request.metadata().end());
+      EXPECT_EQ(metadata, c.metadata);
+      if (!c.boot_image.empty()) {
+        EXPECT_EQ(request.boot_disk_spec().disk_spec().image_id(), c.boot_image);
+      }
+    }
   }
 
   std::unique_ptr<TestCloud> cloud_;
@@ -509,6 +547,206 @@ TEST_F(ComputeInstanceCreateTest, PlatformPlacementAndSettings) {
            .err_contains = "accepts at most 1 arg(s), received 2",
            .calls = {}},
       });
+}
+
+
+TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
+  const std::string key = "ssh-ed25519 AAAAC3Nzakey test@host\n";
+  const std::string key_file = File("id.pub", key);
+  const std::string user_data =
+      "#cloud-config\n"
+      "datasource:\n"
+      " Ec2:\n"
+      "  strict_id: false\n"
+      "ssh_pwauth: no\n"
+      "users:\n"
+      "- name: oru-user\n"
+      "  sudo: ALL=(ALL) NOPASSWD:ALL\n"
+      "  shell: /bin/bash\n"
+      "  ssh_authorized_keys:\n"
+      "  - ssh-ed25519 AAAAC3Nzakey test@host\n"
+      "\n";
+  const std::string pem_body = "MIIEowIBAAKCAQEAsecretbodyofthekey";
+  const std::string pem = File("id_rsa", "-----BEGIN RSA PRIVATE KEY-----\n" + pem_body + "\n-----END RSA PRIVATE KEY-----\n");
+  const std::string openssh = File("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n" + pem_body +
+                                                     "\n-----END OPENSSH PRIVATE KEY-----\n");
+  const std::string prose = File("note.pub", "ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n");
+  RunMetadata({
+      {.name = "a key in both --metadata and --metadata-from-file takes the file's text, variables expanded",
+       .args = CreateA({"--metadata", "a=1,b=2", "--metadata-from-file", "b=" + File("b.txt", "v=${ORU_TEST_VALUE}")}),
+       .metadata = {{"a", "1"}, {"b", "v=x"}},
+       .env = {{"ORU_TEST_VALUE", "x"}}},
+      {.name = "--ssh-key: the key as read under ssh-keys, and its cloud-config user data byte for byte",
+       .args = CreateA({"--ssh-key", key_file, "--metadata", "a=1"}),
+       .metadata = {{"a", "1"}, {"ssh-keys", "oru-user:" + key}, {"user-data", user_data}}},
+      {.name = "--ssh-key against a user-data entry",
+       .args = CreateA({"--ssh-key", key_file, "--metadata", "user-data=x"}),
+       .error = "--ssh-key flag conflicts with user-data metadata key. Please add your ssh key to user-data manually"},
+      {.name = "--ssh-key against an ssh-keys entry from a file",
+       .args = CreateA({"--ssh-key", key_file, "--metadata-from-file", "ssh-keys=" + key_file}),
+       .error = "--ssh-key flag conflicts with ssh-keys metadata key. Please add your ssh key to ssh-keys manually"},
+      {.name = "a PEM private key is refused, never sent",
+       .args = CreateA({"--ssh-key", pem}),
+       .error = "--ssh-key file '" + pem + "' holds a private key, which would be readable on the instance; give its "
+                "public key instead, such as '" + pem + ".pub'",
+       .secrets = {{"private key", pem_body}}},
+      {.name = "an OpenSSH private key is refused",
+       .args = CreateA({"--ssh-key", openssh}),
+       .error = "--ssh-key file '" + openssh + "' holds a private key",
+       .secrets = {{"private key", pem_body}}},
+      {.name = "armour words inside a line are not an armour line",
+       .args = CreateA({"--ssh-key", prose}),
+       .metadata = {{"ssh-keys", "oru-user:ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n"},
+                    {"user-data", user_data.substr(0, user_data.find("  - ")) +
+                                      "  - ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n\n"}}},
+      {.name = "a key file that cannot be read",
+       .args = CreateA({"--ssh-key", dir_ + "/none.pub"}),
+       .error = "unable to read file '" + dir_ + "/none.pub'"},
+  });
+}
+
+TEST_F(ComputeInstanceCreateTest, ContainerDeclaration) {
+  const std::string env_file = File("env", "# comment\n\nA=1\nB=\nC=x=y\n");
+  const std::string compose = File("compose.yaml", "services:\n  web:\n    image: web\n");
+  const std::string spec_file = File("spec.yaml", "spec:\n  containers:\n  - image: web\n    extra: kept\nx-other: 1\n");
+  const std::string spec_list = File("list.yaml", "spec:\n- image: web\n");
+  RunMetadata({
+      {.name = "the declaration from the flags: key order, sorted volumes, mounts and environment",
+       .args = WithContainer({"vm-1", "--container-image", "registry-1/web:1", "--container-command", "/bin/web",
+                              "--container-arg=--port=80", "--container-arg", "a,b", "--container-env", "A=2",
+                              "--container-env-file", env_file, "--container-privileged", "--container-stdin",
+                              "--container-tty", "--container-restart-policy", "ON-FAILURE", "--container-volume-tmpfs",
+                              "name=data,mount-path=/d", "--container-volume-host-path",
+                              "name=cache,mount-path=/cache,host-path=/srv,ro"}),
+       .metadata = {{"docker-container-declaration",
+                     "spec:\n"
+                     "    containers:\n"
+                     "        - name: vm-1\n"
+                     "          image: registry-1/web:1\n"
+                     "          command:\n"
+                     "            - /bin/web\n"
+                     "          args:\n"
+                     "            - --port=80\n"
+                     "            - a,b\n"
+                     "          volumeMounts:\n"
+                     "            - name: cache\n"
+                     "              mountPath: /cache\n"
+                     "              readOnly: true\n"
+                     "            - name: data\n"
+                     "              mountPath: /d\n"
+                     "          env:\n"
+                     "            - name: A\n"
+                     "              value: \"2\"\n"
+                     "            - name: B\n"
+                     "              value: \"\"\n"
+                     "            - name: C\n"
+                     "              value: x=y\n"
+                     "          securityContext:\n"
+                     "            privileged: true\n"
+                     "          stdin: true\n"
+                     "          tty: true\n"
+                     "    volumes:\n"
+                     "        - name: cache\n"
+                     "          hostPath:\n"
+                     "            path: /srv\n"
+                     "        - name: data\n"
+                     "          emptyDir:\n"
+                     "            medium: Memory\n"
+                     "    restartPolicy: OnFailure\n"}},
+       .boot_image = "image-coi"},
+      {.name = "--name names the container; no privileged mode, no securityContext; a --metadata key stays",
+       .args = WithContainer({"--name", "vm-2", "--container-image", "web", "--metadata", "docker-compose=x"}),
+       .metadata = {{"docker-compose", "x"},
+                    {"docker-container-declaration", "spec:\n    containers:\n        - name: vm-2\n          image: web\n"}}},
+      {.name = "--container-name wins; GPUs take the GPU image family",
+       .args = WithContainer({"vm-1", "--container-name", "box", "--container-image", "web", "--gpus", "1"}),
+       .metadata = {{"docker-container-declaration", "spec:\n    containers:\n        - name: box\n          image: web\n"}},
+       .boot_image = "image-coi-gpu"},
+      {.name = "the workload replaces a --metadata entry of its key",
+       .args = WithContainer({"--container-image", "web", "--metadata", "docker-container-declaration=old"}),
+       .metadata = {{"docker-container-declaration", "spec:\n    containers:\n        - image: web\n"}}},
+      {.name = "a --metadata-from-file entry replaces the workload",
+       .args = WithContainer({"--container-image", "web", "--metadata-from-file",
+                              "docker-container-declaration=" + spec_list}),
+       .metadata = {{"docker-container-declaration", "spec:\n- image: web\n"}}},
+      {.name = "a Compose file is stored as it is",
+       .args = WithContainer({"--docker-compose-file", compose}),
+       .metadata = {{"docker-compose", "services:\n  web:\n    image: web\n"}},
+       .boot_image = "image-coi"},
+      {.name = "a declaration file with a key outside the model is stored unchanged",
+       .args = WithContainer({"--coi-spec-file", spec_file}),
+       .metadata = {{"docker-container-declaration",
+                     "spec:\n  containers:\n  - image: web\n    extra: kept\nx-other: 1\n"}}},
+      {.name = "a declaration file whose spec is a list",
+       .args = WithContainer({"--coi-spec-file", spec_list}),
+       .error = "unable to parse COI spec file '" + spec_list + "': line 2: spec must be a mapping"},
+      {.name = "a Compose file that cannot be read",
+       .args = WithContainer({"--docker-compose-file", dir_ + "/none.yaml"}),
+       .error = "unable to load docker compose file '" + dir_ + "/none.yaml': open " + dir_ +
+                "/none.yaml: no such file or directory"},
+      {.name = "an environment file with a bad key",
+       .args = WithContainer({"--container-image", "web", "--container-env-file", File("bad.env", "1A=x\n")}),
+       .error = "wrong key '1A', should contain characters between a-z or A-Z, digits or underscore."},
+  });
+}
+
+TEST_F(ComputeInstanceCreateTest, ContainerRules) {
+  const std::string compose = File("compose.yaml", "services: {}\n");
+  Run({
+      {.name = "no workload",
+       .args = WithContainer({"--container-name", "box"}),
+       .exit_code = 1,
+       .err_contains = "one of --container-image, --docker-compose-file or --coi-spec-file should be specified",
+       .calls = {}},
+      {.name = "an image and a Compose file",
+       .args = WithContainer({"--container-image", "web", "--docker-compose-file", compose}),
+       .exit_code = 1,
+       .err_contains = "--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time",
+       .calls = {}},
+      {.name = "a Compose file and a declaration file",
+       .args = WithContainer({"--docker-compose-file", compose, "--coi-spec-file", compose}),
+       .exit_code = 1,
+       .err_contains = "--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time",
+       .calls = {}},
+      {.name = "a container switch and a declaration file",
+       .args = WithContainer({"--container-privileged", "--coi-spec-file", compose}),
+       .exit_code = 1,
+       .err_contains = "--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time",
+       .calls = {}},
+      {.name = "the hidden image folder flag",
+       .args = WithContainer({"--container-image", "web", "--image-folder-id", "folder-2"}),
+       .exit_code = 1,
+       .err_contains = "'--image-folder-id' can't be used with container optimized image.",
+       .calls = {}},
+      {.name = "an unknown restart policy: both lines",
+       .args = WithContainer({"--container-image", "web", "--container-restart-policy", "sometimes"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: '--container-restart-policy' has invalid value, must be one of: Always, Never, "
+                       "OnFailure.\ninvalid value, must be one of: Always, Never, OnFailure.",
+       .calls = {}},
+      {.name = "an existing boot disk from another image fails the container check",
+       .args = WithContainer({"--container-image", "web", "--use-boot-disk", "disk-name=web-boot"}),
+       .exit_code = 1,
+       .err_contains = "disk can't be used: 'not created with Docker container optimized image'\nnot created with "
+                       "Docker container optimized image",
+       .calls = {ListNamed("DiskService", "web-boot"), {"DiskService/Get", R"({"disk_id":"disk-web"})"},
+                 {"ImageService/Get", R"({"image_id":"image-1"})"}}},
+      {.name = "an existing boot disk without a source image fails it without asking for an image",
+       .args = WithContainer({"--container-image", "web", "--use-boot-disk", "disk-id=disk-data"}),
+       .exit_code = 1,
+       .err_contains = "disk can't be used: 'not created with Docker container optimized image'",
+       .calls = {{"DiskService/Get", R"({"disk_id":"disk-data"})"}}},
+      {.name = "an existing boot disk of the container image passes",
+       .args = WithContainer({"--container-image", "web", "--use-boot-disk", "disk-name=coi-boot"}),
+       .calls = {ListNamed("DiskService", "coi-boot"), {"DiskService/Get", R"({"disk_id":"disk-coi"})"},
+                 {"ImageService/Get", R"({"image_id":"image-coi"})"}, kSubnetsOfFolder,
+                 {"InstanceService/Create", ""}}},
+      {.name = "the container boot disk takes no source keys",
+       .args = WithContainer({"--container-image", "web", "--create-boot-disk", "image-id=image-1"}),
+       .exit_code = 1,
+       .err_contains = "image-id",
+       .calls = {}},
+  });
 }
 
 }  // namespace
