@@ -749,5 +749,30 @@ TEST_F(ComputeInstanceCreateTest, ContainerRules) {
   });
 }
 
+
+// What help leaves out: the hidden flags and keys stay accepted (the cases
+// above use them) but are not listed.
+TEST(ComputeInstanceCreateHelpTest, HiddenFlagsAndKeys) {
+  auto create = RunOru({"compute", "instance", "create", "--help"});
+  ASSERT_EQ(create.exit_code, 0) << create.err;
+  EXPECT_EQ(create.out.find("--platform-id"), std::string::npos);
+  EXPECT_NE(create.out.find("--image-folder-id string"), std::string::npos);
+  EXPECT_EQ(create.out.find("\n                mode\n"), std::string::npos) << "the hidden disk mode key";
+  EXPECT_NE(create.out.find("Behaviour on maintenance events. Values: 'restart', 'migrate'"), std::string::npos);
+
+  auto container = RunOru({"compute", "instance", "create-with-container", "--help"});
+  ASSERT_EQ(container.exit_code, 0) << container.err;
+  EXPECT_EQ(container.out.find("--image-folder-id"), std::string::npos);
+  const std::string& out = container.out;
+  size_t tmpfs = out.find("--container-volume-tmpfs"), host = out.find("--container-volume-host-path");
+  ASSERT_NE(tmpfs, std::string::npos);
+  ASSERT_NE(host, std::string::npos);
+  EXPECT_EQ(out.substr(tmpfs, host - tmpfs).find("\n                ro\n"), std::string::npos);
+  EXPECT_NE(out.substr(host).find("\n                ro\n"), std::string::npos);
+  // The container boot disk lists only its name, type, size and common keys.
+  size_t boot = out.find("--create-boot-disk"), use = out.find("--use-boot-disk");
+  EXPECT_EQ(out.substr(boot, use - boot).find("image-id"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace oru::testing

@@ -308,6 +308,13 @@ std::vector<resourcecmd::MethodUse> InstanceCreate::Uses() const {
       {.method = "zarvok.cloud.vpc.v1.SubnetService.List",
        .request_fields = {"folder_id", "page_size"},
        .reply_fields = {"subnets[].id", "subnets[].zone_id"}},
+      // The sizes of new disks from their sources.
+      {.method = "zarvok.cloud.compute.v1.ImageService.Get",
+       .request_fields = {"image_id"},
+       .reply_fields = {"min_disk_size", "storage_size"}},
+      {.method = "zarvok.cloud.compute.v1.SnapshotService.Get",
+       .request_fields = {"snapshot_id"},
+       .reply_fields = {"disk_size"}},
   };
 }
 
