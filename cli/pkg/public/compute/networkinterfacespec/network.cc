@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -76,13 +77,13 @@ Result<bool> ParseBool(const std::string& value) {
   return Plain(fmt::format("bad ptr value: {}", value));
 }
 
-Result<int64_t> ParseInt64(const std::string& value) {
-  if (value.empty()) return Plain("");
+// A base-10 signed 64-bit number, the whole text (which is trimmed).
+std::optional<int64_t> ParseInt64(const std::string& value) {
+  if (value.empty()) return std::nullopt;
   errno = 0;
   char* end = nullptr;
   long long n = std::strtoll(value.c_str(), &end, 10);
-  // strtoll takes leading blanks; a number here has none.
-  if (errno != 0 || *end != '\0' || value.front() == ' ' || value.front() == '\t') return Plain("");
+  if (errno != 0 || *end != '\0') return std::nullopt;
   return static_cast<int64_t>(n);
 }
 
@@ -101,8 +102,8 @@ Result<RecordSpec> RecordSpec::Parse(std::string_view text) {
     } else if (key == "dns-zone-id") {
       spec.DNSZoneID = value;
     } else if (key == "ttl") {
-      auto ttl = ParseInt64(value);
-      if (!ttl.ok()) return Plain(fmt::format("bad ttl value: {}", value));
+      std::optional<int64_t> ttl = ParseInt64(value);
+      if (!ttl) return Plain(fmt::format("bad ttl value: {}", value));
       spec.TTL = *ttl;
     } else if (key == "ptr") {
       ORU_ASSIGN_OR_RETURN(spec.Ptr, ParseBool(value));
