@@ -57,7 +57,8 @@ const ExpectedCall kSubnetsOfFolder = {"SubnetService/List", R"({"folder_id":"fo
 // defaults are the instance of a bare `create` in zone-a. Each non-empty
 // part but the boot disk and the interfaces carries its own keys.
 struct Req {
-  std::string head = R"("zone_id":"zone-a","platform_id":"standard-v2","resources_spec":{"memory":"2147483648","cores":"2"})";
+  std::string head =
+      R"("zone_id":"zone-a","platform_id":"standard-v2","resources_spec":{"memory":"2147483648","cores":"2"})";
   std::string metadata;  // "metadata":{...} and the metadata options
   std::string boot =
       R"({"mode":"READ_WRITE","auto_delete":true,"disk_spec":{"type_id":"network-hdd","size":"10737418240","image_id":"image-ubuntu"}})";
@@ -106,16 +107,27 @@ class ComputeInstanceCreateTest : public ::testing::Test {
   void SetUp() override {
     cloud_ = TestCloud::Start();
     tests::testcloud::ComputeInstanceHandlers::Install(*cloud_);
-    SeedImage(*cloud_, {.id = "image-ubuntu", .folder_id = "standard-images", .name = "ubuntu", .family = "ubuntu-1804-lts",
+    SeedImage(*cloud_, {.id = "image-ubuntu",
+                        .folder_id = "standard-images",
+                        .name = "ubuntu",
+                        .family = "ubuntu-1804-lts",
                         .min_disk_size = 10 * kGiB});
-    SeedImage(*cloud_, {.id = "image-coi", .folder_id = "standard-images", .name = "coi",
-                        .family = "container-optimized-image", .min_disk_size = 30 * kGiB});
-    SeedImage(*cloud_, {.id = "image-coi-gpu", .folder_id = "standard-images", .name = "coi-gpu",
-                        .family = "container-optimized-image-gpu", .min_disk_size = 40 * kGiB});
-    SeedImage(*cloud_, {.id = "image-1", .folder_id = "folder-1", .name = "web", .family = "web-os",
-                        .min_disk_size = 20 * kGiB});
-    SeedImage(*cloud_, {.id = "image-2", .folder_id = "folder-2", .name = "web-far", .family = "web-os",
-                        .min_disk_size = 25 * kGiB});
+    SeedImage(*cloud_, {.id = "image-coi",
+                        .folder_id = "standard-images",
+                        .name = "coi",
+                        .family = "container-optimized-image",
+                        .min_disk_size = 30 * kGiB});
+    SeedImage(*cloud_, {.id = "image-coi-gpu",
+                        .folder_id = "standard-images",
+                        .name = "coi-gpu",
+                        .family = "container-optimized-image-gpu",
+                        .min_disk_size = 40 * kGiB});
+    SeedImage(
+        *cloud_,
+        {.id = "image-1", .folder_id = "folder-1", .name = "web", .family = "web-os", .min_disk_size = 20 * kGiB});
+    SeedImage(
+        *cloud_,
+        {.id = "image-2", .folder_id = "folder-2", .name = "web-far", .family = "web-os", .min_disk_size = 25 * kGiB});
     SeedSnapshot(*cloud_, {.id = "snapshot-1", .folder_id = "folder-1", .name = "snap", .disk_size = 5 * kGiB + 1});
     SeedSubnet(*cloud_, {.id = "subnet-a", .folder_id = "folder-1", .name = "net-a", .zone_id = "zone-a"});
     SeedSubnet(*cloud_, {.id = "subnet-b1", .folder_id = "folder-1", .name = "net-b1", .zone_id = "zone-b"});
@@ -212,40 +224,35 @@ class ComputeInstanceCreateTest : public ::testing::Test {
 };
 
 TEST_F(ComputeInstanceCreateTest, DefaultInstance) {
-  Run(
-           {
-               {.name = "no flags but the profile's zone: 2 cores, 2 GiB, the default platform, boot disk and subnet",
-                .args = Create({}),
-                .out = "id: instance-new-1\n"
-                       "folder_id: folder-1\n"
-                       "zone_id: zone-a\n"
-                       "platform_id: standard-v2\n"
-                       "resources:\n"
-                       "  memory: \"2147483648\"\n"
-                       "  cores: \"2\"\n"
-                       "status: RUNNING\n"
-                       "boot_disk:\n"
-                       "  mode: READ_WRITE\n"
-                       "  device_name: disk-new-1\n"
-                       "  auto_delete: true\n"
-                       "  disk_id: disk-new-1\n"
-                       "network_interfaces:\n"
-                       "  - index: \"0\"\n"
-                       "    subnet_id: subnet-a\n"
-                       "    primary_v4_address:\n"
-                       "      address: 10.0.0.10\n"
-                       "placement_policy: {}\n\n",
-                .calls = CallsA({}),
-                .home = zone_home_},
-           });
+  Run({
+      {.name = "no flags but the profile's zone: 2 cores, 2 GiB, the default platform, boot disk and subnet",
+       .args = Create({}),
+       .out = "id: instance-new-1\n"
+              "folder_id: folder-1\n"
+              "zone_id: zone-a\n"
+              "platform_id: standard-v2\n"
+              "resources:\n"
+              "  memory: \"2147483648\"\n"
+              "  cores: \"2\"\n"
+              "status: RUNNING\n"
+              "boot_disk:\n"
+              "  mode: READ_WRITE\n"
+              "  device_name: disk-new-1\n"
+              "  auto_delete: true\n"
+              "  disk_id: disk-new-1\n"
+              "network_interfaces:\n"
+              "  - index: \"0\"\n"
+              "    subnet_id: subnet-a\n"
+              "    primary_v4_address:\n"
+              "      address: 10.0.0.10\n"
+              "placement_policy: {}\n\n",
+       .calls = CallsA({}),
+       .home = zone_home_},
+  });
 }
 
-
 TEST_F(ComputeInstanceCreateTest, AsyncPrintsTheOperation) {
-  Run({{.name = "--async",
-                      .args = CreateA({"--async"}),
-                      .out_contains = "id: instance-op-1\n",
-                      .calls = CallsA({})}});
+  Run({{.name = "--async", .args = CreateA({"--async"}), .out_contains = "id: instance-op-1\n", .calls = CallsA({})}});
 }
 
 TEST_F(ComputeInstanceCreateTest, ZoneAndDefaultSubnet) {
@@ -254,47 +261,48 @@ TEST_F(ComputeInstanceCreateTest, ZoneAndDefaultSubnet) {
       "following command:\n\n\toru vpc subnet create --name <SUBNET_NAME> --network-name <NETWORK_NAME> --zone "
       "'zone-z' --range <CIDR>\n\nIf you don't have a network you can create it by running the following "
       "command:\n\n\toru vpc network create --name <NETWORK_NAME>";
-  Run(
-      {
-          {.name = "no zone anywhere fails only after every name was resolved",
-           .args = Create({"--create-disk", "image-name=web"}),
-           .exit_code = 1,
-           .err_contains = "flag --zone is required",
-           .calls = {kDefaultImage[0], ListNamed("ImageService", "web")}},
-          {.name = "--zone wins over the profile's zone; two subnets there",
-           .args = Create({"--zone", "zone-b"}),
-           .exit_code = 1,
-           .err_contains = "there are more than one subnets in zone 'zone-b' in folder with id 'folder-1'.\n"
-                           "Please choose subnet using --network-interface flag",
-           .calls = {kDefaultImage[0], kSubnetsOfFolder},
-           .home = zone_home_},
-          {.name = "no subnet in the zone",
-           .args = Create({"--zone", "zone-z"}),
-           .exit_code = 1,
-           .err_contains = no_subnet,
-           .calls = {kDefaultImage[0], kSubnetsOfFolder}},
-          {.name = "--public-ip asks for an IPv4 NAT on the default interface",
-           .args = CreateA({"--public-ip"}),
-           .calls = CallsA(
-               {.interfaces = R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"ip_version":"IPV4"}}}])"})},
-          {.name = "--public-address wins over --public-ip and leaves the IP version unspecified",
-           .args = CreateA({"--public-ip", "--public-address", "203.0.113.5"}),
-           .out_contains = "address: 203.0.113.5",
-           .calls = CallsA(
-               {.interfaces = R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"address":"203.0.113.5"}}}])"})},
-          {.name = "--public-ip with an interface fails before any call",
-           .args = CreateA({"--public-ip", "--network-interface", "subnet-id=subnet-a"}),
-           .exit_code = 1,
-           .err_contains = "flag --public-ip cannot be used together with --network-interface. Use "
-                           "'--network-interface' option 'nat-ip-version=ipv4' to get public address",
-           .calls = {}},
-          {.name = "--public-address with an interface fails before any call",
-           .args = CreateA({"--public-address", "203.0.113.5", "--network-interface", "subnet-id=subnet-a"}),
-           .exit_code = 1,
-           .err_contains = "flag --public-address cannot be used together with --network-interface. Use "
-                           "'--network-interface' option 'nat-address=' to set public address",
-           .calls = {}},
-      });
+  Run({
+      {.name = "no zone anywhere fails only after every name was resolved",
+       .args = Create({"--create-disk", "image-name=web"}),
+       .exit_code = 1,
+       .err_contains = "flag --zone is required",
+       .calls = {kDefaultImage[0], ListNamed("ImageService", "web")}},
+      {.name = "--zone wins over the profile's zone; two subnets there",
+       .args = Create({"--zone", "zone-b"}),
+       .exit_code = 1,
+       .err_contains = "there are more than one subnets in zone 'zone-b' in folder with id 'folder-1'.\n"
+                       "Please choose subnet using --network-interface flag",
+       .calls = {kDefaultImage[0], kSubnetsOfFolder},
+       .home = zone_home_},
+      {.name = "no subnet in the zone",
+       .args = Create({"--zone", "zone-z"}),
+       .exit_code = 1,
+       .err_contains = no_subnet,
+       .calls = {kDefaultImage[0], kSubnetsOfFolder}},
+      {.name = "--public-ip asks for an IPv4 NAT on the default interface",
+       .args = CreateA({"--public-ip"}),
+       .calls = CallsA(
+           {.interfaces =
+                R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"ip_version":"IPV4"}}}])"})},
+      {.name = "--public-address wins over --public-ip and leaves the IP version unspecified",
+       .args = CreateA({"--public-ip", "--public-address", "203.0.113.5"}),
+       .out_contains = "address: 203.0.113.5",
+       .calls = CallsA(
+           {.interfaces =
+                R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"address":"203.0.113.5"}}}])"})},
+      {.name = "--public-ip with an interface fails before any call",
+       .args = CreateA({"--public-ip", "--network-interface", "subnet-id=subnet-a"}),
+       .exit_code = 1,
+       .err_contains = "flag --public-ip cannot be used together with --network-interface. Use "
+                       "'--network-interface' option 'nat-ip-version=ipv4' to get public address",
+       .calls = {}},
+      {.name = "--public-address with an interface fails before any call",
+       .args = CreateA({"--public-address", "203.0.113.5", "--network-interface", "subnet-id=subnet-a"}),
+       .exit_code = 1,
+       .err_contains = "flag --public-address cannot be used together with --network-interface. Use "
+                       "'--network-interface' option 'nat-address=' to set public address",
+       .calls = {}},
+  });
 }
 
 TEST_F(ComputeInstanceCreateTest, OnlyTheFirstPageOfSubnetsCounts) {
@@ -303,129 +311,139 @@ TEST_F(ComputeInstanceCreateTest, OnlyTheFirstPageOfSubnetsCounts) {
   }
   SeedSubnet(*cloud_, {.id = "subnet-a2", .folder_id = "folder-1", .zone_id = "zone-a"});
   Run({{.name = "a second subnet of the zone on the next page is not seen",
-                      .args = CreateA({}),
-                      .out_contains = "subnet_id: subnet-a\n",
-                      .calls = CallsA({})}});
+        .args = CreateA({}),
+        .out_contains = "subnet_id: subnet-a\n",
+        .calls = CallsA({})}});
 }
 
 TEST_F(ComputeInstanceCreateTest, DiskSpecifications) {
   const std::string snapshot_disk = NewDisk("6442450944", R"(,"snapshot_id":"snapshot-1")");
-  Run(
-      {
-          {.name = "a created disk with a size only: the default type, no source, no lookup",
-           .args = CreateA({"--create-disk", "size=20"}),
-           .calls = CallsA({.secondary = NewDisk("21474836480")})},
-          {.name = "a created disk without size or source gets the default size",
-           .args = CreateA({"--create-disk", "name=scratch"}),
-           .calls = CallsA({.secondary = R"({"mode":"READ_WRITE","disk_spec":{"name":"scratch","type_id":"network-hdd","size":"161061273600"}})"})},
-          {.name = "a snapshot's disk size rounded up to whole GiB",
-           .args = CreateA({"--create-disk", "snapshot-name=snap"}),
-           .calls = CallsA({.secondary = snapshot_disk},
-                           {ListNamed("SnapshotService", "snap"), {"SnapshotService/Get", R"({"snapshot_id":"snapshot-1"})"}})},
-          {.name = "a family in the folder of --image-folder-id",
-           .args = CreateA({"--create-disk", "image-family=web-os", "--image-folder-id", "folder-2"}),
-           .calls = CallsA({.secondary = NewDisk("26843545600", R"(,"image_id":"image-2")")},
-                           {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-2","family":"web-os"})"},
-                            {"ImageService/Get", R"({"image_id":"image-2"})"}})},
-          {.name = "the spec's image-folder-id wins over --image-folder-id; the boot default keeps its own folder",
-           .args = CreateA({"--create-disk", "image-family=web-os,image-folder-id=folder-1", "--image-folder-id",
-                            "folder-2"}),
-           .calls = CallsA({.secondary = NewDisk("21474836480", R"(,"image_id":"image-1")")},
-                           {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-1","family":"web-os"})"},
-                            {"ImageService/Get", R"({"image_id":"image-1"})"}})},
-          {.name = "a disk placement group by name; a partition without a group is ignored",
-           .args = CreateA({"--create-disk", "size=1,disk-placement-group-name=dspread,disk-placement-group-partition=3",
-                            "--create-disk", "size=2,disk-placement-group-partition=4"}),
-           .calls = CallsA(
-               {.secondary =
-                    NewDisk("1073741824",
-                            R"(,"disk_placement_policy":{"placement_group_id":"dpg-1","placement_group_partition":"3"})") +
-                    "," + NewDisk("2147483648")},
-               {ListNamed("DiskPlacementGroupService", "dspread")})},
-          {.name = "two created disks, then the attached one, in command-line order",
-           .args = CreateA({"--attach-disk", "disk-id=disk-data,auto-delete", "--create-disk", "size=1,device-name=first",
-                            "--create-disk", "size=2"}),
-           .calls = CallsA({.secondary = R"({"mode":"READ_WRITE","device_name":"first","disk_spec":{"type_id":"network-hdd","size":"1073741824"}},)" +
-                                         NewDisk("2147483648") +
-                                         R"(,{"mode":"READ_WRITE","auto_delete":true,"disk_id":"disk-data"})"})},
-          {.name = "two sources",
-           .args = CreateA({"--create-disk", "image-name=web,image-family=web-os"}),
-           .exit_code = 1,
-           .err_contains = "flag --create-disk: maximum one of '--snapshot-name', '--snapshot-id', '--image-name', "
-                           "'--image-id' or '--image-family' should be set",
-           .calls = {}},
-          {.name = "read-only is not a disk mode",
-           .args = CreateA({"--create-disk", "size=1,mode=ro"}),
-           .exit_code = 1,
-           .err_contains = "flag --create-disk: value for 'mode' should be 'rw', not 'ro'",
-           .calls = {}},
-          {.name = "an attached disk needs exactly one of its name and id",
-           .args = CreateA({"--attach-disk", "auto-delete"}),
-           .exit_code = 1,
-           .err_contains = "flag --attach-disk: exactly one of '--disk-name' or '--disk-id' should be set, but "
-                           "nothing is set",
-           .calls = {}},
-      });
+  Run({
+      {.name = "a created disk with a size only: the default type, no source, no lookup",
+       .args = CreateA({"--create-disk", "size=20"}),
+       .calls = CallsA({.secondary = NewDisk("21474836480")})},
+      {.name = "a created disk without size or source gets the default size",
+       .args = CreateA({"--create-disk", "name=scratch"}),
+       .calls = CallsA(
+           {.secondary =
+                R"({"mode":"READ_WRITE","disk_spec":{"name":"scratch","type_id":"network-hdd","size":"161061273600"}})"})},
+      {.name = "a snapshot's disk size rounded up to whole GiB",
+       .args = CreateA({"--create-disk", "snapshot-name=snap"}),
+       .calls = CallsA({.secondary = snapshot_disk}, {ListNamed("SnapshotService", "snap"),
+                                                      {"SnapshotService/Get", R"({"snapshot_id":"snapshot-1"})"}})},
+      {.name = "a family in the folder of --image-folder-id",
+       .args = CreateA({"--create-disk", "image-family=web-os", "--image-folder-id", "folder-2"}),
+       .calls = CallsA({.secondary = NewDisk("26843545600", R"(,"image_id":"image-2")")},
+                       {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-2","family":"web-os"})"},
+                        {"ImageService/Get", R"({"image_id":"image-2"})"}})},
+      {.name = "the spec's image-folder-id wins over --image-folder-id; the boot default keeps its own folder",
+       .args =
+           CreateA({"--create-disk", "image-family=web-os,image-folder-id=folder-1", "--image-folder-id", "folder-2"}),
+       .calls = CallsA({.secondary = NewDisk("21474836480", R"(,"image_id":"image-1")")},
+                       {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-1","family":"web-os"})"},
+                        {"ImageService/Get", R"({"image_id":"image-1"})"}})},
+      {.name = "a disk placement group by name; a partition without a group is ignored",
+       .args = CreateA({"--create-disk", "size=1,disk-placement-group-name=dspread,disk-placement-group-partition=3",
+                        "--create-disk", "size=2,disk-placement-group-partition=4"}),
+       .calls = CallsA(
+           {.secondary =
+                NewDisk("1073741824",
+                        R"(,"disk_placement_policy":{"placement_group_id":"dpg-1","placement_group_partition":"3"})") +
+                "," + NewDisk("2147483648")},
+           {ListNamed("DiskPlacementGroupService", "dspread")})},
+      {.name = "two created disks, then the attached one, in command-line order",
+       .args = CreateA({"--attach-disk", "disk-id=disk-data,auto-delete", "--create-disk", "size=1,device-name=first",
+                        "--create-disk", "size=2"}),
+       .calls = CallsA(
+           {.secondary =
+                R"({"mode":"READ_WRITE","device_name":"first","disk_spec":{"type_id":"network-hdd","size":"1073741824"}},)" +
+                NewDisk("2147483648") + R"(,{"mode":"READ_WRITE","auto_delete":true,"disk_id":"disk-data"})"})},
+      {.name = "two sources",
+       .args = CreateA({"--create-disk", "image-name=web,image-family=web-os"}),
+       .exit_code = 1,
+       .err_contains = "flag --create-disk: maximum one of '--snapshot-name', '--snapshot-id', '--image-name', "
+                       "'--image-id' or '--image-family' should be set",
+       .calls = {}},
+      {.name = "read-only is not a disk mode",
+       .args = CreateA({"--create-disk", "size=1,mode=ro"}),
+       .exit_code = 1,
+       .err_contains = "flag --create-disk: value for 'mode' should be 'rw', not 'ro'",
+       .calls = {}},
+      {.name = "an attached disk needs exactly one of its name and id",
+       .args = CreateA({"--attach-disk", "auto-delete"}),
+       .exit_code = 1,
+       .err_contains = "flag --attach-disk: exactly one of '--disk-name' or '--disk-id' should be set, but "
+                       "nothing is set",
+       .calls = {}},
+  });
 }
 
 TEST_F(ComputeInstanceCreateTest, BootDisk) {
-  Run(
-      {
-          {.name = "a created boot disk with a size only takes the default family and keeps its size",
-           .args = CreateA({"--create-boot-disk", "size=30"}),
-           .calls = {kDefaultImage[0], kSubnetsOfFolder,
-                     {"InstanceService/Create",
-                      Json({.boot = R"({"mode":"READ_WRITE","auto_delete":true,"disk_spec":{"type_id":"network-hdd","size":"32212254720","image_id":"image-ubuntu"}})"})}}},
-          {.name = "the last --create-boot-disk counts; its family replaces the default, auto-delete=false decides",
-           .args = CreateA({"--create-boot-disk", "size=30", "--create-boot-disk", "image-family=web-os,auto-delete=false"}),
-           .calls = {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-1","family":"web-os"})"},
-                     {"ImageService/Get", R"({"image_id":"image-1"})"},
-                     kSubnetsOfFolder,
-                     {"InstanceService/Create",
-                      Json({.boot = R"({"mode":"READ_WRITE","disk_spec":{"type_id":"network-hdd","size":"21474836480","image_id":"image-1"}})"})}}},
-          {.name = "an existing boot disk by name, not deleted with the instance",
-           .args = CreateA({"--use-boot-disk", "disk-name=data"}),
-           .calls = {ListNamed("DiskService", "data"), kSubnetsOfFolder,
-                     {"InstanceService/Create", Json({.boot = R"({"mode":"READ_WRITE","disk_id":"disk-data"})"})}}},
-          {.name = "both boot flags",
-           .args = CreateA({"--create-boot-disk", "size=3", "--use-boot-disk", "disk-id=disk-data"}),
-           .exit_code = 1,
-           .err_contains = "maximum one of '--create-boot-disk' or '--use-boot-disk' should be set",
-           .calls = {}},
-          {.name = "an existing boot disk named twice",
-           .args = CreateA({"--use-boot-disk", "disk-id=disk-data,disk-name=data"}),
-           .exit_code = 1,
-           .err_contains = "flag --use-boot-disk: exactly one of '--disk-name' or '--disk-id' should be set, but "
-                           "'--disk-name' and '--disk-id' are set",
-           .calls = {}},
-          {.name = "a created boot disk's spec error names its flag",
-           .args = CreateA({"--create-boot-disk", "snapshot-id=s,image-id=i"}),
-           .exit_code = 1,
-           .err_contains = "flag --create-boot-disk: maximum one of",
-           .calls = {}},
-      });
+  Run({
+      {.name = "a created boot disk with a size only takes the default family and keeps its size",
+       .args = CreateA({"--create-boot-disk", "size=30"}),
+       .calls =
+           {kDefaultImage[0],
+            kSubnetsOfFolder,
+            {"InstanceService/Create",
+             Json(
+                 {.boot =
+                      R"({"mode":"READ_WRITE","auto_delete":true,"disk_spec":{"type_id":"network-hdd","size":"32212254720","image_id":"image-ubuntu"}})"})}}},
+      {.name = "the last --create-boot-disk counts; its family replaces the default, auto-delete=false decides",
+       .args =
+           CreateA({"--create-boot-disk", "size=30", "--create-boot-disk", "image-family=web-os,auto-delete=false"}),
+       .calls =
+           {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-1","family":"web-os"})"},
+            {"ImageService/Get", R"({"image_id":"image-1"})"},
+            kSubnetsOfFolder,
+            {"InstanceService/Create",
+             Json(
+                 {.boot =
+                      R"({"mode":"READ_WRITE","disk_spec":{"type_id":"network-hdd","size":"21474836480","image_id":"image-1"}})"})}}},
+      {.name = "an existing boot disk by name, not deleted with the instance",
+       .args = CreateA({"--use-boot-disk", "disk-name=data"}),
+       .calls = {ListNamed("DiskService", "data"),
+                 kSubnetsOfFolder,
+                 {"InstanceService/Create", Json({.boot = R"({"mode":"READ_WRITE","disk_id":"disk-data"})"})}}},
+      {.name = "both boot flags",
+       .args = CreateA({"--create-boot-disk", "size=3", "--use-boot-disk", "disk-id=disk-data"}),
+       .exit_code = 1,
+       .err_contains = "maximum one of '--create-boot-disk' or '--use-boot-disk' should be set",
+       .calls = {}},
+      {.name = "an existing boot disk named twice",
+       .args = CreateA({"--use-boot-disk", "disk-id=disk-data,disk-name=data"}),
+       .exit_code = 1,
+       .err_contains = "flag --use-boot-disk: exactly one of '--disk-name' or '--disk-id' should be set, but "
+                       "'--disk-name' and '--disk-id' are set",
+       .calls = {}},
+      {.name = "a created boot disk's spec error names its flag",
+       .args = CreateA({"--create-boot-disk", "snapshot-id=s,image-id=i"}),
+       .exit_code = 1,
+       .err_contains = "flag --create-boot-disk: maximum one of",
+       .calls = {}},
+  });
 }
 
 TEST_F(ComputeInstanceCreateTest, LocalDisksAndFilesystems) {
-  Run(
-      {
-          {.name = "local disks and a filesystem by name, read-only",
-           .args = CreateA({"--attach-local-disk", "size=100G", "--attach-filesystem",
-                            "filesystem-name=files,mode=ro,device-name=shared"}),
-           .calls = CallsA({.disks = R"("local_disk_specs":[{"size":"107374182400"}],)"
-                                     R"("filesystem_specs":[{"mode":"READ_ONLY","device_name":"shared","filesystem_id":"fs-1"}])"},
-                           {ListNamed("FilesystemService", "files")})},
-          {.name = "a local disk without size",
-           .args = CreateA({"--attach-local-disk", "size=0"}),
-           .exit_code = 1,
-           .err_contains = "flag --attach-local-disk: local disk size must be specified",
-           .calls = {}},
-          {.name = "a filesystem mode outside ro and rw",
-           .args = CreateA({"--attach-filesystem", "filesystem-id=fs-1,mode=rx"}),
-           .exit_code = 1,
-           .err_contains = "flag --attach-filesystem: value for 'mode' should be on of ('ro', 'rw'), not 'rx'",
-           .calls = {}},
-      });
+  Run({
+      {.name = "local disks and a filesystem by name, read-only",
+       .args = CreateA({"--attach-local-disk", "size=100G", "--attach-filesystem",
+                        "filesystem-name=files,mode=ro,device-name=shared"}),
+       .calls = CallsA(
+           {.disks = R"("local_disk_specs":[{"size":"107374182400"}],)"
+                     R"("filesystem_specs":[{"mode":"READ_ONLY","device_name":"shared","filesystem_id":"fs-1"}])"},
+           {ListNamed("FilesystemService", "files")})},
+      {.name = "a local disk without size",
+       .args = CreateA({"--attach-local-disk", "size=0"}),
+       .exit_code = 1,
+       .err_contains = "flag --attach-local-disk: local disk size must be specified",
+       .calls = {}},
+      {.name = "a filesystem mode outside ro and rw",
+       .args = CreateA({"--attach-filesystem", "filesystem-id=fs-1,mode=rx"}),
+       .exit_code = 1,
+       .err_contains = "flag --attach-filesystem: value for 'mode' should be on of ('ro', 'rw'), not 'rx'",
+       .calls = {}},
+  });
 }
 
 TEST_F(ComputeInstanceCreateTest, NetworkInterfaces) {
@@ -435,42 +453,42 @@ TEST_F(ComputeInstanceCreateTest, NetworkInterfaces) {
     calls.insert(calls.end(), extra.begin(), extra.end());
     return calls;
   };
-  Run(
-      {
-          {.name = "a subnet by name, an automatic IPv4 address with an IPv4 NAT",
-           .args = CreateA({"--network-interface", "subnet-name=net-a,ipv4-address=auto,nat-ip-version=ipv4"}),
-           .calls = with(R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"ip_version":"IPV4"}}}])",
-                         {ListNamed("SubnetService", "net-a")})},
-          {.name = "two interfaces in order: an IPv6 address, then a NAT address with DNS records",
-           .args = CreateA({"--network-interface", "subnet-id=s-1,address=fd00::1", "--network-interface",
-                            "subnet-id=s-2,address=10.0.0.5,nat-address=203.0.113.9,security-group-ids=[sg-1,sg-2],"
-                            "dns-record-spec={name=a.,ttl=300},dns-record-spec={name=b.,ptr=true}"}),
-           .calls = with(
-               R"([{"subnet_id":"s-1","primary_v6_address_spec":{"address":"fd00::1"}},)"
-               R"({"subnet_id":"s-2","primary_v4_address_spec":{"address":"10.0.0.5","one_to_one_nat_spec":{"address":"203.0.113.9"},)"
-               R"("dns_record_specs":[{"fqdn":"a.","ttl":"300"},{"fqdn":"b.","ptr":true}]},"security_group_ids":["sg-1","sg-2"]}])")},
-          {.name = "NAT needs the IPv4 address",
-           .args = CreateA({"--network-interface", "subnet-id=s-1,ipv6-address=fd00::2,nat-address=203.0.113.9"}),
-           .exit_code = 1,
-           .err_contains = "flag --network-interface: 'nat-ip-version' can be specified only if ipv4 address is "
-                           "requested for the network interface",
-           .calls = {}},
-          {.name = "the NAT IP version is case-sensitive",
-           .args = CreateA({"--network-interface", "subnet-id=s-1,nat-ip-version=IPv4"}),
-           .exit_code = 1,
-           .err_contains = "flag --network-interface: value for 'nat-ip-version' must be 'ipv4' or 'ipv6', not 'IPv4'",
-           .calls = {}},
-          {.name = "subnet by id and by name",
-           .args = CreateA({"--network-interface", "subnet-id=s-1,subnet-name=net-a"}),
-           .exit_code = 1,
-           .err_contains = "flag --network-interface: maximum one of \"subnet-id\" or \"subnet-name\" should be set",
-           .calls = {}},
-          {.name = "a DNS record without a name is refused while the command line is read",
-           .args = CreateA({"--network-interface", "subnet-id=s-1,dns-record-spec={ttl=5}"}),
-           .exit_code = 1,
-           .err_contains = "no name field",
-           .calls = {}},
-      });
+  Run({
+      {.name = "a subnet by name, an automatic IPv4 address with an IPv4 NAT",
+       .args = CreateA({"--network-interface", "subnet-name=net-a,ipv4-address=auto,nat-ip-version=ipv4"}),
+       .calls =
+           with(R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"ip_version":"IPV4"}}}])",
+                {ListNamed("SubnetService", "net-a")})},
+      {.name = "two interfaces in order: an IPv6 address, then a NAT address with DNS records",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,address=fd00::1", "--network-interface",
+                        "subnet-id=s-2,address=10.0.0.5,nat-address=203.0.113.9,security-group-ids=[sg-1,sg-2],"
+                        "dns-record-spec={name=a.,ttl=300},dns-record-spec={name=b.,ptr=true}"}),
+       .calls = with(
+           R"([{"subnet_id":"s-1","primary_v6_address_spec":{"address":"fd00::1"}},)"
+           R"({"subnet_id":"s-2","primary_v4_address_spec":{"address":"10.0.0.5","one_to_one_nat_spec":{"address":"203.0.113.9"},)"
+           R"("dns_record_specs":[{"fqdn":"a.","ttl":"300"},{"fqdn":"b.","ptr":true}]},"security_group_ids":["sg-1","sg-2"]}])")},
+      {.name = "NAT needs the IPv4 address",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,ipv6-address=fd00::2,nat-address=203.0.113.9"}),
+       .exit_code = 1,
+       .err_contains = "flag --network-interface: 'nat-ip-version' can be specified only if ipv4 address is "
+                       "requested for the network interface",
+       .calls = {}},
+      {.name = "the NAT IP version is case-sensitive",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,nat-ip-version=IPv4"}),
+       .exit_code = 1,
+       .err_contains = "flag --network-interface: value for 'nat-ip-version' must be 'ipv4' or 'ipv6', not 'IPv4'",
+       .calls = {}},
+      {.name = "subnet by id and by name",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,subnet-name=net-a"}),
+       .exit_code = 1,
+       .err_contains = "flag --network-interface: maximum one of \"subnet-id\" or \"subnet-name\" should be set",
+       .calls = {}},
+      {.name = "a DNS record without a name is refused while the command line is read",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,dns-record-spec={ttl=5}"}),
+       .exit_code = 1,
+       .err_contains = "no name field",
+       .calls = {}},
+  });
 }
 
 TEST_F(ComputeInstanceCreateTest, PlatformPlacementAndSettings) {
@@ -485,70 +503,70 @@ TEST_F(ComputeInstanceCreateTest, PlatformPlacementAndSettings) {
     calls.insert(calls.end(), extra.begin(), extra.end());
     return calls;
   };
-  Run(
-      {
-          {.name = "--gpus without --platform takes the GPU platform",
-           .args = CreateA({"--gpus", "1"}),
-           .calls = calls(platform("gpu-standard-v1", R"(,"gpus":"1")"))},
-          {.name = "--platform given stays",
-           .args = CreateA({"--gpus", "1", "--platform", "standard-v3"}),
-           .calls = calls(platform("standard-v3", R"(,"gpus":"1")"))},
-          {.name = "the hidden --platform-id is replaced",
-           .args = CreateA({"--gpus", "1", "--platform-id", "standard-v3"}),
-           .calls = calls(platform("gpu-standard-v1", R"(,"gpus":"1")"))},
-          {.name = "an explicit --gpus 0 switches too",
-           .args = CreateA({"--gpus", "0"}),
-           .calls = calls(platform("gpu-standard-v1", ""))},
-          {.name = "host affinity: the host group rule, then the host rule",
-           .args = CreateA({"--host-id", "host-1", "--host-group-name", "hosts"}),
-           .calls = calls(Json({.placement = R"({"host_affinity_rules":[{"key":"oru.hostGroupId","op":"IN","values":["hg-1"]},)"
-                                             R"({"key":"oru.hostId","op":"IN","values":["host-1"]}]})"}),
-                          {ListNamed("HostGroupService", "hosts")})},
-          {.name = "a partition without a placement group",
-           .args = CreateA({"--placement-group-partition", "2"}),
-           .exit_code = 1,
-           .err_contains = "flag --placement-group-partition cannot be used without --placement-group-name or "
-                           "--placement-group-id",
-           .calls = {kDefaultImage[0]}},
-          {.name = "the placement group by name with its partition; service account and GPU cluster",
-           .args = CreateA({"--placement-group-name", "spread", "--placement-group-partition", "2",
-                            "--service-account-name", "robot", "--gpu-cluster-name", "gpus", "--platform", "standard-v2"}),
-           .calls = calls(Json({.before_placement = R"("service_account_id":"sa-1")",
-                                .placement = R"({"placement_group_id":"pg-1","placement_group_partition":"2"})",
-                                .tail = R"("gpu_settings":{"gpu_cluster_id":"gc-1"})"}),
-                          {ListNamed("PlacementGroupService", "spread"), ListNamed("ServiceAccountService", "robot"),
-                           ListNamed("GpuClusterService", "gpus")})},
-          {.name = "both flags of a pair",
-           .args = CreateA({"--host-group-id", "hg-1", "--host-group-name", "hosts"}),
-           .exit_code = 1,
-           .err_contains = "only one of --host-group-id or --host-group-name should be passed",
-           .calls = {kDefaultImage[0]}},
-          {.name = "settings: the last --network-settings without type leaves none; serial, metadata options, "
-                   "scheduling and maintenance",
-           .args = CreateA({"--network-settings", "type=software_accelerated", "--network-settings", "",
-                            "--serial-port-settings", "ssh-authorization=OS_LOGIN", "--metadata-options",
-                            "gce-http-token=disabled", "--preemptible", "--hostname", "vm-1", "--maintenance-policy",
-                            "migrate", "--maintenance-grace-period", "1h"}),
-           .calls = calls(Json({.metadata = R"("metadata_options":{"gce_http_token":"DISABLED"})",
-                                .before_placement = R"("hostname":"vm-1","scheduling_policy":{"preemptible":true})",
-                                .tail = R"("maintenance_policy":"MIGRATE",)"
-                                        R"("maintenance_grace_period":"3600s","serial_port_settings":{"ssh_authorization":"OS_LOGIN"})"}))},
-          {.name = "a positional name beside --name",
-           .args = CreateA({"vm-1", "--name", "vm-2"}),
-           .exit_code = 1,
-           .err_contains = "positional argument can not be used with flag '--name'",
-           .calls = {}},
-          {.name = "a positional name beside an empty --name",
-           .args = CreateA({"vm-1", "--name", "", "--description", "web", "--labels", "env=test"}),
-           .calls = calls(Json({.head = R"("name":"vm-1","description":"web","labels":{"env":"test"},)" + Req().head}))},
-          {.name = "two positional names",
-           .args = CreateA({"vm-1", "vm-2"}),
-           .exit_code = 1,
-           .err_contains = "accepts at most 1 arg(s), received 2",
-           .calls = {}},
-      });
+  Run({
+      {.name = "--gpus without --platform takes the GPU platform",
+       .args = CreateA({"--gpus", "1"}),
+       .calls = calls(platform("gpu-standard-v1", R"(,"gpus":"1")"))},
+      {.name = "--platform given stays",
+       .args = CreateA({"--gpus", "1", "--platform", "standard-v3"}),
+       .calls = calls(platform("standard-v3", R"(,"gpus":"1")"))},
+      {.name = "the hidden --platform-id is replaced",
+       .args = CreateA({"--gpus", "1", "--platform-id", "standard-v3"}),
+       .calls = calls(platform("gpu-standard-v1", R"(,"gpus":"1")"))},
+      {.name = "an explicit --gpus 0 switches too",
+       .args = CreateA({"--gpus", "0"}),
+       .calls = calls(platform("gpu-standard-v1", ""))},
+      {.name = "host affinity: the host group rule, then the host rule",
+       .args = CreateA({"--host-id", "host-1", "--host-group-name", "hosts"}),
+       .calls =
+           calls(Json({.placement = R"({"host_affinity_rules":[{"key":"oru.hostGroupId","op":"IN","values":["hg-1"]},)"
+                                    R"({"key":"oru.hostId","op":"IN","values":["host-1"]}]})"}),
+                 {ListNamed("HostGroupService", "hosts")})},
+      {.name = "a partition without a placement group",
+       .args = CreateA({"--placement-group-partition", "2"}),
+       .exit_code = 1,
+       .err_contains = "flag --placement-group-partition cannot be used without --placement-group-name or "
+                       "--placement-group-id",
+       .calls = {kDefaultImage[0]}},
+      {.name = "the placement group by name with its partition; service account and GPU cluster",
+       .args = CreateA({"--placement-group-name", "spread", "--placement-group-partition", "2",
+                        "--service-account-name", "robot", "--gpu-cluster-name", "gpus", "--platform", "standard-v2"}),
+       .calls = calls(Json({.before_placement = R"("service_account_id":"sa-1")",
+                            .placement = R"({"placement_group_id":"pg-1","placement_group_partition":"2"})",
+                            .tail = R"("gpu_settings":{"gpu_cluster_id":"gc-1"})"}),
+                      {ListNamed("PlacementGroupService", "spread"), ListNamed("ServiceAccountService", "robot"),
+                       ListNamed("GpuClusterService", "gpus")})},
+      {.name = "both flags of a pair",
+       .args = CreateA({"--host-group-id", "hg-1", "--host-group-name", "hosts"}),
+       .exit_code = 1,
+       .err_contains = "only one of --host-group-id or --host-group-name should be passed",
+       .calls = {kDefaultImage[0]}},
+      {.name = "settings: the last --network-settings without type leaves none; serial, metadata options, "
+               "scheduling and maintenance",
+       .args = CreateA({"--network-settings", "type=software_accelerated", "--network-settings", "",
+                        "--serial-port-settings", "ssh-authorization=OS_LOGIN", "--metadata-options",
+                        "gce-http-token=disabled", "--preemptible", "--hostname", "vm-1", "--maintenance-policy",
+                        "migrate", "--maintenance-grace-period", "1h"}),
+       .calls = calls(Json(
+           {.metadata = R"("metadata_options":{"gce_http_token":"DISABLED"})",
+            .before_placement = R"("hostname":"vm-1","scheduling_policy":{"preemptible":true})",
+            .tail = R"("maintenance_policy":"MIGRATE",)"
+                    R"("maintenance_grace_period":"3600s","serial_port_settings":{"ssh_authorization":"OS_LOGIN"})"}))},
+      {.name = "a positional name beside --name",
+       .args = CreateA({"vm-1", "--name", "vm-2"}),
+       .exit_code = 1,
+       .err_contains = "positional argument can not be used with flag '--name'",
+       .calls = {}},
+      {.name = "a positional name beside an empty --name",
+       .args = CreateA({"vm-1", "--name", "", "--description", "web", "--labels", "env=test"}),
+       .calls = calls(Json({.head = R"("name":"vm-1","description":"web","labels":{"env":"test"},)" + Req().head}))},
+      {.name = "two positional names",
+       .args = CreateA({"vm-1", "vm-2"}),
+       .exit_code = 1,
+       .err_contains = "accepts at most 1 arg(s), received 2",
+       .calls = {}},
+  });
 }
-
 
 TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
   const std::string key = "ssh-ed25519 AAAAC3Nzakey test@host\n";
@@ -567,9 +585,10 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
       "  - ssh-ed25519 AAAAC3Nzakey test@host\n"
       "\n";
   const std::string pem_body = "MIIEowIBAAKCAQEAsecretbodyofthekey";
-  const std::string pem = File("id_rsa", "-----BEGIN RSA PRIVATE KEY-----\n" + pem_body + "\n-----END RSA PRIVATE KEY-----\n");
-  const std::string openssh = File("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n" + pem_body +
-                                                     "\n-----END OPENSSH PRIVATE KEY-----\n");
+  const std::string pem =
+      File("id_rsa", "-----BEGIN RSA PRIVATE KEY-----\n" + pem_body + "\n-----END RSA PRIVATE KEY-----\n");
+  const std::string openssh =
+      File("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n" + pem_body + "\n-----END OPENSSH PRIVATE KEY-----\n");
   const std::string prose = File("note.pub", "ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n");
   RunMetadata({
       {.name = "a key in both --metadata and --metadata-from-file takes the file's text, variables expanded",
@@ -587,8 +606,10 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
        .error = "--ssh-key flag conflicts with ssh-keys metadata key. Please add your ssh key to ssh-keys manually"},
       {.name = "a PEM private key is refused, never sent",
        .args = CreateA({"--ssh-key", pem}),
-       .error = "--ssh-key file '" + pem + "' holds a private key, which would be readable on the instance; give its "
-                "public key instead, such as '" + pem + ".pub'",
+       .error = "--ssh-key file '" + pem +
+                "' holds a private key, which would be readable on the instance; give its "
+                "public key instead, such as '" +
+                pem + ".pub'",
        .secrets = {{"private key", pem_body}}},
       {.name = "an OpenSSH private key is refused",
        .args = CreateA({"--ssh-key", openssh}),
@@ -608,15 +629,31 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
 TEST_F(ComputeInstanceCreateTest, ContainerDeclaration) {
   const std::string env_file = File("env", "# comment\n\nA=1\nB=\nC=x=y\n");
   const std::string compose = File("compose.yaml", "services:\n  web:\n    image: web\n");
-  const std::string spec_file = File("spec.yaml", "spec:\n  containers:\n  - image: web\n    extra: kept\nx-other: 1\n");
+  const std::string spec_file =
+      File("spec.yaml", "spec:\n  containers:\n  - image: web\n    extra: kept\nx-other: 1\n");
   const std::string spec_list = File("list.yaml", "spec:\n- image: web\n");
   RunMetadata({
       {.name = "the declaration from the flags: key order, sorted volumes, mounts and environment",
-       .args = WithContainer({"vm-1", "--container-image", "registry-1/web:1", "--container-command", "/bin/web",
-                              "--container-arg=--port=80", "--container-arg", "a,b", "--container-env", "A=2",
-                              "--container-env-file", env_file, "--container-privileged", "--container-stdin",
-                              "--container-tty", "--container-restart-policy", "ON-FAILURE", "--container-volume-tmpfs",
-                              "name=data,mount-path=/d", "--container-volume-host-path",
+       .args = WithContainer({"vm-1",
+                              "--container-image",
+                              "registry-1/web:1",
+                              "--container-command",
+                              "/bin/web",
+                              "--container-arg=--port=80",
+                              "--container-arg",
+                              "a,b",
+                              "--container-env",
+                              "A=2",
+                              "--container-env-file",
+                              env_file,
+                              "--container-privileged",
+                              "--container-stdin",
+                              "--container-tty",
+                              "--container-restart-policy",
+                              "ON-FAILURE",
+                              "--container-volume-tmpfs",
+                              "name=data,mount-path=/d",
+                              "--container-volume-host-path",
                               "name=cache,mount-path=/cache,host-path=/srv,ro"}),
        .metadata = {{"docker-container-declaration",
                      "spec:\n"
@@ -657,17 +694,19 @@ TEST_F(ComputeInstanceCreateTest, ContainerDeclaration) {
       {.name = "--name names the container; no privileged mode, no securityContext; a --metadata key stays",
        .args = WithContainer({"--name", "vm-2", "--container-image", "web", "--metadata", "docker-compose=x"}),
        .metadata = {{"docker-compose", "x"},
-                    {"docker-container-declaration", "spec:\n    containers:\n        - name: vm-2\n          image: web\n"}}},
+                    {"docker-container-declaration",
+                     "spec:\n    containers:\n        - name: vm-2\n          image: web\n"}}},
       {.name = "--container-name wins; GPUs take the GPU image family",
        .args = WithContainer({"vm-1", "--container-name", "box", "--container-image", "web", "--gpus", "1"}),
-       .metadata = {{"docker-container-declaration", "spec:\n    containers:\n        - name: box\n          image: web\n"}},
+       .metadata = {{"docker-container-declaration",
+                     "spec:\n    containers:\n        - name: box\n          image: web\n"}},
        .boot_image = "image-coi-gpu"},
       {.name = "the workload replaces a --metadata entry of its key",
        .args = WithContainer({"--container-image", "web", "--metadata", "docker-container-declaration=old"}),
        .metadata = {{"docker-container-declaration", "spec:\n    containers:\n        - image: web\n"}}},
       {.name = "a --metadata-from-file entry replaces the workload",
-       .args = WithContainer({"--container-image", "web", "--metadata-from-file",
-                              "docker-container-declaration=" + spec_list}),
+       .args = WithContainer(
+           {"--container-image", "web", "--metadata-from-file", "docker-container-declaration=" + spec_list}),
        .metadata = {{"docker-container-declaration", "spec:\n- image: web\n"}}},
       {.name = "a Compose file is stored as it is",
        .args = WithContainer({"--docker-compose-file", compose}),
@@ -729,7 +768,8 @@ TEST_F(ComputeInstanceCreateTest, ContainerRules) {
        .exit_code = 1,
        .err_contains = "disk can't be used: 'not created with Docker container optimized image'\nnot created with "
                        "Docker container optimized image",
-       .calls = {ListNamed("DiskService", "web-boot"), {"DiskService/Get", R"({"disk_id":"disk-web"})"},
+       .calls = {ListNamed("DiskService", "web-boot"),
+                 {"DiskService/Get", R"({"disk_id":"disk-web"})"},
                  {"ImageService/Get", R"({"image_id":"image-1"})"}}},
       {.name = "an existing boot disk without a source image fails it without asking for an image",
        .args = WithContainer({"--container-image", "web", "--use-boot-disk", "disk-id=disk-data"}),
@@ -738,8 +778,10 @@ TEST_F(ComputeInstanceCreateTest, ContainerRules) {
        .calls = {{"DiskService/Get", R"({"disk_id":"disk-data"})"}}},
       {.name = "an existing boot disk of the container image passes",
        .args = WithContainer({"--container-image", "web", "--use-boot-disk", "disk-name=coi-boot"}),
-       .calls = {ListNamed("DiskService", "coi-boot"), {"DiskService/Get", R"({"disk_id":"disk-coi"})"},
-                 {"ImageService/Get", R"({"image_id":"image-coi"})"}, kSubnetsOfFolder,
+       .calls = {ListNamed("DiskService", "coi-boot"),
+                 {"DiskService/Get", R"({"disk_id":"disk-coi"})"},
+                 {"ImageService/Get", R"({"image_id":"image-coi"})"},
+                 kSubnetsOfFolder,
                  {"InstanceService/Create", ""}}},
       {.name = "the container boot disk takes no source keys",
        .args = WithContainer({"--container-image", "web", "--create-boot-disk", "image-id=image-1"}),
@@ -748,7 +790,6 @@ TEST_F(ComputeInstanceCreateTest, ContainerRules) {
        .calls = {}},
   });
 }
-
 
 // What help leaves out: the hidden flags and keys stay accepted (the cases
 // above use them) but are not listed.

@@ -27,8 +27,9 @@ Result<std::unique_ptr<v1::AttachedDiskSpec>> ParseBootDisk(const InstanceCreate
                                                             std::vector<resolver::ResolverPtr>& resolvers) {
   if (const diskspec::CreateDisk* create = cmd.CreateBootDisk->last()) {
     ORU_ASSIGN_OR_RETURN(
-        auto spec, TakeParsed(create->Parse(folder_id, {diskspec::AutoDelete(), diskspec::ImageFolder(image_folder_id)}),
-                              "create-boot-disk", resolvers));
+        auto spec,
+        TakeParsed(create->Parse(folder_id, {diskspec::AutoDelete(), diskspec::ImageFolder(image_folder_id)}),
+                   "create-boot-disk", resolvers));
     if (spec->has_disk_spec() && spec->disk_spec().source_case() == v1::AttachedDiskSpec::DiskSpec::SOURCE_NOT_SET) {
       UseDefaultImage(*spec, params, resolvers);
     }

@@ -27,8 +27,7 @@ fendral::errors::Result<std::unique_ptr<M>> TakeParsed(fendral::errors::Result<c
 }
 
 // The messages of every use of one flag, in command-line order.
-template <class Spec,
-          class P = std::remove_cvref_t<decltype(std::declval<const Spec&>().Parse(std::string()).value())>,
+template <class Spec, class P = std::remove_cvref_t<decltype(std::declval<const Spec&>().Parse(std::string()).value())>,
           class M = typename decltype(P::spec)::element_type>
 fendral::errors::Result<std::vector<std::unique_ptr<M>>> ParseSpecs(const std::vector<std::unique_ptr<Spec>>& specs,
                                                                     const char* flag, const std::string& folder_id,

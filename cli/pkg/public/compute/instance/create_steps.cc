@@ -1,9 +1,9 @@
 #include "cli/pkg/public/compute/instance/create_steps.h"
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -68,8 +68,8 @@ Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::str
   std::string user_data = ExecuteSSHKeyTemplate(key);
   for (const char* conflict : {"user-data", "ssh-keys"}) {
     if (joined.count(conflict)) {
-      return clierrors::Newf(
-          "--ssh-key flag conflicts with {} metadata key. Please add your ssh key to {} manually", conflict, conflict);
+      return clierrors::Newf("--ssh-key flag conflicts with {} metadata key. Please add your ssh key to {} manually",
+                             conflict, conflict);
     }
   }
   joined["user-data"] = user_data;

@@ -24,7 +24,8 @@ void BindMount(VolumeMount& m, keyvalue::FlagSet& fs) {
   (void)fs.MarkRequired("name");
   fs.StringVar(&m.MountPath, "mount-path", "", "Specifies the mount path of the volume inside a container.");
   (void)fs.MarkRequired("mount-path");
-  fs.BoolVar(&m.ReadOnly, "ro", false, "Specifies whether the volume is read-only or not inside a container. Default: false");
+  fs.BoolVar(&m.ReadOnly, "ro", false,
+             "Specifies whether the volume is read-only or not inside a container. Default: false");
 }
 
 // --container-volume-tmpfs name=cache,mount-path=/cache: a volume in memory.
@@ -133,7 +134,8 @@ class InstanceCreateWithContainer : public InstanceCreate {
       return clierrors::New("one of --container-image, --docker-compose-file or --coi-spec-file should be specified");
     }
     if (ContainerFlagsUsedWithFileConfig(*flagSet)) {
-      return clierrors::New("--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time");
+      return clierrors::New(
+          "--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time");
     }
     if (!ImageFolder.ID().empty()) {
       return clierrors::New("'--image-folder-id' can't be used with container optimized image.");
@@ -148,7 +150,9 @@ class InstanceCreateWithContainer : public InstanceCreate {
   Result<std::string> PrepareContainerSpec(const framework::Args& args) const {
     ORU_ASSIGN_OR_RETURN(std::vector<Env> env, ParseContainerEnv(ContainerEnv, ContainerEnvFile));
     Container container{
-        .name = !ContainerName.empty() ? ContainerName : !args.empty() ? args[0] : Name.Value(),
+        .name = !ContainerName.empty() ? ContainerName
+                : !args.empty()        ? args[0]
+                                       : Name.Value(),
         .image = ContainerImage,
         .args = ContainerArg,
         .env = std::move(env),
