@@ -21,7 +21,7 @@ void UseDefaultImage(v1::AttachedDiskSpec& spec, const bootDiskParamsFunc& param
 
 }  // namespace
 
-Result<std::unique_ptr<v1::AttachedDiskSpec>> ParseBootDisk(const InstanceCreate& cmd, const std::string& folder_id,
+Result<std::unique_ptr<v1::AttachedDiskSpec>> parseBootDisk(const InstanceCreate& cmd, const std::string& folder_id,
                                                             const std::string& image_folder_id,
                                                             const bootDiskParamsFunc& params,
                                                             std::vector<resolver::ResolverPtr>& resolvers) {
@@ -38,6 +38,11 @@ Result<std::unique_ptr<v1::AttachedDiskSpec>> ParseBootDisk(const InstanceCreate
   if (const diskspec::AttachDisk* use = cmd.UseBootDisk->last()) {
     return TakeParsed(use->Parse(folder_id), "use-boot-disk", resolvers);
   }
+  return bootDiskSpecByParams(params, resolvers);
+}
+
+std::unique_ptr<v1::AttachedDiskSpec> bootDiskSpecByParams(const bootDiskParamsFunc& params,
+                                                           std::vector<resolver::ResolverPtr>& resolvers) {
   auto spec = std::make_unique<v1::AttachedDiskSpec>();
   spec->set_mode(v1::AttachedDiskSpec::READ_WRITE);
   spec->set_auto_delete(true);
@@ -46,7 +51,7 @@ Result<std::unique_ptr<v1::AttachedDiskSpec>> ParseBootDisk(const InstanceCreate
   return spec;
 }
 
-Result<DiskSpecs> ParseSecondaryDisks(const InstanceCreate& cmd, const std::string& folder_id,
+Result<DiskSpecs> parseSecondaryDisks(const InstanceCreate& cmd, const std::string& folder_id,
                                       const std::string& image_folder_id,
                                       std::vector<resolver::ResolverPtr>& resolvers) {
   DiskSpecs out;
@@ -58,6 +63,21 @@ Result<DiskSpecs> ParseSecondaryDisks(const InstanceCreate& cmd, const std::stri
   ORU_ASSIGN_OR_RETURN(auto attached, ParseSpecs(cmd.AttachDisk->specs(), "attach-disk", folder_id, resolvers));
   for (auto& spec : attached) out.push_back(std::move(spec));
   return out;
+}
+
+Result<std::vector<std::unique_ptr<v1::AttachedLocalDiskSpec>>> parseLocalDisks(
+    const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers) {
+  return ParseSpecs(cmd.AttachLocalDisk->specs(), "attach-local-disk", folder_id, resolvers);
+}
+
+Result<std::vector<std::unique_ptr<v1::AttachedFilesystemSpec>>> parseFilesystems(
+    const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers) {
+  return ParseSpecs(cmd.AttachFilesystem->specs(), "attach-filesystem", folder_id, resolvers);
+}
+
+Result<std::vector<std::unique_ptr<v1::NetworkInterfaceSpec>>> parseNetworkInterfaces(
+    const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers) {
+  return ParseSpecs(cmd.NetworkInterface->specs(), "network-interface", folder_id, resolvers);
 }
 
 }  // namespace cli::public_::compute::instance
