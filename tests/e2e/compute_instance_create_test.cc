@@ -467,6 +467,11 @@ TEST_F(ComputeInstanceCreateTest, NetworkInterfaces) {
            R"([{"subnet_id":"s-1","primary_v6_address_spec":{"address":"fd00::1"}},)"
            R"({"subnet_id":"s-2","primary_v4_address_spec":{"address":"10.0.0.5","one_to_one_nat_spec":{"address":"203.0.113.9"},)"
            R"("dns_record_specs":[{"fqdn":"a.","ttl":"300"},{"fqdn":"b.","ptr":true}]},"security_group_ids":["sg-1","sg-2"]}])")},
+      {.name = "\"auto\" is exact: in capitals it is the address; an IPv6 address alone asks for no IPv4 one",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,ipv4-address=AUTO", "--network-interface",
+                        "subnet-id=s-2,ipv6-address=auto"}),
+       .calls = with(R"([{"subnet_id":"s-1","primary_v4_address_spec":{"address":"AUTO"}},)"
+                     R"({"subnet_id":"s-2","primary_v6_address_spec":{}}])")},
       {.name = "NAT needs the IPv4 address",
        .args = CreateA({"--network-interface", "subnet-id=s-1,ipv6-address=fd00::2,nat-address=203.0.113.9"}),
        .exit_code = 1,
