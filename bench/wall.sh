@@ -29,11 +29,24 @@ for i in $(seq 99); do
   "$oru" --endpoint "$endpoint" --cloud-id demo-cloud resource-manager folder create "bench-$i" --async >/dev/null
 done
 "$oru" --endpoint "$endpoint" --folder-id demo-folder iam service-account create bench-robot >/dev/null
+# A page of 100 disks, and 100 instances from the default image family.
+for i in $(seq 100); do
+  "$oru" --endpoint "$endpoint" --folder-id demo-folder compute disk create "disk-$i" --zone zone-a --async >/dev/null
+done
+"$oru" --endpoint "$endpoint" --folder-id standard-images compute image create base --family ubuntu-1804-lts \
+  --source-uri https://images.invalid/base.img --async >/dev/null
+for i in $(seq 100); do
+  "$oru" --endpoint "$endpoint" --folder-id demo-folder compute instance create "vm-$i" --zone zone-a \
+    --network-interface subnet-id=subnet-1 --async >/dev/null
+done
 
 printf '%-44s %12s %12s\n' "command" "median ms" "peak MB"
 for args in "version" "--help" "--endpoint $endpoint operation get demo-operation" \
     "--endpoint $endpoint --cloud-id demo-cloud resource-manager folder list --limit 100" \
-    "--endpoint $endpoint --folder-id demo-folder iam service-account get bench-robot"; do
+    "--endpoint $endpoint --folder-id demo-folder iam service-account get bench-robot" \
+    "--endpoint $endpoint --folder-id demo-folder compute disk list --limit 100" \
+    "--endpoint $endpoint --folder-id demo-folder compute instance list --limit 100" \
+    "--endpoint $endpoint --folder-id demo-folder compute instance get vm-50"; do
   hyperfine --warmup 5 --runs 50 --style none --export-json "$home/run.json" -N "$oru $args" >/dev/null 2>&1
   median=$(python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$home/run.json")
   peak=$(/usr/bin/time -f %M "$oru" $args 2>&1 >/dev/null | tail -1)

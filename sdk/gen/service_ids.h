@@ -41,6 +41,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.safebin.v1.PayloadService", "safebin-payload"},
     // The schemas that the program's own tests use.
     {"zarvok.cloud.sample", "sample"},
+    {"zarvok.cloud.storage", "storage-api"},
     {"zarvok.cloud.vpc", "vpc"},
 };
 

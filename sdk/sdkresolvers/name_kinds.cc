@@ -129,6 +129,12 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.compute.v1.InstanceService.List",
              .scope_field = "folder_id",
              .items_field = "instances"},
+    NameKind{.constructor = "DNSZoneResolver",
+             .kind_word = "dns zone",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.dns.v1.DnsZoneService.List",
+             .scope_field = "folder_id",
+             .items_field = "dns_zones"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -314,6 +320,10 @@ std::unique_ptr<sdk::Resolver> SubnetResolver(std::string name, ResolveOptionLis
 
 std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("InstanceResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DNSZoneResolver"), std::move(name), std::move(opts));
 }
 
 }  // namespace sdk::sdkresolvers

@@ -76,5 +76,6 @@ std::unique_ptr<sdk::Resolver> HostGroupResolver(std::string name, ResolveOption
 std::unique_ptr<sdk::Resolver> PlacementGroupResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SubnetResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

@@ -176,7 +176,8 @@ TEST_F(ComputeSnapshotTest, AccessBindings) {
                    "effective deltas",
            .args = Snapshot({"add-access-binding", "a", "--role", "viewer",
                              "--service-account-name", "robot"}),
-           .out_contains = "",
+           .out = "effective_deltas:\n  - action: ADD\n    access_binding:\n      role_id: viewer\n"
+                  "      subject:\n        id: sa-1\n        type: serviceAccount\n\n",
            .calls =
                {{"SnapshotService/List",
                  R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"a\""})"},
@@ -223,6 +224,7 @@ TEST_F(ComputeSnapshotTest, AccessBindings) {
            .env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}}},
           {.name = "set without any binding clears them",
            .args = Snapshot({"set-access-bindings", "--id", "snap-a", "--yes"}),
+           .out = "{}\n\n",
            .err_contains = "WARN: All current access-bindings will be deleted.",
            .calls = {{"SnapshotService/SetAccessBindings",
                       R"({"resource_id":"snap-a"})"}}},

@@ -153,10 +153,10 @@ TEST_F(OrganizationGroupsTest, GroupReadCommands) {
        .err_contains = "group with id or name \"nobody\" not found",
        .check_calls = false},
       {.name = "list with --limit 0 lists every group of the organization",
-       .args = Group({"list", "--limit", "0", "--organization-id", "orgX"}),
+       .args = Group({"list", "--limit", "0", "--organization-id", "org1"}),
        .out = "+----+--------+\n| ID |  NAME  |\n+----+--------+\n| g1 | admins |\n| g2 | devs   |\n"
-              "| g3 | ops    |\n+----+--------+\n\n",
-       .calls = {{"GroupService/List", R"({"organization_id":"orgX","page_size":"1000"})"}}},
+              "+----+--------+\n\n",
+       .calls = {{"GroupService/List", R"({"organization_id":"org1","page_size":"1000"})"}}},
       {.name = "list refuses a positional argument",
        .args = Group({"list", "x"}),
        .exit_code = 1,
@@ -212,12 +212,17 @@ TEST_F(OrganizationGroupsTest, GroupChanges) {
                   R"({"group_id":"g1","member_deltas":[{"action":"REMOVE","subject_id":"s1"}]})"}}},
       {.name = "add-access-binding sends the one delta",
        .args = Group({"add-access-binding", "--id", "g1", "--role", "viewer", "--subject", "userAccount:u1"}),
-       .out = "",
+       .out = "effective_deltas:\n  - action: ADD\n    access_binding:\n      role_id: viewer\n"
+              "      subject:\n        id: u1\n        type: userAccount\n\n",
        .calls = {{"GroupService/UpdateAccessBindings",
                   R"({"resource_id":"g1","access_binding_deltas":[{"action":"ADD","access_binding":{"role_id":"viewer","subject":{"id":"u1","type":"userAccount"}}}]})"}}},
       {.name = "set-access-bindings in a run that cannot ask only warns",
        .args = Group({"set-access-bindings", "--id", "g1", "--access-binding", "role=editor,user-account-id=u2"}),
-       .out = "",
+       .out = "effective_deltas:\n  - action: REMOVE\n    access_binding:\n"
+              "      role_id: viewer\n      subject:\n        id: u1\n"
+              "        type: userAccount\n  - action: ADD\n    access_binding:\n"
+              "      role_id: editor\n      subject:\n        id: u2\n"
+              "        type: userAccount\n\n",
        .err_contains = "WARN: All current access-bindings will be deleted.",
        .calls = {{"GroupService/SetAccessBindings",
                   R"({"resource_id":"g1","access_bindings":[{"role_id":"editor","subject":{"id":"u2","type":"userAccount"}}]})"}}},

@@ -201,16 +201,14 @@ TEST_F(IamGroupTest, ServiceAccountReadCommands) {
        .args = Sa({"get", "--id", "sa1"}),
        .out = "id: sa1\nfolder_id: f1\nname: robot\n\n",
        .calls = {{"ServiceAccountService/Get", R"({"service_account_id":"sa1"})"}}},
-      // The test cloud does not narrow a list by folder: the request shows it.
       {.name = "list sends the profile's folder",
        .args = Sa({"list", "--folder-id", "f1"}),
-       .out = "+---------+---------+\n"
-              "|   ID    |  NAME   |\n"
-              "+---------+---------+\n"
-              "| sa1     | robot   |\n"
-              "| sa2     | builder |\n"
-              "| builder | odd     |\n"
-              "+---------+---------+\n\n",
+       .out = "+-----+---------+\n"
+              "| ID  |  NAME   |\n"
+              "+-----+---------+\n"
+              "| sa1 | robot   |\n"
+              "| sa2 | builder |\n"
+              "+-----+---------+\n\n",
        .calls = {{"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"1000"})"}}},
       {.name = "list without a folder sends none",
        .args = Sa({"list", "--format", "json"}),
@@ -326,6 +324,8 @@ TEST_F(IamGroupTest, ServiceAccountAccessBindings) {
   RunCases(*cloud_, {
       {.name = "the subject flag names another account than the resource",
        .args = Sa({"add-access-binding", "sa1", "--role", "editor", "--service-account-id", "sa2"}),
+       .out = "effective_deltas:\n  - action: ADD\n    access_binding:\n      role_id: editor\n"
+              "      subject:\n        id: sa2\n        type: serviceAccount\n\n",
        .calls = {{"ServiceAccountService/Get", R"({"service_account_id":"sa1"})"},
                  {"ServiceAccountService/UpdateAccessBindings",
                   R"({"resource_id":"sa1","access_binding_deltas":[{"action":"ADD","access_binding":)"
@@ -340,11 +340,16 @@ TEST_F(IamGroupTest, ServiceAccountAccessBindings) {
        .calls = {{"ServiceAccountService/ListAccessBindings", R"({"resource_id":"sa1","page_size":"1000"})"}}},
       {.name = "remove",
        .args = Sa({"remove-access-binding", "--id", "sa1", "--role", "editor", "--subject", "serviceAccount:sa2"}),
+       .out = "effective_deltas:\n  - action: REMOVE\n    access_binding:\n"
+              "      role_id: editor\n      subject:\n        id: sa2\n"
+              "        type: serviceAccount\n\n",
        .calls = {{"ServiceAccountService/UpdateAccessBindings",
                   R"({"resource_id":"sa1","access_binding_deltas":[{"action":"REMOVE","access_binding":)"
                   R"({"role_id":"editor","subject":{"id":"sa2","type":"serviceAccount"}}}]})"}}},
       {.name = "set without a terminal warns and replaces",
        .args = Sa({"set-access-bindings", "--id", "sa1", "--access-binding", "role=admin,subject=userAccount:u1"}),
+       .out = "effective_deltas:\n  - action: ADD\n    access_binding:\n      role_id: admin\n"
+              "      subject:\n        id: u1\n        type: userAccount\n\n",
        .err_contains = "WARN: All current access-bindings will be deleted.\n",
        .calls = {{"ServiceAccountService/SetAccessBindings",
                   R"({"resource_id":"sa1","access_bindings":[{"role_id":"admin","subject":{"id":"u1","type":"userAccount"}}]})"}}},

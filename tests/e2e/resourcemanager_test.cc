@@ -191,14 +191,16 @@ TEST_F(ResourceManagerTest, FolderAccessBindings) {
   RunCases(*cloud_, {
       {.name = "add for all authenticated users",
        .args = Folder({"add-access-binding", "--id", "f1", "--role", "viewer", "--all-authenticated-users"}),
-       .out_contains = "",
+       .out = "effective_deltas:\n  - action: ADD\n    access_binding:\n      role_id: viewer\n"
+              "      subject:\n        id: allAuthenticatedUsers\n        type: system\n\n",
        .calls = {{"FolderService/UpdateAccessBindings",
                   R"({"resource_id":"f1","access_binding_deltas":[{"action":"ADD","access_binding":)"
                   R"({"role_id":"viewer","subject":{"id":"allAuthenticatedUsers","type":"system"}}}]})"}}},
       {.name = "a service account named as the subject is found in the profile's folder",
        .args = Folder({"add-access-binding", "--id", "f1", "--role", "editor", "--service-account-name", "robot",
                        "--folder-id", "f1"}),
-       .out_contains = "",
+       .out = "effective_deltas:\n  - action: ADD\n    access_binding:\n      role_id: editor\n"
+              "      subject:\n        id: sa1\n        type: serviceAccount\n\n",
        .calls = {{"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
                  {"FolderService/UpdateAccessBindings",
                   R"({"resource_id":"f1","access_binding_deltas":[{"action":"ADD","access_binding":)"
@@ -221,6 +223,13 @@ TEST_F(ResourceManagerTest, FolderAccessBindings) {
        .calls = {}},
       {.name = "set without a terminal warns and replaces",
        .args = Folder({"set-access-bindings", "--id", "f1", "--access-binding", "role=admin,subject=userAccount:u1"}),
+       .out = "effective_deltas:\n  - action: REMOVE\n    access_binding:\n"
+              "      role_id: viewer\n      subject:\n        id: allAuthenticatedUsers\n"
+              "        type: system\n  - action: REMOVE\n    access_binding:\n"
+              "      role_id: editor\n      subject:\n        id: sa1\n"
+              "        type: serviceAccount\n  - action: ADD\n    access_binding:\n"
+              "      role_id: admin\n      subject:\n        id: u1\n"
+              "        type: userAccount\n\n",
        .err_contains = "WARN: All current access-bindings will be deleted.\n",
        .calls = {{"FolderService/SetAccessBindings",
                   R"({"resource_id":"f1","access_bindings":[{"role_id":"admin","subject":{"id":"u1","type":"userAccount"}}]})"}}},
@@ -312,6 +321,7 @@ TEST_F(ResourceManagerTest, CloudArgumentsAndConfirmation) {
       {.name = "set answered yes replaces",
        .args = args({"set-access-bindings", "--id", "c1"}),
        .stdin_text = "YES\n",
+       .out = "{}\n\n",
        .calls = {{"CloudService/SetAccessBindings", R"({"resource_id":"c1"})"}},
        .env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}}},
       {.name = "list without an organization sends an empty one",

@@ -29,4 +29,12 @@ inline void CopyField(const google::protobuf::Message& from, google::protobuf::M
 // Copies every field of `to` that `from` has under the same name and type.
 void CopySameNamedFields(const google::protobuf::Message& from, google::protobuf::Message* to);
 
+// A handler's request as its generated type.
+template <typename M>
+M RequestAs(const google::protobuf::Message& request) {
+  M m;
+  m.CopyFrom(request);
+  return m;
+}
+
 }  // namespace tests::testcloud

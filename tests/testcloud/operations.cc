@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
 #include "zarvok/cloud/api/operation.pb.h"
 
@@ -32,6 +33,30 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
     {"zarvok.cloud.compute.v1.DiskService.Relocate", Change::kCopy, "disk_placement_policy", "disk_placement_policy"},
     {"zarvok.cloud.compute.v1.SnapshotService.Create", Change::kCopy, "source_disk_id", "disk_id"},
+    {"zarvok.cloud.compute.v1.InstanceService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.compute.v1.InstanceService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.compute.v1.InstanceService.Restart", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.compute.v1.InstanceService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.compute.v1.InstanceService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
+    {"zarvok.cloud.compute.v1.InstanceService.UpdateMetadata", Change::kCustom, "", "", instance_effects::UpdateMetadata},
+    {"zarvok.cloud.compute.v1.InstanceService.AttachDisk", Change::kCustom, "", "", instance_effects::AttachDisk},
+    {"zarvok.cloud.compute.v1.InstanceService.DetachDisk", Change::kCustom, "", "", instance_effects::DetachDisk},
+    {"zarvok.cloud.compute.v1.InstanceService.AttachFilesystem", Change::kCustom, "", "",
+     instance_effects::AttachFilesystem},
+    {"zarvok.cloud.compute.v1.InstanceService.DetachFilesystem", Change::kCustom, "", "",
+     instance_effects::DetachFilesystem},
+    {"zarvok.cloud.compute.v1.InstanceService.AttachNetworkInterface", Change::kCustom, "", "",
+     instance_effects::AttachNetworkInterface},
+    {"zarvok.cloud.compute.v1.InstanceService.DetachNetworkInterface", Change::kCustom, "", "",
+     instance_effects::DetachNetworkInterface},
+    {"zarvok.cloud.compute.v1.InstanceService.AddOneToOneNat", Change::kCustom, "", "", instance_effects::AddOneToOneNat},
+    {"zarvok.cloud.compute.v1.InstanceService.RemoveOneToOneNat", Change::kCustom, "", "",
+     instance_effects::RemoveOneToOneNat},
+    // A zone's private networks: the additions join, the deletions leave.
+    {"zarvok.cloud.dns.v1.DnsZoneService.UpdatePrivateNetworks", Change::kAppend, "private_visibility.network_ids",
+     "private_network_id_additions"},
+    {"zarvok.cloud.dns.v1.DnsZoneService.UpdatePrivateNetworks", Change::kRemove, "private_visibility.network_ids",
+     "private_network_id_deletions"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {
@@ -90,6 +115,21 @@ grpc::Status SetLiteral(const Effect& e, const gp::FieldDescriptor* f, gp::Messa
 std::span<const Effect> BuiltinEffects() { return kEffects; }
 
 grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* resource) {
+  if (e.change == Change::kCustom) {
+    if (e.custom == nullptr) return BadRow(e, "a custom row needs its function");
+    return e.custom(request, resource);
+  }
+  if (size_t dot = e.field.find('.'); dot != std::string_view::npos) {
+    // A path into a nested message, which the change makes present.
+    const std::string head(e.field.substr(0, dot));
+    const auto* step = resource->GetDescriptor()->FindFieldByName(head);
+    if (step == nullptr || step->is_repeated() || step->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
+      return BadRow(e, "no message field " + head + " of " + resource->GetDescriptor()->full_name());
+    }
+    Effect below = e;
+    below.field = e.field.substr(dot + 1);
+    return Apply(below, request, resource->GetReflection()->MutableMessage(resource, step));
+  }
   const auto* field = resource->GetDescriptor()->FindFieldByName(std::string(e.field));
   if (field == nullptr) return BadRow(e, "no such field of " + resource->GetDescriptor()->full_name());
   if (e.change == Change::kSet) {
@@ -214,6 +254,14 @@ void FillOperation(const gp::MethodDescriptor& method, const gp::Message& reques
   } else if (auto response = FromRequest(*type, request, factory)) {
     Pack(op, "response", *response);
   }
+}
+
+void FillHandlerOperation(const std::string& path, const gp::Message& request, const gp::Message* resource,
+                          const std::string& op_id, gp::Message* op) {
+  const gp::MethodDescriptor* method = pkg::protoregistry::FindMethodByName(path);
+  if (method == nullptr) std::abort();  // a handler installed for a method the program lacks
+  FillOperation(*method, request, resource, gp::MessageFactory::generated_factory(), 0, op);
+  op->GetReflection()->SetString(op, op->GetDescriptor()->FindFieldByName("id"), op_id);
 }
 
 }  // namespace tests::testcloud

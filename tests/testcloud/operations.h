@@ -1,7 +1,8 @@
 // How the test cloud answers a method that returns an operation: a done
 // operation shaped by the method's operation option, and the changes the
-// method makes to its stored resource, one table row per change. A new verb
-// of a service is a row, not a handler:
+// method makes to its stored resource, one table row per change (a row's
+// field may be a dotted path into nested messages, which the change makes
+// present). A new verb of a service is a row, not a handler:
 //
 //   {"zarvok.cloud.x.v1.ThingService.Stop", Change::kSet, "status", "STOPPED"},
 #pragma once
@@ -9,6 +10,7 @@
 #include <grpcpp/support/status.h>
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace google::protobuf {
@@ -25,6 +27,7 @@ enum class Change {
   kCopy,    // `field` := the request's field named `value`
   kAppend,  // repeated `field` += each element of the request's repeated `value` it lacks
   kRemove,  // repeated `field` -= every element of the request's repeated `value`
+  kCustom,  // `custom` changes the resource from the request (`field` and `value` unused)
 };
 
 // One change that a method makes to its stored resource after the store's own
@@ -34,6 +37,7 @@ struct Effect {
   Change change;
   std::string_view field;  // of the resource
   std::string_view value;
+  grpc::Status (*custom)(const google::protobuf::Message& request, google::protobuf::Message* resource) = nullptr;
 };
 
 // The rows of the compiled-in schemas.
@@ -64,5 +68,12 @@ bool AnswersWithResource(const google::protobuf::MethodDescriptor& method,
 void FillOperation(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
                    const google::protobuf::Message* resource, google::protobuf::MessageFactory* factory, int id,
                    google::protobuf::Message* op);
+
+// The same for a handler that keeps its own state: `path` is the method's
+// "/package.Service/Method", `op_id` the operation's id; the types are the
+// compiled-in ones.
+void FillHandlerOperation(const std::string& path, const google::protobuf::Message& request,
+                          const google::protobuf::Message* resource, const std::string& op_id,
+                          google::protobuf::Message* op);
 
 }  // namespace tests::testcloud

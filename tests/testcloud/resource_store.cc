@@ -69,6 +69,29 @@ constexpr Newest kNewest[] = {
     {"zarvok.cloud.compute.v1.ImageService.GetLatestByFamily", {"folder_id", "family"}},
 };
 
+// Fields a Get answers only when the request's `view` is FULL.
+struct FullViewOnly {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view field;
+};
+
+constexpr FullViewOnly kFullViewOnly[] = {
+    {"zarvok.cloud.compute.v1.InstanceService.Get", "metadata"},
+};
+
+// Clears from `answer` what the request's view does not show.
+void ApplyView(const gp::MethodDescriptor& method, const gp::Message& request, gp::Message* answer) {
+  const auto* view = request.GetDescriptor()->FindFieldByName("view");
+  if (view == nullptr || view->cpp_type() != gp::FieldDescriptor::CPPTYPE_ENUM) return;
+  if (request.GetReflection()->GetEnum(request, view)->name() == "FULL") return;
+  for (const FullViewOnly& row : kFullViewOnly) {
+    if (row.method != method.full_name()) continue;
+    if (const auto* f = answer->GetDescriptor()->FindFieldByName(std::string(row.field))) {
+      answer->GetReflection()->ClearField(answer, f);
+    }
+  }
+}
+
 const Newest* NewestRow(const gp::MethodDescriptor& method) {
   for (const Newest& row : kNewest) {
     if (row.method == method.full_name()) return &row;
@@ -199,6 +222,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     auto it = find(id);
     if (it == list.end()) return not_found();
     answer(it->get());
+    if (!reply.messages.empty()) ApplyView(method, request, reply.messages.back().get());
     return grpc::Status::OK;
   }
   if (name == "List") {
@@ -210,9 +234,28 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     if (!filter.empty() && !RE2::FullMatch(filter, R"re(\s*(\w+)\s*=\s*"(.*)"\s*)re", &filter_field, &filter_value)) {
       return {grpc::StatusCode::INVALID_ARGUMENT, "unsupported filter " + filter};
     }
+    // A list is scoped by the request's non-empty string fields that the
+    // resource also has (folder_id, cloud_id, network_id ...); a resource
+    // seeded without such a field is in every scope.
+    std::vector<std::pair<std::string, std::string>> scope;
+    const gp::Descriptor* rd = request.GetDescriptor();
+    for (int i = 0; i < rd->field_count(); ++i) {
+      const gp::FieldDescriptor* f = rd->field(i);
+      if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) continue;
+      if (f->name() == "filter" || f->name() == "page_token") continue;
+      const gp::FieldDescriptor* rf = type->FindFieldByName(f->name());
+      if (rf == nullptr || rf->is_repeated() || rf->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) continue;
+      std::string value = request.GetReflection()->GetString(request, f);
+      if (!value.empty()) scope.emplace_back(f->name(), std::move(value));
+    }
     std::vector<const gp::Message*> matched;
     for (const auto& r : list) {
-      if (filter_field.empty() || StringField(*r, filter_field) == filter_value) matched.push_back(r.get());
+      bool in_scope = true;
+      for (const auto& [field, value] : scope) {
+        const std::string own = StringField(*r, field);
+        in_scope = in_scope && (own.empty() || own == value);
+      }
+      if (in_scope && (filter_field.empty() || StringField(*r, filter_field) == filter_value)) matched.push_back(r.get());
     }
     Page(request, matched, items, out);
     return grpc::Status::OK;

@@ -76,6 +76,9 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "InstanceArgResolver",
            .get_method = "zarvok.cloud.compute.v1.InstanceService.Get",
            .id_field = "instance_id"},
+    IdKind{.constructor = "DnsZoneArgResolver",
+           .get_method = "zarvok.cloud.dns.v1.DnsZoneService.Get",
+           .id_field = "dns_zone_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -195,6 +198,10 @@ ResolverPtr SubnetArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("InstanceArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DnsZoneArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

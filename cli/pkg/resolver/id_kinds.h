@@ -54,5 +54,6 @@ ResolverPtr HostGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr PlacementGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SubnetArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver

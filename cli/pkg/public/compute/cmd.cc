@@ -4,6 +4,7 @@
 #include "cli/pkg/public/compute/common/description.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/public/compute/instancegroup/instancegroup.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -14,7 +15,12 @@ framework::Command CMD() {
       .use = "compute",
       .short_help = fmt::format("Manage {} Compute Rudud resources", buildtype::GetParams().Organization),
       // The children in their fixed order; each joins as its commands are built.
-      .make_sub_commands = [] { return std::vector<framework::Command>{instance::InstanceCMD(), DiskCMD(), DiskTypeCMD(), ImageCMD(), SnapshotCMD(), ZoneCMD()}; },
+      .make_sub_commands =
+          [] {
+            return std::vector<framework::Command>{instance::InstanceCMD(), DiskCMD(),   DiskTypeCMD(),
+                                                   ImageCMD(),              SnapshotCMD(), ZoneCMD(),
+                                                   instancegroup::CMD()};
+          },
   };
 }
 

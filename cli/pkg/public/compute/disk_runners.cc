@@ -12,6 +12,7 @@
 #include "cli/pkg/public/compute/diskplacementgroup/diskplacementgroup.h"
 #include "cli/pkg/public/compute/imagefolder/image_folder.h"
 #include "cli/pkg/resolver/combinators.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/image_by_family.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -44,10 +45,12 @@ const resolver::Description& RelocatePlacementDescription() {
   return *kDesc;
 }
 
+constexpr const char* kDiskService = "zarvok.cloud.compute.v1.DiskService";
+
 constexpr const char* kPartitionUsage =
     "Placement group partition. Used when a placement group is created with the partition strategy.";
 
-class DiskCreate : public framework::BindRunner {
+class DiskCreate : public framework::BindRunner, public resourcecmd::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
@@ -118,6 +121,14 @@ class DiskCreate : public framework::BindRunner {
     return waiter.Wait(sdk->ServiceClient<v1::DiskServiceClient>().Create(ctx, request));
   }
 
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = fmt::format("{}.Create", kDiskService),
+             .request_fields = {"folder_id", "name", "description", "labels", "zone_id", "type_id", "size",
+                                "block_size", "image_id", "snapshot_id",
+                                "disk_placement_policy.placement_group_id",
+                                "disk_placement_policy.placement_group_partition"}}};
+  }
+
  private:
   fendral::errors::Error Validate() const {
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(
@@ -178,7 +189,7 @@ class DiskCreate : public framework::BindRunner {
 
 // Relocate: the disk resolved alone, then the optional placement group in a
 // second run; the zone is sent as given, empty included.
-class DiskRelocate : public framework::BindRunner {
+class DiskRelocate : public framework::BindRunner, public resourcecmd::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     flags::CommandLineFlags flags(fs);
@@ -207,6 +218,12 @@ class DiskRelocate : public framework::BindRunner {
     }
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(sdk->ServiceClient<v1::DiskServiceClient>().Relocate(ctx, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = fmt::format("{}.Relocate", kDiskService),
+             .request_fields = {"disk_id", "destination_zone_id", "disk_placement_policy.placement_group_id",
+                                "disk_placement_policy.placement_group_partition"}}};
   }
 
  private:

@@ -1,20 +1,11 @@
-// The description of a compute kind that is named by id or by name, a name
-// being looked up in the profile's folder.
+// Compute kinds are named as every folder kind is.
 #pragma once
 
-#include <string>
-
-#include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resolver/combinators.h"
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 
 namespace cli::public_::compute::common {
 
-// The kind's by-id resolver: fetches the object to confirm it exists.
-using IDResolverConstructor = resolver::ResolverPtr (*)(std::string id, resolver::ResolveOptionList opts);
-
-// `kind`: the kind word ("disk"), which gives --id/--name and the full
-// --<kind>-id/--<kind>-name; `by_name` finds a name in the profile's folder.
-resolver::Description FolderKindDescription(const std::string& kind, std::string name_usage, std::string id_usage,
-                                            resolver::NameResolverConstructor by_name, IDResolverConstructor by_id);
+using cmdcommon::descriptions::FolderKindDescription;
+using cmdcommon::descriptions::IDResolverConstructor;
 
 }  // namespace cli::public_::compute::common

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/create.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 
@@ -26,38 +27,38 @@ pkg::cmdline::ArgsRule RuleOf(ArgRule rule) {
 const std::vector<CommandRow>& CommandRows() {
   using enum ArgRule;
   static const std::vector<CommandRow>* const kRows = new std::vector<CommandRow>{
-      {.name = "get", .aliases = {"describe", "show"}, .args = kAny},
-      {.name = "list", .args = kNone},
+      {.name = "get", .aliases = {"describe", "show"}, .args = kAny, .make = GetCommand},
+      {.name = "list", .args = kNone, .make = ListCommand},
       {.name = "create", .make = InstanceCreateCommand},
       {.name = "create-with-container", .make = InstanceCreateWithContainerCommand},
-      {.name = "update"},
-      {.name = "update-container"},
-      {.name = "add-metadata"},
-      {.name = "remove-metadata"},
-      {.name = "add-labels"},
-      {.name = "remove-labels"},
-      {.name = "delete", .args = kAny},
-      {.name = "get-serial-port-output"},
-      {.name = "stop"},
-      {.name = "start"},
-      {.name = "restart"},
-      {.name = "simulate-maintenance-event"},
-      {.name = "attach-disk"},
-      {.name = "detach-disk"},
-      {.name = "attach-filesystem"},
-      {.name = "detach-filesystem"},
-      {.name = "update-network-interface"},
-      {.name = "attach-network-interface"},
-      {.name = "detach-network-interface"},
-      {.name = "add-one-to-one-nat"},
-      {.name = "remove-one-to-one-nat"},
-      {.name = "move"},
-      {.name = "relocate"},
-      {.name = "list-operations"},
-      {.name = "list-access-bindings"},
-      {.name = "set-access-bindings"},
-      {.name = "add-access-binding"},
-      {.name = "remove-access-binding"},
+      {.name = "update", .make = UpdateCommand},
+      {.name = "update-container", .make = UpdateContainerCommand},
+      {.name = "add-metadata", .make = AddMetadataCommand},
+      {.name = "remove-metadata", .make = RemoveMetadataCommand},
+      {.name = "add-labels", .make = AddLabelsCommand},
+      {.name = "remove-labels", .make = RemoveLabelsCommand},
+      {.name = "delete", .args = kAny, .make = DeleteCommand},
+      {.name = "get-serial-port-output", .make = GetSerialPortOutputCommand},
+      {.name = "stop", .make = StopCommand},
+      {.name = "start", .make = StartCommand},
+      {.name = "restart", .make = RestartCommand},
+      {.name = "simulate-maintenance-event", .make = SimulateMaintenanceEventCommand},
+      {.name = "attach-disk", .make = AttachDiskCommand},
+      {.name = "detach-disk", .make = DetachDiskCommand},
+      {.name = "attach-filesystem", .make = AttachFilesystemCommand},
+      {.name = "detach-filesystem", .make = DetachFilesystemCommand},
+      {.name = "update-network-interface", .make = UpdateNetworkInterfaceCommand},
+      {.name = "attach-network-interface", .make = AttachNetworkInterfaceCommand},
+      {.name = "detach-network-interface", .make = DetachNetworkInterfaceCommand},
+      {.name = "add-one-to-one-nat", .make = AddOneToOneNatCommand},
+      {.name = "remove-one-to-one-nat", .make = RemoveOneToOneNatCommand},
+      {.name = "move", .make = MoveCommand},
+      {.name = "relocate", .make = RelocateCommand},
+      {.name = "list-operations", .make = ListOperationsCommand},
+      {.name = "list-access-bindings", .make = ListAccessBindingsCommand},
+      {.name = "set-access-bindings", .make = SetAccessBindingsCommand},
+      {.name = "add-access-binding", .make = AddAccessBindingCommand},
+      {.name = "remove-access-binding", .make = RemoveAccessBindingCommand},
   };
   return *kRows;
 }

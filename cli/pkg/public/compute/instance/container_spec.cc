@@ -281,7 +281,7 @@ std::optional<RestartPolicy> ContainerRestartPolicyHelper::Parse(std::string_vie
   return std::nullopt;
 }
 
-Result<std::vector<Env>> parseContainerEnv(const std::map<std::string, std::string>& env, const std::string& env_file) {
+Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::string>& env, const std::string& env_file) {
   std::map<std::string, std::string> values;
   if (!env_file.empty()) {
     auto content = ReadContainerFile(env_file);
@@ -318,7 +318,7 @@ Result<std::string> ReadContainerFile(const std::string& path) {
   return data;
 }
 
-bool containerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs) {
+bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs) {
   bool container = false, compose = false, coi = false;
   for (const auto& flag : fs.Ordered()) {
     if (!flag->changed) continue;

@@ -108,7 +108,7 @@ class ContainerRestartPolicyHelper {
 // The container's environment: the file's KEY=VALUE lines (blank lines and
 // "#" comments skipped, a later line replacing an earlier one), then the
 // --container-env entries over them; sorted by name.
-fendral::errors::Result<std::vector<Env>> parseContainerEnv(const std::map<std::string, std::string>& env,
+fendral::errors::Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::string>& env,
                                                             const std::string& env_file);
 
 // The whole file; errors read like the operating system's.
@@ -117,6 +117,6 @@ fendral::errors::Result<std::string> ReadContainerFile(const std::string& path);
 // Whether the command line mixes workload sources: the container flags (any
 // flag whose name holds "container"), "docker-compose-file" and
 // "coi-spec-file" count as three groups, and more than one was given.
-bool containerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs);
+bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs);
 
 }  // namespace cli::public_::compute::instance

@@ -132,7 +132,7 @@ TEST(ContainerSpecTest, RestartPolicy) {
 
 TEST(ContainerSpecTest, EnvironmentFileThenFlagsSortedByName) {
   std::string path = WriteTemp("env-ok", "\n# comment\nC=x=y\r\n  B=\nA=1\nA=0\n");
-  auto env = parseContainerEnv({{"A", "2"}, {"9-not-checked", "z"}}, path);
+  auto env = ParseContainerEnv({{"A", "2"}, {"9-not-checked", "z"}}, path);
   ASSERT_TRUE(env.ok()) << fendral::errors::TextOf(env.error());
   std::vector<std::pair<std::string, std::string>> got;
   for (const auto& e : *env) got.emplace_back(e.name, e.value);
@@ -151,11 +151,11 @@ TEST(ContainerSpecTest, EnvironmentFileThenFlagsSortedByName) {
   };
   for (const auto& [text, tail] : bad) {
     std::string file = WriteTemp("env-bad", text);
-    auto got = parseContainerEnv({}, file);
+    auto got = ParseContainerEnv({}, file);
     ASSERT_FALSE(got.ok()) << text;
     EXPECT_EQ(Messages(got.error()), prefix + file + tail);
   }
-  auto missing = parseContainerEnv({}, "/nonexistent/env");
+  auto missing = ParseContainerEnv({}, "/nonexistent/env");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(Messages(missing.error()),
             prefix +
@@ -182,7 +182,7 @@ TEST(ContainerSpecTest, WorkloadSourcesMixed) {
     fs.String(&s, "docker-compose-file", "", "", "");
     fs.String(&s, "coi-spec-file", "", "", "");
     ASSERT_EQ(fs.Parse(args), nullptr);
-    EXPECT_EQ(containerFlagsUsedWithFileConfig(fs), want) << args[0];
+    EXPECT_EQ(ContainerFlagsUsedWithFileConfig(fs), want) << args[0];
   }
 }
 

@@ -194,15 +194,15 @@ Result<encoder::Value> InstanceCreate::RunInstanceCreate(const framework::Contex
   ORU_RETURN_IF_ERROR(Name.Parse(args));
   const std::string& folder = config.FolderID;
   const std::string& image_folder = ImageFolder.ID();
-  ORU_ASSIGN_OR_RETURN(auto metadata, parseMetadata(Metadata, MetadataFiles, SSHKeyFile));
+  ORU_ASSIGN_OR_RETURN(auto metadata, ParseMetadata(Metadata, MetadataFiles, SSHKeyFile));
 
   // Every parse appends the resolvers that fill ids into its messages.
   std::vector<resolver::ResolverPtr> resolvers;
-  ORU_ASSIGN_OR_RETURN(auto boot, parseBootDisk(*this, folder, image_folder, boot_disk_params, resolvers));
-  ORU_ASSIGN_OR_RETURN(auto secondary, parseSecondaryDisks(*this, folder, image_folder, resolvers));
-  ORU_ASSIGN_OR_RETURN(auto local_disks, parseLocalDisks(*this, folder, resolvers));
-  ORU_ASSIGN_OR_RETURN(auto filesystems, parseFilesystems(*this, folder, resolvers));
-  ORU_ASSIGN_OR_RETURN(auto interfaces, parseNetworkInterfaces(*this, folder, resolvers));
+  ORU_ASSIGN_OR_RETURN(auto boot, ParseBootDisk(*this, folder, image_folder, boot_disk_params, resolvers));
+  ORU_ASSIGN_OR_RETURN(auto secondary, ParseSecondaryDisks(*this, folder, image_folder, resolvers));
+  ORU_ASSIGN_OR_RETURN(auto local_disks, ParseLocalDisks(*this, folder, resolvers));
+  ORU_ASSIGN_OR_RETURN(auto filesystems, ParseFilesystems(*this, folder, resolvers));
+  ORU_ASSIGN_OR_RETURN(auto interfaces, ParseNetworkInterfaces(*this, folder, resolvers));
 
   std::optional<v1::NetworkSettings> network_settings;
   if (NetworkSetting->parsedElem != v1::NetworkSettings::TYPE_UNSPECIFIED) {
@@ -215,7 +215,7 @@ Result<encoder::Value> InstanceCreate::RunInstanceCreate(const framework::Contex
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
 
   if (UseBootDisk->last() != nullptr && UseBootDisk->coiImage) {
-    if (Error err = validateCOIDisk(ctx, *sdk, boot->disk_id())) {
+    if (Error err = ValidateCOIDisk(ctx, *sdk, boot->disk_id())) {
       return clierrors::WithMessagef(err, "disk can't be used: '{}'", fendral::errors::TextOf(err));
     }
   }
@@ -235,12 +235,12 @@ Result<encoder::Value> InstanceCreate::RunInstanceCreate(const framework::Contex
   }
   if (interfaces.empty()) {
     ORU_ASSIGN_OR_RETURN(v1::NetworkInterfaceSpec spec,
-                         deduceNetworkInterfaces(ctx, *sdk, folder, zone, PublicAddress, PublicIP));
+                         DeduceNetworkInterface(ctx, *sdk, folder, zone, PublicAddress, PublicIP));
     interfaces.push_back(std::make_unique<v1::NetworkInterfaceSpec>(std::move(spec)));
   }
   std::vector<v1::AttachedDiskSpec*> created{boot.get()};
   for (const auto& spec : secondary) created.push_back(spec.get());
-  ORU_RETURN_IF_ERROR(setSizesOfCreatedDisks(ctx, *sdk, created));
+  ORU_RETURN_IF_ERROR(SetSizesOfCreatedDisks(ctx, *sdk, created));
   if (!flagSet->Changed("platform") && flagSet->Changed("gpus")) {
     PlatformID = buildtype::GetParams().DefaultComputeGPUPlatform;
   }

@@ -21,7 +21,7 @@ void UseDefaultImage(v1::AttachedDiskSpec& spec, const bootDiskParamsFunc& param
 
 }  // namespace
 
-Result<std::unique_ptr<v1::AttachedDiskSpec>> parseBootDisk(const InstanceCreate& cmd, const std::string& folder_id,
+Result<std::unique_ptr<v1::AttachedDiskSpec>> ParseBootDisk(const InstanceCreate& cmd, const std::string& folder_id,
                                                             const std::string& image_folder_id,
                                                             const bootDiskParamsFunc& params,
                                                             std::vector<resolver::ResolverPtr>& resolvers) {
@@ -38,10 +38,10 @@ Result<std::unique_ptr<v1::AttachedDiskSpec>> parseBootDisk(const InstanceCreate
   if (const diskspec::AttachDisk* use = cmd.UseBootDisk->last()) {
     return TakeParsed(use->Parse(folder_id), "use-boot-disk", resolvers);
   }
-  return bootDiskSpecByParams(params, resolvers);
+  return BootDiskSpecByParams(params, resolvers);
 }
 
-std::unique_ptr<v1::AttachedDiskSpec> bootDiskSpecByParams(const bootDiskParamsFunc& params,
+std::unique_ptr<v1::AttachedDiskSpec> BootDiskSpecByParams(const bootDiskParamsFunc& params,
                                                            std::vector<resolver::ResolverPtr>& resolvers) {
   auto spec = std::make_unique<v1::AttachedDiskSpec>();
   spec->set_mode(v1::AttachedDiskSpec::READ_WRITE);
@@ -51,7 +51,7 @@ std::unique_ptr<v1::AttachedDiskSpec> bootDiskSpecByParams(const bootDiskParamsF
   return spec;
 }
 
-Result<DiskSpecs> parseSecondaryDisks(const InstanceCreate& cmd, const std::string& folder_id,
+Result<DiskSpecs> ParseSecondaryDisks(const InstanceCreate& cmd, const std::string& folder_id,
                                       const std::string& image_folder_id,
                                       std::vector<resolver::ResolverPtr>& resolvers) {
   DiskSpecs out;
@@ -65,17 +65,17 @@ Result<DiskSpecs> parseSecondaryDisks(const InstanceCreate& cmd, const std::stri
   return out;
 }
 
-Result<std::vector<std::unique_ptr<v1::AttachedLocalDiskSpec>>> parseLocalDisks(
+Result<std::vector<std::unique_ptr<v1::AttachedLocalDiskSpec>>> ParseLocalDisks(
     const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers) {
   return ParseSpecs(cmd.AttachLocalDisk->specs(), "attach-local-disk", folder_id, resolvers);
 }
 
-Result<std::vector<std::unique_ptr<v1::AttachedFilesystemSpec>>> parseFilesystems(
+Result<std::vector<std::unique_ptr<v1::AttachedFilesystemSpec>>> ParseFilesystems(
     const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers) {
   return ParseSpecs(cmd.AttachFilesystem->specs(), "attach-filesystem", folder_id, resolvers);
 }
 
-Result<std::vector<std::unique_ptr<v1::NetworkInterfaceSpec>>> parseNetworkInterfaces(
+Result<std::vector<std::unique_ptr<v1::NetworkInterfaceSpec>>> ParseNetworkInterfaces(
     const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers) {
   return ParseSpecs(cmd.NetworkInterface->specs(), "network-interface", folder_id, resolvers);
 }

@@ -42,29 +42,29 @@ fendral::errors::Result<std::vector<std::unique_ptr<M>>> ParseSpecs(const std::v
 
 // The boot disk: --create-boot-disk (completed with the default image when
 // it has no source), --use-boot-disk, or the default disk.
-fendral::errors::Result<std::unique_ptr<::zarvok::cloud::compute::v1::AttachedDiskSpec>> parseBootDisk(
+fendral::errors::Result<std::unique_ptr<::zarvok::cloud::compute::v1::AttachedDiskSpec>> ParseBootDisk(
     const InstanceCreate& cmd, const std::string& folder_id, const std::string& image_folder_id,
     const bootDiskParamsFunc& params, std::vector<resolver::ResolverPtr>& resolvers);
 
 // The boot disk of a create without boot flags: a new READ_WRITE disk of the
 // default type, deleted with the instance, from the newest image of the
 // family that `params` names, in the folder it names.
-std::unique_ptr<::zarvok::cloud::compute::v1::AttachedDiskSpec> bootDiskSpecByParams(
+std::unique_ptr<::zarvok::cloud::compute::v1::AttachedDiskSpec> BootDiskSpecByParams(
     const bootDiskParamsFunc& params, std::vector<resolver::ResolverPtr>& resolvers);
 
 // The --create-disk disks, then the --attach-disk ones.
-fendral::errors::Result<DiskSpecs> parseSecondaryDisks(const InstanceCreate& cmd, const std::string& folder_id,
+fendral::errors::Result<DiskSpecs> ParseSecondaryDisks(const InstanceCreate& cmd, const std::string& folder_id,
                                                        const std::string& image_folder_id,
                                                        std::vector<resolver::ResolverPtr>& resolvers);
 
 fendral::errors::Result<std::vector<std::unique_ptr<::zarvok::cloud::compute::v1::AttachedLocalDiskSpec>>>
-parseLocalDisks(const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers);
+ParseLocalDisks(const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers);
 fendral::errors::Result<std::vector<std::unique_ptr<::zarvok::cloud::compute::v1::AttachedFilesystemSpec>>>
-parseFilesystems(const InstanceCreate& cmd, const std::string& folder_id,
+ParseFilesystems(const InstanceCreate& cmd, const std::string& folder_id,
                  std::vector<resolver::ResolverPtr>& resolvers);
 // Nothing when no --network-interface was given.
 fendral::errors::Result<std::vector<std::unique_ptr<::zarvok::cloud::compute::v1::NetworkInterfaceSpec>>>
-parseNetworkInterfaces(const InstanceCreate& cmd, const std::string& folder_id,
+ParseNetworkInterfaces(const InstanceCreate& cmd, const std::string& folder_id,
                        std::vector<resolver::ResolverPtr>& resolvers);
 
 }  // namespace cli::public_::compute::instance

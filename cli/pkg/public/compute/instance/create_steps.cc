@@ -38,7 +38,7 @@ bool HoldsPrivateKey(std::string_view text) {
 
 }  // namespace
 
-std::string executeSSHKeyTemplate(const std::string& ssh_key) {
+std::string ExecuteSSHKeyTemplate(const std::string& ssh_key) {
   return "#cloud-config\n"
          "datasource:\n"
          " Ec2:\n"
@@ -53,7 +53,7 @@ std::string executeSSHKeyTemplate(const std::string& ssh_key) {
          ssh_key + "\n";
 }
 
-Result<std::map<std::string, std::string>> parseMetadata(const std::map<std::string, std::string>& values,
+Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::string, std::string>& values,
                                                          const std::map<std::string, std::string>& files,
                                                          const std::string& ssh_key_path) {
   ORU_ASSIGN_OR_RETURN(metadata::Metadata joined, metadata::JoinMetadata(values, files));
@@ -65,7 +65,7 @@ Result<std::map<std::string, std::string>> parseMetadata(const std::map<std::str
         "instead, such as '{}.pub'",
         ssh_key_path, ssh_key_path);
   }
-  std::string user_data = executeSSHKeyTemplate(key);
+  std::string user_data = ExecuteSSHKeyTemplate(key);
   for (const char* conflict : {"user-data", "ssh-keys"}) {
     if (joined.count(conflict)) {
       return clierrors::Newf("--ssh-key flag conflicts with {} metadata key. Please add your ssh key to {} manually",
@@ -77,7 +77,7 @@ Result<std::map<std::string, std::string>> parseMetadata(const std::map<std::str
   return joined;
 }
 
-Result<v1::NetworkInterfaceSpec> deduceNetworkInterfaces(const pkg::context::Context& ctx, sdk::SDK& sdk,
+Result<v1::NetworkInterfaceSpec> DeduceNetworkInterface(const pkg::context::Context& ctx, sdk::SDK& sdk,
                                                          const std::string& folder_id, const std::string& zone_id,
                                                          const std::string& public_address, bool public_ip) {
   zarvok::cloud::vpc::v1::ListSubnetsRequest request;
@@ -115,7 +115,7 @@ Result<v1::NetworkInterfaceSpec> deduceNetworkInterfaces(const pkg::context::Con
   return spec;
 }
 
-Error setSizesOfCreatedDisks(const pkg::context::Context& ctx, sdk::SDK& sdk,
+Error SetSizesOfCreatedDisks(const pkg::context::Context& ctx, sdk::SDK& sdk,
                              const std::vector<v1::AttachedDiskSpec*>& specs) {
   std::vector<std::function<Error()>> tasks;
   for (v1::AttachedDiskSpec* spec : specs) {
@@ -142,7 +142,7 @@ Error setSizesOfCreatedDisks(const pkg::context::Context& ctx, sdk::SDK& sdk,
   return fendral::errors::CombineGoroutines(std::move(tasks));
 }
 
-Error validateCOIDisk(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::string& disk_id) {
+Error ValidateCOIDisk(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::string& disk_id) {
   if (disk_id.empty()) return nullptr;
   v1::GetDiskRequest disk_request;
   disk_request.set_disk_id(disk_id);

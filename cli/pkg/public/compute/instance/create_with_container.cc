@@ -5,6 +5,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/instance/container_spec.h"
+#include "cli/pkg/public/compute/instance/container_volumes.h"
 #include "cli/pkg/public/compute/instance/create.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 
@@ -14,46 +15,6 @@ namespace {
 namespace clierrors = framework::clierrors;
 using fendral::errors::Error;
 using fendral::errors::Result;
-
-struct VolumeMount {
-  std::string Name;
-  std::string MountPath;
-  bool ReadOnly = false;
-};
-
-void BindMount(VolumeMount& m, keyvalue::FlagSet& fs) {
-  fs.StringVar(&m.Name, "name", "", "Specifies the name of the volume.");
-  (void)fs.MarkRequired("name");
-  fs.StringVar(&m.MountPath, "mount-path", "", "Specifies the mount path of the volume inside a container.");
-  (void)fs.MarkRequired("mount-path");
-  fs.BoolVar(&m.ReadOnly, "ro", false,
-             "Specifies whether the volume is read-only or not inside a container. Default: false");
-}
-
-// --container-volume-tmpfs name=cache,mount-path=/cache: a volume in memory.
-struct ContainerVolumeTmpfsWithMount {
-  VolumeMount Mount;
-  Volume GetVolume() const { return {.name = Mount.Name, .emptyDir = EmptyDirVolume{"Memory"}}; }
-  const VolumeMount& GetVolumeMount() const { return Mount; }
-};
-
-// --container-volume-host-path ...,host-path=/srv: a directory of the VM.
-struct ContainerVolumeHostPathWithMount {
-  VolumeMount Mount;
-  std::string HostPath;
-  Volume GetVolume() const { return {.name = Mount.Name, .hostPath = HostPathVolume{HostPath}}; }
-  const VolumeMount& GetVolumeMount() const { return Mount; }
-};
-
-using containerVolumeTmpfsContainer = specHolder<ContainerVolumeTmpfsWithMount>;
-using containerVolumeHostPathContainer = specHolder<ContainerVolumeHostPathWithMount>;
-
-Result<std::string> ReadFile(const std::string& path, const char* what) {
-  auto text = ReadContainerFile(path);
-  if (text.ok()) return text;
-  return clierrors::WithMessagef(text.error(), "unable to load {} '{}': {}", what, path,
-                                 fendral::errors::TextOf(text.error()));
-}
 
 class InstanceCreateWithContainer : public InstanceCreate {
  public:
@@ -99,7 +60,7 @@ class InstanceCreateWithContainer : public InstanceCreate {
         !flagSet->Changed("coi-spec-file")) {
       return clierrors::New("one of --container-image, --docker-compose-file or --coi-spec-file should be specified");
     }
-    if (containerFlagsUsedWithFileConfig(*flagSet)) {
+    if (ContainerFlagsUsedWithFileConfig(*flagSet)) {
       return clierrors::New(
           "--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time");
     }
@@ -116,16 +77,16 @@ class InstanceCreateWithContainer : public InstanceCreate {
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Validate());
     if (!DockerComposeFile.empty()) {
-      ORU_ASSIGN_OR_RETURN(Metadata["docker-compose"], ReadFile(DockerComposeFile, "docker compose file"));
+      ORU_ASSIGN_OR_RETURN(Metadata["docker-compose"], ReadWorkloadFile(DockerComposeFile, "docker compose file"));
     } else if (!ContainerSpecFile.empty()) {
-      ORU_ASSIGN_OR_RETURN(std::string text, ReadFile(ContainerSpecFile, "COI spec file"));
+      ORU_ASSIGN_OR_RETURN(std::string text, ReadWorkloadFile(ContainerSpecFile, "COI spec file"));
       if (auto parsed = ParseContainerSpec(text); !parsed.ok()) {
         return clierrors::WithMessagef(parsed.error(), "unable to parse COI spec file '{}': {}", ContainerSpecFile,
                                        fendral::errors::TextOf(parsed.error()));
       }
       Metadata["docker-container-declaration"] = text;
     } else {
-      ORU_ASSIGN_OR_RETURN(Metadata["docker-container-declaration"], prepareContainerSpec(args));
+      ORU_ASSIGN_OR_RETURN(Metadata["docker-container-declaration"], PrepareContainerSpec(args));
     }
     return RunInstanceCreate(ctx, deps, args, [this] {
       return std::pair<std::string, std::string>(
@@ -150,8 +111,8 @@ class InstanceCreateWithContainer : public InstanceCreate {
   }
 
   // The declaration of the one container the flags describe, as YAML.
-  Result<std::string> prepareContainerSpec(const framework::Args& args) const {
-    ORU_ASSIGN_OR_RETURN(std::vector<Env> env, parseContainerEnv(ContainerEnv, ContainerEnvFile));
+  Result<std::string> PrepareContainerSpec(const framework::Args& args) const {
+    ORU_ASSIGN_OR_RETURN(std::vector<Env> env, ParseContainerEnv(ContainerEnv, ContainerEnvFile));
     Container container{
         .name = !ContainerName.empty() ? ContainerName
                 : !args.empty()        ? args[0]
@@ -165,14 +126,14 @@ class InstanceCreateWithContainer : public InstanceCreate {
     };
     if (!ContainerCommand.empty()) container.command = {ContainerCommand};
     ContainerSpec spec;
-    std::tie(spec.spec.volumes, container.volumeMounts) = prepareVolumesAndMounts();
+    std::tie(spec.spec.volumes, container.volumeMounts) = PrepareVolumesAndMounts();
     spec.spec.restartPolicy = policyHelper.Parse(ContainerRestartPolicy).value_or("");
     spec.spec.containers.push_back(std::move(container));
     return MarshalContainerSpec(spec);
   }
 
   // The tmpfs volumes, then the host-path ones, each list sorted by name.
-  std::pair<std::vector<Volume>, std::vector<VolumeMounts>> prepareVolumesAndMounts() const {
+  std::pair<std::vector<Volume>, std::vector<VolumeMounts>> PrepareVolumesAndMounts() const {
     std::vector<Volume> volumes;
     std::vector<VolumeMounts> mounts;
     auto add = [&](const auto& v) {
@@ -198,17 +159,8 @@ class InstanceCreateWithContainer : public InstanceCreate {
   std::string ContainerRestartPolicy;
   bool ContainerStdin = false;
   bool ContainerTty = false;
-  std::shared_ptr<containerVolumeTmpfsContainer> ContainerVolumeTmpfs =
-      std::make_shared<containerVolumeTmpfsContainer>([](ContainerVolumeTmpfsWithMount& v, const auto& fs) {
-        BindMount(v.Mount, *fs);
-        (void)fs->MarkHidden("ro");
-      });
-  std::shared_ptr<containerVolumeHostPathContainer> ContainerVolumeHostPath =
-      std::make_shared<containerVolumeHostPathContainer>([](ContainerVolumeHostPathWithMount& v, const auto& fs) {
-        BindMount(v.Mount, *fs);
-        fs->StringVar(&v.HostPath, "host-path", "", "Specifies a path on host VM that will be bound to the volume.");
-        (void)fs->MarkRequired("host-path");
-      });
+  std::shared_ptr<containerVolumeTmpfsContainer> ContainerVolumeTmpfs = NewTmpfsVolumes();
+  std::shared_ptr<containerVolumeHostPathContainer> ContainerVolumeHostPath = NewHostPathVolumes();
   std::string DockerComposeFile;
   std::string ContainerSpecFile;
   ContainerRestartPolicyHelper policyHelper;

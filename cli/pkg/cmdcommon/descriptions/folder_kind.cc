@@ -1,8 +1,8 @@
-#include "cli/pkg/public/compute/common/description.h"
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 
 #include "sdk/sdkresolvers/name_kinds.h"
 
-namespace cli::public_::compute::common {
+namespace cli::cmdcommon::descriptions {
 
 resolver::Description FolderKindDescription(const std::string& kind, std::string name_usage, std::string id_usage,
                                             resolver::NameResolverConstructor by_name, IDResolverConstructor by_id) {
@@ -19,4 +19,4 @@ resolver::Description FolderKindDescription(const std::string& kind, std::string
   };
 }
 
-}  // namespace cli::public_::compute::common
+}  // namespace cli::cmdcommon::descriptions

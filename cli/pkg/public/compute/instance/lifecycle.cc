@@ -1,0 +1,216 @@
+// The verbs of one instance's life: delete, start, stop, restart, a
+// simulated maintenance event, move, the serial port's output and the
+// instance's operations.
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/public/compute/common/spec.h"
+#include "cli/pkg/public/compute/diskplacementgroup/diskplacementgroup.h"
+#include "cli/pkg/public/compute/instance/create.h"
+#include "cli/pkg/public/compute/instance/create_parse.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/public/compute/instance/commands.h"
+#include "cli/pkg/public/compute/instance/instance.h"
+#include "sdk/sdk.h"
+#include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
+
+namespace cli::public_::compute::instance {
+
+namespace {
+
+namespace v1 = ::zarvok::cloud::compute::v1;
+namespace rc = resourcecmd;
+using fendral::errors::Result;
+using framework::Command;
+
+constexpr const char* kInstance = "zarvok.cloud.compute.v1.Instance";
+
+// One verb on one instance: the argument, then --async.
+Command Verb(const char* verb, const char* flags, const char* short_help, const char* method, const char* response) {
+  return Command{
+      .use = fmt::format("{} <INSTANCE-NAME>|<INSTANCE-ID> {}[Global Flags...]", verb, flags),
+      .short_help = short_help,
+      .bind_runner = rc::Action(InstanceKind(), {.method = method, .response = response}),
+  };
+}
+
+// The console's bytes as they came, in the text format.
+void RegisterSerialText() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // By name: building the tree registers no schema.
+    encoder::MustRegisterTextEncoderFunc(
+        "*zarvok.cloud.compute.v1.GetInstanceSerialPortOutputResponse",
+        [](const encoder::Value& value) -> Result<std::string> {
+          return static_cast<const v1::GetInstanceSerialPortOutputResponse&>(*value.message()).contents();
+        });
+  });
+}
+
+class GetSerialPortOutput : public framework::BindRunner, public rc::Described, public InstanceCmd {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    InstanceCmd::BindFlags(fs);
+    fs.Int64(&port_, "port", "", 1, "Specifies which serial port to retrieve data from.");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    (void)config;
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
+    v1::GetInstanceSerialPortOutputRequest request;
+    request.set_instance_id(ID());
+    request.set_port(port_);
+    ORU_ASSIGN_OR_RETURN(auto reply,
+                         sdk->ServiceClient<v1::InstanceServiceClient>().GetSerialPortOutput(ctx, request));
+    return encoder::Value::Of(reply);
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = "zarvok.cloud.compute.v1.InstanceService.GetSerialPortOutput",
+             .request_fields = {"instance_id", "port"},
+             .reply_fields = {"contents"}}};
+  }
+
+ private:
+  int64_t port_ = 1;
+};
+
+using diskPlacementChanges = specHolder<diskspec::PlacementChange>;
+
+// The boot disk's new placement group: a name is looked up among the disk
+// placement groups of the profile's folder.
+const resolver::Description& BootDiskPlacementDescription() {
+  static const resolver::Description* const kDesc = [] {
+    auto* d = new resolver::Description(diskplacementgroup::Description());
+    d->Args = resolver::SimpleArgNames("boot-disk-placement-group");
+    d->NameDescription = "Placement group to move boot disk to.";
+    d->IDDescription = "Placement group to move boot disk to.";
+    return d;
+  }();
+  return *kDesc;
+}
+
+class InstanceRelocate : public framework::BindRunner, public rc::Described, public instanceCmdWithSync {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    instanceCmdWithSync::BindFlags(fs);
+    flags::CommandLineFlags flags(fs);
+    fs.String(&zone_, "destination-zone-id", "", "", "The zone to relocate to.");
+    flags::KeyValueFlagSetVar(fs, interfaces_, "network-interface", "Reconfigure network interface of the instance.");
+    boot_placement_ = BootDiskPlacementDescription().BindFlag(flags);
+    fs.Int64(&boot_partition_, "boot-disk-placement-group-partition", "", 0,
+             "Placement group partition. Used when a placement group is created with the partition strategy.");
+    flags::KeyValueFlagSetVar(fs, placements_, "secondary-disk-placement",
+                              "Target placement policies for secondary disks.");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
+    std::vector<resolver::ResolverPtr> resolvers;
+    ORU_ASSIGN_OR_RETURN(auto interfaces, ParseSpecs<networkinterfacespec::Network>(
+                                              interfaces_->specs(), "network-interface", config.FolderID, resolvers));
+    resolvers.push_back(boot_placement_->Resolver(config, {resolver::Optional()}));
+    ORU_ASSIGN_OR_RETURN(auto placements,
+                         ParseSpecs<diskspec::PlacementChange>(placements_->specs(), "secondary-disk-placement",
+                                                               config.FolderID, resolvers));
+    std::erase(resolvers, nullptr);
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
+    v1::RelocateInstanceRequest request;
+    request.set_instance_id(ID());
+    request.set_destination_zone_id(zone_);
+    for (auto& spec : interfaces) request.mutable_network_interface_specs()->AddAllocated(spec.release());
+    for (auto& change : placements) request.mutable_secondary_disk_placements()->AddAllocated(change.release());
+    if (!boot_placement_->ID().empty()) {
+      request.mutable_boot_disk_placement()->set_placement_group_id(boot_placement_->ID());
+      request.mutable_boot_disk_placement()->set_placement_group_partition(boot_partition_);
+    }
+    auto waiter = Sync(ctx, deps);
+    return waiter.Wait(sdk->ServiceClient<v1::InstanceServiceClient>().Relocate(ctx, request));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = "zarvok.cloud.compute.v1.InstanceService.Relocate",
+             .request_fields = {"instance_id", "destination_zone_id", "network_interface_specs",
+                                "secondary_disk_placements", "boot_disk_placement.placement_group_id",
+                                "boot_disk_placement.placement_group_partition"}}};
+  }
+
+ private:
+  std::string zone_;
+  std::shared_ptr<networkInterfaces> interfaces_ = std::make_shared<networkInterfaces>(
+      [](networkinterfacespec::Network& n, const auto& fs) { n.BindFlags(fs); });
+  std::shared_ptr<resolver::Flag> boot_placement_;
+  int64_t boot_partition_ = 0;
+  std::shared_ptr<diskPlacementChanges> placements_ = std::make_shared<diskPlacementChanges>(
+      [](diskspec::PlacementChange& p, const auto& fs) { p.BindFlags(common::SpecFlags(fs)); });
+};
+
+}  // namespace
+
+Command RelocateCommand() {
+  return Command{
+      .use = "relocate <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]",
+      .short_help = "Relocate the specified virtual machine instance to the zone",
+      .bind_runner = std::make_shared<InstanceRelocate>(),
+  };
+}
+
+Command DeleteCommand() {
+  return Command{
+      .use = "delete <INSTANCE-NAME>|<INSTANCE-ID> [<INSTANCE-NAME>|<INSTANCE-ID>...] [Global Flags...]",
+      .short_help = "Delete the specified virtual machine instance",
+      .bind_runner = rc::Delete(InstanceKind()),
+  };
+}
+
+Command GetSerialPortOutputCommand() {
+  RegisterSerialText();
+  return Command{
+      .use = "get-serial-port-output <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]",
+      .short_help = "Return the serial port output of the specified virtual machine instance",
+      .bind_runner = std::make_shared<GetSerialPortOutput>(),
+  };
+}
+
+Command StopCommand() { return Verb("stop", "", "Stop the specified virtual machine instance", "Stop", ""); }
+
+Command StartCommand() {
+  return Verb("start", "", "Start the specified virtual machine instance", "Start", kInstance);
+}
+
+Command RestartCommand() {
+  return Verb("restart", "", "Restart the specified virtual machine instance", "Restart", "");
+}
+
+Command SimulateMaintenanceEventCommand() {
+  return Verb("simulate-maintenance-event", "[Flags...] ",
+              "Simulate a maintenance event (maintenance policy must be set)", "SimulateMaintenanceEvent", "");
+}
+
+Command MoveCommand() {
+  return Command{
+      .use = "move <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]",
+      .short_help = "Move the specified virtual machine instance into the folder",
+      .bind_runner = rc::Move(InstanceKind()),
+  };
+}
+
+Command ListOperationsCommand() {
+  return Command{
+      .use = "list-operations <INSTANCE-NAME>|<INSTANCE-ID> [Flags...] [Global Flags...]",
+      .short_help = "List operations for the specified instance",
+      .bind_runner = rc::ListOperations(InstanceKind()),
+  };
+}
+
+}  // namespace cli::public_::compute::instance

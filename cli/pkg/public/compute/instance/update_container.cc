@@ -1,0 +1,305 @@
+// update-container: the workload of an instance on the container-optimized
+// image, edited in its metadata.
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/public/compute/instance/commands.h"
+#include "cli/pkg/public/compute/instance/container_spec.h"
+#include "cli/pkg/public/compute/instance/container_volumes.h"
+#include "cli/pkg/public/compute/instance/create_steps.h"
+#include "cli/pkg/public/compute/instance/instance.h"
+#include "pkg/cmdline/bash_completion_legacy.h"
+#include "sdk/sdk.h"
+#include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
+
+namespace cli::public_::compute::instance {
+
+namespace {
+
+namespace v1 = ::zarvok::cloud::compute::v1;
+namespace rc = resourcecmd;
+namespace clierrors = framework::clierrors;
+using fendral::errors::Error;
+using fendral::errors::Result;
+using framework::Command;
+
+constexpr const char* kDeclarationKey = "docker-container-declaration";
+constexpr const char* kComposeKey = "docker-compose";
+
+std::vector<std::string> SplitComma(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t comma = text.find(',', start);
+    out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return out;
+    start = comma + 1;
+  }
+}
+
+class InstanceUpdateContainer : public framework::BindRunner, public rc::Described, public instanceCmdWithSync {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    instanceCmdWithSync::BindFlags(fs);
+    fs_ = &fs;
+    fs.StringArray(&args_, "container-arg", "", {},
+                   "A list of arguments to append to container entrypoint. Overrides default container CMD");
+    fs.Bool(&clear_args_, "clear-container-args", "", false, "Removes the list of arguments from container declaration.");
+    fs.String(&command_, "container-command", "", "",
+              "Executable to run when the container starts. Overrides default container ENTRYPOINT");
+    fs.Bool(&clear_command_, "clear-container-command", "", false, "Removes command from container declaration.");
+    flags::StringMapVar(fs, &env_, "container-env", {},
+                        "Declare environment variable KEY with value VALUE passed to container. Only the last value "
+                        "of KEY is taken when KEY is repeated more than once.\nValues, declared with --container-env "
+                        "flag override those with the same KEY from file, provided in --container-env-file.");
+    fs.String(&env_file_, "container-env-file", "", "",
+              "Declare environment variables in a file. Values, declared with --container-env flag override those "
+              "with the same KEY from file.\nFile must contain lines in format KEY=VALUE, variables without value "
+              "are not supported.");
+    MarkFile(fs, "container-env-file");
+    fs.String(&remove_env_, "remove-container-env", "", "",
+              "Removes environment variable KEY from container declaration.");
+    fs.String(&image_, "container-image", "", "", "Container image name.");
+    fs.String(&name_, "container-name", "", "", "Container name.");
+    fs.Bool(&privileged_, "container-privileged", "", false, "Specify whether to run container in privileged mode.");
+    fs.Bool(&stdin_, "container-stdin", "", false, "Open container STDIN.");
+    fs.Bool(&tty_, "container-tty", "", false, "Allocate a pseudo-TTY for the container.");
+    fs.String(&restart_policy_, "container-restart-policy", "", "",
+              "Specify whether to restart a container on exit. Must be one of: Always, Never, OnFailure.");
+    flags::KeyValueFlagSetVar(fs, tmpfs_, "container-volume-tmpfs", "Add tmpfs-backed docker volume");
+    flags::KeyValueFlagSetVar(fs, host_paths_, "container-volume-host-path", "Add docker volume bound to host path");
+    fs.String(&remove_volume_, "remove-container-volume", "", "",
+              "Remove docker volume from container declaration by its name. Several names separated with comma can "
+              "be provided.");
+    fs.Bool(&clear_volumes_, "clear-container-volumes", "", false,
+            "Remove all docker volumes from container declaration");
+    fs.String(&compose_file_, "docker-compose-file", "", "", "Docker compose file.");
+    MarkFile(fs, "docker-compose-file");
+    fs.String(&spec_file_, "coi-spec-file", "", "", "Container optimized image YAML file.");
+    MarkFile(fs, "coi-spec-file");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    if (!AnyWorkloadFlag()) return flags::ErrNoFieldsToUpdate();
+    ORU_RETURN_IF_ERROR(Validate());
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    (void)config;
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
+    auto client = sdk->ServiceClient<v1::InstanceServiceClient>();
+    v1::GetInstanceRequest get;
+    get.set_instance_id(ID());
+    get.set_view(v1::FULL);
+    auto instance = client.Get(ctx, get);
+    if (!instance.ok()) {
+      return clierrors::WithMessagef(instance.error(), "unable to load instance metadata due to an error: {}",
+                                     fendral::errors::TextOf(instance.error()));
+    }
+    if (Error err = ValidateCOIDisk(ctx, *sdk, instance->boot_disk().disk_id())) {
+      return clierrors::Newf("can't update container due to an error: '{}'", fendral::errors::TextOf(err));
+    }
+    v1::UpdateInstanceMetadataRequest request;
+    request.set_instance_id(ID());
+    auto& upsert = *request.mutable_upsert();
+    if (!compose_file_.empty()) {
+      auto text = ReadContainerFile(compose_file_);
+      if (!text.ok()) {
+        return clierrors::WithMessagef(text.error(), "unable to load docker compose file '{}' due to an error: {}",
+                                       compose_file_, fendral::errors::TextOf(text.error()));
+      }
+      upsert[kComposeKey] = *text;
+      request.add_delete_(kDeclarationKey);
+    } else if (!spec_file_.empty()) {
+      ORU_ASSIGN_OR_RETURN(std::string text, ReadWorkloadFile(spec_file_, "COI spec file"));
+      if (auto parsed = ParseContainerSpec(text); !parsed.ok()) {
+        return clierrors::WithMessagef(parsed.error(), "unable to parse COI spec file '{}': {}", spec_file_,
+                                       fendral::errors::TextOf(parsed.error()));
+      }
+      upsert[kDeclarationKey] = text;
+      request.add_delete_(kComposeKey);
+    } else {
+      auto it = instance->metadata().find(kDeclarationKey);
+      const std::string current = it == instance->metadata().end() ? "" : it->second;
+      if (current.empty() && !fs_->Changed("container-image")) {
+        return clierrors::New("can't update container due to an error: '--container-image flag is required'");
+      }
+      auto edited = EditSpec(current);
+      if (!edited.ok()) {
+        return clierrors::Newf("can't update container due to an error: '{}'", fendral::errors::TextOf(edited.error()));
+      }
+      upsert[kDeclarationKey] = MarshalContainerSpec(*edited);
+      request.add_delete_(kComposeKey);
+    }
+    auto waiter = Sync(ctx, deps);
+    return waiter.Wait(client.UpdateMetadata(ctx, request));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = "zarvok.cloud.compute.v1.InstanceService.Get",
+             .request_fields = {"instance_id", "view"},
+             .reply_fields = {"metadata", "boot_disk.disk_id"}},
+            {.method = "zarvok.cloud.compute.v1.InstanceService.UpdateMetadata",
+             .request_fields = {"instance_id", "upsert", "delete"}},
+            {.method = "zarvok.cloud.compute.v1.DiskService.Get",
+             .request_fields = {"disk_id"},
+             .reply_fields = {"source_image_id"}},
+            {.method = "zarvok.cloud.compute.v1.ImageService.Get",
+             .request_fields = {"image_id"},
+             .reply_fields = {"family"}}};
+  }
+
+ private:
+  static void MarkFile(pkg::cmdline::FlagSet& fs, const char* name) {
+    (void)fs.SetAnnotation(name, pkg::cmdline::kBashCompFilenameExt, {});
+  }
+
+  bool Changed(std::string_view name) const { return fs_->Changed(name); }
+
+  // A flag of the workload was given: one whose name holds "container", or
+  // either file flag.
+  bool AnyWorkloadFlag() const {
+    for (const auto& flag : fs_->Ordered()) {
+      const std::string& name = flag->name;
+      if (flag->changed && (name.find("container") != std::string::npos || name == "docker-compose-file" ||
+                            name == "coi-spec-file")) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  Error Validate() const {
+    if (ContainerFlagsUsedWithFileConfig(*fs_)) {
+      return clierrors::New("--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time");
+    }
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"container-command", "clear-container-command"}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"container-arg", "clear-container-args"}));
+    if (Error err = policy_.Validate(restart_policy_)) {
+      return clierrors::Newf("'--container-restart-policy' has {}", fendral::errors::TextOf(err));
+    }
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"container-volume-tmpfs", "clear-container-volumes"}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"container-volume-host-path", "clear-container-volumes"}));
+    return flags::MaxOneFlagChanged(*fs_, {"remove-container-volume", "clear-container-volumes"});
+  }
+
+  // The declaration with the flags' changes to its first container, its
+  // volumes and its restart policy.
+  Result<ContainerSpec> EditSpec(const std::string& text) const {
+    ORU_ASSIGN_OR_RETURN(ContainerSpec spec, ParseContainerSpec(text));
+    auto& containers = spec.spec.containers;
+    if (containers.empty()) containers.emplace_back();
+    Container& c = containers.front();
+    if (c.image.empty() && image_.empty()) return clierrors::New("container image is required, but it's empty");
+    if (Changed("clear-container-args")) {
+      c.args.clear();
+    } else if (Changed("container-arg")) {
+      c.args = args_;
+    }
+    if (Changed("clear-container-command")) {
+      c.command.clear();
+    } else if (Changed("container-command")) {
+      c.command = {command_};
+    }
+    if (Changed("remove-container-env") || Changed("container-env-file") || Changed("container-env")) {
+      ORU_ASSIGN_OR_RETURN(c.env, MergeEnv(c.env));
+    }
+    if (Changed("container-name")) c.name = name_;
+    if (Changed("container-image")) c.image = image_;
+    if (Changed("container-privileged")) c.securityContext.privileged = privileged_;
+    if (Changed("container-stdin")) c.stdin = stdin_;
+    if (Changed("container-tty")) c.tty = tty_;
+    if (Changed("container-restart-policy")) spec.spec.restartPolicy = policy_.Parse(restart_policy_).value_or("");
+    if (Changed("clear-container-volumes")) {
+      spec.spec.volumes.clear();
+      c.volumeMounts.clear();
+    } else if (Changed("remove-container-volume") || Changed("container-volume-tmpfs") ||
+               Changed("container-volume-host-path")) {
+      MergeVolumes(spec.spec.volumes, c.volumeMounts);
+    }
+    return spec;
+  }
+
+  // The current variables, the given ones over them, the removed ones last;
+  // sorted by name.
+  Result<std::vector<Env>> MergeEnv(const std::vector<Env>& current) const {
+    ORU_ASSIGN_OR_RETURN(std::vector<Env> given, ParseContainerEnv(env_, env_file_));
+    std::map<std::string, std::string> merged;
+    for (const auto& e : current) merged[e.name] = e.value;
+    for (const auto& e : given) merged[e.name] = e.value;
+    if (Changed("remove-container-env")) {
+      for (const auto& name : SplitComma(remove_env_)) merged.erase(name);
+    }
+    std::vector<Env> out;
+    for (auto& [name, value] : merged) out.push_back({name, value});
+    return out;
+  }
+
+  // Removal first, then the new volumes of either kind replace any of the
+  // same name; both lists sorted by name.
+  void MergeVolumes(std::vector<Volume>& volumes, std::vector<VolumeMounts>& mounts) const {
+    std::map<std::string, Volume> by_name;
+    std::map<std::string, VolumeMounts> mount_by_name;
+    for (const auto& v : volumes) by_name[v.name] = v;
+    for (const auto& m : mounts) mount_by_name[m.name] = m;
+    if (Changed("remove-container-volume")) {
+      for (const auto& name : SplitComma(remove_volume_)) {
+        by_name.erase(name);
+        mount_by_name.erase(name);
+      }
+    }
+    auto add = [&](const auto& v) {
+      const VolumeMount& m = v.GetVolumeMount();
+      mount_by_name[m.Name] = {.name = m.Name, .mountPath = m.MountPath, .readOnly = m.ReadOnly};
+      by_name[m.Name] = v.GetVolume();
+    };
+    for (const auto& v : tmpfs_->specs()) add(*v);
+    for (const auto& v : host_paths_->specs()) add(*v);
+    volumes.clear();
+    mounts.clear();
+    for (auto& [name, v] : by_name) volumes.push_back(v);
+    for (auto& [name, m] : mount_by_name) mounts.push_back(m);
+  }
+
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  std::vector<std::string> args_;
+  bool clear_args_ = false;
+  std::string command_;
+  bool clear_command_ = false;
+  std::map<std::string, std::string> env_;
+  std::string env_file_;
+  std::string remove_env_;
+  std::string image_;
+  std::string name_;
+  bool privileged_ = false;
+  bool stdin_ = false;
+  bool tty_ = false;
+  std::string restart_policy_;
+  std::shared_ptr<containerVolumeTmpfsContainer> tmpfs_ = NewTmpfsVolumes();
+  std::shared_ptr<containerVolumeHostPathContainer> host_paths_ = NewHostPathVolumes();
+  std::string remove_volume_;
+  bool clear_volumes_ = false;
+  std::string compose_file_;
+  std::string spec_file_;
+  ContainerRestartPolicyHelper policy_;
+};
+
+}  // namespace
+
+Command UpdateContainerCommand() {
+  return Command{
+      .use = "update-container <INSTANCE-NAME>|<INSTANCE-ID> [Flags...] [Global Flags...]",
+      .short_help = "Update the specified virtual machine instance running Docker container",
+      .bind_runner = std::make_shared<InstanceUpdateContainer>(),
+  };
+}
+
+}  // namespace cli::public_::compute::instance

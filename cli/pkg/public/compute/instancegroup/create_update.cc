@@ -1,0 +1,293 @@
+// create and update: a YAML specification sent as it is read, or an update
+// built from flags whose mask names the flags given.
+#include <fcntl.h>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/public/compute/instancegroup/internal.h"
+#include "cli/pkg/public/metadata/metadata.h"
+#include "pkg/cmdline/bash_completion_legacy.h"
+#include "pkg/fs/fs.h"
+#include "pkg/ioutil2/writer.h"
+#include "pkg/strutil/quote.h"
+
+namespace cli::public_::compute::instancegroup {
+
+namespace {
+
+namespace rc = resourcecmd;
+using fendral::errors::Result;
+using internal::Client;
+using internal::MethodOf;
+
+constexpr const char* kFileUsage = "A specification will be loaded from specified file in yaml format";
+
+// The specification file whole, unchanged; it is never parsed here.
+Result<std::string> ReadSpecification(const std::string& path) {
+  auto read = [&]() -> Result<std::string> {
+    ORU_ASSIGN_OR_RETURN(auto file, pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0));
+    auto data = pkg::ioutil2::ReadAll(*file);
+    file->Close();
+    return data;
+  };
+  auto data = read();
+  if (!data.ok()) return framework::clierrors::WithMessagef(data.error(), "file {} read fail", pkg::strutil::Quote(path));
+  return data;
+}
+
+class InstanceGroupCreate : public framework::BindRunner, public rc::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs.String(&file_, "file", "", "", kFileUsage);
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
+    ORU_ASSIGN_OR_RETURN(auto started, common::GetSDKAndConfig(ctx, deps));
+    auto& [sdk, config] = started;
+    ORU_ASSIGN_OR_RETURN(std::string yaml, ReadSpecification(file_));
+    auto waiter = syncer_.Sync(ctx, deps);
+    ig::CreateInstanceGroupFromYamlRequest request;
+    request.set_folder_id(config.FolderID);
+    request.set_instance_group_yaml(std::move(yaml));
+    return waiter.Wait(sdk->ServiceClient<Client>().CreateFromYaml(ctx, request));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = MethodOf("CreateFromYaml"), .request_fields = {"folder_id", "instance_group_yaml"}}};
+  }
+
+ private:
+  std::string file_;
+  opwait::Syncer syncer_ = opwait::Syncer::For<ig::InstanceGroup>();
+};
+
+// The flags of update and the request paths they change.
+const flags::MaskTable& UpdateMaskTable() {
+  static const flags::MaskTable* const kTable = new flags::MaskTable{
+      {"new-name", "name"},
+      {"description", "description"},
+      {"labels", "labels"},
+      {"variables", "variables"},
+      {"service-account-name", "service_account_id"},
+      {"service-account-id", "service_account_id"},
+      {"scale-policy-fixed-scale-size", "scale_policy.fixed_scale.size"},
+      {"scale-policy-auto-scale-min-zone-size", "scale_policy.auto_scale.min_zone_size"},
+      {"scale-policy-auto-scale-max-size", "scale_policy.auto_scale.max_size"},
+      {"template-name", "instance_template.name"},
+      {"template-description", "instance_template.description"},
+      {"template-labels", "instance_template.labels"},
+      {"template-metadata", "instance_template.metadata"},
+      {"template-metadata-files", "instance_template.metadata"},
+      {"template-memory", "instance_template.resources_spec.memory"},
+      {"template-cores", "instance_template.resources_spec.cores"},
+      {"template-core-fraction", "instance_template.resources_spec.core_fraction"},
+      {"template-gpus", "instance_template.resources_spec.gpus"},
+      {"template-platform", "instance_template.platform_id"},
+      {"template-placement-group", "instance_template.placement_policy.placement_group_id"},
+      {"template-service-account-id", "instance_template.service_account_id"},
+      {"template-service-account-name", "instance_template.service_account_id"},
+  };
+  return *kTable;
+}
+
+// The group's own service account: the shared flag names, one usage for both.
+const resolver::Description& GroupServiceAccount() {
+  static const resolver::Description* const kDesc = [] {
+    auto* d = new resolver::Description(cmdcommon::descriptions::ServiceAccountDescription());
+    d->NameDescription = d->IDDescription =
+        "The service account will be used for all API calls, made by the Instance Groups component on behalf of "
+        "the user.";
+    return d;
+  }();
+  return *kDesc;
+}
+
+// The instances' service account, under --template-service-account-id/-name.
+const resolver::Description& TemplateServiceAccount() {
+  static const resolver::Description* const kDesc = [] {
+    auto* d = new resolver::Description(cmdcommon::descriptions::ServiceAccountDescription());
+    d->Args = resolver::SimpleArgNames("template-service-account");
+    d->NameDescription = "Service account NAME for the instance.";
+    d->IDDescription = "Service account ID for the instance.";
+    return d;
+  }();
+  return *kDesc;
+}
+
+class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    group_.BindFlags(fs);
+    mask_ = flags::MaskFlagSet(fs);
+    flags::CommandLineFlags flags(fs);
+    fs.String(&file_, "file", "", "", kFileUsage);
+    fs.String(&name_, "new-name", "", "", "A new name of the instance group.");
+    fs.String(&description_, "description", "", "", "A new description of the instance group.");
+    flags::StringMapVar(fs, &labels_, "labels", {},
+                        "Resource labels as `key=value` pairs. The existing set of `labels` is completely replaced by "
+                        "the provided set.");
+    flags::StringMapVar(fs, &variables_, "variables", {},
+                        "Variables as `key=value` pairs. The existing set of `variables` is completely replaced by "
+                        "the provided set.");
+    fs.Int64(&fixed_size_, "scale-policy-fixed-scale-size", "", 0,
+             "[Fixed scaling policy] The number of instances in the instance group.");
+    fs.Int64(&auto_min_zone_size_, "scale-policy-auto-scale-min-zone-size", "", 0,
+             "[Automatic scaling policy] Lower limit for instance count in each zone.");
+    fs.Int64(&auto_max_size_, "scale-policy-auto-scale-max-size", "", 0,
+             "[Automatic scaling policy] Upper limit for total instance count (across all zones).");
+    service_account_ = GroupServiceAccount().BindFlag(flags);
+    fs.String(&template_name_, "template-name", "", "", "A name of the instance.");
+    fs.String(&template_description_, "template-description", "", "", "Description of the instance template.");
+    flags::StringMapVar(fs, &template_labels_, "template-labels", {},
+                        "A list of label KEY=VALUE pairs to add. The existing set of `instance_template.labels` is "
+                        "completely replaced by the provided set.");
+    flags::StringMapVar(fs, &template_metadata_, "template-metadata", {},
+                        "The metadata `key=value` pairs assigned to this instance template. This includes custom "
+                        "metadata and predefined keys. The existing set of `instance_template.metadata` is "
+                        "completely replaced by the provided set.");
+    flags::StringMapVar(fs, &template_metadata_files_, "template-metadata-files", {},
+                        "Same as --template-metadata except that the value for the entry will be read from a local "
+                        "file. The existing set of `instance_template.metadata` is completely replaced by the "
+                        "provided set.");
+    (void)fs.SetAnnotation("template-metadata-files", pkg::cmdline::kBashCompFilenameExt, {});
+    fs.Int64(&memory_, "template-memory", "", 0, "The amount of memory available to the instance, specified in bytes.");
+    fs.Int64(&cores_, "template-cores", "", 0, "The number of cores available to the instance.");
+    fs.Int64(&core_fraction_, "template-core-fraction", "", 0,
+             "If provided, specifies baseline performance for a core in percent.");
+    fs.Int64(&gpus_, "template-gpus", "", 0, "The number of GPUs available to the instance.");
+    fs.String(&platform_, "template-platform", "", "", "ID of the hardware platform configuration for the instance.");
+    fs.String(&placement_group_, "template-placement-group", "", "", "Identifier of placement group");
+    template_service_account_ = TemplateServiceAccount().BindFlag(flags);
+  }
+
+  // Exactly one way of updating: the file, or flags of the mask table.
+  fendral::errors::Error Validate() const {
+    std::vector<std::string> table_flags;
+    for (const auto& [flag, path] : UpdateMaskTable()) table_flags.push_back(flag);
+    if (flags::CountFlagsChanged(mask_, table_flags) == 0 && !mask_.Changed("file")) {
+      return flags::ErrNoFieldsToUpdate();
+    }
+    return flags::ExactlyOneGroupChanged(mask_, false, {{"file"}, table_flags});
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Validate());
+    std::optional<google::protobuf::FieldMask> mask;
+    auto built = mask_.UpdateMaskFromFlags(UpdateMaskTable(), ig::UpdateInstanceGroupRequest::descriptor());
+    if (built.ok()) {
+      mask = std::move(*built);
+    } else if (!fendral::errors::Is(built.error(), flags::ErrNoFieldsToUpdate())) {
+      return built.error();
+    }
+    ORU_ASSIGN_OR_RETURN(auto started, common::GetSDKAndConfig(ctx, deps));
+    auto& [sdk, config] = started;
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(group_.Resolver(config, args));
+    resolvers.push_back(service_account_->Resolver(config, {resolver::Optional()}));
+    resolvers.push_back(template_service_account_->Resolver(config, {resolver::Optional()}));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
+    Client client = sdk->ServiceClient<Client>();
+
+    if (!mask) {
+      ORU_ASSIGN_OR_RETURN(std::string yaml, ReadSpecification(file_));
+      auto waiter = group_.Sync(ctx, deps);
+      ig::UpdateInstanceGroupFromYamlRequest request;
+      request.set_instance_group_id(group_.ID());
+      request.set_instance_group_yaml(std::move(yaml));
+      return waiter.Wait(client.UpdateFromYaml(ctx, request));
+    }
+
+    ig::UpdateInstanceGroupRequest request;
+    for (const auto& [key, value] : variables_) {
+      ig::Variable* v = request.add_variables();
+      v->set_key(key);
+      v->set_value(value);
+    }
+    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinMetadata(template_metadata_, template_metadata_files_));
+    ig::ScalePolicy* scale = request.mutable_scale_policy();
+    if (mask_.Changed("scale-policy-fixed-scale-size")) scale->mutable_fixed_scale()->set_size(fixed_size_);
+    // The same choice of the policy: an automatic scale replaces a fixed one.
+    if (mask_.Changed("scale-policy-auto-scale-min-zone-size") || mask_.Changed("scale-policy-auto-scale-max-size")) {
+      scale->mutable_auto_scale()->set_min_zone_size(auto_min_zone_size_);
+      scale->mutable_auto_scale()->set_max_size(auto_max_size_);
+    }
+    auto waiter = group_.Sync(ctx, deps);
+    request.set_instance_group_id(group_.ID());
+    *request.mutable_update_mask() = std::move(*mask);
+    request.set_name(name_);
+    request.set_description(description_);
+    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    request.set_service_account_id(service_account_->ID());
+    ig::InstanceTemplate* t = request.mutable_instance_template();
+    t->mutable_resources_spec()->set_memory(memory_);
+    t->mutable_resources_spec()->set_cores(cores_);
+    t->mutable_resources_spec()->set_core_fraction(core_fraction_);
+    t->mutable_resources_spec()->set_gpus(gpus_);
+    t->set_platform_id(platform_);
+    t->mutable_placement_policy()->set_placement_group_id(placement_group_);
+    t->set_service_account_id(template_service_account_->ID());
+    t->set_name(template_name_);
+    t->set_description(template_description_);
+    t->mutable_labels()->insert(template_labels_.begin(), template_labels_.end());
+    t->mutable_metadata()->insert(metadata.begin(), metadata.end());
+    return waiter.Wait(client.Update(ctx, request));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    rc::MethodUse update{.method = MethodOf("Update"),
+                         .request_fields = {"instance_group_id", "update_mask", "name", "description", "labels",
+                                            "variables", "service_account_id", "scale_policy.fixed_scale.size",
+                                            "scale_policy.auto_scale.min_zone_size", "scale_policy.auto_scale.max_size",
+                                            "instance_template.resources_spec.memory",
+                                            "instance_template.resources_spec.cores",
+                                            "instance_template.resources_spec.core_fraction",
+                                            "instance_template.resources_spec.gpus", "instance_template.platform_id",
+                                            "instance_template.placement_policy.placement_group_id",
+                                            "instance_template.service_account_id", "instance_template.name",
+                                            "instance_template.description", "instance_template.labels",
+                                            "instance_template.metadata"}};
+    for (const auto& [flag, path] : UpdateMaskTable()) update.mask.emplace_back(flag, path);
+    return {update,
+            {.method = MethodOf("UpdateFromYaml"), .request_fields = {"instance_group_id", "instance_group_yaml"}}};
+  }
+
+ private:
+  internal::GroupWithSync group_;
+  flags::MaskFlagSet mask_;
+  std::string file_;
+  std::string name_;
+  std::string description_;
+  flags::StringMap labels_;
+  flags::StringMap variables_;
+  int64_t fixed_size_ = 0;
+  int64_t auto_min_zone_size_ = 0;
+  int64_t auto_max_size_ = 0;
+  std::shared_ptr<resolver::Flag> service_account_;
+  std::string template_name_;
+  std::string template_description_;
+  flags::StringMap template_labels_;
+  flags::StringMap template_metadata_;
+  flags::StringMap template_metadata_files_;
+  int64_t memory_ = 0;
+  int64_t cores_ = 0;
+  int64_t core_fraction_ = 0;
+  int64_t gpus_ = 0;
+  std::string platform_;
+  std::string placement_group_;
+  std::shared_ptr<resolver::Flag> template_service_account_;
+};
+
+}  // namespace
+
+std::shared_ptr<framework::BindRunner> NewCreate() { return std::make_shared<InstanceGroupCreate>(); }
+std::shared_ptr<framework::BindRunner> NewUpdate() { return std::make_shared<InstanceGroupUpdate>(); }
+
+}  // namespace cli::public_::compute::instancegroup

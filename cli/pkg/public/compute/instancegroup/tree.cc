@@ -1,0 +1,147 @@
+// The literal tree of `compute instance-group`.
+#include "cli/pkg/public/compute/common/access_bindings.h"
+#include "cli/pkg/public/compute/instancegroup/instancegroup.h"
+
+namespace cli::public_::compute::instancegroup {
+
+namespace rc = resourcecmd;
+using framework::Command;
+
+namespace {
+
+constexpr const char* kGroup = "zarvok.cloud.compute.v1.instancegroup.InstanceGroup";
+
+}  // namespace
+
+Command CMD() {
+  RegisterOutput();
+  const rc::Kind& kind = Kind();
+  const std::string one = "<INSTANCE-GROUP-NAME>|<INSTANCE-GROUP-ID>";
+  const std::string many = one + " [" + one + "...]";
+  const std::string ids = "--instance-ids INSTANCE-ID[,INSTANCE-ID...]";
+  std::vector<Command> commands = common::WithAccessBindings(
+      {
+          Command{
+              .use = "get " + many + " [Global Flags...]",
+              .aliases = {"describe", "show"},
+              .short_help = "Show information about the specified instance group",
+              .bind_runner = NewGet(),
+          },
+          Command{
+              .use = "list [Flags...] [Global Flags...]",
+              .short_help = "List instance groups",
+              .args = pkg::cmdline::NoArgs(),
+              .bind_runner = rc::List(kind, {.items_field = "instance_groups",
+                                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                             .paging = rc::Paging::kOnePage}),
+          },
+          Command{
+              .use = "create [Flags...] [Global Flags...]",
+              .short_help = "Create an instance group",
+              .args = pkg::cmdline::NoArgs(),
+              .bind_runner = NewCreate(),
+          },
+          Command{
+              .use = "update " + one + " [Global Flags...]",
+              .aliases = {"apply"},
+              .short_help = "Update the specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = NewUpdate(),
+          },
+          Command{
+              .use = "stop " + one + " [Global Flags...]",
+              .short_help = "Stop the specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = rc::Action(kind, {.method = "Stop", .response = kGroup}),
+          },
+          Command{
+              .use = "start " + one + " [Global Flags...]",
+              .short_help = "Start the specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = rc::Action(kind, {.method = "Start", .response = kGroup}),
+          },
+          Command{
+              .use = "add-metadata " + one + " [Flags...] [Global Flags...]",
+              .short_help = "Add or update metadata for instance template of the specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = NewMetadata(true),
+          },
+          Command{
+              .use = "remove-metadata " + one + " [Flags...] [Global Flags...]",
+              .short_help = "Remove keys from metadata for instance template of the specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = NewMetadata(false),
+          },
+          Command{
+              .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+              .short_help = "Add labels to specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = rc::Labels(kind, true),
+          },
+          Command{
+              .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+              .short_help = "Remove labels from specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = rc::Labels(kind, false),
+          },
+          Command{
+              .use = "delete " + many + " [Global Flags...]",
+              .short_help = "Delete the specified instance group",
+              .bind_runner = rc::Delete(kind),
+          },
+          Command{
+              .use = "list-instances " + one + " [Flags...] [Global Flags...]",
+              .aliases = {"instances"},
+              .short_help = "List instances of the specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = rc::ListItems(
+                  kind, {.method = "ListInstances", .items_field = "instances", .paging = rc::Paging::kOnePage}),
+          },
+          Command{
+              .use = "stop-instances " + one + " " + ids + " [Flags...] [Global Flags...]",
+              .short_help = "Stop instances of the specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = NewStopInstances(),
+          },
+          Command{
+              .use = "delete-instances " + one + " " + ids + " [Flags...] [Global Flags...]",
+              .short_help = "Delete instances of the specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = NewDeleteInstances(),
+          },
+          Command{
+              .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+              .short_help = "List operations for the specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),
+          },
+          Command{
+              .use = "list-logs " + one + " [Flags...] [Global Flags...]",
+              .aliases = {"logs"},
+              .short_help = "List logs for the specified instance group",
+              .args = pkg::cmdline::MaximumNArgs(1),
+              .bind_runner = NewListLogs(),
+          },
+      },
+      kind, "INSTANCE-GROUP", "instance group");
+  commands.push_back(Command{
+      .use = "rolling-restart " + one + " [" + ids + " | --all] [Flags...] [Global Flags...]",
+      .short_help = "Restart instances of the specified instance group respecting policies",
+      .args = pkg::cmdline::MaximumNArgs(1),
+      .bind_runner = NewRollingRestart(),
+  });
+  commands.push_back(Command{
+      .use = "rolling-recreate " + one + " [" + ids + " | --all] [Flags...] [Global Flags...]",
+      .short_help = "Recreate instances of the specified instance group respecting policies",
+      .args = pkg::cmdline::MaximumNArgs(1),
+      .bind_runner = NewRollingRecreate(),
+  });
+  return Command{
+      .use = "instance-group",
+      .aliases = {"instance-groups", "ig"},
+      .short_help = "Manage instance groups",
+      .sub_commands = std::move(commands),
+  };
+}
+
+}  // namespace cli::public_::compute::instancegroup
