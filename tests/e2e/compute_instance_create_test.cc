@@ -378,6 +378,15 @@ TEST_F(ComputeInstanceCreateTest, DiskSpecifications) {
   });
 }
 
+TEST_F(ComputeInstanceCreateTest, EveryFailedSizeLookupIsReported) {
+  RunResult r = RunCase(*cloud_, {.args = CreateA({"--create-disk", "image-id=image-gone-1", "--create-disk",
+                                                   "snapshot-id=snapshot-gone-2"})});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("image-gone-1"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("snapshot-gone-2"), std::string::npos) << r.err;
+  EXPECT_TRUE(cloud_->Calls("/zarvok.cloud.compute.v1.InstanceService/Create").empty());
+}
+
 TEST_F(ComputeInstanceCreateTest, BootDisk) {
   Run({
       {.name = "a created boot disk with a size only takes the default family and keeps its size",
