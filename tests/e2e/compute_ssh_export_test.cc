@@ -61,8 +61,8 @@ TEST_F(CertExportTest, WritesAPairThatLogsIn) {
   EXPECT_EQ(FileMode(home + "/.ssh"), 0700);
   EXPECT_EQ(FileMode(key), 0600);
   EXPECT_EQ(FileMode(key + "-cert.pub"), 0600);
-  EXPECT_TRUE(ReadFile(key).starts_with("-----BEGIN RSA PRIVATE KEY-----\n"));
-  EXPECT_TRUE(ReadFile(key + "-cert.pub").starts_with("ssh-rsa-cert-v01@openssh.com "));
+  EXPECT_TRUE(ReadWholeFile(key).starts_with("-----BEGIN RSA PRIVATE KEY-----\n"));
+  EXPECT_TRUE(ReadWholeFile(key + "-cert.pub").starts_with("ssh-rsa-cert-v01@openssh.com "));
 
   auto sshd = SshdFixture::Start(*ca_);
   ASSERT_NE(sshd, nullptr);
@@ -138,8 +138,8 @@ TEST_F(CertExportTest, TargetDirectory) {
   EXPECT_FALSE(fs::is_symlink(key));
   EXPECT_EQ(FileMode(key), 0600);
   EXPECT_EQ(FileMode(key + "-cert.pub"), 0600);
-  EXPECT_EQ(ReadFile(outside), "keep");
-  EXPECT_NE(ReadFile(key + "-cert.pub"), "old");
+  EXPECT_EQ(ReadWholeFile(outside), "keep");
+  EXPECT_NE(ReadWholeFile(key + "-cert.pub"), "old");
 
   struct Row {
     std::string name;

@@ -326,7 +326,7 @@ TEST_F(ComputeSshConnectTest, ConnectsAndKeepsTheHostKeyPerInstance) {
   EXPECT_NE(r.err.find("Permanently added"), std::string::npos) << r.err;
   EXPECT_EQ(KeyDirs(home_ + "/.ssh"), std::vector<std::string>{});
   EXPECT_EQ(FileMode(home_ + "/.ssh"), 0700);
-  EXPECT_EQ(ReadFile(home_ + "/.ssh/oru_known_hosts"), "compute.inst-1 " + sshd_->HostKey() + "\n");
+  EXPECT_EQ(ReadWholeFile(home_ + "/.ssh/oru_known_hosts"), "compute.inst-1 " + sshd_->HostKey() + "\n");
   EXPECT_NE(sshd_->Log().find("Accepted certificate ID \"test\""), std::string::npos);
 
   r = Connect({"vm-1"}, {"echo", "again"});
@@ -347,7 +347,7 @@ TEST_F(ComputeSshConnectTest, Outcomes) {
   std::string key = MakeTempDir() + "/own";
   auto gen = tests::testcloud::RunProgram({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key});
   ASSERT_EQ(gen.status, 0) << gen.err;
-  sshd_->AuthorizeKey("bob", ReadFile(key + ".pub"));
+  sshd_->AuthorizeKey("bob", ReadWholeFile(key + ".pub"));
   struct Row {
     std::string name;
     std::vector<std::string> args, command;
@@ -400,7 +400,7 @@ TEST_F(ComputeSshConnectTest, AHomeWithABlankAndPercentKeepsItsKeyAndKnownHosts)
   fs::create_directories(home);
   auto r = Connect({"vm-1"}, {"echo", "hi"}, home);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(ReadFile(home + "/.ssh/oru_known_hosts"), "compute.inst-1 " + sshd_->HostKey() + "\n");
+  EXPECT_EQ(ReadWholeFile(home + "/.ssh/oru_known_hosts"), "compute.inst-1 " + sshd_->HostKey() + "\n");
 }
 
 size_t Count(const std::string& text, const std::string& what) {

@@ -175,7 +175,7 @@ class TempDirs : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-std::string ReadFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -222,7 +222,7 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   if (auto it = env.find("ORU_IAM_TOKEN"); it != env.end()) secrets.push_back({"IAM token", it->second});
   ExpectNoSecrets(r.err, "standard error", secrets, args);
   for (const auto& path : watch.Written()) {
-    ExpectNoSecrets(ReadFile(path), "the trace log " + path, secrets, args);
+    ExpectNoSecrets(ReadWholeFile(path), "the trace log " + path, secrets, args);
   }
   return r;
 }

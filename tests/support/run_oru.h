@@ -42,7 +42,7 @@ std::vector<std::string> DirEntries(const std::string& dir);
 
 // A file's whole content ("" when it cannot be read), and its permission
 // bits (-1 when it is missing; a symbolic link's own).
-std::string ReadFile(const std::string& path);
+std::string ReadWholeFile(const std::string& path);
 int FileMode(const std::string& path);
 
 RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options = {});

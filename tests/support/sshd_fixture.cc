@@ -160,14 +160,14 @@ bool SshdFixture::MakeHostKey() {
   return true;
 }
 
-std::string SshdFixture::HostKey() const { return FirstTwoWords(ReadFile(dir_ + "/host_key.pub")); }
+std::string SshdFixture::HostKey() const { return FirstTwoWords(ReadWholeFile(dir_ + "/host_key.pub")); }
 
 std::string SshdFixture::KnownHostsLine() const {
   return "[127.0.0.1]:" + std::to_string(port_) + " " + HostKey();
 }
 
 void SshdFixture::AddUser(const std::string& user) {
-  std::string passwd = ReadFile(dir_ + "/passwd");
+  std::string passwd = ReadWholeFile(dir_ + "/passwd");
   if (passwd.find("\n" + user + ":") != std::string::npos || passwd.starts_with(user + ":")) return;
   WriteFile(dir_ + "/passwd",
             user + ":x:" + std::to_string(uid_) + ":" + std::to_string(gid_) +
@@ -187,7 +187,7 @@ void SshdFixture::AllowPrincipals(const std::string& user, const std::vector<std
   WriteFile(dir_ + "/principals/" + user, text);
 }
 
-std::string SshdFixture::Log() const { return ReadFile(dir_ + "/sshd.log"); }
+std::string SshdFixture::Log() const { return ReadWholeFile(dir_ + "/sshd.log"); }
 
 bool SshdFixture::Launch() {
   const std::string config = dir_ + "/sshd_config";
@@ -244,7 +244,11 @@ bool SshdFixture::Launch() {
         pid_ = -1;
         break;
       }
-      if (Accepts(port_)) return true;
+      // The port alone could be another test's sshd that took it first.
+      if (Log().find("Server listening on 127.0.0.1 port " + std::to_string(port_) + ".") != std::string::npos &&
+          Accepts(port_)) {
+        return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!exited) {
