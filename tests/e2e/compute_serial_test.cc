@@ -233,7 +233,8 @@ TEST_F(SerialConsoleTest, EscapeSequenceAgainstTheGateway) {
 
 TEST_F(SerialConsoleTest, GatewayClosingEndsTheSession) {
   StartGateway();
-  PtyRun run(WithCloud(Args({"--instance-id", "instance-1", "--port", "3"})), Options());
+  // Without user output the notices stay away too.
+  PtyRun run(WithCloud(Args({"--instance-id", "instance-1", "--port", "3", "--no-user-output"})), Options());
   ASSERT_TRUE(run.WaitOutput("[err]")) << run.Wait().err;
   run.Type("ab");
   ASSERT_TRUE(gateway_->WaitReceived("ab"));
@@ -242,6 +243,7 @@ TEST_F(SerialConsoleTest, GatewayClosingEndsTheSession) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(run.TerminalCooked());
   EXPECT_EQ(gateway_->User(), "instance-1.oru-serialssh.port=3");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(SerialConsoleTest, InputFromAFileFailsAtRawModeAfterTheSessionOpened) {
