@@ -39,6 +39,8 @@ framework::Command CMD() {
                 diskplacementgroup::CMD(),
                 filesystem::CMD(),
                 gpucluster::CMD(),
+                SerialCMD(),
+                SshCMD(),
             };
           },
   };
