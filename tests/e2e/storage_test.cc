@@ -159,15 +159,24 @@ TEST_F(StorageTest, AnInterruptedDeleteEndsWithItsOperation) {
     reply.Add()->CopyFrom(op);
     return grpc::Status::OK;
   };
+  // The first poll of the operation shows that the run is waiting; the
+  // interrupt comes only then, however slow the machine.
+  const std::string home = MakeTempDir();
+  const std::string waiting = home + "/waiting";
   cloud_->SetHandler("/zarvok.cloud.storage.v1.BucketService/Delete", pending);
-  cloud_->SetHandler("/zarvok.cloud.operation.OperationService/Get", pending);
+  cloud_->SetHandler("/zarvok.cloud.operation.OperationService/Get",
+                     [pending, waiting](const RecordedCall& call, Reply& reply) {
+                       std::ofstream(waiting) << "1";
+                       return pending(call, reply);
+                     });
   std::string cmd;
   for (const auto& [k, v] : cloud_->ClientEnvironment()) cmd += k + "='" + v + "' ";
-  // An interrupt after 1.5 s; a run that went on to the next bucket would
-  // wait until killed.
-  cmd += "timeout --preserve-status -s INT -k 10 1.5 " + std::string(ORU_BINARY) + " --endpoint " +
-         cloud_->address() + " storage bucket delete photos logs --folder-id folder-1; echo \"exit=$?\"";
-  auto r = RunBash(cmd, {{"HOME", MakeTempDir()}, {"PATH", "/usr/bin:/bin"}});
+  // A run that went on to the next bucket would wait until killed.
+  cmd += std::string(ORU_BINARY) + " --endpoint " + cloud_->address() +
+         " storage bucket delete photos logs --folder-id folder-1 & pid=$!; "
+         "for i in $(seq 400); do [ -e '" + waiting + "' ] && break; sleep 0.05; done; "
+         "kill -INT $pid; wait $pid; echo \"exit=$?\"";
+  auto r = RunBash(cmd, {{"HOME", home}, {"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(r.out, "id: op-pending\n\nexit=0\n") << r.err;
   auto deletes = cloud_->Calls("/zarvok.cloud.storage.v1.BucketService/Delete");
   ASSERT_EQ(deletes.size(), 1u);
