@@ -19,6 +19,7 @@
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
 #include "cli/pkg/public/version/version.h"
+#include "cli/pkg/public/vpc/vpc.h"
 
 namespace cli::public_ {
 
@@ -56,7 +57,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"iam", iam::CMD, true, true},
       {"resource-manager", resourcemanager::CMD, true, true},
       {"compute", compute::CMD, true, true},
-      {"vpc", nullptr, true, true},
+      {"vpc", vpc::CMD, true, true},
       {"dns", nullptr, true, false},
       {"managed-kubernetes", nullptr, true, true},
       {"zvdb", nullptr, false, false},
