@@ -21,6 +21,7 @@
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
 #include "cli/pkg/public/storage/storage.h"
 #include "cli/pkg/public/version/version.h"
+#include "cli/pkg/public/vpc/vpc.h"
 
 namespace cli::public_ {
 
@@ -58,7 +59,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"iam", iam::CMD, true, true},
       {"resource-manager", resourcemanager::CMD, true, true},
       {"compute", compute::CMD, true, true},
-      {"vpc", nullptr, true, true},
+      {"vpc", vpc::CMD, true, true},
       {"dns", dns::CMD, true, false},
       {"managed-kubernetes", nullptr, true, true},
       {"zvdb", nullptr, false, false},

@@ -1,0 +1,31 @@
+// Pieces of the VPC tables: a string list in the table's default form, the
+// subnet's blocks as one list, and a runner whose list result prints in the
+// text format with a table of its own while every other format prints the
+// plain messages.
+//
+//   OwnTable(rc::ListItems(kind, spec), [] { return std::make_pair(Subnet::descriptor(), columns); });
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/framework/command.h"
+#include "zarvok/cloud/vpc/v1/subnet.pb.h"
+
+namespace cli::public_::vpc {
+
+// "[a b c]"; "[]" for none.
+std::string ListCell(const std::vector<std::string>& items);
+
+// The subnet's IPv4 blocks in order, then its IPv6 blocks; none for no subnet.
+std::vector<std::string> JoinSubnetCidrBlocks(const zarvok::cloud::vpc::v1::Subnet* subnet);
+
+// `inner` with its list printed as text by the table `make` gives (made
+// when a run prints it) instead of the kind's own table. Reports `inner`'s
+// uses.
+std::shared_ptr<framework::BindRunner> OwnTable(std::shared_ptr<framework::BindRunner> inner,
+                                                encoder::TextEncoderRegistry::TableMaker make);
+
+}  // namespace cli::public_::vpc
