@@ -87,7 +87,9 @@ fendral::errors::Result<std::string> ReadPasswordFromPipe(framework::Deps& deps)
 fendral::errors::Result<std::string> ReadPasswordFromPipe(pkg::ioutil2::Reader& in);
 
 // Reads one line from the terminal on `fd` with echo switched off, restoring
-// the terminal's settings afterwards.
-fendral::errors::Result<std::string> ReadTerminalPassword(int fd);
+// the terminal's settings afterwards. `prompt`, when given, is written once
+// echo is off, so nothing typed in answer to it can be echoed.
+fendral::errors::Result<std::string> ReadTerminalPassword(
+    int fd, const std::function<fendral::errors::Error()>& prompt = {});
 
 }  // namespace cli::password

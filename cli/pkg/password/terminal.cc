@@ -13,7 +13,7 @@ namespace cli::password {
 
 using fendral::errors::Result;
 
-Result<std::string> ReadTerminalPassword(int fd) {
+Result<std::string> ReadTerminalPassword(int fd, const std::function<fendral::errors::Error()>& prompt) {
   termios saved{};
   if (tcgetattr(fd, &saved) != 0) return fendral::errors::Plain(std::strerror(errno));
   termios quiet = saved;
@@ -21,6 +21,12 @@ Result<std::string> ReadTerminalPassword(int fd) {
   quiet.c_lflag |= ICANON | ISIG;
   quiet.c_iflag |= ICRNL;
   if (tcsetattr(fd, TCSANOW, &quiet) != 0) return fendral::errors::Plain(std::strerror(errno));
+  if (prompt) {
+    if (fendral::errors::Error err = prompt()) {
+      tcsetattr(fd, TCSANOW, &saved);
+      return err;
+    }
+  }
 
   std::string line;
   Result<std::string> result = std::string();

@@ -207,8 +207,10 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
     ORU_ASSIGN_OR_RETURN(sp::PemBlock block, sp::FirstPemBlock(*text));
     std::string passphrase;
     if (block.encrypted) {
-      ORU_RETURN_IF_ERROR(deps.Stdout().Write("Enter private key password: "));
-      ORU_ASSIGN_OR_RETURN(passphrase, password::ReadTerminalPassword(STDIN_FILENO));
+      // The prompt comes once echo is off: an answer typed at once is never shown.
+      ORU_ASSIGN_OR_RETURN(passphrase, password::ReadTerminalPassword(STDIN_FILENO, [&deps]() -> Error {
+                             return deps.Stdout().Write("Enter private key password: ");
+                           }));
     }
     return sp::ImportPrivateKey(block.text, passphrase);
   }

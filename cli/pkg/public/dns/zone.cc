@@ -11,7 +11,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
-#include "cli/pkg/public/compute/common/run.h"
+#include "cli/pkg/cmdcommon/run.h"
 #include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/dns/zone_arg.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -57,7 +57,7 @@ class ZoneCreate : public framework::BindRunner, public resourcecmd::Described {
       return framework::clierrors::New("--network-ids can be set only when --private-visibility flag is specified");
     }
     ORU_RETURN_IF_ERROR(name_.Parse(args));
-    ORU_ASSIGN_OR_RETURN(auto started, compute::common::GetSDKAndConfig(ctx, deps));
+    ORU_ASSIGN_OR_RETURN(auto started, cmdcommon::GetSDKAndConfig(ctx, deps));
     auto [sdk, config] = std::move(started);
 
     v1::CreateDnsZoneRequest request;

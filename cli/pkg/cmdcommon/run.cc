@@ -1,6 +1,6 @@
-#include "cli/pkg/public/compute/common/run.h"
+#include "cli/pkg/cmdcommon/run.h"
 
-namespace cli::public_::compute::common {
+namespace cli::cmdcommon {
 
 using fendral::errors::Result;
 
@@ -30,4 +30,4 @@ Result<sdk::SDK *> GetSDKAndMultipleResolve(
   return started.first;
 }
 
-} // namespace cli::public_::compute::common
+} // namespace cli::cmdcommon
