@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/vpc/subnet_runners.h"
 #include "cli/pkg/public/vpc/tables.h"
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
@@ -69,6 +70,8 @@ Command SubnetCMD() {
           {
               v.Get("Get information about a subnet."),
               v.List("List subnets in a folder."),
+              v.Create("Create a subnet in the specified network.", SubnetCreateRunner()),
+              v.OnOne("update", "Modify configuration or attributes of a subnet.", SubnetUpdateRunner()),
               v.OnOne("add-range", "Add CIDR range to a subnet.", Ranges("AddCidrBlocks", "The IP address space being added to this subnet in CIDR notation.")),
               v.OnOne("remove-range", "Remove CIDR range from a subnet.", Ranges("RemoveCidrBlocks", "The IP address space being removed to this subnet in CIDR notation.")),
               v.AddLabels("Assign labels to a subnet."),

@@ -27,7 +27,7 @@ class OwnTableRunner : public framework::BindRunner, public resourcecmd::Describ
       if (format != "text") return {format, plain};
       auto text = table->Get(type)->Encode(plain);
       if (!text.ok()) return {format, plain};
-      return {format, encoder::Value::RawBytes(*text + "\n")};
+      return {format, encoder::Value::RawBytes(*text)};
     });
     return value;
   }
