@@ -117,9 +117,8 @@ TEST_F(VpcAddressTest, Commands) {
            .out_contains = "\"done\"",
            .calls = {{"AddressService/Get", ""},
                      {"AddressService/List", ""},
-                     {"AddressService/Update",
-                      R"({"address_id":"address-1","update_mask":"dnsRecordSpecs",)"
-                      R"("dns_record_specs":[{"fqdn":"d.example."}]})"}}},
+                     {"AddressService/Update", R"({"address_id":"address-1","update_mask":"dnsRecordSpecs",)"
+                                               R"("dns_record_specs":[{"fqdn":"d.example."}]})"}}},
           {.name = "update with both DNS flags fails before resolving",
            .args = Addresses({"update", "web", "--clear-dns-records", "--dns-record", "fqdn=d.example."}),
            .exit_code = 1,

@@ -47,8 +47,8 @@ std::vector<std::string> Tables(std::vector<std::string> args) {
   return args;
 }
 
-const ExpectedCall kLookUpGateway{
-    "GatewayService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"egress\""})"};
+const ExpectedCall kLookUpGateway{"GatewayService/List",
+                                  R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"egress\""})"};
 
 TEST_F(VpcRouteTableTest, Commands) {
   RunCases(
@@ -68,7 +68,8 @@ TEST_F(VpcRouteTableTest, Commands) {
                            "destination=0.0.0.0/0,gateway-name=egress", "--route",
                            "destination=10.1.0.0/16,gateway-id=gateway-9", "--format", "json"}),
            .out_contains = "\"gateway_id\": \"gateway-1\"",
-           .calls = {{"NetworkService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"default\""})"},
+           .calls = {{"NetworkService/List",
+                      R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"default\""})"},
                      kLookUpGateway,
                      {"RouteTableService/Create",
                       R"({"folder_id":"folder-1","name":"edge","network_id":"network-1","static_routes":[)"
@@ -80,7 +81,8 @@ TEST_F(VpcRouteTableTest, Commands) {
            .out_contains = "\"done\"",
            .calls = {{"RouteTableService/Create", R"({"folder_id":"folder-1","network_id":"network-1"})"}}},
           {.name = "an unknown gateway name fails with the lookup's message",
-           .args = Tables({"create", "--network-id", "network-1", "--route", "destination=0.0.0.0/0,gateway-name=nope"}),
+           .args =
+               Tables({"create", "--network-id", "network-1", "--route", "destination=0.0.0.0/0,gateway-name=nope"}),
            .exit_code = 1,
            .err_contains = "gateway with name \"nope\" not found",
            .calls = {{"GatewayService/List", ""}}},
@@ -117,7 +119,8 @@ TEST_F(VpcRouteTableTest, Commands) {
                   "  \"network_id\": \"network-1\"\n}\n\n",
            .calls = {{"RouteTableService/Get", ""},
                      {"RouteTableService/List", ""},
-                     {"RouteTableService/Update", R"({"route_table_id":"route-table-1","update_mask":"staticRoutes"})"}}},
+                     {"RouteTableService/Update",
+                      R"({"route_table_id":"route-table-1","update_mask":"staticRoutes"})"}}},
           {.name = "update --clear-routes=false alone keeps the routes",
            .args = Tables({"update", "route-table-1", "--clear-routes=false"}),
            .exit_code = 1,

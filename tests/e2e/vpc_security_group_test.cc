@@ -184,11 +184,12 @@ TEST_F(VpcSecurityGroupTest, Rules) {
            .calls = {}},
           {.name = "update-rules deletes by id and adds by spec",
            .args = Groups({"update-rules", "web", "--delete-rule-id", "rule-1", "--add-rule",
-                           "direction=egress,protocol=6,from-port=1000,to-port=2000,security-group-name=db",
-                           "--format", "json"}),
+                           "direction=egress,protocol=6,from-port=1000,to-port=2000,security-group-name=db", "--format",
+                           "json"}),
            .out_contains = "\"security_group_id\": \"sg-2\"",
            .calls = {{"SecurityGroupService/Get", R"({"security_group_id":"web"})"},
-                     {"SecurityGroupService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"web\""})"},
+                     {"SecurityGroupService/List",
+                      R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"web\""})"},
                      kLookUpDB,
                      {"SecurityGroupService/UpdateRules",
                       R"({"security_group_id":"sg-1","deletion_rule_ids":["rule-1"],"addition_rule_specs":[)"
@@ -206,11 +207,12 @@ TEST_F(VpcSecurityGroupTest, Rules) {
            .err_contains = "too much deletion IDs",
            .calls = {{"SecurityGroupService/Get", ""}, {"SecurityGroupService/List", ""}}},
           {.name = "update-rules with 51 additions",
-           .args = [] {
-             std::vector<std::string> args = {"update-rules", "sg-2"};
-             for (int i = 0; i < 51; ++i) args.insert(args.end(), {"--add-rule", kRule});
-             return Groups(args);
-           }(),
+           .args =
+               [] {
+                 std::vector<std::string> args = {"update-rules", "sg-2"};
+                 for (int i = 0; i < 51; ++i) args.insert(args.end(), {"--add-rule", kRule});
+                 return Groups(args);
+               }(),
            .exit_code = 1,
            .err_contains = "too much rules",
            .calls = {{"SecurityGroupService/Get", ""}, {"SecurityGroupService/List", ""}}},

@@ -1,8 +1,8 @@
 // The `address` subgroup: external IPv4 addresses reserved in a zone, with
 // the DNS records that name them.
-#include <mutex>
-
 #include <fmt/format.h>
+
+#include <mutex>
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/encoder/table.h"
@@ -155,8 +155,8 @@ class AddressCreate : public framework::BindRunner, public resourcecmd::Describe
   opwait::Syncer syncer_;
 };
 
-const ClearableList kDNSRecords{.setter = "dns-record", .clear = "clear-dns-records", .path = "dns_record_specs"};
-const flags::MaskTable kAddressMask = {{"reserved", "reserved"}, {"deletion-protection", "deletion_protection"}};
+constexpr ClearableList kDNSRecords{.setter = "dns-record", .clear = "clear-dns-records", .path = "dns_record_specs"};
+flags::MaskTable AddressMask() { return {{"reserved", "reserved"}, {"deletion-protection", "deletion_protection"}}; }
 
 class AddressUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
  public:
@@ -176,8 +176,8 @@ class AddressUpdate : public framework::BindRunner, public resourcecmd::Describe
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     v1::UpdateAddressRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(),
-                         Mask(kAddressMask, kDNSRecords, clear_dns_records_, !dns_records_->parsed().empty(), request));
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), Mask(AddressMask(), kDNSRecords, clear_dns_records_,
+                                                              !dns_records_->parsed().empty(), request));
     ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args));
     sdk::SDK* sdk = resolved.first;
     auto waiter = syncer_.Sync(ctx, deps);
@@ -193,7 +193,7 @@ class AddressUpdate : public framework::BindRunner, public resourcecmd::Describe
     return {{.method = fmt::format("{}.Update", kAddressService),
              .request_fields = {"address_id", "update_mask", "name", "description", "labels", "reserved",
                                 "deletion_protection", "dns_record_specs"},
-             .mask = MaskUses(kAddressMask, kDNSRecords)}};
+             .mask = MaskUses(AddressMask(), kDNSRecords)}};
   }
 
  private:

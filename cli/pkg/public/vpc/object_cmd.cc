@@ -45,8 +45,7 @@ void AddCommon(flags::MaskTable& table) {
 }  // namespace
 
 Result<google::protobuf::FieldMask> UpdateCmd::Mask(flags::MaskTable table, const ClearableList& list, bool clear,
-                                                    bool setter_given,
-                                                    const google::protobuf::Message& request) const {
+                                                    bool setter_given, const google::protobuf::Message& request) const {
   if (clear && setter_given) {
     return fendral::errors::Plain(fmt::format("can't use --{} and --{} flags together", list.clear, list.setter));
   }

@@ -5,11 +5,11 @@
 // of a create with usages of its own, and the table of a kind in a network.
 #pragma once
 
+#include <google/protobuf/field_mask.pb.h>
+
 #include <mutex>
 #include <string>
 #include <utility>
-
-#include <google/protobuf/field_mask.pb.h>
 
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/encoder/table.h"
@@ -36,9 +36,9 @@ class OneObject {
 
 // A list field that a repeatable flag replaces and a switch empties.
 struct ClearableList {
-  std::string setter;  // "rule"
-  std::string clear;   // "clear-rules"
-  std::string path;    // "rule_specs"
+  const char* setter;  // "rule"
+  const char* clear;   // "clear-rules"
+  const char* path;    // "rule_specs"
 };
 
 class UpdateCmd : protected OneObject {
@@ -59,8 +59,7 @@ class UpdateCmd : protected OneObject {
                                                             bool clear, bool setter_given,
                                                             const google::protobuf::Message& request) const;
   // Mask paths by flag, for the self-check.
-  static std::vector<std::pair<std::string, std::string>> MaskUses(flags::MaskTable table,
-                                                                   const ClearableList& list);
+  static std::vector<std::pair<std::string, std::string>> MaskUses(flags::MaskTable table, const ClearableList& list);
 
   template <class Request>
   void Fill(Request& request) const {

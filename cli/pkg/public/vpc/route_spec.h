@@ -43,8 +43,7 @@ class staticRoutes : public flags::KeyValueCallback {
 
   // Looks up the gateways the routes name by gateway-name, in one step; with
   // both gateway keys of a route given, the pair's "only one of" error.
-  fendral::errors::Error ResolveNames(const pkg::context::Context& ctx, sdk::SDK& sdk,
-                                      const config::Config& config);
+  fendral::errors::Error ResolveNames(const pkg::context::Context& ctx, sdk::SDK& sdk, const config::Config& config);
 
  private:
   const resolver::Description* gateway_;

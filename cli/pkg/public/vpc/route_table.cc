@@ -28,9 +28,8 @@ using framework::Command;
 constexpr const char* kRouteTableService = "zarvok.cloud.vpc.v1.RouteTableService";
 
 const resolver::Description& RouteTableNetworkDescription() {
-  static const resolver::Description* const kDesc =
-      NetworkPair("ID of the network to which the route table belongs.",
-                  "Name of the network to which the route table belongs.");
+  static const resolver::Description* const kDesc = NetworkPair(
+      "ID of the network to which the route table belongs.", "Name of the network to which the route table belongs.");
   return *kDesc;
 }
 
@@ -80,7 +79,7 @@ class RouteTableCreate : public framework::BindRunner, public resourcecmd::Descr
   opwait::Syncer syncer_;
 };
 
-const ClearableList kRoutes{.setter = "route", .clear = "clear-routes", .path = "static_routes"};
+constexpr ClearableList kRoutes{.setter = "route", .clear = "clear-routes", .path = "static_routes"};
 
 class RouteTableUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
  public:

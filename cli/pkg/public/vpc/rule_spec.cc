@@ -1,13 +1,12 @@
 #include "cli/pkg/public/vpc/rule_spec.h"
 
 #include <arpa/inet.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
-
-#include <fmt/format.h>
 
 #include "cli/pkg/public/vpc/spec_names.h"
 #include "pkg/strutil/strconv.h"

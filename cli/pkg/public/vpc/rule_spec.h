@@ -60,8 +60,7 @@ class ruleSpecs : public flags::KeyValueCallback {
   // Looks up the security groups the rules name by security-group-name, in
   // one step; with both keys of a rule given, the flag pair's "only one of"
   // error. Nothing to do for more rules than getRuleSpecs takes.
-  fendral::errors::Error ResolveNames(const pkg::context::Context& ctx, sdk::SDK& sdk,
-                                      const config::Config& config);
+  fendral::errors::Error ResolveNames(const pkg::context::Context& ctx, sdk::SDK& sdk, const config::Config& config);
 
  private:
   const resolver::Description* target_;

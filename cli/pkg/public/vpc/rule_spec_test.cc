@@ -1,9 +1,9 @@
 #include "cli/pkg/public/vpc/rule_spec.h"
 
-#include <algorithm>
-
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "cli/pkg/flags/key_value_flag.h"
 
@@ -43,7 +43,8 @@ std::string Outcome(const std::vector<std::string>& texts) {
 
 std::string Blocks(const std::string& key, int count) {
   std::string out = key + "=[";
-  for (int i = 0; i < count; ++i) out += (i ? "," : "") + std::to_string(10 + i / 256) + "." + std::to_string(i % 256) + ".0.0/16";
+  for (int i = 0; i < count; ++i)
+    out += (i ? "," : "") + std::to_string(10 + i / 256) + "." + std::to_string(i % 256) + ".0.0/16";
   return out + "]";
 }
 
@@ -61,11 +62,14 @@ TEST(RuleSpecTest, BuildsTheWireRule) {
       // A number is sent unchecked.
       {"direction=egress,protocol=-1,port=any,security-group-id=sg-9",
        R"({"direction":"EGRESS","protocol_number":"-1","security_group_id":"sg-9"})"},
-      {"direction=egress,protocol=icmp,predefined=p", R"({"direction":"EGRESS","protocol_name":"icmp","predefined_target":"p"})"},
-      {"direction=egress,protocol=1,predefined=p", R"({"direction":"EGRESS","protocol_number":"1","predefined_target":"p"})"},
+      {"direction=egress,protocol=icmp,predefined=p",
+       R"({"direction":"EGRESS","protocol_name":"icmp","predefined_target":"p"})"},
+      {"direction=egress,protocol=1,predefined=p",
+       R"({"direction":"EGRESS","protocol_number":"1","predefined_target":"p"})"},
       {"direction=egress,protocol=IPv6_ICMP,predefined=p",
        R"({"direction":"EGRESS","protocol_name":"ipv6_icmp","predefined_target":"p"})"},
-      {"direction=egress,protocol=58,predefined=p", R"({"direction":"EGRESS","protocol_number":"58","predefined_target":"p"})"},
+      {"direction=egress,protocol=58,predefined=p",
+       R"({"direction":"EGRESS","protocol_number":"58","predefined_target":"p"})"},
       // "01" is number 1 but no ICMP rule: it takes ports.
       {"direction=egress,protocol=01,port=any,predefined=p",
        R"({"direction":"EGRESS","protocol_number":"1","predefined_target":"p"})"},
@@ -104,7 +108,8 @@ TEST(RuleSpecTest, ChecksInOrder) {
       {"direction=ingress,protocol=tcp,port=http" + sg, "port field should be int"},
       {"direction=ingress,protocol=tcp,port=65536" + sg, "port should be in [0, 65535]"},
       {"direction=ingress,protocol=tcp,port=-1" + sg, "port should be in [0, 65535]"},
-      {"direction=ingress,protocol=tcp,from-port=100" + sg, "for rule spec from-port and to-port shoud be set together"},
+      {"direction=ingress,protocol=tcp,from-port=100" + sg,
+       "for rule spec from-port and to-port shoud be set together"},
       {"direction=ingress,protocol=tcp,to-port=100" + sg, "for rule spec from-port and to-port shoud be set together"},
       {"direction=ingress,protocol=tcp,from-port=-1,to-port=10" + sg, "port should be in [0, 65535]"},
       {"direction=ingress,protocol=tcp,from-port=10,to-port=70000" + sg, "port should be in [0, 65535]"},
@@ -146,14 +151,17 @@ TEST(RuleSpecTest, Limits) {
   EXPECT_EQ(std::count(fifty.begin(), fifty.end(), '\n'), 49) << fifty;
   EXPECT_EQ(Outcome({"direction=ingress,protocol=tcp,port=80," + Blocks("v6-cidrs", 50)}),
             "error: invalid IP version of CIDR 10.0.0.0/16");
-  EXPECT_NE(Outcome({"direction=ingress,protocol=tcp,port=80," + Blocks("v4-cidrs", 50)}).rfind("{", 0), std::string::npos);
+  EXPECT_NE(Outcome({"direction=ingress,protocol=tcp,port=80," + Blocks("v4-cidrs", 50)}).rfind("{", 0),
+            std::string::npos);
 }
 
 TEST(RuleSpecTest, OccurrencesAndParseErrors) {
-  EXPECT_EQ(Outcome({"direction=ingress,protocol=tcp,port=1,predefined=a", "direction=egress,protocol=udp,port=2,predefined=b"}),
-            R"({"direction":"INGRESS","ports":{"from_port":"1","to_port":"1"},"protocol_name":"tcp","predefined_target":"a"})"
-            "\n"
-            R"({"direction":"EGRESS","ports":{"from_port":"2","to_port":"2"},"protocol_name":"udp","predefined_target":"b"})");
+  EXPECT_EQ(
+      Outcome(
+          {"direction=ingress,protocol=tcp,port=1,predefined=a", "direction=egress,protocol=udp,port=2,predefined=b"}),
+      R"({"direction":"INGRESS","ports":{"from_port":"1","to_port":"1"},"protocol_name":"tcp","predefined_target":"a"})"
+      "\n"
+      R"({"direction":"EGRESS","ports":{"from_port":"2","to_port":"2"},"protocol_name":"udp","predefined_target":"b"})");
   EXPECT_EQ(Outcome({"direction=ingress,colour=red"}), "parse: unknown property 'colour'");
   EXPECT_EQ(Outcome({"from-port=http"}),
             "parse: invalid argument \"http\" for \"from-port\" property: strconv.ParseInt: parsing \"http\": invalid "

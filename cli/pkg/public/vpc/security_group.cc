@@ -100,7 +100,7 @@ class SecurityGroupCreate : public framework::BindRunner, public resourcecmd::De
   opwait::Syncer syncer_;
 };
 
-const ClearableList kRules{.setter = "rule", .clear = "clear-rules", .path = "rule_specs"};
+constexpr ClearableList kRules{.setter = "rule", .clear = "clear-rules", .path = "rule_specs"};
 
 class SecurityGroupUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
  public:
@@ -170,6 +170,8 @@ class SecurityGroupUpdateRules : public framework::BindRunner, public resourcecm
   std::shared_ptr<ruleSpecs> addRules_ = NewRuleSpecs();
 };
 
+flags::MaskTable RuleMetaMask() { return {{"description", "description"}, {"labels", "labels"}}; }
+
 class SecurityGroupUpdateRuleMeta : public framework::BindRunner, public resourcecmd::Described, OneObject {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -186,8 +188,7 @@ class SecurityGroupUpdateRuleMeta : public framework::BindRunner, public resourc
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(fs_, "rule-id"));
     v1::UpdateSecurityGroupRuleRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(),
-                         fs_.UpdateMaskFromFlags(kMask, request));
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), fs_.UpdateMaskFromFlags(RuleMetaMask(), request));
     ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args));
     sdk::SDK* sdk = resolved.first;
     request.set_security_group_id(object_->ID());
@@ -199,13 +200,12 @@ class SecurityGroupUpdateRuleMeta : public framework::BindRunner, public resourc
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
+    const flags::MaskTable mask = RuleMetaMask();
     return {Use("UpdateRule", {"security_group_id", "rule_id", "update_mask", "description", "labels"},
-                {kMask.begin(), kMask.end()})};
+                {mask.begin(), mask.end()})};
   }
 
  private:
-  inline static const flags::MaskTable kMask = {{"description", "description"}, {"labels", "labels"}};
-
   flags::MaskFlagSet fs_;
   std::string ruleID_;
   std::string description_;
@@ -219,7 +219,8 @@ Command SecurityGroupCMD() {
   const Verbs v{SecurityGroupKind(), "SECURITY-GROUP", "security_groups"};
   Command create = v.Create("Create a security group.", std::make_shared<SecurityGroupCreate>());
   create.example = fmt::format(
-      "{} vpc security-group create --name=<NAME> --rule \"direction=ingress,port=443,protocol=tcp,v4-cidrs=[10.0.0.0/8]\"",
+      "{} vpc security-group create --name=<NAME> --rule "
+      "\"direction=ingress,port=443,protocol=tcp,v4-cidrs=[10.0.0.0/8]\"",
       buildtype::Get(buildtype::kPublic).BinName);
   const std::string one = v.One();
   return Command{

@@ -2,8 +2,8 @@
 
 namespace cli::public_::vpc {
 
-fendral::errors::Error ResolveSpecNames(const pkg::context::Context& ctx, sdk::SDK& sdk,
-                                        const config::Config& config, const std::vector<resolver::Flag*>& named) {
+fendral::errors::Error ResolveSpecNames(const pkg::context::Context& ctx, sdk::SDK& sdk, const config::Config& config,
+                                        const std::vector<resolver::Flag*>& named) {
   std::vector<resolver::ResolverPtr> resolvers;
   for (resolver::Flag* flag : named) {
     if (flag) resolvers.push_back(flag->Resolver(config, {resolver::Optional()}));

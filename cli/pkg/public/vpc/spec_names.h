@@ -14,7 +14,7 @@ namespace cli::public_::vpc {
 // Runs the resolvers of the pairs whose name key was given (null entries
 // skipped): a name is looked up into the pair's id; both keys of one pair
 // give the pair's "only one of" error. With no names, nothing is called.
-fendral::errors::Error ResolveSpecNames(const pkg::context::Context& ctx, sdk::SDK& sdk,
-                                        const config::Config& config, const std::vector<resolver::Flag*>& named);
+fendral::errors::Error ResolveSpecNames(const pkg::context::Context& ctx, sdk::SDK& sdk, const config::Config& config,
+                                        const std::vector<resolver::Flag*>& named);
 
 }  // namespace cli::public_::vpc
