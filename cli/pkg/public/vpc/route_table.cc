@@ -21,7 +21,6 @@ namespace cli::public_::vpc {
 namespace {
 
 namespace v1 = ::zarvok::cloud::vpc::v1;
-using fendral::errors::Error;
 using fendral::errors::Result;
 using framework::Command;
 

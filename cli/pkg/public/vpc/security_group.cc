@@ -23,7 +23,6 @@ namespace cli::public_::vpc {
 namespace {
 
 namespace v1 = ::zarvok::cloud::vpc::v1;
-using fendral::errors::Error;
 using fendral::errors::Plain;
 using fendral::errors::Result;
 using framework::Command;
