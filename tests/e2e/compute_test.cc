@@ -127,11 +127,12 @@ TEST_F(ComputeCatalogueTest, AShortPageIsTheResult) {
 }
 
 // The children of compute in their fixed order, each with its aliases and
-// short help. Still to join, last: connect-to-serial-port and ssh.
+// short help; `command`: a plain command, not a group.
 struct Child {
   std::string use;
   std::vector<std::string> aliases;
   std::string short_help;
+  bool command = false;
 };
 const std::vector<Child>& ComputeChildren() {
   static const auto* const kChildren = new std::vector<Child>{
@@ -149,6 +150,7 @@ const std::vector<Child>& ComputeChildren() {
       {"disk-placement-group", {"disk-placement-groups"}, "Manage disk placement groups"},
       {"filesystem", {"filesystems"}, "Manage filesystems"},
       {"gpu-cluster", {"gpu-clusters"}, "Manage GPU clusters"},
+      {"connect-to-serial-port", {}, "Connect to serial port", true},
       {"ssh", {}, "Connect to instance"},
   };
   return *kChildren;
@@ -183,7 +185,8 @@ TEST(ComputeGroupTest, AliasesReachTheirChildren) {
   }
 }
 
-// The help lists the children in their order, not sorted.
+// The help lists the children in their order, not sorted: the groups, then
+// the commands.
 TEST(ComputeHelpTest, Group) {
   size_t width = 11;
   for (const Child& c : ComputeChildren()) width = std::max(width, c.use.size());
@@ -191,11 +194,13 @@ TEST(ComputeHelpTest, Group) {
       "Manage Zarvok Compute Rudud resources\n"
       "\n"
       "Usage:\n"
-      "  oru compute <group>\n"
-      "\n"
-      "Groups:\n";
-  for (const Child& c : ComputeChildren()) {
-    want += "  " + c.use + std::string(width + 1 - c.use.size(), ' ') + c.short_help + "\n";
+      "  oru compute <group|command>\n";
+  for (bool commands : {false, true}) {
+    want += commands ? "\nCommands:\n" : "\nGroups:\n";
+    for (const Child& c : ComputeChildren()) {
+      if (c.command != commands) continue;
+      want += "  " + c.use + std::string(width + 1 - c.use.size(), ' ') + c.short_help + "\n";
+    }
   }
   want += "\nUse \"oru help [command]\" for more information about a command and global flags.\n";
   auto r = RunOru({"compute", "--help"});

@@ -28,65 +28,59 @@ constexpr const char* kSubnets = "zarvok.cloud.vpc.v1.SubnetService";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// An object of the folder with its id and name.
+template <class M>
+std::unique_ptr<M> Named(const std::string& id, const std::string& name) {
+  auto m = std::make_unique<M>();
+  m->set_id(id);
+  m->set_folder_id("folder-1");
+  m->set_name(name);
+  return m;
+}
+
 class VpcTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = TestCloud::Start();
-    auto network = [&](const char* id, const char* name) {
-      auto n = std::make_unique<v1::Network>();
-      n->set_id(id);
-      n->set_folder_id("folder-1");
-      n->set_name(name);
-      return n;
-    };
-    auto alpha = network("net-1", "alpha");
+    auto alpha = Named<v1::Network>("net-1", "alpha");
     (*alpha->mutable_labels())["k"] = "x";
     (*alpha->mutable_labels())["j"] = "y";
     cloud_->Put(kNetworks, std::move(alpha));
-    cloud_->Put(kNetworks, network("net-2", "beta"));
-    cloud_->Put(kNetworks, network("net-3", "gamma"));
+    cloud_->Put(kNetworks, Named<v1::Network>("net-2", "beta"));
+    cloud_->Put(kNetworks, Named<v1::Network>("net-3", "gamma"));
 
-    auto subnet = std::make_unique<v1::Subnet>();
-    subnet->set_id("subnet-1");
-    subnet->set_folder_id("folder-1");
-    subnet->set_name("front");
-    subnet->set_network_id("net-1");
-    subnet->set_zone_id("zone-a");
-    subnet->set_route_table_id("rt-1");
-    subnet->add_v4_cidr_blocks("10.1.0.0/24");
-    subnet->add_v4_cidr_blocks("10.2.0.0/24");
-    subnet->add_v6_cidr_blocks("fd00::/64");
-    cloud_->Put(kSubnets, std::move(subnet));
-    auto back = std::make_unique<v1::Subnet>();
-    back->set_id("subnet-2");
-    back->set_folder_id("folder-1");
-    back->set_name("back");
+    auto front = Named<v1::Subnet>("subnet-1", "front");
+    front->set_network_id("net-1");
+    front->set_zone_id("zone-a");
+    front->set_route_table_id("rt-1");
+    front->add_v4_cidr_blocks("10.1.0.0/24");
+    front->add_v4_cidr_blocks("10.2.0.0/24");
+    front->add_v6_cidr_blocks("fd00::/64");
+    cloud_->Put(kSubnets, std::move(front));
+    auto back = Named<v1::Subnet>("subnet-2", "back");
     back->set_network_id("net-2");
     back->set_zone_id("zone-b");
     back->add_v4_cidr_blocks("10.9.0.0/16");
     cloud_->Put(kSubnets, std::move(back));
 
-    auto table = std::make_unique<v1::RouteTable>();
-    table->set_id("rt-1");
-    table->set_folder_id("folder-1");
-    table->set_name("rt");
+    auto table = Named<v1::RouteTable>("rt-1", "rt");
     table->set_network_id("net-1");
     cloud_->Put("zarvok.cloud.vpc.v1.RouteTableService", std::move(table));
-    auto group = std::make_unique<v1::SecurityGroup>();
-    group->set_id("sg-1");
-    group->set_folder_id("folder-1");
-    group->set_name("web");
+    auto group = Named<v1::SecurityGroup>("sg-1", "web");
     group->set_network_id("net-1");
     cloud_->Put("zarvok.cloud.vpc.v1.SecurityGroupService", std::move(group));
-    auto gateway = std::make_unique<v1::Gateway>();
-    gateway->set_id("gw-1");
-    gateway->set_folder_id("folder-1");
-    gateway->set_name("egress");
+    auto gateway = Named<v1::Gateway>("gw-1", "egress");
     gateway->set_description("to the outside");
     cloud_->Put("zarvok.cloud.vpc.v1.GatewayService", std::move(gateway));
+
+    zoned_home_ = MakeTempDir();
+    ASSERT_EQ(RunOru({"config", "profile", "create", "zoned"}, {.home = zoned_home_}).exit_code, 0);
+    ASSERT_EQ(RunOru({"config", "set", "compute-default-zone", "zone-d"}, {.home = zoned_home_}).exit_code, 0);
   }
 
   std::unique_ptr<TestCloud> cloud_;
+  // A profile whose default compute zone is zone-d.
+  std::string zoned_home_;
 };
 
 std::vector<std::string> Vpc(std::vector<std::string> args) {
@@ -162,10 +156,7 @@ TEST_F(VpcTest, GetListMoveAndLabels) {
 // One request of --limit items: a next-page token in the reply is not followed.
 TEST_F(VpcTest, ListIsOnePage) {
   for (int i = 4; i <= 7; ++i) {
-    auto n = std::make_unique<v1::Network>();
-    n->set_id("net-" + std::to_string(i));
-    n->set_folder_id("folder-1");
-    cloud_->Put(kNetworks, std::move(n));
+    cloud_->Put(kNetworks, Named<v1::Network>("net-" + std::to_string(i), ""));
   }
   auto r = RunCase(*cloud_, {.args = Vpc({"network", "list", "--limit", "5", "--format", "json"})});
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -300,6 +291,13 @@ TEST_F(VpcTest, SubnetCreate) {
            .calls = {{"SubnetService/Create",
                       R"({"folder_id":"folder-1","network_id":"net-1","zone_id":"zone-a",)"
                       R"("v4_cidr_blocks":["10.0.0.0/24"],"dhcp_options":{"domain_name_servers":["10.0.0.2"]}})"}}},
+          {.name = "without --zone the profile's default compute zone",
+           .args = Vpc({"subnet", "create", "--network-id", "net-1", "--range", "10.0.0.0/24", "--async"}),
+           .out_contains = "done: true\n",
+           .calls = {{"SubnetService/Create",
+                      R"({"folder_id":"folder-1","network_id":"net-1","zone_id":"zone-d",)"
+                      R"("v4_cidr_blocks":["10.0.0.0/24"]})"}},
+           .home = zoned_home_},
           {.name = "an unknown route table fails with the lookup's message",
            .args = Vpc({"subnet", "create", "--network-id", "net-1", "--range", "10.0.0.0/24", "--route-table-name",
                         "nosuch"}),

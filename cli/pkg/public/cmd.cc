@@ -13,6 +13,7 @@
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/config/config.h"
 #include "cli/pkg/public/config/init.h"
+#include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/operation/operation.h"
@@ -58,7 +59,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"resource-manager", resourcemanager::CMD, true, true},
       {"compute", compute::CMD, true, true},
       {"vpc", vpc::CMD, true, true},
-      {"dns", nullptr, true, false},
+      {"dns", dns::CMD, true, false},
       {"managed-kubernetes", nullptr, true, true},
       {"zvdb", nullptr, false, false},
       {"kms", nullptr, true, false},

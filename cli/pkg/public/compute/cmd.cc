@@ -39,6 +39,7 @@ framework::Command CMD() {
                 diskplacementgroup::CMD(),
                 filesystem::CMD(),
                 gpucluster::CMD(),
+                SerialCMD(),
                 SshCMD(),
             };
           },

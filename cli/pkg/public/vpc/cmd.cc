@@ -8,7 +8,8 @@ namespace cli::public_::vpc {
 framework::Command CMD() {
   return framework::Command{
       .use = "vpc",
-      .short_help = fmt::format("Manage {} Virtual Private Rudud resources", buildtype::Get(buildtype::kPublic).Organization),
+      .short_help =
+          fmt::format("Manage {} Virtual Private Rudud resources", buildtype::Get(buildtype::kPublic).Organization),
       .make_sub_commands =
           [] {
             return std::vector<framework::Command>{

@@ -26,8 +26,8 @@ resolver::Description MakeGWDescription(std::string id_usage, std::string name_u
 }
 
 resolver::Description MakeSGDescription(std::string id_usage, std::string name_usage) {
-  return FolderKindDescription("security-group", std::move(name_usage), std::move(id_usage),
-                               sr::SecurityGroupResolver, resolver::SecurityGroupArgResolver);
+  return FolderKindDescription("security-group", std::move(name_usage), std::move(id_usage), sr::SecurityGroupResolver,
+                               resolver::SecurityGroupArgResolver);
 }
 
 const resolver::Description& NetworkDescription() {

@@ -1,8 +1,8 @@
 // The `subnet` subgroup: subnets of a network in one zone, with their address
 // ranges, route table and DHCP options.
-#include <mutex>
-
 #include <fmt/format.h>
+
+#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/vpc/subnet_runners.h"
@@ -49,12 +49,11 @@ void RegisterSubnetTables() {
 
 // add-range and remove-range: the --range blocks as given, none checked here.
 std::shared_ptr<framework::BindRunner> Ranges(const char* method, const char* usage) {
-  return rc::Action(SubnetKind(), {.method = method,
-                                   .fields = {{.flag = "range",
-                                               .type = rc::FieldType::kStringList,
-                                               .usage = usage,
-                                               .path = "v4_cidr_blocks"}},
-                                   .response = "zarvok.cloud.vpc.v1.Subnet"});
+  return rc::Action(
+      SubnetKind(),
+      {.method = method,
+       .fields = {{.flag = "range", .type = rc::FieldType::kStringList, .usage = usage, .path = "v4_cidr_blocks"}},
+       .response = "zarvok.cloud.vpc.v1.Subnet"});
 }
 
 }  // namespace
@@ -72,15 +71,19 @@ Command SubnetCMD() {
               v.List("List subnets in a folder."),
               v.Create("Create a subnet in the specified network.", SubnetCreateRunner()),
               v.OnOne("update", "Modify configuration or attributes of a subnet.", SubnetUpdateRunner()),
-              v.OnOne("add-range", "Add CIDR range to a subnet.", Ranges("AddCidrBlocks", "The IP address space being added to this subnet in CIDR notation.")),
-              v.OnOne("remove-range", "Remove CIDR range from a subnet.", Ranges("RemoveCidrBlocks", "The IP address space being removed to this subnet in CIDR notation.")),
+              v.OnOne("add-range", "Add CIDR range to a subnet.",
+                      Ranges("AddCidrBlocks", "The IP address space being added to this subnet in CIDR notation.")),
+              v.OnOne(
+                  "remove-range", "Remove CIDR range from a subnet.",
+                  Ranges("RemoveCidrBlocks", "The IP address space being removed to this subnet in CIDR notation.")),
               v.AddLabels("Assign labels to a subnet."),
               v.RemoveLabels("Remove labels from a subnet."),
               v.Delete("Delete a subnet."),
               v.ListOperations("List operations for a subnet."),
-              v.OnOne("list-used-addresses", "List used addresses in subnet.", rc::ListItems(SubnetKind(), {.method = "ListUsedAddresses",
-                                                 .items_field = "addresses",
-                                                 .paging = rc::Paging::kOnePage}),
+              v.OnOne("list-used-addresses", "List used addresses in subnet.",
+                      rc::ListItems(
+                          SubnetKind(),
+                          {.method = "ListUsedAddresses", .items_field = "addresses", .paging = rc::Paging::kOnePage}),
                       {"lua"}),
               v.Move("Move a subnet to another folder."),
               Command{

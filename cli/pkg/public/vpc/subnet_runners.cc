@@ -4,10 +4,10 @@
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/flags/binding.h"
-#include "cli/pkg/framework/deps.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/arg.h"
@@ -26,8 +26,7 @@ using fendral::errors::Result;
 constexpr const char* kSubnetService = "zarvok.cloud.vpc.v1.SubnetService";
 
 // A kind's description with the usages of a subnet's flag pair.
-const resolver::Description* Relabelled(const resolver::Description& of, std::string id_usage,
-                                        std::string name_usage) {
+const resolver::Description* Relabelled(const resolver::Description& of, std::string id_usage, std::string name_usage) {
   auto* desc = new resolver::Description(of);
   desc->IDDescription = std::move(id_usage);
   desc->NameDescription = std::move(name_usage);
@@ -68,9 +67,10 @@ struct DhcpFlags {
   }
 
   // All three values as given, when one of them is; else no options.
-  void Fill(v1::DhcpOptions* (*mutable_options)(google::protobuf::Message&), google::protobuf::Message& request) const {
+  template <class Request>
+  void Fill(Request& request) const {
     if (domain_name.empty() && domain_name_servers.empty() && ntp_servers.empty()) return;
-    v1::DhcpOptions* options = mutable_options(request);
+    v1::DhcpOptions* options = request.mutable_dhcp_options();
     options->set_domain_name(domain_name);
     options->mutable_domain_name_servers()->Add(domain_name_servers.begin(), domain_name_servers.end());
     options->mutable_ntp_servers()->Add(ntp_servers.begin(), ntp_servers.end());
@@ -80,11 +80,6 @@ struct DhcpFlags {
     return {"dhcp_options.domain_name", "dhcp_options.domain_name_servers", "dhcp_options.ntp_servers"};
   }
 };
-
-template <class Request>
-v1::DhcpOptions* MutableDhcp(google::protobuf::Message& request) {
-  return static_cast<Request&>(request).mutable_dhcp_options();
-}
 
 class SubnetCreate : public framework::BindRunner, public resourcecmd::Described {
  public:
@@ -122,13 +117,13 @@ class SubnetCreate : public framework::BindRunner, public resourcecmd::Described
     request.set_route_table_id(route_table_->ID());
     request.set_zone_id(config.ZoneWithFallbacks(zone_, deps.Log().get()));
     request.mutable_v4_cidr_blocks()->Add(range_.begin(), range_.end());
-    dhcp_.Fill(MutableDhcp<v1::CreateSubnetRequest>, request);
+    dhcp_.Fill(request);
     return waiter.Wait(sdk->ServiceClient<v1::SubnetServiceClient>().Create(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    std::vector<std::string> fields = {"folder_id",  "name",           "description", "labels",        "network_id",
-                                       "route_table_id", "zone_id", "v4_cidr_blocks"};
+    std::vector<std::string> fields = {"folder_id",  "name",           "description", "labels",
+                                       "network_id", "route_table_id", "zone_id",     "v4_cidr_blocks"};
     for (auto& p : DhcpFlags::Paths()) fields.push_back(p);
     return {{.method = fmt::format("{}.Create", kSubnetService), .request_fields = fields}};
   }
@@ -184,14 +179,14 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
     request.set_description(description_);
     request.mutable_labels()->insert(labels_.begin(), labels_.end());
     request.set_route_table_id(disassociate_ ? "" : route_table_->ID());
-    dhcp_.Fill(MutableDhcp<v1::UpdateSubnetRequest>, request);
+    dhcp_.Fill(request);
     return waiter.Wait(sdk->ServiceClient<v1::SubnetServiceClient>().Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    resourcecmd::MethodUse use{.method = fmt::format("{}.Update", kSubnetService),
-                               .request_fields = {"subnet_id", "update_mask", "name", "description", "labels",
-                                                  "route_table_id"}};
+    resourcecmd::MethodUse use{
+        .method = fmt::format("{}.Update", kSubnetService),
+        .request_fields = {"subnet_id", "update_mask", "name", "description", "labels", "route_table_id"}};
     for (auto& p : DhcpFlags::Paths()) use.request_fields.push_back(p);
     for (const auto& [flag, path] : FullMaskTable()) use.mask.emplace_back(flag, path.empty() ? flag : path);
     return {use};

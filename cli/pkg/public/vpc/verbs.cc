@@ -27,16 +27,24 @@ const rc::Kind& Kept(const char* name, const char* id_field, Describe describe) 
 
 }  // namespace
 
-const rc::Kind& NetworkKind() { return Kept("Network", "network_id", [] { return &NetworkDescription(); }); }
-const rc::Kind& SubnetKind() { return Kept("Subnet", "subnet_id", [] { return &SubnetDescription(); }); }
-const rc::Kind& AddressKind() { return Kept("Address", "address_id", [] { return &AddressDescription(); }); }
+const rc::Kind& NetworkKind() {
+  return Kept("Network", "network_id", [] { return &NetworkDescription(); });
+}
+const rc::Kind& SubnetKind() {
+  return Kept("Subnet", "subnet_id", [] { return &SubnetDescription(); });
+}
+const rc::Kind& AddressKind() {
+  return Kept("Address", "address_id", [] { return &AddressDescription(); });
+}
 const rc::Kind& RouteTableKind() {
   return Kept("RouteTable", "route_table_id", [] { return &RouteTableDescription(); });
 }
 const rc::Kind& SecurityGroupKind() {
   return Kept("SecurityGroup", "security_group_id", [] { return &SGDesc(); });
 }
-const rc::Kind& GatewayKind() { return Kept("Gateway", "gateway_id", [] { return &GatewayDesc(); }); }
+const rc::Kind& GatewayKind() {
+  return Kept("Gateway", "gateway_id", [] { return &GatewayDesc(); });
+}
 
 std::string Verbs::One() const { return fmt::format("<{0}-NAME>|<{0}-ID>", word); }
 
@@ -111,26 +119,26 @@ Command Verbs::Create(std::string short_help, std::shared_ptr<framework::BindRun
 
 Command Verbs::Create(std::string short_help, const std::string& name_usage, std::string description_usage,
                       std::string labels_usage, rc::Prepare prepare, std::vector<std::string> prepared) const {
-  return Create(std::move(short_help),
-                rc::Create(kind, {.name_usage = name_usage,
-                                  .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                  .fields = {{.flag = "description", .usage = std::move(description_usage)},
-                                             {.flag = "labels",
-                                              .type = rc::FieldType::kStringMap,
-                                              .usage = std::move(labels_usage)}},
-                                  .prepare = std::move(prepare),
-                                  .prepared_fields = std::move(prepared)}));
+  return Create(
+      std::move(short_help),
+      rc::Create(kind,
+                 {.name_usage = name_usage,
+                  .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                  .fields = {{.flag = "description", .usage = std::move(description_usage)},
+                             {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = std::move(labels_usage)}},
+                  .prepare = std::move(prepare),
+                  .prepared_fields = std::move(prepared)}));
 }
 
 Command Verbs::Update(std::string short_help, std::string new_name_usage, std::string description_usage,
                       std::string labels_usage) const {
-  return OnOne("update", std::move(short_help),
-               rc::Update(kind, {.fields = {{.flag = "new-name", .usage = std::move(new_name_usage), .path = "name"},
-                                            {.flag = "description", .usage = std::move(description_usage)},
-                                            {.flag = "labels",
-                                             .type = rc::FieldType::kStringMap,
-                                             .usage = std::move(labels_usage)}},
-                                 .async_at = rc::AsyncAt::kAfterArg}));
+  return OnOne(
+      "update", std::move(short_help),
+      rc::Update(kind,
+                 {.fields = {{.flag = "new-name", .usage = std::move(new_name_usage), .path = "name"},
+                             {.flag = "description", .usage = std::move(description_usage)},
+                             {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = std::move(labels_usage)}},
+                  .async_at = rc::AsyncAt::kAfterArg}));
 }
 
 Command Verbs::OnOne(std::string verb, std::string short_help, std::shared_ptr<framework::BindRunner> runner,
