@@ -18,7 +18,9 @@ void OneObject::BindObject(pkg::cmdline::FlagSet& fs, const resolver::Descriptio
 
 Result<std::pair<sdk::SDK*, config::Config>> OneObject::ResolveObject(const framework::Context& ctx,
                                                                       framework::Deps& deps,
-                                                                      const framework::Args& args) {
+                                                                      const framework::Args& args,
+                                                                      bool config_first) {
+  if (config_first) ORU_RETURN_IF_ERROR(deps.Config(ctx));
   ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
   ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
   ORU_RETURN_IF_ERROR(sdk->Resolve(ctx, {object_->Resolver(config, args).get()}));

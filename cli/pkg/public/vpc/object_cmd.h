@@ -25,10 +25,13 @@ class OneObject {
  protected:
   // The object's --id and --name, then --async.
   void BindObject(pkg::cmdline::FlagSet& fs, const resolver::Description& desc, opwait::Syncer syncer);
-  // The SDK, the configuration, then the object resolved in one step.
+  // The SDK and the configuration (the configuration first with
+  // `config_first`, which decides whose error shows when both fail), then the
+  // object resolved in one step.
   fendral::errors::Result<std::pair<sdk::SDK*, config::Config>> ResolveObject(const framework::Context& ctx,
                                                                               framework::Deps& deps,
-                                                                              const framework::Args& args);
+                                                                              const framework::Args& args,
+                                                                              bool config_first = false);
 
   std::shared_ptr<resolver::Arg> object_;
   opwait::Syncer syncer_;

@@ -97,7 +97,7 @@ class RouteTableUpdate : public framework::BindRunner, public resourcecmd::Descr
     v1::UpdateRouteTableRequest request;
     ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(),
                          Mask({}, kRoutes, clearRoutes_, !routes_->routes().empty(), request));
-    ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args));
+    ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args, /*config_first=*/true));
     auto& [sdk, config] = resolved;
     ORU_RETURN_IF_ERROR(routes_->ResolveNames(ctx, *sdk, config));
     ORU_ASSIGN_OR_RETURN(std::vector<StaticRoute> routes, getRoutes(routes_->routes()));

@@ -118,7 +118,7 @@ class SecurityGroupUpdate : public framework::BindRunner, public resourcecmd::De
     v1::UpdateSecurityGroupRequest request;
     ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(),
                          Mask({}, kRules, clearRules_, !ruleSpecs_->rules().empty(), request));
-    ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args));
+    ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args, /*config_first=*/true));
     auto& [sdk, config] = resolved;
     ORU_ASSIGN_OR_RETURN(std::vector<SecurityGroupRuleSpec> rules, BuildRules(ctx, *sdk, config, *ruleSpecs_));
     request.set_security_group_id(object_->ID());
