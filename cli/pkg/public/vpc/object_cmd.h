@@ -1,0 +1,98 @@
+// Pieces the address, route-table and security-group commands share: one
+// object named by a positional id-or-name or --id / --name with --async, the
+// new-name, description and labels flags of an update, the mask of a list
+// that a setting flag replaces and a clear switch empties, the network pair
+// of a create with usages of its own, and the table of a kind in a network.
+#pragma once
+
+#include <google/protobuf/field_mask.pb.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "cli/pkg/config/config.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/command.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/resolver/arg.h"
+
+namespace cli::public_::vpc {
+
+class OneObject {
+ protected:
+  // The object's --id and --name, then --async.
+  void BindObject(pkg::cmdline::FlagSet& fs, const resolver::Description& desc, opwait::Syncer syncer);
+  // The SDK and the configuration (the configuration first with
+  // `config_first`, which decides whose error shows when both fail), then the
+  // object resolved in one step.
+  fendral::errors::Result<std::pair<sdk::SDK*, config::Config>> ResolveObject(const framework::Context& ctx,
+                                                                              framework::Deps& deps,
+                                                                              const framework::Args& args,
+                                                                              bool config_first = false);
+
+  std::shared_ptr<resolver::Arg> object_;
+  opwait::Syncer syncer_;
+};
+
+// A list field that a repeatable flag replaces and a switch empties.
+struct ClearableList {
+  const char* setter;  // "rule"
+  const char* clear;   // "clear-rules"
+  const char* path;    // "rule_specs"
+};
+
+class UpdateCmd : protected OneObject {
+ protected:
+  struct Usages {
+    const char* new_name;
+    const char* description;
+    const char* labels;
+  };
+  // The object and --async, then --new-name, --description and --labels.
+  void BindUpdate(pkg::cmdline::FlagSet& fs, const resolver::Description& desc, opwait::Syncer syncer,
+                  const Usages& usages);
+
+  // The mask of the changed flags of `table` and the three above. The list
+  // setter and the clear switch name the list's path; the switch given as
+  // false names nothing, and given as true beside a setter it is refused.
+  fendral::errors::Result<google::protobuf::FieldMask> Mask(flags::MaskTable table, const ClearableList& list,
+                                                            bool clear, bool setter_given,
+                                                            const google::protobuf::Message& request) const;
+  // Mask paths by flag, for the self-check.
+  static std::vector<std::pair<std::string, std::string>> MaskUses(flags::MaskTable table, const ClearableList& list);
+
+  template <class Request>
+  void Fill(Request& request) const {
+    request.set_name(name_);
+    request.set_description(description_);
+    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+  }
+
+  flags::MaskFlagSet mask_;
+  std::string name_;
+  std::string description_;
+  flags::StringMap labels_;
+};
+
+// A copy of the network kind whose flags say what the network is to the
+// object created.
+const resolver::Description* NetworkPair(std::string id_usage, std::string name_usage);
+
+// ID, NAME, DESCRIPTION and NETWORK-ID of lists of M, registered once.
+template <class M>
+void RegisterInNetworkTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<M>({
+        {"ID", [](const M& m) { return m.id(); }},
+        {"NAME", [](const M& m) { return m.name(); }},
+        {"DESCRIPTION", [](const M& m) { return m.description(); }},
+        {"NETWORK-ID", [](const M& m) { return m.network_id(); }},
+    });
+  });
+}
+
+}  // namespace cli::public_::vpc

@@ -1,0 +1,152 @@
+// The `route-table` subgroup: named sets of static routes of one network,
+// each route given as one --route spec.
+#include <fmt/format.h>
+
+#include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/public/vpc/object_cmd.h"
+#include "cli/pkg/public/vpc/route_spec.h"
+#include "cli/pkg/public/vpc/verbs.h"
+#include "cli/pkg/public/vpc/vpc.h"
+#include "zarvok/cloud/vpc/v1/route_table.pb.h"
+#include "zarvok/cloud/vpc/v1/route_table_service.oru.pb.h"
+
+namespace cli::public_::vpc {
+
+namespace {
+
+namespace v1 = ::zarvok::cloud::vpc::v1;
+using fendral::errors::Result;
+using framework::Command;
+
+constexpr const char* kRouteTableService = "zarvok.cloud.vpc.v1.RouteTableService";
+
+const resolver::Description& RouteTableNetworkDescription() {
+  static const resolver::Description* const kDesc = NetworkPair(
+      "ID of the network to which the route table belongs.", "Name of the network to which the route table belongs.");
+  return *kDesc;
+}
+
+class RouteTableCreate : public framework::BindRunner, public resourcecmd::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    flags::CommandLineFlags flags(fs);
+    name_.BindFlags(fs, "Name of the route table.");
+    fs.String(&description_, "description", "", "", "Description of the route table.");
+    flags::StringMapVar(fs, &labels_, "labels", {}, "A list of route table labels as key-value pairs.");
+    network_ = RouteTableNetworkDescription().BindFlag(flags);
+    flags::KeyValueFlagSetVar(fs, routes_, "route", "A list of static routes in a table.");
+    syncer_ = opwait::Syncer::For<v1::RouteTable>();
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_RETURN_IF_ERROR(sdk->Resolve(ctx, {network_->Resolver(config).get()}));
+    ORU_RETURN_IF_ERROR(name_.Parse(args));
+    ORU_RETURN_IF_ERROR(routes_->ResolveNames(ctx, *sdk, config));
+    ORU_ASSIGN_OR_RETURN(std::vector<StaticRoute> routes, getRoutes(routes_->routes()));
+    v1::CreateRouteTableRequest request;
+    request.set_folder_id(config.FolderID);
+    request.set_name(name_.Value());
+    request.set_description(description_);
+    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    request.set_network_id(network_->ID());
+    request.mutable_static_routes()->Add(routes.begin(), routes.end());
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(sdk->ServiceClient<v1::RouteTableServiceClient>().Create(ctx, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = fmt::format("{}.Create", kRouteTableService),
+             .request_fields = {"folder_id", "name", "description", "labels", "network_id", "static_routes"}}};
+  }
+
+ private:
+  argname::ArgName name_;
+  std::string description_;
+  flags::StringMap labels_;
+  std::shared_ptr<resolver::Flag> network_;
+  std::shared_ptr<staticRoutes> routes_ = std::make_shared<staticRoutes>(NextHopGatewayDesc());
+  opwait::Syncer syncer_;
+};
+
+constexpr ClearableList kRoutes{.setter = "route", .clear = "clear-routes", .path = "static_routes"};
+
+class RouteTableUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindUpdate(fs, RouteTableDescription(), opwait::Syncer::For<v1::RouteTable>(),
+               {.new_name = "New name for the route table.",
+                .description = "New description for the route table.",
+                .labels = "New set of labels for the route table as key-value pairs. Existing set of labels will be "
+                          "completely overwritten."});
+    fs.Bool(&clearRoutes_, "clear-routes", "", false, "Clear all routes from a table.");
+    flags::KeyValueFlagSetVar(fs, routes_, "route", "New list of static routes for table.");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    v1::UpdateRouteTableRequest request;
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(),
+                         Mask({}, kRoutes, clearRoutes_, !routes_->routes().empty(), request));
+    ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args, /*config_first=*/true));
+    auto& [sdk, config] = resolved;
+    ORU_RETURN_IF_ERROR(routes_->ResolveNames(ctx, *sdk, config));
+    ORU_ASSIGN_OR_RETURN(std::vector<StaticRoute> routes, getRoutes(routes_->routes()));
+    request.set_route_table_id(object_->ID());
+    Fill(request);
+    request.mutable_static_routes()->Add(routes.begin(), routes.end());
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(sdk->ServiceClient<v1::RouteTableServiceClient>().Update(ctx, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = fmt::format("{}.Update", kRouteTableService),
+             .request_fields = {"route_table_id", "update_mask", "name", "description", "labels", "static_routes"},
+             .mask = MaskUses({}, kRoutes)}};
+  }
+
+ private:
+  bool clearRoutes_ = false;
+  std::shared_ptr<staticRoutes> routes_ = std::make_shared<staticRoutes>(NextHopGatewayDesc());
+};
+
+}  // namespace
+
+Command RouteTableCMD() {
+  RegisterInNetworkTable<v1::RouteTable>();
+  const Verbs v{RouteTableKind(), "ROUTE-TABLE", "route_tables"};
+  Command create = v.Create("Create a route table.", std::make_shared<RouteTableCreate>());
+  create.example = fmt::format(
+      "{} vpc route-table create --name=<NAME> --network-id=<NETWORK_ID> --route "
+      "destination=10.0.0.0/8,next-hop=172.16.1.5 --route destination=10.0.0.10/8,next-hop=172.16.10.5",
+      buildtype::Get(buildtype::kPublic).BinName);
+  return Command{
+      .use = "route-table",
+      .aliases = {"route-tables"},
+      .short_help = "Manage route tables.",
+      .sub_commands =
+          {
+              v.Get("Get information about a route table."),
+              v.List("List route tables in a folder."),
+              std::move(create),
+              v.OnOne("update", "Modify configuration or attributes of a route table.",
+                      std::make_shared<RouteTableUpdate>()),
+              v.AddLabels("Add labels to a route table."),
+              v.RemoveLabels("Remove labels from a route table."),
+              v.Delete("Delete a route table."),
+              v.ListOperations("List operations for a route table."),
+              v.Move("Move a route table to another folder."),
+          },
+  };
+}
+
+}  // namespace cli::public_::vpc

@@ -1,0 +1,253 @@
+// The `security-group` subgroup: the rules that let traffic into and out of
+// a network's instances, each rule given as one key=value spec.
+#include <fmt/format.h>
+
+#include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/public/vpc/object_cmd.h"
+#include "cli/pkg/public/vpc/rule_spec.h"
+#include "cli/pkg/public/vpc/verbs.h"
+#include "cli/pkg/public/vpc/vpc.h"
+#include "zarvok/cloud/vpc/v1/security_group.pb.h"
+#include "zarvok/cloud/vpc/v1/security_group_service.oru.pb.h"
+
+namespace cli::public_::vpc {
+
+namespace {
+
+namespace v1 = ::zarvok::cloud::vpc::v1;
+using fendral::errors::Plain;
+using fendral::errors::Result;
+using framework::Command;
+
+constexpr const char* kSecurityGroupService = "zarvok.cloud.vpc.v1.SecurityGroupService";
+constexpr size_t kMaxDeletionIDs = 50;
+
+const resolver::Description& SecurityGroupNetworkDescription() {
+  static const resolver::Description* const kDesc =
+      NetworkPair("ID of the network to which the security group belongs.",
+                  "Name of the network to which the security group belongs.");
+  return *kDesc;
+}
+
+std::shared_ptr<ruleSpecs> NewRuleSpecs() { return std::make_shared<ruleSpecs>(TargetSGDesc()); }
+
+// The rules' security-group names looked up, then the rules checked.
+Result<std::vector<SecurityGroupRuleSpec>> BuildRules(const pkg::context::Context& ctx, sdk::SDK& sdk,
+                                                      const config::Config& config, ruleSpecs& rules) {
+  ORU_RETURN_IF_ERROR(rules.ResolveNames(ctx, sdk, config));
+  return getRuleSpecs(rules.rules());
+}
+
+v1::SecurityGroupServiceClient Client(sdk::SDK& sdk) { return sdk.ServiceClient<v1::SecurityGroupServiceClient>(); }
+
+resourcecmd::MethodUse Use(const char* method, std::vector<std::string> request_fields,
+                           std::vector<std::pair<std::string, std::string>> mask = {}) {
+  return {.method = fmt::format("{}.{}", kSecurityGroupService, method),
+          .request_fields = std::move(request_fields),
+          .mask = std::move(mask)};
+}
+
+class SecurityGroupCreate : public framework::BindRunner, public resourcecmd::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    flags::CommandLineFlags flags(fs);
+    name_.BindFlags(fs, "Name of the security group.");
+    fs.String(&description_, "description", "", "", "Description of the security group.");
+    flags::StringMapVar(fs, &labels_, "labels", {}, "A list of security group labels as key-value pairs.");
+    network_ = SecurityGroupNetworkDescription().BindFlag(flags);
+    flags::KeyValueFlagSetVar(fs, rules_, "rule", "A list of rules in a security group.");
+    syncer_ = opwait::Syncer::For<v1::SecurityGroup>();
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_RETURN_IF_ERROR(sdk->Resolve(ctx, {network_->Resolver(config).get()}));
+    ORU_RETURN_IF_ERROR(name_.Parse(args));
+    ORU_ASSIGN_OR_RETURN(std::vector<SecurityGroupRuleSpec> rules, BuildRules(ctx, *sdk, config, *rules_));
+    v1::CreateSecurityGroupRequest request;
+    request.set_folder_id(config.FolderID);
+    request.set_name(name_.Value());
+    request.set_description(description_);
+    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    request.set_network_id(network_->ID());
+    request.mutable_rule_specs()->Add(rules.begin(), rules.end());
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(Client(*sdk).Create(ctx, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {Use("Create", {"folder_id", "name", "description", "labels", "network_id", "rule_specs"})};
+  }
+
+ private:
+  argname::ArgName name_;
+  std::string description_;
+  flags::StringMap labels_;
+  std::shared_ptr<resolver::Flag> network_;
+  std::shared_ptr<ruleSpecs> rules_ = NewRuleSpecs();
+  opwait::Syncer syncer_;
+};
+
+constexpr ClearableList kRules{.setter = "rule", .clear = "clear-rules", .path = "rule_specs"};
+
+class SecurityGroupUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindUpdate(fs, SGDesc(), opwait::Syncer::For<v1::SecurityGroup>(),
+               {.new_name = "New name for the security group.",
+                .description = "New description for the security group.",
+                .labels = "New set of labels for the security group as key-value pairs. Existing set of labels will "
+                          "be completely overwritten."});
+    fs.Bool(&clearRules_, "clear-rules", "", false, "Clear all rules from a security group.");
+    flags::KeyValueFlagSetVar(fs, ruleSpecs_, "rule", "New list of rules for security group.");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    v1::UpdateSecurityGroupRequest request;
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(),
+                         Mask({}, kRules, clearRules_, !ruleSpecs_->rules().empty(), request));
+    ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args, /*config_first=*/true));
+    auto& [sdk, config] = resolved;
+    ORU_ASSIGN_OR_RETURN(std::vector<SecurityGroupRuleSpec> rules, BuildRules(ctx, *sdk, config, *ruleSpecs_));
+    request.set_security_group_id(object_->ID());
+    Fill(request);
+    request.mutable_rule_specs()->Add(rules.begin(), rules.end());
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(Client(*sdk).Update(ctx, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {Use("Update", {"security_group_id", "update_mask", "name", "description", "labels", "rule_specs"},
+                MaskUses({}, kRules))};
+  }
+
+ private:
+  std::shared_ptr<ruleSpecs> ruleSpecs_ = NewRuleSpecs();
+  bool clearRules_ = false;
+};
+
+class SecurityGroupUpdateRules : public framework::BindRunner, public resourcecmd::Described, OneObject {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindObject(fs, SGDesc(), opwait::Syncer::For<v1::SecurityGroup>());
+    fs.StringSlice(&deleteRuleIDs_, "delete-rule-id", "", {}, "List of rules IDs to delete");
+    flags::KeyValueFlagSetVar(fs, addRules_, "add-rule", "Add a rule to security group.");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args));
+    auto& [sdk, config] = resolved;
+    ORU_ASSIGN_OR_RETURN(std::vector<SecurityGroupRuleSpec> rules, BuildRules(ctx, *sdk, config, *addRules_));
+    if (deleteRuleIDs_.size() > kMaxDeletionIDs) return Plain("too much deletion IDs");
+    v1::UpdateSecurityGroupRulesRequest request;
+    request.set_security_group_id(object_->ID());
+    request.mutable_deletion_rule_ids()->Add(deleteRuleIDs_.begin(), deleteRuleIDs_.end());
+    request.mutable_addition_rule_specs()->Add(rules.begin(), rules.end());
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(Client(*sdk).UpdateRules(ctx, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {Use("UpdateRules", {"security_group_id", "deletion_rule_ids", "addition_rule_specs"})};
+  }
+
+ private:
+  std::vector<std::string> deleteRuleIDs_;
+  std::shared_ptr<ruleSpecs> addRules_ = NewRuleSpecs();
+};
+
+flags::MaskTable RuleMetaMask() { return {{"description", "description"}, {"labels", "labels"}}; }
+
+class SecurityGroupUpdateRuleMeta : public framework::BindRunner, public resourcecmd::Described, OneObject {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindObject(fs, SGDesc(), opwait::Syncer::For<v1::SecurityGroupRule>());
+    fs_ = flags::MaskFlagSet(fs);
+    fs.String(&ruleID_, "rule-id", "", "", "security group rule ID for update");
+    fs.String(&description_, "description", "", "", "New description for the security group rule.");
+    flags::StringMapVar(fs, &labels_, "labels", {},
+                        "New set of labels for the security group rule as key-value pairs. Existing set of labels "
+                        "will be completely overwritten.");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(fs_, "rule-id"));
+    v1::UpdateSecurityGroupRuleRequest request;
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), fs_.UpdateMaskFromFlags(RuleMetaMask(), request));
+    ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args));
+    sdk::SDK* sdk = resolved.first;
+    request.set_security_group_id(object_->ID());
+    request.set_rule_id(ruleID_);
+    request.set_description(description_);
+    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(Client(*sdk).UpdateRule(ctx, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    const flags::MaskTable mask = RuleMetaMask();
+    return {Use("UpdateRule", {"security_group_id", "rule_id", "update_mask", "description", "labels"},
+                {mask.begin(), mask.end()})};
+  }
+
+ private:
+  flags::MaskFlagSet fs_;
+  std::string ruleID_;
+  std::string description_;
+  flags::StringMap labels_;
+};
+
+}  // namespace
+
+Command SecurityGroupCMD() {
+  RegisterInNetworkTable<v1::SecurityGroup>();
+  const Verbs v{SecurityGroupKind(), "SECURITY-GROUP", "security_groups"};
+  Command create = v.Create("Create a security group.", std::make_shared<SecurityGroupCreate>());
+  create.example = fmt::format(
+      "{} vpc security-group create --name=<NAME> --rule "
+      "\"direction=ingress,port=443,protocol=tcp,v4-cidrs=[10.0.0.0/8]\"",
+      buildtype::Get(buildtype::kPublic).BinName);
+  const std::string one = v.One();
+  return Command{
+      .use = "security-group",
+      .aliases = {"security-groups", "sg"},
+      .short_help = "Manage security groups.",
+      .sub_commands =
+          {
+              v.Get("Get information about a security group."),
+              v.List("List security groups in a folder."),
+              std::move(create),
+              v.OnOne("update", "Modify configuration or attributes of a security group.",
+                      std::make_shared<SecurityGroupUpdate>()),
+              v.AddLabels("Add labels to a security group."),
+              v.RemoveLabels("Remove labels from a security group."),
+              v.Delete("Delete a security group."),
+              v.ListOperations("List operations for a security group."),
+              v.Move("Move a security group to another folder."),
+              v.OnOne("update-rules", "Update rules of a security group.",
+                      std::make_shared<SecurityGroupUpdateRules>()),
+              [&] {
+                Command c = v.OnOne("update-rule-meta", "Update rule of a security group.",
+                                    std::make_shared<SecurityGroupUpdateRuleMeta>());
+                c.use = fmt::format("update-rule-meta {} --rule-id VALUE [Flags...] [Global Flags...]", one);
+                return c;
+              }(),
+          },
+  };
+}
+
+}  // namespace cli::public_::vpc
