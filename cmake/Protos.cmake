@@ -52,7 +52,8 @@ add_executable(settingsgen
   ${CMAKE_SOURCE_DIR}/tools/settingsgen/family.cc)
 target_include_directories(settingsgen PRIVATE ${CMAKE_SOURCE_DIR})
 set(ORU_SETTINGS_TABLES
-  ${CMAKE_SOURCE_DIR}/proto/zarvok/cloud/mdb/postgresql/v1/config/host.table)
+  ${CMAKE_SOURCE_DIR}/proto/zarvok/cloud/mdb/postgresql/v1/config/host.table
+  ${CMAKE_SOURCE_DIR}/proto/zarvok/cloud/mdb/postgresql/v1/config/cluster.table)
 set(settings_commands)
 foreach(table ${ORU_SETTINGS_TABLES})
   get_filename_component(table_dir ${table} DIRECTORY)

@@ -97,7 +97,7 @@ TEST(PostgresqlSettingsSchemas, CommittedFilesAreWhatTheTablesGive) {
   fs::path dir = fs::path(ORU_SOURCE_DIR) / "proto" / kDir;
   fs::path out = fs::temp_directory_path() / ("settingsgen-" + std::to_string(::getpid()));
   fs::create_directories(out);
-  for (const char* table : {"host.table"}) {
+  for (const char* table : {"host.table", "cluster.table"}) {
     std::string command = std::string(ORU_SETTINGSGEN) + " " + (dir / table).string() + " " + out.string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
@@ -114,7 +114,7 @@ TEST(PostgresqlSettingsSchemas, CommittedFilesAreWhatTheTablesGive) {
   std::sort(generated.begin(), generated.end());
   std::sort(committed.begin(), committed.end());
   EXPECT_EQ(generated, committed);
-  EXPECT_EQ(generated.size(), 15u);
+  EXPECT_EQ(generated.size(), 30u);
   fs::remove_all(out);
 }
 
@@ -126,6 +126,11 @@ TEST(PostgresqlSettingsSchemas, DescriptorSizes) {
       {"host10", 7502},    {"host10_1c", 7547}, {"host11", 7417}, {"host11_1c", 7462}, {"host12", 7417},
       {"host12_1c", 7462}, {"host13", 7417},    {"host13_1c", 7462}, {"host14", 7325},  {"host14_1c", 7370},
       {"host15", 7325},    {"host15_1c", 7370}, {"host16", 7503},    {"host16_1c", 7547}, {"host9_6", 6594},
+      {"postgresql10", 14378}, {"postgresql10_1c", 14619}, {"postgresql11", 15458}, {"postgresql11_1c", 15700},
+      {"postgresql12", 15834}, {"postgresql12_1c", 16079},
+      // Sizes of later versions, for the rules whose texts are given as bounds only.
+      {"postgresql13", 17121}, {"postgresql14", 17550}, {"postgresql14_1c", 17704}, {"postgresql15", 17640},
+      {"postgresql16", 17668},
   };
   for (const auto& [stem, size] : sizes) {
     const pb::FileDescriptor* f = File(kDir + stem + ".proto");
@@ -158,6 +163,16 @@ const std::vector<MessageCounts>& Counts() {
       c.push_back({HostFile(tag), "PostgresqlHostConfig" + tag, fields, version == "9_6" ? 6 : 8,
                    version == "16" ? 11 : 10});
     }
+    const std::vector<MessageCounts> cluster = {
+        {"9_6", "", 81, 16, 12},   {"10", "", 129, 30, 15},   {"10_1C", "", 131, 30, 15},
+        {"11", "", 140, 35, 15},   {"11_1C", "", 142, 35, 15}, {"12", "", 142, 36, 16},
+        {"12_1C", "", 144, 36, 16}, {"13", "", 154, 47, 16},   {"13_1C", "", 155, 46, 16},
+        {"14", "", 159, 49, 16},   {"14_1C", "", 160, 48, 16}, {"15", "", 160, 49, 16},
+        {"15_1C", "", 162, 49, 16}, {"16", "", 160, 49, 16},   {"16_1C", "", 162, 49, 16},
+    };
+    for (MessageCounts m : cluster) {  // file holds the tag here
+      c.push_back({ClusterFile(m.file), "PostgresqlConfig" + m.file, m.fields, m.value_rules, m.enums});
+    }
     return c;
   }();
   return counts;
@@ -186,8 +201,12 @@ TEST(PostgresqlSettingsSchemas, TotalsFromThePool) {
     enums += d->enum_type_count();
   }
   EXPECT_EQ(host_fields, 989);
-  EXPECT_EQ(messages, 15);
-  EXPECT_EQ(enums, 152);
+  EXPECT_EQ(messages, 45);
+  EXPECT_EQ(enums, 384);
+  EXPECT_EQ(values, 1865);
+  int files = 0;
+  for (std::string_view name : reg::AllNames(reg::Kind::kFile)) files += name.rfind(kDir, 0) == 0;
+  EXPECT_EQ(files, 30);
 }
 
 // Fills every field of a settings message with a small value of its kind.
