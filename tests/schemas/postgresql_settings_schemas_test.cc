@@ -285,4 +285,259 @@ TEST(PostgresqlSettingsSchemas, HostTwinsEncodeAlike) {
   }
 }
 
+const pb::Descriptor* Settings(const std::string& file) {
+  const pb::FileDescriptor* f = File(file);
+  return f && f->message_type_count() > 0 ? f->message_type(0) : nullptr;
+}
+
+// Each message declares its own enumerations, in an order of its own in 9.6
+// and 10 and alphabetically from 11 on; the index is the enumeration's place.
+TEST(PostgresqlSettingsSchemas, EnumerationsAsDeclared) {
+  struct Index {
+    std::string file;
+    std::string kind;
+    int index;
+  };
+  const std::vector<Index> indexes = {
+      {HostFile("10"), "BackslashQuote", 9},     {HostFile("11"), "BackslashQuote", 0},
+      {HostFile("10_1C"), "XmlOption", 8},       {HostFile("11"), "XmlOption", 9},
+      {HostFile("16"), "XmlOption", 10},         {HostFile("9_6"), "LogLevel", 2},
+      {HostFile("12"), "LogLevel", 5},           {HostFile("16_1C"), "LogLevel", 6},
+      {HostFile("16"), "DebugParallelQuery", 3}, {HostFile("16"), "ForceParallelMode", 4},
+      {ClusterFile("9_6"), "WalLevel", 0},       {ClusterFile("9_6"), "LogLevel", 4},
+      {ClusterFile("10"), "WalLevel", 0},        {ClusterFile("10"), "LogLevel", 5},
+      {ClusterFile("10"), "BackslashQuote", 12}, {ClusterFile("10"), "SharedPreloadLibraries", 14},
+      {ClusterFile("11"), "WalLevel", 12},       {ClusterFile("11_1C"), "SharedPreloadLibraries", 9},
+      {ClusterFile("12"), "WalLevel", 13},       {ClusterFile("12"), "PlanCacheMode", 9},
+      {ClusterFile("13"), "WalLevel", 13},       {ClusterFile("16_1C"), "DebugParallelQuery", 3},
+  };
+  for (const Index& want : indexes) {
+    const pb::Descriptor* d = Settings(want.file);
+    ASSERT_NE(d, nullptr);
+    const pb::EnumDescriptor* e = d->FindEnumTypeByName(want.kind);
+    ASSERT_NE(e, nullptr) << d->name() << "." << want.kind;
+    EXPECT_EQ(e->index(), want.index) << e->full_name();
+  }
+  for (const std::string& tag : Tags()) {
+    bool v16 = tag.rfind("16", 0) == 0;
+    for (const std::string& file : {HostFile(tag), ClusterFile(tag)}) {
+      const pb::Descriptor* d = Settings(file);
+      ASSERT_NE(d, nullptr);
+      const pb::EnumDescriptor* level = d->FindEnumTypeByName("LogLevel");
+      ASSERT_NE(level, nullptr) << d->name();
+      // LOG_LEVEL_INFO is 12, declared seventh, and only in version 16.
+      EXPECT_EQ(level->FindValueByNumber(12) != nullptr, v16) << d->name();
+      EXPECT_EQ(level->value(6)->name(), v16 ? "LOG_LEVEL_INFO" : "LOG_LEVEL_LOG") << d->name();
+      const pb::EnumDescriptor* quote = d->FindEnumTypeByName("BackslashQuote");
+      EXPECT_EQ(quote->FindValueByName("BACKSLASH_QUOTE")->number(), 1) << d->name();
+      EXPECT_EQ(quote->FindValueByName("BACKSLASH_QUOTE_ON")->number(), 2) << d->name();
+      bool cluster = file == ClusterFile(tag);
+      // The version-16 host messages still declare ForceParallelMode, with no field of it.
+      EXPECT_EQ(d->FindEnumTypeByName("ForceParallelMode") != nullptr, !(v16 && cluster)) << d->name();
+      EXPECT_EQ(d->FindEnumTypeByName("DebugParallelQuery") != nullptr, v16) << d->name();
+      EXPECT_EQ(d->FindFieldByName("force_parallel_mode") != nullptr, !v16) << d->name();
+      if (const pb::FieldDescriptor* list = d->FindFieldByName("shared_preload_libraries")) {
+        EXPECT_TRUE(list->is_packed()) << d->name();
+        EXPECT_EQ(list->enum_type()->containing_type(), d);
+      } else {
+        EXPECT_TRUE(!cluster || tag == "9_6") << d->name();
+      }
+      if (cluster) {
+        const pb::Descriptor* set = d->file()->message_type(1);
+        EXPECT_EQ(set->name(), "PostgresqlConfigSet" + tag);
+        ASSERT_EQ(set->field_count(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(set->field(i)->message_type(), d);
+        EXPECT_EQ(set->enum_type_count(), 0);
+      }
+    }
+  }
+}
+
+std::string Print(const cli::encoder::Format& format, const pb::Message& m) {
+  std::shared_ptr<pb::Message> copy(m.New());
+  copy->CopyFrom(m);
+  auto out = cli::encoder::Encode(format, cli::encoder::Value::Of(cli::encoder::MessagePtr(copy)));
+  EXPECT_TRUE(out.ok());
+  return out.ok() ? *out : "";
+}
+
+// The output formats print set settings only, under the schema names (json,
+// yaml) or the JSON names (json-rest); a wrapper holding 0 or false is set,
+// an undeclared enumeration number prints as the number.
+TEST(PostgresqlSettingsSchemas, PrintedByTheOutputFormats) {
+  auto host = New("PostgresqlHostConfig15");
+  SetWrapper(*host, "shared_buffers", int64_t{0});
+  SetWrapper(*host, "idle_in_transaction_session_timeout", int64_t{5});
+  SetWrapper(*host, "log_checkpoints", false);
+  const pb::Descriptor* d = host->GetDescriptor();
+  host->GetReflection()->SetEnumValue(host.get(), d->FindFieldByName("client_min_messages"), 12);
+  host->GetReflection()->SetEnumValue(host.get(), d->FindFieldByName("xmlbinary"), 2);
+  EXPECT_EQ(Print("json", *host), R"({
+  "shared_buffers": "0",
+  "client_min_messages": 12,
+  "log_checkpoints": false,
+  "idle_in_transaction_session_timeout": "5",
+  "xmlbinary": "XML_BINARY_HEX"
+}
+)");
+  EXPECT_EQ(Print("json-rest", *host), R"({
+  "sharedBuffers": "0",
+  "clientMinMessages": 12,
+  "logCheckpoints": false,
+  "idleInTransactionSessionTimeout": "5",
+  "xmlbinary": "XML_BINARY_HEX"
+}
+)");
+  EXPECT_EQ(Print("yaml", *host), R"(shared_buffers: "0"
+client_min_messages: 12
+log_checkpoints: false
+idle_in_transaction_session_timeout: "5"
+xmlbinary: XML_BINARY_HEX
+)");
+
+  // 12 is a value of LogLevel in version 16 only.
+  auto host16 = New("PostgresqlHostConfig16");
+  host16->GetReflection()->SetEnumValue(host16.get(), host16->GetDescriptor()->FindFieldByName("client_min_messages"),
+                                        12);
+  EXPECT_EQ(Print("json", *host16), "{\n  \"client_min_messages\": \"LOG_LEVEL_INFO\"\n}\n");
+
+  auto set = New("PostgresqlConfigSet12");
+  pb::Message* user = set->GetReflection()->MutableMessage(set.get(), set->GetDescriptor()->FindFieldByName("user_config"));
+  const pb::FieldDescriptor* list = user->GetDescriptor()->FindFieldByName("shared_preload_libraries");
+  for (int v : {0, 1, 99}) user->GetReflection()->AddEnumValue(user, list, v);
+  SetWrapper(*user, "geqo_seed", 0.25);
+  SetWrapper(*user, "max_stack_depth", int64_t{65536});
+  EXPECT_EQ(Print("json-rest", *set), R"({
+  "userConfig": {
+    "sharedPreloadLibraries": [
+      "SHARED_PRELOAD_LIBRARIES_UNSPECIFIED",
+      "SHARED_PRELOAD_LIBRARIES_AUTO_EXPLAIN",
+      99
+    ],
+    "maxStackDepth": "65536",
+    "geqoSeed": 0.25
+  }
+}
+)");
+  EXPECT_EQ(Print("yaml", *set), R"(user_config:
+  shared_preload_libraries:
+    - SHARED_PRELOAD_LIBRARIES_UNSPECIFIED
+    - SHARED_PRELOAD_LIBRARIES_AUTO_EXPLAIN
+    - 99
+  max_stack_depth: "65536"
+  geqo_seed: 0.25
+)");
+
+  // What is printed parses back into the same settings.
+  for (const pb::Message* m : {static_cast<const pb::Message*>(host.get()), static_cast<const pb::Message*>(set.get())}) {
+    for (const char* format : {"json", "json-rest"}) {
+      std::unique_ptr<pb::Message> back(m->New());
+      ASSERT_TRUE(pb::util::JsonStringToMessage(Print(format, *m), back.get()).ok()) << format;
+      EXPECT_EQ(back->SerializeAsString(), m->SerializeAsString()) << m->GetDescriptor()->name() << " " << format;
+    }
+  }
+}
+
+// "path: message" for every violation, in order.
+std::vector<std::string> Violations(const pb::Message& m, const std::vector<std::string>& mask = {}) {
+  pkg::genutil::Violations v;
+  pkg::genutil::Validate(m, pkg::genutil::MaskedField::Root(mask.empty() ? nullptr : pkg::genutil::Mask::FromPaths(mask)),
+                         v);
+  std::vector<std::string> out;
+  for (const auto& d : v.Details()) out.push_back(d.field + ": " + d.description);
+  return out;
+}
+
+// What these schemas bring to the validator for the first time: negative
+// lower bounds, fractional ranges, ">=0", the whole signed 64-bit range.
+TEST(PostgresqlSettingsSchemas, ValueRules) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  struct Case {
+    std::string message;
+    std::string field;
+    double fractional;  // for a DoubleValue setting
+    int64_t integer;    // for an Int64Value setting
+    std::string violation;  // empty: the value passes
+  };
+  const std::string unit = "Value must be in the range of 0 to 1";
+  const std::vector<Case> cases = {
+      {"PostgresqlHostConfig10", "old_snapshot_threshold", 0, -1, ""},
+      {"PostgresqlHostConfig10", "old_snapshot_threshold", 0, -2, "Value must be in the range of -1 to 86400"},
+      {"PostgresqlConfig12", "autovacuum_vacuum_scale_factor", 1.0, 0, ""},
+      {"PostgresqlConfig12", "autovacuum_vacuum_scale_factor", 1.5, 0, unit},
+      {"PostgresqlConfig12", "autovacuum_vacuum_scale_factor", kNaN, 0, ""},  // compares neither below nor above
+      {"PostgresqlConfig12", "autovacuum_vacuum_scale_factor", kInf, 0, unit},
+      {"PostgresqlConfig12", "autovacuum_vacuum_scale_factor", -kInf, 0, unit},
+      {"PostgresqlConfig12", "autovacuum_vacuum_scale_factor", -0.0, 0, ""},
+      {"PostgresqlConfig12", "geqo_selection_bias", 2.0, 0, ""},
+      {"PostgresqlConfig12", "geqo_selection_bias", 1.4999, 0, "Value must be in the range of 1.5 to 2"},
+      {"PostgresqlConfig11", "vacuum_cleanup_index_scale_factor", 1e10, 0, ""},
+      {"PostgresqlConfig11", "vacuum_cleanup_index_scale_factor", 1.0000001e10, 0,
+       "Value must be in the range of 0 to 10000000000"},
+      {"PostgresqlConfig13", "max_parallel_maintenance_workers", 0, kMax, ""},
+      {"PostgresqlConfig13", "max_parallel_maintenance_workers", 0, -1, "Value must be greater than or equal to 0"},
+      {"PostgresqlConfig13", "max_slot_wal_keep_size", 0, 2251799812636672, ""},
+      {"PostgresqlConfig13", "max_slot_wal_keep_size", 0, kMin, "Value must be in the range of -1 to 2251799812636672"},
+      {"PostgresqlHostConfig16", "effective_cache_size", 0, 549755813888, ""},
+      {"PostgresqlHostConfig16", "effective_cache_size", 0, kMax, "Value must be in the range of 0 to 549755813888"},
+      {"PostgresqlHostConfig16", "effective_cache_size", 0, kMin, "Value must be in the range of 0 to 549755813888"},
+      // Its low 32 bits would be 1.
+      {"PostgresqlHostConfig16", "from_collapse_limit", 0, 4294967297, "Value must be in the range of 1 to 2147483647"},
+      {"PostgresqlConfig14_1C", "vacuum_failsafe_age", 0, 2147483648, "Value must be in the range of -1 to 2147483647"},
+  };
+  for (const Case& c : cases) {
+    auto m = New(c.message);
+    const pb::FieldDescriptor* f = m->GetDescriptor()->FindFieldByName(c.field);
+    ASSERT_NE(f, nullptr) << c.message << "." << c.field;
+    if (f->message_type()->full_name() == "google.protobuf.DoubleValue") {
+      SetWrapper(*m, c.field, c.fractional);
+    } else {
+      SetWrapper(*m, c.field, c.integer);
+    }
+    std::vector<std::string> want;
+    if (!c.violation.empty()) want.push_back(c.field + ": " + c.violation);
+    EXPECT_EQ(Violations(*m), want) << c.message << "." << c.field << " " << c.fractional << " " << c.integer;
+  }
+}
+
+TEST(PostgresqlSettingsSchemas, SetsAndMasks) {
+  // effective_config is required in the sets of 9.6, 10 and 10 1C only.
+  for (const std::string& tag : Tags()) {
+    auto set = New("PostgresqlConfigSet" + tag);
+    bool required = tag == "9_6" || tag == "10" || tag == "10_1C";
+    EXPECT_EQ(Violations(*set), required ? std::vector<std::string>{"effective_config: Field is required"}
+                                         : std::vector<std::string>{})
+        << tag;
+  }
+
+  auto set = New("PostgresqlConfigSet10");
+  const pb::Descriptor* d = set->GetDescriptor();
+  SetWrapper(*set->GetReflection()->MutableMessage(set.get(), d->FindFieldByName("user_config")),
+             "autovacuum_max_workers", int64_t{0});
+  SetWrapper(*set->GetReflection()->MutableMessage(set.get(), d->FindFieldByName("default_config")), "geqo_effort",
+             int64_t{11});
+  EXPECT_EQ(Violations(*set), (std::vector<std::string>{
+                                  "effective_config: Field is required",
+                                  "user_config.autovacuum_max_workers: Value must be in the range of 1 to 32",
+                                  "default_config.geqo_effort: Value must be in the range of 1 to 10",
+                              }));
+  // A mask that leaves out effective_config leaves out its required rule too.
+  EXPECT_EQ(Violations(*set, {"user_config"}),
+            (std::vector<std::string>{"user_config.autovacuum_max_workers: Value must be in the range of 1 to 32"}));
+
+  auto host = New("PostgresqlHostConfig13");
+  SetWrapper(*host, "backend_flush_after", int64_t{5000});
+  SetWrapper(*host, "effective_cache_size", int64_t{-1});
+  EXPECT_EQ(Violations(*host), (std::vector<std::string>{
+                                   "backend_flush_after: Value must be in the range of 0 to 2048",
+                                   "effective_cache_size: Value must be in the range of 0 to 549755813888",
+                               }));
+  EXPECT_EQ(Violations(*host, {"shared_buffers"}), std::vector<std::string>{});
+  EXPECT_EQ(Violations(*host, {"effective_cache_size"}),
+            (std::vector<std::string>{"effective_cache_size: Value must be in the range of 0 to 549755813888"}));
+}
+
 }  // namespace
