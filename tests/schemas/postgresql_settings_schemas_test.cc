@@ -118,6 +118,29 @@ TEST(PostgresqlSettingsSchemas, CommittedFilesAreWhatTheTablesGive) {
   fs::remove_all(out);
 }
 
+// A table that would write files that do not compile, or that says something
+// other than what it seems to, is refused with the line or the message at fault.
+TEST(PostgresqlSettingsSchemas, GeneratorRefusesBrokenTables) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"field x Int64Value - 1\nfield y BoolValue - 1\n", "number 1 twice in a"},
+      {"enum K K_UNSPECIFIED=0\nfield x K - 1\n", "a has a field of K but does not declare it"},
+      {"field x Int64Value 0-1 1\n", "t.table:3: rule 0-1 is not quoted"},
+      {"field x Int64Value - 1 2\n", "t.table:3: cannot read this line"},  // a number too many
+      {"field x Kind - 1\n", "t.table:3: unknown kind Kind"},
+  };
+  fs::path dir = fs::temp_directory_path() / ("settingsgen-bad-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const auto& [rows, message] : cases) {
+    std::ofstream(dir / "t.table") << "package p\nmessage a A\n" << rows;
+    std::string command = std::string(ORU_SETTINGSGEN) + " " + (dir / "t.table").string() + " " + dir.string() +
+                          " 2>" + (dir / "err").string();
+    EXPECT_NE(std::system(command.c_str()), 0) << rows;
+    EXPECT_NE(ReadFile(dir / "err").find(message), std::string::npos) << ReadFile(dir / "err");
+    EXPECT_FALSE(fs::exists(dir / "a.proto")) << rows;
+  }
+  fs::remove_all(dir);
+}
+
 // The descriptor that a file's serialized form is made of, with the file
 // options of the other toolchains in place of this program's own: its length
 // pins every name, number, kind, JSON name, option and enumeration.
@@ -436,6 +459,29 @@ xmlbinary: XML_BINARY_HEX
       EXPECT_EQ(back->SerializeAsString(), m->SerializeAsString()) << m->GetDescriptor()->name() << " " << format;
     }
   }
+}
+
+// The cluster 1C messages add two switches at numbers their base leaves free
+// from 11 on, and lack max_stack_depth in 13 and 14; in 10 they renumber the
+// pg_qualstats settings. Base bytes read as the twin give the base bytes back
+// exactly where every base field keeps its number and kind in the twin.
+TEST(PostgresqlSettingsSchemas, ClusterTwinsReadTheirBaseVersion) {
+  const std::vector<std::pair<std::string, bool>> twins = {
+      {"10", false}, {"11", true}, {"12", true}, {"13", false}, {"14", false}, {"15", true}, {"16", true},
+  };
+  for (const auto& [tag, same] : twins) {
+    auto base = New("PostgresqlConfig" + tag);
+    FillEverySetting(*base);
+    auto twin = New("PostgresqlConfig" + tag + "_1C");
+    ASSERT_TRUE(twin->ParseFromString(base->SerializeAsString())) << tag;
+    bool unknown = !twin->GetReflection()->GetUnknownFields(*twin).empty();
+    EXPECT_EQ(twin->SerializeAsString() == base->SerializeAsString() && !unknown, same) << tag;
+  }
+  // A number the message does not declare is kept and written back.
+  auto host = New("PostgresqlHostConfig10");
+  ASSERT_TRUE(host->ParseFromString(std::string("\xA8\x03\x01", 3)));
+  EXPECT_EQ(host->GetReflection()->GetUnknownFields(*host).field_count(), 1);
+  EXPECT_EQ(Hex(host->SerializeAsString()), "A8 03 01");
 }
 
 // "path: message" for every violation, in order.

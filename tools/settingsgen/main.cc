@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
   }
   for (const settingsgen::GeneratedFile& g : settingsgen::Generate(family)) {
     std::string out_path = std::string(argv[2]) + "/" + g.name;
+    // An unchanged file keeps its time, so that the build does not compile it again.
+    std::ifstream old(out_path, std::ios::binary);
+    std::ostringstream old_text;
+    old_text << old.rdbuf();
+    if (old && old_text.str() == g.content) continue;
     std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
     out << g.content;
     if (!out.flush()) {
