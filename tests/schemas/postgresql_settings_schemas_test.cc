@@ -8,7 +8,9 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/json_util.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +19,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 #include "cli/pkg/encoder/encoder.h"
 #include "pkg/genutil/validate.h"
@@ -168,6 +173,7 @@ TEST(PostgresqlSettingsSchemas, DescriptorSizes) {
   }
 }
 
+// Fields, value rules and enumerations of each settings message.
 struct MessageCounts {
   std::string file;
   std::string message;
@@ -176,25 +182,25 @@ struct MessageCounts {
   int enums;
 };
 
-// Fields, value rules and enumerations of each settings message.
 const std::vector<MessageCounts>& Counts() {
   static const std::vector<MessageCounts> counts = [] {
-    std::vector<MessageCounts> c;
-    for (const std::string& tag : Tags()) {
-      std::string version = tag == "9_6" ? tag : tag.substr(0, 2);
-      int fields = version == "9_6" ? 55 : version == "10" ? 68 : version <= "13" ? 67 : 66;
-      c.push_back({HostFile(tag), "PostgresqlHostConfig" + tag, fields, version == "9_6" ? 6 : 8,
-                   version == "16" ? 11 : 10});
-    }
-    const std::vector<MessageCounts> cluster = {
-        {"9_6", "", 81, 16, 12},   {"10", "", 129, 30, 15},   {"10_1C", "", 131, 30, 15},
-        {"11", "", 140, 35, 15},   {"11_1C", "", 142, 35, 15}, {"12", "", 142, 36, 16},
-        {"12_1C", "", 144, 36, 16}, {"13", "", 154, 47, 16},   {"13_1C", "", 155, 46, 16},
-        {"14", "", 159, 49, 16},   {"14_1C", "", 160, 48, 16}, {"15", "", 160, 49, 16},
-        {"15_1C", "", 162, 49, 16}, {"16", "", 160, 49, 16},   {"16_1C", "", 162, 49, 16},
+    const std::vector<std::tuple<std::string, int, int, int>> host = {
+        {"9_6", 55, 6, 10}, {"10", 68, 8, 10},    {"10_1C", 68, 8, 10}, {"11", 67, 8, 10}, {"11_1C", 67, 8, 10},
+        {"12", 67, 8, 10},  {"12_1C", 67, 8, 10}, {"13", 67, 8, 10},    {"13_1C", 67, 8, 10}, {"14", 66, 8, 10},
+        {"14_1C", 66, 8, 10}, {"15", 66, 8, 10},  {"15_1C", 66, 8, 10}, {"16", 66, 8, 11},  {"16_1C", 66, 8, 11},
     };
-    for (MessageCounts m : cluster) {  // file holds the tag here
-      c.push_back({ClusterFile(m.file), "PostgresqlConfig" + m.file, m.fields, m.value_rules, m.enums});
+    const std::vector<std::tuple<std::string, int, int, int>> cluster = {
+        {"9_6", 81, 16, 12},    {"10", 129, 30, 15},    {"10_1C", 131, 30, 15}, {"11", 140, 35, 15},
+        {"11_1C", 142, 35, 15}, {"12", 142, 36, 16},    {"12_1C", 144, 36, 16}, {"13", 154, 47, 16},
+        {"13_1C", 155, 46, 16}, {"14", 159, 49, 16},    {"14_1C", 160, 48, 16}, {"15", 160, 49, 16},
+        {"15_1C", 162, 49, 16}, {"16", 160, 49, 16},    {"16_1C", 162, 49, 16},
+    };
+    std::vector<MessageCounts> c;
+    for (const auto& [tag, fields, rules, enums] : host) {
+      c.push_back({HostFile(tag), "PostgresqlHostConfig" + tag, fields, rules, enums});
+    }
+    for (const auto& [tag, fields, rules, enums] : cluster) {
+      c.push_back({ClusterFile(tag), "PostgresqlConfig" + tag, fields, rules, enums});
     }
     return c;
   }();
@@ -425,7 +431,8 @@ xmlbinary: XML_BINARY_HEX
   EXPECT_EQ(Print("json", *host16), "{\n  \"client_min_messages\": \"LOG_LEVEL_INFO\"\n}\n");
 
   auto set = New("PostgresqlConfigSet12");
-  pb::Message* user = set->GetReflection()->MutableMessage(set.get(), set->GetDescriptor()->FindFieldByName("user_config"));
+  pb::Message* user =
+      set->GetReflection()->MutableMessage(set.get(), set->GetDescriptor()->FindFieldByName("user_config"));
   const pb::FieldDescriptor* list = user->GetDescriptor()->FindFieldByName("shared_preload_libraries");
   for (int v : {0, 1, 99}) user->GetReflection()->AddEnumValue(user, list, v);
   SetWrapper(*user, "geqo_seed", 0.25);
@@ -452,7 +459,7 @@ xmlbinary: XML_BINARY_HEX
 )");
 
   // What is printed parses back into the same settings.
-  for (const pb::Message* m : {static_cast<const pb::Message*>(host.get()), static_cast<const pb::Message*>(set.get())}) {
+  for (const pb::Message* m : std::vector<const pb::Message*>{host.get(), set.get()}) {
     for (const char* format : {"json", "json-rest"}) {
       std::unique_ptr<pb::Message> back(m->New());
       ASSERT_TRUE(pb::util::JsonStringToMessage(Print(format, *m), back.get()).ok()) << format;
@@ -487,8 +494,8 @@ TEST(PostgresqlSettingsSchemas, ClusterTwinsReadTheirBaseVersion) {
 // "path: message" for every violation, in order.
 std::vector<std::string> Violations(const pb::Message& m, const std::vector<std::string>& mask = {}) {
   pkg::genutil::Violations v;
-  pkg::genutil::Validate(m, pkg::genutil::MaskedField::Root(mask.empty() ? nullptr : pkg::genutil::Mask::FromPaths(mask)),
-                         v);
+  auto root = pkg::genutil::MaskedField::Root(mask.empty() ? nullptr : pkg::genutil::Mask::FromPaths(mask));
+  pkg::genutil::Validate(m, root, v);
   std::vector<std::string> out;
   for (const auto& d : v.Details()) out.push_back(d.field + ": " + d.description);
   return out;

@@ -148,7 +148,9 @@ bool ParseFamily(const std::string& text, const std::string& source, Family* out
       s.name = w[1];
       s.kind = w[2];
       if (w[3] != "-") {
-        if (w[3].size() < 2 || w[3].front() != '"' || w[3].back() != '"') return fail("rule " + w[3] + " is not quoted");
+        if (w[3].size() < 2 || w[3].front() != '"' || w[3].back() != '"') {
+          return fail("rule " + w[3] + " is not quoted");
+        }
         s.value_rule = w[3].substr(1, w[3].size() - 2);
       }
       for (size_t i = 4; i < w.size(); ++i) {
