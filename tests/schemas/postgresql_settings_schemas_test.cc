@@ -221,7 +221,9 @@ TEST(PostgresqlSettingsSchemas, TotalsFromThePool) {
     int rules = 0;
     for (int i = 0; i < d->field_count(); ++i) {
       if (d->field(i)->options().HasExtension(zarvok::cloud::value)) ++rules;
-      if (i > 0) EXPECT_LT(d->field(i - 1)->number(), d->field(i)->number()) << d->field(i)->full_name();
+      if (i > 0) {
+        EXPECT_LT(d->field(i - 1)->number(), d->field(i)->number()) << d->field(i)->full_name();
+      }
     }
     EXPECT_EQ(rules, want.value_rules) << want.message;
     if (d->name().rfind("PostgresqlHostConfig", 0) == 0) host_fields += d->field_count();
