@@ -10,7 +10,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 export CCACHE_COMPILERCHECK ?= content
 
-.PHONY: deps configure build test demo clean
+.PHONY: deps configure build test demo clean settings-protos
 
 deps:
 	scripts/install-deps
@@ -23,6 +23,10 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Rewrites the settings schema files under proto/ from their tables.
+settings-protos: configure
+	cmake --build $(BUILD_DIR) --target settings_protos
 
 demo: build
 	scripts/demo $(BUILD_DIR)

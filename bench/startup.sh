@@ -84,6 +84,15 @@ if ((messages > 1)); then
     $(((lazy - one) / (messages - 1))) $(((eager - one) / (messages - 1)))
 fi
 
+settings="$build/bench/settings_probe"
+settings_none=$(instructions "$settings")
+settings_all=$(instructions "$settings" all)
+echo
+row "probe, PostgreSQL settings files untouched" "$settings_none" "$(peak "$settings")"
+row "  the 21 host and 10 to 12 files on first use" "$(instructions "$settings" 21)" "$(peak "$settings" 21)"
+row "  the 30 files registered on first use" "$settings_all" "$(peak "$settings" all)"
+printf 'registering the 30 PostgreSQL settings files: %d instructions\n' $((settings_all - settings_none))
+
 echo
 echo "oru: $(file -b "$build/oru" | cut -d, -f1-2)"
 ldd "$build/oru" | sed 's/^/  /'

@@ -45,6 +45,22 @@ add_executable(oru_protoindex ${CMAKE_SOURCE_DIR}/tools/protoindex/protoindex.cc
 # uses, a shared libprotobuf would bring a second libstdc++ into the process.
 target_link_libraries(oru_protoindex PRIVATE -l:libprotobuf.a -lpthread)
 
+# The settings schema files are written from their tables by settingsgen and
+# committed; `make settings-protos` rewrites them after a table changes.
+add_executable(settingsgen
+  ${CMAKE_SOURCE_DIR}/tools/settingsgen/main.cc
+  ${CMAKE_SOURCE_DIR}/tools/settingsgen/family.cc)
+target_include_directories(settingsgen PRIVATE ${CMAKE_SOURCE_DIR})
+set(ORU_SETTINGS_TABLES
+  ${CMAKE_SOURCE_DIR}/proto/zarvok/cloud/mdb/postgresql/v1/config/host.table
+  ${CMAKE_SOURCE_DIR}/proto/zarvok/cloud/mdb/postgresql/v1/config/cluster.table)
+set(settings_commands)
+foreach(table ${ORU_SETTINGS_TABLES})
+  get_filename_component(table_dir ${table} DIRECTORY)
+  list(APPEND settings_commands COMMAND settingsgen ${table} ${table_dir})
+endforeach()
+add_custom_target(settings_protos ${settings_commands} COMMENT "Writing the settings schema files from their tables" VERBATIM)
+
 # The SDK client generator, a host tool run by protoc.
 add_executable(protoc-gen-oru
   ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/main.cc
