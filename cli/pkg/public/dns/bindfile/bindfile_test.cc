@@ -1,54 +1,14 @@
 #include "cli/pkg/public/dns/bindfile/bindfile.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
-#include "tests/support/fake_deps.h"
-#include "tests/support/run_oru.h"
+#include "cli/pkg/public/dns/bindfile/migrate_testing.h"
 
 namespace cli::public_::dns::bindfile {
 namespace {
 
-struct Outcome {
-  std::string err;  // empty on success
-  std::string out;  // what reached the process's standard output
-};
-
-std::string WriteFile(const std::string& name, const std::string& text) {
-  std::string path = oru::testing::MakeTempDir() + "/" + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
-
-// Runs the command in-process under a `dns` group of its own, with the
-// process's standard output sent to a file for the length of the run.
-Outcome Migrate(std::vector<std::string> args) {
-  framework::Command root{
-      .use = "oru",
-      .sub_commands = {framework::Command{.use = "dns", .short_help = "Manage DNS", .sub_commands = {BindCommand()}}},
-  };
-  oru::testing::FakeDeps deps;
-  args.insert(args.begin(), {"dns", "bind-file", "migrate-to-terraform"});
-  std::string capture = WriteFile("stdout", "");
-  std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
-  int fd = open(capture.c_str(), O_WRONLY | O_TRUNC);
-  dup2(fd, STDOUT_FILENO);
-  close(fd);
-  auto err = oru::testing::Execute(root, deps, args);
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  std::stringstream out;
-  out << std::ifstream(capture, std::ios::binary).rdbuf();
-  EXPECT_EQ(deps.out.str(), "") << "the text must not go through the run's writer";
-  return {fendral::errors::TextOf(err) == "<nil>" ? "" : fendral::errors::TextOf(err), out.str()};
-}
+using testing::Migrate;
+using testing::WriteFile;
 
 const char kZone[] =
     "$ORIGIN zone.test.\n"
