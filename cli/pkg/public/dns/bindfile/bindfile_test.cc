@@ -1,6 +1,7 @@
 #include "cli/pkg/public/dns/bindfile/bindfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "cli/pkg/public/dns/bindfile/migrate_testing.h"
 
@@ -114,6 +115,14 @@ TEST(MigrateToTerraformTest, FailuresPrintNothing) {
       {"no TTL", "web A 192.0.2.1\n", ":1: no TTL for the record and no $TTL before it"},
       {"unknown directive", "$GENERATE 1-2 a$ A 192.0.2.$\n", ":1: unknown directive $GENERATE"},
       {"invalid origin", "$TTL 60\n$ORIGIN a..b.\nweb A 192.0.2.1\n", ":2: invalid origin a..b."},
+      {"include in lower case", "$TTL 60\n$include other.zone\n", ":2: $INCLUDE is not supported"},
+      {"garbage line", "$TTL 60\nweb A 192.0.2.1\nthis is not a record\n", ":3: unknown record type is"},
+      {"type 0", "$TTL 60\nweb TYPE0 \\# 0\n", ":2: "},
+      {"unbalanced", "$TTL 60\nweb A 192.0.2.1 )\n", ":2: unbalanced parentheses"},
+      {"open parenthesis", "$TTL 60\n@ SOA ns admin ( 1 2\n3 4 5\n", ":2: missing closing parenthesis"},
+      {"open quote", "$TTL 60\nweb TXT \"abc\n", ":2: missing closing quote"},
+      {"blank owner first", "$TTL 60\n  A 192.0.2.1\n", ":2: no previous owner name"},
+      {"line of 64 KiB + 1", "$TTL 60\n;" + std::string(64 * 1024, 'x') + "\n", ":2: line longer than 65536 bytes"},
   };
   for (const auto& c : cases) {
     std::string path = WriteFile("bad.db", c.text);
@@ -122,6 +131,19 @@ TEST(MigrateToTerraformTest, FailuresPrintNothing) {
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.name;
   }
+  // The origin search reads the same lines.
+  std::string long_line = WriteFile("long.db", "$TTL 60\n;" + std::string(64 * 1024, 'x') + "\n");
+  EXPECT_EQ(Migrate({long_line}).err, long_line + ":2: line longer than 65536 bytes");
+  // A line of exactly 64 KiB is read.
+  EXPECT_EQ(Migrate({WriteFile("ok.db", "$TTL 60\n;" + std::string(64 * 1024 - 1, 'x') + "\n"), "--domain", "z"}).err, "");
+}
+
+// $INCLUDE is refused before its path is touched: a FIFO would block an open.
+TEST(MigrateToTerraformTest, IncludeNeverOpensItsPath) {
+  std::string fifo = oru::testing::MakeTempDir() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string path = WriteFile("inc.db", "$TTL 60\n$INCLUDE " + fifo + "\n");
+  EXPECT_EQ(Migrate({path, "--domain", "zone.test"}).err, path + ":2: $INCLUDE is not supported");
 }
 
 }  // namespace

@@ -22,13 +22,18 @@ using testing::ReadAll;
 
 const std::string kSamples = std::string(ORU_ZONE_SAMPLES) + "/root/";
 const std::string kDesignate = "usr/lib/python3/dist-packages/designate/tests/resources/zonefiles/";
+const std::string kTestdata = std::string(ORU_SOURCE_DIR) + "/tests/testdata/bindfile/";
 
 struct ZoneFile {
-  std::string path;    // under the sample root
+  std::string path;    // under the sample root, or "fixtures/..." under kTestdata
   std::string domain;  // --domain, or empty when the file names its origin
   std::string origin;  // the origin the records are read with
-  std::string golden;  // tests/testdata/bindfile/<golden>, or none
+  std::string golden;  // under kTestdata, or none
 };
+
+std::string PathOf(const ZoneFile& f) {
+  return f.path.starts_with("fixtures/") ? kTestdata + f.path : kSamples + f.path;
+}
 
 const std::vector<ZoneFile>& ConvertingFiles() {
   static const std::vector<ZoneFile> files = {
@@ -55,6 +60,18 @@ const std::vector<ZoneFile>& ConvertingFiles() {
       {"etc/bind/db.0.168.192.in-addr.arpa.", "0.168.192.in-addr.arpa", "0.168.192.in-addr.arpa.", ""},
       {"etc/bind/db.1.168.192.in-addr.arpa.", "1.168.192.in-addr.arpa", "1.168.192.in-addr.arpa.", ""},
       {"usr/share/doc/dkim-rotate/examples/example.zone", "example.com", "example.com.", ""},
+      // Small files of our own, each for a few cases.
+      {"fixtures/ttl0.zone", "", "zone.test.", "fixtures/ttl0.tf"},
+      {"fixtures/ttl_inherit.zone", "", "zone.test.", "fixtures/ttl_inherit.tf"},
+      {"fixtures/soa_comments.zone", "zone.test", "zone.test.", "fixtures/soa_comments.tf"},
+      {"fixtures/crlf.zone", "", "zone.test.", "fixtures/crlf.tf"},
+      {"fixtures/names.zone", "", "zone.test.", "fixtures/names.tf"},
+      {"fixtures/quoted.zone", "", "zone.test.", "fixtures/quoted.tf"},
+      {"fixtures/duplicates.zone", "", "zone.test.", "fixtures/duplicates.tf"},
+      {"fixtures/upper_origin.zone", "", "zone.test.", "fixtures/upper_origin.tf"},
+      {"fixtures/template_origin.zone", "", "${x}.", "fixtures/template_origin.tf"},
+      {"fixtures/types.zone", "", "zone.test.", "fixtures/types.tf"},
+      {"fixtures/root.zone", ".", ".", "fixtures/root.tf"},
   };
   return files;
 }
@@ -115,16 +132,16 @@ std::optional<Triples> CompiledByBind(const std::string& path, const std::string
   return triples;
 }
 
-TEST(ZoneFilesTest, BindsFilesConvert) {
+TEST(ZoneFilesTest, FilesConvertToWhatTheyHold) {
   std::vector<std::string> texts;
   for (const ZoneFile& f : ConvertingFiles()) {
-    std::string path = kSamples + f.path;
+    std::string path = PathOf(f);
     ASSERT_FALSE(ReadAll(path).empty()) << path << " is missing: run scripts/install-deps";
     auto r = Migrate(Args(f, path));
     ASSERT_EQ(r.err, "") << f.path;
     texts.push_back(r.out);
     if (!f.golden.empty()) {
-      std::string golden = std::string(ORU_SOURCE_DIR) + "/tests/testdata/bindfile/" + f.golden;
+      std::string golden = kTestdata + f.golden;
       // ORU_WRITE_GOLDENS=1 rewrites the goldens from this run.
       if (getenv("ORU_WRITE_GOLDENS")) std::ofstream(golden, std::ios::binary) << r.out;
       EXPECT_EQ(r.out, ReadAll(golden)) << f.path;
@@ -137,7 +154,7 @@ TEST(ZoneFilesTest, BindsFilesConvert) {
     EXPECT_EQ(reports[i]["problems"], json::array()) << f.path;
     EXPECT_TRUE(reports[i]["canonical"].get<bool>()) << f.path;
     // What Terraform reads is what the reader took from the file.
-    std::string path = kSamples + f.path;
+    std::string path = PathOf(f);
     auto records = ReadZoneRecords(path, ReadAll(path), f.origin);
     ASSERT_TRUE(records.ok()) << f.path;
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> want;
