@@ -3,6 +3,7 @@
 // the values it would read.
 //
 //	hclcheck a.tf b.tf > report.json
+//	hclcheck DIR > report.json    # every *.tf of DIR, by name
 package main
 
 import (
@@ -10,6 +11,8 @@ import (
 	"encoding/json"
 	"fmt"
 	"os"
+	"path/filepath"
+	"sort"
 
 	"github.com/hashicorp/hcl/v2"
 	"github.com/hashicorp/hcl/v2/hclsyntax"
@@ -155,8 +158,15 @@ func check(path string) report {
 
 func main() {
 	reports := []report{}
-	for _, path := range os.Args[1:] {
-		reports = append(reports, check(path))
+	for _, arg := range os.Args[1:] {
+		paths := []string{arg}
+		if st, err := os.Stat(arg); err == nil && st.IsDir() {
+			paths, _ = filepath.Glob(filepath.Join(arg, "*.tf"))
+			sort.Strings(paths)
+		}
+		for _, path := range paths {
+			reports = append(reports, check(path))
+		}
 	}
 	enc := json.NewEncoder(os.Stdout)
 	enc.SetEscapeHTML(false)

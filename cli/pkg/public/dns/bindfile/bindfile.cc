@@ -115,7 +115,7 @@ Result<std::string> GetDomain(const std::string& path) {
 Result<std::string> ConvertZoneFile(const std::string& path, std::string_view text, const std::string& domain,
                                     const std::string& zone_name, const std::set<uint16_t>& excluded) {
   ORU_ASSIGN_OR_RETURN(std::vector<ZoneRecord> records, ReadZoneRecords(path, text, domain));
-  return GenerateTerraform(domain, zone_name, MergeRecords(records, excluded));
+  return GenerateTerraform(domain, zone_name, MergeRecords(std::move(records), excluded));
 }
 
 Command BindCommand() {

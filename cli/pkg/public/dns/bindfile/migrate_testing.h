@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -65,13 +66,10 @@ inline Outcome Migrate(std::vector<std::string> args) {
 // "blocks": [{"type", "labels", "attrs"}]}.
 inline nlohmann::json CheckHCL(const std::vector<std::string>& texts) {
   std::string dir = oru::testing::MakeTempDir();
-  std::string cmd = ORU_HCLCHECK;
   for (size_t i = 0; i < texts.size(); ++i) {
-    std::string path = dir + "/" + std::to_string(i) + ".tf";
-    std::ofstream(path, std::ios::binary) << texts[i];
-    cmd += " " + path;
+    std::ofstream(dir + "/" + fmt::format("{:06d}.tf", i), std::ios::binary) << texts[i];
   }
-  auto r = oru::testing::RunBash(cmd);
+  auto r = oru::testing::RunBash(std::string(ORU_HCLCHECK) + " " + dir);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return nlohmann::json::parse(r.out.empty() ? "[]" : r.out);
 }

@@ -20,16 +20,17 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// A data text that is one DNS string in quotes with nothing inside that HCL
-// would read differently goes out as it is; any other text is quoted whole.
-std::string DataValue(const std::string& data) {
-  bool one_string = data.size() >= 2 && data.front() == '"' && data.back() == '"';
-  for (size_t i = 1; one_string && i + 1 < data.size(); ++i) {
+// Whether a data text is one DNS string in quotes with nothing inside that
+// HCL would read differently; such a text goes out as it is, any other is
+// quoted whole.
+bool IsOneDNSString(const std::string& data) {
+  if (data.size() < 2 || data.front() != '"' || data.back() != '"') return false;
+  for (size_t i = 1; i + 1 < data.size(); ++i) {
     auto c = static_cast<unsigned char>(data[i]);
     bool opens_template = (c == '$' || c == '%') && data[i + 1] == '{';
-    if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F || c >= 0x80 || opens_template) one_string = false;
+    if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F || c >= 0x80 || opens_template) return false;
   }
-  return one_string ? data : HCLQuote(data);
+  return true;
 }
 
 struct Key {
@@ -39,14 +40,17 @@ struct Key {
 };
 
 struct KeyHash {
-  size_t operator()(const Key& k) const { return std::hash<std::string>()(k.name + '\0' + k.type); }
+  size_t operator()(const Key& k) const {
+    return std::hash<std::string>()(k.name) * 31 + std::hash<std::string>()(k.type);
+  }
 };
 
 // The resource ids of the record sets, in order; an id already taken gets
 // "-2", "-3" ... (the next number free).
 Result<std::vector<std::string>> ResourceIDs(const std::vector<DnsRecord>& records) {
   std::vector<std::string> ids;
-  std::unordered_set<std::string> taken;
+  ids.reserve(records.size());
+  std::unordered_set<std::string> taken(records.size());
   for (const DnsRecord& r : records) {
     ORU_ASSIGN_OR_RETURN(std::string name, SanitizeRecordName(r.name));
     std::string id = name + "-" + r.type;
@@ -59,17 +63,16 @@ Result<std::vector<std::string>> ResourceIDs(const std::vector<DnsRecord>& recor
 
 }  // namespace
 
-std::vector<DnsRecord> MergeRecords(const std::vector<ZoneRecord>& records, const std::set<uint16_t>& excluded) {
+std::vector<DnsRecord> MergeRecords(std::vector<ZoneRecord> records, const std::set<uint16_t>& excluded) {
   std::vector<DnsRecord> merged;
-  std::unordered_map<Key, size_t, KeyHash> index;
-  for (const ZoneRecord& r : records) {
+  std::unordered_map<Key, size_t, KeyHash> index(records.size());
+  for (ZoneRecord& r : records) {
     if (excluded.contains(r.type)) continue;
-    Key key{Lower(r.owner), r.type_name};
-    auto [it, inserted] = index.try_emplace(key, merged.size());
-    if (inserted) merged.push_back(DnsRecord{.name = key.name, .type = key.type, .ttl = r.ttl});
+    auto [it, inserted] = index.try_emplace(Key{Lower(r.owner), r.type_name}, merged.size());
+    if (inserted) merged.push_back(DnsRecord{.name = it->first.name, .type = it->first.type, .ttl = r.ttl});
     DnsRecord& set = merged[it->second];
-    set.data.push_back(r.type_name == "CNAME" ? Lower(r.data) : r.data);
-    if (!r.comment.empty()) set.comments.push_back(r.comment);
+    set.data.push_back(r.type_name == "CNAME" ? Lower(std::move(r.data)) : std::move(r.data));
+    if (!r.comment.empty()) set.comments.push_back(std::move(r.comment));
   }
   return merged;
 }
@@ -83,7 +86,9 @@ Result<std::string> ZoneNameFromDomain(const std::string& domain) {
 Result<std::string> GenerateTerraform(const std::string& domain, const std::string& zone_name,
                                       const std::vector<DnsRecord>& records) {
   ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, ResourceIDs(records));
-  std::string out = fmt::format(
+  std::string out;
+  out.reserve(256 * (records.size() + 1));
+  fmt::format_to(std::back_inserter(out),
       "resource \"zarvok_dns_zone\" {} {{\n"
       "  name   = {}\n"
       "  zone   = {}\n"
@@ -93,21 +98,24 @@ Result<std::string> GenerateTerraform(const std::string& domain, const std::stri
   for (size_t i = 0; i < records.size(); ++i) {
     const DnsRecord& r = records[i];
     out += '\n';
-    for (const std::string& c : r.comments) out += "# " + CommentText(c) + "\n";
-    std::string data;
-    for (const std::string& d : r.data) {
-      if (!data.empty()) data += ", ";
-      data += r.type == "TXT" ? HCLQuote(d) : DataValue(d);
+    for (const std::string& c : r.comments) out.append("# ").append(CommentText(c)).append("\n");
+    out.append("resource \"zarvok_dns_recordset\" ");
+    AppendHCLQuote(out, ids[i]);
+    out.append(" {\n  zone_id = zarvok_dns_zone.").append(zone_name).append(".id\n  name    = ");
+    AppendHCLQuote(out, r.name);
+    out.append("\n  type    = ");
+    AppendHCLQuote(out, r.type);
+    out.append("\n  ttl     = \"").append(std::to_string(r.ttl)).append("\"\n  data    = [");
+    const bool txt = r.type == "TXT";
+    for (size_t k = 0; k < r.data.size(); ++k) {
+      if (k > 0) out += ", ";
+      if (txt || !IsOneDNSString(r.data[k])) {
+        AppendHCLQuote(out, r.data[k]);
+      } else {
+        out += r.data[k];
+      }
     }
-    out += fmt::format(
-        "resource \"zarvok_dns_recordset\" {} {{\n"
-        "  zone_id = zarvok_dns_zone.{}.id\n"
-        "  name    = {}\n"
-        "  type    = {}\n"
-        "  ttl     = \"{}\"\n"
-        "  data    = [{}]\n"
-        "}}\n",
-        HCLQuote(ids[i]), zone_name, HCLQuote(r.name), HCLQuote(r.type), r.ttl, data);
+    out.append("]\n}\n");
   }
   return out;
 }

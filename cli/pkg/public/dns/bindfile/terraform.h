@@ -26,7 +26,7 @@ struct DnsRecord {
 // The record sets of `records` without the `excluded` types, merged by
 // lower-cased owner and type: the first record's TTL stays, data and
 // comments add up.
-std::vector<DnsRecord> MergeRecords(const std::vector<ZoneRecord>& records, const std::set<uint16_t>& excluded);
+std::vector<DnsRecord> MergeRecords(std::vector<ZoneRecord> records, const std::set<uint16_t>& excluded);
 
 // The zone's resource name derived from its domain (lower case, one trailing
 // dot): "zone.test." gives "zone-test"; a result that is no identifier is

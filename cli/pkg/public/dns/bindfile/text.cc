@@ -35,9 +35,30 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
   return n;
 }
 
+namespace {
+
+// Whether the byte goes out as it is, whatever follows it.
+bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\' && c != '"' && c != '$' && c != '%'; }
+
+}  // namespace
+
 std::string HCLQuote(std::string_view s) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(s.size() + 2);
+  AppendHCLQuote(out, s);
+  return out;
+}
+
+void AppendHCLQuote(std::string& out, std::string_view s) {
+  out += '"';
   for (size_t i = 0; i < s.size();) {
+    size_t run = i;
+    while (run < s.size() && Plain(static_cast<unsigned char>(s[run]))) ++run;
+    if (run > i) {
+      out.append(s.substr(i, run - i));
+      i = run;
+      continue;
+    }
     unsigned char c = s[i];
     if (c >= 0x80) {
       size_t n = Utf8SequenceLength(s, i);
@@ -71,7 +92,6 @@ std::string HCLQuote(std::string_view s) {
     ++i;
   }
   out += '"';
-  return out;
 }
 
 std::string CommentText(std::string_view s) {

@@ -20,6 +20,8 @@ size_t Utf8SequenceLength(std::string_view s, size_t i);
 // escaped, other control characters as \uNNNN, "${" as "$${", "%{" as
 // "%%{", and each byte that is no valid UTF-8 as the text \DDD.
 std::string HCLQuote(std::string_view s);
+// HCLQuote(s) appended to `out`.
+void AppendHCLQuote(std::string& out, std::string_view s);
 
 // A comment text safe for a "# " line: bytes that are no valid UTF-8 and
 // control characters other than tab as \DDD.

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 
 #include <fmt/format.h>
 
 #include "cli/pkg/public/dns/bindfile/migrate_testing.h"
+#include "cli/pkg/public/dns/bindfile/terraform.h"
 #include "cli/pkg/public/dns/bindfile/zone_reader.h"
 
 namespace cli::public_::dns::bindfile {
@@ -198,6 +200,50 @@ TEST(ZoneFilesTest, BrokenFilesFailWithTheirLine) {
     auto r = Migrate({path});
     EXPECT_EQ(r.err.substr(0, path.size() + where.size()), path + where) << r.err;
     EXPECT_EQ(r.out, "") << file;
+  }
+}
+
+// Damaged copies of the files: each converts to text the checker accepts or
+// fails with one of the command's errors, never anything in between.
+TEST(ZoneFilesTest, DamagedFilesConvertCleanlyOrFail) {
+  std::mt19937 rng(20261227);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  const std::string inserts = "\"()\\;$ \n";
+  std::vector<std::string> texts;
+  int failed = 0;
+  for (const ZoneFile& f : ConvertingFiles()) {
+    std::string path = PathOf(f);
+    const std::string original = ReadAll(path);
+    ASSERT_FALSE(original.empty()) << path << " is missing: run scripts/install-deps";
+    auto zone_name = ZoneNameFromDomain(f.origin);
+    ASSERT_TRUE(zone_name.ok());
+    for (int run = 0; run < 200; ++run) {
+      std::string text = original;
+      for (size_t edits = 1 + pick(3); edits > 0 && !text.empty(); --edits) {
+        size_t at = pick(text.size());
+        switch (pick(3)) {
+          case 0: text[at] = static_cast<char>(text[at] ^ (1 + pick(255))); break;
+          case 1: text.erase(at, text.find('\n', at) == std::string::npos ? std::string::npos : text.find('\n', at) - at); break;
+          default: text.insert(at, 1, inserts[pick(inserts.size())]);
+        }
+      }
+      auto out = ConvertZoneFile(path, text, f.origin, *zone_name, {});
+      if (out.ok()) {
+        texts.push_back(*out);
+        continue;
+      }
+      ++failed;
+      std::string err = fendral::errors::TextOf(out.error());
+      bool reader_error = err.starts_with(path + ":") && std::isdigit(static_cast<unsigned char>(err[path.size() + 1]));
+      EXPECT_TRUE(reader_error || err.starts_with("cannot create resource name from record ")) << err;
+    }
+  }
+  EXPECT_GT(failed, 0);
+  json reports = CheckHCL(texts);
+  ASSERT_EQ(reports.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(reports[i]["problems"], json::array()) << texts[i];
+    EXPECT_TRUE(reports[i]["canonical"].get<bool>()) << texts[i];
   }
 }
 

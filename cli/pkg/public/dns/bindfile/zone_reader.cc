@@ -95,7 +95,10 @@ class EntrySplitter {
         i = j;
       } else {
         in_word = true;
-        word += c;
+        size_t end = s.find_first_of(" \t;()\\\"", i);
+        if (end == std::string_view::npos) end = s.size();
+        word.append(s.substr(i, end - i));
+        i = end - 1;
       }
     }
     end_word();
@@ -207,21 +210,15 @@ std::string NamePresentation(const ldns_rdf* name) {
   return out.empty() ? "." : out;
 }
 
-// The record's data as ldns presents it: its text without the header (owner,
-// TTL, class and type, each followed by a tab) and without comments.
-std::string DataPresentation(const ldns_rr* rr) {
-  char* text = ldns_rr2str_fmt(ldns_output_format_nocomments, rr);
-  if (text == nullptr) return "";
-  std::string s(text);
-  free(text);
-  size_t pos = 0;
-  for (int tabs = 0; tabs < 4 && pos != std::string::npos; ++tabs) {
-    pos = s.find('\t', pos);
-    if (pos != std::string::npos) ++pos;
+// The record's data as ldns presents it: the presentation of each field,
+// one blank between them, without ldns's comments.
+std::string DataPresentation(const ldns_rr* rr, ldns_buffer* buffer) {
+  ldns_buffer_clear(buffer);
+  for (size_t i = 0; i < ldns_rr_rd_count(rr); ++i) {
+    if (i > 0) ldns_buffer_write_u8(buffer, ' ');
+    ldns_rdf2buffer_str(buffer, ldns_rr_rdf(rr, i));
   }
-  s = pos == std::string::npos ? std::string() : s.substr(pos);
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
+  return std::string(reinterpret_cast<const char*>(ldns_buffer_begin(buffer)), ldns_buffer_position(buffer));
 }
 
 std::string JoinComments(const std::vector<std::string>& comments) {
@@ -244,18 +241,21 @@ class Reader {
     ORU_ASSIGN_OR_RETURN(std::vector<Line> lines, SplitLines(path_, text));
     std::vector<Entry> entries;
     EntrySplitter splitter(path_);
-    for (const Line& line : lines) ORU_RETURN_IF_ERROR(splitter.Add(line, entries));
-    ORU_RETURN_IF_ERROR(splitter.Finish());
     std::vector<ZoneRecord> records;
-    records.reserve(entries.size());
-    for (const Entry& e : entries) {
-      if (!e.blank_owner && e.words[0][0] == '$') {
-        ORU_RETURN_IF_ERROR(Directive(e));
-        continue;
+    records.reserve(lines.size());
+    for (const Line& line : lines) {
+      ORU_RETURN_IF_ERROR(splitter.Add(line, entries));
+      for (const Entry& e : entries) {
+        if (!e.blank_owner && e.words[0][0] == '$') {
+          ORU_RETURN_IF_ERROR(Directive(e));
+          continue;
+        }
+        ORU_ASSIGN_OR_RETURN(ZoneRecord r, Record(e));
+        records.push_back(std::move(r));
       }
-      ORU_ASSIGN_OR_RETURN(ZoneRecord r, Record(e));
-      records.push_back(std::move(r));
+      entries.clear();
     }
+    ORU_RETURN_IF_ERROR(splitter.Finish());
     return records;
   }
 
@@ -312,8 +312,10 @@ class Reader {
     } else {
       return At(path_, e.line, "no TTL for the record and no $TTL before it");
     }
-    std::string line = fmt::format("{} {} {} {}", owner_, *ttl, klass.empty() ? "IN" : klass, type);
-    for (; i < e.words.size(); ++i) line += " " + e.words[i];
+    std::string line;
+    line.append(owner_).append(" ").append(std::to_string(*ttl)).append(" ");
+    line.append(klass.empty() ? "IN" : klass).append(" ").append(type);
+    for (; i < e.words.size(); ++i) line.append(" ").append(e.words[i]);
     ldns_rr* parsed = nullptr;
     ldns_status status = ldns_rr_new_frm_str(&parsed, line.c_str(), *ttl, origin_rdf_.get(), nullptr);
     RrPtr rr(parsed);
@@ -325,7 +327,7 @@ class Reader {
         .type = static_cast<uint16_t>(ldns_rr_get_type(rr.get())),
         .type_name = type_name ? type_name : "",
         .ttl = ldns_rr_ttl(rr.get()),
-        .data = DataPresentation(rr.get()),
+        .data = DataPresentation(rr.get(), buffer_.get()),
         .comment = JoinComments(e.comments),
         .line = e.line,
     };
@@ -336,6 +338,7 @@ class Reader {
   const std::string& path_;
   std::string origin_;
   RdfPtr origin_rdf_;
+  std::unique_ptr<ldns_buffer, decltype(&ldns_buffer_free)> buffer_{ldns_buffer_new(256), &ldns_buffer_free};
   std::string owner_;
   std::optional<uint32_t> default_ttl_;
   std::optional<uint32_t> last_ttl_;
