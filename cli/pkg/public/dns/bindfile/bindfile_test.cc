@@ -138,6 +138,26 @@ TEST(MigrateToTerraformTest, FailuresPrintNothing) {
   EXPECT_EQ(Migrate({WriteFile("ok.db", "$TTL 60\n;" + std::string(64 * 1024 - 1, 'x') + "\n"), "--domain", "z"}).err, "");
 }
 
+// A failed write of the text is the command's error.
+TEST(MigrateToTerraformTest, WriteFailureIsReturned) {
+  std::string path = WriteFile("zone.db", kZone);
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  dup2(full, STDOUT_FILENO);
+  close(full);
+  framework::Command root{
+      .use = "oru",
+      .sub_commands = {framework::Command{.use = "dns", .short_help = "Manage DNS", .sub_commands = {BindCommand()}}},
+  };
+  oru::testing::FakeDeps deps;
+  auto err = oru::testing::Execute(root, deps, {"dns", "bind-file", "migrate-to-terraform", path});
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  EXPECT_EQ(fendral::errors::TextOf(err), "write /dev/stdout: No space left on device");
+}
+
 // $INCLUDE is refused before its path is touched: a FIFO would block an open.
 TEST(MigrateToTerraformTest, IncludeNeverOpensItsPath) {
   std::string fifo = oru::testing::MakeTempDir() + "/fifo";

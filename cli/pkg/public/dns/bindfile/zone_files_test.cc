@@ -121,6 +121,7 @@ std::optional<Triples> CompiledByBind(const std::string& path, const std::string
   auto r = oru::testing::RunBash(
       "named-compilezone -q -i none -k ignore -n ignore -m ignore -r ignore -M ignore -S ignore -T ignore -W ignore "
       "-s full -o " + out + " '" + origin + "' '" + path + "'");
+  EXPECT_NE(r.exit_code, 127) << "named-compilezone is missing: run scripts/install-deps";
   if (r.exit_code != 0) return std::nullopt;
   Triples triples;
   std::istringstream lines(ReadAll(out));
