@@ -1,7 +1,9 @@
 #include "cli/pkg/public/dns/bindfile/bindfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/pkg/public/dns/bindfile/migrate_testing.h"
 
@@ -147,12 +149,8 @@ TEST(MigrateToTerraformTest, WriteFailureIsReturned) {
   ASSERT_GE(full, 0);
   dup2(full, STDOUT_FILENO);
   close(full);
-  framework::Command root{
-      .use = "oru",
-      .sub_commands = {framework::Command{.use = "dns", .short_help = "Manage DNS", .sub_commands = {BindCommand()}}},
-  };
   oru::testing::FakeDeps deps;
-  auto err = oru::testing::Execute(root, deps, {"dns", "bind-file", "migrate-to-terraform", path});
+  auto err = testing::RunMigrate({path}, deps);
   dup2(saved, STDOUT_FILENO);
   close(saved);
   EXPECT_EQ(fendral::errors::TextOf(err), "write /dev/stdout: No space left on device");

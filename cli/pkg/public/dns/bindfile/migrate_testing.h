@@ -40,21 +40,26 @@ inline std::string WriteFile(const std::string& name, const std::string& text) {
 }
 
 // Runs `dns bind-file migrate-to-terraform <args>` in-process under a `dns`
-// group of its own, the process's standard output sent to a file meanwhile.
-inline Outcome Migrate(std::vector<std::string> args) {
+// group of its own.
+inline fendral::errors::Error RunMigrate(std::vector<std::string> args, oru::testing::FakeDeps& deps) {
   framework::Command root{
       .use = "oru",
       .sub_commands = {framework::Command{.use = "dns", .short_help = "Manage DNS", .sub_commands = {BindCommand()}}},
   };
-  oru::testing::FakeDeps deps;
   args.insert(args.begin(), {"dns", "bind-file", "migrate-to-terraform"});
+  return oru::testing::Execute(root, deps, args);
+}
+
+// RunMigrate with the process's standard output sent to a file meanwhile.
+inline Outcome Migrate(std::vector<std::string> args) {
+  oru::testing::FakeDeps deps;
   std::string capture = WriteFile("stdout", "");
   std::fflush(stdout);
   int saved = dup(STDOUT_FILENO);
   int fd = open(capture.c_str(), O_WRONLY | O_TRUNC);
   dup2(fd, STDOUT_FILENO);
   close(fd);
-  auto err = oru::testing::Execute(root, deps, args);
+  auto err = RunMigrate(std::move(args), deps);
   std::fflush(stdout);
   dup2(saved, STDOUT_FILENO);
   close(saved);

@@ -68,7 +68,7 @@ std::vector<DnsRecord> MergeRecords(std::vector<ZoneRecord> records, const std::
   std::unordered_map<Key, size_t, KeyHash> index(records.size());
   for (ZoneRecord& r : records) {
     if (excluded.contains(r.type)) continue;
-    auto [it, inserted] = index.try_emplace(Key{Lower(r.owner), r.type_name}, merged.size());
+    auto [it, inserted] = index.try_emplace(Key{Lower(std::move(r.owner)), r.type_name}, merged.size());
     if (inserted) merged.push_back(DnsRecord{.name = it->first.name, .type = it->first.type, .ttl = r.ttl});
     DnsRecord& set = merged[it->second];
     set.data.push_back(r.type_name == "CNAME" ? Lower(std::move(r.data)) : std::move(r.data));

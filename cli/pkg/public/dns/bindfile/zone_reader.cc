@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -321,23 +322,32 @@ class Reader {
     RrPtr rr(parsed);
     if (status != LDNS_STATUS_OK) return At(path_, e.line, ldns_get_errorstr_by_id(status));
     if (ldns_rr_get_type(rr.get()) == 0) return At(path_, e.line, "record type 0 is not allowed");
-    char* type_name = ldns_rr_type2str(ldns_rr_get_type(rr.get()));
     ZoneRecord r{
         .owner = NamePresentation(ldns_rr_owner(rr.get())),
         .type = static_cast<uint16_t>(ldns_rr_get_type(rr.get())),
-        .type_name = type_name ? type_name : "",
+        .type_name = TypeName(ldns_rr_get_type(rr.get())),
         .ttl = ldns_rr_ttl(rr.get()),
         .data = DataPresentation(rr.get(), buffer_.get()),
         .comment = JoinComments(e.comments),
         .line = e.line,
     };
-    free(type_name);
     return r;
+  }
+
+  const std::string& TypeName(ldns_rr_type type) {
+    auto [it, inserted] = type_names_.try_emplace(type);
+    if (inserted) {
+      char* name = ldns_rr_type2str(type);
+      it->second = name ? name : "";
+      free(name);
+    }
+    return it->second;
   }
 
   const std::string& path_;
   std::string origin_;
   RdfPtr origin_rdf_;
+  std::unordered_map<int, std::string> type_names_;
   std::unique_ptr<ldns_buffer, decltype(&ldns_buffer_free)> buffer_{ldns_buffer_new(256), &ldns_buffer_free};
   std::string owner_;
   std::optional<uint32_t> default_ttl_;
