@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
   args.insert(args.end(), argv + 1, argv + argc);
   oru::testing::FakeDeps deps;
   auto err = oru::testing::Execute(root, deps, args);
+  // What the framework itself printed (help, usage).
+  std::fputs(deps.out.str().c_str(), stdout);
+  std::fputs(deps.err.str().c_str(), stderr);
   if (err) {
     std::fprintf(stderr, "ERROR: %s\n", fendral::errors::TextOf(err).c_str());
     return 1;
