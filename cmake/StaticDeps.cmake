@@ -6,9 +6,11 @@ set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-cpp libcurl libssh libmosquitto lib
 pkg_check_modules(ORU_PKGS REQUIRED ${ORU_STATIC_PKGS})
 
 # pkg-config --static gives the full archive closure; systemd has no archive
-# in Debian and gRPC does not need it.
+# in Debian and gRPC does not need it. libssh's archive refers to GSSAPI,
+# which has no archive either: cli/pkg/public/compute/serialport/gssapi_stub.cc
+# stands in for it.
 execute_process(
-  COMMAND pkg-config --static --libs grpc++ protobuf re2 yaml-cpp uuid libutf8proc ldns openssl
+  COMMAND pkg-config --static --libs libssh grpc++ protobuf re2 yaml-cpp uuid libutf8proc ldns openssl
   OUTPUT_VARIABLE static_libs OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(static_libs UNIX_COMMAND "${static_libs}")
 # ldns's .pc adds its own hardening link flags; the program's link sets its own.

@@ -123,6 +123,36 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.vpc.v1.SubnetService.List",
              .scope_field = "folder_id",
              .items_field = "subnets"},
+    NameKind{.constructor = "NetworkResolver",
+             .kind_word = "network",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.vpc.v1.NetworkService.List",
+             .scope_field = "folder_id",
+             .items_field = "networks"},
+    NameKind{.constructor = "RouteTableResolver",
+             .kind_word = "route_table",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.vpc.v1.RouteTableService.List",
+             .scope_field = "folder_id",
+             .items_field = "route_tables"},
+    NameKind{.constructor = "SecurityGroupResolver",
+             .kind_word = "security_group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.vpc.v1.SecurityGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "security_groups"},
+    NameKind{.constructor = "AddressResolver",
+             .kind_word = "address",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.vpc.v1.AddressService.List",
+             .scope_field = "folder_id",
+             .items_field = "addresses"},
+    NameKind{.constructor = "GatewayResolver",
+             .kind_word = "gateway",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.vpc.v1.GatewayService.List",
+             .scope_field = "folder_id",
+             .items_field = "gateways"},
     NameKind{.constructor = "InstanceResolver",
              .kind_word = "instance",
              .scope = Scope::kFolder,
@@ -316,6 +346,26 @@ std::unique_ptr<sdk::Resolver> PlacementGroupResolver(std::string name, ResolveO
 
 std::unique_ptr<sdk::Resolver> SubnetResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("SubnetResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> NetworkResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("NetworkResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> RouteTableResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("RouteTableResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> SecurityGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("SecurityGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> AddressResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("AddressResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> GatewayResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("GatewayResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionList opts) {

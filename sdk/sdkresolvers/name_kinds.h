@@ -75,6 +75,11 @@ std::unique_ptr<sdk::Resolver> GpuClusterResolver(std::string name, ResolveOptio
 std::unique_ptr<sdk::Resolver> HostGroupResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> PlacementGroupResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SubnetResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> NetworkResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> RouteTableResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SecurityGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> AddressResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> GatewayResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionList opts = {});
 

@@ -13,6 +13,7 @@
 #include "zarvok/cloud/compute/v1/filesystem.pb.h"
 #include "zarvok/cloud/compute/v1/gpu_cluster.pb.h"
 #include "zarvok/cloud/compute/v1/host_group.pb.h"
+#include "zarvok/cloud/compute/v1/instance_service.pb.h"
 #include "zarvok/cloud/compute/v1/placement_group.pb.h"
 #include "zarvok/cloud/iam/v1/service_account.pb.h"
 
@@ -52,23 +53,53 @@ const std::vector<ExpectedCall> kDefaultImage = {
 };
 const ExpectedCall kSubnetsOfFolder = {"SubnetService/List", R"({"folder_id":"folder-1","page_size":"100"})"};
 
-// The request's fields before and after the boot disk and the interface
-// for the default boot disk in zone-a.
-std::string Request(const std::string& head, const std::string& tail = R"("placement_policy":{})",
-                    const std::string& interfaces = R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{}}])") {
-  return R"({"folder_id":"folder-1",)" + head +
-         R"("boot_disk_spec":{"mode":"READ_WRITE","auto_delete":true,"disk_spec":{"type_id":"network-hdd","size":"10737418240","image_id":"image-ubuntu"}},)"
-         R"("network_interface_specs":)" +
-         interfaces + "," + tail + "}";
+// A CreateInstanceRequest as JSON, field by field in the schema's order; the
+// defaults are the instance of a bare `create` in zone-a. Each non-empty
+// part but the boot disk and the interfaces carries its own keys.
+struct Req {
+  std::string head =
+      R"("zone_id":"zone-a","platform_id":"standard-v2","resources_spec":{"memory":"2147483648","cores":"2"})";
+  std::string metadata;  // "metadata":{...} and the metadata options
+  std::string boot =
+      R"({"mode":"READ_WRITE","auto_delete":true,"disk_spec":{"type_id":"network-hdd","size":"10737418240","image_id":"image-ubuntu"}})";
+  std::string secondary;  // the list's items
+  std::string disks;      // local disks and filesystems
+  std::string interfaces = R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{}}])";
+  std::string before_placement;  // hostname .. network_settings
+  std::string placement = "{}";
+  std::string tail;  // GPU settings and later fields
+};
+
+std::string Json(const Req& r) {
+  std::string out = R"({"folder_id":"folder-1",)" + r.head;
+  if (!r.metadata.empty()) out += "," + r.metadata;
+  out += R"(,"boot_disk_spec":)" + r.boot;
+  if (!r.secondary.empty()) out += R"(,"secondary_disk_specs":[)" + r.secondary + "]";
+  if (!r.disks.empty()) out += "," + r.disks;
+  out += R"(,"network_interface_specs":)" + r.interfaces;
+  if (!r.before_placement.empty()) out += "," + r.before_placement;
+  out += R"(,"placement_policy":)" + r.placement;
+  if (!r.tail.empty()) out += "," + r.tail;
+  return out + "}";
 }
 
-// The head of a default request in zone-a: zone, platform and resources.
-constexpr char kHeadA[] =
-    R"("zone_id":"zone-a","platform_id":"standard-v2","resources_spec":{"memory":"2147483648","cores":"2"},)";
-
-std::vector<ExpectedCall> Calls(std::vector<ExpectedCall> calls) {
-  calls.insert(calls.end(), kDefaultImage.begin(), kDefaultImage.end());
+// The calls of a create in zone-a with the default boot disk and subnet,
+// then `extra`.
+std::vector<ExpectedCall> CallsA(const Req& request, std::vector<ExpectedCall> extra = {}) {
+  std::vector<ExpectedCall> calls = kDefaultImage;
+  calls.push_back(kSubnetsOfFolder);
+  calls.push_back({"InstanceService/Create", Json(request)});
+  calls.insert(calls.end(), extra.begin(), extra.end());
   return calls;
+}
+
+// A disk created without a source: type, then size.
+std::string NewDisk(const std::string& size, const std::string& rest = "") {
+  return R"({"mode":"READ_WRITE","disk_spec":{"type_id":"network-hdd","size":")" + size + "\"" + rest + "}}";
+}
+
+ExpectedCall ListNamed(const std::string& service, const std::string& name) {
+  return {service + "/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \")" + name + R"(\""})"};
 }
 
 class ComputeInstanceCreateTest : public ::testing::Test {
@@ -76,21 +107,31 @@ class ComputeInstanceCreateTest : public ::testing::Test {
   void SetUp() override {
     cloud_ = TestCloud::Start();
     tests::testcloud::ComputeInstanceHandlers::Install(*cloud_);
-    SeedImage(*cloud_, {.id = "image-ubuntu", .folder_id = "standard-images", .name = "ubuntu", .family = "ubuntu-1804-lts",
+    SeedImage(*cloud_, {.id = "image-ubuntu",
+                        .folder_id = "standard-images",
+                        .name = "ubuntu",
+                        .family = "ubuntu-1804-lts",
                         .min_disk_size = 10 * kGiB});
-    SeedImage(*cloud_, {.id = "image-coi", .folder_id = "standard-images", .name = "coi",
-                        .family = "container-optimized-image", .min_disk_size = 30 * kGiB});
-    SeedImage(*cloud_, {.id = "image-coi-gpu", .folder_id = "standard-images", .name = "coi-gpu",
-                        .family = "container-optimized-image-gpu", .min_disk_size = 40 * kGiB});
-    SeedImage(*cloud_, {.id = "image-1", .folder_id = "folder-1", .name = "web", .family = "web-os",
-                        .min_disk_size = 20 * kGiB});
-    SeedImage(*cloud_, {.id = "image-2", .folder_id = "folder-2", .name = "web", .family = "web-os",
-                        .min_disk_size = 25 * kGiB});
+    SeedImage(*cloud_, {.id = "image-coi",
+                        .folder_id = "standard-images",
+                        .name = "coi",
+                        .family = "container-optimized-image",
+                        .min_disk_size = 30 * kGiB});
+    SeedImage(*cloud_, {.id = "image-coi-gpu",
+                        .folder_id = "standard-images",
+                        .name = "coi-gpu",
+                        .family = "container-optimized-image-gpu",
+                        .min_disk_size = 40 * kGiB});
+    SeedImage(
+        *cloud_,
+        {.id = "image-1", .folder_id = "folder-1", .name = "web", .family = "web-os", .min_disk_size = 20 * kGiB});
+    SeedImage(
+        *cloud_,
+        {.id = "image-2", .folder_id = "folder-2", .name = "web-far", .family = "web-os", .min_disk_size = 25 * kGiB});
     SeedSnapshot(*cloud_, {.id = "snapshot-1", .folder_id = "folder-1", .name = "snap", .disk_size = 5 * kGiB + 1});
     SeedSubnet(*cloud_, {.id = "subnet-a", .folder_id = "folder-1", .name = "net-a", .zone_id = "zone-a"});
     SeedSubnet(*cloud_, {.id = "subnet-b1", .folder_id = "folder-1", .name = "net-b1", .zone_id = "zone-b"});
     SeedSubnet(*cloud_, {.id = "subnet-b2", .folder_id = "folder-1", .name = "net-b2", .zone_id = "zone-b"});
-    SeedSubnet(*cloud_, {.id = "subnet-x", .folder_id = "folder-2", .name = "net-x", .zone_id = "zone-c"});
     SeedDisk("disk-coi", "coi-boot", "image-coi");
     SeedDisk("disk-web", "web-boot", "image-1");
     SeedDisk("disk-data", "data", "");
@@ -131,6 +172,51 @@ class ComputeInstanceCreateTest : public ::testing::Test {
     return path;
   }
 
+  // The cases; one that succeeds and names no output prints the created instance.
+  void Run(std::vector<CliCase> cases) {
+    for (CliCase& c : cases) {
+      if (c.exit_code == 0 && c.out.empty() && c.out_contains.empty()) c.out_contains = "status: RUNNING\n";
+    }
+    RunCases(*cloud_, cases);
+  }
+
+  // One command line and the metadata its request carries, or its error
+  // (then nothing is created).
+  struct MetadataCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> metadata;
+    std::string error;
+    // The image the boot disk is made from; empty checks nothing.
+    std::string boot_image;
+    std::map<std::string, std::string> env;
+    std::vector<tests::testcloud::Secret> secrets;
+  };
+
+  void RunMetadata(const std::vector<MetadataCase>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      cloud_->ClearCalls();
+      RunResult r = RunCase(*cloud_, {.args = c.args, .env = c.env, .secrets = c.secrets});
+      auto created = cloud_->Calls("/zarvok.cloud.compute.v1.InstanceService/Create");
+      if (!c.error.empty()) {
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_TRUE(created.empty());
+        continue;
+      }
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      ASSERT_EQ(created.size(), 1u);
+      v1::CreateInstanceRequest request;
+      request.CopyFrom(created[0].request());
+      std::map<std::string, std::string> metadata(request.metadata().begin(), request.metadata().end());
+      EXPECT_EQ(metadata, c.metadata);
+      if (!c.boot_image.empty()) {
+        EXPECT_EQ(request.boot_disk_spec().disk_spec().image_id(), c.boot_image);
+      }
+    }
+  }
+
   std::unique_ptr<TestCloud> cloud_;
   std::string dir_;
   // A home whose profile names zone-a as the default zone.
@@ -138,32 +224,609 @@ class ComputeInstanceCreateTest : public ::testing::Test {
 };
 
 TEST_F(ComputeInstanceCreateTest, DefaultInstance) {
-  RunCases(*cloud_,
-           {
-               {.name = "no flags but the profile's zone: 2 cores, 2 GiB, the default platform, boot disk and subnet",
-                .args = Create({}),
-                .out = "id: instance-new-1\n"
-                       "folder_id: folder-1\n"
-                       "zone_id: zone-a\n"
-                       "platform_id: standard-v2\n"
-                       "resources:\n"
-                       "  memory: \"2147483648\"\n"
-                       "  cores: \"2\"\n"
-                       "status: RUNNING\n"
-                       "boot_disk:\n"
-                       "  mode: READ_WRITE\n"
-                       "  device_name: disk-new-1\n"
-                       "  auto_delete: true\n"
-                       "  disk_id: disk-new-1\n"
-                       "network_interfaces:\n"
-                       "  - index: \"0\"\n"
-                       "    subnet_id: subnet-a\n"
-                       "    primary_v4_address:\n"
-                       "      address: 10.0.0.10\n"
-                       "placement_policy: {}\n\n",
-                .calls = Calls({kSubnetsOfFolder, {"InstanceService/Create", Request(kHeadA)}}),
-                .home = zone_home_},
-           });
+  Run({
+      {.name = "no flags but the profile's zone: 2 cores, 2 GiB, the default platform, boot disk and subnet",
+       .args = Create({}),
+       .out = "id: instance-new-1\n"
+              "folder_id: folder-1\n"
+              "zone_id: zone-a\n"
+              "platform_id: standard-v2\n"
+              "resources:\n"
+              "  memory: \"2147483648\"\n"
+              "  cores: \"2\"\n"
+              "status: RUNNING\n"
+              "boot_disk:\n"
+              "  mode: READ_WRITE\n"
+              "  device_name: disk-new-1\n"
+              "  auto_delete: true\n"
+              "  disk_id: disk-new-1\n"
+              "network_interfaces:\n"
+              "  - index: \"0\"\n"
+              "    subnet_id: subnet-a\n"
+              "    primary_v4_address:\n"
+              "      address: 10.0.0.10\n"
+              "placement_policy: {}\n\n",
+       .calls = CallsA({}),
+       .home = zone_home_},
+  });
+}
+
+TEST_F(ComputeInstanceCreateTest, AsyncPrintsTheOperation) {
+  Run({{.name = "--async", .args = CreateA({"--async"}), .out_contains = "id: instance-op-1\n", .calls = CallsA({})}});
+}
+
+TEST_F(ComputeInstanceCreateTest, ZoneAndDefaultSubnet) {
+  const std::string no_subnet =
+      "there are no subnets in zone 'zone-z' in folder with id 'folder-1'. You can create one by running the "
+      "following command:\n\n\toru vpc subnet create --name <SUBNET_NAME> --network-name <NETWORK_NAME> --zone "
+      "'zone-z' --range <CIDR>\n\nIf you don't have a network you can create it by running the following "
+      "command:\n\n\toru vpc network create --name <NETWORK_NAME>";
+  Run({
+      {.name = "no zone anywhere fails only after every name was resolved",
+       .args = Create({"--create-disk", "image-name=web"}),
+       .exit_code = 1,
+       .err_contains = "flag --zone is required",
+       .calls = {kDefaultImage[0], ListNamed("ImageService", "web")}},
+      {.name = "--zone wins over the profile's zone; two subnets there",
+       .args = Create({"--zone", "zone-b"}),
+       .exit_code = 1,
+       .err_contains = "there are more than one subnets in zone 'zone-b' in folder with id 'folder-1'.\n"
+                       "Please choose subnet using --network-interface flag",
+       .calls = {kDefaultImage[0], kSubnetsOfFolder},
+       .home = zone_home_},
+      {.name = "no subnet in the zone",
+       .args = Create({"--zone", "zone-z"}),
+       .exit_code = 1,
+       .err_contains = no_subnet,
+       .calls = {kDefaultImage[0], kSubnetsOfFolder}},
+      {.name = "--public-ip asks for an IPv4 NAT on the default interface",
+       .args = CreateA({"--public-ip"}),
+       .calls = CallsA(
+           {.interfaces =
+                R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"ip_version":"IPV4"}}}])"})},
+      {.name = "--public-address wins over --public-ip and leaves the IP version unspecified",
+       .args = CreateA({"--public-ip", "--public-address", "203.0.113.5"}),
+       .out_contains = "address: 203.0.113.5",
+       .calls = CallsA(
+           {.interfaces =
+                R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"address":"203.0.113.5"}}}])"})},
+      {.name = "--public-ip with an interface fails before any call",
+       .args = CreateA({"--public-ip", "--network-interface", "subnet-id=subnet-a"}),
+       .exit_code = 1,
+       .err_contains = "flag --public-ip cannot be used together with --network-interface. Use "
+                       "'--network-interface' option 'nat-ip-version=ipv4' to get public address",
+       .calls = {}},
+      {.name = "--public-address with an interface fails before any call",
+       .args = CreateA({"--public-address", "203.0.113.5", "--network-interface", "subnet-id=subnet-a"}),
+       .exit_code = 1,
+       .err_contains = "flag --public-address cannot be used together with --network-interface. Use "
+                       "'--network-interface' option 'nat-address=' to set public address",
+       .calls = {}},
+  });
+}
+
+TEST_F(ComputeInstanceCreateTest, OnlyTheFirstPageOfSubnetsCounts) {
+  for (int i = 0; i < 97; ++i) {
+    SeedSubnet(*cloud_, {.id = "filler-" + std::to_string(i), .folder_id = "folder-1", .zone_id = "zone-f"});
+  }
+  SeedSubnet(*cloud_, {.id = "subnet-a2", .folder_id = "folder-1", .zone_id = "zone-a"});
+  Run({{.name = "a second subnet of the zone on the next page is not seen",
+        .args = CreateA({}),
+        .out_contains = "subnet_id: subnet-a\n",
+        .calls = CallsA({})}});
+}
+
+TEST_F(ComputeInstanceCreateTest, DiskSpecifications) {
+  const std::string snapshot_disk = NewDisk("6442450944", R"(,"snapshot_id":"snapshot-1")");
+  Run({
+      {.name = "a created disk with a size only: the default type, no source, no lookup",
+       .args = CreateA({"--create-disk", "size=20"}),
+       .calls = CallsA({.secondary = NewDisk("21474836480")})},
+      {.name = "a created disk without size or source gets the default size",
+       .args = CreateA({"--create-disk", "name=scratch"}),
+       .calls = CallsA(
+           {.secondary =
+                R"({"mode":"READ_WRITE","disk_spec":{"name":"scratch","type_id":"network-hdd","size":"161061273600"}})"})},
+      {.name = "a snapshot's disk size rounded up to whole GiB",
+       .args = CreateA({"--create-disk", "snapshot-name=snap"}),
+       .calls = CallsA({.secondary = snapshot_disk}, {ListNamed("SnapshotService", "snap"),
+                                                      {"SnapshotService/Get", R"({"snapshot_id":"snapshot-1"})"}})},
+      {.name = "a family in the folder of --image-folder-id",
+       .args = CreateA({"--create-disk", "image-family=web-os", "--image-folder-id", "folder-2"}),
+       .calls = CallsA({.secondary = NewDisk("26843545600", R"(,"image_id":"image-2")")},
+                       {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-2","family":"web-os"})"},
+                        {"ImageService/Get", R"({"image_id":"image-2"})"}})},
+      {.name = "the spec's image-folder-id wins over --image-folder-id; the boot default keeps its own folder",
+       .args =
+           CreateA({"--create-disk", "image-family=web-os,image-folder-id=folder-1", "--image-folder-id", "folder-2"}),
+       .calls = CallsA({.secondary = NewDisk("21474836480", R"(,"image_id":"image-1")")},
+                       {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-1","family":"web-os"})"},
+                        {"ImageService/Get", R"({"image_id":"image-1"})"}})},
+      {.name = "a disk placement group by name; a partition without a group is ignored",
+       .args = CreateA({"--create-disk", "size=1,disk-placement-group-name=dspread,disk-placement-group-partition=3",
+                        "--create-disk", "size=2,disk-placement-group-partition=4"}),
+       .calls = CallsA(
+           {.secondary =
+                NewDisk("1073741824",
+                        R"(,"disk_placement_policy":{"placement_group_id":"dpg-1","placement_group_partition":"3"})") +
+                "," + NewDisk("2147483648")},
+           {ListNamed("DiskPlacementGroupService", "dspread")})},
+      {.name = "two created disks, then the attached one, in command-line order",
+       .args = CreateA({"--attach-disk", "disk-id=disk-data,auto-delete", "--create-disk", "size=1,device-name=first",
+                        "--create-disk", "size=2"}),
+       .calls = CallsA(
+           {.secondary =
+                R"({"mode":"READ_WRITE","device_name":"first","disk_spec":{"type_id":"network-hdd","size":"1073741824"}},)" +
+                NewDisk("2147483648") + R"(,{"mode":"READ_WRITE","auto_delete":true,"disk_id":"disk-data"})"})},
+      {.name = "two sources",
+       .args = CreateA({"--create-disk", "image-name=web,image-family=web-os"}),
+       .exit_code = 1,
+       .err_contains = "flag --create-disk: maximum one of '--snapshot-name', '--snapshot-id', '--image-name', "
+                       "'--image-id' or '--image-family' should be set",
+       .calls = {}},
+      {.name = "read-only is not a disk mode",
+       .args = CreateA({"--create-disk", "size=1,mode=ro"}),
+       .exit_code = 1,
+       .err_contains = "flag --create-disk: value for 'mode' should be 'rw', not 'ro'",
+       .calls = {}},
+      {.name = "an attached disk needs exactly one of its name and id",
+       .args = CreateA({"--attach-disk", "auto-delete"}),
+       .exit_code = 1,
+       .err_contains = "flag --attach-disk: exactly one of '--disk-name' or '--disk-id' should be set, but "
+                       "nothing is set",
+       .calls = {}},
+  });
+}
+
+TEST_F(ComputeInstanceCreateTest, EveryFailedSizeLookupIsReported) {
+  RunResult r = RunCase(*cloud_, {.args = CreateA({"--create-disk", "image-id=image-gone-1", "--create-disk",
+                                                   "snapshot-id=snapshot-gone-2"})});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("image-gone-1"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("snapshot-gone-2"), std::string::npos) << r.err;
+  EXPECT_TRUE(cloud_->Calls("/zarvok.cloud.compute.v1.InstanceService/Create").empty());
+}
+
+TEST_F(ComputeInstanceCreateTest, BootDisk) {
+  Run({
+      {.name = "a created boot disk with a size only takes the default family and keeps its size",
+       .args = CreateA({"--create-boot-disk", "size=30"}),
+       .calls =
+           {kDefaultImage[0],
+            kSubnetsOfFolder,
+            {"InstanceService/Create",
+             Json(
+                 {.boot =
+                      R"({"mode":"READ_WRITE","auto_delete":true,"disk_spec":{"type_id":"network-hdd","size":"32212254720","image_id":"image-ubuntu"}})"})}}},
+      {.name = "the last --create-boot-disk counts; its family replaces the default, auto-delete=false decides",
+       .args =
+           CreateA({"--create-boot-disk", "size=30", "--create-boot-disk", "image-family=web-os,auto-delete=false"}),
+       .calls =
+           {{"ImageService/GetLatestByFamily", R"({"folder_id":"folder-1","family":"web-os"})"},
+            {"ImageService/Get", R"({"image_id":"image-1"})"},
+            kSubnetsOfFolder,
+            {"InstanceService/Create",
+             Json(
+                 {.boot =
+                      R"({"mode":"READ_WRITE","disk_spec":{"type_id":"network-hdd","size":"21474836480","image_id":"image-1"}})"})}}},
+      {.name = "an existing boot disk by name, not deleted with the instance",
+       .args = CreateA({"--use-boot-disk", "disk-name=data"}),
+       .calls = {ListNamed("DiskService", "data"),
+                 kSubnetsOfFolder,
+                 {"InstanceService/Create", Json({.boot = R"({"mode":"READ_WRITE","disk_id":"disk-data"})"})}}},
+      {.name = "both boot flags",
+       .args = CreateA({"--create-boot-disk", "size=3", "--use-boot-disk", "disk-id=disk-data"}),
+       .exit_code = 1,
+       .err_contains = "maximum one of '--create-boot-disk' or '--use-boot-disk' should be set",
+       .calls = {}},
+      {.name = "an existing boot disk named twice",
+       .args = CreateA({"--use-boot-disk", "disk-id=disk-data,disk-name=data"}),
+       .exit_code = 1,
+       .err_contains = "flag --use-boot-disk: exactly one of '--disk-name' or '--disk-id' should be set, but "
+                       "'--disk-name' and '--disk-id' are set",
+       .calls = {}},
+      {.name = "a created boot disk's spec error names its flag",
+       .args = CreateA({"--create-boot-disk", "snapshot-id=s,image-id=i"}),
+       .exit_code = 1,
+       .err_contains = "flag --create-boot-disk: maximum one of",
+       .calls = {}},
+  });
+}
+
+TEST_F(ComputeInstanceCreateTest, LocalDisksAndFilesystems) {
+  Run({
+      {.name = "local disks and a filesystem by name, read-only",
+       .args = CreateA({"--attach-local-disk", "size=100G", "--attach-filesystem",
+                        "filesystem-name=files,mode=ro,device-name=shared"}),
+       .calls = CallsA(
+           {.disks = R"("local_disk_specs":[{"size":"107374182400"}],)"
+                     R"("filesystem_specs":[{"mode":"READ_ONLY","device_name":"shared","filesystem_id":"fs-1"}])"},
+           {ListNamed("FilesystemService", "files")})},
+      {.name = "a local disk without size",
+       .args = CreateA({"--attach-local-disk", "size=0"}),
+       .exit_code = 1,
+       .err_contains = "flag --attach-local-disk: local disk size must be specified",
+       .calls = {}},
+      {.name = "a filesystem mode outside ro and rw",
+       .args = CreateA({"--attach-filesystem", "filesystem-id=fs-1,mode=rx"}),
+       .exit_code = 1,
+       .err_contains = "flag --attach-filesystem: value for 'mode' should be on of ('ro', 'rw'), not 'rx'",
+       .calls = {}},
+  });
+}
+
+TEST_F(ComputeInstanceCreateTest, NetworkInterfaces) {
+  auto with = [](const std::string& interfaces, std::vector<ExpectedCall> extra = {}) {
+    std::vector<ExpectedCall> calls = kDefaultImage;
+    calls.push_back({"InstanceService/Create", Json({.interfaces = interfaces})});
+    calls.insert(calls.end(), extra.begin(), extra.end());
+    return calls;
+  };
+  Run({
+      {.name = "a subnet by name, an automatic IPv4 address with an IPv4 NAT",
+       .args = CreateA({"--network-interface", "subnet-name=net-a,ipv4-address=auto,nat-ip-version=ipv4"}),
+       .calls =
+           with(R"([{"subnet_id":"subnet-a","primary_v4_address_spec":{"one_to_one_nat_spec":{"ip_version":"IPV4"}}}])",
+                {ListNamed("SubnetService", "net-a")})},
+      {.name = "two interfaces in order: an IPv6 address, then a NAT address with DNS records",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,address=fd00::1", "--network-interface",
+                        "subnet-id=s-2,address=10.0.0.5,nat-address=203.0.113.9,security-group-ids=[sg-1,sg-2],"
+                        "dns-record-spec={name=a.,ttl=300},dns-record-spec={name=b.,ptr=true}"}),
+       .calls = with(
+           R"([{"subnet_id":"s-1","primary_v6_address_spec":{"address":"fd00::1"}},)"
+           R"({"subnet_id":"s-2","primary_v4_address_spec":{"address":"10.0.0.5","one_to_one_nat_spec":{"address":"203.0.113.9"},)"
+           R"("dns_record_specs":[{"fqdn":"a.","ttl":"300"},{"fqdn":"b.","ptr":true}]},"security_group_ids":["sg-1","sg-2"]}])")},
+      {.name = "\"auto\" is exact: in capitals it is the address; an IPv6 address alone asks for no IPv4 one",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,ipv4-address=AUTO", "--network-interface",
+                        "subnet-id=s-2,ipv6-address=auto"}),
+       .calls = with(R"([{"subnet_id":"s-1","primary_v4_address_spec":{"address":"AUTO"}},)"
+                     R"({"subnet_id":"s-2","primary_v6_address_spec":{}}])")},
+      {.name = "NAT needs the IPv4 address",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,ipv6-address=fd00::2,nat-address=203.0.113.9"}),
+       .exit_code = 1,
+       .err_contains = "flag --network-interface: 'nat-ip-version' can be specified only if ipv4 address is "
+                       "requested for the network interface",
+       .calls = {}},
+      {.name = "the NAT IP version is case-sensitive",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,nat-ip-version=IPv4"}),
+       .exit_code = 1,
+       .err_contains = "flag --network-interface: value for 'nat-ip-version' must be 'ipv4' or 'ipv6', not 'IPv4'",
+       .calls = {}},
+      {.name = "subnet by id and by name",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,subnet-name=net-a"}),
+       .exit_code = 1,
+       .err_contains = "flag --network-interface: maximum one of \"subnet-id\" or \"subnet-name\" should be set",
+       .calls = {}},
+      {.name = "a DNS record without a name is refused while the command line is read",
+       .args = CreateA({"--network-interface", "subnet-id=s-1,dns-record-spec={ttl=5}"}),
+       .exit_code = 1,
+       .err_contains = "no name field",
+       .calls = {}},
+  });
+}
+
+TEST_F(ComputeInstanceCreateTest, PlatformPlacementAndSettings) {
+  auto platform = [](const std::string& id, const std::string& gpus) {
+    return Json({.head = R"("zone_id":"zone-a","platform_id":")" + id +
+                         R"(","resources_spec":{"memory":"2147483648","cores":"2")" + gpus + "}"});
+  };
+  auto calls = [](const std::string& request, std::vector<ExpectedCall> extra = {}) {
+    std::vector<ExpectedCall> calls = kDefaultImage;
+    calls.push_back(kSubnetsOfFolder);
+    calls.push_back({"InstanceService/Create", request});
+    calls.insert(calls.end(), extra.begin(), extra.end());
+    return calls;
+  };
+  Run({
+      {.name = "--gpus without --platform takes the GPU platform",
+       .args = CreateA({"--gpus", "1"}),
+       .calls = calls(platform("gpu-standard-v1", R"(,"gpus":"1")"))},
+      {.name = "--platform given stays",
+       .args = CreateA({"--gpus", "1", "--platform", "standard-v3"}),
+       .calls = calls(platform("standard-v3", R"(,"gpus":"1")"))},
+      {.name = "the hidden --platform-id is replaced",
+       .args = CreateA({"--gpus", "1", "--platform-id", "standard-v3"}),
+       .calls = calls(platform("gpu-standard-v1", R"(,"gpus":"1")"))},
+      {.name = "an explicit --gpus 0 switches too",
+       .args = CreateA({"--gpus", "0"}),
+       .calls = calls(platform("gpu-standard-v1", ""))},
+      {.name = "host affinity: the host group rule, then the host rule",
+       .args = CreateA({"--host-id", "host-1", "--host-group-name", "hosts"}),
+       .calls =
+           calls(Json({.placement = R"({"host_affinity_rules":[{"key":"oru.hostGroupId","op":"IN","values":["hg-1"]},)"
+                                    R"({"key":"oru.hostId","op":"IN","values":["host-1"]}]})"}),
+                 {ListNamed("HostGroupService", "hosts")})},
+      {.name = "a partition without a placement group",
+       .args = CreateA({"--placement-group-partition", "2"}),
+       .exit_code = 1,
+       .err_contains = "flag --placement-group-partition cannot be used without --placement-group-name or "
+                       "--placement-group-id",
+       .calls = {kDefaultImage[0]}},
+      {.name = "the placement group by name with its partition; service account and GPU cluster",
+       .args = CreateA({"--placement-group-name", "spread", "--placement-group-partition", "2",
+                        "--service-account-name", "robot", "--gpu-cluster-name", "gpus", "--platform", "standard-v2"}),
+       .calls = calls(Json({.before_placement = R"("service_account_id":"sa-1")",
+                            .placement = R"({"placement_group_id":"pg-1","placement_group_partition":"2"})",
+                            .tail = R"("gpu_settings":{"gpu_cluster_id":"gc-1"})"}),
+                      {ListNamed("PlacementGroupService", "spread"), ListNamed("ServiceAccountService", "robot"),
+                       ListNamed("GpuClusterService", "gpus")})},
+      {.name = "both flags of a pair",
+       .args = CreateA({"--host-group-id", "hg-1", "--host-group-name", "hosts"}),
+       .exit_code = 1,
+       .err_contains = "only one of --host-group-id or --host-group-name should be passed",
+       .calls = {kDefaultImage[0]}},
+      {.name = "settings: the last --network-settings without type leaves none; serial, metadata options, "
+               "scheduling and maintenance",
+       .args = CreateA({"--network-settings", "type=software_accelerated", "--network-settings", "",
+                        "--serial-port-settings", "ssh-authorization=OS_LOGIN", "--metadata-options",
+                        "gce-http-token=disabled", "--preemptible", "--hostname", "vm-1", "--maintenance-policy",
+                        "migrate", "--maintenance-grace-period", "1h"}),
+       .calls = calls(Json(
+           {.metadata = R"("metadata_options":{"gce_http_token":"DISABLED"})",
+            .before_placement = R"("hostname":"vm-1","scheduling_policy":{"preemptible":true})",
+            .tail = R"("maintenance_policy":"MIGRATE",)"
+                    R"("maintenance_grace_period":"3600s","serial_port_settings":{"ssh_authorization":"OS_LOGIN"})"}))},
+      {.name = "a positional name beside --name",
+       .args = CreateA({"vm-1", "--name", "vm-2"}),
+       .exit_code = 1,
+       .err_contains = "positional argument can not be used with flag '--name'",
+       .calls = {}},
+      {.name = "a positional name beside an empty --name",
+       .args = CreateA({"vm-1", "--name", "", "--description", "web", "--labels", "env=test"}),
+       .calls = calls(Json({.head = R"("name":"vm-1","description":"web","labels":{"env":"test"},)" + Req().head}))},
+      {.name = "two positional names",
+       .args = CreateA({"vm-1", "vm-2"}),
+       .exit_code = 1,
+       .err_contains = "accepts at most 1 arg(s), received 2",
+       .calls = {}},
+  });
+}
+
+TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
+  const std::string key = "ssh-ed25519 AAAAC3Nzakey test@host\n";
+  const std::string key_file = File("id.pub", key);
+  const std::string user_data =
+      "#cloud-config\n"
+      "datasource:\n"
+      " Ec2:\n"
+      "  strict_id: false\n"
+      "ssh_pwauth: no\n"
+      "users:\n"
+      "- name: oru-user\n"
+      "  sudo: ALL=(ALL) NOPASSWD:ALL\n"
+      "  shell: /bin/bash\n"
+      "  ssh_authorized_keys:\n"
+      "  - ssh-ed25519 AAAAC3Nzakey test@host\n"
+      "\n";
+  const std::string pem_body = "MIIEowIBAAKCAQEAsecretbodyofthekey";
+  const std::string pem =
+      File("id_rsa", "-----BEGIN RSA PRIVATE KEY-----\n" + pem_body + "\n-----END RSA PRIVATE KEY-----\n");
+  const std::string openssh =
+      File("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n" + pem_body + "\n-----END OPENSSH PRIVATE KEY-----\n");
+  const std::string prose = File("note.pub", "ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n");
+  RunMetadata({
+      {.name = "a key in both --metadata and --metadata-from-file takes the file's text, variables expanded",
+       .args = CreateA({"--metadata", "a=1,b=2", "--metadata-from-file", "b=" + File("b.txt", "v=${ORU_TEST_VALUE}")}),
+       .metadata = {{"a", "1"}, {"b", "v=x"}},
+       .env = {{"ORU_TEST_VALUE", "x"}}},
+      {.name = "--ssh-key: the key as read under ssh-keys, and its cloud-config user data byte for byte",
+       .args = CreateA({"--ssh-key", key_file, "--metadata", "a=1"}),
+       .metadata = {{"a", "1"}, {"ssh-keys", "oru-user:" + key}, {"user-data", user_data}}},
+      {.name = "--ssh-key against a user-data entry",
+       .args = CreateA({"--ssh-key", key_file, "--metadata", "user-data=x"}),
+       .error = "--ssh-key flag conflicts with user-data metadata key. Please add your ssh key to user-data manually"},
+      {.name = "--ssh-key against an ssh-keys entry from a file",
+       .args = CreateA({"--ssh-key", key_file, "--metadata-from-file", "ssh-keys=" + key_file}),
+       .error = "--ssh-key flag conflicts with ssh-keys metadata key. Please add your ssh key to ssh-keys manually"},
+      {.name = "a PEM private key is refused, never sent",
+       .args = CreateA({"--ssh-key", pem}),
+       .error = "--ssh-key file '" + pem +
+                "' holds a private key, which would be readable on the instance; give its "
+                "public key instead, such as '" +
+                pem + ".pub'",
+       .secrets = {{"private key", pem_body}}},
+      {.name = "an OpenSSH private key is refused",
+       .args = CreateA({"--ssh-key", openssh}),
+       .error = "--ssh-key file '" + openssh + "' holds a private key",
+       .secrets = {{"private key", pem_body}}},
+      {.name = "armour words inside a line are not an armour line",
+       .args = CreateA({"--ssh-key", prose}),
+       .metadata = {{"ssh-keys", "oru-user:ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n"},
+                    {"user-data", user_data.substr(0, user_data.find("  - ")) +
+                                      "  - ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n\n"}}},
+      {.name = "a key file that cannot be read",
+       .args = CreateA({"--ssh-key", dir_ + "/none.pub"}),
+       .error = "unable to read file '" + dir_ + "/none.pub'"},
+  });
+}
+
+TEST_F(ComputeInstanceCreateTest, ContainerDeclaration) {
+  const std::string env_file = File("env", "# comment\n\nA=1\nB=\nC=x=y\n");
+  const std::string compose = File("compose.yaml", "services:\n  web:\n    image: web\n");
+  const std::string spec_file =
+      File("spec.yaml", "spec:\n  containers:\n  - image: web\n    extra: kept\nx-other: 1\n");
+  const std::string spec_list = File("list.yaml", "spec:\n- image: web\n");
+  RunMetadata({
+      {.name = "the declaration from the flags: key order, sorted volumes, mounts and environment",
+       .args = WithContainer({"vm-1",
+                              "--container-image",
+                              "registry-1/web:1",
+                              "--container-command",
+                              "/bin/web",
+                              "--container-arg=--port=80",
+                              "--container-arg",
+                              "a,b",
+                              "--container-env",
+                              "A=2",
+                              "--container-env-file",
+                              env_file,
+                              "--container-privileged",
+                              "--container-stdin",
+                              "--container-tty",
+                              "--container-restart-policy",
+                              "ON-FAILURE",
+                              "--container-volume-tmpfs",
+                              "name=data,mount-path=/d",
+                              "--container-volume-host-path",
+                              "name=cache,mount-path=/cache,host-path=/srv,ro"}),
+       .metadata = {{"docker-container-declaration",
+                     "spec:\n"
+                     "    containers:\n"
+                     "        - name: vm-1\n"
+                     "          image: registry-1/web:1\n"
+                     "          command:\n"
+                     "            - /bin/web\n"
+                     "          args:\n"
+                     "            - --port=80\n"
+                     "            - a,b\n"
+                     "          volumeMounts:\n"
+                     "            - name: cache\n"
+                     "              mountPath: /cache\n"
+                     "              readOnly: true\n"
+                     "            - name: data\n"
+                     "              mountPath: /d\n"
+                     "          env:\n"
+                     "            - name: A\n"
+                     "              value: \"2\"\n"
+                     "            - name: B\n"
+                     "              value: \"\"\n"
+                     "            - name: C\n"
+                     "              value: x=y\n"
+                     "          securityContext:\n"
+                     "            privileged: true\n"
+                     "          stdin: true\n"
+                     "          tty: true\n"
+                     "    volumes:\n"
+                     "        - name: cache\n"
+                     "          hostPath:\n"
+                     "            path: /srv\n"
+                     "        - name: data\n"
+                     "          emptyDir:\n"
+                     "            medium: Memory\n"
+                     "    restartPolicy: OnFailure\n"}},
+       .boot_image = "image-coi"},
+      {.name = "--name names the container; no privileged mode, no securityContext; a --metadata key stays",
+       .args = WithContainer({"--name", "vm-2", "--container-image", "web", "--metadata", "docker-compose=x"}),
+       .metadata = {{"docker-compose", "x"},
+                    {"docker-container-declaration",
+                     "spec:\n    containers:\n        - name: vm-2\n          image: web\n"}}},
+      {.name = "--container-name wins; GPUs take the GPU image family",
+       .args = WithContainer({"vm-1", "--container-name", "box", "--container-image", "web", "--gpus", "1"}),
+       .metadata = {{"docker-container-declaration",
+                     "spec:\n    containers:\n        - name: box\n          image: web\n"}},
+       .boot_image = "image-coi-gpu"},
+      {.name = "the workload replaces a --metadata entry of its key",
+       .args = WithContainer({"--container-image", "web", "--metadata", "docker-container-declaration=old"}),
+       .metadata = {{"docker-container-declaration", "spec:\n    containers:\n        - image: web\n"}}},
+      {.name = "a --metadata-from-file entry replaces the workload",
+       .args = WithContainer(
+           {"--container-image", "web", "--metadata-from-file", "docker-container-declaration=" + spec_list}),
+       .metadata = {{"docker-container-declaration", "spec:\n- image: web\n"}}},
+      {.name = "a Compose file is stored as it is",
+       .args = WithContainer({"--docker-compose-file", compose}),
+       .metadata = {{"docker-compose", "services:\n  web:\n    image: web\n"}},
+       .boot_image = "image-coi"},
+      {.name = "a declaration file with a key outside the model is stored unchanged",
+       .args = WithContainer({"--coi-spec-file", spec_file}),
+       .metadata = {{"docker-container-declaration",
+                     "spec:\n  containers:\n  - image: web\n    extra: kept\nx-other: 1\n"}}},
+      {.name = "a declaration file whose spec is a list",
+       .args = WithContainer({"--coi-spec-file", spec_list}),
+       .error = "unable to parse COI spec file '" + spec_list + "': line 2: spec must be a mapping"},
+      {.name = "a Compose file that cannot be read",
+       .args = WithContainer({"--docker-compose-file", dir_ + "/none.yaml"}),
+       .error = "unable to load docker compose file '" + dir_ + "/none.yaml': open " + dir_ +
+                "/none.yaml: no such file or directory"},
+      {.name = "an environment file with a bad key",
+       .args = WithContainer({"--container-image", "web", "--container-env-file", File("bad.env", "1A=x\n")}),
+       .error = "wrong key '1A', should contain characters between a-z or A-Z, digits or underscore."},
+  });
+}
+
+TEST_F(ComputeInstanceCreateTest, ContainerRules) {
+  const std::string compose = File("compose.yaml", "services: {}\n");
+  Run({
+      {.name = "no workload",
+       .args = WithContainer({"--container-name", "box"}),
+       .exit_code = 1,
+       .err_contains = "one of --container-image, --docker-compose-file or --coi-spec-file should be specified",
+       .calls = {}},
+      {.name = "an image and a Compose file",
+       .args = WithContainer({"--container-image", "web", "--docker-compose-file", compose}),
+       .exit_code = 1,
+       .err_contains = "--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time",
+       .calls = {}},
+      {.name = "a Compose file and a declaration file",
+       .args = WithContainer({"--docker-compose-file", compose, "--coi-spec-file", compose}),
+       .exit_code = 1,
+       .err_contains = "--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time",
+       .calls = {}},
+      {.name = "a container switch and a declaration file",
+       .args = WithContainer({"--container-privileged", "--coi-spec-file", compose}),
+       .exit_code = 1,
+       .err_contains = "--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time",
+       .calls = {}},
+      {.name = "the hidden image folder flag",
+       .args = WithContainer({"--container-image", "web", "--image-folder-id", "folder-2"}),
+       .exit_code = 1,
+       .err_contains = "'--image-folder-id' can't be used with container optimized image.",
+       .calls = {}},
+      {.name = "an unknown restart policy: both lines",
+       .args = WithContainer({"--container-image", "web", "--container-restart-policy", "sometimes"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: '--container-restart-policy' has invalid value, must be one of: Always, Never, "
+                       "OnFailure.\ninvalid value, must be one of: Always, Never, OnFailure.",
+       .calls = {}},
+      {.name = "an existing boot disk from another image fails the container check",
+       .args = WithContainer({"--container-image", "web", "--use-boot-disk", "disk-name=web-boot"}),
+       .exit_code = 1,
+       .err_contains = "disk can't be used: 'not created with Docker container optimized image'\nnot created with "
+                       "Docker container optimized image",
+       .calls = {ListNamed("DiskService", "web-boot"),
+                 {"DiskService/Get", R"({"disk_id":"disk-web"})"},
+                 {"ImageService/Get", R"({"image_id":"image-1"})"}}},
+      {.name = "an existing boot disk without a source image fails it without asking for an image",
+       .args = WithContainer({"--container-image", "web", "--use-boot-disk", "disk-id=disk-data"}),
+       .exit_code = 1,
+       .err_contains = "disk can't be used: 'not created with Docker container optimized image'",
+       .calls = {{"DiskService/Get", R"({"disk_id":"disk-data"})"}}},
+      {.name = "an existing boot disk of the container image passes",
+       .args = WithContainer({"--container-image", "web", "--use-boot-disk", "disk-name=coi-boot"}),
+       .calls = {ListNamed("DiskService", "coi-boot"),
+                 {"DiskService/Get", R"({"disk_id":"disk-coi"})"},
+                 {"ImageService/Get", R"({"image_id":"image-coi"})"},
+                 kSubnetsOfFolder,
+                 {"InstanceService/Create", ""}}},
+      {.name = "the container boot disk takes no source keys",
+       .args = WithContainer({"--container-image", "web", "--create-boot-disk", "image-id=image-1"}),
+       .exit_code = 1,
+       .err_contains = "image-id",
+       .calls = {}},
+  });
+}
+
+// What help leaves out: the hidden flags and keys stay accepted (the cases
+// above use them) but are not listed.
+TEST(ComputeInstanceCreateHelpTest, HiddenFlagsAndKeys) {
+  auto create = RunOru({"compute", "instance", "create", "--help"});
+  ASSERT_EQ(create.exit_code, 0) << create.err;
+  EXPECT_EQ(create.out.find("--platform-id"), std::string::npos);
+  EXPECT_NE(create.out.find("--image-folder-id string"), std::string::npos);
+  EXPECT_EQ(create.out.find("\n                mode\n"), std::string::npos) << "the hidden disk mode key";
+  EXPECT_NE(create.out.find("Behaviour on maintenance events. Values: 'restart', 'migrate'"), std::string::npos);
+
+  auto container = RunOru({"compute", "instance", "create-with-container", "--help"});
+  ASSERT_EQ(container.exit_code, 0) << container.err;
+  EXPECT_EQ(container.out.find("--image-folder-id"), std::string::npos);
+  const std::string& out = container.out;
+  size_t tmpfs = out.find("--container-volume-tmpfs"), host = out.find("--container-volume-host-path");
+  ASSERT_NE(tmpfs, std::string::npos);
+  ASSERT_NE(host, std::string::npos);
+  EXPECT_EQ(out.substr(tmpfs, host - tmpfs).find("\n                ro\n"), std::string::npos);
+  EXPECT_NE(out.substr(host).find("\n                ro\n"), std::string::npos);
+  // The container boot disk lists only its name, type, size and common keys.
+  size_t boot = out.find("--create-boot-disk"), use = out.find("--use-boot-disk");
+  EXPECT_EQ(out.substr(boot, use - boot).find("image-id"), std::string::npos);
 }
 
 }  // namespace

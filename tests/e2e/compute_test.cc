@@ -2,6 +2,8 @@
 // catalogues against the test cloud, with the requests each command sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/cli_cases.h"
 #include "zarvok/cloud/compute/v1/disk_type.pb.h"
 #include "zarvok/cloud/compute/v1/disk_type_service.pb.h"
@@ -124,41 +126,90 @@ TEST_F(ComputeCatalogueTest, AShortPageIsTheResult) {
   EXPECT_EQ(RecordedCalls(*cloud_).size(), 1u);
 }
 
+// The children of compute in their fixed order, each with its aliases and
+// short help; `command`: a plain command, not a group.
+struct Child {
+  std::string use;
+  std::vector<std::string> aliases;
+  std::string short_help;
+  bool command = false;
+};
+const std::vector<Child>& ComputeChildren() {
+  static const auto* const kChildren = new std::vector<Child>{
+      {"instance", {"instances"}, "Manage virtual machine instances"},
+      {"disk", {"disks"}, "Manage disks"},
+      {"disk-type", {"disk-types"}, "Show available disk types"},
+      {"image", {"images"}, "Manage images"},
+      {"snapshot", {"snapshots"}, "Manage snapshots"},
+      {"snapshot-schedule", {"snapshot-schedules"}, "Manage snapshot schedules"},
+      {"zone", {"zones"}, "Show availability zones"},
+      {"instance-group", {"instance-groups", "ig"}, "Manage instance groups"},
+      {"placement-group", {"placement-groups", "pg"}, "Manage placement groups"},
+      {"host-type", {"host-types"}, "Show available host types"},
+      {"host-group", {"host-groups", "hg"}, "Manage host groups"},
+      {"disk-placement-group", {"disk-placement-groups"}, "Manage disk placement groups"},
+      {"filesystem", {"filesystems"}, "Manage filesystems"},
+      {"gpu-cluster", {"gpu-clusters"}, "Manage GPU clusters"},
+      {"connect-to-serial-port", {}, "Connect to serial port", true},
+      {"ssh", {}, "Connect to instance"},
+  };
+  return *kChildren;
+}
+
 TEST(ComputeGroupTest, MissingAndUnknownCommands) {
   auto none = RunOru({"compute"});
   EXPECT_EQ(none.exit_code, 1);
   EXPECT_NE(none.err.find("ERROR: command name argument expected"), std::string::npos) << none.err;
+  // Every child, in order, each with its aliases; none is left out.
+  std::string listing = "Available commands for 'oru compute':\n";
+  for (const Child& c : ComputeChildren()) {
+    listing += "    " + c.use;
+    for (const auto& a : c.aliases) listing += "|" + a;
+    listing += "\n";
+  }
   auto unknown = RunOru({"compute", "nosuch"});
   EXPECT_EQ(unknown.exit_code, 1);
-  EXPECT_NE(unknown.err.find("Available commands for 'oru compute':\n"
-                             "    instance|instances\n"
-                             "    disk|disks\n"
-                             "    disk-type|disk-types\n"
-                             "    image|images\n"
-                             "    snapshot|snapshots\n"
-                             "    zone|zones\n"),
-            std::string::npos)
-      << unknown.err;
+  EXPECT_NE(unknown.err.find(listing + "\nSee 'oru compute --help'"), std::string::npos) << unknown.err;
+}
+
+// Every alias reaches its child.
+TEST(ComputeGroupTest, AliasesReachTheirChildren) {
+  for (const Child& c : ComputeChildren()) {
+    for (const auto& alias : c.aliases) {
+      SCOPED_TRACE(alias);
+      auto r = RunOru({"compute", alias, "--help"});
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.short_help);
+      EXPECT_NE(r.out.find("  oru compute " + c.use + " <"), std::string::npos) << r.out;
+    }
+  }
+}
+
+// The help lists the children in their order, not sorted: the groups, then
+// the commands.
+TEST(ComputeHelpTest, Group) {
+  size_t width = 11;
+  for (const Child& c : ComputeChildren()) width = std::max(width, c.use.size());
+  std::string want =
+      "Manage Zarvok Compute Rudud resources\n"
+      "\n"
+      "Usage:\n"
+      "  oru compute <group|command>\n";
+  for (bool commands : {false, true}) {
+    want += commands ? "\nCommands:\n" : "\nGroups:\n";
+    for (const Child& c : ComputeChildren()) {
+      if (c.command != commands) continue;
+      want += "  " + c.use + std::string(width + 1 - c.use.size(), ' ') + c.short_help + "\n";
+    }
+  }
+  want += "\nUse \"oru help [command]\" for more information about a command and global flags.\n";
+  auto r = RunOru({"compute", "--help"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, want);
 }
 
 TEST(ComputeHelpTest, GroupAndCatalogues) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> goldens = {
-      {{"compute", "--help"},
-       "Manage Zarvok Compute Rudud resources\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute <group>\n"
-       "\n"
-       "Groups:\n"
-       "  instance       Manage virtual machine instances\n"
-       "  disk           Manage disks\n"
-       "  disk-type      Show available disk types\n"
-       "  image          Manage images\n"
-       "  snapshot       Manage snapshots\n"
-       "  zone           Show availability zones\n"
-       "  instance-group Manage instance groups\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
       {{"compute", "disk-type", "--help"},
        "Show available disk types\n"
        "\n"

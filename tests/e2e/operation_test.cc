@@ -113,11 +113,17 @@ TEST_F(OperationGroupTest, WaitPollsAPendingOperationUntilDone) {
 }
 
 TEST_F(OperationGroupTest, AnInterruptStopsTheWaitAndPrintsTheOperation) {
+  // The interrupt comes 1.5 s after the first poll, however slow the start.
+  const std::string home = MakeTempDir();
+  const std::string waiting = home + "/waiting";
+  cloud_->SetHook("/zarvok.cloud.operation.OperationService/Get",
+                  [waiting](const RecordedCall&) { std::ofstream(waiting) << "1"; });
   std::string cmd;
   for (const auto& [k, v] : cloud_->ClientEnvironment()) cmd += k + "='" + v + "' ";
   cmd += std::string(ORU_BINARY) + " --endpoint " + cloud_->address() + " operation wait forever & pid=$!; " +
+         "for i in $(seq 400); do [ -e '" + waiting + "' ] && break; sleep 0.05; done; " +
          "sleep 1.5; kill -INT $pid; wait $pid; echo \"exit=$?\"";
-  auto r = RunBash(cmd, {{"HOME", MakeTempDir()}, {"PATH", "/usr/bin:/bin"}});
+  auto r = RunBash(cmd, {{"HOME", home}, {"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(r.out, "id: forever\n\nexit=0\n") << r.err;
   EXPECT_NE(r.err.find("...1s"), std::string::npos) << "non-interactive progress: " << r.err;
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -35,8 +36,12 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    // A clean environment: the test's own settings only, plus PATH.
-    std::vector<std::string> vars = {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+    // A clean environment: the test's own settings only, plus PATH unless
+    // the test sets its own.
+    std::vector<std::string> vars;
+    if (!env.count("PATH")) {
+      vars.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    }
     for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
     std::vector<char*> envp;
     for (auto& v : vars) envp.push_back(v.data());
@@ -168,14 +173,19 @@ class TempDirs : public ::testing::EmptyTestEventListener {
 // are known too.
 [[maybe_unused]] const TempDirs& kTempDirs = TempDirs::Get();
 
-std::string ReadFile(const std::string& path) {
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
-}  // namespace
+int FileMode(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
 
 std::string MakeTempDir() { return TempDirs::Get().Make(); }
 
@@ -212,7 +222,7 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   if (auto it = env.find("ORU_IAM_TOKEN"); it != env.end()) secrets.push_back({"IAM token", it->second});
   ExpectNoSecrets(r.err, "standard error", secrets, args);
   for (const auto& path : watch.Written()) {
-    ExpectNoSecrets(ReadFile(path), "the trace log " + path, secrets, args);
+    ExpectNoSecrets(ReadWholeFile(path), "the trace log " + path, secrets, args);
   }
   return r;
 }

@@ -22,8 +22,8 @@ struct RunResult {
 
 struct RunOptions {
   std::string stdin_text;
-  // Extra environment; HOME defaults to a fresh temporary directory and
-  // TMPDIR to the test's own one.
+  // Extra environment; HOME defaults to a fresh temporary directory,
+  // TMPDIR to the test's own one and PATH to the test's PATH.
   std::map<std::string, std::string> env;
   std::string home;
   // Further secrets that must reach neither standard error nor the trace
@@ -39,6 +39,11 @@ std::string MakeTempDir();
 
 // The names in a directory, "." and ".." left out; none when it cannot be read.
 std::vector<std::string> DirEntries(const std::string& dir);
+
+// A file's whole content ("" when it cannot be read), and its permission
+// bits (-1 when it is missing; a symbolic link's own).
+std::string ReadWholeFile(const std::string& path);
+int FileMode(const std::string& path);
 
 RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options = {});
 

@@ -13,6 +13,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/api/operation.pb.h"
 
 namespace tests::testcloud {
@@ -26,6 +27,17 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.vpc.v1.SubnetService.RemoveCidrBlocks", Change::kRemove, "v4_cidr_blocks", "v4_cidr_blocks"},
     {"zarvok.cloud.vpc.v1.SubnetService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
     {"zarvok.cloud.vpc.v1.SubnetService.Relocate", Change::kCopy, "zone_id", "destination_zone_id"},
+    {"zarvok.cloud.vpc.v1.NetworkService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.vpc.v1.AddressService.Create", Change::kCustom, "", "", AddressFromSpec},
+    {"zarvok.cloud.vpc.v1.AddressService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.vpc.v1.SecurityGroupService.Create", Change::kCustom, "", "", RulesFromSpecs},
+    {"zarvok.cloud.vpc.v1.SecurityGroupService.Update", Change::kCustom, "", "", RulesFromSpecs},
+    {"zarvok.cloud.vpc.v1.SecurityGroupService.UpdateRules", Change::kCustom, "", "", ChangeRules},
+    {"zarvok.cloud.vpc.v1.SecurityGroupService.UpdateRule", Change::kCustom, "", "", ChangeRule},
+    {"zarvok.cloud.vpc.v1.SecurityGroupService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.vpc.v1.RouteTableService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.vpc.v1.GatewayService.Create", Change::kCustom, "", "", GatewayFromSpec},
+    {"zarvok.cloud.vpc.v1.GatewayService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
     // A disk keeps the source it was made from under its own field names.
     {"zarvok.cloud.compute.v1.DiskService.Create", Change::kCopy, "source_image_id", "image_id"},
     {"zarvok.cloud.compute.v1.DiskService.Create", Change::kCopy, "source_snapshot_id", "snapshot_id"},
@@ -57,6 +69,9 @@ constexpr Effect kEffects[] = {
      "private_network_id_additions"},
     {"zarvok.cloud.dns.v1.DnsZoneService.UpdatePrivateNetworks", Change::kRemove, "private_visibility.network_ids",
      "private_network_id_deletions"},
+    // Snapshot schedules switched on and off.
+    {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {
@@ -218,6 +233,28 @@ std::unique_ptr<gp::Message> FromRequest(const gp::Descriptor& type, const gp::M
   return m;
 }
 
+// The element of one of the resource's lists of `type` whose id is the value
+// of one of the request's "..._id" fields; null when none is.
+const gp::Message* PartOf(const gp::Message& resource, const gp::Descriptor& type, const gp::Message& request) {
+  const auto* d = resource.GetDescriptor();
+  const auto* r = resource.GetReflection();
+  for (int i = 0; i < d->field_count(); ++i) {
+    const auto* f = d->field(i);
+    if (!f->is_repeated() || f->message_type() == nullptr || f->message_type()->full_name() != type.full_name()) {
+      continue;
+    }
+    for (int j = 0; j < r->FieldSize(resource, f); ++j) {
+      const gp::Message& element = r->GetRepeatedMessage(resource, f, j);
+      const std::string id = StringField(element, "id");
+      const auto* rd = request.GetDescriptor();
+      for (int k = 0; !id.empty() && k < rd->field_count(); ++k) {
+        if (rd->field(k)->name().ends_with("_id") && StringField(request, rd->field(k)->name()) == id) return &element;
+      }
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool AnswersWithResource(const gp::MethodDescriptor& method, const gp::Descriptor& resource) {
@@ -251,6 +288,8 @@ void FillOperation(const gp::MethodDescriptor& method, const gp::Message& reques
   if (type == nullptr) return;
   if (resource != nullptr && type->full_name() == resource->GetDescriptor()->full_name()) {
     Pack(op, "response", *resource);
+  } else if (const gp::Message* part = resource ? PartOf(*resource, *type, request) : nullptr) {
+    Pack(op, "response", *part);
   } else if (auto response = FromRequest(*type, request, factory)) {
     Pack(op, "response", *response);
   }

@@ -62,8 +62,9 @@ bool AnswersWithResource(const google::protobuf::MethodDescriptor& method,
 // "op-<id>" of `method`. The metadata is the option's type, filled from the
 // request's fields of the same names and given the resource's id. The
 // response is Empty packed as Empty; the resource (after its changes) where
-// the option names the resource's type; else the option's type filled from the
-// request's fields of the same names. Without an option the response is the
+// the option names the resource's type; the element of the resource's list of
+// the option's type whose id the request names (a group's rule); else the
+// option's type filled from the request's fields of the same names. Without an option the response is the
 // resource, if any, and there is no metadata.
 void FillOperation(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
                    const google::protobuf::Message* resource, google::protobuf::MessageFactory* factory, int id,

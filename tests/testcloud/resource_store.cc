@@ -99,6 +99,26 @@ const Newest* NewestRow(const gp::MethodDescriptor& method) {
   return nullptr;
 }
 
+// A list of another service's resources: those of the reply's item type
+// whose `parent_field` equals the request's (the subnets of a network).
+struct ChildList {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view parent_field;
+};
+
+constexpr ChildList kChildLists[] = {
+    {"zarvok.cloud.vpc.v1.NetworkService.ListSubnets", "network_id"},
+    {"zarvok.cloud.vpc.v1.NetworkService.ListSecurityGroups", "network_id"},
+    {"zarvok.cloud.vpc.v1.NetworkService.ListRouteTables", "network_id"},
+};
+
+const ChildList* ChildListRow(const gp::MethodDescriptor& method) {
+  for (const ChildList& row : kChildLists) {
+    if (row.method == method.full_name()) return &row;
+  }
+  return nullptr;
+}
+
 // A resource's created_at as (seconds, nanos); zero when unset.
 std::pair<int64_t, int32_t> CreatedAt(const gp::Message& m) {
   const auto* f = m.GetDescriptor()->FindFieldByName("created_at");
@@ -140,6 +160,16 @@ const gp::FieldDescriptor* ItemsField(const gp::Descriptor& message, const std::
 void ResourceStore::Put(const std::string& service, std::unique_ptr<gp::Message> resource) {
   std::lock_guard lock(mu_);
   resources_[service].push_back(std::move(resource));
+}
+
+std::vector<std::unique_ptr<gp::Message>> ResourceStore::Stored(const std::string& service) {
+  std::lock_guard lock(mu_);
+  std::vector<std::unique_ptr<gp::Message>> out;
+  for (const auto& r : resources_[service]) {
+    out.emplace_back(r->New());
+    out.back()->CopyFrom(*r);
+  }
+  return out;
 }
 
 void ResourceStore::AddEffect(const Effect& effect) {
@@ -216,6 +246,30 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       return {grpc::StatusCode::NOT_FOUND, "no " + type->name() + what};
     }
     answer(newest);
+    return grpc::Status::OK;
+  }
+  if (const ChildList* row = ChildListRow(method)) {
+    if (find(id) == list.end()) return not_found();
+    gp::Message* out = reply.Add();
+    const gp::FieldDescriptor* items = nullptr;
+    for (int i = 0; i < out->GetDescriptor()->field_count() && items == nullptr; ++i) {
+      const auto* f = out->GetDescriptor()->field(i);
+      if (f->is_repeated() && f->message_type() != nullptr) items = f;
+    }
+    if (items == nullptr) {
+      return {grpc::StatusCode::UNIMPLEMENTED, "no list field in " + out->GetDescriptor()->full_name()};
+    }
+    const std::string parent(row->parent_field);
+    std::vector<const gp::Message*> children;
+    for (const auto& [other, stored] : resources_) {
+      for (const auto& r : stored) {
+        if (r->GetDescriptor()->full_name() == items->message_type()->full_name() &&
+            StringField(*r, parent) == StringField(request, parent)) {
+          children.push_back(r.get());
+        }
+      }
+    }
+    Page(request, children, items, out);
     return grpc::Status::OK;
   }
   if (name == "Get" || name.starts_with("Get")) {

@@ -26,6 +26,7 @@ class ResourceStore {
   grpc::Status Handle(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
                       Reply& reply, google::protobuf::MessageFactory* factory);
   void Put(const std::string& service, std::unique_ptr<google::protobuf::Message> resource);
+  std::vector<std::unique_ptr<google::protobuf::Message>> Stored(const std::string& service);
   // A row beside the built-in ones, for test-only schemas.
   void AddEffect(const Effect& effect);
 

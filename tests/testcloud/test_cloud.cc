@@ -76,7 +76,9 @@ class TestCloud::Impl : public grpc::CallbackGenericService {
   std::unique_ptr<grpc::Server> server;
   mutable std::mutex mu;
   std::map<std::string, testcloud::Handler> handlers;
+  std::map<std::string, std::function<void(const RecordedCall&)>> hooks;
   std::vector<std::string> service_ids = DefaultServiceIds();
+  std::map<std::string, std::string> own_endpoints;
   std::vector<std::pair<const gp::DescriptorPool*, gp::MessageFactory*>> pools;
   std::vector<RecordedCall> calls;
   // Bumped by ClearCalls, so a call in flight never writes into a fresh list.
@@ -223,11 +225,21 @@ void TestCloud::SetHandler(const std::string& method, Handler handler) {
   impl_->handlers[method] = std::move(handler);
 }
 
+void TestCloud::SetHook(const std::string& method, std::function<void(const RecordedCall& call)> hook) {
+  std::lock_guard lock(impl_->mu);
+  impl_->hooks[method] = std::move(hook);
+}
+
 IamTokens& TestCloud::Tokens() { return impl_->tokens; }
 
 void TestCloud::SetServiceIds(std::vector<std::string> ids) {
   std::lock_guard lock(impl_->mu);
   impl_->service_ids = std::move(ids);
+}
+
+void TestCloud::SetEndpoint(const std::string& id, const std::string& address) {
+  std::lock_guard lock(impl_->mu);
+  impl_->own_endpoints[id] = address;
 }
 
 void TestCloud::AddPool(const gp::DescriptorPool* pool, gp::MessageFactory* factory) {
@@ -264,6 +276,10 @@ void TestCloud::Put(const std::string& service, std::unique_ptr<gp::Message> res
 }
 
 void TestCloud::AddEffect(const Effect& effect) { impl_->store.AddEffect(effect); }
+
+std::vector<std::unique_ptr<gp::Message>> TestCloud::Stored(const std::string& service) const {
+  return impl_->store.Stored(service);
+}
 
 const gp::MethodDescriptor* TestCloud::FindMethod(const std::string& path, gp::MessageFactory** factory) const {
   if (const auto* m = pkg::protoregistry::FindMethodByName(path)) {
@@ -309,22 +325,31 @@ grpc::Status TestCloud::Serve(const std::string& method, RecordedCall& call, Rep
 
 grpc::Status TestCloud::Answer(const std::string& method, const RecordedCall& call, Reply& reply) {
   testcloud::Handler handler;
+  std::function<void(const RecordedCall&)> hook;
   std::vector<std::string> ids;
+  std::map<std::string, std::string> own_endpoints;
   {
     std::lock_guard lock(impl_->mu);
     if (auto it = impl_->handlers.find(method); it != impl_->handlers.end()) handler = it->second;
+    if (auto it = impl_->hooks.find(method); it != impl_->hooks.end()) hook = it->second;
     ids = impl_->service_ids;
+    own_endpoints = impl_->own_endpoints;
   }
+  if (hook) hook(call);
   if (handler) return handler(call, reply);
   if (method == kEndpointList) {
     gp::Message* out = reply.Add();
     const auto* endpoints = out->GetDescriptor()->FindFieldByName("endpoints");
     if (endpoints == nullptr) return {grpc::StatusCode::INTERNAL, "no endpoints field"};
-    for (const auto& id : ids) {
+    auto add = [&](const std::string& id, const std::string& address) {
       gp::Message* e = out->GetReflection()->AddMessage(out, endpoints);
       e->GetReflection()->SetString(e, e->GetDescriptor()->FindFieldByName("id"), id);
-      e->GetReflection()->SetString(e, e->GetDescriptor()->FindFieldByName("address"), address_);
+      e->GetReflection()->SetString(e, e->GetDescriptor()->FindFieldByName("address"), address);
+    };
+    for (const auto& id : ids) {
+      if (!own_endpoints.count(id)) add(id, address_);
     }
+    for (const auto& [id, address] : own_endpoints) add(id, address);
     return grpc::Status::OK;
   }
   if (method == "/zarvok.cloud.iam.v1.IamTokenService/Create" ||

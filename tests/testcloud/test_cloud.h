@@ -90,11 +90,18 @@ class TestCloud {
 
   // Replaces the handler of one method ("/package.Service/Method").
   void SetHandler(const std::string& method, Handler handler);
+  // Calls `hook` with each call of the method before it is answered, by its
+  // handler or by the cloud itself (a peer that mirrors what the cloud
+  // stores). One hook per method.
+  void SetHook(const std::string& method, std::function<void(const RecordedCall& call)> hook);
   // Whether answers carry "x-request-id" and "x-server-trace-id" (on by
   // default). A handler's own values of these keys are sent instead.
   void SendRequestIds(bool on);
   // Service ids that the endpoint list names (all at this server's address).
   void SetServiceIds(std::vector<std::string> ids);
+  // An endpoint entry at an address of its own (a peer beside the cloud),
+  // listed after the service ids.
+  void SetEndpoint(const std::string& id, const std::string& address);
   // The OAuth tokens and key holders the token service accepts.
   class IamTokens& Tokens();
   // Methods of this pool are served too (for test-only schemas).
@@ -106,6 +113,8 @@ class TestCloud {
 
   // The in-memory store of one service's resources (for tests that seed it).
   void Put(const std::string& service, std::unique_ptr<google::protobuf::Message> resource);
+  // Copies of the resources one service keeps, in the order they were made.
+  std::vector<std::unique_ptr<google::protobuf::Message>> Stored(const std::string& service) const;
   // An effect row for a method of a test-only schema (operations.h); the
   // compiled-in schemas' rows are built in.
   void AddEffect(const Effect& effect);

@@ -57,22 +57,15 @@ Error WriteAll(int fd, const std::string& data, const std::string& name) {
   return nullptr;
 }
 
-}  // namespace
-
-Error WriteFileAtomic(const std::string& path, const std::string& data) {
-  // A symbolic link (a profiles file kept among dotfiles) is written through:
-  // the file it points at is replaced, the link stays.
-  std::string target = path;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
-  }
+// Writes data to a 0600 temporary file beside `target`, flushes it and
+// renames it over `target`; a failure to make the temporary file is
+// reported for `name`, or for the temporary file when `name` is empty. The
+// directory must exist.
+Error ReplaceFile(const std::string& target, const std::string& data, const std::string& name) {
   std::string dir = pkg::fs::Dir(target);
-  ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(dir, 0755));
   std::string tmp = pkg::fs::Join(dir, "." + pkg::fs::Base(target) + ".tmp-XXXXXX");
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return pkg::fs::MakePathError("open", tmp, errno);
+  if (fd < 0) return pkg::fs::MakePathError("open", name.empty() ? tmp : name, errno);
   auto fail = [&](Error err) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
@@ -92,6 +85,23 @@ Error WriteFileAtomic(const std::string& path, const std::string& data) {
   }
   return nullptr;
 }
+
+}  // namespace
+
+Error WriteFileAtomic(const std::string& path, const std::string& data) {
+  // A symbolic link (a profiles file kept among dotfiles) is written through:
+  // the file it points at is replaced, the link stays.
+  std::string target = path;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+  }
+  ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(target), 0755));
+  return ReplaceFile(target, data, "");
+}
+
+Error WriteSecretFile(const std::string& path, const std::string& data) { return ReplaceFile(path, data, path); }
 
 Result<std::string> UserHomeDir() {
   std::string home = ProcessEnv("HOME");

@@ -132,5 +132,9 @@ Result<std::string> UserHomeDir();
 // directory, flushes it to disk and renames it over the target, so the
 // target is either the old or the new file and never keeps a wider mode.
 Error WriteFileAtomic(const std::string& path, const std::string& data);
+// The same for a secret among files of others (a key beside its
+// certificate): the directory is not created, and a symbolic link at the
+// path is replaced by the new file, not followed.
+Error WriteSecretFile(const std::string& path, const std::string& data);
 
 }  // namespace cli::config

@@ -13,11 +13,13 @@
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/config/config.h"
 #include "cli/pkg/public/config/init.h"
+#include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
+#include "cli/pkg/public/storage/storage.h"
 #include "cli/pkg/public/version/version.h"
 
 namespace cli::public_ {
@@ -57,7 +59,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"resource-manager", resourcemanager::CMD, true, true},
       {"compute", compute::CMD, true, true},
       {"vpc", nullptr, true, true},
-      {"dns", nullptr, true, false},
+      {"dns", dns::CMD, true, false},
       {"managed-kubernetes", nullptr, true, true},
       {"zvdb", nullptr, false, false},
       {"kms", nullptr, true, false},
@@ -91,7 +93,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"completion", [completion] { return completion; }, true, true},
       {"command-tree", [command_tree] { return command_tree; }, true, true},
       {"desktops", nullptr, false, false},
-      {"storage", nullptr, true, true},
+      {"storage", storage::CMD, true, true},
       {"backup", nullptr, true, false},
       {"marketplace", nullptr, true, true},
       {"loadtesting", nullptr, false, false},

@@ -169,6 +169,12 @@ ResolverPtr NamelessArg::Resolver(const std::vector<std::string>& args) {
 }
 
 ResolverPtr IDlessArg::Resolver(const std::vector<std::string>& args) {
+  // A positional name is the name as typed, an empty one too: the command
+  // decides what an empty name means.
+  if (!args.empty() && name_.empty()) {
+    name_ = args[0];
+    return NoResolver(name_);
+  }
   return TypedValue(name_, args, desc_->Args.ArgName, desc_->Args.Short.Name);
 }
 

@@ -91,6 +91,8 @@ TEST(ArgFlagFormsTest, Table) {
       {Binding::kNameless, {}, "either --id or positional arg are required"},
       {Binding::kNameless, {"typed", "--id=d1"}, "positional argument 'disk' cannot be used together with --id"},
       {Binding::kIDless, {"bucket"}, "", "bucket"},
+      // An empty positional name is a name still; the command judges it.
+      {Binding::kIDless, {""}, "", ""},
       {Binding::kIDless, {}, "either --name or positional arg are required"},
       {Binding::kIDless, {"bucket", "--name=b"}, "positional argument 'disk' cannot be used together with --name"},
   };

@@ -73,6 +73,21 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "SubnetArgResolver",
            .get_method = "zarvok.cloud.vpc.v1.SubnetService.Get",
            .id_field = "subnet_id"},
+    IdKind{.constructor = "NetworkArgResolver",
+           .get_method = "zarvok.cloud.vpc.v1.NetworkService.Get",
+           .id_field = "network_id"},
+    IdKind{.constructor = "RouteTableArgResolver",
+           .get_method = "zarvok.cloud.vpc.v1.RouteTableService.Get",
+           .id_field = "route_table_id"},
+    IdKind{.constructor = "SecurityGroupArgResolver",
+           .get_method = "zarvok.cloud.vpc.v1.SecurityGroupService.Get",
+           .id_field = "security_group_id"},
+    IdKind{.constructor = "AddressArgResolver",
+           .get_method = "zarvok.cloud.vpc.v1.AddressService.Get",
+           .id_field = "address_id"},
+    IdKind{.constructor = "GatewayArgResolver",
+           .get_method = "zarvok.cloud.vpc.v1.GatewayService.Get",
+           .id_field = "gateway_id"},
     IdKind{.constructor = "InstanceArgResolver",
            .get_method = "zarvok.cloud.compute.v1.InstanceService.Get",
            .id_field = "instance_id"},
@@ -194,6 +209,26 @@ ResolverPtr PlacementGroupArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr SubnetArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SubnetArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr NetworkArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("NetworkArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr RouteTableArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("RouteTableArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SecurityGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SecurityGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr AddressArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("AddressArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr GatewayArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("GatewayArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts) {

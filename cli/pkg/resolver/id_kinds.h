@@ -53,6 +53,11 @@ ResolverPtr GpuClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr HostGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr PlacementGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SubnetArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr NetworkArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr RouteTableArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SecurityGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr AddressArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr GatewayArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
 

@@ -62,9 +62,9 @@ class KindCmd : public framework::BindRunner, public Described {
     syncer.BindFlags(fs);
   }
   // The syncer is made here, not with the command: only the run's command
-  // binds its flags.
-  void BindAsync(pkg::cmdline::FlagSet& fs) {
-    syncer_ = opwait::Syncer::Named(kind_.resource);
+  // binds its flags. `response`: the expected one when not the kind's.
+  void BindAsync(pkg::cmdline::FlagSet& fs, const std::string& response = "") {
+    syncer_ = opwait::Syncer::Named(response.empty() ? kind_.resource : response);
     BindAsyncFlag(fs, syncer_);
   }
   void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindRest(fs); }
@@ -172,7 +172,10 @@ class CreateCmd : public KindCmd {
         name_usage_(std::move(spec.name_usage)),
         scope_(std::move(spec.scope), organization_.scoped()),
         refs_(std::move(spec.references)),
-        fields_(std::move(spec.fields)) {}
+        fields_(std::move(spec.fields)),
+        fixed_(std::move(spec.fixed)),
+        prepare_(std::move(spec.prepare)),
+        prepared_(std::move(spec.prepared_fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
@@ -194,6 +197,8 @@ class CreateCmd : public KindCmd {
     if (!name_usage_.empty()) internal::SetString(call.request(), "name", name_.Value());
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
+    for (const auto& [path, value] : fixed_) internal::SetEnumByName(call.request(), path, value);
+    if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
     auto waiter = Waiter(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -201,9 +206,15 @@ class CreateCmd : public KindCmd {
   std::vector<MethodUse> Uses() const override {
     std::vector<std::string> name;
     if (!name_usage_.empty()) name.push_back("name");
-    return {{.method = Method(),
-             .request_fields = internal::RequestPaths(scope_, name, refs_, fields_),
-             .typed_fields = fields_.Typed()}};
+    MethodUse use{.method = Method(),
+                  .request_fields = internal::RequestPaths(scope_, name, refs_, fields_),
+                  .typed_fields = fields_.Typed()};
+    for (const auto& [path, value] : fixed_) {
+      use.request_fields.push_back(path);
+      use.typed_fields.emplace_back(path, FieldType::kEnum);
+    }
+    use.request_fields.insert(use.request_fields.end(), prepared_.begin(), prepared_.end());
+    return {use};
   }
 
  private:
@@ -212,6 +223,9 @@ class CreateCmd : public KindCmd {
   internal::ScopeValue scope_;
   internal::ReferenceValues refs_;
   internal::FieldValues fields_;
+  std::vector<std::pair<std::string, std::string>> fixed_;
+  Prepare prepare_;
+  std::vector<std::string> prepared_;
 };
 
 class UpdateCmd : public KindCmd {
@@ -219,14 +233,16 @@ class UpdateCmd : public KindCmd {
   UpdateCmd(Kind kind, UpdateSpec spec)
       : KindCmd(std::move(kind), std::move(spec.method)),
         async_at_(spec.async_at),
+        response_(std::move(spec.response)),
+        prepare_(std::move(spec.prepare)),
         arg_(kind_),
         fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, arg_);
-    if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
+    if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_);
     fields_.BindFlags(fs, Method());
-    if (async_at_ == AsyncAt::kEnd) BindAsync(fs);
+    if (async_at_ == AsyncAt::kEnd) BindAsync(fs, response_);
     BindEnd(fs);
     mask_ = flags::MaskFlagSet(fs);
   }
@@ -239,6 +255,7 @@ class UpdateCmd : public KindCmd {
     internal::SetString(call.request(), kind_.id_field, arg_.ID());
     internal::SetUpdateMask(call.request(), mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
+    if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
     auto waiter = Waiter(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -258,6 +275,8 @@ class UpdateCmd : public KindCmd {
   }
 
   AsyncAt async_at_;
+  std::string response_;
+  Prepare prepare_;
   internal::ObjectArg arg_;
   internal::FieldValues fields_;
   flags::MaskFlagSet mask_;

@@ -314,6 +314,13 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case FieldType::kByteSize:
         fs.Var(flags::NewByteSizeValue(0, "GB", &s->number), row.flag, "", row.usage);
         break;
+      case FieldType::kStrictByteSize:
+        fs.Var(flags::NewByteSizeValue(0, "", &s->number), row.flag, "", row.usage);
+        break;
+      case FieldType::kTimestamp:
+        flags::TimestampVar(fs, flags::MessageSlot::Of(&s->timestamp), row.flag, nullptr, row.usage,
+                            row.future ? flags::FutureMode() : flags::TimestampOptions{});
+        break;
       case FieldType::kStringMap:
         flags::StringMapVar(fs, &s->map, row.flag, {}, row.usage);
         break;
@@ -385,6 +392,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         break;
       case FieldType::kInt64:
       case FieldType::kByteSize:
+      case FieldType::kStrictByteSize:
         switch (f->cpp_type()) {
           case gp::FieldDescriptor::CPPTYPE_INT64:
             r->SetInt64(parent, f, s.number);
@@ -426,6 +434,13 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
           r->ClearField(parent, f);
         }
         break;
+      case FieldType::kTimestamp:
+        if (s.timestamp) {
+          r->MutableMessage(parent, f)->CopyFrom(*s.timestamp);
+        } else {
+          r->ClearField(parent, f);
+        }
+        break;
     }
   }
   return {};
@@ -433,7 +448,9 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
 
 std::map<std::string, std::string> FieldValues::MaskTable() const {
   std::map<std::string, std::string> table;
-  for (const Field& row : rows_) table[row.flag] = row.mask.empty() ? DefaultPath(row) : row.mask;
+  for (const Field& row : rows_) {
+    if (!row.unmasked) table[row.flag] = row.mask.empty() ? DefaultPath(row) : row.mask;
+  }
   return table;
 }
 

@@ -10,6 +10,7 @@
 
 #include <google/protobuf/duration.pb.h>
 #include <google/protobuf/field_mask.pb.h>
+#include <google/protobuf/timestamp.pb.h>
 #include <google/protobuf/message.h>
 
 #include "cli/pkg/cmdcommon/organization.h"
@@ -148,6 +149,7 @@ class FieldValues {
     std::vector<std::string> list;
     int enum_value = 0;
     std::optional<google::protobuf::Duration> duration;
+    std::optional<google::protobuf::Timestamp> timestamp;
   };
   std::vector<Field> rows_;
   std::vector<std::unique_ptr<Slot>> slots_;

@@ -16,10 +16,12 @@
 //       {.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage}}})}
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/pkg/config/config.h"
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resolver/arg.h"
@@ -94,6 +96,9 @@ enum class FieldType {
   kStringList,  // comma-separated values into a repeated string field
   kEnum,        // an enumeration value by name
   kDuration,    // google.protobuf.Duration
+  kStrictByteSize,  // a byte size with units; a bare number counts bytes
+  kTimestamp,   // google.protobuf.Timestamp: RFC 3339, HH:MM:SS or a duration
+                // counted back from now ("2h", "2h ago"); empty leaves it absent
 };
 
 // One field flag of a command.
@@ -106,6 +111,10 @@ enum class FieldType {
 //     A row with a default is always set, given or not.
 //   secret: the value never reaches a log or an error message.
 //   secret_keys: for a string map, the keys whose values are secrets.
+//   future: for a timestamp, a bare duration counts on from now ("2h" is
+//     two hours ahead); "... ago" still counts back.
+//   unmasked: the row has no update-mask path; changing it alone leaves
+//     nothing to update.
 struct Field {
   std::string flag;
   FieldType type = FieldType::kString;
@@ -115,6 +124,8 @@ struct Field {
   std::string def;
   bool secret = false;
   std::vector<std::string> secret_keys;
+  bool future = false;
+  bool unmasked = false;
 };
 
 // An object of another kind named by a flag pair (--<kind>-id and
@@ -178,6 +189,13 @@ struct ActionSpec {
   AsyncAt async_at = AsyncAt::kEnd;
 };
 
+// A kind's own step once the rows and references have filled the request,
+// right before it is sent: its checks, each a user error that ends the
+// command before any call, and what the rows cannot say (a zone from the
+// profile, a default size). `config` is the run's; `deps` gives the logger.
+using Prepare = std::function<fendral::errors::Error(google::protobuf::Message& request,
+                                                     const config::Config& config, framework::Deps& deps)>;
+
 struct CreateSpec {
   std::string method = "Create";
   // The usage of --name, whose value (or the positional argument) is the
@@ -186,12 +204,23 @@ struct CreateSpec {
   Scope scope;
   std::vector<Reference> references;
   std::vector<Field> fields;
+  // Enumeration fields always sent with these values, by name.
+  std::vector<std::pair<std::string, std::string>> fixed;
+  Prepare prepare;
+  // Request paths `prepare` sets beyond the rows', for the self-check.
+  std::vector<std::string> prepared_fields;
 };
 
+// The mask is built from the rows before anything else, so a command with
+// none of them given fails with "no fields to update" without a call.
+//   response: the operation's expected response; empty: the kind's resource.
+//   prepare: runs after the object is resolved.
 struct UpdateSpec {
   std::string method = "Update";
   std::vector<Field> fields;
   AsyncAt async_at = AsyncAt::kEnd;
+  std::string response;
+  Prepare prepare;
 };
 
 struct DeleteSpec {

@@ -53,6 +53,7 @@ bool Fits(const gp::FieldDescriptor* f, FieldType type) {
       return !f->is_repeated() && c == C::CPPTYPE_BOOL;
     case FieldType::kInt64:
     case FieldType::kByteSize:
+    case FieldType::kStrictByteSize:
       return !f->is_repeated() && (c == C::CPPTYPE_INT32 || c == C::CPPTYPE_INT64 || c == C::CPPTYPE_UINT32 ||
                                    c == C::CPPTYPE_UINT64);
     case FieldType::kStringMap:
@@ -64,6 +65,9 @@ bool Fits(const gp::FieldDescriptor* f, FieldType type) {
     case FieldType::kDuration:
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.Duration";
+    case FieldType::kTimestamp:
+      return !f->is_repeated() && f->message_type() != nullptr &&
+             f->message_type()->full_name() == "google.protobuf.Timestamp";
   }
   return false;
 }

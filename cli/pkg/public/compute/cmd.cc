@@ -3,8 +3,15 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/public/compute/common/description.h"
 #include "cli/pkg/public/compute/compute.h"
+#include "cli/pkg/public/compute/diskplacementgroup/diskplacementgroup.h"
+#include "cli/pkg/public/compute/filesystem/filesystem.h"
+#include "cli/pkg/public/compute/gpucluster/gpucluster.h"
+#include "cli/pkg/public/compute/hostgroup/hostgroup.h"
+#include "cli/pkg/public/compute/hosttype/hosttype.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/instancegroup/instancegroup.h"
+#include "cli/pkg/public/compute/placementgroup/placementgroup.h"
+#include "cli/pkg/public/compute/snapshotschedule/snapshotschedule.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -17,9 +24,24 @@ framework::Command CMD() {
       // The children in their fixed order; each joins as its commands are built.
       .make_sub_commands =
           [] {
-            return std::vector<framework::Command>{instance::InstanceCMD(), DiskCMD(),   DiskTypeCMD(),
-                                                   ImageCMD(),              SnapshotCMD(), ZoneCMD(),
-                                                   instancegroup::CMD()};
+            return std::vector<framework::Command>{
+                instance::InstanceCMD(),
+                DiskCMD(),
+                DiskTypeCMD(),
+                ImageCMD(),
+                SnapshotCMD(),
+                snapshotschedule::CMD(),
+                ZoneCMD(),
+                instancegroup::CMD(),
+                placementgroup::CMD(),
+                hosttype::CMD(),
+                hostgroup::CMD(),
+                diskplacementgroup::CMD(),
+                filesystem::CMD(),
+                gpucluster::CMD(),
+                SerialCMD(),
+                SshCMD(),
+            };
           },
   };
 }

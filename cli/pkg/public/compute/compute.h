@@ -26,5 +26,8 @@ framework::Command DiskTypeCMD();
 framework::Command ImageCMD();
 framework::Command SnapshotCMD();
 framework::Command ZoneCMD();
+// connect-to-serial-port.
+framework::Command SerialCMD();
+framework::Command SshCMD();
 
 }  // namespace cli::public_::compute

@@ -1,14 +1,13 @@
 #include "cli/pkg/public/compute/instance/container_spec.h"
 
 #include <fcntl.h>
+#include <re2/re2.h>
+#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <functional>
-
-#include <re2/re2.h>
-#include <yaml-cpp/yaml.h>
 
 #include "api/pkg/yamlutil/node.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -173,8 +172,8 @@ class Reader {
 
  private:
   void Fail(const YAML::Node& n, std::string_view what, std::string_view kind) {
-    err = fendral::errors::Plain("line " + std::to_string(n.Mark().line + 1) + ": " + std::string(what) +
-                                 " must be " + std::string(kind));
+    err = fendral::errors::Plain("line " + std::to_string(n.Mark().line + 1) + ": " + std::string(what) + " must be " +
+                                 std::string(kind));
   }
 };
 
@@ -282,8 +281,7 @@ std::optional<RestartPolicy> ContainerRestartPolicyHelper::Parse(std::string_vie
   return std::nullopt;
 }
 
-Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::string>& env,
-                                           const std::string& env_file) {
+Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::string>& env, const std::string& env_file) {
   std::map<std::string, std::string> values;
   if (!env_file.empty()) {
     auto content = ReadContainerFile(env_file);
@@ -296,13 +294,12 @@ Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::stri
       if (line.empty() || line.starts_with("#")) continue;
       size_t eq = line.find('=');
       if (eq == std::string_view::npos) {
-        return EnvFileError(env_file,
-                            "wrong line '" + std::string(line) + "', should be in format KEY=VALUE.");
+        return EnvFileError(env_file, "wrong line '" + std::string(line) + "', should be in format KEY=VALUE.");
       }
       std::string key(line.substr(0, eq));
       if (!RE2::FullMatch(key, *kKey)) {
-        return EnvFileError(env_file, "wrong key '" + key +
-                                          "', should contain characters between a-z or A-Z, digits or underscore.");
+        return EnvFileError(
+            env_file, "wrong key '" + key + "', should contain characters between a-z or A-Z, digits or underscore.");
       }
       values[key] = std::string(line.substr(eq + 1));
     }

@@ -117,9 +117,8 @@ TEST(ContainerSpecTest, ParseIsLenientAboutKeysButNotAboutKinds) {
 TEST(ContainerSpecTest, RestartPolicy) {
   ContainerRestartPolicyHelper helper;
   const std::pair<const char*, const char*> cases[] = {
-      {"always", "Always"},       {"NEVER", "Never"},          {"onfailure", "OnFailure"},
-      {"OnFailure", "OnFailure"}, {"ON-FAILURE", "OnFailure"}, {"on_failure", nullptr},
-      {"sometimes", nullptr},     {"", nullptr},
+      {"always", "Always"},        {"NEVER", "Never"},      {"onfailure", "OnFailure"}, {"OnFailure", "OnFailure"},
+      {"ON-FAILURE", "OnFailure"}, {"on_failure", nullptr}, {"sometimes", nullptr},     {"", nullptr},
   };
   for (const auto& [value, want] : cases) {
     auto got = helper.Parse(value);
@@ -142,10 +141,12 @@ TEST(ContainerSpecTest, EnvironmentFileThenFlagsSortedByName) {
 
   const std::string prefix = "unable to parse environment variables from file '";
   const std::pair<const char*, const char*> bad[] = {
-      {"1A=x\n", "' due to an error: wrong key '1A', should contain characters between a-z or A-Z, digits or "
-                 "underscore.\n"},
-      {"A-B=x\n", "' due to an error: wrong key 'A-B', should contain characters between a-z or A-Z, digits or "
-                  "underscore.\n"},
+      {"1A=x\n",
+       "' due to an error: wrong key '1A', should contain characters between a-z or A-Z, digits or "
+       "underscore.\n"},
+      {"A-B=x\n",
+       "' due to an error: wrong key 'A-B', should contain characters between a-z or A-Z, digits or "
+       "underscore.\n"},
       {"A=1\n just words \n", "' due to an error: wrong line 'just words', should be in format KEY=VALUE.\n"},
   };
   for (const auto& [text, tail] : bad) {
@@ -157,8 +158,9 @@ TEST(ContainerSpecTest, EnvironmentFileThenFlagsSortedByName) {
   auto missing = ParseContainerEnv({}, "/nonexistent/env");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(Messages(missing.error()),
-            prefix + "/nonexistent/env' due to an error: open /nonexistent/env: no such file or directory\n"
-                     "open /nonexistent/env: no such file or directory\n");
+            prefix +
+                "/nonexistent/env' due to an error: open /nonexistent/env: no such file or directory\n"
+                "open /nonexistent/env: no such file or directory\n");
 }
 
 TEST(ContainerSpecTest, WorkloadSourcesMixed) {

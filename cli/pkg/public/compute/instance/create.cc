@@ -1,7 +1,5 @@
 #include "cli/pkg/public/compute/instance/create.h"
 
-#include <fmt/format.h>
-
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/flags/byte_size.h"
@@ -114,7 +112,8 @@ void InstanceCreate::BindFlags(pkg::cmdline::FlagSet& fs) {
                       "Metadata to be made available to the guest operating system running on the instance.\nSee "
                       "for details " +
                           edition.DocsBaseURL + "/compute/concepts/vm-metadata");
-  flags::KeyValueFlagSetVar(fs, MetadataOptions, "metadata-options", "Options set the access mode to instance's metadata.");
+  flags::KeyValueFlagSetVar(fs, MetadataOptions, "metadata-options",
+                            "Options set the access mode to instance's metadata.");
   flags::StringMapVar(fs, &MetadataFiles, "metadata-from-file", {},
                       "Same as --metadata except that the value for the entry will be read from a local file.");
   MarkFiles(fs, "metadata-from-file", {});
@@ -133,7 +132,8 @@ void InstanceCreate::BindFlags(pkg::cmdline::FlagSet& fs) {
                             "Attaches persistent disks to the instances. The specified disks must already exist.");
   flags::KeyValueFlagSetVar(fs, CreateBootDisk, "create-boot-disk",
                             "Creates a new disk and uses it as a boot disk of the instance.");
-  flags::KeyValueFlagSetVar(fs, UseBootDisk, "use-boot-disk", "Uses an already existing disk as a boot disk of the instance.");
+  flags::KeyValueFlagSetVar(fs, UseBootDisk, "use-boot-disk",
+                            "Uses an already existing disk as a boot disk of the instance.");
   flags::KeyValueFlagSetVar(fs, AttachFilesystem, "attach-filesystem",
                             "Attaches filesystems to the instances. The specified filesystems must already exist.");
   flags::KeyValueFlagSetVar(fs, AttachLocalDisk, "attach-local-disk", "Attaches local disks to the instances.");
@@ -181,7 +181,8 @@ Error InstanceCreate::Validate() const {
 
 Result<encoder::Value> InstanceCreate::Run(const framework::Context& ctx, framework::Deps& deps,
                                            const framework::Args& args) {
-  return RunInstanceCreate(ctx, deps, args, [] { return std::pair<std::string, std::string>("ubuntu-1804-lts", "standard-images"); });
+  return RunInstanceCreate(ctx, deps, args,
+                           [] { return std::pair<std::string, std::string>("ubuntu-1804-lts", "standard-images"); });
 }
 
 Result<encoder::Value> InstanceCreate::RunInstanceCreate(const framework::Context& ctx, framework::Deps& deps,
@@ -199,12 +200,9 @@ Result<encoder::Value> InstanceCreate::RunInstanceCreate(const framework::Contex
   std::vector<resolver::ResolverPtr> resolvers;
   ORU_ASSIGN_OR_RETURN(auto boot, ParseBootDisk(*this, folder, image_folder, boot_disk_params, resolvers));
   ORU_ASSIGN_OR_RETURN(auto secondary, ParseSecondaryDisks(*this, folder, image_folder, resolvers));
-  ORU_ASSIGN_OR_RETURN(auto local_disks, ParseSpecs<localdisk::LocalDiskSpec>(AttachLocalDisk->specs(),
-                                                                              "attach-local-disk", folder, resolvers));
-  ORU_ASSIGN_OR_RETURN(auto filesystems, ParseSpecs<filesystem::FilesystemSpec>(AttachFilesystem->specs(),
-                                                                                "attach-filesystem", folder, resolvers));
-  ORU_ASSIGN_OR_RETURN(auto interfaces, ParseSpecs<networkinterfacespec::Network>(NetworkInterface->specs(),
-                                                                                  "network-interface", folder, resolvers));
+  ORU_ASSIGN_OR_RETURN(auto local_disks, ParseLocalDisks(*this, folder, resolvers));
+  ORU_ASSIGN_OR_RETURN(auto filesystems, ParseFilesystems(*this, folder, resolvers));
+  ORU_ASSIGN_OR_RETURN(auto interfaces, ParseNetworkInterfaces(*this, folder, resolvers));
 
   std::optional<v1::NetworkSettings> network_settings;
   if (NetworkSetting->parsedElem != v1::NetworkSettings::TYPE_UNSPECIFIED) {
@@ -295,19 +293,46 @@ Result<encoder::Value> InstanceCreate::RunInstanceCreate(const framework::Contex
 std::vector<resourcecmd::MethodUse> InstanceCreate::Uses() const {
   return {
       {.method = kCreateService,
-       .request_fields = {"folder_id", "name", "description", "labels", "zone_id", "platform_id",
-                          "resources_spec.memory", "resources_spec.cores", "resources_spec.core_fraction",
-                          "resources_spec.gpus", "metadata", "metadata_options", "boot_disk_spec",
-                          "secondary_disk_specs", "local_disk_specs", "filesystem_specs", "network_settings.type",
-                          "network_interface_specs", "serial_port_settings.ssh_authorization", "hostname",
-                          "service_account_id", "placement_policy.placement_group_id",
-                          "placement_policy.placement_group_partition", "placement_policy.host_affinity_rules[].key",
-                          "placement_policy.host_affinity_rules[].op", "placement_policy.host_affinity_rules[].values",
-                          "maintenance_policy", "maintenance_grace_period", "scheduling_policy.preemptible",
+       .request_fields = {"folder_id",
+                          "name",
+                          "description",
+                          "labels",
+                          "zone_id",
+                          "platform_id",
+                          "resources_spec.memory",
+                          "resources_spec.cores",
+                          "resources_spec.core_fraction",
+                          "resources_spec.gpus",
+                          "metadata",
+                          "metadata_options",
+                          "boot_disk_spec",
+                          "secondary_disk_specs",
+                          "local_disk_specs",
+                          "filesystem_specs",
+                          "network_settings.type",
+                          "network_interface_specs",
+                          "serial_port_settings.ssh_authorization",
+                          "hostname",
+                          "service_account_id",
+                          "placement_policy.placement_group_id",
+                          "placement_policy.placement_group_partition",
+                          "placement_policy.host_affinity_rules[].key",
+                          "placement_policy.host_affinity_rules[].op",
+                          "placement_policy.host_affinity_rules[].values",
+                          "maintenance_policy",
+                          "maintenance_grace_period",
+                          "scheduling_policy.preemptible",
                           "gpu_settings.gpu_cluster_id"}},
       {.method = "zarvok.cloud.vpc.v1.SubnetService.List",
        .request_fields = {"folder_id", "page_size"},
        .reply_fields = {"subnets[].id", "subnets[].zone_id"}},
+      // The sizes of new disks from their sources.
+      {.method = "zarvok.cloud.compute.v1.ImageService.Get",
+       .request_fields = {"image_id"},
+       .reply_fields = {"min_disk_size", "storage_size"}},
+      {.method = "zarvok.cloud.compute.v1.SnapshotService.Get",
+       .request_fields = {"snapshot_id"},
+       .reply_fields = {"disk_size"}},
   };
 }
 

@@ -8,6 +8,8 @@
 //   framework::Command cmd = InstanceCreateCommand();   // the group's row
 #pragma once
 
+#include <google/protobuf/duration.pb.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,8 +17,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <google/protobuf/duration.pb.h>
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/flags/key_value_flag.h"

@@ -27,8 +27,9 @@ Result<std::unique_ptr<v1::AttachedDiskSpec>> ParseBootDisk(const InstanceCreate
                                                             std::vector<resolver::ResolverPtr>& resolvers) {
   if (const diskspec::CreateDisk* create = cmd.CreateBootDisk->last()) {
     ORU_ASSIGN_OR_RETURN(
-        auto spec, TakeParsed(create->Parse(folder_id, {diskspec::AutoDelete(), diskspec::ImageFolder(image_folder_id)}),
-                              "create-boot-disk", resolvers));
+        auto spec,
+        TakeParsed(create->Parse(folder_id, {diskspec::AutoDelete(), diskspec::ImageFolder(image_folder_id)}),
+                   "create-boot-disk", resolvers));
     if (spec->has_disk_spec() && spec->disk_spec().source_case() == v1::AttachedDiskSpec::DiskSpec::SOURCE_NOT_SET) {
       UseDefaultImage(*spec, params, resolvers);
     }
@@ -37,6 +38,11 @@ Result<std::unique_ptr<v1::AttachedDiskSpec>> ParseBootDisk(const InstanceCreate
   if (const diskspec::AttachDisk* use = cmd.UseBootDisk->last()) {
     return TakeParsed(use->Parse(folder_id), "use-boot-disk", resolvers);
   }
+  return BootDiskSpecByParams(params, resolvers);
+}
+
+std::unique_ptr<v1::AttachedDiskSpec> BootDiskSpecByParams(const bootDiskParamsFunc& params,
+                                                           std::vector<resolver::ResolverPtr>& resolvers) {
   auto spec = std::make_unique<v1::AttachedDiskSpec>();
   spec->set_mode(v1::AttachedDiskSpec::READ_WRITE);
   spec->set_auto_delete(true);
@@ -57,6 +63,21 @@ Result<DiskSpecs> ParseSecondaryDisks(const InstanceCreate& cmd, const std::stri
   ORU_ASSIGN_OR_RETURN(auto attached, ParseSpecs(cmd.AttachDisk->specs(), "attach-disk", folder_id, resolvers));
   for (auto& spec : attached) out.push_back(std::move(spec));
   return out;
+}
+
+Result<std::vector<std::unique_ptr<v1::AttachedLocalDiskSpec>>> ParseLocalDisks(
+    const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers) {
+  return ParseSpecs(cmd.AttachLocalDisk->specs(), "attach-local-disk", folder_id, resolvers);
+}
+
+Result<std::vector<std::unique_ptr<v1::AttachedFilesystemSpec>>> ParseFilesystems(
+    const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers) {
+  return ParseSpecs(cmd.AttachFilesystem->specs(), "attach-filesystem", folder_id, resolvers);
+}
+
+Result<std::vector<std::unique_ptr<v1::NetworkInterfaceSpec>>> ParseNetworkInterfaces(
+    const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers) {
+  return ParseSpecs(cmd.NetworkInterface->specs(), "network-interface", folder_id, resolvers);
 }
 
 }  // namespace cli::public_::compute::instance

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/compute/common/spec.h"
 #include "cli/pkg/public/compute/instance/create.h"
 
 namespace cli::public_::compute::instance {
@@ -21,14 +21,13 @@ template <class M>
 fendral::errors::Result<std::unique_ptr<M>> TakeParsed(fendral::errors::Result<common::ParsedSpec<M>> parsed,
                                                        const char* flag,
                                                        std::vector<resolver::ResolverPtr>& resolvers) {
-  if (!parsed.ok()) return framework::clierrors::AddToMessage(parsed.error(), "flag --{}:", flag);
+  if (!parsed.ok()) return common::SpecFlagError(flag, parsed.error());
   for (auto& r : parsed->resolvers) resolvers.push_back(std::move(r));
   return std::move(parsed->spec);
 }
 
 // The messages of every use of one flag, in command-line order.
-template <class Spec,
-          class P = std::remove_cvref_t<decltype(std::declval<const Spec&>().Parse(std::string()).value())>,
+template <class Spec, class P = std::remove_cvref_t<decltype(std::declval<const Spec&>().Parse(std::string()).value())>,
           class M = typename decltype(P::spec)::element_type>
 fendral::errors::Result<std::vector<std::unique_ptr<M>>> ParseSpecs(const std::vector<std::unique_ptr<Spec>>& specs,
                                                                     const char* flag, const std::string& folder_id,
@@ -47,9 +46,25 @@ fendral::errors::Result<std::unique_ptr<::zarvok::cloud::compute::v1::AttachedDi
     const InstanceCreate& cmd, const std::string& folder_id, const std::string& image_folder_id,
     const bootDiskParamsFunc& params, std::vector<resolver::ResolverPtr>& resolvers);
 
+// The boot disk of a create without boot flags: a new READ_WRITE disk of the
+// default type, deleted with the instance, from the newest image of the
+// family that `params` names, in the folder it names.
+std::unique_ptr<::zarvok::cloud::compute::v1::AttachedDiskSpec> BootDiskSpecByParams(
+    const bootDiskParamsFunc& params, std::vector<resolver::ResolverPtr>& resolvers);
+
 // The --create-disk disks, then the --attach-disk ones.
 fendral::errors::Result<DiskSpecs> ParseSecondaryDisks(const InstanceCreate& cmd, const std::string& folder_id,
                                                        const std::string& image_folder_id,
                                                        std::vector<resolver::ResolverPtr>& resolvers);
+
+fendral::errors::Result<std::vector<std::unique_ptr<::zarvok::cloud::compute::v1::AttachedLocalDiskSpec>>>
+ParseLocalDisks(const InstanceCreate& cmd, const std::string& folder_id, std::vector<resolver::ResolverPtr>& resolvers);
+fendral::errors::Result<std::vector<std::unique_ptr<::zarvok::cloud::compute::v1::AttachedFilesystemSpec>>>
+ParseFilesystems(const InstanceCreate& cmd, const std::string& folder_id,
+                 std::vector<resolver::ResolverPtr>& resolvers);
+// Nothing when no --network-interface was given.
+fendral::errors::Result<std::vector<std::unique_ptr<::zarvok::cloud::compute::v1::NetworkInterfaceSpec>>>
+ParseNetworkInterfaces(const InstanceCreate& cmd, const std::string& folder_id,
+                       std::vector<resolver::ResolverPtr>& resolvers);
 
 }  // namespace cli::public_::compute::instance

@@ -1,9 +1,9 @@
 #include "cli/pkg/public/compute/instance/create_steps.h"
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -68,8 +68,8 @@ Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::str
   std::string user_data = ExecuteSSHKeyTemplate(key);
   for (const char* conflict : {"user-data", "ssh-keys"}) {
     if (joined.count(conflict)) {
-      return clierrors::Newf(
-          "--ssh-key flag conflicts with {} metadata key. Please add your ssh key to {} manually", conflict, conflict);
+      return clierrors::Newf("--ssh-key flag conflicts with {} metadata key. Please add your ssh key to {} manually",
+                             conflict, conflict);
     }
   }
   joined["user-data"] = user_data;
@@ -78,8 +78,8 @@ Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::str
 }
 
 Result<v1::NetworkInterfaceSpec> DeduceNetworkInterface(const pkg::context::Context& ctx, sdk::SDK& sdk,
-                                                        const std::string& folder_id, const std::string& zone_id,
-                                                        const std::string& public_address, bool public_ip) {
+                                                         const std::string& folder_id, const std::string& zone_id,
+                                                         const std::string& public_address, bool public_ip) {
   zarvok::cloud::vpc::v1::ListSubnetsRequest request;
   request.set_folder_id(folder_id);
   request.set_page_size(100);

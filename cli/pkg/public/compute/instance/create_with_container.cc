@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -52,9 +54,28 @@ class InstanceCreateWithContainer : public InstanceCreate {
     MarkFile(fs, "coi-spec-file");
   }
 
+  // The workload checks, then those of create.
+  Error Validate() const {
+    if (!flagSet->Changed("container-image") && !flagSet->Changed("docker-compose-file") &&
+        !flagSet->Changed("coi-spec-file")) {
+      return clierrors::New("one of --container-image, --docker-compose-file or --coi-spec-file should be specified");
+    }
+    if (ContainerFlagsUsedWithFileConfig(*flagSet)) {
+      return clierrors::New(
+          "--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time");
+    }
+    if (!ImageFolder.ID().empty()) {
+      return clierrors::New("'--image-folder-id' can't be used with container optimized image.");
+    }
+    if (Error err = policyHelper.Validate(ContainerRestartPolicy)) {
+      return clierrors::WithMessagef(err, "'--container-restart-policy' has {}", fendral::errors::TextOf(err));
+    }
+    return InstanceCreate::Validate();
+  }
+
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(ValidateContainer());
+    ORU_RETURN_IF_ERROR(Validate());
     if (!DockerComposeFile.empty()) {
       ORU_ASSIGN_OR_RETURN(Metadata["docker-compose"], ReadWorkloadFile(DockerComposeFile, "docker compose file"));
     } else if (!ContainerSpecFile.empty()) {
@@ -89,28 +110,13 @@ class InstanceCreateWithContainer : public InstanceCreate {
     (void)fs.SetAnnotation(name, pkg::cmdline::kBashCompFilenameExt, {});
   }
 
-  Error ValidateContainer() const {
-    if (!flagSet->Changed("container-image") && !flagSet->Changed("docker-compose-file") &&
-        !flagSet->Changed("coi-spec-file")) {
-      return clierrors::New("one of --container-image, --docker-compose-file or --coi-spec-file should be specified");
-    }
-    if (ContainerFlagsUsedWithFileConfig(*flagSet)) {
-      return clierrors::New("--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time");
-    }
-    if (!ImageFolder.ID().empty()) {
-      return clierrors::New("'--image-folder-id' can't be used with container optimized image.");
-    }
-    if (Error err = policyHelper.Validate(ContainerRestartPolicy)) {
-      return clierrors::WithMessagef(err, "'--container-restart-policy' has {}", fendral::errors::TextOf(err));
-    }
-    return Validate();
-  }
-
   // The declaration of the one container the flags describe, as YAML.
   Result<std::string> PrepareContainerSpec(const framework::Args& args) const {
     ORU_ASSIGN_OR_RETURN(std::vector<Env> env, ParseContainerEnv(ContainerEnv, ContainerEnvFile));
     Container container{
-        .name = !ContainerName.empty() ? ContainerName : !args.empty() ? args[0] : Name.Value(),
+        .name = !ContainerName.empty() ? ContainerName
+                : !args.empty()        ? args[0]
+                                       : Name.Value(),
         .image = ContainerImage,
         .args = ContainerArg,
         .env = std::move(env),
@@ -120,22 +126,27 @@ class InstanceCreateWithContainer : public InstanceCreate {
     };
     if (!ContainerCommand.empty()) container.command = {ContainerCommand};
     ContainerSpec spec;
-    for (const auto& v : ContainerVolumeTmpfs->specs()) AddVolume(*v, container, spec);
-    for (const auto& v : ContainerVolumeHostPath->specs()) AddVolume(*v, container, spec);
-    std::stable_sort(spec.spec.volumes.begin(), spec.spec.volumes.end(),
-                     [](const Volume& a, const Volume& b) { return a.name < b.name; });
-    std::stable_sort(container.volumeMounts.begin(), container.volumeMounts.end(),
-                     [](const VolumeMounts& a, const VolumeMounts& b) { return a.name < b.name; });
+    std::tie(spec.spec.volumes, container.volumeMounts) = PrepareVolumesAndMounts();
     spec.spec.restartPolicy = policyHelper.Parse(ContainerRestartPolicy).value_or("");
     spec.spec.containers.push_back(std::move(container));
     return MarshalContainerSpec(spec);
   }
 
-  template <class V>
-  static void AddVolume(const V& v, Container& container, ContainerSpec& spec) {
-    const VolumeMount& m = v.GetVolumeMount();
-    container.volumeMounts.push_back({.name = m.Name, .mountPath = m.MountPath, .readOnly = m.ReadOnly});
-    spec.spec.volumes.push_back(v.GetVolume());
+  // The tmpfs volumes, then the host-path ones, each list sorted by name.
+  std::pair<std::vector<Volume>, std::vector<VolumeMounts>> PrepareVolumesAndMounts() const {
+    std::vector<Volume> volumes;
+    std::vector<VolumeMounts> mounts;
+    auto add = [&](const auto& v) {
+      const VolumeMount& m = v.GetVolumeMount();
+      mounts.push_back({.name = m.Name, .mountPath = m.MountPath, .readOnly = m.ReadOnly});
+      volumes.push_back(v.GetVolume());
+    };
+    for (const auto& v : ContainerVolumeTmpfs->specs()) add(*v);
+    for (const auto& v : ContainerVolumeHostPath->specs()) add(*v);
+    std::stable_sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.name < b.name; });
+    std::stable_sort(mounts.begin(), mounts.end(),
+                     [](const VolumeMounts& a, const VolumeMounts& b) { return a.name < b.name; });
+    return {std::move(volumes), std::move(mounts)};
   }
 
   std::vector<std::string> ContainerArg;

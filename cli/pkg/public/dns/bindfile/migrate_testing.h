@@ -67,6 +67,14 @@ inline Outcome Migrate(std::vector<std::string> args) {
   return {err ? fendral::errors::TextOf(err) : "", ReadAll(capture)};
 }
 
+// The same through the real binary: the error is its standard error.
+inline Outcome MigrateBinary(std::vector<std::string> args, int want_exit_code) {
+  args.insert(args.begin(), {"dns", "bind-file", "migrate-to-terraform"});
+  auto r = oru::testing::RunOru(args);
+  EXPECT_EQ(r.exit_code, want_exit_code) << r.err;
+  return {r.err, r.out};
+}
+
 // The checker's report on each text, in order: {"problems", "canonical",
 // "blocks": [{"type", "labels", "attrs"}]}.
 inline nlohmann::json CheckHCL(const std::vector<std::string>& texts) {

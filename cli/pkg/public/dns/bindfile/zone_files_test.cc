@@ -1,4 +1,4 @@
-// The zone files other projects ship, through the command, BIND's zone
+// The zone files other projects ship, through the real binary, BIND's zone
 // compiler and the HCL checker. scripts/install-deps fetches the files.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 using nlohmann::json;
 using testing::CheckHCL;
-using testing::Migrate;
+using testing::MigrateBinary;
 using testing::ReadAll;
 
 const std::string kSamples = std::string(ORU_ZONE_SAMPLES) + "/root/";
@@ -140,7 +140,7 @@ TEST(ZoneFilesTest, FilesConvertToWhatTheyHold) {
   for (const ZoneFile& f : ConvertingFiles()) {
     std::string path = PathOf(f);
     ASSERT_FALSE(ReadAll(path).empty()) << path << " is missing: run scripts/install-deps";
-    auto r = Migrate(Args(f, path));
+    auto r = MigrateBinary(Args(f, path), 0);
     ASSERT_EQ(r.err, "") << f.path;
     texts.push_back(r.out);
     if (!f.golden.empty()) {
@@ -198,8 +198,8 @@ TEST(ZoneFilesTest, BrokenFilesFailWithTheirLine) {
   for (const auto& [file, where] : files) {
     std::string path = kSamples + file;
     ASSERT_FALSE(ReadAll(path).empty()) << path << " is missing: run scripts/install-deps";
-    auto r = Migrate({path});
-    EXPECT_EQ(r.err.substr(0, path.size() + where.size()), path + where) << r.err;
+    auto r = MigrateBinary({path}, 1);
+    EXPECT_EQ(r.err.substr(0, 7 + path.size() + where.size()), "ERROR: " + path + where) << r.err;
     EXPECT_EQ(r.out, "") << file;
   }
 }

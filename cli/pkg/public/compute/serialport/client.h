@@ -1,0 +1,76 @@
+// The serial console's SSH client on libssh: a dial with a time limit, the
+// handshake with the gateway's host key checked against the published list,
+// public-key authentication with one key or certificate, one "session"
+// channel, and the session itself: one poll loop on the calling thread over
+// the connection and standard input.
+//
+//   ORU_ASSIGN_OR_RETURN(auto client, Client::Connect({.address = ..., .user = ..., .key = key.get(), ...}));
+//   ORU_RETURN_IF_ERROR(client->OpenSession());
+//   ORU_RETURN_IF_ERROR(client->Pump(STDIN_FILENO, deps.Stdout()));
+#pragma once
+
+#include <libssh/libssh.h>
+#include <termios.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fendral/errors/error.h"
+#include "pkg/ioutil2/writer.h"
+
+namespace cli::public_::compute::serialport {
+
+struct ConnectOptions {
+  std::string address;  // "host:port"
+  std::string user;
+  ssh_key key = nullptr;  // the private key, a certificate attached or not
+  std::vector<std::string> host_keys;  // accepted wire forms
+  std::chrono::milliseconds dial_timeout{20000};
+  // libssh's limit on each blocking step of the handshake and
+  // authentication; 0 keeps libssh's default. The session's poll loop
+  // has no limit: a quiet console is not an ended one.
+  std::chrono::seconds session_timeout{0};
+};
+
+// Not thread-safe: a libssh session belongs to one thread.
+class Client {
+ public:
+  ~Client();
+  // Dials, checks the host key after the handshake and authenticates.
+  static fendral::errors::Result<std::unique_ptr<Client>> Connect(const ConnectOptions& options);
+  // Opens the one "session" channel; no request is sent on it.
+  fendral::errors::Error OpenSession();
+  // Standard input to the channel one byte at a time through the escape
+  // sequence; the channel's data and extended data to `out`. Ends with no
+  // error on the escape sequence or the channel's end or close; the end of
+  // the input is the error "failed to handle stdin" with the end-of-input
+  // text.
+  fendral::errors::Error Pump(int in_fd, pkg::ioutil2::Writer& out);
+  // Disconnects; a failure is only a warning for the caller.
+  fendral::errors::Error Close();
+
+ private:
+  Client() = default;
+  ssh_session session_ = nullptr;
+  ssh_channel channel_ = nullptr;
+};
+
+// Puts a terminal into raw mode and restores its earlier state on Restore or
+// at the latest when the guard goes away.
+class RawMode {
+ public:
+  ~RawMode();
+  // The terminal's state saved, then raw: no echo, no line editing, no
+  // signal or extended characters, no input translation or flow control, no
+  // output processing, 8 bits without parity, reads of one byte, no timer.
+  fendral::errors::Error Enter(int fd);
+  fendral::errors::Error Restore();
+
+ private:
+  int fd_ = -1;  // -1: nothing to restore
+  termios saved_{};
+};
+
+}  // namespace cli::public_::compute::serialport

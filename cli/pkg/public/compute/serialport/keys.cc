@@ -1,0 +1,62 @@
+#include "cli/pkg/public/compute/serialport/keys.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/compute/oslogin/certificate.h"
+
+namespace cli::public_::compute::serialport {
+
+using fendral::errors::Result;
+namespace clierrors = framework::clierrors;
+
+Result<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fendral::errors::Plain(fmt::format("open {}: {}", path, std::strerror(errno)));
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) return fendral::errors::Plain(fmt::format("read {}: {}", path, std::strerror(errno)));
+  return out.str();
+}
+
+Result<PemBlock> FirstPemBlock(const std::string& text) {
+  size_t begin = text.find("-----BEGIN ");
+  size_t label_end = begin == std::string::npos ? begin : text.find("-----", begin + 11);
+  if (label_end == std::string::npos) return fendral::errors::Plain("ssh: no key found");
+  const std::string label = text.substr(begin + 11, label_end - begin - 11);
+  const std::string end_line = "-----END " + label + "-----";
+  size_t end = text.find(end_line, label_end);
+  if (end == std::string::npos) return fendral::errors::Plain("ssh: no key found");
+  PemBlock block{.text = text.substr(begin, end + end_line.size() - begin) + "\n"};
+  // Headers stand between the BEGIN line and the first blank line.
+  size_t headers = text.find('\n', label_end);
+  size_t blank = text.find("\n\n", label_end);
+  if (headers != std::string::npos && blank != std::string::npos && blank < end) {
+    const std::string head = text.substr(headers, blank - headers);
+    size_t proc = head.find("Proc-Type:");
+    if (proc != std::string::npos) {
+      const std::string value = head.substr(proc, head.find('\n', proc) - proc);
+      block.encrypted = value.find("ENCRYPTED") != std::string::npos;
+    }
+  }
+  return block;
+}
+
+Result<Certificate> LoadSSHCertificate(const std::string& key_path) {
+  const std::string path = key_path + "-cert.pub";
+  auto text = ReadFile(path);
+  if (!text.ok()) return clierrors::WithMessagef(text.error(), "failed to load certificate {}", path);
+  auto key = oslogin::ParseAuthorizedKey(*text);
+  if (!key.ok()) return clierrors::WithMessagef(key.error(), "failed to parse certificate {}", path);
+  auto cert = oslogin::ParseCertificate(*key);
+  if (!cert.ok()) return clierrors::WithMessagef(cert.error(), "failed to parse certificate {}", path);
+  if (!cert->has_value()) return fendral::errors::Plain("invalid certificate content");
+  return Certificate{.line = *text, .principals = (*cert)->valid_principals};
+}
+
+}  // namespace cli::public_::compute::serialport

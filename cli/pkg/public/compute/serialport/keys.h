@@ -1,0 +1,30 @@
+// Key files of the serial console: the first PEM block of a private key
+// file and the certificate beside a key.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fendral/errors/error.h"
+
+namespace cli::public_::compute::serialport {
+
+fendral::errors::Result<std::string> ReadFile(const std::string& path);
+
+// The first PEM block of a text: the block alone, and whether a legacy
+// "Proc-Type" header marks it encrypted. None: "ssh: no key found".
+struct PemBlock {
+  std::string text;
+  bool encrypted = false;
+};
+fendral::errors::Result<PemBlock> FirstPemBlock(const std::string& text);
+
+// The OpenSSH certificate at key path + "-cert.pub": its line and its
+// principals.
+struct Certificate {
+  std::string line;
+  std::vector<std::string> principals;
+};
+fendral::errors::Result<Certificate> LoadSSHCertificate(const std::string& key_path);
+
+}  // namespace cli::public_::compute::serialport

@@ -1,0 +1,122 @@
+// The dns group's command tree.
+#include <fmt/format.h>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/public/dns/bindfile/bindfile.h"
+#include "cli/pkg/public/dns/dns.h"
+
+namespace cli::public_::dns {
+
+namespace {
+
+using framework::Command;
+namespace rc = resourcecmd;
+
+constexpr const char* kOne = "<DNS-ZONE-NAME>|<DNS-ZONE-ID>";
+
+// A command on one zone: at most one positional argument.
+Command OnZone(const std::string& verb, const std::string& after, const char* short_help,
+               std::shared_ptr<framework::BindRunner> runner, bool hidden = false) {
+  return Command{
+      .use = fmt::format("{} {} {}[Global Flags...]", verb, kOne, after),
+      .short_help = short_help,
+      .args = pkg::cmdline::MaximumNArgs(1),
+      .bind_runner = std::move(runner),
+      .hidden = hidden,
+  };
+}
+
+}  // namespace
+
+Command CMD() {
+  return Command{
+      .use = "dns",
+      .short_help = fmt::format("Manage {} DNS resources", buildtype::Get(buildtype::kPublic).Organization),
+      .make_sub_commands =
+          [] {
+            return std::vector<Command>{
+                ZoneCMD(),
+                bindfile::BindCommand(),
+            };
+          },
+  };
+}
+
+Command ZoneCMD() {
+  RegisterOutput();
+  const rc::Kind& kind = ZoneKind();
+  const std::string many = fmt::format("{} [{}...] ", kOne, kOne);
+  const std::string flags = "[Flags...] ";
+  return Command{
+      .use = "zone",
+      .aliases = {"zones"},
+      .short_help = "Manage dns zones",
+      .make_sub_commands =
+          [kind, many, flags] {
+            // The use lines of get and delete show several zones; the
+            // argument rule admits one.
+            Command get = OnZone("get", "", "Get information about a dns zone.", rc::Get(kind));
+            get.use = "get " + many + "[Global Flags...]";
+            get.aliases = {"describe", "show"};
+            Command del = OnZone("delete", "", "Delete a dns zone.", rc::Delete(kind));
+            del.use = "delete " + many + "[Global Flags...]";
+            return std::vector<Command>{
+                get,
+                Command{
+                    .use = "list [Flags...] [Global Flags...]",
+                    .short_help = "List dns zones in folder.",
+                    .args = pkg::cmdline::NoArgs(),
+                    .bind_runner = rc::List(kind, {.items_field = "dns_zones",
+                                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                   .paging = rc::Paging::kOnePage}),
+                },
+                Command{
+                    .use = "create <DNS-ZONE-NAME> [Flags...] [Global Flags...]",
+                    .short_help = "Create a dns zone in the specified folder.",
+                    .args = pkg::cmdline::MaximumNArgs(1),
+                    .bind_runner = ZoneCreateRunner(),
+                },
+                OnZone("update", flags, "Modify configuration or attributes of a dns zone.", ZoneUpdateRunner()),
+                OnZone("update-private-networks", flags, "Modify private networks of a dns zone.",
+                       rc::Action(kind,
+                                  {.method = "UpdatePrivateNetworks",
+                                   .fields = {{.flag = "add-network-ids",
+                                               .type = rc::FieldType::kStringList,
+                                               .usage = "Networks to add.",
+                                               .path = "private_network_id_additions"},
+                                              {.flag = "delete-network-ids",
+                                               .type = rc::FieldType::kStringList,
+                                               .usage = "Networks to delete.",
+                                               .path = "private_network_id_deletions"}},
+                                   .response = "zarvok.cloud.dns.v1.DnsZone",
+                                   .async_at = rc::AsyncAt::kAfterArg})),
+                del,
+                OnZone("list-records", flags, "List dns zone records.", ZoneListRecordSetsRunner()),
+                OnZone("update-records", flags, "Update dns zone records.", ZoneRecordsUpdateRunner(), true),
+                OnZone("add-records", flags, "Add records to dns zone.", ZoneRecordAddRunner()),
+                OnZone("delete-records", flags, "Delete records from dns zone.", ZoneRecordDeleteRunner()),
+                OnZone("replace-records", flags,
+                       "Replace all records specified by name and type in dns zone with new ones.",
+                       ZoneRecordReplaceRunner()),
+                OnZone("add-labels", "--labels KEY=VALUE[,KEY=VALUE...] " + flags,
+                       "Assign labels to the specified dns zone.", rc::Labels(kind, true)),
+                OnZone("remove-labels", "--labels KEY,[KEY...] " + flags, "Remove labels from the specified dns zone",
+                       rc::Labels(kind, false)),
+                OnZone("list-operations", flags, "List operations of the specified dns zone.",
+                       rc::ListOperations(kind, "", rc::Paging::kOnePage)),
+                OnZone("list-access-bindings", flags, "List access bindings of the specified dns zone.",
+                       rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
+                OnZone("set-access-bindings", flags,
+                       "Set access bindings to the specified dns zone and delete all existing access bindings if "
+                       "there are any.",
+                       rc::SetAccessBindings(kind)),
+                OnZone("add-access-binding", flags, "Add access binding to the specified dns zone",
+                       rc::UpdateAccessBinding(kind, true)),
+                OnZone("remove-access-binding", flags, "Remove access binding from the specified dns zone",
+                       rc::UpdateAccessBinding(kind, false)),
+            };
+          },
+  };
+}
+
+}  // namespace cli::public_::dns

@@ -1,0 +1,209 @@
+// The zone kind, and the zone create and update commands with their
+// visibility rules.
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/compute/common/run.h"
+#include "cli/pkg/public/dns/dns.h"
+#include "cli/pkg/public/dns/zone_arg.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+#include "zarvok/cloud/dns/v1/dns_zone.pb.h"
+#include "zarvok/cloud/dns/v1/dns_zone_service.oru.pb.h"
+
+namespace cli::public_::dns {
+
+namespace {
+
+namespace v1 = ::zarvok::cloud::dns::v1;
+using fendral::errors::Result;
+
+constexpr const char* kService = "zarvok.cloud.dns.v1.DnsZoneService";
+
+constexpr const char* kLabelsUsage =
+    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
+    "value 'baz', use '--labels foo=baz,bar=baz'.";
+
+class ZoneCreate : public framework::BindRunner, public resourcecmd::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    name_.BindFlags(fs, "A name of the dns zone.");
+    fs.String(&description_, "description", "", "", "Specifies a textual description of the dns zone.");
+    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+    fs.String(&zone_, "zone", "", "", "The zone domain of the dns zone to create.");
+    fs.Bool(&public_, "public-visibility", "", false,
+            "Specifies whether or not dns zone records will be publicly visible.");
+    fs.Bool(&private_, "private-visibility", "", false,
+            "Specifies whether or not dns zone records will be visible from private virtual networks.");
+    fs.StringSlice(&network_ids_, "network-ids", "", {},
+                   "Specifies network identifiers from which dns zone records will be visible.");
+    fs.Bool(&deletion_protection_, "deletion-protection", "", false, "Prevents accidental zone removal.");
+    syncer_ = opwait::Syncer::For<v1::DnsZone>();
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    if (fs_->Changed("network-ids") && !private_) {
+      return framework::clierrors::New("--network-ids can be set only when --private-visibility flag is specified");
+    }
+    ORU_RETURN_IF_ERROR(name_.Parse(args));
+    ORU_ASSIGN_OR_RETURN(auto started, compute::common::GetSDKAndConfig(ctx, deps));
+    auto [sdk, config] = std::move(started);
+
+    v1::CreateDnsZoneRequest request;
+    request.set_folder_id(config.FolderID);
+    request.set_name(name_.Value());
+    request.set_description(description_);
+    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    request.set_zone(zone_);
+    request.set_deletion_protection(deletion_protection_);
+    // Both may be sent: a zone can be public and private at once.
+    if (public_) request.mutable_public_visibility();
+    if (private_) {
+      for (const auto& id : network_ids_) request.mutable_private_visibility()->add_network_ids(id);
+      request.mutable_private_visibility();
+    }
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(sdk->ServiceClient<v1::DnsZoneServiceClient>().Create(ctx, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = fmt::format("{}.Create", kService),
+             .request_fields = {"folder_id", "name", "description", "labels", "zone", "deletion_protection",
+                                "public_visibility", "private_visibility.network_ids"}}};
+  }
+
+ private:
+  const pkg::cmdline::FlagSet* fs_ = nullptr;
+  argname::ArgName name_;
+  std::string description_;
+  std::map<std::string, std::string> labels_;
+  std::string zone_;
+  bool public_ = false;
+  bool private_ = false;
+  std::vector<std::string> network_ids_;
+  bool deletion_protection_ = false;
+  opwait::Syncer syncer_;
+};
+
+// Flag to update-mask path; both network flags change the one list.
+const flags::MaskTable& UpdateMaskTable() {
+  static const flags::MaskTable* const kTable = new flags::MaskTable{
+      {"new-name", "name"},
+      {"description", "description"},
+      {"labels", "labels"},
+      {"deletion-protection", "deletion_protection"},
+      {"network-ids", "private_visibility.network_ids"},
+      {"clear-network-ids", "private_visibility.network_ids"},
+  };
+  return *kTable;
+}
+
+class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    zone_.BindFlags(fs);
+    syncer_ = opwait::Syncer::For<v1::DnsZone>();
+    syncer_.BindFlags(fs);
+    fs.String(&new_name_, "new-name", "", "", "A new name of the DNS zone.");
+    fs.String(&description_, "description", "", "", "Specifies a textual description of the DNS zone.");
+    fs.StringSlice(&network_ids_, "network-ids", "", {},
+                   "Specifies identifiers of networks which DNS zone records will be visible from.");
+    fs.Bool(&clear_network_ids_, "clear-network-ids", "", false,
+            "Clears identifiers of networks from which DNS zone records are visible.");
+    fs.Bool(&deletion_protection_, "deletion-protection", "", false, "Prevents accidental zone removal.");
+    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+    mask_ = flags::MaskFlagSet(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    flags::MaskTable table = UpdateMaskTable();
+    // --clear-network-ids=false asks for nothing: it must not empty the list.
+    if (!clear_network_ids_) table.erase("clear-network-ids");
+    ORU_ASSIGN_OR_RETURN(google::protobuf::FieldMask mask,
+                         mask_.UpdateMaskFromFlags(table, v1::UpdateDnsZoneRequest::descriptor()));
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, zone_.Resolve(ctx, deps, args));
+    ORU_ASSIGN_OR_RETURN(std::optional<v1::PrivateVisibility> visibility, PrivateVisibilitySpec());
+
+    v1::UpdateDnsZoneRequest request;
+    request.set_dns_zone_id(zone_.ID());
+    *request.mutable_update_mask() = std::move(mask);
+    request.set_name(new_name_);
+    request.set_description(description_);
+    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    if (visibility) *request.mutable_private_visibility() = std::move(*visibility);
+    request.set_deletion_protection(deletion_protection_);
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(sdk->ServiceClient<v1::DnsZoneServiceClient>().Update(ctx, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    resourcecmd::MethodUse use{.method = fmt::format("{}.Update", kService),
+                               .request_fields = {"dns_zone_id", "update_mask", "name", "description", "labels",
+                                                  "private_visibility.network_ids", "deletion_protection"}};
+    for (const auto& [flag, path] : UpdateMaskTable()) use.mask.emplace_back(flag, path);
+    return {use};
+  }
+
+ private:
+  // The private visibility to send: none when neither network flag was
+  // given or --clear-network-ids was false alone; the given networks; or an
+  // empty list to clear them.
+  Result<std::optional<v1::PrivateVisibility>> PrivateVisibilitySpec() const {
+    const bool ids = mask_.Changed("network-ids");
+    if (!ids && !mask_.Changed("clear-network-ids")) return std::optional<v1::PrivateVisibility>();
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"network-ids", "clear-network-ids"}));
+    if (!ids && !clear_network_ids_) return std::optional<v1::PrivateVisibility>();
+    v1::PrivateVisibility visibility;
+    if (ids) {
+      for (const auto& id : network_ids_) visibility.add_network_ids(id);
+    }
+    return std::optional<v1::PrivateVisibility>(std::move(visibility));
+  }
+
+  ZoneArg zone_;
+  opwait::Syncer syncer_;
+  std::string new_name_;
+  std::string description_;
+  std::vector<std::string> network_ids_;
+  bool clear_network_ids_ = false;
+  bool deletion_protection_ = false;
+  std::map<std::string, std::string> labels_;
+  flags::MaskFlagSet mask_;
+};
+
+}  // namespace
+
+const resolver::Description& ZoneDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description(
+      cmdcommon::descriptions::FolderKindDescription("dns-zone", "DNS zone name.", "DNS zone id.",
+                                                     sdk::sdkresolvers::DNSZoneResolver,
+                                                     resolver::DnsZoneArgResolver));
+  return *kDesc;
+}
+
+const resourcecmd::Kind& ZoneKind() {
+  static const resourcecmd::Kind* const kKind = new resourcecmd::Kind{
+      .description = &ZoneDescription(),
+      .service = kService,
+      .id_field = "dns_zone_id",
+      .resource = "zarvok.cloud.dns.v1.DnsZone",
+  };
+  return *kKind;
+}
+
+std::shared_ptr<framework::BindRunner> ZoneCreateRunner() { return std::make_shared<ZoneCreate>(); }
+std::shared_ptr<framework::BindRunner> ZoneUpdateRunner() { return std::make_shared<ZoneUpdate>(); }
+
+}  // namespace cli::public_::dns

@@ -1,0 +1,24 @@
+// The program's one search-path lookup for the external tools it runs.
+// Empty and relative entries of the search path are skipped, so a program
+// planted in the working directory is never found by name.
+//
+//   ORU_ASSIGN_OR_RETURN(std::string ssh, pkg::exec::LookPath("ssh"));
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "fendral/errors/error.h"
+
+namespace pkg::exec {
+
+// The absolute path of the executable regular file `file` in the
+// colon-separated `search_path`. A name that holds "/" is not searched: it
+// is given back when it names an executable file and is absolute, and a
+// relative one is refused. Not found: "exec: \"<file>\": executable file
+// not found in $PATH".
+fendral::errors::Result<std::string> LookPath(std::string_view file, std::string_view search_path);
+// LookPath in the process's PATH.
+fendral::errors::Result<std::string> LookPath(std::string_view file);
+
+}  // namespace pkg::exec

@@ -1,0 +1,120 @@
+#include "tests/testcloud/https_files.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tests/testcloud/certs.h"
+#include "tests/testcloud/loopback_listener.h"
+
+namespace tests::testcloud {
+
+struct HttpsFiles::State {
+  std::map<std::string, Answer> answers;
+  SSL_CTX* ctx = nullptr;
+  int listen_fd = -1;
+  int wake[2] = {-1, -1};
+  mutable std::mutex mu;
+  std::vector<std::string> paths;
+};
+
+namespace {
+
+void Use(SSL_CTX* ctx, const std::string& cert_pem, const std::string& key_pem) {
+  BIO* cb = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
+  X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+  BIO* kb = BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size()));
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+  if (cert == nullptr || key == nullptr || SSL_CTX_use_certificate(ctx, cert) != 1 ||
+      SSL_CTX_use_PrivateKey(ctx, key) != 1) {
+    std::fprintf(stderr, "https files: the server certificate does not load\n");
+    std::abort();
+  }
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  BIO_free(cb);
+  BIO_free(kb);
+}
+
+}  // namespace
+
+HttpsFiles::HttpsFiles(std::map<std::string, Answer> answers) : state_(std::make_unique<State>()) {
+  state_->answers = std::move(answers);
+  TestCertificates certs = MakeTestCertificates();
+  state_->ctx = SSL_CTX_new(TLS_server_method());
+  Use(state_->ctx, certs.server_cert_pem, certs.server_key_pem);
+
+  char tmpl[] = "/tmp/oru-https-ca-XXXXXX";
+  int fd = mkstemp(tmpl);
+  ca_file_ = tmpl;
+  (void)!::write(fd, certs.ca_pem.data(), certs.ca_pem.size());
+  ::close(fd);
+
+  LoopbackListener listener = ListenOnLoopback();
+  state_->listen_fd = listener.fd;
+  address_ = listener.address;
+  (void)!::pipe(state_->wake);
+  thread_ = std::thread([this] { Loop(); });
+}
+
+HttpsFiles::~HttpsFiles() {
+  (void)!::write(state_->wake[1], "x", 1);
+  thread_.join();
+  for (int fd : {state_->listen_fd, state_->wake[0], state_->wake[1]}) ::close(fd);
+  SSL_CTX_free(state_->ctx);
+  std::remove(ca_file_.c_str());
+}
+
+std::vector<std::string> HttpsFiles::Paths() const {
+  std::lock_guard lock(state_->mu);
+  return state_->paths;
+}
+
+void HttpsFiles::Loop() {
+  while (true) {
+    char wake = 0;
+    int c = AcceptOrWake(state_->listen_fd, state_->wake[0], &wake);
+    if (wake != 0) return;
+    if (c < 0) continue;
+    SSL* ssl = SSL_new(state_->ctx);
+    SSL_set_fd(ssl, c);
+    if (SSL_accept(ssl) == 1) {
+      std::string head;
+      char buf[2048];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        int n = SSL_read(ssl, buf, sizeof buf);
+        if (n <= 0) break;
+        head.append(buf, static_cast<size_t>(n));
+      }
+      // "GET /path HTTP/1.1"
+      size_t sp1 = head.find(' ');
+      size_t sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
+      std::string path = sp2 == std::string::npos ? "" : head.substr(sp1 + 1, sp2 - sp1 - 1);
+      Answer answer{.status = 404, .reason = "Not Found", .body = "no such file\n"};
+      {
+        std::lock_guard lock(state_->mu);
+        state_->paths.push_back(path);
+        if (auto it = state_->answers.find(path); it != state_->answers.end()) answer = it->second;
+      }
+      std::string out = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
+                                    answer.status, answer.reason, answer.body.size(), answer.body);
+      SSL_write(ssl, out.data(), static_cast<int>(out.size()));
+      SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    ::close(c);
+  }
+}
+
+}  // namespace tests::testcloud

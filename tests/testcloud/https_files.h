@@ -1,0 +1,46 @@
+// A loopback HTTPS server of fixed files, with a certificate for 127.0.0.1
+// from a CA of its own, which a child trusts through SSL_CERT_FILE.
+//
+//   HttpsFiles storage({{"/cloud-certs/serialssh-knownhosts", {.body = line}}});
+//   cloud->SetEndpoint("storage", storage.address());
+//   env["SSL_CERT_FILE"] = storage.ca_file();
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tests::testcloud {
+
+class HttpsFiles {
+ public:
+  struct Answer {
+    int status = 200;
+    std::string reason = "OK";
+    std::string body;
+  };
+  // Paths not in the map answer 404 Not Found.
+  explicit HttpsFiles(std::map<std::string, Answer> answers);
+  ~HttpsFiles();
+  HttpsFiles(const HttpsFiles&) = delete;
+  HttpsFiles& operator=(const HttpsFiles&) = delete;
+
+  // "127.0.0.1:PORT".
+  const std::string& address() const { return address_; }
+  // A file holding the CA's certificate.
+  const std::string& ca_file() const { return ca_file_; }
+  // The request paths served so far, in order.
+  std::vector<std::string> Paths() const;
+
+ private:
+  struct State;
+  void Loop();
+  std::unique_ptr<State> state_;
+  std::string address_;
+  std::string ca_file_;
+  std::thread thread_;
+};
+
+}  // namespace tests::testcloud

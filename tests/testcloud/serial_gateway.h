@@ -1,0 +1,60 @@
+// A fake serial-console gateway on libssh's server API, for the console's
+// data path (a stock sshd gives a "session" channel without a request no
+// window to write into). It takes public-key authentication as the test's
+// `authorize` decides, opens the channel with a normal window, writes
+// "console> " as data and "[err]" as extended data, records every byte it
+// receives (each connection starts afresh), and closes the channel when
+// asked. One connection at a time.
+//
+//   SerialGateway gateway({.authorize = [&](const std::string& user, const std::string& wire) { ... }});
+//   cloud->SetEndpoint("serialssh", gateway.address());
+//   gateway.WaitReceived("a~.");
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace tests::testcloud {
+
+class SerialGateway {
+ public:
+  struct Options {
+    // Whether the key (its wire form; a certificate's for a certificate) may
+    // log in as `user`.
+    std::function<bool(const std::string& user, const std::string& wire)> authorize;
+    // Writes nothing on the channel.
+    bool silent = false;
+  };
+  explicit SerialGateway(Options options);
+  ~SerialGateway();
+  SerialGateway(const SerialGateway&) = delete;
+  SerialGateway& operator=(const SerialGateway&) = delete;
+
+  // "127.0.0.1:PORT".
+  const std::string& address() const { return address_; }
+  // The host key as a known-hosts line for the address, "[127.0.0.1]:PORT
+  // ssh-ed25519 AAAA...\n".
+  std::string KnownHostsLine() const;
+  // The user of the last accepted login; empty before one.
+  std::string User() const;
+  // The bytes received on the channel so far.
+  std::string Received() const;
+  // Waits until the bytes received equal `expected` (true), or the limit.
+  bool WaitReceived(const std::string& expected, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+  // Closes the open channel (end of file, then close).
+  void CloseChannel();
+
+  // Internal: what the gateway's thread shares with the test.
+  struct State;
+
+ private:
+  void Serve();
+  std::unique_ptr<State> state_;
+  std::string address_;
+  std::thread thread_;
+};
+
+}  // namespace tests::testcloud
