@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-[ -n "${ORU_BENCH_KEEP:-}" ] && trap - EXIT && echo "$dir"
+# A home of its own: the run's trace log stays out of the user's.
+export HOME="$dir"
 
 python3 - "$dir/zone.db" <<'PY'
 import sys
@@ -20,14 +21,8 @@ with open(sys.argv[1], "w") as f:
         f.write(f"host{owner} IN " + kinds[(i // 30000) % 4].format(i % 250) + "\n")
 PY
 
-# The tool runs the command once its tree has the dns group; the probe until then.
-if "$build/oru" dns bind-file --help 2>/dev/null | grep -q migrate-to-terraform; then
-  run=("$build/oru" dns bind-file migrate-to-terraform)
-else
-  cmake --build "$build" --target zonefile_probe >/dev/null
-  run=("$build/bench/zonefile_probe")
-fi
-/usr/bin/time -f "%e %M" -o "$dir/time" "${run[@]}" "$dir/zone.db" >"$dir/out.tf"
+cmake --build "$build" --target oru >/dev/null
+/usr/bin/time -f "%e %M" -o "$dir/time" "$build/oru" dns bind-file migrate-to-terraform "$dir/zone.db" >"$dir/out.tf"
 read -r wall kb <"$dir/time"
 blocks=$(grep -c '^resource' "$dir/out.tf")
 echo "zone file of 100000 records: ${wall} s, $((kb / 1024)) MB peak, ${blocks} blocks"
