@@ -8,8 +8,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-# A home of its own: the run's trace log stays out of the user's.
-export HOME="$dir"
 
 python3 - "$dir/zone.db" <<'PY'
 import sys
@@ -22,6 +20,9 @@ with open(sys.argv[1], "w") as f:
 PY
 
 cmake --build "$build" --target oru >/dev/null
+# A home of its own (after the build, which keeps its compiler cache under
+# the real one): the run's trace log stays out of the user's.
+export HOME="$dir"
 /usr/bin/time -f "%e %M" -o "$dir/time" "$build/oru" dns bind-file migrate-to-terraform "$dir/zone.db" >"$dir/out.tf"
 read -r wall kb <"$dir/time"
 blocks=$(grep -c '^resource' "$dir/out.tf")
