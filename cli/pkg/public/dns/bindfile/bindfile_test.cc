@@ -72,7 +72,8 @@ TEST(MigrateToTerraformTest, ZoneAndMergedRecordSets) {
 TEST(MigrateToTerraformTest, FlagsAndArguments) {
   std::string zone = WriteFile("zone.db", kZone);
   std::string bare = WriteFile("bare.db", "$TTL 60\nweb A 192.0.2.1\n");
-  std::string two = WriteFile("two.db", "$ORIGIN a.test.\n$TTL 60\nweb A 192.0.2.1\n$ORIGIN B.Test.\nweb A 192.0.2.2\n");
+  std::string two =
+      WriteFile("two.db", "$ORIGIN a.test.\n$TTL 60\nweb A 192.0.2.1\n$ORIGIN B.Test.\nweb A 192.0.2.2\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -84,13 +85,15 @@ TEST(MigrateToTerraformTest, FlagsAndArguments) {
       {"--file wins over the argument", {"--file", zone, "/nonexistent"}, "", {"  zone   = \"zone.test.\""}},
       {"missing file", {"/nonexistent/zone.db"}, "open /nonexistent/zone.db: no such file or directory", {}},
       {"no domain", {bare}, "either --domain flag or $ORIGIN parameter at the bind file required", {}},
-      {"--domain gets one dot", {bare, "--domain", "zone.test.."}, "", {"  zone   = \"zone.test.\"", "  name    = \"web.zone.test.\""}},
+      {"--domain gets one dot", {bare, "--domain", "zone.test.."}, "",
+       {"  zone   = \"zone.test.\"", "  name    = \"web.zone.test.\""}},
       {"--zone-name as typed", {bare, "--domain", "zone.test", "--zone-name", "my zone"}, "",
        {"  name   = \"my zone\"", "  zone_id = zarvok_dns_zone.my zone.id"}},
       {"last $ORIGIN is the domain, lower-cased", {two}, "",
        {"  zone   = \"b.test.\"", "  name    = \"web.a.test.\"", "  name    = \"web.b.test.\""}},
       {"empty --exclude-types keeps SOA and NS", {zone, "--exclude-types", ""}, "",
-       {"resource \"zarvok_dns_recordset\" \"zone-test-SOA\" {", "resource \"zarvok_dns_recordset\" \"zone-test-NS\" {"}},
+       {"resource \"zarvok_dns_recordset\" \"zone-test-SOA\" {",
+        "resource \"zarvok_dns_recordset\" \"zone-test-NS\" {"}},
       {"lower-case and empty items", {zone, "--exclude-types", "a,,soa,ns,"}, "", {"  type    = \"MX\""}},
       {"a space is kept", {zone, "--exclude-types", "NS, SOA"}, "invalid record type  SOA", {}},
       {"unknown type", {zone, "--exclude-types", "nope"}, "invalid record type NOPE", {}},
@@ -137,7 +140,8 @@ TEST(MigrateToTerraformTest, FailuresPrintNothing) {
   std::string long_line = WriteFile("long.db", "$TTL 60\n;" + std::string(64 * 1024, 'x') + "\n");
   EXPECT_EQ(Migrate({long_line}).err, long_line + ":2: line longer than 65536 bytes");
   // A line of exactly 64 KiB is read.
-  EXPECT_EQ(Migrate({WriteFile("ok.db", "$TTL 60\n;" + std::string(64 * 1024 - 1, 'x') + "\n"), "--domain", "z"}).err, "");
+  std::string longest = WriteFile("ok.db", "$TTL 60\n;" + std::string(64 * 1024 - 1, 'x') + "\n");
+  EXPECT_EQ(Migrate({longest, "--domain", "z"}).err, "");
 }
 
 // A failed write of the text is the command's error.

@@ -38,7 +38,9 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
 namespace {
 
 // Whether the byte goes out as it is, whatever follows it.
-bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\' && c != '"' && c != '$' && c != '%'; }
+bool PassesAsIs(unsigned char c) {
+  return c >= 0x20 && c < 0x7F && c != '\\' && c != '"' && c != '$' && c != '%';
+}
 
 }  // namespace
 
@@ -53,7 +55,7 @@ void AppendHCLQuote(std::string& out, std::string_view s) {
   out += '"';
   for (size_t i = 0; i < s.size();) {
     size_t run = i;
-    while (run < s.size() && Plain(static_cast<unsigned char>(s[run]))) ++run;
+    while (run < s.size() && PassesAsIs(static_cast<unsigned char>(s[run]))) ++run;
     if (run > i) {
       out.append(s.substr(i, run - i));
       i = run;

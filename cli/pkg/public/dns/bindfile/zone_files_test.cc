@@ -91,7 +91,7 @@ std::string CanonicalName(const std::string& name) {
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = name[i];
     bool separator = c == '.';
-    if (c == '\\' && i + 3 < name.size() + 0 && isdigit(name[i + 1]) && isdigit(name[i + 2]) && isdigit(name[i + 3])) {
+    if (c == '\\' && i + 3 < name.size() && isdigit(name[i + 1]) && isdigit(name[i + 2]) && isdigit(name[i + 3])) {
       c = static_cast<unsigned char>(std::stoi(name.substr(i + 1, 3)));
       i += 3;
     } else if (c == '\\' && i + 1 < name.size()) {
@@ -224,7 +224,11 @@ TEST(ZoneFilesTest, DamagedFilesConvertCleanlyOrFail) {
         size_t at = pick(text.size());
         switch (pick(3)) {
           case 0: text[at] = static_cast<char>(text[at] ^ (1 + pick(255))); break;
-          case 1: text.erase(at, text.find('\n', at) == std::string::npos ? std::string::npos : text.find('\n', at) - at); break;
+          case 1: {  // cut the rest of a line
+            size_t end = text.find('\n', at);
+            text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+            break;
+          }
           default: text.insert(at, 1, inserts[pick(inserts.size())]);
         }
       }
