@@ -2,7 +2,7 @@
 # links them from their static archives (glibc stays dynamic).
 find_package(PkgConfig REQUIRED)
 
-set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-cpp libcurl libssh libmosquitto libzip uuid libutf8proc openssl)
+set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-cpp libcurl libssh libmosquitto libzip uuid libutf8proc ldns openssl)
 pkg_check_modules(ORU_PKGS REQUIRED ${ORU_STATIC_PKGS})
 
 # pkg-config --static gives the full archive closure; systemd has no archive
@@ -10,10 +10,11 @@ pkg_check_modules(ORU_PKGS REQUIRED ${ORU_STATIC_PKGS})
 # which has no archive either: cli/pkg/public/compute/serialport/gssapi_stub.cc
 # stands in for it.
 execute_process(
-  COMMAND pkg-config --static --libs libssh grpc++ protobuf re2 yaml-cpp uuid libutf8proc openssl
+  COMMAND pkg-config --static --libs libssh grpc++ protobuf re2 yaml-cpp uuid libutf8proc ldns openssl
   OUTPUT_VARIABLE static_libs OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(static_libs UNIX_COMMAND "${static_libs}")
-list(REMOVE_ITEM static_libs -lsystemd)
+# ldns's .pc adds its own hardening link flags; the program's link sets its own.
+list(REMOVE_ITEM static_libs -lsystemd -Wl,-z,relro -Wl,-z,now)
 
 # Each archive is named as a file (-l:libX.a): CMake reorders and merges link
 # items, so a -Bstatic/-Bdynamic pair around them let shared libprotobuf (and

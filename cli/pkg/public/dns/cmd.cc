@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/public/dns/bindfile/bindfile.h"
 #include "cli/pkg/public/dns/dns.h"
 
 namespace cli::public_::dns {
@@ -35,6 +36,7 @@ Command CMD() {
           [] {
             return std::vector<Command>{
                 ZoneCMD(),
+                bindfile::BindCommand(),
             };
           },
   };

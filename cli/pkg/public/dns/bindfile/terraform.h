@@ -1,0 +1,44 @@
+// Terraform text from the records of a zone file: one zone block, then one
+// record-set block per owner and type, in order of first appearance.
+//
+//   ORU_ASSIGN_OR_RETURN(std::string text, GenerateTerraform("zone.test.", "zone-test", records, {2, 6}));
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/pkg/public/dns/bindfile/zone_reader.h"
+#include "fendral/errors/error.h"
+
+namespace cli::public_::dns::bindfile {
+
+// One merged record set.
+struct DnsRecord {
+  std::string name;
+  std::string type;
+  uint32_t ttl = 0;
+  std::vector<std::string> data;
+  std::vector<std::string> comments;
+};
+
+// The record sets of `records` without the `excluded` types, merged by
+// lower-cased owner and type: the first record's TTL stays, data and
+// comments add up.
+std::vector<DnsRecord> MergeRecords(std::vector<ZoneRecord> records, const std::set<uint16_t>& excluded);
+
+// The zone's resource name derived from its domain (lower case, one trailing
+// dot): "zone.test." gives "zone-test"; a result that is no identifier is
+// made one ("127.in-addr.arpa." gives "_127-in-addr-arpa", "." gives "_").
+fendral::errors::Result<std::string> ZoneNameFromDomain(const std::string& domain);
+
+// The whole text; fails, writing nothing, when an owner gives no resource name.
+fendral::errors::Result<std::string> GenerateTerraform(const std::string& domain, const std::string& zone_name,
+                                                       const std::vector<DnsRecord>& records);
+
+// The set of type numbers of a comma-separated list of mnemonics ("NS,SOA");
+// empty items are skipped, an unknown one is "invalid record type %s".
+fendral::errors::Result<std::set<uint16_t>> ExcludedTypesFromString(const std::string& text);
+
+}  // namespace cli::public_::dns::bindfile
