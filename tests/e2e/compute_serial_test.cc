@@ -306,7 +306,9 @@ TEST_F(SerialConsoleTest, ErrorsBeforeASession) {
       EXPECT_NE(found, std::string::npos) << message << " in " << r.err;
       if (found != std::string::npos) at = found + message.size();
     }
-    if (c.no_calls) EXPECT_TRUE(cloud_->Calls().empty());
+    if (c.no_calls) {
+      EXPECT_TRUE(cloud_->Calls().empty());
+    }
   }
 }
 
