@@ -75,13 +75,16 @@ class ComputeSshTest : public ::testing::Test {
     shim_dir_ = MakeTempDir();
     // Prints the modes of the identity's directory, the identity and its
     // certificate as ssh finds them, then every argument on a line of its own.
-    // SHIM_EARLY ends it with that status before it prints anything.
+    // SHIM_EARLY ends it with that status before it prints anything;
+    // SHIM_LINGER leaves a process behind that holds its standard output,
+    // its pid written to that file.
     std::ofstream(shim_dir_ + "/ssh") << "#!/bin/sh\n"
                                          "[ -n \"$SHIM_EARLY\" ] && exit \"$SHIM_EARLY\"\n"
                                          "prev=\n"
                                          "for a in \"$@\"; do [ \"$prev\" = -i ] && id=\"$a\"; prev=\"$a\"; done\n"
                                          "[ -n \"$id\" ] && echo \"modes $(stat -c %a \"$(dirname \"$id\")\" \"$id\" \"$id-cert.pub\" 2>/dev/null | tr '\\n' ' ')\"\n"
                                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+                                         "[ -n \"$SHIM_LINGER\" ] && { sleep 60 2>/dev/null & echo $! >\"$SHIM_LINGER\"; }\n"
                                          "exit 0\n";
     fs::permissions(shim_dir_ + "/ssh", fs::perms::owner_all);
     home_ = MakeTempDir();
@@ -245,6 +248,23 @@ TEST_F(ComputeSshTest, ShimErrorPaths) {
     EXPECT_EQ(r.out.find("HostKeyAlias"), std::string::npos) << "ssh ran: " << r.out;
     EXPECT_EQ(KeyDirs(home_ + "/.ssh"), std::vector<std::string>{});
   }
+}
+
+// ssh has ended but a process it started holds its standard output (as a
+// connection master does): the run ends with ssh, with all ssh printed.
+TEST_F(ComputeSshTest, EndsWithSshWhenItsOutputStaysOpen) {
+  auto env = ShimEnv();
+  env["SHIM_LINGER"] = MakeTempDir() + "/pid";
+  const auto start = std::chrono::steady_clock::now();
+  auto r = RunCase(*cloud_, {.args = Ssh({"--id", "inst-1", "--", "uname"}), .env = env, .home = home_});
+  const auto took = std::chrono::steady_clock::now() - start;
+  pid_t lingering = std::atoi(ReadWholeFile(env["SHIM_LINGER"]).c_str());
+  if (lingering > 0) ::kill(lingering, SIGKILL);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\nuname\n")) << r.out;
+  EXPECT_LT(took, std::chrono::seconds(20));
+  EXPECT_GT(lingering, 0);
+  EXPECT_EQ(KeyDirs(home_ + "/.ssh"), std::vector<std::string>{});
 }
 
 TEST_F(ComputeSshTest, ANameLookupTakesOnlyTheNameAsked) {
@@ -455,11 +475,20 @@ TEST_F(ComputeSshConnectTest, SignalsStillRemoveTheKeys) {
     EXPECT_EQ(KeyDirs(home_ + "/.ssh").size(), 1u);
     ::kill(row.to_group ? -pid : pid, row.signo);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= limit) {
+        ADD_FAILURE() << "oru did not end within 30 s of the signal: killed";
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-pid, SIGKILL);  // nothing of the run may outlive it
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(KeyDirs(home_ + "/.ssh"), std::vector<std::string>{});
-    ::kill(-pid, SIGKILL);  // nothing of the run may outlive it
   }
 }
 

@@ -3,11 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,8 +32,11 @@ namespace {
 
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      const std::string& input) {
+  // Close-on-exec, so that nothing else this test starts meanwhile (an
+  // sshd, a helper of the test cloud) holds an end open; dup2 clears the
+  // flag on the child's copies.
   int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -65,12 +72,41 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   RunResult r;
   bool out_open = true, err_open = true;
   char buf[65536];
+  // No run may hold the test up without a bound: the child is killed when it
+  // outlives kRunLimit, and its output given up when something it started
+  // keeps the pipes open kAfterExit after it ended; either fails the test.
+  constexpr auto kRunLimit = std::chrono::seconds(120);
+  constexpr auto kAfterExit = std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  int status = 0;
+  bool reaped = false;
   while (out_open || err_open) {
+    auto now = std::chrono::steady_clock::now();
+    if (!reaped && waitpid(pid, &status, WNOHANG) == pid) {
+      reaped = true;
+      deadline = std::min(deadline, now + kAfterExit);
+    }
+    if (now >= deadline) {
+      std::string command;
+      for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
+      if (!reaped) {
+        kill(pid, SIGKILL);
+        ADD_FAILURE() << command << ": still running after " << kRunLimit.count() << " s, killed";
+      } else {
+        ADD_FAILURE() << command << ": ended, but its output was still open " << kAfterExit.count()
+                      << " s later (a process it started holds it)";
+      }
+      break;
+    }
     std::vector<pollfd> fds;
     if (out_open) fds.push_back({out[0], POLLIN, 0});
     if (err_open) fds.push_back({err[0], POLLIN, 0});
     if (in[1] >= 0) fds.push_back({in[1], POLLOUT, 0});
-    if (poll(fds.data(), fds.size(), 60000) <= 0) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    if (poll(fds.data(), fds.size(), static_cast<int>(std::min<long>(left, 100))) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     for (const auto& p : fds) {
       if (!p.revents) continue;
       if (p.fd == in[1]) {
@@ -93,8 +129,7 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   if (in[1] >= 0) close(in[1]);
   close(out[0]);
   close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (!reaped) waitpid(pid, &status, 0);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }

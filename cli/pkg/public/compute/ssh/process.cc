@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -155,8 +156,11 @@ Error RunProcess(const pkg::context::Context& ctx, const std::string& path, cons
       on_first_output();
     }
   };
+  // With `drain`, what the pipe holds once the child ended, and no more: a
+  // process the child started may go on writing.
   auto relay = [&](bool drain) {
     char buf[16384];
+    int left = drain ? std::max(::fcntl(out_read.get(), F_GETPIPE_SZ), 1 << 16) : 0;
     while (out_read.get() >= 0) {
       ssize_t n = ::read(out_read.get(), buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
@@ -167,17 +171,24 @@ Error RunProcess(const pkg::context::Context& ctx, const std::string& path, cons
       }
       fire();
       if (out.Write(std::string_view(buf, static_cast<size_t>(n)))) out_read.Reset();
-      if (!drain) return;
+      left -= static_cast<int>(n);
+      if (!drain || left <= 0) return;
     }
   };
 
+  // Whether the child has ended, left for waitpid to reap. Its output may
+  // stay open long after: a process it started (a connection master, say)
+  // can hold the pipe.
+  auto ended = [&] {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  };
   int status = 0;
   bool exited = false;
   while (!exited) {
     pollfd fds[3] = {{out_read.get(), POLLIN, 0}, {pidfd.get(), POLLIN, 0}, {sig_read.get(), POLLIN, 0}};
-    // Without a pidfd the child's end shows as the end of its output.
-    if (pidfd.get() < 0 && out_read.get() < 0) break;
-    if (::poll(fds, 3, -1) < 0) {
+    // Without a pidfd the child's end is looked for between short waits.
+    if (::poll(fds, 3, pidfd.get() >= 0 ? -1 : 50) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -187,7 +198,7 @@ Error RunProcess(const pkg::context::Context& ctx, const std::string& path, cons
       while (::read(sig_read.get(), &signo, 1) == 1) send(signo);
       fire();
     }
-    if (fds[1].revents != 0) exited = true;
+    if (fds[1].revents != 0 || (pidfd.get() < 0 && ended())) exited = true;
   }
   // Nothing signals the child once it may be reaped: its pid may be reused.
   stop_watch();

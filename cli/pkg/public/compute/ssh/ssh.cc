@@ -59,6 +59,11 @@ Result<Found> GetInstanceByID(const pkg::context::Context& ctx, sdk::SDK& sdk, c
 // escaped, so a name with a quote could match another instance.
 Result<Found> GetInstanceByName(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::string& name,
                                 const std::string& folder_id) {
+  // A schema file registers with the descriptor pool on its first use, and
+  // two files registering from two threads at once corrupt the heap: both
+  // files are registered here, before the lister starts.
+  (void)v1::ListInstancesRequest::descriptor();
+  (void)rm::GetFolderRequest::descriptor();
   Result<v1::ListInstancesResponse> list = fendral::errors::Plain("not run");
   std::thread lister([&] {
     v1::ListInstancesRequest req;
