@@ -14,6 +14,7 @@
 #include <utf8proc.h>
 
 #include "pkg/protojson/json_text.h"
+#include "pkg/protoregistry/registry.h"
 #include "pkg/protojson/utf8.h"
 
 namespace pkg::protojson {
@@ -575,12 +576,9 @@ class Printer {
 
 }  // namespace
 
-const Message* ResolveGeneratedType(std::string_view full_name) {
-  const Descriptor* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
-      std::string(full_name));
-  if (!d) return nullptr;
-  return google::protobuf::MessageFactory::generated_factory()->GetPrototype(d);
-}
+// Through the registry: it registers the type's file first, and a name the
+// pool has not built yet is looked up under its schema lock.
+const Message* ResolveGeneratedType(std::string_view full_name) { return pkg::protoregistry::Prototype(full_name); }
 
 Result<std::string> Marshal(const Message& message, const MarshalOptions& options) {
   Printer printer(options);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <latch>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,7 +15,14 @@
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
+#include "zarvok/cloud/compute/v1/disk_service.pb.h"
+#include "zarvok/cloud/compute/v1/instance_service.pb.h"
+#include "zarvok/cloud/dns/v1/dns_zone_service.pb.h"
+#include "zarvok/cloud/iam/v1/service_account_service.pb.h"
+#include "zarvok/cloud/resourcemanager/v1/folder_service.pb.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
+#include "zarvok/cloud/storage/v1/bucket_service.pb.h"
+#include "zarvok/cloud/vpc/v1/subnet_service.pb.h"
 
 namespace pkg::protoregistry {
 namespace {
@@ -216,6 +226,64 @@ TEST(ProtoRegistryDeathTest, FullNameOfClassRegistersNothing) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "zarvok.cloud.sample.v1.Sample zarvok.cloud.sample.v1.Sample.Label 0 none");
+}
+
+}  // namespace
+}  // namespace pkg::protoregistry
+
+namespace pkg::protoregistry {
+namespace {
+
+// Every message type reachable from `d`, each with its prototype: the lazy
+// building of imported files and the factory's first look at a type.
+void Walk(const pb::Descriptor* d, std::set<const pb::Descriptor*>* seen) {
+  if (d == nullptr || !seen->insert(d).second) return;
+  const pb::Message* prototype = pb::MessageFactory::generated_factory()->GetPrototype(d);
+  if (prototype == nullptr) std::_Exit(3);
+  for (int i = 0; i < d->field_count(); ++i) {
+    const pb::FieldDescriptor* field = d->field(i);
+    (void)field->enum_type();
+    Walk(field->message_type(), seen);
+  }
+  for (int i = 0; i < d->nested_type_count(); ++i) Walk(d->nested_type(i), seen);
+}
+
+// Generated classes of files that import others, first used at once from
+// several threads of a fresh process, while the others walk what theirs
+// reach: registering one file must never run while another thread reads the
+// pool or the factory. Several processes, as a crash only shows now and then.
+TEST(ProtoRegistryDeathTest, ConcurrentFirstUseOfDifferentFiles) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<std::function<const pb::Descriptor*()>> first_uses = {
+      [] { return zarvok::cloud::compute::v1::ListInstancesResponse::descriptor(); },
+      [] { return zarvok::cloud::compute::v1::ListDisksResponse::descriptor(); },
+      [] { return zarvok::cloud::vpc::v1::ListSubnetsResponse::descriptor(); },
+      [] { return zarvok::cloud::dns::v1::ListDnsZonesResponse::descriptor(); },
+      [] { return zarvok::cloud::iam::v1::ListServiceAccountsResponse::descriptor(); },
+      [] { return zarvok::cloud::resourcemanager::v1::ListFoldersResponse::descriptor(); },
+      [] { return zarvok::cloud::storage::v1::ListBucketsResponse::descriptor(); },
+      [] { return FindMessageTypeByName("zarvok.cloud.compute.v1.CreateInstanceRequest"); },
+  };
+  for (int run = 0; run < 8; ++run) {
+    EXPECT_EXIT(
+        {
+          std::latch start(static_cast<std::ptrdiff_t>(first_uses.size()));
+          std::vector<std::thread> threads;
+          for (const auto& first_use : first_uses) {
+            threads.emplace_back([&start, &first_use] {
+              start.arrive_and_wait();
+              std::set<const pb::Descriptor*> seen;
+              Walk(first_use(), &seen);
+              if (seen.size() < 2) std::_Exit(5);
+            });
+          }
+          for (auto& t : threads) t.join();
+          std::fprintf(stderr, "walked\n");
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "walked")
+        << "run " << run;
+  }
 }
 
 }  // namespace

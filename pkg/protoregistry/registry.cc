@@ -1,5 +1,7 @@
 #include "pkg/protoregistry/registry.h"
 
+#include "pkg/protoregistry/assign_descriptors.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 
 namespace pkg::protoregistry {
 namespace {
@@ -57,21 +60,40 @@ void RegisterWellKnownTypes() {
   });
 }
 
-// The same call a generated class makes on its first descriptor(): adds the
-// file and its imports to the generated pool under protobuf's own lock and
-// once-flag, so it cannot race with generated code registering the same file.
-void Register(const IndexEntry& entry) { pb::internal::AssignDescriptors(entry.table); }
+// Adding a file to protobuf's generated database and message factory writes
+// structures that other threads read without a lock of their own: the pool's
+// lookups of a name it has not built yet, and the factory's first prototype of
+// a type. Registration is therefore one process-wide critical section, and it
+// leaves nothing for those readers to fetch later: every file in the closure
+// of imports is built in the pool and has its prototypes in the factory.
+std::recursive_mutex& SchemaLock() {
+  static std::recursive_mutex* const mu = new std::recursive_mutex;
+  return *mu;
+}
+
+void BuildClosure(const pb::internal::DescriptorTable* table,
+                  std::unordered_set<const pb::internal::DescriptorTable*>* done) {
+  if (!done->insert(table).second) return;
+  pb::internal::AssignDescriptors(table);
+  for (int i = 0; i < table->num_deps; ++i) {
+    if (table->deps[i] != nullptr) BuildClosure(table->deps[i], done);
+  }
+  const pb::FileDescriptor* file = pb::DescriptorPool::generated_pool()->FindFileByName(table->filename);
+  if (file != nullptr && file->message_type_count() > 0) {
+    (void)pb::MessageFactory::generated_factory()->GetPrototype(file->message_type(0));
+  }
+}
+
+void Register(const IndexEntry& entry) { internal::RegisterLocked(entry.table); }
 
 const pb::DescriptorPool& Pool() { return *pb::DescriptorPool::generated_pool(); }
 
-// Registers the owner of `name` when indexed, then runs `find` on the pool.
-// Adding a file to the generated database while another task reads it (a
-// lookup of another file that imports the same ones) corrupts the heap, so
-// registrations and lookups made here run one at a time.
+// Registers the owner of `name` when indexed, then runs `find` on the pool,
+// under the schema lock: a lookup of a name not yet built reads the generated
+// database, which a registration in another thread may be writing.
 template <typename Find>
 auto RegisterAndFind(std::string_view name, Kind kind, Find find) {
-  static std::mutex* const mu = new std::mutex;
-  std::lock_guard<std::mutex> lock(*mu);
+  std::lock_guard<std::recursive_mutex> lock(SchemaLock());
   if (const IndexEntry* entry = Lookup(name, kind)) {
     Register(*entry);
   } else if (name.starts_with("google.protobuf.") || name.starts_with("google/protobuf/")) {
@@ -81,6 +103,16 @@ auto RegisterAndFind(std::string_view name, Kind kind, Find find) {
 }
 
 }  // namespace
+
+namespace internal {
+
+void RegisterLocked(const pb::internal::DescriptorTable* table) {
+  static auto* const done = new std::unordered_set<const pb::internal::DescriptorTable*>;
+  std::lock_guard<std::recursive_mutex> lock(SchemaLock());
+  BuildClosure(table, done);
+}
+
+}  // namespace internal
 
 const pb::Descriptor* FindMessageTypeByName(std::string_view full_name) {
   return RegisterAndFind(full_name, Kind::kMessage,

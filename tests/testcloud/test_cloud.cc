@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 #include <fstream>
+#include <mutex>
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/dynamic_message.h>
@@ -34,6 +35,18 @@ std::vector<std::string> DefaultServiceIds() {
           "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
           "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
           "serverless-functions", "storage-api", "vpc"};
+}
+
+// Registers every schema file the program carries, once, before the first
+// server thread runs: a file registered on first use in one server thread
+// while another reads the generated pool corrupts protobuf's shared tables.
+void RegisterAllSchemas() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (std::string_view file : pkg::protoregistry::AllNames(pkg::protoregistry::Kind::kFile)) {
+      pkg::protoregistry::EnsureRegistered(file);
+    }
+  });
 }
 
 std::string StatusName(grpc::StatusCode code) { return std::to_string(static_cast<int>(code)); }
@@ -185,6 +198,7 @@ TestCloud::~TestCloud() {
 }
 
 std::unique_ptr<TestCloud> TestCloud::Start() {
+  RegisterAllSchemas();
   std::unique_ptr<TestCloud> cloud(new TestCloud());
   Impl& impl = *cloud->impl_;
   impl.certs = MakeTestCertificates();

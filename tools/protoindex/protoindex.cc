@@ -73,6 +73,38 @@ bool ReplaceLine(std::string* text, const std::string& prefix, const std::string
   return true;
 }
 
+// Replaces every occurrence of `from` by `to`; the number replaced.
+int ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
+  int count = 0;
+  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size())) {
+    text->replace(at, from.size(), to);
+    ++count;
+  }
+  return count;
+}
+
+// Sends the file's calls of protobuf's AssignDescriptors through
+// pkg/protoregistry/assign_descriptors.h, which registers a file under the
+// process-wide schema lock, with a flag of the file's own for the fast path.
+// False when protoc's output no longer has the expected shape, so a call
+// left unlocked never goes unnoticed.
+bool LockRegistration(std::string* text, const std::string& id) {
+  const std::string table = "descriptor_table_" + id;
+  const std::string flag = "schema_registered_" + id;
+  const std::string once_line = "static ::_pbi::once_flag " + table + "_once;";
+  const size_t once_at = text->find("\n" + once_line + "\n");
+  const size_t include_at = text->find("\n#include ");
+  if (once_at == std::string::npos || include_at == std::string::npos) return false;
+  text->insert(once_at + 1 + once_line.size(), "\nstatic ::std::once_flag " + flag + ";");
+  text->insert(include_at + 1, "#include \"pkg/protoregistry/assign_descriptors.h\"\n");
+  const std::string wrapper = "::pkg::protoregistry::internal::AssignDescriptors(&" + flag + ",";
+  ReplaceAll(text, "::_pbi::AssignDescriptors(\n", wrapper + "\n");
+  ReplaceAll(text, "::PROTOBUF_NAMESPACE_ID::internal::AssignDescriptors(&" + table + ")",
+             wrapper + " &" + table + ")");
+  return text->find("_pbi::AssignDescriptors(") == std::string::npos &&
+         text->find("internal::AssignDescriptors(&descriptor_table_") == std::string::npos;
+}
+
 // Unless `keep_registration`, removes the static AddDescriptorsRunner (so the
 // file registers with the descriptor pool on first use instead of at start-up).
 // Gives the two file-static arrays that every .pb.cc names alike a per-file
@@ -98,6 +130,10 @@ int Strip(const std::string& path, bool keep_registration) {
     ReplaceLine(&text, "// Force running AddDescriptors() at dynamic initialization time.",
                 "// Registered on first use, see pkg/protoregistry.");
     ReplaceLine(&text, runner, "");
+    if (!LockRegistration(&text, id)) {
+      std::cerr << "protoindex: " << path << ": unexpected layout of the descriptor calls\n";
+      return 1;
+    }
   }
 
   const std::string schemas = "schemas_" + id;
