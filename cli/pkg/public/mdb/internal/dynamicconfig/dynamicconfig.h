@@ -1,0 +1,34 @@
+// Server settings set by field path: the update-config commands of every
+// managed-database group take repeated `--set key=value` pairs, where a key
+// is a dotted path of field names inside the engine's settings message.
+//
+//   ORU_ASSIGN_OR_RETURN(auto settings, dynamicconfig::Join(set_flags));
+//   ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*config, settings));
+//   *request.mutable_update_mask() = dynamicconfig::BuildFieldMask("config_spec.postgresql_config_15", settings);
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <google/protobuf/field_mask.pb.h>
+#include <google/protobuf/message.h>
+
+#include "fendral/errors/error.h"
+
+namespace cli::public_::mdb::dynamicconfig {
+
+using Settings = std::map<std::string, std::string>;
+
+// One map of every occurrence's pairs; a key given in two occurrences is the
+// user error `Duplicate config key: "<key>"`.
+fendral::errors::Result<Settings> Join(const std::vector<Settings>& occurrences);
+
+// Writes every pair into `message` by reflection; the first user error ends
+// it (pairs already written stay, and the caller drops the message).
+fendral::errors::Error SetFields(google::protobuf::Message& message, const Settings& settings);
+
+// The keys as mask paths under `prefix` (none when empty), sorted byte-wise.
+google::protobuf::FieldMask BuildFieldMask(const std::string& prefix, const Settings& settings);
+
+}  // namespace cli::public_::mdb::dynamicconfig

@@ -1,0 +1,100 @@
+#include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
+
+#include <gtest/gtest.h>
+
+#include "fendral/errors/error.h"
+#include "zarvok/cloud/mdb/postgresql/v1/config/postgresql15.pb.h"
+
+namespace cli::public_::mdb::dynamicconfig {
+namespace {
+
+using ::zarvok::cloud::mdb::postgresql::v1::config::PostgresqlConfig15;
+
+// The settings a run of pairs leaves, or the error it ends with.
+struct Row {
+  Settings set;
+  std::string want;  // the message as text, or "ERROR: <message>"
+};
+
+std::string Apply(const Settings& s) {
+  PostgresqlConfig15 config;
+  if (auto err = SetFields(config, s)) return "ERROR: " + fendral::errors::TextOf(err);
+  return config.ShortDebugString();
+}
+
+TEST(DynamicConfigTest, ValuesByKind) {
+  const Row rows[] = {
+      // enumerations: as typed, upper-cased with "-" as "_", then the key's name in front
+      {{{"wal_level", "logical"}}, "wal_level: WAL_LEVEL_LOGICAL"},
+      {{{"wal_level", "LOGICAL"}}, "wal_level: WAL_LEVEL_LOGICAL"},
+      {{{"wal_level", "WAL_LEVEL_LOGICAL"}}, "wal_level: WAL_LEVEL_LOGICAL"},
+      {{{"wal_level", "wal-level-logical"}}, "wal_level: WAL_LEVEL_LOGICAL"},
+      {{{"wal_level", "2"}}, "ERROR: unknown value \"2\" for enum field \"wal_level\""},
+      {{{"default_transaction_isolation", "read-committed"}},
+       "ERROR: unknown value \"read-committed\" for enum field \"default_transaction_isolation\""},
+      {{{"default_transaction_isolation", "transaction-isolation-read-committed"}},
+       "default_transaction_isolation: TRANSACTION_ISOLATION_READ_COMMITTED"},
+      {{{"backslash_quote", "backslash_quote"}}, "backslash_quote: BACKSLASH_QUOTE"},
+      {{{"backslash_quote", "on"}}, "backslash_quote: BACKSLASH_QUOTE_ON"},
+      // wrappers take their inner kind's grammar
+      {{{"log_checkpoints", "True"}}, "log_checkpoints { value: true }"},
+      {{{"log_checkpoints", "yes"}}, "ERROR: unable to parse bool value for field \"log_checkpoints\" from \"yes\""},
+      {{{"max_connections", "+5"}}, "max_connections { value: 5 }"},
+      {{{"max_connections", "0x10"}}, "ERROR: unable to parse int64 value for field \"max_connections\" from \"0x10\""},
+      {{{"max_connections", " 5"}}, "ERROR: unable to parse int64 value for field \"max_connections\" from \" 5\""},
+      {{{"max_connections", "1_000"}},
+       "ERROR: unable to parse int64 value for field \"max_connections\" from \"1_000\""},
+      {{{"max_connections", "9223372036854775808"}},
+       "ERROR: unable to parse int64 value for field \"max_connections\" from \"9223372036854775808\""},
+      {{{"max_connections.value", "7"}}, "max_connections { value: 7 }"},
+      {{{"checkpoint_completion_target", "0.9"}}, "checkpoint_completion_target { value: 0.9 }"},
+      {{{"checkpoint_completion_target", "9e-1"}}, "checkpoint_completion_target { value: 0.9 }"},
+      {{{"checkpoint_completion_target", "Inf"}}, "checkpoint_completion_target { value: inf }"},
+      {{{"checkpoint_completion_target", "0x1p-1"}}, "checkpoint_completion_target { value: 0.5 }"},
+      {{{"checkpoint_completion_target", "1_0.5"}}, "checkpoint_completion_target { value: 10.5 }"},
+      {{{"checkpoint_completion_target", "1e999"}},
+       "ERROR: unable to parse float64 value for field \"checkpoint_completion_target\" from \"1e999\""},
+      {{{"checkpoint_completion_target", "_1"}},
+       "ERROR: unable to parse float64 value for field \"checkpoint_completion_target\" from \"_1\""},
+      // lists: split at ",", empty pieces dropped
+      {{{"shared_preload_libraries", "auto_explain,pg_hint_plan"}},
+       "shared_preload_libraries: SHARED_PRELOAD_LIBRARIES_AUTO_EXPLAIN "
+       "shared_preload_libraries: SHARED_PRELOAD_LIBRARIES_PG_HINT_PLAN"},
+      {{{"shared_preload_libraries", ","}}, ""},
+      {{{"shared_preload_libraries", "auto_explain,nope"}},
+       "ERROR: unknown value \"nope\" for enum field \"shared_preload_libraries\""},
+      {{{"search_path", ""}}, ""},  // the empty text, which proto3 does not show
+      // paths
+      {{{"", "1"}}, "ERROR: field path cannot empty"},
+      {{{"max_connections.", "1"}}, "ERROR: field path segment cannot empty: \"max_connections.\""},
+      {{{".max_connections", "1"}}, "ERROR: field path segment cannot empty: \".max_connections\""},
+      {{{"nope.value", "1"}}, "ERROR: unknown config field \"nope\""},
+      {{{"max_connections.nope", "1"}}, "ERROR: unknown config field \"max_connections.nope\""},
+      {{{"wal_level.x", "1"}},
+       "ERROR: only non-repeated message fields can be nested, \"wal_level\" is not a simple field"},
+      {{{"shared_preload_libraries.x", "1"}},
+       "ERROR: only non-repeated message fields can be nested, \"shared_preload_libraries\" is not a simple "
+       "field"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.set.begin()->first + "=" + row.set.begin()->second);
+    EXPECT_EQ(Apply(row.set), row.want);
+  }
+}
+
+TEST(DynamicConfigTest, JoinAndMask) {
+  auto twice = Join({{{"max_connections", "200"}}, {{"max_connections", "300"}}});
+  ASSERT_FALSE(twice.ok());
+  EXPECT_EQ(fendral::errors::TextOf(twice.error()), "Duplicate config key: \"max_connections\"");
+  auto joined = Join({{{"work_mem", "1"}}, {{"max_connections", "2"}, {"Search", "x"}}});
+  ASSERT_TRUE(joined.ok());
+  EXPECT_EQ(BuildFieldMask("config_spec.postgresql_config_15", *joined).ShortDebugString(),
+            "paths: \"config_spec.postgresql_config_15.Search\" paths: "
+            "\"config_spec.postgresql_config_15.max_connections\" paths: \"config_spec.postgresql_config_15.work_mem\"");
+  EXPECT_EQ(BuildFieldMask("", *joined).ShortDebugString(),
+            "paths: \"Search\" paths: \"max_connections\" paths: \"work_mem\"");
+  EXPECT_EQ(BuildFieldMask("x", {}).paths_size(), 0);
+}
+
+}  // namespace
+}  // namespace cli::public_::mdb::dynamicconfig
