@@ -12,6 +12,7 @@
 #include <google/protobuf/reflection.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/strutil/strconv.h"
 
 namespace cli::public_::mdb::dynamicconfig {
 
@@ -26,23 +27,18 @@ using FD = gp::FieldDescriptor;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
-// [+-]?[0-9]+ within the width's range.
-std::optional<int64_t> ParseSigned(const std::string& text, int64_t min, int64_t max) {
-  size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-  if (i == text.size() || !std::all_of(text.begin() + i, text.end(), IsDigit)) return std::nullopt;
-  errno = 0;
-  long long v = std::strtoll(text.c_str(), nullptr, 10);
-  if (errno == ERANGE || v < min || v > max) return std::nullopt;
-  return v;
+// Decimal only: an optional sign (signed kinds), digits, nothing else.
+std::optional<int64_t> ParseSigned(const std::string& text, int bits) {
+  auto v = pkg::strutil::ParseInt(text, 10, bits);
+  if (!v.ok()) return std::nullopt;
+  return *v;
 }
 
-// [0-9]+ within the width's range.
-std::optional<uint64_t> ParseUnsigned(const std::string& text, uint64_t max) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
-  errno = 0;
-  unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-  if (errno == ERANGE || v > max) return std::nullopt;
-  return v;
+std::optional<uint64_t> ParseUnsigned(const std::string& text, int bits) {
+  if (!text.empty() && text[0] == '+') return std::nullopt;
+  auto v = pkg::strutil::ParseUint(text, 10, bits);
+  if (!v.ok()) return std::nullopt;
+  return *v;
 }
 
 std::string Lower(std::string s) {
@@ -111,16 +107,6 @@ std::optional<F> ParseFloat(const std::string& text) {
   F v = std::is_same_v<F, float> ? std::strtof(clean.c_str(), nullptr) : std::strtod(clean.c_str(), nullptr);
   if (std::isinf(v)) return std::nullopt;
   return v;
-}
-
-std::optional<bool> ParseBool(const std::string& text) {
-  for (const char* t : {"1", "t", "T", "TRUE", "true", "True"}) {
-    if (text == t) return true;
-  }
-  for (const char* f : {"0", "f", "F", "FALSE", "false", "False"}) {
-    if (text == f) return false;
-  }
-  return std::nullopt;
 }
 
 std::string EnumForm(std::string s) {
@@ -206,7 +192,7 @@ Error StoreScalar(FD::Type type, const Target& t, const std::string& key, const 
     case FD::TYPE_INT64:
     case FD::TYPE_SFIXED64:
     case FD::TYPE_SINT64: {
-      auto v = ParseSigned(text, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+      auto v = ParseSigned(text, 64);
       if (!v) return ParseError("int64", key, text);
       t.Int64(*v);
       return nullptr;
@@ -214,28 +200,28 @@ Error StoreScalar(FD::Type type, const Target& t, const std::string& key, const 
     case FD::TYPE_INT32:
     case FD::TYPE_SFIXED32:
     case FD::TYPE_SINT32: {
-      auto v = ParseSigned(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+      auto v = ParseSigned(text, 32);
       if (!v) return ParseError("int32", key, text);
       t.Int32(static_cast<int32_t>(*v));
       return nullptr;
     }
     case FD::TYPE_UINT64:
     case FD::TYPE_FIXED64: {
-      auto v = ParseUnsigned(text, std::numeric_limits<uint64_t>::max());
+      auto v = ParseUnsigned(text, 64);
       if (!v) return ParseError("uint64", key, text);
       t.UInt64(*v);
       return nullptr;
     }
     case FD::TYPE_UINT32:
     case FD::TYPE_FIXED32: {
-      auto v = ParseUnsigned(text, std::numeric_limits<uint32_t>::max());
+      auto v = ParseUnsigned(text, 32);
       if (!v) return ParseError("uint32", key, text);
       t.UInt32(static_cast<uint32_t>(*v));
       return nullptr;
     }
     case FD::TYPE_BOOL: {
-      auto v = ParseBool(text);
-      if (!v) return ParseError("bool", key, text);
+      auto v = pkg::strutil::ParseBool(text);
+      if (!v.ok()) return ParseError("bool", key, text);
       t.Bool(*v);
       return nullptr;
     }
