@@ -17,6 +17,7 @@
 #include "tests/support/rule_cases.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/api/tools/options.pb.h"
+#include "zarvok/cloud/operation/operation.pb.h"
 
 namespace {
 
@@ -393,6 +394,11 @@ std::string GetString(const pb::Message& m, const std::string& field) {
 }
 
 TEST(PostgresqlSchemas, PasswordsAreMaskedInLogs) {
+  auto spec_with = [](const std::string& password) {
+    auto m = New("UserSpec");
+    SetString(*m, "password", password);
+    return m;
+  };
   auto spec = New("UserSpec");
   SetString(*spec, "name", "alice");
   SetString(*spec, "password", "password-1");
@@ -423,6 +429,19 @@ TEST(PostgresqlSchemas, PasswordsAreMaskedInLogs) {
   const auto* r = create_cluster->GetReflection();
   EXPECT_EQ(GetString(r->GetRepeatedMessage(*create_cluster, users, 0), "password"), "*** hidden ***");
   EXPECT_EQ(GetString(r->GetRepeatedMessage(*create_cluster, users, 1), "password"), "");
+
+  // Each listed operation is masked as an operation is: a payload it carries
+  // loses its password.
+  auto operations = New("ListClusterOperationsResponse");
+  zarvok::cloud::operation::Operation* op =
+      static_cast<zarvok::cloud::operation::Operation*>(Sub(*operations, "operations"));
+  op->set_id("op-1");
+  ASSERT_TRUE(op->mutable_response()->PackFrom(*spec_with("password-5")));
+  pkg::logutil::HideSensitive(operations.get());
+  auto unpacked = New("UserSpec");
+  ASSERT_TRUE(op->response().UnpackTo(unpacked.get()));
+  EXPECT_EQ(GetString(*unpacked, "password"), "*** hidden ***");
+  EXPECT_EQ(op->id(), "op-1");
 }
 
 
