@@ -165,6 +165,12 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.dns.v1.DnsZoneService.List",
              .scope_field = "folder_id",
              .items_field = "dns_zones"},
+    NameKind{.constructor = "PostgreSQLClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -374,6 +380,10 @@ std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionL
 
 std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("DNSZoneResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("PostgreSQLClusterResolver"), std::move(name), std::move(opts));
 }
 
 }  // namespace sdk::sdkresolvers

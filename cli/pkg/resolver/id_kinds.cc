@@ -94,6 +94,9 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "DnsZoneArgResolver",
            .get_method = "zarvok.cloud.dns.v1.DnsZoneService.Get",
            .id_field = "dns_zone_id"},
+    IdKind{.constructor = "PostgreSQLClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -237,6 +240,10 @@ ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("DnsZoneArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("PostgreSQLClusterArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

@@ -60,5 +60,6 @@ ResolverPtr AddressArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr GatewayArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
