@@ -14,6 +14,13 @@ ArgsDesc SimpleArgNames(const std::string& kind) {
   return ArgsDesc{.ArgName = kind, .Short = {"id", "name"}, .Full = {kind + "-id", kind + "-name"}};
 }
 
+const Description* Description::WithUsages(std::string id_usage, std::string name_usage) const {
+  auto* d = new Description(*this);
+  d->IDDescription = std::move(id_usage);
+  d->NameDescription = std::move(name_usage);
+  return d;
+}
+
 std::shared_ptr<Flag> Description::BindFlag(cli::flags::SetStringVar& fs) const {
   auto flag = std::make_shared<Flag>(this);
   fs.StringVar(&flag->id_, Args.Full.ID, "", IDDescription);

@@ -63,6 +63,11 @@ struct Description {
   std::shared_ptr<NamelessArg> BindNamelessArg(pkg::cmdline::FlagSet& fs) const;
   // --name only (Short.Name): the name is the identifier.
   std::shared_ptr<IDlessArg> BindIDlessArg(pkg::cmdline::FlagSet& fs) const;
+  // A copy whose flags carry other usages, for a command that names the kind
+  // in its own words; the lookups stay. Kept for the life of the program.
+  const Description* WithUsages(std::string id_usage, std::string name_usage) const;
+  // The same with one usage for both flags.
+  const Description* WithUsages(const std::string& usage) const { return WithUsages(usage, usage); }
 };
 
 struct FlagOptions {

@@ -29,10 +29,7 @@ using fendral::errors::Result;
 
 // The disk placement group pair with one usage for both flags.
 const resolver::Description* PlacementDescription(const std::string& usage) {
-  auto* d = new resolver::Description(diskplacementgroup::Description());
-  d->NameDescription = usage;
-  d->IDDescription = usage;
-  return d;
+  return diskplacementgroup::Description().WithUsages(usage);
 }
 
 const resolver::Description& CreatePlacementDescription() {

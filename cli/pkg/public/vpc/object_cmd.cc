@@ -66,10 +66,7 @@ std::vector<std::pair<std::string, std::string>> UpdateCmd::MaskUses(flags::Mask
 }
 
 const resolver::Description* NetworkPair(std::string id_usage, std::string name_usage) {
-  auto* d = new resolver::Description(NetworkDescription());
-  d->IDDescription = std::move(id_usage);
-  d->NameDescription = std::move(name_usage);
-  return d;
+  return NetworkDescription().WithUsages(std::move(id_usage), std::move(name_usage));
 }
 
 }  // namespace cli::public_::vpc

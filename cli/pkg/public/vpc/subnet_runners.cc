@@ -27,10 +27,7 @@ constexpr const char* kSubnetService = "zarvok.cloud.vpc.v1.SubnetService";
 
 // A kind's description with the usages of a subnet's flag pair.
 const resolver::Description* Relabelled(const resolver::Description& of, std::string id_usage, std::string name_usage) {
-  auto* desc = new resolver::Description(of);
-  desc->IDDescription = std::move(id_usage);
-  desc->NameDescription = std::move(name_usage);
-  return desc;
+  return of.WithUsages(std::move(id_usage), std::move(name_usage));
 }
 
 const resolver::Description& SubnetNetworkDescription() {

@@ -28,36 +28,28 @@ using fendral::errors::Result;
 
 constexpr const char* kCreateService = "zarvok.cloud.compute.v1.InstanceService.Create";
 
-// A kind's description whose id and name flags both carry `usage`.
-const resolver::Description* WithUsage(const resolver::Description& desc, const char* usage) {
-  auto* d = new resolver::Description(desc);
-  d->IDDescription = usage;
-  d->NameDescription = usage;
-  return d;
-}
-
 const resolver::Description& PlacementGroupFlags() {
   static const resolver::Description* const kDesc =
-      WithUsage(placementgroup::PlacementGroupDescription(), "Placement group to create the instance in.");
+      placementgroup::PlacementGroupDescription().WithUsages("Placement group to create the instance in.");
   return *kDesc;
 }
 
 const resolver::Description& HostGroupFlags() {
   static const resolver::Description* const kDesc =
-      WithUsage(hostgroup::Description(), "Host group to create the instance in.");
+      hostgroup::Description().WithUsages("Host group to create the instance in.");
   return *kDesc;
 }
 
 const resolver::Description& GpuClusterFlags() {
   static const resolver::Description* const kDesc =
-      WithUsage(gpucluster::Description(), "GPU cluster to create the instance in.");
+      gpucluster::Description().WithUsages("GPU cluster to create the instance in.");
   return *kDesc;
 }
 
 const resolver::Description& ServiceAccountFlags() {
-  static const resolver::Description* const kDesc =
-      WithUsage(cmdcommon::descriptions::ServiceAccountDescription(),
-                "Service account, which token can be obtained inside VM from metadata service.");
+  static const resolver::Description* const kDesc = cmdcommon::descriptions::ServiceAccountDescription().WithUsages(
+      "Service account, which token can be obtained inside VM from "
+      "metadata service.");
   return *kDesc;
 }
 

@@ -88,10 +88,9 @@ using diskPlacementChanges = specHolder<diskspec::PlacementChange>;
 // placement groups of the profile's folder.
 const resolver::Description& BootDiskPlacementDescription() {
   static const resolver::Description* const kDesc = [] {
-    auto* d = new resolver::Description(diskplacementgroup::Description());
+    auto* d = new resolver::Description(
+        *diskplacementgroup::Description().WithUsages("Placement group to move boot disk to."));
     d->Args = resolver::SimpleArgNames("boot-disk-placement-group");
-    d->NameDescription = "Placement group to move boot disk to.";
-    d->IDDescription = "Placement group to move boot disk to.";
     return d;
   }();
   return *kDesc;

@@ -135,18 +135,17 @@ Command RemoveLabelsCommand() {
   };
 }
 
-// Each command object is made anew: a runner holds one run's flags.
 Command ListAccessBindingsCommand() {
-  return common::WithAccessBindings({}, InstanceKind(), "INSTANCE", "instance")[0];
+  return common::AccessBindingCommand(common::AccessBindingVerb::kList, InstanceKind(), "INSTANCE", "instance");
 }
 Command SetAccessBindingsCommand() {
-  return common::WithAccessBindings({}, InstanceKind(), "INSTANCE", "instance")[1];
+  return common::AccessBindingCommand(common::AccessBindingVerb::kSet, InstanceKind(), "INSTANCE", "instance");
 }
 Command AddAccessBindingCommand() {
-  return common::WithAccessBindings({}, InstanceKind(), "INSTANCE", "instance")[2];
+  return common::AccessBindingCommand(common::AccessBindingVerb::kAdd, InstanceKind(), "INSTANCE", "instance");
 }
 Command RemoveAccessBindingCommand() {
-  return common::WithAccessBindings({}, InstanceKind(), "INSTANCE", "instance")[3];
+  return common::AccessBindingCommand(common::AccessBindingVerb::kRemove, InstanceKind(), "INSTANCE", "instance");
 }
 
 }  // namespace cli::public_::compute::instance

@@ -37,33 +37,9 @@ constexpr const char* kSecurityGroupsUsage =
 
 // The subnet the interface goes to, a name looked up in the profile's folder.
 const resolver::Description& InterfaceSubnetDescription() {
-  static const resolver::Description* const kDesc = [] {
-    auto* d = new resolver::Description(vpc::SubnetDescription());
-    d->IDDescription = "ID of the subnet to attach the interface to.";
-    d->NameDescription = "Name of the subnet to attach the interface to.";
-    return d;
-  }();
+  static const resolver::Description* const kDesc = vpc::SubnetDescription().WithUsages(
+      "ID of the subnet to attach the interface to.", "Name of the subnet to attach the interface to.");
   return *kDesc;
-}
-
-// One resolver run alone.
-Error ResolveOne(const framework::Context& ctx, sdk::SDK& sdk, resolver::ResolverPtr r) {
-  std::vector<resolver::ResolverPtr> one;
-  one.push_back(std::move(r));
-  return resolver::ResolveAll(ctx, sdk, one);
-}
-
-// An address specification for a non-empty text; "auto" leaves the address
-// to the subnet.
-std::unique_ptr<v1::PrimaryAddressSpec> AddressSpecForAddress(const std::string& address) {
-  auto spec = std::make_unique<v1::PrimaryAddressSpec>();
-  if (address != "auto") spec->set_address(address);
-  return spec;
-}
-
-Result<v1::IpVersion> ParseOptionalIPVersion(const std::string& text) {
-  if (text.empty()) return v1::IP_VERSION_UNSPECIFIED;
-  return networkinterfacespec::parseIPVersion(text);
 }
 
 // The one-to-one NAT of an IPv4 address specification, when a NAT flag was
@@ -75,7 +51,7 @@ Error ApplyNat(const std::string& version, const std::string& address, v1::Prima
         "--nat-address and --nat-ip-version can be specified only if ipv4 address is requested for the network "
         "interface");
   }
-  ORU_ASSIGN_OR_RETURN(v1::IpVersion v, ParseOptionalIPVersion(version));
+  ORU_ASSIGN_OR_RETURN(v1::IpVersion v, networkinterfacespec::ParseOptionalIPVersion(version));
   v4->mutable_one_to_one_nat_spec()->set_ip_version(v);
   v4->mutable_one_to_one_nat_spec()->set_address(address);
   return nullptr;
@@ -102,8 +78,10 @@ class InterfaceCmd : public framework::BindRunner, public rc::Described, public 
   // The instance, then the optional subnet, in two resolve steps.
   Error ResolveInstanceAndSubnet(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
                                  const config::Config& config, const framework::Args& args) {
-    ORU_RETURN_IF_ERROR(ResolveOne(ctx, sdk, Resolver(config, args)));
-    return ResolveOne(ctx, sdk, subnet_->Resolver(config, {resolver::Optional()}));
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
+    std::vector<resolver::ResolverPtr> subnet;
+    subnet.push_back(subnet_->Resolver(config, {resolver::Optional()}));
+    return resolver::ResolveAll(ctx, sdk, subnet);
   }
 
   flags::MaskFlagSet mask_;
@@ -159,11 +137,11 @@ class InstanceUpdateNetworkInterface : public InterfaceCmd {
     std::unique_ptr<v1::PrimaryAddressSpec> v4, v6;
     if (!ipv4_.empty()) {
       if (clear_ipv4_) return New("can't use --clear-ipv4-address flag together with --ipv4-address");
-      v4 = AddressSpecForAddress(ipv4_);
+      v4 = networkinterfacespec::AddressSpecForAddress(ipv4_);
     }
     if (!ipv6_.empty()) {
       if (clear_ipv6_) return New("can't use --clear-ipv6-address flag together with --ipv6-address");
-      v6 = AddressSpecForAddress(ipv6_);
+      v6 = networkinterfacespec::AddressSpecForAddress(ipv6_);
     }
     if (!subnet_->ID().empty() && !v4 && !v6) return New("address must be specified when changing subnet");
     ORU_RETURN_IF_ERROR(ApplyNat(nat_version_, nat_address_, v4.get()));
@@ -213,8 +191,8 @@ class InstanceAttachNetworkInterface : public InterfaceCmd {
     ORU_RETURN_IF_ERROR(ResolveInstanceAndSubnet(ctx, deps, *sdk, config, args));
     if (index_.empty()) return New("network-interface-index must be specified");
     std::unique_ptr<v1::PrimaryAddressSpec> v4, v6;
-    if (!ipv4_.empty()) v4 = AddressSpecForAddress(ipv4_);
-    if (!ipv6_.empty()) v6 = AddressSpecForAddress(ipv6_);
+    if (!ipv4_.empty()) v4 = networkinterfacespec::AddressSpecForAddress(ipv4_);
+    if (!ipv6_.empty()) v6 = networkinterfacespec::AddressSpecForAddress(ipv6_);
     if (!subnet_->ID().empty() && !v4 && !v6) {
       return New("address must be specified when attaching network-interface to the subnet");
     }
@@ -253,7 +231,7 @@ class InstanceDetachNetworkInterface : public framework::BindRunner,
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_RETURN_IF_ERROR(ResolveOne(ctx, *sdk, Resolver(config, args)));
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
     if (index_.empty()) return New("network-interface-index must be specified");
     v1::DetachInstanceNetworkInterfaceRequest request;
     request.set_instance_id(ID());
@@ -295,7 +273,7 @@ class InstanceOneToOneNat : public framework::BindRunner, public rc::Described, 
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_RETURN_IF_ERROR(ResolveOne(ctx, *sdk, Resolver(config, args)));
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
     auto client = sdk->ServiceClient<v1::InstanceServiceClient>();
     if (!add_) {
       auto waiter = Sync(ctx, deps);
@@ -305,7 +283,7 @@ class InstanceOneToOneNat : public framework::BindRunner, public rc::Described, 
       request.set_internal_address(internal_);
       return waiter.Wait(client.RemoveOneToOneNat(ctx, request));
     }
-    ORU_ASSIGN_OR_RETURN(v1::IpVersion version, ParseOptionalIPVersion(nat_version_));
+    ORU_ASSIGN_OR_RETURN(v1::IpVersion version, networkinterfacespec::ParseOptionalIPVersion(nat_version_));
     if (nat_version_.empty() && nat_address_.empty()) version = v1::IPV4;
     auto waiter = Sync(ctx, deps);
     v1::AddInstanceOneToOneNatRequest request;

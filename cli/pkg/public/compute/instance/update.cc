@@ -63,38 +63,32 @@ const flags::MaskTable& UpdateMaskTable() {
   return *kTable;
 }
 
-// A shared description with both usages replaced by one text.
-const resolver::Description* WithUsage(const resolver::Description& desc, const char* usage) {
-  auto* d = new resolver::Description(desc);
-  d->NameDescription = usage;
-  d->IDDescription = usage;
-  return d;
-}
-
 const resolver::Description& PlacementGroupPair() {
-  static const resolver::Description* const kDesc =
-      WithUsage(placementgroup::PlacementGroupDescription(),
-                "Placement group to add the instance to (use an empty string to remove the instance from placement "
-                "group).");
+  static const resolver::Description* const kDesc = placementgroup::PlacementGroupDescription().WithUsages(
+      "Placement group to add the instance to (use an empty string to "
+      "remove the instance from placement "
+      "group).");
   return *kDesc;
 }
 
 const resolver::Description& HostGroupPair() {
-  static const resolver::Description* const kDesc = WithUsage(
-      hostgroup::Description(), "Host group to place the instance to (to clear affinity rules use --no-host-affinity-rules).");
+  static const resolver::Description* const kDesc = hostgroup::Description().WithUsages(
+      "Host group to place the instance to (to clear affinity rules use "
+      "--no-host-affinity-rules).");
   return *kDesc;
 }
 
 const resolver::Description& ServiceAccountPair() {
-  static const resolver::Description* const kDesc =
-      WithUsage(cmdcommon::descriptions::ServiceAccountDescription(),
-                "Service account, which token can be obtained inside VM from metadata service.");
+  static const resolver::Description* const kDesc = cmdcommon::descriptions::ServiceAccountDescription().WithUsages(
+      "Service account, which token can be obtained inside VM from "
+      "metadata service.");
   return *kDesc;
 }
 
-bool AnyChanged(const pkg::cmdline::FlagSet& fs, auto names) {
+bool AnyChanged(const pkg::cmdline::FlagSet &fs, auto names) {
   for (std::string_view name : names) {
-    if (fs.Changed(name)) return true;
+    if (fs.Changed(name))
+      return true;
   }
   return false;
 }

@@ -99,23 +99,18 @@ const flags::MaskTable& UpdateMaskTable() {
 
 // The group's own service account: the shared flag names, one usage for both.
 const resolver::Description& GroupServiceAccount() {
-  static const resolver::Description* const kDesc = [] {
-    auto* d = new resolver::Description(cmdcommon::descriptions::ServiceAccountDescription());
-    d->NameDescription = d->IDDescription =
-        "The service account will be used for all API calls, made by the Instance Groups component on behalf of "
-        "the user.";
-    return d;
-  }();
+  static const resolver::Description* const kDesc = cmdcommon::descriptions::ServiceAccountDescription().WithUsages(
+      "The service account will be used for all API calls, made by the Instance Groups component on behalf of "
+      "the user.");
   return *kDesc;
 }
 
 // The instances' service account, under --template-service-account-id/-name.
 const resolver::Description& TemplateServiceAccount() {
   static const resolver::Description* const kDesc = [] {
-    auto* d = new resolver::Description(cmdcommon::descriptions::ServiceAccountDescription());
+    auto* d = new resolver::Description(*cmdcommon::descriptions::ServiceAccountDescription().WithUsages(
+        "Service account ID for the instance.", "Service account NAME for the instance."));
     d->Args = resolver::SimpleArgNames("template-service-account");
-    d->NameDescription = "Service account NAME for the instance.";
-    d->IDDescription = "Service account ID for the instance.";
     return d;
   }();
   return *kDesc;

@@ -180,17 +180,14 @@ Result<common::ParsedSpec<NetworkInterfaceSpec>> Network::Parse(const std::strin
   ORU_RETURN_IF_ERROR(fs_->MaxOneFlagChanged({"address", "ipv6-address"}));
 
   std::unique_ptr<compute_v1::PrimaryAddressSpec> v4, v6;
-  auto address_spec = [](const std::string& address) {
-    auto spec = std::make_unique<compute_v1::PrimaryAddressSpec>();
-    spec->set_address(address);
-    return spec;
-  };
   if (fs_->Changed("address")) {
-    (isIPv4Address(Address) ? v4 : v6) = address_spec(Address);
+    // "address" takes any text as it is; only the two keys know "auto".
+    auto spec = std::make_unique<compute_v1::PrimaryAddressSpec>();
+    spec->set_address(Address);
+    (isIPv4Address(Address) ? v4 : v6) = std::move(spec);
   }
-  // "auto" asks the cloud for a free address of the subnet.
-  if (fs_->Changed("ipv4-address")) v4 = address_spec(IPv4Address == "auto" ? "" : IPv4Address);
-  if (fs_->Changed("ipv6-address")) v6 = address_spec(IPv6Address == "auto" ? "" : IPv6Address);
+  if (fs_->Changed("ipv4-address")) v4 = AddressSpecForAddress(IPv4Address);
+  if (fs_->Changed("ipv6-address")) v6 = AddressSpecForAddress(IPv6Address);
   if (!v4 && !v6) v4 = std::make_unique<compute_v1::PrimaryAddressSpec>();
 
   auto add_records = [](compute_v1::PrimaryAddressSpec* spec, const RecordSpecs& records) {
@@ -211,10 +208,7 @@ Result<common::ParsedSpec<NetworkInterfaceSpec>> Network::Parse(const std::strin
       return clierrors::New(
           "'nat-ip-version' can be specified only if ipv4 address is requested for the network interface");
     }
-    IpVersion version = compute_v1::IP_VERSION_UNSPECIFIED;
-    if (!NATIPVersion.empty()) {
-      ORU_ASSIGN_OR_RETURN(version, parseIPVersion(NATIPVersion));
-    }
+    ORU_ASSIGN_OR_RETURN(IpVersion version, ParseOptionalIPVersion(NATIPVersion));
     auto* nat = spec.mutable_primary_v4_address_spec()->mutable_one_to_one_nat_spec();
     nat->set_ip_version(version);
     nat->set_address(NATAddress);
@@ -231,6 +225,17 @@ Result<IpVersion> parseIPVersion(std::string_view text) {
   if (text == "ipv4") return compute_v1::IPV4;
   if (text == "ipv6") return compute_v1::IPV6;
   return clierrors::Newf("value for 'nat-ip-version' must be 'ipv4' or 'ipv6', not '{}'", text);
+}
+
+Result<IpVersion> ParseOptionalIPVersion(std::string_view text) {
+  if (text.empty()) return compute_v1::IP_VERSION_UNSPECIFIED;
+  return parseIPVersion(text);
+}
+
+std::unique_ptr<compute_v1::PrimaryAddressSpec> AddressSpecForAddress(const std::string& address) {
+  auto spec = std::make_unique<compute_v1::PrimaryAddressSpec>();
+  if (address != "auto") spec->set_address(address);
+  return spec;
 }
 
 bool isIPv4Address(std::string_view text) {

@@ -84,6 +84,12 @@ class Network {
 // IPV4 for exactly "ipv4", IPV6 for exactly "ipv6"; anything else (other
 // case included) is a user error.
 fendral::errors::Result<IpVersion> parseIPVersion(std::string_view text);
+// An empty text is IP_VERSION_UNSPECIFIED, anything else parseIPVersion's.
+fendral::errors::Result<IpVersion> ParseOptionalIPVersion(std::string_view text);
+
+// The address specification of an address text; "auto" leaves the address
+// to the cloud, which picks a free one of the subnet.
+std::unique_ptr<::zarvok::cloud::compute::v1::PrimaryAddressSpec> AddressSpecForAddress(const std::string& address);
 
 // An IP address (dotted IPv4 or IPv6 notation) with fewer than two ':'.
 bool isIPv4Address(std::string_view text);
