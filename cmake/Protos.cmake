@@ -11,7 +11,8 @@
 #                             path) that are compiled too, for schemas that
 #                             live outside the tree (Google's api and rpc)
 #     [OUT_DIR <dir>]         generated sources (default: <build>/<name>.gen)
-#     [UNITY_BATCH <n>|auto]  compile n generated files per unit (0: one by one)
+#     [UNITY_BATCH <n>]       compile up to n generated files of one directory
+#                             per unit (0 or 1: one by one)
 #     [KEEP_STATIC_REGISTRATION] [EXCLUDE_FROM_ALL])
 #
 # Every .proto with services also goes through protoc-gen-oru (tools/), which
@@ -35,10 +36,11 @@ set(ORU_PROTO_IMPORT_DIRS "" CACHE STRING "Extra import paths for protoc")
 find_path(ORU_GOOGLEAPIS_PROTO google/rpc/status.proto REQUIRED
           PATHS /usr/share/gocode/src/github.com/gogo/googleapis NO_DEFAULT_PATH)
 # Batches of 16 take some 40 % less compiler time than single files, each
-# needing about 1 GB of memory; a small set builds sooner file by file on all
-# cores. "auto" picks the batch so that every core gets two, at most 16 files.
-set(ORU_PROTO_UNITY_BATCH auto CACHE STRING "Generated files per compile unit (0: no unity build; auto)")
-cmake_host_system_information(RESULT ORU_HOST_CORES QUERY NUMBER_OF_LOGICAL_CORES)
+# needing about 1 GB of memory. A batch holds files of one directory only and
+# its size is fixed, so a schema added to one directory changes that
+# directory's batches and leaves every other batch (and its compiler-cache
+# entry) as it was, on any machine.
+set(ORU_PROTO_UNITY_BATCH 12 CACHE STRING "Generated files of one directory per compile unit (0: no unity build)")
 
 add_executable(oru_protoindex ${CMAKE_SOURCE_DIR}/tools/protoindex/protoindex.cc)
 # Static like everything else: with the static libstdc++ that every link here
@@ -164,37 +166,44 @@ function(oru_add_proto_library name)
   target_compile_options(${name}_objects PRIVATE -g0 -w)
   # The SDK clients include the call layer's headers.
   target_compile_definitions(${name}_objects PRIVATE FMT_HEADER_ONLY=1)
-  if(arg_UNITY_BATCH STREQUAL "auto")
-    list(LENGTH sources count)
-    math(EXPR arg_UNITY_BATCH "${count} / (2 * ${ORU_HOST_CORES})")
-    if(arg_UNITY_BATCH GREATER 16)
-      set(arg_UNITY_BATCH 16)
-    endif()
-  endif()
   if(arg_UNITY_BATCH GREATER 1)
     # Own batch files rather than CMake's unity build: they name the generated
     # files relative to themselves, so the same batch in another checkout (CI's
     # fresh clone) is the same text and the compiler cache can reuse it.
     # The generated files stay in the target, compiled only through a batch.
+    # A message file and its client file sit in one directory, so they share
+    # a batch; `sources` is sorted by directory already.
     set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
     set(batch_dir ${arg_OUT_DIR}/batches)
     set(batches)
     set(text "")
     set(in_batch 0)
-    set(batch_index 0)
-    list(LENGTH sources remaining)
-    foreach(src ${sources})
-      file(RELATIVE_PATH rel ${batch_dir} ${src})
-      string(APPEND text "#include \"${rel}\"\n")
-      math(EXPR in_batch "${in_batch} + 1")
-      math(EXPR remaining "${remaining} - 1")
-      if(in_batch EQUAL arg_UNITY_BATCH OR remaining EQUAL 0)
-        set(batch ${batch_dir}/batch_${batch_index}.cc)
+    set(batch_dir_of_text "")
+    set(pending ${sources} "")
+    foreach(src IN LISTS pending)
+      set(src_dir "")
+      if(src)
+        get_filename_component(src_dir ${src} DIRECTORY)
+      endif()
+      if(in_batch GREATER 0 AND (NOT src OR NOT src_dir STREQUAL batch_dir_of_text OR in_batch EQUAL arg_UNITY_BATCH))
+        # Named after the directory and the batch's first file, so a batch's
+        # name and text stay put when files come or go elsewhere.
+        file(RELATIVE_PATH dir_rel ${arg_OUT_DIR} ${batch_dir_of_text})
+        string(MAKE_C_IDENTIFIER "${dir_rel}_${batch_first}" batch_name)
+        set(batch ${batch_dir}/${batch_name}.cc)
         file(CONFIGURE OUTPUT ${batch} CONTENT "${text}")
         list(APPEND batches ${batch})
         set(text "")
         set(in_batch 0)
-        math(EXPR batch_index "${batch_index} + 1")
+      endif()
+      if(src)
+        if(in_batch EQUAL 0)
+          set(batch_dir_of_text ${src_dir})
+          get_filename_component(batch_first ${src} NAME)
+        endif()
+        file(RELATIVE_PATH rel ${batch_dir} ${src})
+        string(APPEND text "#include \"${rel}\"\n")
+        math(EXPR in_batch "${in_batch} + 1")
       endif()
     endforeach()
     # A batch is compiled only after the files it includes exist.
