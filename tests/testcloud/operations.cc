@@ -72,6 +72,11 @@ constexpr Effect kEffects[] = {
     // Snapshot schedules switched on and off.
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
+    // Managed MongoDB clusters.
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {
