@@ -130,7 +130,9 @@ std::vector<std::string> Imports(const gp::FileDescriptor* f) {
     }
   }
   if (found.size() != want.size()) fail("files of the package");
-  if (methods != 61 || streams != 1) fail("methods " + std::to_string(methods) + ", streams " + std::to_string(streams));
+  if (methods != 61 || streams != 1) {
+    fail("methods " + std::to_string(methods) + ", streams " + std::to_string(streams));
+  }
 
   const std::vector<std::string> cluster = {"google/protobuf/timestamp.proto",
                                             "google/protobuf/wrappers.proto",
