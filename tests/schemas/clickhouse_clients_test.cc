@@ -96,8 +96,9 @@ TEST_F(ClickhouseClientsTest, ClusterLifecycleWithBothResolvers) {
   ASSERT_EQ(all->size(), 2u);
   EXPECT_EQ((*all)[0].status(), ch::Cluster::RUNNING);
 
-  // The verbs: Stop and Start change the status, Move the folder; the other
-  // two answer by their options.
+  // The verbs: Stop and Start change the status, Move the folder, a
+  // rescheduling the planned maintenance; the other two answer by their
+  // options.
   ch::StopClusterRequest stop;
   stop.set_cluster_id(id);
   auto stopped = clusters.Stop(ctx_, stop);
@@ -120,6 +121,13 @@ TEST_F(ClickhouseClientsTest, ClusterLifecycleWithBothResolvers) {
   ASSERT_TRUE(added.ok()) << TextOf(added.error());
   EXPECT_EQ(Unpacked<ch::AddClusterZookeeperMetadata>(added->metadata()).cluster_id(), id);
   EXPECT_EQ(Unpacked<ch::Cluster>(added->response()).id(), id);
+  ch::RescheduleMaintenanceRequest reschedule;
+  reschedule.set_cluster_id(id);
+  reschedule.set_reschedule_type(ch::RescheduleMaintenanceRequest::SPECIFIC_TIME);
+  reschedule.mutable_delayed_until()->set_seconds(1767225600);
+  auto rescheduled = clusters.RescheduleMaintenance(ctx_, reschedule);
+  ASSERT_TRUE(rescheduled.ok()) << TextOf(rescheduled.error());
+  EXPECT_EQ(Unpacked<ch::Cluster>(rescheduled->response()).planned_operation().delayed_until().seconds(), 1767225600);
   ch::RestartClusterHostsRequest restart;
   restart.set_cluster_id(id);
   restart.add_host_names("host-1");
@@ -155,7 +163,8 @@ TEST_F(ClickhouseClientsTest, ClusterLifecycleWithBothResolvers) {
   for (const auto& op : *made) metadata.push_back(TypeOf(op.metadata()));
   EXPECT_EQ(metadata, (std::vector<std::string>{"CreateClusterMetadata", "StopClusterMetadata",
                                                 "StartClusterMetadata", "MoveClusterMetadata",
-                                                "AddClusterZookeeperMetadata", "RestartClusterHostsMetadata",
+                                                "AddClusterZookeeperMetadata", "RescheduleMaintenanceMetadata",
+                                                "RestartClusterHostsMetadata",
                                                 "UpdateClusterMetadata", "DeleteClusterMetadata"}));
 }
 

@@ -73,11 +73,24 @@ constexpr Effect kEffects[] = {
     // Snapshot schedules switched on and off.
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
-    // ClickHouse clusters run once made; their dictionaries live in their user settings.
+    // Managed MySQL and SQL Server clusters started, stopped and moved; a
+    // rescheduled maintenance takes the time asked for.
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
+     "planned_operation.delayed_until", "delayed_until"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    // ClickHouse clusters run once made and are started, stopped, moved and
+    // rescheduled alike; their dictionaries live in their user settings.
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
+     "planned_operation.delayed_until", "delayed_until"},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.CreateExternalDictionary", Change::kCustom, "", "",
      AddClickhouseDictionary},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.UpdateExternalDictionary", Change::kCustom, "", "",
