@@ -63,5 +63,6 @@ ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
