@@ -23,13 +23,7 @@ namespace {
 
 namespace mdb = zarvok::cloud::mdb::mongodb::v1;
 using fendral::errors::TextOf;
-
-template <typename M>
-M Unpacked(const google::protobuf::Any& any) {
-  M m;
-  EXPECT_TRUE(any.UnpackTo(&m)) << any.type_url();
-  return m;
-}
+using oru::testing::Unpacked;
 
 using MongodbClientsTest = oru::testing::CloudClientsTest;
 
@@ -54,6 +48,7 @@ TEST_F(MongodbClientsTest, ClusterLifecycle) {
   ASSERT_TRUE(created.ok()) << TextOf(created.error());
   const std::string id = Unpacked<mdb::Cluster>(created->response()).id();
   ASSERT_FALSE(id.empty());
+  EXPECT_EQ(Unpacked<mdb::Cluster>(created->response()).status(), mdb::Cluster::RUNNING);
   EXPECT_EQ(Unpacked<mdb::CreateClusterMetadata>(created->metadata()).cluster_id(), id);
 
   mdb::ListClustersRequest list;
@@ -90,10 +85,17 @@ TEST_F(MongodbClientsTest, ClusterLifecycle) {
   EXPECT_EQ(Unpacked<mdb::EnableClusterShardingMetadata>(sharded->metadata()).cluster_id(), id);
   EXPECT_TRUE(sharded->response().Is<google::protobuf::Empty>());
 
+  mdb::RescheduleMaintenanceRequest reschedule;
+  reschedule.set_cluster_id(id);
+  reschedule.set_reschedule_type(mdb::RescheduleMaintenanceRequest::SPECIFIC_TIME);
+  reschedule.mutable_delayed_until()->set_seconds(1700000000);
+  ASSERT_TRUE(clusters.RescheduleMaintenance(ctx_, reschedule).ok());
+
   mdb::GetClusterRequest get;
   get.set_cluster_id(id);
   auto got = clusters.Get(ctx_, get);
   ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got->planned_operation().delayed_until().seconds(), 1700000000);
   EXPECT_EQ(got->name(), "mongo-1");
   EXPECT_EQ(got->folder_id(), "folder-2");
   EXPECT_TRUE(got->sharded());

@@ -21,6 +21,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "tests/support/method_options.h"
 #include "tests/support/rule_cases.h"
+#include "tests/support/schema_files.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/api/tools/options.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
@@ -47,26 +48,74 @@ std::vector<std::string> SettingsFiles() {
   return files;
 }
 
-struct FileRow {
-  std::string file;
-  int messages, enums;  // nested ones and map entries included
-  std::vector<std::string> top_level;
-  std::vector<std::string> imports;
-  std::string service;
-};
+// A settings file's row: what the version has decides its names. The walk
+// lists a message's nested messages, then theirs; enumerations likewise.
+oru::testing::SchemaFileRow SettingsRow(const std::string& path, const std::string& k) {
+  const bool enterprise = k.ends_with("_enterprise");
+  const bool from_4_2 = k != "3_6" && k != "4_0";
+  const std::string mongod = "MongodConfig" + k, cfg = "MongoCfgConfig" + k, mongos = "MongosConfig" + k;
+  std::vector<std::string> m = {mongod, cfg, mongos, "MongodConfigSet" + k, "MongoCfgConfigSet" + k,
+                                "MongosConfigSet" + k};
+  auto add = [&](const std::string& parent, const std::vector<std::string>& children) {
+    for (const auto& c : children) m.push_back(parent + "." + c);
+  };
+  std::vector<std::string> groups = {"Storage", "OperationProfiling", "Network"};
+  if (enterprise) groups.insert(groups.end(), {"Security", "AuditLog"});
+  if (from_4_2) groups.push_back("SetParameter");
+  add(mongod, groups);
+  add(mongod + ".Storage", {"WiredTiger", "Journal"});
+  add(mongod + ".Storage.WiredTiger", from_4_2 ? std::vector<std::string>{"EngineConfig", "CollectionConfig",
+                                                                           "IndexConfig"}
+                                               : std::vector<std::string>{"EngineConfig", "CollectionConfig"});
+  if (from_4_2) add(mongod + ".Network", {"Compression"});
+  if (enterprise) add(mongod + ".Security", {"KMIP"});
+  add(cfg, {"Storage", "OperationProfiling", "Network"});
+  add(cfg + ".Storage", {"WiredTiger"});
+  add(cfg + ".Storage.WiredTiger", {"EngineConfig"});
+  add(mongos, {"Network"});
+  if (from_4_2) add(mongos + ".Network", {"Compression"});
 
-std::vector<FileRow> Files() {
+  std::vector<std::string> e = {mongod + ".Storage.WiredTiger.CollectionConfig.Compressor",
+                                mongod + ".OperationProfiling.Mode"};
+  if (from_4_2) e.push_back(mongod + ".Network.Compression.Compressor");
+  e.push_back(cfg + ".OperationProfiling.Mode");
+  if (from_4_2) e.push_back(mongos + ".Network.Compression.Compressor");
+
+  std::vector<std::string> imports = {"google/protobuf/wrappers.proto", "zarvok/cloud/validation.proto"};
+  if (enterprise) imports.push_back("oru/options.proto");  // for the certificate's mask
+  return {path, "zarvok.cloud.mdb.mongodb.v1.config", imports, m, e, {}};
+}
+
+// The family's files with every name they declare, in protobuf's order (see
+// tests/support/schema_files.h).
+oru::testing::SchemaFamily Family() {
+  oru::testing::SchemaFamily family{.go_package = "mongodb",
+                                    .messages = 413,
+                                    .enums = 54,
+                                    .services = 5,
+                                    .unary_methods = 42,
+                                    .streaming_methods = 1};
+  const std::string api = "zarvok.cloud.mdb.mongodb.v1";
+  const std::string d = kDir;
   const std::vector<std::string> settings = SettingsFiles();
-  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b, std::vector<std::string> c = {}) {
+  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
-    a.insert(a.end(), c.begin(), c.end());
     return a;
   };
-  std::vector<std::string> cluster_top = {"Cluster", "Monitoring", "ClusterConfig"};
-  for (const auto& k : kVersions) cluster_top.push_back("Mongodb" + k);
-  for (const char* m : {"Shard", "Host", "Service", "Resources", "Access", "PerformanceDiagnosticsConfig"})
-    cluster_top.push_back(m);
-  std::vector<std::string> service_top = {
+  const std::vector<std::string> roles = {"Mongod", "MongoCfg", "Mongos", "MongoInfra"};
+  auto with_roles = [&](std::vector<std::string> names, const std::string& prefix) {
+    for (const auto& k : kVersions)
+      for (const auto& r : roles) names.push_back(prefix + k + "." + r);
+    return names;
+  };
+
+  std::vector<std::string> cluster = {"Cluster", "Monitoring", "ClusterConfig"};
+  for (const auto& k : kVersions) cluster.push_back("Mongodb" + k);
+  cluster = join(cluster, {"Shard", "Host", "Service", "Resources", "Access", "PerformanceDiagnosticsConfig",
+                           "Cluster.LabelsEntry"});
+  cluster = with_roles(cluster, "Mongodb");
+
+  std::vector<std::string> service = {
       "GetClusterRequest", "ListClustersRequest", "ListClustersResponse", "CreateClusterRequest",
       "CreateClusterMetadata", "UpdateClusterRequest", "UpdateClusterMetadata", "DeleteClusterRequest",
       "DeleteClusterMetadata", "StartClusterRequest", "StartClusterMetadata", "StopClusterRequest",
@@ -82,167 +131,84 @@ std::vector<FileRow> Files() {
       "ListClusterShardsResponse", "AddClusterShardRequest", "AddClusterShardMetadata",
       "DeleteClusterShardRequest", "DeleteClusterShardMetadata", "ResetupHostsRequest", "ResetupHostsMetadata",
       "RestartHostsRequest", "RestartHostsMetadata", "StepdownHostsRequest", "StepdownHostsMetadata", "HostSpec"};
-  for (const auto& k : kVersions) service_top.push_back("MongodbSpec" + k);
-  service_top.push_back("ConfigSpec");
-  const std::string d = kDir;
-  const std::vector<std::string> service_imports = {
-      "google/api/annotations.proto", "zarvok/cloud/api/operation.proto", "zarvok/cloud/operation/operation.proto",
-      "zarvok/cloud/validation.proto"};
+  for (const auto& k : kVersions) service.push_back("MongodbSpec" + k);
+  service = join(service, {"ConfigSpec", "CreateClusterRequest.LabelsEntry", "UpdateClusterRequest.LabelsEntry",
+                           "RestoreClusterRequest.LabelsEntry", "RestoreClusterRequest.RecoveryTargetSpec",
+                           "LogRecord.MessageEntry", "UpdateHostSpec.TagsEntry", "EnableClusterShardingRequest.MongoCfg",
+                           "EnableClusterShardingRequest.Mongos", "EnableClusterShardingRequest.MongoInfra",
+                           "HostSpec.TagsEntry"});
+  service = with_roles(service, "MongodbSpec");
 
-  std::vector<FileRow> rows = {
-      {"backup.proto", 1, 1, {"Backup"}, {"google/protobuf/timestamp.proto"}, ""},
-      {"backup_service.proto",
-       5,
-       0,
+  const std::vector<std::string> service_imports = {"google/api/annotations.proto",
+                                                    "zarvok/cloud/api/operation.proto",
+                                                    "zarvok/cloud/operation/operation.proto",
+                                                    "zarvok/cloud/validation.proto"};
+  family.files = {
+      {d + "backup.proto", api, {"google/protobuf/timestamp.proto"}, {"Backup"}, {"Backup.BackupType"}, {}},
+      {d + "backup_service.proto", api, join(service_imports, {d + "backup.proto"}),
        {"GetBackupRequest", "ListBackupsRequest", "ListBackupsResponse", "DeleteBackupRequest",
         "DeleteBackupMetadata"},
-       with(service_imports, {d + "backup.proto"}),
-       "BackupService"},
-      {"cluster.proto", 55, 8, cluster_top,
-       with({"google/protobuf/timestamp.proto", "google/protobuf/wrappers.proto", "google/type/timeofday.proto",
-             "zarvok/cloud/api/tools/options.proto"},
-            settings, {d + "maintenance.proto"}),
-       ""},
-      {"cluster_service.proto", 111, 3, service_top,
-       with({"google/api/annotations.proto", "google/protobuf/field_mask.proto", "google/protobuf/timestamp.proto",
-             "google/protobuf/wrappers.proto", "google/type/timeofday.proto", "zarvok/cloud/api/operation.proto",
-             "zarvok/cloud/api/tools/options.proto", "zarvok/cloud/operation/operation.proto",
-             "zarvok/cloud/validation.proto", d + "backup.proto", d + "cluster.proto", d + "database.proto",
-             d + "user.proto"},
-            settings, {d + "maintenance.proto"}),
-       "ClusterService"},
-      {"database.proto", 2, 0, {"Database", "DatabaseSpec"}, {"zarvok/cloud/validation.proto"}, ""},
-      {"database_service.proto",
-       7,
-       0,
+       {},
+       {"BackupService"}},
+      {d + "cluster.proto", api,
+       join(join({"google/protobuf/timestamp.proto", "google/protobuf/wrappers.proto", "google/type/timeofday.proto",
+                  "zarvok/cloud/api/tools/options.proto"},
+                 settings),
+            {d + "maintenance.proto"}),
+       cluster,
+       {"Cluster.Environment", "Cluster.Health", "Cluster.Status", "Host.Type", "Host.Role", "Host.Health",
+        "Service.Type", "Service.Health"},
+       {}},
+      {d + "cluster_service.proto", api,
+       join(join({"google/api/annotations.proto", "google/protobuf/field_mask.proto",
+                  "google/protobuf/timestamp.proto", "google/protobuf/wrappers.proto", "google/type/timeofday.proto",
+                  "zarvok/cloud/api/operation.proto", "zarvok/cloud/api/tools/options.proto",
+                  "zarvok/cloud/operation/operation.proto", "zarvok/cloud/validation.proto", d + "backup.proto",
+                  d + "cluster.proto", d + "database.proto", d + "user.proto"},
+                 settings),
+            {d + "maintenance.proto"}),
+       service,
+       {"RescheduleMaintenanceRequest.RescheduleType", "ListClusterLogsRequest.ServiceType",
+        "StreamClusterLogsRequest.ServiceType"},
+       {"ClusterService"}},
+      {d + "database.proto", api, {"zarvok/cloud/validation.proto"}, {"Database", "DatabaseSpec"}, {}, {}},
+      {d + "database_service.proto", api, join(service_imports, {d + "database.proto"}),
        {"GetDatabaseRequest", "ListDatabasesRequest", "ListDatabasesResponse", "CreateDatabaseRequest",
         "CreateDatabaseMetadata", "DeleteDatabaseRequest", "DeleteDatabaseMetadata"},
-       with(service_imports, {d + "database.proto"}),
-       "DatabaseService"},
-      {"maintenance.proto",
-       4,
-       1,
+       {},
+       {"DatabaseService"}},
+      {d + "maintenance.proto", api, {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"},
        {"MaintenanceWindow", "AnytimeMaintenanceWindow", "WeeklyMaintenanceWindow", "MaintenanceOperation"},
-       {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"},
-       ""},
-      {"resource_preset.proto", 1, 0, {"ResourcePreset"}, {}, ""},
-      {"resource_preset_service.proto",
-       3,
-       0,
-       {"GetResourcePresetRequest", "ListResourcePresetsRequest", "ListResourcePresetsResponse"},
+       {"WeeklyMaintenanceWindow.WeekDay"},
+       {}},
+      {d + "resource_preset.proto", api, {}, {"ResourcePreset"}, {}, {}},
+      {d + "resource_preset_service.proto", api,
        {"google/api/annotations.proto", "zarvok/cloud/validation.proto", d + "resource_preset.proto"},
-       "ResourcePresetService"},
-      // The two user files carry the project's mask option besides the schema's imports.
-      {"user.proto", 3, 0, {"User", "Permission", "UserSpec"}, {"zarvok/cloud/validation.proto", "oru/options.proto"},
-       ""},
-      {"user_service.proto",
-       13,
-       0,
+       {"GetResourcePresetRequest", "ListResourcePresetsRequest", "ListResourcePresetsResponse"},
+       {},
+       {"ResourcePresetService"}},
+      // The two user files import the project's mask option besides the schema's own.
+      {d + "user.proto", api, {"zarvok/cloud/validation.proto", "oru/options.proto"},
+       {"User", "Permission", "UserSpec"}, {}, {}},
+      {d + "user_service.proto", api,
+       {"google/api/annotations.proto", "google/protobuf/field_mask.proto", "zarvok/cloud/validation.proto",
+        "zarvok/cloud/operation/operation.proto", d + "user.proto", "zarvok/cloud/api/operation.proto",
+        "oru/options.proto"},
        {"GetUserRequest", "ListUsersRequest", "ListUsersResponse", "CreateUserRequest", "CreateUserMetadata",
         "UpdateUserRequest", "UpdateUserMetadata", "DeleteUserRequest", "DeleteUserMetadata",
         "GrantUserPermissionRequest", "GrantUserPermissionMetadata", "RevokeUserPermissionRequest",
         "RevokeUserPermissionMetadata"},
-       {"google/api/annotations.proto", "google/protobuf/field_mask.proto", "zarvok/cloud/validation.proto",
-        "zarvok/cloud/operation/operation.proto", d + "user.proto", "zarvok/cloud/api/operation.proto",
-        "oru/options.proto"},
-       "UserService"},
+       {},
+       {"UserService"}},
   };
-  for (FileRow& r : rows) r.file = d + r.file;
-  for (size_t i = 0; i < kVersions.size(); ++i) {
-    const std::string& k = kVersions[i];
-    const bool enterprise = k.ends_with("_enterprise");
-    const bool plain_early = k == "3_6" || k == "4_0";
-    std::vector<std::string> imports = {"google/protobuf/wrappers.proto", "zarvok/cloud/validation.proto"};
-    if (enterprise) imports.push_back("oru/options.proto");  // for the certificate's mask
-    rows.push_back({settings[i], enterprise ? 26 : plain_early ? 19 : 23, plain_early ? 3 : 5,
-                    {"MongodConfig" + k, "MongoCfgConfig" + k, "MongosConfig" + k, "MongodConfigSet" + k,
-                     "MongoCfgConfigSet" + k, "MongosConfigSet" + k},
-                    imports, ""});
-  }
-  return rows;
-}
-
-void Count(const pb::Descriptor* m, int& messages, int& enums) {
-  ++messages;
-  enums += m->enum_type_count();
-  for (int i = 0; i < m->nested_type_count(); ++i) Count(m->nested_type(i), messages, enums);
-}
-
-// Looks every indexed name of both packages up, then the files, and exits 0
-// when all is as declared.
-[[noreturn]] void SweepAndExit() {
-  int bad = 0;
-  auto fail = [&](const std::string& what) {
-    std::fprintf(stderr, "missing or wrong: %s\n", what.c_str());
-    ++bad;
-  };
-  if (pb::DescriptorPool::generated_pool()->FindFileByName(std::string(kDir) + "cluster.proto") != nullptr) {
-    fail("cluster.proto registered at start-up");
-  }
-  const std::string family = "zarvok.cloud.mdb.mongodb.";
-  int messages = 0, enums = 0, settings_messages = 0, settings_enums = 0;
-  for (auto kind : {reg::Kind::kMessage, reg::Kind::kEnum}) {
-    for (std::string_view name : reg::AllNames(kind)) {
-      if (!name.starts_with(family)) continue;
-      const bool settings = name.starts_with(family + "v1.config.");
-      if (kind == reg::Kind::kMessage) {
-        if (reg::FindMessageTypeByName(name) == nullptr || reg::Prototype(name) == nullptr) fail(std::string(name));
-        ++(settings ? settings_messages : messages);
-      } else {
-        if (reg::FindEnumTypeByName(name) == nullptr) fail(std::string(name));
-        ++(settings ? settings_enums : enums);
-      }
-    }
-  }
-  if (messages != 205 || enums != 13 || settings_messages != 208 || settings_enums != 41) fail("totals");
-
-  int services = 0, unary = 0, streams = 0;
-  for (const FileRow& row : Files()) {
-    for (const std::string& m : row.top_level) {
-      const pb::Descriptor* d = reg::FindMessageTypeByName(
-          (row.file.find("/config/") == std::string::npos ? kPackage : std::string(kPackage) + "config.") + m);
-      if (d == nullptr || d->file()->name() != row.file) fail(m);
-    }
-    const pb::FileDescriptor* file = reg::FindFileByName(row.file);
-    if (file == nullptr) {
-      fail(row.file);
-      continue;
-    }
-    int m = 0, e = file->enum_type_count();
-    std::vector<std::string> top_level, imports;
-    for (int i = 0; i < file->message_type_count(); ++i) {
-      Count(file->message_type(i), m, e);
-      top_level.push_back(file->message_type(i)->name());
-    }
-    for (int i = 0; i < file->dependency_count(); ++i) imports.push_back(file->dependency(i)->name());
-    if (m != row.messages || e != row.enums || file->extension_count() != 0) fail(row.file + " counts");
-    if (top_level != row.top_level) fail(row.file + " order");
-    if (imports != row.imports) fail(row.file + " imports");
-    const bool settings = row.file.find("/config/") != std::string::npos;
-    if (file->options().java_package() != (settings ? "zarvok.cloud.api.mdb.mongodb.v1.config"
-                                                    : "zarvok.cloud.api.mdb.mongodb.v1") ||
-        file->options().go_package() != "mongodb") {
-      fail(row.file + " options");
-    }
-    if (file->service_count() != (row.service.empty() ? 0 : 1)) fail(row.file + " services");
-    if (!row.service.empty()) {
-      const pb::ServiceDescriptor* s = reg::FindServiceByName(kPackage + row.service);
-      if (s == nullptr || s->file() != file) {
-        fail(row.service);
-        continue;
-      }
-      ++services;
-      for (int i = 0; i < s->method_count(); ++i) ++(s->method(i)->server_streaming() ? streams : unary);
-    }
-  }
-  if (services != 5 || unary != 42 || streams != 1) fail("methods");
-  std::fprintf(stderr, "messages: %d, wrong: %d\n", messages + settings_messages, bad);
-  std::_Exit(bad == 0 ? 0 : 1);
+  for (size_t i = 0; i < kVersions.size(); ++i) family.files.push_back(SettingsRow(settings[i], kVersions[i]));
+  return family;
 }
 
 TEST(MongodbSchemasDeathTest, EveryNameRegistersOnFirstLookup) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(SweepAndExit(), ::testing::ExitedWithCode(0), "messages: 413, wrong: 0");
+  EXPECT_EXIT(oru::testing::SweepSchemaFilesAndExit(Family()), ::testing::ExitedWithCode(0),
+              "files: 20, names: 472, wrong: 0");
 }
 
 const pb::Descriptor* Message(const std::string& name) {
@@ -280,9 +246,7 @@ TEST(MongodbSchemas, NumbersAndNestingInDeclarationOrder) {
   for (const auto& c : cases) {
     const pb::Descriptor* d = Message(c.message);
     ASSERT_NE(d, nullptr);
-    std::vector<int> got;
-    for (int i = 0; i < d->field_count(); ++i) got.push_back(d->field(i)->number());
-    EXPECT_EQ(got, c.numbers) << c.message;
+    EXPECT_EQ(oru::testing::FieldNumbers(d), c.numbers) << c.message;
   }
   for (const auto& k : kVersions) {
     const std::vector<std::string> roles = {"Mongod", "MongoCfg", "Mongos", "MongoInfra"};
