@@ -189,6 +189,12 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.mdb.clickhouse.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "MongoDBClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.mongodb.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -414,6 +420,10 @@ std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, Resolv
 
 std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("ClickhouseClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> MongoDBClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("MongoDBClusterResolver"), std::move(name), std::move(opts));
 }
 
 }  // namespace sdk::sdkresolvers

@@ -86,5 +86,6 @@ std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, Resol
 std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> MongoDBClusterResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

@@ -2,10 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <google/protobuf/util/json_util.h>
+
 #include "pkg/genutil/masked_field.h"
 #include "pkg/genutil/validate.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace oru::testing {
+
+std::unique_ptr<google::protobuf::Message> FromJson(const std::string& full_name, const std::string& json) {
+  const google::protobuf::Message* prototype = pkg::protoregistry::Prototype(full_name);
+  EXPECT_NE(prototype, nullptr) << full_name;
+  if (prototype == nullptr) return nullptr;
+  std::unique_ptr<google::protobuf::Message> m(prototype->New());
+  if (!google::protobuf::util::JsonStringToMessage(json, m.get()).ok()) {
+    ADD_FAILURE() << full_name << " from " << json;
+    return nullptr;
+  }
+  return m;
+}
 
 std::vector<std::string> Violated(const google::protobuf::Message& m, const std::vector<std::string>& mask) {
   pkg::genutil::Violations v;

@@ -35,6 +35,10 @@ std::function<std::unique_ptr<google::protobuf::Message>()> MakeRow(std::functio
   return [fill] { return MakeMessage<M>(fill); };
 }
 
+// A message of the type of that full name read from JSON (field names of
+// either form); null, with a test failure, for an unknown type or bad JSON.
+std::unique_ptr<google::protobuf::Message> FromJson(const std::string& full_name, const std::string& json);
+
 // "path: message" for every violation of `m` under a root with `mask`, in order.
 std::vector<std::string> Violated(const google::protobuf::Message& m, const std::vector<std::string>& mask = {});
 

@@ -97,6 +97,14 @@ constexpr Effect kEffects[] = {
      UpdateClickhouseDictionary},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.DeleteExternalDictionary", Change::kCustom, "", "",
      RemoveClickhouseDictionary},
+    // MongoDB clusters alike, and sharded on request.
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
+     "planned_operation.delayed_until", "delayed_until"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {

@@ -106,6 +106,9 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "ClickhouseClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.clickhouse.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "MongoDBClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.mongodb.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -265,6 +268,10 @@ ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts) 
 
 ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("ClickhouseClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr MongoDBClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("MongoDBClusterArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver
