@@ -114,11 +114,15 @@ function(oru_add_proto_library name)
         set(post COMMAND oru_protoindex strip ${cc})
       endif()
       # A file declares services when a line starts with "service"; the
-      # plugin writes nothing for the others, so they list no client outputs.
+      # plugin writes nothing for the others, nor for a file whose every
+      # service is marked (oru.no_client), so they list no client outputs.
       file(STRINGS ${root}/${rel} service_lines REGEX "^[ \t]*service[ \t]")
+      file(STRINGS ${root}/${rel} no_client_lines REGEX "^[ \t]*option[ \t]+\\(oru\\.no_client\\)[ \t]*=[ \t]*true")
+      list(LENGTH service_lines service_count)
+      list(LENGTH no_client_lines no_client_count)
       set(client_outputs)
       set(client_flags)
-      if(service_lines)
+      if(service_count GREATER no_client_count)
         set(client_outputs ${arg_OUT_DIR}/${stem}.oru.pb.cc ${arg_OUT_DIR}/${stem}.oru.pb.h)
         set(client_flags --plugin=protoc-gen-oru=$<TARGET_FILE:protoc-gen-oru> --oru_out=${arg_OUT_DIR})
       endif()

@@ -25,7 +25,8 @@ class ProtocGenOruTest : public ::testing::Test {
  protected:
   std::string Protoc(const std::string& out_flag, const std::string& files) {
     std::string plugin = (fs::path(ORU_BINARY).parent_path() / "protoc-gen-oru").string();
-    auto r = oru::testing::RunBash("protoc -I" + testdata_.string() + " --plugin=protoc-gen-oru=" + plugin +
+    auto r = oru::testing::RunBash("protoc -I" + testdata_.string() + " -I" + ORU_SOURCE_DIR + "/proto" +
+                                   " --plugin=protoc-gen-oru=" + plugin +
                                    " --oru_out=" + out_flag + " " + files + " 2>&1; echo rc=$?");
     return r.out;
   }
@@ -33,10 +34,12 @@ class ProtocGenOruTest : public ::testing::Test {
   fs::path out_ = oru::testing::MakeTempDir();
 };
 
-TEST_F(ProtocGenOruTest, MatchesTheGoldenFilesAndSkipsFilesWithoutServices) {
-  ASSERT_EQ(Protoc(out_.string(), "golden.proto no_services.proto"), "rc=0\n");
-  EXPECT_FALSE(fs::exists(out_ / "no_services.oru.pb.h"));
-  EXPECT_FALSE(fs::exists(out_ / "no_services.oru.pb.cc"));
+TEST_F(ProtocGenOruTest, MatchesTheGoldenFilesAndSkipsFilesWithoutClients) {
+  ASSERT_EQ(Protoc(out_.string(), "golden.proto no_services.proto schema_only.proto"), "rc=0\n");
+  for (const char* skipped : {"no_services", "schema_only"}) {
+    EXPECT_FALSE(fs::exists(out_ / (std::string(skipped) + ".oru.pb.h"))) << skipped;
+    EXPECT_FALSE(fs::exists(out_ / (std::string(skipped) + ".oru.pb.cc"))) << skipped;
+  }
   for (const char* name : {"golden.oru.pb.h", "golden.oru.pb.cc"}) {
     std::string got = Read(out_ / name);
     fs::path golden = testdata_ / (std::string(name) + ".golden");
