@@ -17,6 +17,7 @@ struct ServiceIdRow {
 inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.apploadbalancer", "alb"},
     {"zarvok.cloud.backup", "backup"},
+    {"zarvok.cloud.capsentry", "capsentry"},
     {"zarvok.cloud.cdn", "cdn"},
     {"zarvok.cloud.certificatemanager", "certificate-manager"},
     {"zarvok.cloud.compute", "compute"},
@@ -44,6 +45,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.sample", "sample"},
     {"zarvok.cloud.storage", "storage-api"},
     {"zarvok.cloud.vpc", "vpc"},
+    {"zarvok.cloud.webwarden", "webwarden"},
 };
 
 // The id for a service, by its proto package and name; empty when no row matches.
