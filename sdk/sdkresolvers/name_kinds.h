@@ -87,5 +87,8 @@ std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOpt
 std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> MongoDBClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> CaptchaResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> CaptchaPresetResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SecurityProfileResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers
