@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/cdn_effects.h"
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
@@ -105,6 +106,12 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.mdb.mongodb.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
      "planned_operation.delayed_until", "delayed_until"},
     {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
+    // CDN objects take what the requests state in forms of their own.
+    {"zarvok.cloud.cdn.v1.OriginGroupService.Create", Change::kCustom, "", "", OriginGroupFromRequest},
+    {"zarvok.cloud.cdn.v1.OriginGroupService.Update", Change::kCustom, "", "", OriginGroupFromRequest},
+    {"zarvok.cloud.cdn.v1.OriginService.Create", Change::kCustom, "", "", OriginFromRequest},
+    {"zarvok.cloud.cdn.v1.ResourceService.Create", Change::kCustom, "", "", CdnResourceFromRequest},
+    {"zarvok.cloud.cdn.v1.ResourceService.Update", Change::kCustom, "", "", CdnResourceFromRequest},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {
