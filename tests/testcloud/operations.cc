@@ -72,6 +72,13 @@ constexpr Effect kEffects[] = {
     // Snapshot schedules switched on and off.
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
+    // Managed Redis and Greenplum clusters.
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
+    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {

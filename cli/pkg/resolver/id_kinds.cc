@@ -97,6 +97,12 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "PostgreSQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "RedisClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.redis.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "GreenplumClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.greenplum.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -244,6 +250,14 @@ ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("PostgreSQLClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("RedisClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("GreenplumClusterArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver
