@@ -14,6 +14,7 @@
 
 #include "cli/pkg/resolver/id_kinds.h"
 #include "pkg/logutil/hide_message.h"
+#include "pkg/protoregistry/registry.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/support/cloud_sdk.h"
 #include "tests/support/method_options.h"
@@ -30,7 +31,6 @@ namespace {
 
 namespace gp = google::protobuf;
 namespace gpm = zarvok::cloud::mdb::greenplum::v1;
-using oru::testing::SchemaFile;
 using oru::testing::Unpacked;
 
 constexpr char kPackage[] = "zarvok.cloud.mdb.greenplum.v1";
@@ -38,7 +38,7 @@ constexpr char kDir[] = "zarvok/cloud/mdb/greenplum/v1/";
 
 std::string In(const std::string& file) { return kDir + file; }
 
-TEST(GreenplumSchemas, EveryFileRegistersItsNamesInOrder) {
+oru::testing::SchemaFamily Family() {
   const std::string annotations = "google/api/annotations.proto";
   const std::string api_operation = "zarvok/cloud/api/operation.proto";
   const std::string operation = "zarvok/cloud/operation/operation.proto";
@@ -48,111 +48,123 @@ TEST(GreenplumSchemas, EveryFileRegistersItsNamesInOrder) {
   const std::string wrappers = "google/protobuf/wrappers.proto";
   // The files with masked fields carry the program's own mask option last.
   const std::string masks = "oru/options.proto";
-  const std::vector<SchemaFile> files = {
-      {In("backup.proto"), {"Backup"}, {"Backup.BackupMethod", "Backup.BackupCreationType"}, {timestamp}, {}},
-      {In("backup_service.proto"),
-       {"GetBackupRequest", "ListBackupsRequest", "ListBackupsResponse", "DeleteBackupRequest",
-        "DeleteBackupMetadata"},
-       {},
-       {annotations, api_operation, operation, validation, In("backup.proto")},
-       {{"BackupService", {"Get", "List", "Delete"}}}},
-      {In("cluster.proto"),
-       {"Cluster", "ClusterConfigSet", "Monitoring", "GreenplumConfig", "Access", "GreenplumRestoreConfig",
-        "RestoreResources", "CloudStorage", "Cluster.LabelsEntry"},
-       {"Cluster.Environment", "Cluster.Health", "Cluster.Status"},
-       {timestamp, wrappers, "google/type/timeofday.proto", tools, validation, In("config.proto"),
-        In("maintenance.proto"), In("pxf.proto")},
-       {}},
-      {In("cluster_service.proto"),
-       {"GetClusterRequest",
-        "ListClustersRequest",
-        "ListClustersResponse",
-        "CreateClusterRequest",
-        "ConfigSpec",
-        "CreateClusterMetadata",
-        "UpdateClusterRequest",
-        "UpdateClusterMetadata",
-        "AddClusterHostsMetadata",
-        "ExpandRequest",
-        "DeleteClusterRequest",
-        "DeleteClusterMetadata",
-        "StartClusterRequest",
-        "StartClusterMetadata",
-        "StopClusterRequest",
-        "StopClusterMetadata",
-        "ListClusterOperationsRequest",
-        "ListClusterOperationsResponse",
-        "ListClusterHostsRequest",
-        "ListClusterHostsResponse",
-        "MasterSubclusterConfigSpec",
-        "SegmentSubclusterConfigSpec",
-        "ListClusterLogsResponse",
-        "LogRecord",
-        "ListClusterLogsRequest",
-        "ListClusterBackupsRequest",
-        "StreamLogRecord",
-        "StreamClusterLogsRequest",
-        "ListClusterBackupsResponse",
-        "BackupClusterRequest",
-        "BackupClusterMetadata",
-        "RestoreClusterRequest",
-        "RestoreClusterMetadata",
-        "CreateClusterRequest.LabelsEntry",
-        "UpdateClusterRequest.LabelsEntry",
-        "LogRecord.MessageEntry",
-        "RestoreClusterRequest.LabelsEntry"},
-       {"ListClusterLogsRequest.ServiceType", "StreamClusterLogsRequest.ServiceType"},
-       {annotations, "google/protobuf/field_mask.proto", timestamp, api_operation, operation, tools, validation,
-        In("cluster.proto"), In("maintenance.proto"), In("config.proto"), In("host.proto"), In("backup.proto"),
-        In("pxf.proto"), masks},
-       {{"ClusterService",
-         {"Get", "List", "Create", "Update", "Expand", "Delete", "Start", "Stop", "ListOperations", "ListMasterHosts",
-          "ListSegmentHosts", "ListLogs", "StreamLogs stream", "ListBackups", "Backup", "Restore"}}}},
-      {In("config.proto"),
-       {"Resources", "ConnectionPoolerConfig", "BackgroundActivityStartAt", "TableSizes", "AnalyzeAndVacuum",
-        "BackgroundActivitiesConfig", "MasterSubclusterConfig", "SegmentSubclusterConfig", "GreenplumConfig6",
-        "GreenplumConfig6_17", "GreenplumConfig6_19", "GreenplumConfig6_21", "GreenplumConfig6_22",
-        "GreenplumConfigSet6_17", "GreenplumConfigSet6_19", "GreenplumConfigSet6_21", "GreenplumConfigSet6_22",
-        "GreenplumConfigSet6", "ConnectionPoolerConfigSet"},
-       {"LogStatement", "ConnectionPoolerConfig.PoolMode"},
-       {wrappers, validation},
-       {}},
-      {In("hba_rule.proto"), {"HBARule"}, {"HBARule.ConnectionType", "HBARule.AuthMethod"}, {validation}, {}},
-      {In("hba_rule_service.proto"),
-       {"CreateHBARuleRequest", "UpdateHBARuleRequest", "DeleteHBARuleRequest", "ListHBARulesRequest",
-        "ListHBARulesAtRevisionRequest", "ListHBARulesResponse", "BatchUpdateHBARulesRequest", "HBARulesMetadata"},
-       {},
-       {annotations, api_operation, operation, validation, In("hba_rule.proto")},
-       {{"HBARuleService", {"List", "ListAtRevision", "Create", "Update", "Delete", "BatchUpdate"}}}},
-      {In("host.proto"), {"Host"}, {"Host.Type", "Host.Health"}, {tools, In("config.proto"), validation}, {}},
-      {In("maintenance.proto"),
-       {"MaintenanceWindow", "AnytimeMaintenanceWindow", "WeeklyMaintenanceWindow", "MaintenanceOperation"},
-       {"WeeklyMaintenanceWindow.WeekDay"},
-       {timestamp, validation},
-       {}},
-      {In("pxf.proto"),
-       {"PXFConfig", "PXFConfigSet", "PXFDatasourceS3", "PXFDatasourceJDBC", "PXFDatasourceCore",
-        "PXFDatasourceKerberos", "PXFDatasourceHDFSDfsNamenode", "PXFDatasourceHDFSDfs", "PXFDatasourceHDFSYarnHaRm",
-        "PXFDatasourceHDFSYarn", "PXFDatasourceHDFS", "PXFDatasourceHive", "PXFDatasource",
-        "PXFDatasourceHDFSDfs.NamenodesEntry", "PXFDatasourceHDFSYarn.HaRmEntry"},
-       {},
-       {wrappers, validation, masks},
-       {}},
-      {In("pxf_service.proto"),
-       {"CreatePXFDatasourceMetadata", "UpdatePXFDatasourceMetadata", "DeletePXFDatasourceMetadata",
-        "ListPXFDatasourcesRequest", "ListPXFDatasourcesResponse", "CreatePXFDatasourceRequest",
-        "UpdatePXFDatasourceRequest", "DeletePXFDatasourceRequest"},
-       {},
-       {annotations, "google/protobuf/field_mask.proto", api_operation, validation, operation, In("pxf.proto")},
-       {{"PXFDatasourceService", {"List", "Create", "Update", "Delete"}}}},
-      {In("resource_preset.proto"), {"ResourcePreset"}, {"ResourcePreset.Type"}, {tools}, {}},
-      {In("resource_preset_service.proto"),
-       {"GetResourcePresetRequest", "ListResourcePresetsRequest", "ListResourcePresetsResponse"},
-       {},
-       {annotations, validation, In("resource_preset.proto")},
-       {{"ResourcePresetService", {"Get", "List"}}}},
+  return {
+      .files =
+          {
+              {In("backup.proto"),
+               kPackage,
+               {timestamp},
+               {"Backup"},
+               {"Backup.BackupMethod", "Backup.BackupCreationType"},
+               {}},
+              {In("backup_service.proto"),
+               kPackage,
+               {annotations, api_operation, operation, validation, In("backup.proto")},
+               {"GetBackupRequest", "ListBackupsRequest", "ListBackupsResponse", "DeleteBackupRequest",
+                "DeleteBackupMetadata"},
+               {},
+               {"BackupService"}},
+              {In("cluster.proto"),
+               kPackage,
+               {timestamp, wrappers, "google/type/timeofday.proto", tools, validation, In("config.proto"),
+                In("maintenance.proto"), In("pxf.proto")},
+               {"Cluster", "ClusterConfigSet", "Monitoring", "GreenplumConfig", "Access", "GreenplumRestoreConfig",
+                "RestoreResources", "CloudStorage", "Cluster.LabelsEntry"},
+               {"Cluster.Environment", "Cluster.Health", "Cluster.Status"},
+               {}},
+              {In("cluster_service.proto"),
+               kPackage,
+               {annotations, "google/protobuf/field_mask.proto", timestamp, api_operation, operation, tools,
+                validation, In("cluster.proto"), In("maintenance.proto"), In("config.proto"), In("host.proto"),
+                In("backup.proto"), In("pxf.proto"), masks},
+               {"GetClusterRequest", "ListClustersRequest", "ListClustersResponse", "CreateClusterRequest",
+                "ConfigSpec", "CreateClusterMetadata", "UpdateClusterRequest", "UpdateClusterMetadata",
+                "AddClusterHostsMetadata", "ExpandRequest", "DeleteClusterRequest", "DeleteClusterMetadata",
+                "StartClusterRequest", "StartClusterMetadata", "StopClusterRequest", "StopClusterMetadata",
+                "ListClusterOperationsRequest", "ListClusterOperationsResponse", "ListClusterHostsRequest",
+                "ListClusterHostsResponse", "MasterSubclusterConfigSpec", "SegmentSubclusterConfigSpec",
+                "ListClusterLogsResponse", "LogRecord", "ListClusterLogsRequest", "ListClusterBackupsRequest",
+                "StreamLogRecord", "StreamClusterLogsRequest", "ListClusterBackupsResponse", "BackupClusterRequest",
+                "BackupClusterMetadata", "RestoreClusterRequest", "RestoreClusterMetadata",
+                "CreateClusterRequest.LabelsEntry", "UpdateClusterRequest.LabelsEntry", "LogRecord.MessageEntry",
+                "RestoreClusterRequest.LabelsEntry"},
+               {"ListClusterLogsRequest.ServiceType", "StreamClusterLogsRequest.ServiceType"},
+               {"ClusterService"}},
+              {In("config.proto"),
+               kPackage,
+               {wrappers, validation},
+               {"Resources", "ConnectionPoolerConfig", "BackgroundActivityStartAt", "TableSizes", "AnalyzeAndVacuum",
+                "BackgroundActivitiesConfig", "MasterSubclusterConfig", "SegmentSubclusterConfig", "GreenplumConfig6",
+                "GreenplumConfig6_17", "GreenplumConfig6_19", "GreenplumConfig6_21", "GreenplumConfig6_22",
+                "GreenplumConfigSet6_17", "GreenplumConfigSet6_19", "GreenplumConfigSet6_21",
+                "GreenplumConfigSet6_22", "GreenplumConfigSet6", "ConnectionPoolerConfigSet"},
+               {"LogStatement", "ConnectionPoolerConfig.PoolMode"},
+               {}},
+              {In("hba_rule.proto"),
+               kPackage,
+               {validation},
+               {"HBARule"},
+               {"HBARule.ConnectionType", "HBARule.AuthMethod"},
+               {}},
+              {In("hba_rule_service.proto"),
+               kPackage,
+               {annotations, api_operation, operation, validation, In("hba_rule.proto")},
+               {"CreateHBARuleRequest", "UpdateHBARuleRequest", "DeleteHBARuleRequest", "ListHBARulesRequest",
+                "ListHBARulesAtRevisionRequest", "ListHBARulesResponse", "BatchUpdateHBARulesRequest",
+                "HBARulesMetadata"},
+               {},
+               {"HBARuleService"}},
+              {In("host.proto"),
+               kPackage,
+               {tools, In("config.proto"), validation},
+               {"Host"},
+               {"Host.Type", "Host.Health"},
+               {}},
+              {In("maintenance.proto"),
+               kPackage,
+               {timestamp, validation},
+               {"MaintenanceWindow", "AnytimeMaintenanceWindow", "WeeklyMaintenanceWindow", "MaintenanceOperation"},
+               {"WeeklyMaintenanceWindow.WeekDay"},
+               {}},
+              {In("pxf.proto"),
+               kPackage,
+               {wrappers, validation, masks},
+               {"PXFConfig", "PXFConfigSet", "PXFDatasourceS3", "PXFDatasourceJDBC", "PXFDatasourceCore",
+                "PXFDatasourceKerberos", "PXFDatasourceHDFSDfsNamenode", "PXFDatasourceHDFSDfs",
+                "PXFDatasourceHDFSYarnHaRm", "PXFDatasourceHDFSYarn", "PXFDatasourceHDFS", "PXFDatasourceHive",
+                "PXFDatasource", "PXFDatasourceHDFSDfs.NamenodesEntry", "PXFDatasourceHDFSYarn.HaRmEntry"},
+               {},
+               {}},
+              {In("pxf_service.proto"),
+               kPackage,
+               {annotations, "google/protobuf/field_mask.proto", api_operation, validation, operation,
+                In("pxf.proto")},
+               {"CreatePXFDatasourceMetadata", "UpdatePXFDatasourceMetadata", "DeletePXFDatasourceMetadata",
+                "ListPXFDatasourcesRequest", "ListPXFDatasourcesResponse", "CreatePXFDatasourceRequest",
+                "UpdatePXFDatasourceRequest", "DeletePXFDatasourceRequest"},
+               {},
+               {"PXFDatasourceService"}},
+              {In("resource_preset.proto"), kPackage, {tools}, {"ResourcePreset"}, {"ResourcePreset.Type"}, {}},
+              {In("resource_preset_service.proto"),
+               kPackage,
+               {annotations, validation, In("resource_preset.proto")},
+               {"GetResourcePresetRequest", "ListResourcePresetsRequest", "ListResourcePresetsResponse"},
+               {},
+               {"ResourcePresetService"}},
+          },
+      .go_package = "greenplum",
+      .messages = 112,
+      .enums = 15,
+      .services = 5,
+      .unary_methods = 30,
+      .streaming_methods = 1,
   };
-  EXPECT_EQ(oru::testing::SchemaFileProblems(kPackage, files), std::vector<std::string>{});
+}
+
+TEST(GreenplumSchemasDeathTest, EveryNameRegistersOnFirstLookup) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(oru::testing::SweepSchemaFilesAndExit(Family()), ::testing::ExitedWithCode(0),
+              "files: 13, names: 132, wrong: 0");
 }
 
 TEST(GreenplumSchemas, WireNumbers) {
@@ -177,7 +189,9 @@ TEST(GreenplumSchemas, WireNumbers) {
       {"GreenplumConfig6_22", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(oru::testing::FieldNumbers(std::string(kPackage) + "." + c.message), c.numbers) << c.message;
+    const gp::Descriptor* d = pkg::protoregistry::FindMessageTypeByName(std::string(kPackage) + "." + c.message);
+    ASSERT_NE(d, nullptr) << c.message;
+    EXPECT_EQ(oru::testing::FieldNumbers(d), c.numbers) << c.message;
   }
   EXPECT_EQ(gpm::ResourcePreset::descriptor()->FindFieldByName("cores")->number(), 3);
   EXPECT_EQ(gpm::ResourcePreset::descriptor()->FindFieldByName("memory")->number(), 4);
@@ -220,6 +234,17 @@ TEST(GreenplumSchemas, VersionOneofsKeepTheirJsonNames) {
 }
 
 TEST(GreenplumSchemas, MethodOptions) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> orders = {
+      {"ClusterService",
+       {"Get", "List", "Create", "Update", "Expand", "Delete", "Start", "Stop", "ListOperations", "ListMasterHosts",
+        "ListSegmentHosts", "ListLogs", "StreamLogs stream", "ListBackups", "Backup", "Restore"}},
+      {"BackupService", {"Get", "List", "Delete"}},
+      {"PXFDatasourceService", {"List", "Create", "Update", "Delete"}},
+      {"HBARuleService", {"List", "ListAtRevision", "Create", "Update", "Delete", "BatchUpdate"}},
+  };
+  for (const auto& [service, methods] : orders) {
+    EXPECT_EQ(oru::testing::MethodNames(std::string(kPackage) + "." + service), methods) << service;
+  }
   oru::testing::CheckMethodOptions(std::string(kPackage) + ".ClusterService", {
       {"Get", "GET /managed-greenplum/v1/clusters/{cluster_id}", "", "", false},
       {"List", "GET /managed-greenplum/v1/clusters", "", "", false},

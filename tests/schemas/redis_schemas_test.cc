@@ -32,7 +32,6 @@ namespace gp = google::protobuf;
 namespace reg = pkg::protoregistry;
 namespace rd = zarvok::cloud::mdb::redis::v1;
 namespace rdc = zarvok::cloud::mdb::redis::v1::config;
-using oru::testing::SchemaFile;
 using oru::testing::Unpacked;
 
 constexpr char kPackage[] = "zarvok.cloud.mdb.redis.v1";
@@ -48,7 +47,7 @@ std::vector<std::string> SettingsImports() {
   return files;
 }
 
-TEST(RedisSchemas, EveryFileRegistersItsNamesInOrder) {
+oru::testing::SchemaFamily Family() {
   std::vector<std::string> cluster_imports = {"google/protobuf/timestamp.proto", "google/protobuf/wrappers.proto",
                                               "google/type/timeofday.proto", "zarvok/cloud/api/tools/options.proto"};
   for (const auto& f : SettingsImports()) cluster_imports.push_back(f);
@@ -63,21 +62,41 @@ TEST(RedisSchemas, EveryFileRegistersItsNamesInOrder) {
   for (const auto& f : SettingsImports()) service_imports.push_back(f);
   service_imports.push_back(In("maintenance.proto"));
 
-  const std::vector<SchemaFile> files = {
-      {In("backup.proto"), {"Backup"}, {}, {"google/protobuf/timestamp.proto"}, {}},
+  oru::testing::SchemaFamily family{.go_package = "redis",
+                                    .messages = 94,
+                                    .enums = 17,
+                                    .services = 3,
+                                    .unary_methods = 29,
+                                    .streaming_methods = 1};
+  // The settings files carry the program's own mask option last.
+  for (const std::string v : {"", "5_0", "6_0", "6_2", "7_0"}) {
+    family.files.push_back(
+        {In("config/redis" + v + ".proto"),
+         kConfigPackage,
+         {"google/protobuf/wrappers.proto", "zarvok/cloud/validation.proto", "oru/options.proto"},
+         {"RedisConfig" + v, "RedisConfigSet" + v, "RedisConfig" + v + ".ClientOutputBufferLimit"},
+         {"RedisConfig" + v + ".MaxmemoryPolicy"},
+         {}});
+  }
+  const std::vector<oru::testing::SchemaFileRow> files = {
+      {In("backup.proto"), kPackage, {"google/protobuf/timestamp.proto"}, {"Backup"}, {}, {}},
       {In("backup_service.proto"),
+       kPackage,
+       {"google/api/annotations.proto", "zarvok/cloud/validation.proto", In("backup.proto")},
        {"GetBackupRequest", "ListBackupsRequest", "ListBackupsResponse"},
        {},
-       {"google/api/annotations.proto", "zarvok/cloud/validation.proto", In("backup.proto")},
-       {{"BackupService", {"Get", "List"}}}},
+       {"BackupService"}},
       {In("cluster.proto"),
+       kPackage,
+       cluster_imports,
        {"Cluster", "Monitoring", "ClusterConfig", "Shard", "Host", "Service", "Resources", "Access",
         "Cluster.LabelsEntry"},
        {"Cluster.Environment", "Cluster.Health", "Cluster.Status", "Cluster.PersistenceMode", "Host.Role",
         "Host.Health", "Service.Type", "Service.Health"},
-       cluster_imports,
        {}},
       {In("cluster_service.proto"),
+       kPackage,
+       service_imports,
        {"EnableShardingClusterMetadata", "EnableShardingClusterRequest", "GetClusterRequest", "ListClustersRequest",
         "ListClustersResponse", "CreateClusterRequest", "CreateClusterMetadata", "UpdateClusterRequest",
         "UpdateClusterMetadata", "DeleteClusterRequest", "DeleteClusterMetadata", "StartClusterRequest",
@@ -96,36 +115,29 @@ TEST(RedisSchemas, EveryFileRegistersItsNamesInOrder) {
         "UpdateClusterRequest.LabelsEntry", "RestoreClusterRequest.LabelsEntry", "LogRecord.MessageEntry"},
        {"RescheduleMaintenanceRequest.RescheduleType", "ListClusterLogsRequest.ServiceType",
         "StreamClusterLogsRequest.ServiceType"},
-       service_imports,
-       {{"ClusterService",
-         {"Get", "List", "Create", "Update", "Delete", "Start", "Stop", "Move", "Backup", "Restore",
-          "RescheduleMaintenance", "StartFailover", "ListLogs", "StreamLogs stream", "ListOperations", "ListBackups",
-          "ListHosts", "AddHosts", "DeleteHosts", "UpdateHosts", "GetShard", "ListShards", "AddShard", "DeleteShard",
-          "Rebalance", "EnableSharding"}}}},
+       {"ClusterService"}},
       {In("maintenance.proto"),
+       kPackage,
+       {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"},
        {"MaintenanceWindow", "AnytimeMaintenanceWindow", "WeeklyMaintenanceWindow", "MaintenanceOperation"},
        {"WeeklyMaintenanceWindow.WeekDay"},
-       {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"},
        {}},
-      {In("resource_preset.proto"), {"ResourcePreset"}, {}, {}, {}},
+      {In("resource_preset.proto"), kPackage, {}, {"ResourcePreset"}, {}, {}},
       {In("resource_preset_service.proto"),
+       kPackage,
+       {"google/api/annotations.proto", In("resource_preset.proto"), "zarvok/cloud/validation.proto"},
        {"GetResourcePresetRequest", "ListResourcePresetsRequest", "ListResourcePresetsResponse"},
        {},
-       {"google/api/annotations.proto", In("resource_preset.proto"), "zarvok/cloud/validation.proto"},
-       {{"ResourcePresetService", {"Get", "List"}}}},
+       {"ResourcePresetService"}},
   };
-  EXPECT_EQ(oru::testing::SchemaFileProblems(kPackage, files), std::vector<std::string>{});
+  family.files.insert(family.files.end(), files.begin(), files.end());
+  return family;
+}
 
-  // The settings files carry the program's own mask option last.
-  std::vector<SchemaFile> settings;
-  for (const std::string v : {"", "5_0", "6_0", "6_2", "7_0"}) {
-    settings.push_back({In("config/redis" + v + ".proto"),
-                        {"RedisConfig" + v, "RedisConfigSet" + v, "RedisConfig" + v + ".ClientOutputBufferLimit"},
-                        {"RedisConfig" + v + ".MaxmemoryPolicy"},
-                        {"google/protobuf/wrappers.proto", "zarvok/cloud/validation.proto", "oru/options.proto"},
-                        {}});
-  }
-  EXPECT_EQ(oru::testing::SchemaFileProblems(kConfigPackage, settings), std::vector<std::string>{});
+TEST(RedisSchemasDeathTest, EveryNameRegistersOnFirstLookup) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(oru::testing::SweepSchemaFilesAndExit(Family()), ::testing::ExitedWithCode(0),
+              "files: 12, names: 114, wrong: 0");
 }
 
 TEST(RedisSchemas, WireNumbers) {
@@ -152,7 +164,11 @@ TEST(RedisSchemas, WireNumbers) {
       {config + "RedisConfig7_0", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {config + "RedisConfig6_2.ClientOutputBufferLimit", {1, 3, 5}},
   };
-  for (const auto& c : cases) EXPECT_EQ(oru::testing::FieldNumbers(c.message), c.numbers) << c.message;
+  for (const auto& c : cases) {
+    const gp::Descriptor* d = reg::FindMessageTypeByName(c.message);
+    ASSERT_NE(d, nullptr) << c.message;
+    EXPECT_EQ(oru::testing::FieldNumbers(d), c.numbers) << c.message;
+  }
 
   // The numbers whose names swap places between create and restore, and the
   // preset's memory and cores.
@@ -201,6 +217,12 @@ TEST(RedisSchemas, VersionOneofsKeepTheirJsonNames) {
 }
 
 TEST(RedisSchemas, MethodOptions) {
+  EXPECT_EQ(oru::testing::MethodNames(std::string(kPackage) + ".ClusterService"),
+            (std::vector<std::string>{"Get", "List", "Create", "Update", "Delete", "Start", "Stop", "Move", "Backup",
+                                      "Restore", "RescheduleMaintenance", "StartFailover", "ListLogs",
+                                      "StreamLogs stream", "ListOperations", "ListBackups", "ListHosts", "AddHosts",
+                                      "DeleteHosts", "UpdateHosts", "GetShard", "ListShards", "AddShard",
+                                      "DeleteShard", "Rebalance", "EnableSharding"}));
   oru::testing::CheckMethodOptions(std::string(kPackage) + ".ClusterService", {
       {"Get", "GET /managed-redis/v1/clusters/{cluster_id}", "", "", false},
       {"List", "GET /managed-redis/v1/clusters", "", "", false},

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include <google/protobuf/any.pb.h>
 #include <gtest/gtest.h>
+#include <google/protobuf/any.pb.h>
 
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"

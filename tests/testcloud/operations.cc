@@ -72,6 +72,16 @@ constexpr Effect kEffects[] = {
     // Snapshot schedules switched on and off.
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
+    // Managed MySQL and SQL Server clusters started, stopped and moved; a
+    // rescheduled maintenance takes the time asked for.
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
+     "planned_operation.delayed_until", "delayed_until"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
     // Managed Redis and Greenplum clusters.
     {"zarvok.cloud.mdb.redis.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.mdb.redis.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},

@@ -97,6 +97,12 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "PostgreSQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "MySQLClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.mysql.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "SQLServerClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.sqlserver.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
     IdKind{.constructor = "RedisClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.redis.v1.ClusterService.Get",
            .id_field = "cluster_id"},
@@ -250,6 +256,14 @@ ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("PostgreSQLClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("MySQLClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SQLServerClusterArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts) {
