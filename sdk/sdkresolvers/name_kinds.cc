@@ -183,6 +183,12 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.mdb.sqlserver.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "ClickhouseClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.clickhouse.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
     NameKind{.constructor = "RedisClusterResolver",
              .kind_word = "cluster",
              .scope = Scope::kFolder,
@@ -416,6 +422,10 @@ std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOpt
 
 std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("SQLServerClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ClickhouseClusterResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> RedisClusterResolver(std::string name, ResolveOptionList opts) {

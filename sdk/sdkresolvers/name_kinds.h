@@ -85,6 +85,7 @@ std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionLi
 std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> RedisClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> GreenplumClusterResolver(std::string name, ResolveOptionList opts = {});
 

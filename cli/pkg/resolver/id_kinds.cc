@@ -103,6 +103,9 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "SQLServerClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.sqlserver.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "ClickhouseClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.clickhouse.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
     IdKind{.constructor = "RedisClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.redis.v1.ClusterService.Get",
            .id_field = "cluster_id"},
@@ -264,6 +267,10 @@ ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SQLServerClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ClickhouseClusterArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts) {

@@ -63,6 +63,7 @@ ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts = {});
 
