@@ -29,24 +29,6 @@ grpc::Status NotFound(const std::string& type, const std::string& name) {
   return {grpc::StatusCode::NOT_FOUND, type + " " + name + " not found"};
 }
 
-// The stored message that a packed Any holds, or null.
-std::unique_ptr<gp::Message> Unpack(const gp::Message& any) {
-  const std::string url = StringField(any, "type_url");
-  const gp::Message* prototype = pkg::protoregistry::Prototype(url.substr(url.rfind('/') + 1));
-  if (prototype == nullptr) return nullptr;
-  std::unique_ptr<gp::Message> m(prototype->New());
-  if (!m->ParseFromString(StringField(any, "value"))) return nullptr;
-  return m;
-}
-
-void Repack(gp::Message* any, const gp::Message& m) {
-  any->GetReflection()->SetString(any, any->GetDescriptor()->FindFieldByName("value"), m.SerializeAsString());
-}
-
-gp::Message* MutableAny(gp::Message* op, const char* field) {
-  return op->GetReflection()->MutableMessage(op, op->GetDescriptor()->FindFieldByName(field));
-}
-
 // The names that a request (or one change of it) gives in `field`: a string,
 // or a list of them.
 std::vector<std::string> Names(const gp::Message& m, std::string_view field) {
@@ -133,8 +115,7 @@ void ClusterParts::Install(TestCloud& cloud, std::span<const PartKind> kinds) {
       cloud.AddObserver(Path(row.owner_service, with.method),
                         [this, kind, field](const RecordedCall& call, Reply& reply, grpc::Status& status) {
                           if (!status.ok() || reply.messages.empty()) return;
-                          auto owner = Unpack(reply.messages.front()->GetReflection()->GetMessage(
-                              *reply.messages.front(), reply.messages.front()->GetDescriptor()->FindFieldByName("response")));
+                          auto owner = PackedResponse(*reply.messages.front());
                           if (owner == nullptr) return;
                           std::lock_guard lock(mu_);
                           std::vector<const gp::Message*> made;
@@ -350,21 +331,20 @@ grpc::Status ClusterParts::Serve(TestCloud& cloud, const Kind& kind, const PartM
   }
   gp::Message* op = reply.Add();
   FillHandlerOperation(call.method, request, answer.get(), "", op);
-  if (auto metadata = Unpack(op->GetReflection()->GetMessage(*op, op->GetDescriptor()->FindFieldByName("metadata")))) {
-    // The names of the parts touched, which a create request holds only in its specs.
+  // The names of the parts touched, which a create request holds only in its specs.
+  ChangeMetadata(op, [&](gp::Message* metadata) {
     const auto* d = metadata->GetDescriptor();
     const auto* w = metadata->GetReflection();
     if (Field one = d->FindFieldByName(std::string(kind.row.name_field));
         one && !one->is_repeated() && one->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING && names.size() == 1) {
-      w->SetString(metadata.get(), one, names.front());
+      w->SetString(metadata, one, names.front());
     }
     if (Field many = d->FindFieldByName(std::string(kind.row.name_field) + "s");
         many && many->is_repeated() && many->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING) {
-      w->ClearField(metadata.get(), many);
-      for (const auto& n : names) w->AddString(metadata.get(), many, n);
+      w->ClearField(metadata, many);
+      for (const auto& n : names) w->AddString(metadata, many, n);
     }
-    Repack(MutableAny(op, "metadata"), *metadata);
-  }
+  });
   cloud.KeepOperation(std::string(kind.row.owner_service), owner_id, op);
   return grpc::Status::OK;
 }

@@ -10,6 +10,8 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/reflection.h>
 
+#include "pkg/protoregistry/registry.h"
+
 namespace tests::testcloud {
 
 namespace gp = google::protobuf;
@@ -187,6 +189,15 @@ bool CopyPath(const gp::Message& from, const std::string& from_path, gp::Message
   }
   CopyShaped(*src, fs.back(), dst, ts.back());
   return true;
+}
+
+std::unique_ptr<gp::Message> UnpackAny(const gp::Message& any) {
+  const std::string url = StringField(any, "type_url");
+  const gp::Message* prototype = pkg::protoregistry::Prototype(url.substr(url.rfind('/') + 1));
+  if (prototype == nullptr) return nullptr;
+  std::unique_ptr<gp::Message> m(prototype->New());
+  if (!m->ParseFromString(StringField(any, "value"))) return nullptr;
+  return m;
 }
 
 std::vector<std::string> MaskPaths(const gp::Message& m, const std::string& field) {

@@ -2,6 +2,7 @@
 // between messages of different types, as a request and its resource are.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ void CopyShaped(const google::protobuf::Message& from, const std::string& from_n
 // or passes through a list.
 bool CopyPath(const google::protobuf::Message& from, const std::string& from_path, google::protobuf::Message* to,
               const std::string& to_path);
+
+// The message a google.protobuf.Any holds, by its registered type; null for
+// a type the program lacks or bytes that do not decode.
+std::unique_ptr<google::protobuf::Message> UnpackAny(const google::protobuf::Message& any);
 
 // The paths of a message's `update_mask` field; empty without one.
 std::vector<std::string> MaskPaths(const google::protobuf::Message& m, const std::string& field = "update_mask");

@@ -211,29 +211,6 @@ void SetString(gp::Message* m, const char* field, const std::string& value) {
   m->GetReflection()->SetString(m, m->GetDescriptor()->FindFieldByName(field), value);
 }
 
-// The stored resource that the reply's operation answers with.
-std::unique_ptr<gp::Message> Response(const Reply& reply) {
-  if (reply.messages.empty()) return nullptr;
-  const gp::Message& op = *reply.messages.front();
-  const gp::Message& any = op.GetReflection()->GetMessage(op, op.GetDescriptor()->FindFieldByName("response"));
-  const std::string url = StringField(any, "type_url");
-  const gp::Message* prototype = pkg::protoregistry::Prototype(url.substr(url.rfind('/') + 1));
-  if (prototype == nullptr) return nullptr;
-  std::unique_ptr<gp::Message> m(prototype->New());
-  return m->ParseFromString(StringField(any, "value")) ? std::move(m) : nullptr;
-}
-
-// Replaces a field of the operation's packed metadata.
-void SetMetadataString(Reply& reply, const char* field, const std::string& value) {
-  gp::Message* op = reply.messages.front().get();
-  gp::Message* any = op->GetReflection()->MutableMessage(op, op->GetDescriptor()->FindFieldByName("metadata"));
-  const std::string url = StringField(*any, "type_url");
-  auto metadata = New(url.substr(url.rfind('/') + 1));
-  metadata->ParseFromString(StringField(*any, "value"));
-  SetString(metadata.get(), field, value);
-  SetString(any, "value", metadata->SerializeAsString());
-}
-
 void Install(TestCloud& cloud, ClusterParts& parts) {
   struct Preset {
     const char* id;
@@ -269,14 +246,14 @@ void Install(TestCloud& cloud, ClusterParts& parts) {
     SetEnum(backup.get(), "type", "MANUAL");
     SetEnum(backup.get(), "method", "BASE");
     cloud.Put(kBackupService, std::move(backup));
-    SetMetadataString(reply, "backup_id", id);
+    ChangeMetadata(reply.messages.front().get(), [&](gp::Message* m) { SetString(m, "backup_id", id); });
   });
 
   // A restore needs its backup, and without a folder of its own takes the backup's.
   cloud.AddObserver("/" PG "ClusterService/Restore", [&cloud](const RecordedCall& call, Reply& reply,
                                                                 grpc::Status& status) {
     if (!status.ok()) return;
-    auto cluster = Response(reply);
+    auto cluster = reply.messages.empty() ? nullptr : PackedResponse(*reply.messages.front());
     if (cluster == nullptr) return;
     const std::string backup_id = StringField(call.request(), "backup_id");
     auto backup = cloud.Find(kBackupService, backup_id);
