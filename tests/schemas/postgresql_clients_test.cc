@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "api/pkg/log/encoder.h"
+#include "cli/pkg/resolver/id_kinds.h"
 #include "api/pkg/log/logcore/logcore.h"
 #include "cli/pkg/framework/sdk_dial_options.h"
 #include "pkg/ioutil2/writer.h"
+#include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/support/cloud_sdk.h"
 #include "tests/testcloud/cluster_parts.h"
 #include "tests/testcloud/log_streams.h"
@@ -545,6 +547,48 @@ TEST_F(PostgresqlClientsTest, MissingEndpoint) {
   EXPECT_NE(TextOf(stream.error()).find("Service \"managed-postgresql\" is not available"), std::string::npos)
       << TextOf(stream.error());
   EXPECT_TRUE(cloud_->Calls("/zarvok.cloud.mdb.postgresql.v1.ClusterService/StreamLogs").empty());
+}
+
+// The cluster resolver rows: by name one List in the folder with the name
+// filter and page size 100, by id one Get.
+TEST_F(PostgresqlClientsTest, ResolverRows) {
+  for (const char* folder : {"folder-1", "folder-1", "folder-2"}) {
+    auto create = CreateRequest();
+    create.set_folder_id(folder);
+    create.set_name(std::string(folder) == "folder-2" ? "orders" : "twins");
+    ASSERT_TRUE(clusters_.Create(ctx_, create).ok());
+  }
+  namespace names = sdk::sdkresolvers;
+  struct Case {
+    const char* name;
+    const char* folder;
+    std::string want;  // the id found, or the error
+  };
+  const Case cases[] = {
+      {"orders", "folder-2", "cluster-"},
+      {"orders", "folder-1", "cluster with name \"orders\" not found"},
+      {"twins", "folder-1", "multiple cluster items with name \"twins\" found in the folder \"folder-1\""},
+      {"orders", "", "can't resolve cluster without folder id specified"},
+  };
+  for (const Case& c : cases) {
+    std::string id;
+    std::vector<names::ResolveOption> opts = {names::Out(&id)};
+    if (*c.folder) opts.push_back(names::FolderID(c.folder));
+    auto resolver = names::PostgreSQLClusterResolver(c.name, opts);
+    fendral::errors::Error err = sdk_->Resolve(ctx_, {resolver.get()});
+    EXPECT_EQ(err ? TextOf(err) : id.substr(0, 8), c.want) << c.name << " in " << c.folder;
+  }
+  cloud_->ClearCalls();
+  std::string orders;
+  auto by_name = names::PostgreSQLClusterResolver("orders", {names::FolderID("folder-2"), names::Out(&orders)});
+  ASSERT_EQ(sdk_->Resolve(ctx_, {by_name.get()}), nullptr);
+  EXPECT_EQ(Sent<pg::ListClustersRequest>("/zarvok.cloud.mdb.postgresql.v1.ClusterService/List").ShortDebugString(),
+            "folder_id: \"folder-2\" page_size: 100 filter: \"name = \\\"orders\\\"\"");
+  auto by_id = cli::resolver::PostgreSQLClusterArgResolver(orders);
+  ASSERT_EQ(by_id->Run(ctx_, *sdk_, {}), nullptr);
+  EXPECT_EQ(by_id->ID(), orders);
+  auto missing = cli::resolver::PostgreSQLClusterArgResolver("cluster-none");
+  EXPECT_EQ(TextOf(missing->Run(ctx_, *sdk_, {})), "rpc error: code = NotFound desc = Cluster cluster-none not found");
 }
 
 class FixedToken : public sdk::NonExchangeableCredentials {

@@ -5,7 +5,13 @@
 // Get/List/Create/Update/Delete (a method returning an operation gets a done
 // one shaped by its operation option, after the method's effect rows of
 // operations.h; ListOperations lists the operations made), records every
-// call with its metadata, and takes per-method handlers that tests install. Every answer carries the response
+// call with its metadata (and whether the client cancelled it), and takes
+// per-method handlers that tests install. A server stream goes out one
+// message at a time, from a stream handler that may pause and sees the
+// client's cancellation, or from a handler's whole reply, and ends with any
+// status after any number of messages. The managed-database engines' rows
+// (test_cloud_engines.h: cluster parts, log streams, effects) install at
+// start. Every answer carries the response
 // headers "x-request-id" and "x-server-trace-id" (unless switched off), whose
 // values each recorded call keeps.
 //

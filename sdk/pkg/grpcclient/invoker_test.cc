@@ -206,6 +206,7 @@ TEST_F(InvokerCancelTest, UnaryCallInFlight) {
     err = Unary<zarvok::cloud::sample::v1::Sample>(get_conn_, ctx, kGet, request, {}).error();
   });
   release_ = true;
+  cloud_.reset();  // waits for the handler, which reads release_
   EXPECT_EQ(fendral::errors::TextOf(err), "rpc error: code = Canceled desc = context canceled");
   EXPECT_LT(took, std::chrono::milliseconds(100));
 }
