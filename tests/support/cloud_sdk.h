@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include <google/protobuf/any.pb.h>
 #include <gtest/gtest.h>
+#include <google/protobuf/any.pb.h>
 
 #include "sdk/sdk.h"
 #include "tests/testcloud/test_cloud.h"
@@ -27,7 +27,8 @@ M SentRequest(const tests::testcloud::TestCloud& cloud, const std::string& metho
   return m;
 }
 
-// The message an operation's metadata or response packs.
+// The message packed in `any` (an operation's metadata or response); fails
+// the test when it holds another type.
 template <typename M>
 M Unpacked(const google::protobuf::Any& any) {
   M m;

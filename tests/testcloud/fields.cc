@@ -108,6 +108,37 @@ void CopyField(const gp::Message& from, const std::string& from_name, gp::Messag
   }
 }
 
+namespace {
+
+// The singular message field of `m` named by the first step of `path`, and the rest.
+const gp::FieldDescriptor* Step(const gp::Message& m, std::string_view& path) {
+  size_t dot = path.find('.');
+  const std::string head(path.substr(0, dot));
+  path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  const auto* f = m.GetDescriptor()->FindFieldByName(head);
+  return f && !f->is_repeated() && f->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE ? f : nullptr;
+}
+
+}  // namespace
+
+const gp::Message* MessageAt(const gp::Message& m, std::string_view path) {
+  const gp::Message* at = &m;
+  while (!path.empty()) {
+    const auto* f = Step(*at, path);
+    if (f == nullptr || !at->GetReflection()->HasField(*at, f)) return nullptr;
+    at = &at->GetReflection()->GetMessage(*at, f);
+  }
+  return at;
+}
+
+gp::Message* MutableMessageAt(gp::Message* m, std::string_view path) {
+  while (m != nullptr && !path.empty()) {
+    const auto* f = Step(*m, path);
+    m = f ? m->GetReflection()->MutableMessage(m, f) : nullptr;
+  }
+  return m;
+}
+
 void CopySameNamedFields(const gp::Message& from, gp::Message* to) {
   const gp::Descriptor* d = to->GetDescriptor();
   for (int i = 0; i < d->field_count(); ++i) CopyField(from, to, d->field(i)->name());
@@ -154,7 +185,7 @@ std::vector<std::string> Segments(const std::string& path) {
 }
 
 // The field of `d` that a non-final segment passes through: a singular message.
-const gp::FieldDescriptor* Step(const gp::Descriptor* d, const std::string& name) {
+const gp::FieldDescriptor* MessageFieldOf(const gp::Descriptor* d, const std::string& name) {
   const auto* f = d->FindFieldByName(name);
   if (f == nullptr || f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) return nullptr;
   return f;
@@ -168,13 +199,13 @@ bool CopyPath(const gp::Message& from, const std::string& from_path, gp::Message
   // Every segment is checked before anything changes.
   const gp::Descriptor* fd = from.GetDescriptor();
   for (size_t i = 0; i + 1 < fs.size(); ++i) {
-    const auto* f = Step(fd, fs[i]);
+    const auto* f = MessageFieldOf(fd, fs[i]);
     if (f == nullptr) return false;
     fd = f->message_type();
   }
   const gp::Descriptor* td = to->GetDescriptor();
   for (size_t i = 0; i + 1 < ts.size(); ++i) {
-    const auto* f = Step(td, ts[i]);
+    const auto* f = MessageFieldOf(td, ts[i]);
     if (f == nullptr) return false;
     td = f->message_type();
   }
@@ -183,10 +214,8 @@ bool CopyPath(const gp::Message& from, const std::string& from_path, gp::Message
   for (size_t i = 0; i + 1 < fs.size(); ++i) {
     src = &src->GetReflection()->GetMessage(*src, src->GetDescriptor()->FindFieldByName(fs[i]));
   }
-  gp::Message* dst = to;
-  for (size_t i = 0; i + 1 < ts.size(); ++i) {
-    dst = dst->GetReflection()->MutableMessage(dst, dst->GetDescriptor()->FindFieldByName(ts[i]));
-  }
+  const size_t last = to_path.rfind('.');
+  gp::Message* dst = last == std::string::npos ? to : MutableMessageAt(to, std::string_view(to_path).substr(0, last));
   CopyShaped(*src, fs.back(), dst, ts.back());
   return true;
 }

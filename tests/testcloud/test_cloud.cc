@@ -38,6 +38,7 @@ std::vector<std::string> DefaultServiceIds() {
   return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
           "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-kafka",
           "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
+          "managed-sqlserver",
           "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
           "serverless-functions", "storage-api", "vpc"};
 }

@@ -61,5 +61,8 @@ ResolverPtr GatewayArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
