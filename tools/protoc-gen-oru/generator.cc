@@ -6,33 +6,13 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/printer.h>
 #include <google/protobuf/io/zero_copy_stream.h>
-#include <google/protobuf/descriptor.pb.h>
-#include <google/protobuf/unknown_field_set.h>
 
+#include "sdk/gen/service_ids.h"
 #include "tools/protoc-gen-oru/service_generator.h"
 
 namespace oru::gen {
 
 namespace gp = google::protobuf;
-
-namespace {
-
-// The number of the service option `oru.no_client` (proto/oru/options.proto).
-// The plugin links no generated schema code, so the option arrives as an
-// unknown field of the service's options.
-constexpr int kNoClientOption = 51103;
-
-// A service marked as part of the schema only gets no client.
-bool NoClient(const gp::ServiceDescriptor* service) {
-  const gp::UnknownFieldSet& unknown = service->options().GetReflection()->GetUnknownFields(service->options());
-  for (int i = 0; i < unknown.field_count(); ++i) {
-    const gp::UnknownField& f = unknown.field(i);
-    if (f.number() == kNoClientOption && f.type() == gp::UnknownField::TYPE_VARINT) return f.varint() != 0;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool ParseParameters(const std::string& text, Parameters* out, std::string* error) {
   std::vector<std::pair<std::string, std::string>> pairs;
@@ -54,7 +34,8 @@ bool Generator::Generate(const gp::FileDescriptor* file, const std::string& para
   if (!ParseParameters(parameter, &params, error)) return false;
   std::vector<std::unique_ptr<ServiceGenerator>> services;
   for (int i = 0; i < file->service_count(); ++i) {
-    if (!NoClient(file->service(i))) services.push_back(std::make_unique<ServiceGenerator>(file->service(i)));
+    if (!sdk::gen::HasClient(file->service(i)->full_name())) continue;
+    services.push_back(std::make_unique<ServiceGenerator>(file->service(i)));
   }
   if (services.empty()) return true;
 
