@@ -104,33 +104,12 @@ const pb::Descriptor* Message(const std::string& name) {
 
 // Each file's enumerations and messages, nested ones included, and services.
 TEST(BackupSchemas, FileCounts) {
-  struct Row {
-    const char* file;
-    int enums, messages, services;
-  };
-  for (const Row& row : std::vector<Row>{{"backup", 4, 8, 0},
-                                         {"backup_service", 1, 18, 1},
-                                         {"policy", 10, 16, 0},
-                                         {"policy_service", 0, 17, 1},
-                                         {"provider_service", 0, 4, 1},
-                                         {"resource", 3, 3, 0},
-                                         {"resource_service", 1, 13, 1}}) {
-    const pb::FileDescriptor* f = reg::FindFileByName(kDir + row.file + ".proto");
-    ASSERT_NE(f, nullptr) << row.file;
-    int enums = f->enum_type_count(), messages = 0;
-    std::vector<const pb::Descriptor*> todo;
-    for (int i = 0; i < f->message_type_count(); ++i) todo.push_back(f->message_type(i));
-    while (!todo.empty()) {
-      const pb::Descriptor* m = todo.back();
-      todo.pop_back();
-      ++messages;
-      enums += m->enum_type_count();
-      for (int i = 0; i < m->nested_type_count(); ++i) todo.push_back(m->nested_type(i));
-    }
-    EXPECT_EQ(enums, row.enums) << row.file;
-    EXPECT_EQ(messages, row.messages) << row.file;
-    EXPECT_EQ(f->service_count(), row.services) << row.file;
-  }
+  std::vector<oru::testing::FileCounts> rows = {{"backup", 4, 8, 0},          {"backup_service", 1, 18, 1},
+                                                {"policy", 10, 16, 0},        {"policy_service", 0, 17, 1},
+                                                {"provider_service", 0, 4, 1}, {"resource", 3, 3, 0},
+                                                {"resource_service", 1, 13, 1}};
+  for (auto& row : rows) row.file = kDir + row.file;
+  EXPECT_EQ(oru::testing::CheckFileCounts(rows), std::vector<std::string>{});
 }
 
 TEST(BackupSchemas, NumbersGapsAndValues) {

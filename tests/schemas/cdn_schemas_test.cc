@@ -125,52 +125,15 @@ TEST(CdnSchemasDeathTest, EveryNameRegistersOnFirstLookup) {
               "files: 12, names: 109, wrong: 0");
 }
 
-// Messages of a file, nested ones and map entries included.
-int MessageCount(const pb::Descriptor* m) {
-  int n = 1;
-  for (int i = 0; i < m->nested_type_count(); ++i) n += MessageCount(m->nested_type(i));
-  return n;
-}
-
-struct FileCounts {
-  const char* file;
-  int enums, messages, services;
-};
-
-// The counts of each file as the package registers it.
-void CheckCounts(const std::string& dir, const std::vector<FileCounts>& rows) {
-  for (const FileCounts& row : rows) {
-    const pb::FileDescriptor* f = reg::FindFileByName(dir + row.file + ".proto");
-    ASSERT_NE(f, nullptr) << row.file;
-    int enums = f->enum_type_count(), messages = 0;
-    std::vector<const pb::Descriptor*> todo;
-    for (int i = 0; i < f->message_type_count(); ++i) todo.push_back(f->message_type(i));
-    while (!todo.empty()) {
-      const pb::Descriptor* m = todo.back();
-      todo.pop_back();
-      ++messages;
-      enums += m->enum_type_count();
-      for (int i = 0; i < m->nested_type_count(); ++i) todo.push_back(m->nested_type(i));
-    }
-    EXPECT_EQ(enums, row.enums) << row.file;
-    EXPECT_EQ(messages, row.messages) << row.file;
-    EXPECT_EQ(f->service_count(), row.services) << row.file;
-  }
-}
-
 TEST(CdnSchemas, FileCounts) {
-  CheckCounts(kDir, {{"cache_service", 0, 4, 1},
-                     {"origin", 0, 5, 0},
-                     {"origin_group", 0, 1, 0},
-                     {"origin_group_service", 0, 9, 1},
-                     {"origin_service", 0, 9, 1},
-                     {"provider_service", 0, 4, 1},
-                     {"raw_logs", 1, 1, 0},
-                     {"raw_logs_service", 0, 10, 1},
-                     {"resource", 6, 27, 0},
-                     {"resource_service", 0, 15, 1},
-                     {"rule", 0, 1, 0},
-                     {"rule_service", 0, 9, 1}});
+  // File: enumerations, messages, services.
+  std::vector<oru::testing::FileCounts> rows = {
+      {"cache_service", 0, 4, 1},     {"origin", 0, 5, 0},            {"origin_group", 0, 1, 0},
+      {"origin_group_service", 0, 9, 1}, {"origin_service", 0, 9, 1}, {"provider_service", 0, 4, 1},
+      {"raw_logs", 1, 1, 0},          {"raw_logs_service", 0, 10, 1}, {"resource", 6, 27, 0},
+      {"resource_service", 0, 15, 1}, {"rule", 0, 1, 0},              {"rule_service", 0, 9, 1}};
+  for (auto& row : rows) row.file = kDir + row.file;
+  EXPECT_EQ(oru::testing::CheckFileCounts(rows), std::vector<std::string>{});
 }
 
 // Deprecated values stay in the tables; nothing undeclared is there.
