@@ -61,5 +61,11 @@ ResolverPtr GatewayArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr KubernetesClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr KubernetesNodeGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr RegistryArgResolver(std::string id, ResolveOptionList opts = {});
+// A repository by its id (the by-name lookup is sdk::sdkresolvers::RepositoryResolver).
+ResolverPtr RepositoryResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SymmetricKeyArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
