@@ -1,12 +1,15 @@
 #include "tests/testcloud/fields.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/reflection.h>
+#include <re2/re2.h>
 
 namespace tests::testcloud {
 
@@ -107,6 +110,28 @@ void CopyField(const gp::Message& from, const std::string& from_name, gp::Messag
 void CopySameNamedFields(const gp::Message& from, gp::Message* to) {
   const gp::Descriptor* d = to->GetDescriptor();
   for (int i = 0; i < d->field_count(); ++i) CopyField(from, to, d->field(i)->name());
+}
+
+void Page(const gp::Message& request, const std::vector<const gp::Message*>& all, const gp::FieldDescriptor* items,
+          gp::Message* out) {
+  int64_t page_size = 0;
+  if (const auto* f = request.GetDescriptor()->FindFieldByName("page_size")) {
+    page_size = request.GetReflection()->GetInt64(request, f);
+  }
+  size_t start = std::min<size_t>(std::strtoul(StringField(request, "page_token").c_str(), nullptr, 10), all.size());
+  size_t end = page_size > 0 ? std::min(all.size(), start + page_size) : all.size();
+  for (size_t i = start; i < end; ++i) out->GetReflection()->AddMessage(out, items)->CopyFrom(*all[i]);
+  if (end < all.size()) {
+    if (const auto* f = out->GetDescriptor()->FindFieldByName("next_page_token")) {
+      out->GetReflection()->SetString(out, f, std::to_string(end));
+    }
+  }
+}
+
+bool ParseFilter(const std::string& filter, std::string* field, std::string* value) {
+  field->clear();
+  value->clear();
+  return filter.empty() || RE2::FullMatch(filter, R"re(\s*(\w+)\s*=\s*"(.*)"\s*)re", field, value);
 }
 
 }  // namespace tests::testcloud

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace google::protobuf {
+class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
 
@@ -28,6 +30,16 @@ inline void CopyField(const google::protobuf::Message& from, google::protobuf::M
 
 // Copies every field of `to` that `from` has under the same name and type.
 void CopySameNamedFields(const google::protobuf::Message& from, google::protobuf::Message* to);
+
+// Fills `out`'s repeated `items` with one page of `all`: the request's
+// page_size of them (all for 0 or less) from the offset its page_token holds,
+// and next_page_token (the next offset) when more follow.
+void Page(const google::protobuf::Message& request, const std::vector<const google::protobuf::Message*>& all,
+          const google::protobuf::FieldDescriptor* items, google::protobuf::Message* out);
+
+// The field and value of a list filter `field = "value"`; an empty filter
+// gives an empty field (everything matches). False for any other text.
+bool ParseFilter(const std::string& filter, std::string* field, std::string* value);
 
 // A handler's request as its generated type.
 template <typename M>

@@ -3,7 +3,6 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/reflection.h>
-#include <re2/re2.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,26 +39,9 @@ const gp::FieldDescriptor* IdField(const gp::Descriptor& request, const gp::Desc
   return nullptr;
 }
 
-// Fills `out`'s repeated `items` with one page of `all`, by the request's
-// page_size and page_token (an offset), and sets next_page_token when more follow.
-void Page(const gp::Message& request, const std::vector<const gp::Message*>& all, const gp::FieldDescriptor* items,
-          gp::Message* out) {
-  int64_t page_size = 0;
-  if (const auto* f = request.GetDescriptor()->FindFieldByName("page_size")) {
-    page_size = request.GetReflection()->GetInt64(request, f);
-  }
-  size_t start = std::strtoul(StringField(request, "page_token").c_str(), nullptr, 10);
-  size_t end = page_size > 0 ? std::min(all.size(), start + page_size) : all.size();
-  for (size_t i = start; i < end; ++i) out->GetReflection()->AddMessage(out, items)->CopyFrom(*all[i]);
-  if (end < all.size()) {
-    if (const auto* f = out->GetDescriptor()->FindFieldByName("next_page_token")) {
-      out->GetReflection()->SetString(out, f, std::to_string(end));
-    }
-  }
-}
-
 // A method that answers the newest stored resource whose fields of these
-// names equal the request's, NOT_FOUND when none does or a value is empty.
+// names (one or two) equal the request's, NOT_FOUND when none does or a value
+// is empty.
 struct Newest {
   std::string_view method;  // "package.Service.Method"
   std::string_view fields[2];
@@ -67,6 +49,7 @@ struct Newest {
 
 constexpr Newest kNewest[] = {
     {"zarvok.cloud.compute.v1.ImageService.GetLatestByFamily", {"folder_id", "family"}},
+    {"zarvok.cloud.containerregistry.v1.ScanPolicyService.GetByRegistry", {"registry_id"}},
 };
 
 // Fields a Get answers only when the request's `view` is FULL.
@@ -110,6 +93,7 @@ constexpr ChildList kChildLists[] = {
     {"zarvok.cloud.vpc.v1.NetworkService.ListSubnets", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListSecurityGroups", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListRouteTables", "network_id"},
+    {"zarvok.cloud.k8s.v1.ClusterService.ListNodeGroups", "cluster_id"},
 };
 
 const ChildList* ChildListRow(const gp::MethodDescriptor& method) {
@@ -118,6 +102,19 @@ const ChildList* ChildListRow(const gp::MethodDescriptor& method) {
   }
   return nullptr;
 }
+
+// A List whose scope field the resource lacks, answered through the
+// resource's parent: a node group is in the folder of its cluster.
+struct ParentScope {
+  std::string_view method;          // "package.Service.Method"
+  std::string_view scope_field;     // of the request and of the parent
+  std::string_view parent_field;    // of the resource: the parent's id
+  std::string_view parent_service;  // "package.Service" that keeps the parents
+};
+
+constexpr ParentScope kParentScopes[] = {
+    {"zarvok.cloud.k8s.v1.NodeGroupService.List", "folder_id", "cluster_id", "zarvok.cloud.k8s.v1.ClusterService"},
+};
 
 // A resource's created_at as (seconds, nanos); zero when unset.
 std::pair<int64_t, int32_t> CreatedAt(const gp::Message& m) {
@@ -138,6 +135,7 @@ const gp::Message* FindNewest(const Newest& row, const gp::Message& request,
   for (const auto& r : list) {
     bool match = true;
     for (std::string_view field : row.fields) {
+      if (field.empty()) continue;
       const std::string want = StringField(request, std::string(field));
       if (want.empty() || StringField(*r, std::string(field)) != want) match = false;
     }
@@ -240,6 +238,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     if (newest == nullptr) {
       std::string what;
       for (std::string_view field : row->fields) {
+        if (field.empty()) continue;
         what += (what.empty() ? " with " : " and ") + std::string(field) + " \"" +
                 StringField(request, std::string(field)) + "\"";
       }
@@ -285,7 +284,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     if (items == nullptr) return {grpc::StatusCode::UNIMPLEMENTED, "no list field for " + type->full_name()};
     std::string filter_field, filter_value;
     std::string filter = StringField(request, "filter");
-    if (!filter.empty() && !RE2::FullMatch(filter, R"re(\s*(\w+)\s*=\s*"(.*)"\s*)re", &filter_field, &filter_value)) {
+    if (!ParseFilter(filter, &filter_field, &filter_value)) {
       return {grpc::StatusCode::INVALID_ARGUMENT, "unsupported filter " + filter};
     }
     // A list is scoped by the request's non-empty string fields that the
@@ -302,12 +301,27 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       std::string value = request.GetReflection()->GetString(request, f);
       if (!value.empty()) scope.emplace_back(f->name(), std::move(value));
     }
+    // The parents in the request's scope, where the scope goes through them.
+    std::vector<std::pair<const ParentScope*, std::vector<std::string>>> parents;
+    for (const ParentScope& row : kParentScopes) {
+      const std::string value = StringField(request, std::string(row.scope_field));
+      if (row.method != method.full_name() || value.empty()) continue;
+      std::vector<std::string> ids;
+      for (const auto& p : resources_[std::string(row.parent_service)]) {
+        if (StringField(*p, std::string(row.scope_field)) == value) ids.push_back(StringField(*p, "id"));
+      }
+      parents.emplace_back(&row, std::move(ids));
+    }
     std::vector<const gp::Message*> matched;
     for (const auto& r : list) {
       bool in_scope = true;
       for (const auto& [field, value] : scope) {
         const std::string own = StringField(*r, field);
         in_scope = in_scope && (own.empty() || own == value);
+      }
+      for (const auto& [row, ids] : parents) {
+        const std::string parent = StringField(*r, std::string(row->parent_field));
+        in_scope = in_scope && std::find(ids.begin(), ids.end(), parent) != ids.end();
       }
       if (in_scope && (filter_field.empty() || StringField(*r, filter_field) == filter_value)) matched.push_back(r.get());
     }
