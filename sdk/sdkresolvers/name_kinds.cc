@@ -171,6 +171,18 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "ElasticSearchClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.elasticsearch.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "OpenSearchClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.opensearch.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -384,6 +396,14 @@ std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionLi
 
 std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("PostgreSQLClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ElasticSearchClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ElasticSearchClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> OpenSearchClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("OpenSearchClusterResolver"), std::move(name), std::move(opts));
 }
 
 }  // namespace sdk::sdkresolvers

@@ -13,6 +13,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/search_effects.h"
 #include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/api/operation.pb.h"
 
@@ -72,6 +73,38 @@ constexpr Effect kEffects[] = {
     // Snapshot schedules switched on and off.
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
+    // Search clusters: the configuration from the spec, the life cycle, and
+    // OpenSearch node groups inside the stored cluster.
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Create", Change::kCustom, "", "",
+     search_effects::ElasticsearchConfigFromSpec},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Restore", Change::kCustom, "", "",
+     search_effects::ElasticsearchConfigFromSpec},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Restore", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Create", Change::kCustom, "", "",
+     search_effects::OpenSearchConfigFromSpec},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Restore", Change::kCustom, "", "",
+     search_effects::OpenSearchConfigFromSpec},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Restore", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.AddOpenSearchNodeGroup", Change::kCustom, "", "",
+     search_effects::AddOpenSearchNodeGroup},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.UpdateOpenSearchNodeGroup", Change::kCustom, "", "",
+     search_effects::UpdateOpenSearchNodeGroup},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.DeleteOpenSearchNodeGroup", Change::kCustom, "", "",
+     search_effects::DeleteOpenSearchNodeGroup},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.AddDashboardsNodeGroup", Change::kCustom, "", "",
+     search_effects::AddDashboardsNodeGroup},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.UpdateDashboardsNodeGroup", Change::kCustom, "", "",
+     search_effects::UpdateDashboardsNodeGroup},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.DeleteDashboardsNodeGroup", Change::kCustom, "", "",
+     search_effects::DeleteDashboardsNodeGroup},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {

@@ -100,17 +100,57 @@ const Newest* NewestRow(const gp::MethodDescriptor& method) {
 }
 
 // A list of another service's resources: those of the reply's item type
-// whose `parent_field` equals the request's (the subnets of a network).
+// whose `child_field` (the same name when empty) equals the request's
+// `parent_field` (the subnets of a network, the backups of a cluster).
 struct ChildList {
   std::string_view method;  // "package.Service.Method"
   std::string_view parent_field;
+  std::string_view child_field = {};
 };
 
 constexpr ChildList kChildLists[] = {
     {"zarvok.cloud.vpc.v1.NetworkService.ListSubnets", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListSecurityGroups", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListRouteTables", "network_id"},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.ListBackups", "cluster_id", "source_cluster_id"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.ListBackups", "cluster_id", "source_cluster_id"},
 };
+
+// Methods that make a new resource as Create does (a cluster restored from a
+// backup), with their own effect rows.
+constexpr std::string_view kCreateLike[] = {
+    "zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Restore",
+    "zarvok.cloud.mdb.opensearch.v1.ClusterService.Restore",
+};
+
+bool IsCreateLike(const gp::MethodDescriptor& method) {
+  for (std::string_view row : kCreateLike) {
+    if (row == method.full_name()) return true;
+  }
+  return false;
+}
+
+// A message kept beside each stored resource: `get` answers it (empty before
+// the first change), `update` replaces it whole with the request's `field`
+// and answers with an operation whose response it is (a cluster's
+// authentication settings).
+struct Attachment {
+  std::string_view get;     // "package.Service.Method"
+  std::string_view update;  // "package.Service.Method"
+  std::string_view field;
+};
+
+constexpr Attachment kAttachments[] = {
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.GetAuthSettings",
+     "zarvok.cloud.mdb.opensearch.v1.ClusterService.UpdateAuthSettings", "settings"},
+};
+
+const Attachment* AttachmentRow(const gp::MethodDescriptor& method) {
+  for (const Attachment& row : kAttachments) {
+    if (row.get == method.full_name() || row.update == method.full_name()) return &row;
+  }
+  return nullptr;
+}
 
 const ChildList* ChildListRow(const gp::MethodDescriptor& method) {
   for (const ChildList& row : kChildLists) {
@@ -184,7 +224,9 @@ void ResourceStore::MakeOperation(const gp::MethodDescriptor& method, const gp::
   resources_[kOperationService].emplace_back(op->New())->CopyFrom(*op);
   std::unique_ptr<gp::Message> kept(op->New());
   kept->CopyFrom(*op);
-  operations_[{method.service()->full_name(), resource ? StringField(*resource, "id") : id}].push_back(std::move(kept));
+  std::string key = resource ? StringField(*resource, "id") : "";
+  if (key.empty()) key = id;
+  operations_[{method.service()->full_name(), key}].push_back(std::move(kept));
 }
 
 grpc::Status ResourceStore::ApplyEffects(const gp::MethodDescriptor& method, const gp::Message& request,
@@ -264,12 +306,30 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     for (const auto& [other, stored] : resources_) {
       for (const auto& r : stored) {
         if (r->GetDescriptor()->full_name() == items->message_type()->full_name() &&
-            StringField(*r, parent) == StringField(request, parent)) {
+            StringField(*r, row->child_field.empty() ? parent : std::string(row->child_field)) ==
+                StringField(request, parent)) {
           children.push_back(r.get());
         }
       }
     }
     Page(request, children, items, out);
+    return grpc::Status::OK;
+  }
+  if (const Attachment* row = AttachmentRow(method)) {
+    if (find(id) == list.end()) return not_found();
+    auto& kept = attachments_[{service, id, std::string(row->get)}];
+    if (row->get == method.full_name()) {
+      gp::Message* out = reply.Add();
+      if (kept) out->CopyFrom(*kept);
+      return grpc::Status::OK;
+    }
+    const auto* f = request.GetDescriptor()->FindFieldByName(std::string(row->field));
+    if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
+      return {grpc::StatusCode::INTERNAL, "no message field " + std::string(row->field) + " in the request"};
+    }
+    kept.reset(request.GetReflection()->GetMessage(request, f).New());
+    kept->CopyFrom(request.GetReflection()->GetMessage(request, f));
+    MakeOperation(method, request, kept.get(), id, factory, reply.Add());
     return grpc::Status::OK;
   }
   if (name == "Get" || name.starts_with("Get")) {
@@ -314,7 +374,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     Page(request, matched, items, out);
     return grpc::Status::OK;
   }
-  if (name == "Create") {
+  if (name == "Create" || IsCreateLike(method)) {
     std::unique_ptr<gp::Message> resource(factory->GetPrototype(type)->New());
     for (int i = 0; i < type->field_count(); ++i) {
       if (type->field(i)->name() != "id") CopyField(request, resource.get(), type->field(i)->name());
@@ -361,6 +421,9 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     auto it = find(id);
     if (it == list.end()) return not_found();
     list.erase(it);
+    std::erase_if(attachments_, [&](const auto& entry) {
+      return std::get<0>(entry.first) == service && std::get<1>(entry.first) == id;
+    });
     answer(nullptr);
     return grpc::Status::OK;
   }

@@ -97,6 +97,15 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "PostgreSQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "ElasticSearchClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "OpenSearchClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.opensearch.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "OpenSearchBackupArgResolver",
+           .get_method = "zarvok.cloud.mdb.opensearch.v1.BackupService.Get",
+           .id_field = "backup_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -244,6 +253,18 @@ ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("PostgreSQLClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ElasticSearchClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OpenSearchClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OpenSearchClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OpenSearchBackupArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

@@ -61,5 +61,8 @@ ResolverPtr GatewayArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr OpenSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
