@@ -104,7 +104,10 @@ TEST_F(SearchClientsTest, ElasticsearchClusterLifeCycle) {
   auto made = clusters.ClusterOperationsIterator(ctx_, ops).TakeAll();
   ASSERT_TRUE(made.ok()) << TextOf(made.error());
   std::vector<std::string> types;
-  for (const auto& op : *made) types.push_back(op.metadata().type_url().substr(op.metadata().type_url().rfind('.') + 1));
+  for (const auto& op : *made) {
+    const std::string& url = op.metadata().type_url();
+    types.push_back(url.substr(url.rfind('.') + 1));
+  }
   EXPECT_EQ(types, (std::vector<std::string>{"CreateClusterMetadata", "StopClusterMetadata", "StartClusterMetadata",
                                              "MoveClusterMetadata"}));
 
@@ -168,7 +171,8 @@ TEST_F(SearchClientsTest, ElasticsearchServices) {
   EXPECT_EQ(backup->source_cluster_id(), "cluster-8");
   es::ListClusterBackupsRequest of_cluster;
   of_cluster.set_cluster_id("cluster-7");
-  auto cluster_backups = sdk_->ServiceClient<es::ClusterServiceClient>().ClusterBackupsIterator(ctx_, of_cluster).Take(100);
+  auto cluster_backups =
+      sdk_->ServiceClient<es::ClusterServiceClient>().ClusterBackupsIterator(ctx_, of_cluster).Take(100);
   ASSERT_TRUE(cluster_backups.ok()) << TextOf(cluster_backups.error());
   ASSERT_EQ(cluster_backups->size(), 1u);
   EXPECT_EQ((*cluster_backups)[0].id(), "backup-1");

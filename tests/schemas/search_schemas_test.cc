@@ -283,7 +283,8 @@ TEST(SearchSchemas, VersionMembersKeepTheirJsonNames) {
        Es("config.ElasticsearchConfig7")},
       {Os("OpenSearch"), "config", "opensearch_config_set_2", "opensearchConfigSet_2",
        Os("config.OpenSearchConfigSet2")},
-      {Os("OpenSearchCreateSpec"), "config", "opensearch_config_2", "opensearchConfig_2", Os("config.OpenSearchConfig2")},
+      {Os("OpenSearchCreateSpec"), "config", "opensearch_config_2", "opensearchConfig_2",
+       Os("config.OpenSearchConfig2")},
       {Os("OpenSearchClusterUpdateSpec"), "config", "opensearch_config_2", "opensearchConfig_2",
        Os("config.OpenSearchConfig2")},
   };
@@ -377,7 +378,8 @@ TEST(SearchSchemas, MethodsAndOperationTypes) {
                           "ListHosts", "AddOpenSearchNodeGroup", "DeleteOpenSearchNodeGroup",
                           "UpdateOpenSearchNodeGroup", "AddDashboardsNodeGroup", "DeleteDashboardsNodeGroup",
                           "UpdateDashboardsNodeGroup", "GetAuthSettings", "UpdateAuthSettings"}));
-  const auto* update_group = reg::FindMethodByName("/" + std::string(kOs) + ".ClusterService/UpdateDashboardsNodeGroup");
+  const auto* update_group =
+      reg::FindMethodByName("/" + std::string(kOs) + ".ClusterService/UpdateDashboardsNodeGroup");
   ASSERT_NE(update_group, nullptr);
   EXPECT_EQ(update_group->options().GetExtension(google::api::http).patch(),
             "/managed-opensearch/v1/clusters/{cluster_id}/dashboards/node_groups/{name}");
@@ -387,14 +389,16 @@ TEST(SearchSchemas, MethodsAndOperationTypes) {
             "/managed-elasticsearch/v1/clusters/{cluster_id}/hosts:batchDelete");
   const auto* update_one = reg::FindMethodByName("/" + std::string(kEs) + ".AuthService/UpdateProvider");
   ASSERT_NE(update_one, nullptr);
-  EXPECT_EQ(update_one->options().GetExtension(zarvok::cloud::api::operation).metadata(), "UpdateAuthProvidersMetadata");
+  EXPECT_EQ(update_one->options().GetExtension(zarvok::cloud::api::operation).metadata(),
+            "UpdateAuthProvidersMetadata");
 
   for (const std::string& name : {Es("Cluster.Status"), Os("Cluster.Status"), Os("Host.Health")}) {
     const pb::EnumDescriptor* e = reg::FindEnumTypeByName(name);
     ASSERT_NE(e, nullptr) << name;
     EXPECT_TRUE(e->options().GetExtension(zarvok::cloud::api::tools::enumeration).lint_skip().unspecified_value());
   }
-  for (const std::string& name : {Es("Host.Type"), Os("OpenSearch.GroupRole"), Os("ListClusterLogsRequest.ServiceType")}) {
+  for (const std::string& name :
+       {Es("Host.Type"), Os("OpenSearch.GroupRole"), Os("ListClusterLogsRequest.ServiceType")}) {
     const pb::EnumDescriptor* e = reg::FindEnumTypeByName(name);
     ASSERT_NE(e, nullptr) << name;
     EXPECT_FALSE(e->options().HasExtension(zarvok::cloud::api::tools::enumeration)) << name;
@@ -487,7 +491,8 @@ TEST(SearchSchemas, RulesWhereTheseSchemasDiffer) {
        R"({"clusterId":"c1","name":"Abcdefghijabcdefghijabcdefghijabcdefghijabcdefghija","provider":{"name":"p"}})",
        {"name: Length must be less than or equal to 50", "name: " + provider}},
       {"SAML settings below a provider", Es("AddAuthProvidersRequest"),
-       R"({"clusterId":"c1","providers":[{"name":"saml","saml":{"attributeDn":"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghija"}}]})",
+       R"({"clusterId":"c1","providers":[{"name":"saml",)"
+       R"("saml":{"attributeDn":"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghija"}}]})",
        {"providers[0].saml.attribute_dn: Length must be less than or equal to 50"}},
       {"an extension without a name", Es("CreateClusterRequest"),
        "{" + es_create + R"(,"name":"c","extensionSpecs":[{"name":"e1"},{}]})",
@@ -512,7 +517,8 @@ TEST(SearchSchemas, RulesWhereTheseSchemasDiffer) {
       {"node groups of a new cluster", Os("CreateClusterRequest"),
        "{" + os_create.substr(0, os_create.size() - 1) +
            R"(,"opensearchSpec":{"nodeGroups":[{"name":"g.1","hostsCount":"1"},{"name":"g2"}]},)"
-           R"("dashboardsSpec":{"nodeGroups":[{"hostsCount":"1","zoneIds":["a","b","c","d","e","f","g","h","i","j","k"]}]}},"name":"c"})",
+           R"("dashboardsSpec":{"nodeGroups":[{"hostsCount":"1",)"
+           R"("zoneIds":["a","b","c","d","e","f","g","h","i","j","k"]}]}},"name":"c"})",
        {"config_spec.opensearch_spec.node_groups[0].name: " + cluster_name,
         "config_spec.opensearch_spec.node_groups[1].hosts_count: Value must be greater than or equal to 1",
         "config_spec.dashboards_spec.node_groups[0].name: Field is required"}},

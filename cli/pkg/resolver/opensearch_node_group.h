@@ -24,7 +24,8 @@ enum class OpensearchNodeGroupKind : int32_t {
 
 class OpensearchNodeGroupResolver : public BaseArgResolver {
  public:
-  OpensearchNodeGroupResolver(std::string name, const ResolveOptionList& opts) : BaseArgResolver(std::move(name), opts) {}
+  OpensearchNodeGroupResolver(std::string name, const ResolveOptionList& opts)
+      : BaseArgResolver(std::move(name), opts) {}
 
   // Needs the ClusterID option; the first group of that exact name among the
   // OpenSearch groups, then among the Dashboards ones.
