@@ -36,6 +36,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.mdb.opensearch", "managed-opensearch"},
     {"zarvok.cloud.mdb.postgresql", "managed-postgresql"},
     {"zarvok.cloud.mdb.redis", "managed-redis"},
+    {"zarvok.cloud.mdb.sqlserver", "managed-sqlserver"},
     {"zarvok.cloud.operation", "operation"},
     {"zarvok.cloud.organizationmanager", "organization-manager"},
     {"zarvok.cloud.resourcemanager", "resource-manager"},

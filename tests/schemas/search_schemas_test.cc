@@ -32,197 +32,221 @@ constexpr char kOs[] = "zarvok.cloud.mdb.opensearch.v1";
 
 using Names = std::vector<std::string>;
 
-using oru::testing::SchemaFamily;
+constexpr char kEsConfig[] = "zarvok.cloud.mdb.elasticsearch.v1.config";
+constexpr char kOsConfig[] = "zarvok.cloud.mdb.opensearch.v1.config";
 
-const SchemaFamily& Elasticsearch() {
-  static const SchemaFamily f = {
-      kEs,
-      "zarvok/cloud/mdb/elasticsearch/v1/",
-      "zarvok.cloud.api.mdb.elasticsearch.v1",
-      "elasticsearch",
-      {
-          {"auth.proto", {"zarvok/cloud/validation.proto"}, {"AuthProvider.Type"},
-           {"AuthProviders", "AuthProvider", "SamlSettings"}, ""},
-          {"auth_service.proto",
-           {"google/api/annotations.proto", "zarvok/cloud/api/operation.proto", "zarvok/cloud/api/tools/options.proto",
-            "zarvok/cloud/operation/operation.proto", "zarvok/cloud/validation.proto", "@/auth.proto"},
-           {},
-           {"ListAuthProvidersRequest", "ListAuthProvidersResponse", "GetAuthProviderRequest",
-            "AddAuthProvidersRequest", "UpdateAuthProvidersRequest", "DeleteAuthProvidersRequest",
-            "UpdateAuthProviderRequest", "DeleteAuthProviderRequest", "AddAuthProvidersMetadata",
-            "UpdateAuthProvidersMetadata", "DeleteAuthProvidersMetadata"},
-           "AuthService"},
-          {"backup.proto", {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"}, {}, {"Backup"}, ""},
-          {"backup_service.proto",
-           {"google/api/annotations.proto", "zarvok/cloud/validation.proto", "@/backup.proto"},
-           {},
-           {"GetBackupRequest", "ListBackupsRequest", "ListBackupsResponse"},
-           "BackupService"},
-          {"cluster.proto",
-           {"google/protobuf/timestamp.proto", "zarvok/cloud/api/tools/options.proto", "@/config/elasticsearch.proto",
-            "@/maintenance.proto"},
-           {"Cluster.Environment", "Cluster.Health", "Cluster.Status", "Host.Type", "Host.Health", "Service.Type",
-            "Service.Health"},
-           {"Cluster", "Monitoring", "ClusterConfig", "Elasticsearch", "Resources", "Host", "Service",
-            "Cluster.LabelsEntry", "Elasticsearch.DataNode", "Elasticsearch.MasterNode"},
-           ""},
-          {"cluster_service.proto",
-           {"google/api/annotations.proto", "google/protobuf/field_mask.proto", "google/protobuf/timestamp.proto",
-            "zarvok/cloud/api/operation.proto", "zarvok/cloud/api/tools/options.proto",
-            "zarvok/cloud/validation.proto", "zarvok/cloud/operation/operation.proto", "@/backup.proto",
-            "@/cluster.proto", "@/user.proto", "@/config/elasticsearch.proto", "@/maintenance.proto",
-            "@/extension.proto", "oru/options.proto"},
-           {"ListClusterLogsRequest.ServiceType", "StreamClusterLogsRequest.ServiceType",
-            "RescheduleMaintenanceRequest.RescheduleType"},
-           {"GetClusterRequest", "ListClustersRequest", "ListClustersResponse", "CreateClusterRequest",
-            "CreateClusterMetadata", "UpdateClusterRequest", "UpdateClusterMetadata", "DeleteClusterRequest",
-            "DeleteClusterMetadata", "ListClusterLogsRequest", "LogRecord", "ListClusterLogsResponse",
-            "StreamLogRecord", "StreamClusterLogsRequest", "ListClusterOperationsRequest",
-            "ListClusterOperationsResponse", "ListClusterHostsRequest", "ListClusterHostsResponse",
-            "MoveClusterRequest", "MoveClusterMetadata", "StartClusterRequest", "StartClusterMetadata",
-            "StopClusterRequest", "StopClusterMetadata", "HostSpec", "ElasticsearchSpec", "ConfigSpec",
-            "ConfigSpecUpdate", "AddClusterHostsRequest", "AddClusterHostsMetadata", "DeleteClusterHostsRequest",
-            "DeleteClusterHostsMetadata", "RescheduleMaintenanceRequest", "RescheduleMaintenanceMetadata",
-            "RestoreClusterRequest", "RestoreClusterMetadata", "BackupClusterRequest", "BackupClusterMetadata",
-            "ListClusterBackupsRequest", "ListClusterBackupsResponse", "CreateClusterRequest.LabelsEntry",
-            "UpdateClusterRequest.LabelsEntry", "LogRecord.MessageEntry", "ElasticsearchSpec.DataNode",
-            "ElasticsearchSpec.MasterNode", "RestoreClusterRequest.LabelsEntry"},
-           "ClusterService"},
-          {"extension.proto", {"zarvok/cloud/validation.proto"}, {}, {"Extension", "ExtensionSpec"}, ""},
-          {"extension_service.proto",
-           {"google/api/annotations.proto", "zarvok/cloud/api/operation.proto", "zarvok/cloud/validation.proto",
-            "@/extension.proto", "zarvok/cloud/operation/operation.proto"},
-           {},
-           {"GetExtensionRequest", "ListExtensionsRequest", "ListExtensionsResponse", "DeleteExtensionRequest",
-            "DeleteExtensionMetadata", "UpdateExtensionRequest", "UpdateExtensionMetadata", "CreateExtensionRequest",
-            "CreateExtensionMetadata"},
-           "ExtensionService"},
-          {"maintenance.proto",
-           {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"},
-           {"WeeklyMaintenanceWindow.WeekDay"},
-           {"MaintenanceWindow", "AnytimeMaintenanceWindow", "WeeklyMaintenanceWindow", "MaintenanceOperation"},
-           ""},
-          {"resource_preset.proto", {}, {}, {"ResourcePreset"}, ""},
-          {"resource_preset_service.proto",
-           {"google/api/annotations.proto", "@/resource_preset.proto", "zarvok/cloud/validation.proto"},
-           {},
-           {"GetResourcePresetRequest", "ListResourcePresetsRequest", "ListResourcePresetsResponse"},
-           "ResourcePresetService"},
-          {"user.proto", {"zarvok/cloud/validation.proto", "oru/options.proto"}, {}, {"User", "UserSpec"}, ""},
-          {"user_service.proto",
-           {"google/api/annotations.proto", "google/protobuf/field_mask.proto",
-            "zarvok/cloud/operation/operation.proto", "zarvok/cloud/validation.proto", "@/user.proto",
-            "zarvok/cloud/api/operation.proto", "oru/options.proto"},
-           {},
-           {"GetUserRequest", "ListUsersRequest", "ListUsersResponse", "CreateUserRequest", "CreateUserMetadata",
-            "UpdateUserRequest", "UpdateUserMetadata", "DeleteUserRequest", "DeleteUserMetadata"},
-           "UserService"},
-      }};
-  return f;
-}
-
-const SchemaFamily& OpenSearch() {
-  static const SchemaFamily f = {
-      kOs,
-      "zarvok/cloud/mdb/opensearch/v1/",
-      "zarvok.cloud.api.mdb.opensearch.v1",
-      "opensearch",
-      {
-          {"auth.proto", {"zarvok/cloud/validation.proto"}, {}, {"AuthSettings", "SAMLSettings"}, ""},
-          {"backup.proto", {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"}, {}, {"Backup"}, ""},
-          {"backup_service.proto",
-           {"google/api/annotations.proto", "zarvok/cloud/validation.proto", "@/backup.proto"},
-           {},
-           {"GetBackupRequest", "ListBackupsRequest", "ListBackupsResponse"},
-           "BackupService"},
-          {"cluster.proto",
-           {"google/protobuf/timestamp.proto", "zarvok/cloud/api/tools/options.proto", "@/maintenance.proto",
-            "@/config/opensearch.proto"},
-           {"Cluster.Environment", "Cluster.Health", "Cluster.Status", "OpenSearch.GroupRole", "Host.Health",
-            "Host.Type"},
-           {"Cluster", "Monitoring", "ClusterConfig", "OpenSearch", "Dashboards", "Resources", "Host", "Access",
-            "Cluster.LabelsEntry", "OpenSearch.NodeGroup", "Dashboards.NodeGroup", "Host.CPUMetric",
-            "Host.MemoryMetric", "Host.DiskMetric", "Host.SystemMetrics"},
-           ""},
-          {"cluster_service.proto",
-           {"google/api/annotations.proto", "google/protobuf/field_mask.proto", "google/protobuf/timestamp.proto",
-            "zarvok/cloud/api/operation.proto", "zarvok/cloud/api/tools/options.proto",
-            "zarvok/cloud/validation.proto", "zarvok/cloud/operation/operation.proto", "@/auth.proto",
-            "@/cluster.proto", "@/backup.proto", "@/maintenance.proto", "@/config/opensearch.proto",
-            "oru/options.proto"},
-           {"ListClusterLogsRequest.ServiceType", "StreamClusterLogsRequest.ServiceType",
-            "RescheduleMaintenanceRequest.RescheduleType"},
-           {"GetClusterRequest", "ListClustersRequest", "ListClustersResponse", "CreateClusterRequest",
-            "CreateClusterMetadata", "UpdateClusterRequest", "UpdateClusterMetadata", "DeleteClusterRequest",
-            "DeleteClusterMetadata", "ListClusterLogsRequest", "LogRecord", "ListClusterLogsResponse",
-            "StreamLogRecord", "StreamClusterLogsRequest", "ListClusterOperationsRequest",
-            "ListClusterOperationsResponse", "ListClusterHostsRequest", "ListClusterHostsResponse",
-            "MoveClusterRequest", "MoveClusterMetadata", "StartClusterRequest", "StartClusterMetadata",
-            "StopClusterRequest", "StopClusterMetadata", "ConfigCreateSpec", "OpenSearchCreateSpec",
-            "DashboardsCreateSpec", "ConfigUpdateSpec", "OpenSearchClusterUpdateSpec", "DashboardsClusterUpdateSpec",
-            "BackupClusterRequest", "BackupClusterMetadata", "RestoreClusterRequest", "RestoreClusterMetadata",
-            "RescheduleMaintenanceRequest", "RescheduleMaintenanceMetadata", "ListClusterBackupsRequest",
-            "ListClusterBackupsResponse", "DeleteOpenSearchNodeGroupRequest", "UpdateOpenSearchNodeGroupRequest",
-            "OpenSearchNodeGroupUpdateSpec", "AddOpenSearchNodeGroupRequest", "DeleteDashboardsNodeGroupRequest",
-            "UpdateDashboardsNodeGroupRequest", "DashboardsNodeGroupUpdateSpec", "AddDashboardsNodeGroupRequest",
-            "AddNodeGroupMetadata", "UpdateNodeGroupMetadata", "DeleteNodeGroupMetadata", "GetAuthSettingsRequest",
-            "UpdateAuthSettingsRequest", "UpdateAuthSettingsMetadata", "CreateClusterRequest.LabelsEntry",
-            "UpdateClusterRequest.LabelsEntry", "LogRecord.MessageEntry", "OpenSearchCreateSpec.NodeGroup",
-            "DashboardsCreateSpec.NodeGroup", "RestoreClusterRequest.LabelsEntry"},
-           "ClusterService"},
-          {"maintenance.proto",
-           {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"},
-           {"WeeklyMaintenanceWindow.WeekDay"},
-           {"MaintenanceWindow", "AnytimeMaintenanceWindow", "WeeklyMaintenanceWindow", "MaintenanceOperation"},
-           ""},
-          {"resource_preset.proto", {}, {}, {"ResourcePreset"}, ""},
-          {"resource_preset_service.proto",
-           {"google/api/annotations.proto", "@/resource_preset.proto", "zarvok/cloud/validation.proto"},
-           {},
-           {"GetResourcePresetRequest", "ListResourcePresetsRequest", "ListResourcePresetsResponse"},
-           "ResourcePresetService"},
-      }};
-  return f;
-}
-
-TEST(SearchSchemas, EveryFileRegistersItsNamesAndImportsInOrder) {
-  oru::testing::SchemaTotals es = oru::testing::CheckSchemaFamily(Elasticsearch());
-  EXPECT_EQ(es.files, 13);
-  EXPECT_EQ(es.enums, 12);
-  EXPECT_EQ(es.messages, 104);
-  EXPECT_EQ(es.services, 6);
-  oru::testing::SchemaTotals os = oru::testing::CheckSchemaFamily(OpenSearch());
-  EXPECT_EQ(os.files, 8);
-  EXPECT_EQ(os.enums, 10);
-  EXPECT_EQ(os.messages, 87);
-  EXPECT_EQ(os.services, 3);
-
-  // The two settings files, one package each.
-  struct Settings {
-    std::string file, package, java_package, go_package;
-    Names messages;
+oru::testing::SchemaFamily Elasticsearch() {
+  auto file = [](const std::string& name) { return "zarvok/cloud/mdb/elasticsearch/v1/" + name; };
+  return {
+      .files =
+          {
+              {file("config/elasticsearch.proto"),
+               kEsConfig,
+               {"google/protobuf/wrappers.proto", "zarvok/cloud/validation.proto"},
+               {"ElasticsearchConfig7", "ElasticsearchConfigSet7"},
+               {},
+               {}},
+              {file("auth.proto"),
+               kEs,
+               {"zarvok/cloud/validation.proto"},
+               {"AuthProviders", "AuthProvider", "SamlSettings"},
+               {"AuthProvider.Type"},
+               {}},
+              {file("auth_service.proto"),
+               kEs,
+               {"google/api/annotations.proto", "zarvok/cloud/api/operation.proto",
+                "zarvok/cloud/api/tools/options.proto", "zarvok/cloud/operation/operation.proto",
+                "zarvok/cloud/validation.proto", file("auth.proto")},
+               {"ListAuthProvidersRequest", "ListAuthProvidersResponse", "GetAuthProviderRequest",
+                "AddAuthProvidersRequest", "UpdateAuthProvidersRequest", "DeleteAuthProvidersRequest",
+                "UpdateAuthProviderRequest", "DeleteAuthProviderRequest", "AddAuthProvidersMetadata",
+                "UpdateAuthProvidersMetadata", "DeleteAuthProvidersMetadata"},
+               {},
+               {"AuthService"}},
+              {file("backup.proto"),
+               kEs,
+               {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"},
+               {"Backup"},
+               {},
+               {}},
+              {file("backup_service.proto"),
+               kEs,
+               {"google/api/annotations.proto", "zarvok/cloud/validation.proto", file("backup.proto")},
+               {"GetBackupRequest", "ListBackupsRequest", "ListBackupsResponse"},
+               {},
+               {"BackupService"}},
+              {file("cluster.proto"),
+               kEs,
+               {"google/protobuf/timestamp.proto", "zarvok/cloud/api/tools/options.proto",
+                file("config/elasticsearch.proto"), file("maintenance.proto")},
+               {"Cluster", "Monitoring", "ClusterConfig", "Elasticsearch", "Resources", "Host", "Service",
+                "Cluster.LabelsEntry", "Elasticsearch.DataNode", "Elasticsearch.MasterNode"},
+               {"Cluster.Environment", "Cluster.Health", "Cluster.Status", "Host.Type", "Host.Health", "Service.Type",
+                "Service.Health"},
+               {}},
+              {file("cluster_service.proto"),
+               kEs,
+               {"google/api/annotations.proto", "google/protobuf/field_mask.proto", "google/protobuf/timestamp.proto",
+                "zarvok/cloud/api/operation.proto", "zarvok/cloud/api/tools/options.proto",
+                "zarvok/cloud/validation.proto", "zarvok/cloud/operation/operation.proto", file("backup.proto"),
+                file("cluster.proto"), file("user.proto"), file("config/elasticsearch.proto"),
+                file("maintenance.proto"), file("extension.proto"), "oru/options.proto"},
+               {"GetClusterRequest", "ListClustersRequest", "ListClustersResponse", "CreateClusterRequest",
+                "CreateClusterMetadata", "UpdateClusterRequest", "UpdateClusterMetadata", "DeleteClusterRequest",
+                "DeleteClusterMetadata", "ListClusterLogsRequest", "LogRecord", "ListClusterLogsResponse",
+                "StreamLogRecord", "StreamClusterLogsRequest", "ListClusterOperationsRequest",
+                "ListClusterOperationsResponse", "ListClusterHostsRequest", "ListClusterHostsResponse",
+                "MoveClusterRequest", "MoveClusterMetadata", "StartClusterRequest", "StartClusterMetadata",
+                "StopClusterRequest", "StopClusterMetadata", "HostSpec", "ElasticsearchSpec", "ConfigSpec",
+                "ConfigSpecUpdate", "AddClusterHostsRequest", "AddClusterHostsMetadata", "DeleteClusterHostsRequest",
+                "DeleteClusterHostsMetadata", "RescheduleMaintenanceRequest", "RescheduleMaintenanceMetadata",
+                "RestoreClusterRequest", "RestoreClusterMetadata", "BackupClusterRequest", "BackupClusterMetadata",
+                "ListClusterBackupsRequest", "ListClusterBackupsResponse", "CreateClusterRequest.LabelsEntry",
+                "UpdateClusterRequest.LabelsEntry", "LogRecord.MessageEntry", "ElasticsearchSpec.DataNode",
+                "ElasticsearchSpec.MasterNode", "RestoreClusterRequest.LabelsEntry"},
+               {"ListClusterLogsRequest.ServiceType", "StreamClusterLogsRequest.ServiceType",
+                "RescheduleMaintenanceRequest.RescheduleType"},
+               {"ClusterService"}},
+              {file("extension.proto"), kEs, {"zarvok/cloud/validation.proto"}, {"Extension", "ExtensionSpec"}, {}, {}},
+              {file("extension_service.proto"),
+               kEs,
+               {"google/api/annotations.proto", "zarvok/cloud/api/operation.proto", "zarvok/cloud/validation.proto",
+                file("extension.proto"), "zarvok/cloud/operation/operation.proto"},
+               {"GetExtensionRequest", "ListExtensionsRequest", "ListExtensionsResponse", "DeleteExtensionRequest",
+                "DeleteExtensionMetadata", "UpdateExtensionRequest", "UpdateExtensionMetadata",
+                "CreateExtensionRequest", "CreateExtensionMetadata"},
+               {},
+               {"ExtensionService"}},
+              {file("maintenance.proto"),
+               kEs,
+               {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"},
+               {"MaintenanceWindow", "AnytimeMaintenanceWindow", "WeeklyMaintenanceWindow", "MaintenanceOperation"},
+               {"WeeklyMaintenanceWindow.WeekDay"},
+               {}},
+              {file("resource_preset.proto"), kEs, {}, {"ResourcePreset"}, {}, {}},
+              {file("resource_preset_service.proto"),
+               kEs,
+               {"google/api/annotations.proto", file("resource_preset.proto"), "zarvok/cloud/validation.proto"},
+               {"GetResourcePresetRequest", "ListResourcePresetsRequest", "ListResourcePresetsResponse"},
+               {},
+               {"ResourcePresetService"}},
+              {file("user.proto"),
+               kEs,
+               {"zarvok/cloud/validation.proto", "oru/options.proto"},
+               {"User", "UserSpec"},
+               {},
+               {}},
+              {file("user_service.proto"),
+               kEs,
+               {"google/api/annotations.proto", "google/protobuf/field_mask.proto",
+                "zarvok/cloud/operation/operation.proto", "zarvok/cloud/validation.proto", file("user.proto"),
+                "zarvok/cloud/api/operation.proto", "oru/options.proto"},
+               {"GetUserRequest", "ListUsersRequest", "ListUsersResponse", "CreateUserRequest", "CreateUserMetadata",
+                "UpdateUserRequest", "UpdateUserMetadata", "DeleteUserRequest", "DeleteUserMetadata"},
+               {},
+               {"UserService"}},
+          },
+      .go_package = "elasticsearch",
+      .messages = 106,
+      .enums = 12,
+      .services = 6,
+      .unary_methods = 38,
+      .streaming_methods = 1,
   };
-  for (const auto& s : std::vector<Settings>{
-           {"zarvok/cloud/mdb/elasticsearch/v1/config/elasticsearch.proto", std::string(kEs) + ".config",
-            "zarvok.cloud.api.mdb.elasticsearch.v1.config", "elasticsearch",
-            {"ElasticsearchConfig7", "ElasticsearchConfigSet7"}},
-           {"zarvok/cloud/mdb/opensearch/v1/config/opensearch.proto", std::string(kOs) + ".config",
-            "zarvok.cloud.api.mdb.opensearch.v1", "opensearch", {"OpenSearchConfig2", "OpenSearchConfigSet2"}},
-       }) {
-    SCOPED_TRACE(s.file);
-    const pb::FileDescriptor* f = reg::FindFileByName(s.file);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->package(), s.package);
-    EXPECT_EQ(f->options().java_package(), s.java_package);
-    EXPECT_EQ(f->options().go_package(), s.go_package);
-    Names messages;
-    for (int i = 0; i < f->message_type_count(); ++i) messages.push_back(f->message_type(i)->name());
-    EXPECT_EQ(messages, s.messages);
-    for (const auto& m : s.messages) EXPECT_NE(reg::FindMessageTypeByName(s.package + "." + m), nullptr) << m;
-    Names imports;
-    for (int i = 0; i < f->dependency_count(); ++i) imports.push_back(f->dependency(i)->name());
-    EXPECT_EQ(imports, (Names{"google/protobuf/wrappers.proto", "zarvok/cloud/validation.proto"}));
-  }
+}
+
+oru::testing::SchemaFamily OpenSearch() {
+  auto file = [](const std::string& name) { return "zarvok/cloud/mdb/opensearch/v1/" + name; };
+  return {
+      .files =
+          {
+              {file("config/opensearch.proto"),
+               kOsConfig,
+               {"google/protobuf/wrappers.proto", "zarvok/cloud/validation.proto"},
+               {"OpenSearchConfig2", "OpenSearchConfigSet2"},
+               {},
+               {},
+               "zarvok.cloud.api.mdb.opensearch.v1"},
+              {file("auth.proto"), kOs, {"zarvok/cloud/validation.proto"}, {"AuthSettings", "SAMLSettings"}, {}, {}},
+              {file("backup.proto"),
+               kOs,
+               {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"},
+               {"Backup"},
+               {},
+               {}},
+              {file("backup_service.proto"),
+               kOs,
+               {"google/api/annotations.proto", "zarvok/cloud/validation.proto", file("backup.proto")},
+               {"GetBackupRequest", "ListBackupsRequest", "ListBackupsResponse"},
+               {},
+               {"BackupService"}},
+              {file("cluster.proto"),
+               kOs,
+               {"google/protobuf/timestamp.proto", "zarvok/cloud/api/tools/options.proto", file("maintenance.proto"),
+                file("config/opensearch.proto")},
+               {"Cluster", "Monitoring", "ClusterConfig", "OpenSearch", "Dashboards", "Resources", "Host", "Access",
+                "Cluster.LabelsEntry", "OpenSearch.NodeGroup", "Dashboards.NodeGroup", "Host.CPUMetric",
+                "Host.MemoryMetric", "Host.DiskMetric", "Host.SystemMetrics"},
+               {"Cluster.Environment", "Cluster.Health", "Cluster.Status", "OpenSearch.GroupRole", "Host.Health",
+                "Host.Type"},
+               {}},
+              {file("cluster_service.proto"),
+               kOs,
+               {"google/api/annotations.proto", "google/protobuf/field_mask.proto", "google/protobuf/timestamp.proto",
+                "zarvok/cloud/api/operation.proto", "zarvok/cloud/api/tools/options.proto",
+                "zarvok/cloud/validation.proto", "zarvok/cloud/operation/operation.proto", file("auth.proto"),
+                file("cluster.proto"), file("backup.proto"), file("maintenance.proto"), file("config/opensearch.proto"),
+                "oru/options.proto"},
+               {"GetClusterRequest", "ListClustersRequest", "ListClustersResponse", "CreateClusterRequest",
+                "CreateClusterMetadata", "UpdateClusterRequest", "UpdateClusterMetadata", "DeleteClusterRequest",
+                "DeleteClusterMetadata", "ListClusterLogsRequest", "LogRecord", "ListClusterLogsResponse",
+                "StreamLogRecord", "StreamClusterLogsRequest", "ListClusterOperationsRequest",
+                "ListClusterOperationsResponse", "ListClusterHostsRequest", "ListClusterHostsResponse",
+                "MoveClusterRequest", "MoveClusterMetadata", "StartClusterRequest", "StartClusterMetadata",
+                "StopClusterRequest", "StopClusterMetadata", "ConfigCreateSpec", "OpenSearchCreateSpec",
+                "DashboardsCreateSpec", "ConfigUpdateSpec", "OpenSearchClusterUpdateSpec",
+                "DashboardsClusterUpdateSpec", "BackupClusterRequest", "BackupClusterMetadata", "RestoreClusterRequest",
+                "RestoreClusterMetadata", "RescheduleMaintenanceRequest", "RescheduleMaintenanceMetadata",
+                "ListClusterBackupsRequest", "ListClusterBackupsResponse", "DeleteOpenSearchNodeGroupRequest",
+                "UpdateOpenSearchNodeGroupRequest", "OpenSearchNodeGroupUpdateSpec", "AddOpenSearchNodeGroupRequest",
+                "DeleteDashboardsNodeGroupRequest", "UpdateDashboardsNodeGroupRequest", "DashboardsNodeGroupUpdateSpec",
+                "AddDashboardsNodeGroupRequest", "AddNodeGroupMetadata", "UpdateNodeGroupMetadata",
+                "DeleteNodeGroupMetadata", "GetAuthSettingsRequest", "UpdateAuthSettingsRequest",
+                "UpdateAuthSettingsMetadata", "CreateClusterRequest.LabelsEntry", "UpdateClusterRequest.LabelsEntry",
+                "LogRecord.MessageEntry", "OpenSearchCreateSpec.NodeGroup", "DashboardsCreateSpec.NodeGroup",
+                "RestoreClusterRequest.LabelsEntry"},
+               {"ListClusterLogsRequest.ServiceType", "StreamClusterLogsRequest.ServiceType",
+                "RescheduleMaintenanceRequest.RescheduleType"},
+               {"ClusterService"}},
+              {file("maintenance.proto"),
+               kOs,
+               {"google/protobuf/timestamp.proto", "zarvok/cloud/validation.proto"},
+               {"MaintenanceWindow", "AnytimeMaintenanceWindow", "WeeklyMaintenanceWindow", "MaintenanceOperation"},
+               {"WeeklyMaintenanceWindow.WeekDay"},
+               {}},
+              {file("resource_preset.proto"), kOs, {}, {"ResourcePreset"}, {}, {}},
+              {file("resource_preset_service.proto"),
+               kOs,
+               {"google/api/annotations.proto", file("resource_preset.proto"), "zarvok/cloud/validation.proto"},
+               {"GetResourcePresetRequest", "ListResourcePresetsRequest", "ListResourcePresetsResponse"},
+               {},
+               {"ResourcePresetService"}},
+          },
+      .go_package = "opensearch",
+      .messages = 89,
+      .enums = 10,
+      .services = 3,
+      .unary_methods = 27,
+      .streaming_methods = 1,
+  };
+}
+
+TEST(SearchSchemasDeathTest, EveryNameRegistersOnFirstLookup) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(oru::testing::SweepSchemaFilesAndExit(Elasticsearch()), ::testing::ExitedWithCode(0),
+              "files: 14, names: 124, wrong: 0");
+  EXPECT_EXIT(oru::testing::SweepSchemaFilesAndExit(OpenSearch()), ::testing::ExitedWithCode(0),
+              "files: 9, names: 102, wrong: 0");
 }
 
 const pb::Descriptor* Message(const std::string& full) {
@@ -259,9 +283,7 @@ TEST(SearchSchemas, FieldNumbersWithTheirGaps) {
   for (const auto& c : cases) {
     const pb::Descriptor* d = Message(c.message);
     ASSERT_NE(d, nullptr);
-    std::vector<int> got;
-    for (int i = 0; i < d->field_count(); ++i) got.push_back(d->field(i)->number());
-    EXPECT_EQ(got, c.numbers) << c.message;
+    EXPECT_EQ(oru::testing::FieldNumbers(d), c.numbers) << c.message;
     EXPECT_EQ(d->reserved_range_count(), 0) << c.message;
   }
   // The zones of a Dashboards group sit one number lower in its update spec.

@@ -27,7 +27,8 @@ M SentRequest(const tests::testcloud::TestCloud& cloud, const std::string& metho
   return m;
 }
 
-// The message packed in `any` (an operation's metadata or response).
+// The message packed in `any` (an operation's metadata or response); fails
+// the test when it holds another type.
 template <typename M>
 M Unpacked(const google::protobuf::Any& any) {
   M m;

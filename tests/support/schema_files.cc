@@ -1,74 +1,151 @@
 #include "tests/support/schema_files.h"
 
-#include <gtest/gtest.h>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
+#include "zarvok/cloud/operation/operation.pb.h"
 
 namespace oru::testing {
 
 namespace {
 
-namespace pb = google::protobuf;
+namespace gp = google::protobuf;
 namespace reg = pkg::protoregistry;
-using Names = std::vector<std::string>;
 
-// Names relative to the package, in the order protobuf registers them.
-void Walk(const std::string& prefix, const pb::Descriptor* m, Names& enums, Names& messages) {
-  for (int i = 0; i < m->enum_type_count(); ++i) enums.push_back(m->enum_type(i)->full_name().substr(prefix.size()));
-  for (int i = 0; i < m->nested_type_count(); ++i) {
-    messages.push_back(m->nested_type(i)->full_name().substr(prefix.size()));
-  }
-  for (int i = 0; i < m->nested_type_count(); ++i) Walk(prefix, m->nested_type(i), enums, messages);
+// Names relative to the package in the order protobuf keeps them: each
+// message's nested messages and enumerations, then theirs.
+void Walk(const gp::Descriptor* m, size_t prefix, std::vector<std::string>& messages,
+          std::vector<std::string>& enums) {
+  for (int i = 0; i < m->enum_type_count(); ++i) enums.push_back(m->enum_type(i)->full_name().substr(prefix));
+  for (int i = 0; i < m->nested_type_count(); ++i) messages.push_back(m->nested_type(i)->full_name().substr(prefix));
+  for (int i = 0; i < m->nested_type_count(); ++i) Walk(m->nested_type(i), prefix, messages, enums);
+}
+
+// One length-delimited field as the wire carries it (values under 128 bytes).
+std::string StringField(int number, const std::string& value) {
+  return std::string(1, static_cast<char>(number << 3 | 2)) + static_cast<char>(value.size()) + value;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
 }
 
 }  // namespace
 
-SchemaTotals CheckSchemaFamily(const SchemaFamily& family) {
-  SchemaTotals t;
-  const std::string prefix = family.package + ".";
-  for (const auto& row : family.files) {
-    SCOPED_TRACE(family.dir + row.file);
-    const pb::FileDescriptor* f = reg::FindFileByName(family.dir + row.file);
-    EXPECT_NE(f, nullptr);
-    if (f == nullptr) continue;
-    ++t.files;
-    EXPECT_EQ(f->package(), family.package);
-    EXPECT_EQ(f->options().java_package(), family.java_package);
-    EXPECT_EQ(f->options().go_package(), family.go_package);
-    EXPECT_EQ(f->extension_count(), 0);
+std::vector<int> FieldNumbers(const gp::Descriptor* d) {
+  std::vector<int> out;
+  for (int i = 0; i < d->field_count(); ++i) out.push_back(d->field(i)->number());
+  return out;
+}
 
-    Names imports;
-    for (int i = 0; i < f->dependency_count(); ++i) {
-      std::string name = f->dependency(i)->name();
-      if (name.starts_with(family.dir)) name = "@/" + name.substr(family.dir.size());
-      imports.push_back(name);
-    }
-    EXPECT_EQ(imports, row.imports);
-
-    Names enums, messages;
-    for (int i = 0; i < f->enum_type_count(); ++i) enums.push_back(f->enum_type(i)->name());
-    for (int i = 0; i < f->message_type_count(); ++i) messages.push_back(f->message_type(i)->name());
-    for (int i = 0; i < f->message_type_count(); ++i) Walk(prefix, f->message_type(i), enums, messages);
-    EXPECT_EQ(enums, row.enums);
-    EXPECT_EQ(messages, row.messages);
-    for (const auto& e : row.enums) EXPECT_NE(reg::FindEnumTypeByName(prefix + e), nullptr) << e;
-    for (const auto& m : row.messages) {
-      const pb::Descriptor* d = reg::FindMessageTypeByName(prefix + m);
-      EXPECT_NE(d, nullptr) << m;
-      if (d != nullptr) EXPECT_EQ(d->file(), f) << m;
-    }
-    t.enums += static_cast<int>(row.enums.size());
-    t.messages += static_cast<int>(row.messages.size());
-    EXPECT_EQ(f->service_count(), row.service.empty() ? 0 : 1);
-    if (!row.service.empty()) {
-      EXPECT_EQ(reg::FindServiceByName(prefix + row.service), f->service(0));
-      ++t.services;
+std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
+  std::vector<std::string> problems;
+  for (const SchemaFileRow& row : family.files) {
+    if (gp::DescriptorPool::generated_pool()->FindFileByName(row.path) != nullptr) {
+      problems.push_back(row.path + " was registered before its first use");
     }
   }
-  return t;
+  // By full name first, each lookup registering what it needs.
+  for (const SchemaFileRow& row : family.files) {
+    auto in_file = [&](const gp::FileDescriptor* f, const std::string& name) {
+      if (f == nullptr || f->name() != row.path) problems.push_back(name + " not found in " + row.path);
+    };
+    for (const auto& m : row.messages) {
+      const std::string full = row.package + "." + m;
+      const gp::Descriptor* d = reg::FindMessageTypeByName(full);
+      in_file(d ? d->file() : nullptr, full);
+      if (reg::Prototype(full) == nullptr) problems.push_back(full + " has no prototype");
+    }
+    for (const auto& e : row.enums) {
+      const gp::EnumDescriptor* d = reg::FindEnumTypeByName(row.package + "." + e);
+      in_file(d ? d->file() : nullptr, row.package + "." + e);
+    }
+    for (const auto& s : row.services) {
+      const gp::ServiceDescriptor* d = reg::FindServiceByName(row.package + "." + s);
+      in_file(d ? d->file() : nullptr, row.package + "." + s);
+    }
+  }
+  // Then each file: declaration orders, imports, options; and the totals.
+  int messages = 0, enums = 0, services = 0, unary = 0, streaming = 0;
+  for (const SchemaFileRow& row : family.files) {
+    const gp::FileDescriptor* f = reg::FindFileByName(row.path);
+    if (f == nullptr) {
+      problems.push_back("no file " + row.path);
+      continue;
+    }
+    const size_t prefix = row.package.size() + 1;
+    std::vector<std::string> got_messages, got_enums, got_services, got_imports;
+    for (int i = 0; i < f->enum_type_count(); ++i) got_enums.push_back(f->enum_type(i)->name());
+    for (int i = 0; i < f->message_type_count(); ++i) got_messages.push_back(f->message_type(i)->name());
+    for (int i = 0; i < f->message_type_count(); ++i) Walk(f->message_type(i), prefix, got_messages, got_enums);
+    for (int i = 0; i < f->dependency_count(); ++i) got_imports.push_back(f->dependency(i)->name());
+    for (int i = 0; i < f->service_count(); ++i) {
+      got_services.push_back(f->service(i)->name());
+      for (int j = 0; j < f->service(i)->method_count(); ++j) {
+        const gp::MethodDescriptor* m = f->service(i)->method(j);
+        if (m->client_streaming()) problems.push_back(m->full_name() + " streams from the client");
+        ++(m->server_streaming() ? streaming : unary);
+      }
+    }
+    auto same = [&](const char* what, const std::vector<std::string>& got, const std::vector<std::string>& want) {
+      if (got != want) problems.push_back(row.path + " " + what + ": " + Joined(got));
+    };
+    same("messages", got_messages, row.messages);
+    same("enumerations", got_enums, row.enums);
+    same("services", got_services, row.services);
+    same("imports", got_imports, row.imports);
+    if (f->package() != row.package) problems.push_back(row.path + " package " + f->package());
+    if (f->extension_count() != 0) problems.push_back(row.path + " declares extensions");
+    const std::string cloud = "zarvok.cloud.";
+    std::string java = row.package.starts_with(cloud) ? cloud + "api." + row.package.substr(cloud.size()) : "";
+    if (!row.java_package.empty()) java = row.java_package;
+    if (f->options().java_package() != java) {
+      problems.push_back(row.path + " java_package " + f->options().java_package());
+    }
+    if (f->options().go_package() != family.go_package) {
+      problems.push_back(row.path + " go_package " + f->options().go_package());
+    }
+    messages += static_cast<int>(got_messages.size());
+    enums += static_cast<int>(got_enums.size());
+    services += static_cast<int>(got_services.size());
+  }
+  auto total = [&](const char* what, int got, int want) {
+    if (got != want) problems.push_back(std::string(what) + ": " + std::to_string(got));
+  };
+  total("messages", messages, family.messages);
+  total("enumerations", enums, family.enums);
+  total("services", services, family.services);
+  total("unary methods", unary, family.unary_methods);
+  total("streaming methods", streaming, family.streaming_methods);
+  return problems;
+}
+
+void SweepSchemaFilesAndExit(const SchemaFamily& family) {
+  const std::vector<std::string> problems = SweepSchemaFiles(family);
+  int names = 0;
+  for (const SchemaFileRow& row : family.files) {
+    names += static_cast<int>(row.messages.size() + row.enums.size() + row.services.size());
+  }
+  for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+  std::fprintf(stderr, "files: %zu, names: %d, wrong: %zu\n", family.files.size(), names, problems.size());
+  std::_Exit(problems.empty() ? 0 : 1);
+}
+
+void MaskPackedSecretAndExit(const std::string& full_name, int number, const std::string& secret) {
+  zarvok::cloud::operation::Operation op;
+  op.mutable_metadata()->set_type_url("type.googleapis.com/" + full_name);
+  op.mutable_metadata()->set_value(StringField(number, secret));
+  pkg::logutil::HideSensitive(&op);
+  const bool masked = op.metadata().value() == StringField(number, "*** hidden ***");
+  std::fprintf(stderr, "masked: %s\n", masked ? "yes" : "no");
+  std::_Exit(masked ? 0 : 1);
 }
 
 }  // namespace oru::testing

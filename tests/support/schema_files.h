@@ -1,37 +1,67 @@
-// The registry check that schema tests share: a family of schema files of one
-// package and directory, each with its imports, enumerations, messages and
-// service, compared with what the descriptor pool registered and looked up by
-// full name.
+// A registry sweep of a family of schema files, run in a fresh process before
+// anything has registered them: every message, enumeration and service is
+// found by its full name through the name index, lands in the file its row
+// names, and each file declares its names in order, imports its files in
+// order and carries the family's package options; the family's totals close
+// the sweep.
 //
-//   SchemaTotals t = CheckSchemaFamily({"zarvok.cloud.x.v1", "zarvok/cloud/x/v1/", "zarvok.cloud.api.x.v1", "x",
-//                                       {{"thing.proto", {"zarvok/cloud/validation.proto"}, {}, {"Thing"}, ""}}});
+//   EXPECT_EXIT(SweepSchemaFilesAndExit(kFamily), ::testing::ExitedWithCode(0), "wrong: 0");
 #pragma once
 
 #include <string>
 #include <vector>
 
+namespace google::protobuf {
+class Descriptor;
+}  // namespace google::protobuf
+
 namespace oru::testing {
 
-struct SchemaFile {
-  std::string file;                   // below the family's directory
-  std::vector<std::string> imports;   // in order; "@/" stands for the family's directory
-  std::vector<std::string> enums;     // relative to the package: top-level first, then nested, message by message
-  std::vector<std::string> messages;  // the same order, map entries included
-  std::string service;                // empty for none
+struct SchemaFileRow {
+  std::string path;
+  std::string package;
+  std::vector<std::string> imports;
+  // Relative to the package: top-level messages in declaration order, then
+  // the nested ones (map entries included), message by message.
+  std::vector<std::string> messages;
+  // Relative to the package: top-level enumerations, then the nested ones,
+  // message by message.
+  std::vector<std::string> enums;
+  std::vector<std::string> services;
+  // The file's java_package where it is not the one its package gives (see
+  // SchemaFamily::go_package).
+  std::string java_package = {};
 };
 
 struct SchemaFamily {
-  std::string package, dir, java_package, go_package;
-  std::vector<SchemaFile> files;
+  std::vector<SchemaFileRow> files;
+  // Every file's go_package; its java_package is its package with "api."
+  // after "zarvok.cloud." ("zarvok.cloud.api.mdb.mysql.v1").
+  std::string go_package;
+  // Totals over all files: messages count map entries.
+  int messages = 0;
+  int enums = 0;
+  int services = 0;
+  int unary_methods = 0;
+  int streaming_methods = 0;
 };
 
-struct SchemaTotals {
-  int files = 0, enums = 0, messages = 0, services = 0;
-};
+// The numbers of a message's fields in declaration order.
+std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
 
-// Checks every file of the family with EXPECTs (names in registration order,
-// each found by its full name in its own file, the file options, the
-// imports) and counts what it found.
-SchemaTotals CheckSchemaFamily(const SchemaFamily& family);
+// The problems found, one line each; empty when all is as the rows say.
+std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);
+
+// Runs the sweep, prints each problem and "files: F, names: N, wrong: W" to
+// standard error, and exits 0 when nothing is wrong. For death tests, so the
+// sweep starts in a process where none of the files is registered yet.
+[[noreturn]] void SweepSchemaFilesAndExit(const SchemaFamily& family);
+
+// Masks an operation whose metadata packs a message of `full_name` holding
+// only the string field `number` = `secret`, as the payload log does, and
+// exits 0 when the packed field came out as "*** hidden ***" (printing
+// "masked: yes" or "masked: no"). For death tests: in a fresh process the
+// masker must find the packed type through the name index.
+[[noreturn]] void MaskPackedSecretAndExit(const std::string& full_name, int number, const std::string& secret);
 
 }  // namespace oru::testing

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/fields.h"
 
 namespace tests::testcloud {
@@ -22,10 +23,23 @@ namespace {
 constexpr char kOperation[] = "zarvok.cloud.operation.Operation";
 constexpr char kOperationService[] = "zarvok.cloud.operation.OperationService";
 
-// The resource type of a service: what its Get returns, else the method's output.
+// The first repeated message field of a reply (its page), or null.
+const gp::FieldDescriptor* FirstList(const gp::Descriptor& reply) {
+  for (int i = 0; i < reply.field_count(); ++i) {
+    const auto* f = reply.field(i);
+    if (f->is_repeated() && !f->is_map() && f->message_type() != nullptr) return f;
+  }
+  return nullptr;
+}
+
+// The resource type of a service: what its Get returns, else the element
+// type of what its List returns (a service that only lists), else the
+// method's output.
 const gp::Descriptor* ResourceType(const gp::MethodDescriptor& method) {
   if (const auto* get = method.service()->FindMethodByName("Get")) {
     if (get->output_type()->full_name() != kOperation) return get->output_type();
+  } else if (const auto* list = method.service()->FindMethodByName("List")) {
+    if (const auto* items = FirstList(*list->output_type())) return items->message_type();
   }
   return method.output_type();
 }
@@ -154,6 +168,25 @@ const Attachment* AttachmentRow(const gp::MethodDescriptor& method) {
 
 const ChildList* ChildListRow(const gp::MethodDescriptor& method) {
   for (const ChildList& row : kChildLists) {
+    if (row.method == method.full_name()) return &row;
+  }
+  return nullptr;
+}
+
+// A list of the elements of one repeated field inside the stored resource
+// that the request names (a cluster's dictionaries); `path` leads there
+// through singular message fields.
+struct InnerList {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view path;
+};
+
+constexpr InnerList kInnerLists[] = {
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.ListExternalDictionaries", kClickhouseDictionaries},
+};
+
+const InnerList* InnerListRow(const gp::MethodDescriptor& method) {
+  for (const InnerList& row : kInnerLists) {
     if (row.method == method.full_name()) return &row;
   }
   return nullptr;
@@ -293,11 +326,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   if (const ChildList* row = ChildListRow(method)) {
     if (find(id) == list.end()) return not_found();
     gp::Message* out = reply.Add();
-    const gp::FieldDescriptor* items = nullptr;
-    for (int i = 0; i < out->GetDescriptor()->field_count() && items == nullptr; ++i) {
-      const auto* f = out->GetDescriptor()->field(i);
-      if (f->is_repeated() && f->message_type() != nullptr) items = f;
-    }
+    const gp::FieldDescriptor* items = FirstList(*out->GetDescriptor());
     if (items == nullptr) {
       return {grpc::StatusCode::UNIMPLEMENTED, "no list field in " + out->GetDescriptor()->full_name()};
     }
@@ -330,6 +359,28 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     kept.reset(request.GetReflection()->GetMessage(request, f).New());
     kept->CopyFrom(request.GetReflection()->GetMessage(request, f));
     MakeOperation(method, request, kept.get(), id, factory, reply.Add());
+    return grpc::Status::OK;
+  }
+  if (const InnerList* row = InnerListRow(method)) {
+    auto it = find(id);
+    if (it == list.end()) return not_found();
+    const size_t dot = row->path.rfind('.');
+    const std::string field(dot == std::string_view::npos ? row->path : row->path.substr(dot + 1));
+    const gp::Message* holder = dot == std::string_view::npos ? it->get() : MessageAt(**it, row->path.substr(0, dot));
+    std::vector<const gp::Message*> elements;
+    if (holder != nullptr) {
+      const auto* f = holder->GetDescriptor()->FindFieldByName(field);
+      if (f == nullptr || !f->is_repeated() || f->message_type() == nullptr) {
+        return {grpc::StatusCode::INTERNAL, "no list " + std::string(row->path) + " in " + type->full_name()};
+      }
+      for (int i = 0; i < holder->GetReflection()->FieldSize(*holder, f); ++i) {
+        elements.push_back(&holder->GetReflection()->GetRepeatedMessage(*holder, f, i));
+      }
+    }
+    gp::Message* out = reply.Add();
+    const gp::FieldDescriptor* items = FirstList(*out->GetDescriptor());
+    if (items == nullptr) return {grpc::StatusCode::INTERNAL, "no list field in " + out->GetDescriptor()->full_name()};
+    Page(request, elements, items, out);
     return grpc::Status::OK;
   }
   if (name == "Get" || name.starts_with("Get")) {

@@ -3,6 +3,8 @@
 // keyed by their `id`; a method that returns an operation answers with a done
 // one made by its operation option after its effect rows (operations.h), and
 // ListOperations gives a resource's operations in the order they were made;
+// a list of a part of a resource (a cluster's dictionaries) pages the elements
+// of a repeated field inside the stored resource;
 // a finder such as the images' GetLatestByFamily answers the newest resource
 // whose fields match the request's (by created_at); a restore makes a resource
 // as Create does; and a message kept beside a resource (a cluster's

@@ -16,31 +16,6 @@ namespace gp = google::protobuf;
 
 namespace {
 
-// The set message field `name` of `m`, or null.
-const Message* Get(const Message& m, const std::string& name) {
-  const auto* f = m.GetDescriptor()->FindFieldByName(name);
-  if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE || f->is_repeated() ||
-      !m.GetReflection()->HasField(m, f)) {
-    return nullptr;
-  }
-  return &m.GetReflection()->GetMessage(m, f);
-}
-
-// The message at a dotted path below `m`, made present on the way.
-Message* Mutable(Message* m, const std::string& path) {
-  size_t start = 0;
-  while (m != nullptr && start <= path.size()) {
-    size_t dot = path.find('.', start);
-    const std::string step = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    const auto* f = m->GetDescriptor()->FindFieldByName(step);
-    if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE || f->is_repeated()) return nullptr;
-    m = m->GetReflection()->MutableMessage(m, f);
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  return m;
-}
-
 // Replaces the repeated message field `to_field` of `to` by copies of the
 // elements of `from_field`, each filled from the fields of the same names
 // (a create spec's node groups and the cluster's are distinct types).
@@ -62,19 +37,18 @@ void CopyElements(const Message& from, const std::string& from_field, Message* t
 // Settings given by the user become the set's user and effective views.
 void SettingsInto(const Message& settings, Message* set) {
   for (const char* view : {"user_config", "effective_config"}) {
-    if (Message* m = Mutable(set, view)) m->CopyFrom(settings);
+    if (Message* m = MutableMessageAt(set, view)) m->CopyFrom(settings);
   }
 }
 
 const gp::FieldDescriptor* NodeGroups(Message* cluster, const std::string& part, Message** holder) {
-  *holder = Mutable(cluster, "config." + part);
+  *holder = MutableMessageAt(cluster, "config." + part);
   return *holder == nullptr ? nullptr : (*holder)->GetDescriptor()->FindFieldByName("node_groups");
 }
 
 // The index of the group called `name` in the part, or -1.
 int FindGroup(Message* cluster, const std::string& part, const std::string& name) {
-  const Message* config = Get(*cluster, "config");
-  const Message* groups = config == nullptr ? nullptr : Get(*config, part);
+  const Message* groups = MessageAt(*cluster, "config." + part);
   if (groups == nullptr) return -1;
   const auto* f = groups->GetDescriptor()->FindFieldByName("node_groups");
   for (int i = 0; i < groups->GetReflection()->FieldSize(*groups, f); ++i) {
@@ -88,7 +62,7 @@ grpc::Status NotFound(const std::string& name) {
 }
 
 grpc::Status AddGroup(const Message& request, Message* cluster, const std::string& part) {
-  const Message* spec = Get(request, "node_group_spec");
+  const Message* spec = MessageAt(request, "node_group_spec");
   if (spec == nullptr) return {grpc::StatusCode::INVALID_ARGUMENT, "node_group_spec is required"};
   const std::string name = StringField(*spec, "name");
   if (name.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "node group name is required"};
@@ -147,7 +121,7 @@ grpc::Status UpdateGroup(const Message& request, Message* cluster, const std::st
   const int at = FindGroup(cluster, part, name);
   if (at < 0) return NotFound(name);
   std::vector<std::string> paths;
-  if (const Message* mask = Get(request, "update_mask")) {
+  if (const Message* mask = MessageAt(request, "update_mask")) {
     const auto* f = mask->GetDescriptor()->FindFieldByName("paths");
     for (int i = 0; i < mask->GetReflection()->FieldSize(*mask, f); ++i) {
       paths.push_back(mask->GetReflection()->GetRepeatedString(*mask, f, i));
@@ -173,42 +147,42 @@ grpc::Status UpdateGroup(const Message& request, Message* cluster, const std::st
 }  // namespace
 
 grpc::Status ElasticsearchConfigFromSpec(const Message& request, Message* cluster) {
-  const Message* spec = Get(request, "config_spec");
+  const Message* spec = MessageAt(request, "config_spec");
   if (spec == nullptr) return grpc::Status::OK;
-  Message* config = Mutable(cluster, "config");
+  Message* config = MutableMessageAt(cluster, "config");
   CopyField(*spec, config, "version");
   CopyField(*spec, config, "edition");
-  const Message* es = Get(*spec, "elasticsearch_spec");
+  const Message* es = MessageAt(*spec, "elasticsearch_spec");
   if (es == nullptr) return grpc::Status::OK;
-  Message* target = Mutable(config, "elasticsearch");
+  Message* target = MutableMessageAt(config, "elasticsearch");
   CopyField(*es, target, "plugins");
   for (const char* node : {"data_node", "master_node"}) {
-    if (const Message* given = Get(*es, node)) CopyField(*given, Mutable(target, node), "resources");
+    if (const Message* given = MessageAt(*es, node)) CopyField(*given, MutableMessageAt(target, node), "resources");
   }
-  if (const Message* data = Get(*es, "data_node")) {
-    if (const Message* settings = Get(*data, "elasticsearch_config_7")) {
-      SettingsInto(*settings, Mutable(target, "data_node.elasticsearch_config_set_7"));
+  if (const Message* data = MessageAt(*es, "data_node")) {
+    if (const Message* settings = MessageAt(*data, "elasticsearch_config_7")) {
+      SettingsInto(*settings, MutableMessageAt(target, "data_node.elasticsearch_config_set_7"));
     }
   }
   return grpc::Status::OK;
 }
 
 grpc::Status OpenSearchConfigFromSpec(const Message& request, Message* cluster) {
-  const Message* spec = Get(request, "config_spec");
+  const Message* spec = MessageAt(request, "config_spec");
   if (spec == nullptr) return grpc::Status::OK;
-  Message* config = Mutable(cluster, "config");
+  Message* config = MutableMessageAt(cluster, "config");
   CopyField(*spec, config, "version");
   CopyField(*spec, config, "access");
-  if (const Message* os = Get(*spec, "opensearch_spec")) {
-    Message* target = Mutable(config, "opensearch");
+  if (const Message* os = MessageAt(*spec, "opensearch_spec")) {
+    Message* target = MutableMessageAt(config, "opensearch");
     CopyField(*os, target, "plugins");
     CopyElements(*os, "node_groups", target, "node_groups");
-    if (const Message* settings = Get(*os, "opensearch_config_2")) {
-      SettingsInto(*settings, Mutable(target, "opensearch_config_set_2"));
+    if (const Message* settings = MessageAt(*os, "opensearch_config_2")) {
+      SettingsInto(*settings, MutableMessageAt(target, "opensearch_config_set_2"));
     }
   }
-  if (const Message* dashboards = Get(*spec, "dashboards_spec")) {
-    CopyElements(*dashboards, "node_groups", Mutable(config, "dashboards"), "node_groups");
+  if (const Message* dashboards = MessageAt(*spec, "dashboards_spec")) {
+    CopyElements(*dashboards, "node_groups", MutableMessageAt(config, "dashboards"), "node_groups");
   }
   return grpc::Status::OK;
 }
