@@ -20,11 +20,10 @@ namespace {
 
 // Rows whose schemas are still to come; a family that lands leaves this list.
 const std::set<std::string_view> kKeysToCome = {
-    "zarvok.cloud.apploadbalancer",  "zarvok.cloud.backup",       "zarvok.cloud.cdn",
+    "zarvok.cloud.apploadbalancer",    "zarvok.cloud.backup",       "zarvok.cloud.cdn",
     "zarvok.cloud.certificatemanager", "zarvok.cloud.loadbalancer", "zarvok.cloud.logging",
-    "zarvok.cloud.mdb.clickhouse",   "zarvok.cloud.mdb.kafka",    "zarvok.cloud.mdb.mongodb",
-    "zarvok.cloud.mdb.mysql",        "zarvok.cloud.mdb.redis",    "zarvok.cloud.safebin",
-    "zarvok.cloud.safebin.v1.PayloadService",
+    "zarvok.cloud.mdb.kafka",          "zarvok.cloud.mdb.mongodb",  "zarvok.cloud.mdb.redis",
+    "zarvok.cloud.safebin",            "zarvok.cloud.safebin.v1.PayloadService",
 };
 
 // Endpoint ids of services to come whose families share a row's key (kms
@@ -50,6 +49,12 @@ TEST(ServiceIdsTest, EveryRowNamesAFamily) {
     if (!InThePool(row.key) && !kKeysToCome.contains(row.key)) unnamed.emplace_back(row.key);
   }
   EXPECT_EQ(unnamed, std::vector<std::string>{});
+  // A family whose schemas have landed is no longer to come.
+  std::vector<std::string> landed;
+  for (std::string_view key : kKeysToCome) {
+    if (InThePool(key)) landed.emplace_back(key);
+  }
+  EXPECT_EQ(landed, std::vector<std::string>{});
   // The check itself tells a package from a lookalike.
   EXPECT_TRUE(InThePool("zarvok.cloud.k8s"));
   EXPECT_TRUE(InThePool("zarvok.cloud.kms.v1.SymmetricKeyService"));

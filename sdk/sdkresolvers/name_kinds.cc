@@ -171,6 +171,36 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "MySQLClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.mysql.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "SQLServerClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.sqlserver.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "ClickhouseClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.clickhouse.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "ElasticSearchClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.elasticsearch.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "OpenSearchClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.opensearch.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
     NameKind{.constructor = "KubernetesClusterResolver",
              .kind_word = "kubernetes_cluster",
              .scope = Scope::kFolder,
@@ -431,6 +461,26 @@ std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionLi
 
 std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("PostgreSQLClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("MySQLClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("SQLServerClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ClickhouseClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ElasticSearchClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ElasticSearchClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> OpenSearchClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("OpenSearchClusterResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> KubernetesClusterResolver(std::string name, ResolveOptionList opts) {

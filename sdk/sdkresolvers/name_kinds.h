@@ -85,6 +85,11 @@ std::unique_ptr<sdk::Resolver> GatewayResolver(std::string name, ResolveOptionLi
 std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ElasticSearchClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> OpenSearchClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> KubernetesClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> KubernetesNodeGroupResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> RegistryResolver(std::string name, ResolveOptionList opts = {});

@@ -37,95 +37,120 @@ using oru::testing::RuleCase;
 const std::string kPackage = "zarvok.cloud.containerregistry.v1.";
 const std::string kDir = "zarvok/cloud/containerregistry/v1/";
 
-oru::testing::SchemaPackage Package() {
+oru::testing::SchemaFamily Family() {
   const std::string ts = "google/protobuf/timestamp.proto", duration = "google/protobuf/duration.proto",
                     rules = "zarvok/cloud/validation.proto", http = "google/api/annotations.proto",
                     mask = "google/protobuf/field_mask.proto", op_option = "zarvok/cloud/api/operation.proto",
                     op = "zarvok/cloud/operation/operation.proto", tools = "zarvok/cloud/api/tools/options.proto",
                     access = "zarvok/cloud/access/access.proto";
+  const std::string package = "zarvok.cloud.containerregistry.v1";
   return {
-      .package = "zarvok.cloud.containerregistry.v1",
-      .directory = kDir,
-      .java_package = "zarvok.cloud.api.containerregistry.v1",
+      .files =
+          {
+              {kDir + "blob.proto", package, {}, {"Blob"}, {}, {}},
+              {kDir + "image.proto", package, {kDir + "blob.proto", ts}, {"Image"}, {}, {}},
+              {kDir + "image_service.proto",
+               package,
+               {op_option, kDir + "image.proto", op, rules, http},
+               {"ListImagesRequest", "ListImagesResponse", "GetImageRequest", "DeleteImageRequest",
+                "DeleteImageMetadata"},
+               {},
+               {"ImageService"},
+               {"List", "Get", "Delete"}},
+              {kDir + "ip_permission.proto",
+               package,
+               {rules, tools},
+               {"IpPermission", "IpPermissionDelta"},
+               {"IpPermissionAction", "IpPermission.Action"},
+               {}},
+              {kDir + "lifecycle_policy.proto",
+               package,
+               {rules, duration, ts},
+               {"LifecyclePolicy", "LifecycleRule"},
+               {"LifecyclePolicy.Status"},
+               {}},
+              {kDir + "lifecycle_policy_service.proto",
+               package,
+               {op_option, kDir + "image.proto", kDir + "lifecycle_policy.proto", op, rules, mask, ts, http},
+               {"GetLifecyclePolicyRequest", "ListLifecyclePoliciesRequest", "ListLifecyclePoliciesResponse",
+                "CreateLifecyclePolicyRequest", "UpdateLifecyclePolicyRequest", "DeleteLifecyclePolicyRequest",
+                "CreateLifecyclePolicyMetadata", "UpdateLifecyclePolicyMetadata", "DeleteLifecyclePolicyMetadata",
+                "DryRunLifecyclePolicyRequest", "DryRunLifecyclePolicyMetadata", "DryRunLifecyclePolicyResult",
+                "GetDryRunLifecyclePolicyResultRequest", "ListDryRunLifecyclePolicyResultsRequest",
+                "ListDryRunLifecyclePolicyResultsResponse", "ListDryRunLifecyclePolicyResultAffectedImagesRequest",
+                "ListDryRunLifecyclePolicyResultAffectedImagesResponse"},
+               {},
+               {"LifecyclePolicyService"},
+               {"Get", "List", "Create", "Update", "Delete", "DryRun", "GetDryRunResult", "ListDryRunResults",
+                "ListDryRunResultAffectedImages"}},
+              {kDir + "registry.proto", package, {ts}, {"Registry", "Registry.LabelsEntry"}, {"Registry.Status"}, {}},
+              {kDir + "registry_service.proto",
+               package,
+               {op_option, tools, access, kDir + "registry.proto", kDir + "ip_permission.proto", op, rules, mask, http},
+               {"GetRegistryRequest", "ListRegistriesRequest", "ListRegistriesResponse", "CreateRegistryRequest",
+                "CreateRegistryMetadata", "UpdateRegistryRequest", "UpdateRegistryMetadata", "DeleteRegistryRequest",
+                "DeleteRegistryMetadata", "SetIpPermissionRequest", "UpdateIpPermissionRequest",
+                "ListIpPermissionRequest", "ListIpPermissionsResponse", "SetIpPermissionMetadata",
+                "UpdateIpPermissionMetadata", "CreateRegistryRequest.LabelsEntry", "UpdateRegistryRequest.LabelsEntry"},
+               {},
+               {"RegistryService"},
+               {"Get", "List", "Create", "Update", "Delete", "ListAccessBindings", "SetAccessBindings",
+                "UpdateAccessBindings", "ListIpPermission", "SetIpPermission", "UpdateIpPermission"}},
+              {kDir + "repository.proto", package, {}, {"Repository"}, {}, {}},
+              {kDir + "repository_service.proto",
+               package,
+               {op_option, tools, access, kDir + "repository.proto", op, rules, http},
+               {"GetRepositoryRequest", "GetRepositoryByNameRequest", "ListRepositoriesRequest",
+                "ListRepositoriesResponse", "UpsertRepositoryRequest", "UpsertRepositoryMetadata",
+                "DeleteRepositoryRequest", "DeleteRepositoryMetadata"},
+               {},
+               {"RepositoryService"},
+               {"Get", "GetByName", "List", "ListAccessBindings", "Upsert", "Delete", "SetAccessBindings",
+                "UpdateAccessBindings"}},
+              {kDir + "scan_policy.proto",
+               package,
+               {rules, duration, ts},
+               {"ScanPolicy", "ScanRules", "PushRule", "ScheduledRule"},
+               {},
+               {}},
+              {kDir + "scan_policy_service.proto",
+               package,
+               {op_option, kDir + "scan_policy.proto", op, rules, mask, http},
+               {"GetScanPolicyRequest", "GetScanPolicyByRegistryRequest", "CreateScanPolicyRequest",
+                "UpdateScanPolicyRequest", "DeleteScanPolicyRequest", "CreateScanPolicyMetadata",
+                "UpdateScanPolicyMetadata", "DeleteScanPolicyMetadata"},
+               {},
+               {"ScanPolicyService"},
+               {"Get", "GetByRegistry", "Create", "Update", "Delete"}},
+              {kDir + "scanner.proto",
+               package,
+               {rules, ts},
+               {"ScanResult", "VulnerabilityStats", "Vulnerability", "PackageVulnerability"},
+               {"ScanResult.Status", "Vulnerability.Severity"},
+               {}},
+              {kDir + "scanner_service.proto",
+               package,
+               {op_option, kDir + "scanner.proto", op, rules, http},
+               {"ScanRequest", "ScanMetadata", "GetScanResultRequest", "GetLastScanResultRequest",
+                "ListScanResultsRequest", "ListScanResultsResponse", "ListVulnerabilitiesRequest",
+                "ListVulnerabilitiesResponse"},
+               {},
+               {"ScannerService"},
+               {"Scan", "Get", "GetLast", "List", "ListVulnerabilities"}},
+          },
       .go_package = "containerregistry",
-      .files = {
-          {"blob.proto", {}, {"Blob"}, {}},
-          {"image.proto", {kDir + "blob.proto", ts}, {"Image"}, {}},
-          {"image_service.proto",
-           {op_option, kDir + "image.proto", op, rules, http},
-           {"ListImagesRequest", "ListImagesResponse", "GetImageRequest", "DeleteImageRequest", "DeleteImageMetadata"},
-           {},
-           "ImageService",
-           {"List", "Get", "Delete"}},
-          {"ip_permission.proto",
-           {rules, tools},
-           {"IpPermission", "IpPermissionDelta"},
-           {"IpPermissionAction", "IpPermission.Action"}},
-          {"lifecycle_policy.proto",
-           {rules, duration, ts},
-           {"LifecyclePolicy", "LifecycleRule"},
-           {"LifecyclePolicy.Status"}},
-          {"lifecycle_policy_service.proto",
-           {op_option, kDir + "image.proto", kDir + "lifecycle_policy.proto", op, rules, mask, ts, http},
-           {"GetLifecyclePolicyRequest", "ListLifecyclePoliciesRequest", "ListLifecyclePoliciesResponse",
-            "CreateLifecyclePolicyRequest", "UpdateLifecyclePolicyRequest", "DeleteLifecyclePolicyRequest",
-            "CreateLifecyclePolicyMetadata", "UpdateLifecyclePolicyMetadata", "DeleteLifecyclePolicyMetadata",
-            "DryRunLifecyclePolicyRequest", "DryRunLifecyclePolicyMetadata", "DryRunLifecyclePolicyResult",
-            "GetDryRunLifecyclePolicyResultRequest", "ListDryRunLifecyclePolicyResultsRequest",
-            "ListDryRunLifecyclePolicyResultsResponse", "ListDryRunLifecyclePolicyResultAffectedImagesRequest",
-            "ListDryRunLifecyclePolicyResultAffectedImagesResponse"},
-           {},
-           "LifecyclePolicyService",
-           {"Get", "List", "Create", "Update", "Delete", "DryRun", "GetDryRunResult", "ListDryRunResults",
-            "ListDryRunResultAffectedImages"}},
-          {"registry.proto", {ts}, {"Registry", "Registry.LabelsEntry"}, {"Registry.Status"}},
-          {"registry_service.proto",
-           {op_option, tools, access, kDir + "registry.proto", kDir + "ip_permission.proto", op, rules, mask, http},
-           {"GetRegistryRequest", "ListRegistriesRequest", "ListRegistriesResponse", "CreateRegistryRequest",
-            "CreateRegistryRequest.LabelsEntry", "CreateRegistryMetadata", "UpdateRegistryRequest",
-            "UpdateRegistryRequest.LabelsEntry", "UpdateRegistryMetadata", "DeleteRegistryRequest",
-            "DeleteRegistryMetadata", "SetIpPermissionRequest", "UpdateIpPermissionRequest", "ListIpPermissionRequest",
-            "ListIpPermissionsResponse", "SetIpPermissionMetadata", "UpdateIpPermissionMetadata"},
-           {},
-           "RegistryService",
-           {"Get", "List", "Create", "Update", "Delete", "ListAccessBindings", "SetAccessBindings",
-            "UpdateAccessBindings", "ListIpPermission", "SetIpPermission", "UpdateIpPermission"}},
-          {"repository.proto", {}, {"Repository"}, {}},
-          {"repository_service.proto",
-           {op_option, tools, access, kDir + "repository.proto", op, rules, http},
-           {"GetRepositoryRequest", "GetRepositoryByNameRequest", "ListRepositoriesRequest", "ListRepositoriesResponse",
-            "UpsertRepositoryRequest", "UpsertRepositoryMetadata", "DeleteRepositoryRequest",
-            "DeleteRepositoryMetadata"},
-           {},
-           "RepositoryService",
-           {"Get", "GetByName", "List", "ListAccessBindings", "Upsert", "Delete", "SetAccessBindings",
-            "UpdateAccessBindings"}},
-          {"scan_policy.proto", {rules, duration, ts}, {"ScanPolicy", "ScanRules", "PushRule", "ScheduledRule"}, {}},
-          {"scan_policy_service.proto",
-           {op_option, kDir + "scan_policy.proto", op, rules, mask, http},
-           {"GetScanPolicyRequest", "GetScanPolicyByRegistryRequest", "CreateScanPolicyRequest",
-            "UpdateScanPolicyRequest", "DeleteScanPolicyRequest", "CreateScanPolicyMetadata",
-            "UpdateScanPolicyMetadata", "DeleteScanPolicyMetadata"},
-           {},
-           "ScanPolicyService",
-           {"Get", "GetByRegistry", "Create", "Update", "Delete"}},
-          {"scanner.proto",
-           {rules, ts},
-           {"ScanResult", "VulnerabilityStats", "Vulnerability", "PackageVulnerability"},
-           {"ScanResult.Status", "Vulnerability.Severity"}},
-          {"scanner_service.proto",
-           {op_option, kDir + "scanner.proto", op, rules, http},
-           {"ScanRequest", "ScanMetadata", "GetScanResultRequest", "GetLastScanResultRequest", "ListScanResultsRequest",
-            "ListScanResultsResponse", "ListVulnerabilitiesRequest", "ListVulnerabilitiesResponse"},
-           {},
-           "ScannerService",
-           {"Scan", "Get", "GetLast", "List", "ListVulnerabilities"}},
-      }};
+      .messages = 80,
+      .enums = 6,
+      .services = 6,
+      .unary_methods = 41,
+      .streaming_methods = 0,
+  };
 }
 
 TEST(ContainerRegistrySchemasDeathTest, EveryNameRegistersOnFirstLookup) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(oru::testing::SweepAndExit(Package()), ::testing::ExitedWithCode(0), "problems: 0");
+  EXPECT_EXIT(oru::testing::SweepSchemaFilesAndExit(Family()), ::testing::ExitedWithCode(0),
+              "files: 14, names: 92, wrong: 0");
 }
 
 // The enumeration tables hold exactly the declared values; orders, oneofs,
@@ -160,18 +185,20 @@ TEST(ContainerRegistrySchemas, EnumerationsOrdersAndMethodOptions) {
     EXPECT_TRUE(d->oneof_decl(0)->options().GetExtension(zarvok::cloud::exactly_one)) << d->name();
   }
   std::vector<std::string> lint_skipped;
-  for (const auto& f : Package().files) {
-    const gp::ServiceDescriptor* s = f.service.empty() ? nullptr : reg::FindServiceByName(kPackage + f.service);
-    for (int i = 0; s != nullptr && i < s->method_count(); ++i) {
-      if (s->method(i)->options().GetExtension(zarvok::cloud::api::tools::method).lint_skip().http_verb()) {
-        lint_skipped.push_back(f.service + "." + s->method(i)->name());
+  for (const auto& f : Family().files) {
+    for (const std::string& service : f.services) {
+      const gp::ServiceDescriptor* s = reg::FindServiceByName(kPackage + service);
+      for (int i = 0; s != nullptr && i < s->method_count(); ++i) {
+        if (s->method(i)->options().GetExtension(zarvok::cloud::api::tools::method).lint_skip().http_verb()) {
+          lint_skipped.push_back(service + "." + s->method(i)->name());
+        }
       }
     }
   }
   std::vector<std::string> problems;
-  EXPECT_EQ(oru::testing::LongRunningMethods(Package(), problems).size(), 20u);
+  EXPECT_EQ(oru::testing::LongRunningMethods(Family(), problems).size(), 20u);
   EXPECT_EQ(problems, std::vector<std::string>{});
-  EXPECT_EQ(oru::testing::OneofCount(Package()), 3);
+  EXPECT_EQ(oru::testing::OneofCount(Family()), 3);
   EXPECT_EQ(lint_skipped, (std::vector<std::string>{"RegistryService.UpdateAccessBindings",
                                                     "RegistryService.UpdateIpPermission",
                                                     "RepositoryService.UpdateAccessBindings"}));
@@ -282,7 +309,7 @@ TEST(ContainerRegistrySchemas, Rules) {
 
 // Nothing of the package is masked: its messages are logged as they are.
 TEST(ContainerRegistrySchemas, NothingIsMasked) {
-  EXPECT_EQ(oru::testing::MaskedMessages(Package()), std::vector<std::string>{});
+  EXPECT_EQ(oru::testing::MaskedMessages(Family()), std::vector<std::string>{});
 }
 
 template <typename M>

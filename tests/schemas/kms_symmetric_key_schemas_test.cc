@@ -26,57 +26,52 @@ using oru::testing::MakeRow;
 
 const std::string kPackage = "zarvok.cloud.kms.v1.";
 
-oru::testing::SchemaPackage Package() {
+oru::testing::SchemaFamily Family() {
   const std::string dir = "zarvok/cloud/kms/v1/";
-  return {.package = "zarvok.cloud.kms.v1",
-          .directory = dir,
-          .java_package = "zarvok.cloud.api.kms.v1",
-          .go_package = "kms",
-          .files = {
-              {"symmetric_key.proto",
+  const std::string package = "zarvok.cloud.kms.v1";
+  return {
+      .files =
+          {
+              {dir + "symmetric_key.proto",
+               package,
                {"google/protobuf/timestamp.proto", "google/protobuf/duration.proto"},
-               {"SymmetricKey", "SymmetricKey.LabelsEntry", "SymmetricKeyVersion"},
-               {"SymmetricAlgorithm", "SymmetricKey.Status", "SymmetricKeyVersion.Status"}},
-              {"symmetric_key_service.proto",
+               {"SymmetricKey", "SymmetricKeyVersion", "SymmetricKey.LabelsEntry"},
+               {"SymmetricAlgorithm", "SymmetricKey.Status", "SymmetricKeyVersion.Status"},
+               {}},
+              {dir + "symmetric_key_service.proto",
+               package,
                {"google/api/annotations.proto", "google/protobuf/field_mask.proto", "google/protobuf/timestamp.proto",
                 "google/protobuf/duration.proto", "zarvok/cloud/access/access.proto",
                 "zarvok/cloud/api/operation.proto", "zarvok/cloud/api/tools/options.proto",
-                "zarvok/cloud/operation/operation.proto", "zarvok/cloud/validation.proto",
-                dir + "symmetric_key.proto"},
-               {"CreateSymmetricKeyRequest",
-                "CreateSymmetricKeyRequest.LabelsEntry",
-                "CreateSymmetricKeyMetadata",
-                "GetSymmetricKeyRequest",
-                "ListSymmetricKeysRequest",
-                "ListSymmetricKeysResponse",
-                "ListSymmetricKeyVersionsRequest",
-                "ListSymmetricKeyVersionsResponse",
-                "UpdateSymmetricKeyRequest",
-                "UpdateSymmetricKeyRequest.LabelsEntry",
-                "UpdateSymmetricKeyMetadata",
-                "DeleteSymmetricKeyRequest",
-                "DeleteSymmetricKeyMetadata",
-                "SetPrimarySymmetricKeyVersionRequest",
-                "SetPrimarySymmetricKeyVersionMetadata",
-                "RotateSymmetricKeyRequest",
-                "RotateSymmetricKeyMetadata",
-                "ScheduleSymmetricKeyVersionDestructionRequest",
-                "ScheduleSymmetricKeyVersionDestructionMetadata",
-                "CancelSymmetricKeyVersionDestructionRequest",
-                "CancelSymmetricKeyVersionDestructionMetadata",
-                "ListSymmetricKeyOperationsRequest",
-                "ListSymmetricKeyOperationsResponse"},
+                "zarvok/cloud/operation/operation.proto", "zarvok/cloud/validation.proto", dir + "symmetric_key.proto"},
+               {"CreateSymmetricKeyRequest", "CreateSymmetricKeyMetadata", "GetSymmetricKeyRequest",
+                "ListSymmetricKeysRequest", "ListSymmetricKeysResponse", "ListSymmetricKeyVersionsRequest",
+                "ListSymmetricKeyVersionsResponse", "UpdateSymmetricKeyRequest", "UpdateSymmetricKeyMetadata",
+                "DeleteSymmetricKeyRequest", "DeleteSymmetricKeyMetadata", "SetPrimarySymmetricKeyVersionRequest",
+                "SetPrimarySymmetricKeyVersionMetadata", "RotateSymmetricKeyRequest", "RotateSymmetricKeyMetadata",
+                "ScheduleSymmetricKeyVersionDestructionRequest", "ScheduleSymmetricKeyVersionDestructionMetadata",
+                "CancelSymmetricKeyVersionDestructionRequest", "CancelSymmetricKeyVersionDestructionMetadata",
+                "ListSymmetricKeyOperationsRequest", "ListSymmetricKeyOperationsResponse",
+                "CreateSymmetricKeyRequest.LabelsEntry", "UpdateSymmetricKeyRequest.LabelsEntry"},
                {},
-               "SymmetricKeyService",
+               {"SymmetricKeyService"},
                {"Create", "Get", "List", "ListVersions", "Update", "Delete", "SetPrimaryVersion",
                 "ScheduleVersionDestruction", "CancelVersionDestruction", "Rotate", "ListOperations",
                 "ListAccessBindings", "SetAccessBindings", "UpdateAccessBindings"}},
-          }};
+          },
+      .go_package = "kms",
+      .messages = 26,
+      .enums = 3,
+      .services = 1,
+      .unary_methods = 14,
+      .streaming_methods = 0,
+  };
 }
 
 TEST(KmsSymmetricKeySchemasDeathTest, EveryNameRegistersOnFirstLookup) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(oru::testing::SweepAndExit(Package()), ::testing::ExitedWithCode(0), "problems: 0");
+  EXPECT_EXIT(oru::testing::SweepSchemaFilesAndExit(Family()), ::testing::ExitedWithCode(0),
+              "files: 2, names: 30, wrong: 0");
 }
 
 TEST(KmsSymmetricKeySchemas, EnumerationsAndMethodOptions) {
@@ -97,7 +92,7 @@ TEST(KmsSymmetricKeySchemas, EnumerationsAndMethodOptions) {
     if (skip.http_verb()) verb_skipped.push_back(s->method(i)->name());
   }
   std::vector<std::string> problems;
-  EXPECT_EQ(oru::testing::LongRunningMethods(Package(), problems).size(), 9u);
+  EXPECT_EQ(oru::testing::LongRunningMethods(Family(), problems).size(), 9u);
   EXPECT_EQ(problems, std::vector<std::string>{});
   EXPECT_EQ(query_skipped,
             (std::vector<std::string>{"SetPrimaryVersion", "ScheduleVersionDestruction", "CancelVersionDestruction"}));
@@ -142,7 +137,7 @@ TEST(KmsSymmetricKeySchemas, Rules) {
 }
 
 TEST(KmsSymmetricKeySchemas, OnlyTheOperationListIsMasked) {
-  EXPECT_EQ(oru::testing::MaskedMessages(Package()), (std::vector<std::string>{"ListSymmetricKeyOperationsResponse"}));
+  EXPECT_EQ(oru::testing::MaskedMessages(Family()), (std::vector<std::string>{"ListSymmetricKeyOperationsResponse"}));
 }
 
 using KmsClientsTest = oru::testing::CloudClientsTest;

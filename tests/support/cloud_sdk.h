@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <google/protobuf/any.pb.h>
 
 #include "sdk/sdk.h"
 #include "tests/testcloud/test_cloud.h"
@@ -23,6 +24,15 @@ M SentRequest(const tests::testcloud::TestCloud& cloud, const std::string& metho
   EXPECT_EQ(calls.size(), 1u) << method;
   M m;
   if (!calls.empty()) m.CopyFrom(calls[0].request());
+  return m;
+}
+
+// The message packed in `any` (an operation's metadata or response); fails
+// the test when it holds another type.
+template <typename M>
+M Unpacked(const google::protobuf::Any& any) {
+  M m;
+  EXPECT_TRUE(any.UnpackTo(&m)) << any.type_url();
   return m;
 }
 

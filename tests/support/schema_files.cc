@@ -1,115 +1,161 @@
 #include "tests/support/schema_files.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/api/operation.pb.h"
+#include "zarvok/cloud/operation/operation.pb.h"
 
 namespace oru::testing {
+
+namespace {
 
 namespace gp = google::protobuf;
 namespace reg = pkg::protoregistry;
 
-namespace {
-
-std::string Join(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& i : items) out += (out.empty() ? "" : " ") + i;
-  return out;
-}
-
-// Names below the package: the message, its enumerations, then its nested messages in turn.
-void Walk(const gp::Descriptor* m, const std::string& prefix, std::vector<std::string>& messages,
+// Names relative to the package in the order protobuf keeps them: each
+// message's nested messages and enumerations, then theirs.
+void Walk(const gp::Descriptor* m, size_t prefix, std::vector<std::string>& messages,
           std::vector<std::string>& enums) {
-  const std::string name = prefix + m->name();
-  messages.push_back(name);
-  for (int i = 0; i < m->enum_type_count(); ++i) enums.push_back(name + "." + m->enum_type(i)->name());
-  for (int i = 0; i < m->nested_type_count(); ++i) Walk(m->nested_type(i), name + ".", messages, enums);
+  for (int i = 0; i < m->enum_type_count(); ++i) enums.push_back(m->enum_type(i)->full_name().substr(prefix));
+  for (int i = 0; i < m->nested_type_count(); ++i) messages.push_back(m->nested_type(i)->full_name().substr(prefix));
+  for (int i = 0; i < m->nested_type_count(); ++i) Walk(m->nested_type(i), prefix, messages, enums);
 }
 
-void Expect(std::vector<std::string>& problems, const std::string& what, const std::vector<std::string>& got,
-            const std::vector<std::string>& want) {
-  if (got != want) problems.push_back(what + ": got [" + Join(got) + "], want [" + Join(want) + "]");
+// One length-delimited field as the wire carries it (values under 128 bytes).
+std::string StringField(int number, const std::string& value) {
+  return std::string(1, static_cast<char>(number << 3 | 2)) + static_cast<char>(value.size()) + value;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
 }
 
 }  // namespace
 
-std::vector<std::string> SweepSchemaPackage(const SchemaPackage& p) {
+std::vector<int> FieldNumbers(const gp::Descriptor* d) {
+  std::vector<int> out;
+  for (int i = 0; i < d->field_count(); ++i) out.push_back(d->field(i)->number());
+  return out;
+}
+
+std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
   std::vector<std::string> problems;
-  const std::string prefix = p.package + ".";
-  // Every name by itself first.
-  for (const SchemaFile& f : p.files) {
-    const std::string path = p.directory + f.name;
-    for (const std::string& m : f.messages) {
-      const gp::Descriptor* d = reg::FindMessageTypeByName(prefix + m);
-      if (d == nullptr || reg::Prototype(prefix + m) == nullptr) {
-        problems.push_back("no message " + m);
-      } else if (d->file()->name() != path) {
-        problems.push_back(m + " is in " + d->file()->name());
-      }
+  for (const SchemaFileRow& row : family.files) {
+    if (gp::DescriptorPool::generated_pool()->FindFileByName(row.path) != nullptr) {
+      problems.push_back(row.path + " was registered before its first use");
     }
-    for (const std::string& e : f.enums) {
-      if (reg::FindEnumTypeByName(prefix + e) == nullptr) problems.push_back("no enumeration " + e);
+  }
+  // By full name first, each lookup registering what it needs.
+  for (const SchemaFileRow& row : family.files) {
+    auto in_file = [&](const gp::FileDescriptor* f, const std::string& name) {
+      if (f == nullptr || f->name() != row.path) problems.push_back(name + " not found in " + row.path);
+    };
+    for (const auto& m : row.messages) {
+      const std::string full = row.package + "." + m;
+      const gp::Descriptor* d = reg::FindMessageTypeByName(full);
+      in_file(d ? d->file() : nullptr, full);
+      if (reg::Prototype(full) == nullptr) problems.push_back(full + " has no prototype");
     }
-    if (!f.service.empty()) {
-      const gp::ServiceDescriptor* s = reg::FindServiceByName(prefix + f.service);
-      if (s == nullptr) {
-        problems.push_back("no service " + f.service);
-        continue;
-      }
-      std::vector<std::string> methods;
-      for (int i = 0; i < s->method_count(); ++i) {
-        methods.push_back(s->method(i)->name());
-        if (reg::FindMethodByName("/" + s->full_name() + "/" + s->method(i)->name()) != s->method(i)) {
-          problems.push_back("no method path of " + s->method(i)->full_name());
+    for (const auto& e : row.enums) {
+      const gp::EnumDescriptor* d = reg::FindEnumTypeByName(row.package + "." + e);
+      in_file(d ? d->file() : nullptr, row.package + "." + e);
+    }
+    for (const auto& s : row.services) {
+      const gp::ServiceDescriptor* d = reg::FindServiceByName(row.package + "." + s);
+      in_file(d ? d->file() : nullptr, row.package + "." + s);
+      for (int i = 0; d != nullptr && i < d->method_count(); ++i) {
+        if (reg::FindMethodByName("/" + d->full_name() + "/" + d->method(i)->name()) != d->method(i)) {
+          problems.push_back("no method path of " + d->method(i)->full_name());
         }
       }
-      Expect(problems, f.service + " methods", methods, f.methods);
     }
   }
-  // Then each file, walked in declaration order.
-  for (const SchemaFile& f : p.files) {
-    const std::string path = p.directory + f.name;
-    const gp::FileDescriptor* file = reg::FindFileByName(path);
-    if (file == nullptr) {
-      problems.push_back("no file " + path);
+  // Then each file: declaration orders, imports, options; and the totals.
+  int messages = 0, enums = 0, services = 0, unary = 0, streaming = 0;
+  for (const SchemaFileRow& row : family.files) {
+    const gp::FileDescriptor* f = reg::FindFileByName(row.path);
+    if (f == nullptr) {
+      problems.push_back("no file " + row.path);
       continue;
     }
-    if (file->package() != p.package) problems.push_back(path + " is in package " + file->package());
-    if (file->syntax() != gp::FileDescriptor::SYNTAX_PROTO3) problems.push_back(path + " is not proto3");
-    if (file->options().java_package() != p.java_package || file->options().go_package() != p.go_package) {
-      problems.push_back(path + " has other file options");
+    const size_t prefix = row.package.size() + 1;
+    std::vector<std::string> got_messages, got_enums, got_services, got_methods, got_imports;
+    for (int i = 0; i < f->enum_type_count(); ++i) got_enums.push_back(f->enum_type(i)->name());
+    for (int i = 0; i < f->message_type_count(); ++i) got_messages.push_back(f->message_type(i)->name());
+    for (int i = 0; i < f->message_type_count(); ++i) Walk(f->message_type(i), prefix, got_messages, got_enums);
+    for (int i = 0; i < f->dependency_count(); ++i) got_imports.push_back(f->dependency(i)->name());
+    for (int i = 0; i < f->service_count(); ++i) {
+      got_services.push_back(f->service(i)->name());
+      for (int j = 0; j < f->service(i)->method_count(); ++j) {
+        const gp::MethodDescriptor* m = f->service(i)->method(j);
+        got_methods.push_back(m->name());
+        if (m->client_streaming()) problems.push_back(m->full_name() + " streams from the client");
+        ++(m->server_streaming() ? streaming : unary);
+      }
     }
-    std::vector<std::string> imports, messages, enums, services;
-    for (int i = 0; i < file->dependency_count(); ++i) imports.push_back(file->dependency(i)->name());
-    for (int i = 0; i < file->enum_type_count(); ++i) enums.push_back(file->enum_type(i)->name());
-    for (int i = 0; i < file->message_type_count(); ++i) Walk(file->message_type(i), "", messages, enums);
-    for (int i = 0; i < file->service_count(); ++i) services.push_back(file->service(i)->name());
-    Expect(problems, path + " imports", imports, f.imports);
-    Expect(problems, path + " messages", messages, f.messages);
-    Expect(problems, path + " enumerations", enums, f.enums);
-    Expect(problems, path + " services", services,
-           f.service.empty() ? std::vector<std::string>{} : std::vector<std::string>{f.service});
+    auto same = [&](const char* what, const std::vector<std::string>& got, const std::vector<std::string>& want) {
+      if (got != want) problems.push_back(row.path + " " + what + ": " + Joined(got));
+    };
+    same("messages", got_messages, row.messages);
+    same("enumerations", got_enums, row.enums);
+    same("services", got_services, row.services);
+    same("imports", got_imports, row.imports);
+    if (!row.methods.empty()) same("methods", got_methods, row.methods);
+    if (f->syntax() != gp::FileDescriptor::SYNTAX_PROTO3) problems.push_back(row.path + " is not proto3");
+    if (f->package() != row.package) problems.push_back(row.path + " package " + f->package());
+    if (f->extension_count() != 0) problems.push_back(row.path + " declares extensions");
+    const std::string cloud = "zarvok.cloud.";
+    std::string java = row.package.starts_with(cloud) ? cloud + "api." + row.package.substr(cloud.size()) : "";
+    if (!row.java_package.empty()) java = row.java_package;
+    if (f->options().java_package() != java) {
+      problems.push_back(row.path + " java_package " + f->options().java_package());
+    }
+    if (f->options().go_package() != family.go_package) {
+      problems.push_back(row.path + " go_package " + f->options().go_package());
+    }
+    messages += static_cast<int>(got_messages.size());
+    enums += static_cast<int>(got_enums.size());
+    services += static_cast<int>(got_services.size());
   }
+  auto total = [&](const char* what, int got, int want) {
+    if (got != want) problems.push_back(std::string(what) + ": " + std::to_string(got));
+  };
+  total("messages", messages, family.messages);
+  total("enumerations", enums, family.enums);
+  total("services", services, family.services);
+  total("unary methods", unary, family.unary_methods);
+  total("streaming methods", streaming, family.streaming_methods);
   return problems;
 }
 
-void SweepAndExit(const SchemaPackage& package) {
-  std::vector<std::string> problems;
-  if (!package.files.empty() &&
-      gp::DescriptorPool::generated_pool()->FindFileByName(package.directory + package.files[0].name) != nullptr) {
-    problems.push_back(package.files[0].name + " was registered before its first use");
+void SweepSchemaFilesAndExit(const SchemaFamily& family) {
+  const std::vector<std::string> problems = SweepSchemaFiles(family);
+  int names = 0;
+  for (const SchemaFileRow& row : family.files) {
+    names += static_cast<int>(row.messages.size() + row.enums.size() + row.services.size());
   }
-  for (auto& p : SweepSchemaPackage(package)) problems.push_back(std::move(p));
-  std::fprintf(stderr, "problems: %zu\n", problems.size());
   for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+  std::fprintf(stderr, "files: %zu, names: %d, wrong: %zu\n", family.files.size(), names, problems.size());
   std::_Exit(problems.empty() ? 0 : 1);
+}
+
+void MaskPackedSecretAndExit(const std::string& full_name, int number, const std::string& secret) {
+  zarvok::cloud::operation::Operation op;
+  op.mutable_metadata()->set_type_url("type.googleapis.com/" + full_name);
+  op.mutable_metadata()->set_value(StringField(number, secret));
+  pkg::logutil::HideSensitive(&op);
+  const bool masked = op.metadata().value() == StringField(number, "*** hidden ***");
+  std::fprintf(stderr, "masked: %s\n", masked ? "yes" : "no");
+  std::_Exit(masked ? 0 : 1);
 }
 
 std::string EnumValues(const std::string& full_name) {
@@ -122,28 +168,22 @@ std::string EnumValues(const std::string& full_name) {
   return out;
 }
 
-std::vector<int> FieldNumbers(const gp::Descriptor* message) {
-  std::vector<int> out;
-  for (int i = 0; i < message->field_count(); ++i) out.push_back(message->field(i)->number());
-  return out;
-}
-
-std::vector<std::string> MaskedMessages(const SchemaPackage& package) {
+std::vector<std::string> MaskedMessages(const SchemaFamily& family) {
   std::vector<std::string> out;
-  for (const SchemaFile& f : package.files) {
-    for (const std::string& m : f.messages) {
-      const gp::Descriptor* d = reg::FindMessageTypeByName(package.package + "." + m);
+  for (const SchemaFileRow& row : family.files) {
+    for (const std::string& m : row.messages) {
+      const gp::Descriptor* d = reg::FindMessageTypeByName(row.package + "." + m);
       if (d != nullptr && pkg::logutil::HasSensitive(d)) out.push_back(m);
     }
   }
   return out;
 }
 
-int OneofCount(const SchemaPackage& package) {
+int OneofCount(const SchemaFamily& family) {
   int count = 0;
-  for (const SchemaFile& f : package.files) {
-    for (const std::string& m : f.messages) {
-      if (const gp::Descriptor* d = reg::FindMessageTypeByName(package.package + "." + m)) {
+  for (const SchemaFileRow& row : family.files) {
+    for (const std::string& m : row.messages) {
+      if (const gp::Descriptor* d = reg::FindMessageTypeByName(row.package + "." + m)) {
         count += d->real_oneof_decl_count();
       }
     }
@@ -151,25 +191,26 @@ int OneofCount(const SchemaPackage& package) {
   return count;
 }
 
-std::vector<std::string> LongRunningMethods(const SchemaPackage& package, std::vector<std::string>& problems) {
+std::vector<std::string> LongRunningMethods(const SchemaFamily& family, std::vector<std::string>& problems) {
   constexpr std::string_view kOperation = "zarvok.cloud.operation.Operation";
   std::vector<std::string> out;
-  for (const SchemaFile& f : package.files) {
-    if (f.service.empty()) continue;
-    const gp::ServiceDescriptor* s = reg::FindServiceByName(package.package + "." + f.service);
-    for (int i = 0; s != nullptr && i < s->method_count(); ++i) {
-      const gp::MethodDescriptor* m = s->method(i);
-      const bool answers_operation = m->output_type()->full_name() == kOperation;
-      if (!m->options().HasExtension(zarvok::cloud::api::operation)) {
-        if (answers_operation) problems.push_back(m->full_name() + " answers an operation without its option");
-        continue;
-      }
-      out.push_back(f.service + "." + m->name());
-      if (!answers_operation) problems.push_back(m->full_name() + " has the option but answers no operation");
-      const auto& option = m->options().GetExtension(zarvok::cloud::api::operation);
-      for (const std::string& type : {option.metadata(), option.response()}) {
-        if (tests::testcloud::OptionType(*m, type) == nullptr) {
-          problems.push_back(m->full_name() + " names the unknown type " + type);
+  for (const SchemaFileRow& row : family.files) {
+    for (const std::string& service : row.services) {
+      const gp::ServiceDescriptor* s = reg::FindServiceByName(row.package + "." + service);
+      for (int i = 0; s != nullptr && i < s->method_count(); ++i) {
+        const gp::MethodDescriptor* m = s->method(i);
+        const bool answers_operation = m->output_type()->full_name() == kOperation;
+        if (!m->options().HasExtension(zarvok::cloud::api::operation)) {
+          if (answers_operation) problems.push_back(m->full_name() + " answers an operation without its option");
+          continue;
+        }
+        out.push_back(service + "." + m->name());
+        if (!answers_operation) problems.push_back(m->full_name() + " has the option but answers no operation");
+        const auto& option = m->options().GetExtension(zarvok::cloud::api::operation);
+        for (const std::string& type : {option.metadata(), option.response()}) {
+          if (tests::testcloud::OptionType(*m, type) == nullptr) {
+            problems.push_back(m->full_name() + " names the unknown type " + type);
+          }
         }
       }
     }

@@ -1,10 +1,14 @@
-// The sweep of a schema package for registry tests: every file, message,
-// enumeration, service and method looked up by its own name (each lookup
-// registering what it needs), then every file walked for its declaration
-// order, imports and options. Run it in a fresh process (a death test), so
-// that the lookups, not earlier tests, register the files.
+// A registry sweep of a family of schema files, run in a fresh process before
+// anything has registered them: every message, enumeration and service is
+// found by its full name through the name index, lands in the file its row
+// names, every method by its gRPC path, and each proto3 file declares its
+// names (and, where its row lists them, its methods) in order, imports its
+// files in order and carries the family's package options; the family's
+// totals close the sweep. The lookups over a family below (enumeration
+// values, masked messages, oneofs, long-running methods) serve the tests of
+// its schemas.
 //
-//   EXPECT_EXIT(oru::testing::SweepAndExit(kPackage), ::testing::ExitedWithCode(0), "problems: 0");
+//   EXPECT_EXIT(SweepSchemaFilesAndExit(kFamily), ::testing::ExitedWithCode(0), "wrong: 0");
 #pragma once
 
 #include <string>
@@ -12,58 +16,76 @@
 
 namespace google::protobuf {
 class Descriptor;
-}
+}  // namespace google::protobuf
 
 namespace oru::testing {
 
-struct SchemaFile {
-  std::string name;                  // below the package's directory: "node.proto"
-  std::vector<std::string> imports;  // full paths, in order
-  // Below the package, nested ones after their parent ("Node.Spec"), map
-  // entries included, in declaration order.
+struct SchemaFileRow {
+  std::string path;
+  std::string package;
+  std::vector<std::string> imports;
+  // Relative to the package: top-level messages in declaration order, then
+  // the nested ones (map entries included), message by message.
   std::vector<std::string> messages;
-  // Below the package: the file's own first, then those of each message in
-  // the order of `messages`.
+  // Relative to the package: top-level enumerations, then the nested ones,
+  // message by message.
   std::vector<std::string> enums;
-  std::string service;               // empty for none
-  std::vector<std::string> methods;  // in order
+  std::vector<std::string> services;
+  // The methods of the file's services in declaration order ("Get", "List");
+  // not compared when empty.
+  std::vector<std::string> methods = {};
+  // The file's java_package where it is not the one its package gives (see
+  // SchemaFamily::go_package).
+  std::string java_package = {};
 };
 
-struct SchemaPackage {
-  std::string package;       // "zarvok.cloud.k8s.v1"
-  std::string directory;     // "zarvok/cloud/k8s/v1/"
-  std::string java_package;  // the two file options every file carries
+struct SchemaFamily {
+  std::vector<SchemaFileRow> files;
+  // Every file's go_package; its java_package is its package with "api."
+  // after "zarvok.cloud." ("zarvok.cloud.api.mdb.mysql.v1").
   std::string go_package;
-  std::vector<SchemaFile> files;  // in registration order
+  // Totals over all files: messages count map entries.
+  int messages = 0;
+  int enums = 0;
+  int services = 0;
+  int unary_methods = 0;
+  int streaming_methods = 0;
 };
 
-// What differs from the description; empty when nothing does.
-std::vector<std::string> SweepSchemaPackage(const SchemaPackage& package);
+// The numbers of a message's fields in declaration order.
+std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
 
-// Checks that the package's first file is not registered yet, sweeps, prints
-// "problems: N" and each problem to standard error, and exits 0 when there
-// are none.
-[[noreturn]] void SweepAndExit(const SchemaPackage& package);
+// The problems found, one line each; empty when all is as the rows say.
+std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);
+
+// Runs the sweep, prints each problem and "files: F, names: N, wrong: W" to
+// standard error, and exits 0 when nothing is wrong. For death tests, so the
+// sweep starts in a process where none of the files is registered yet.
+[[noreturn]] void SweepSchemaFilesAndExit(const SchemaFamily& family);
+
+// Masks an operation whose metadata packs a message of `full_name` holding
+// only the string field `number` = `secret`, as the payload log does, and
+// exits 0 when the packed field came out as "*** hidden ***" (printing
+// "masked: yes" or "masked: no"). For death tests: in a fresh process the
+// masker must find the packed type through the name index.
+[[noreturn]] void MaskPackedSecretAndExit(const std::string& full_name, int number, const std::string& secret);
 
 // An enumeration's values as "NAME=number ..." in declaration order; empty
 // for an unknown enumeration.
 std::string EnumValues(const std::string& full_name);
 
-// A message's field numbers in declaration order.
-std::vector<int> FieldNumbers(const google::protobuf::Descriptor* message);
+// The family's messages that the log masker changes, relative to their
+// package, in the order of the rows.
+std::vector<std::string> MaskedMessages(const SchemaFamily& family);
 
-// The package's messages that the log masker changes, in the order of the
-// description.
-std::vector<std::string> MaskedMessages(const SchemaPackage& package);
-
-// The number of oneofs the package's messages declare.
-int OneofCount(const SchemaPackage& package);
+// The number of oneofs the family's messages declare.
+int OneofCount(const SchemaFamily& family);
 
 // Every method with an operation option, as "Service.Method"; adds a
 // problem for each that does not answer an operation, or whose metadata or
 // response type does not resolve from the method's package outwards (as
 // "access.SetAccessBindingsMetadata" does), and for each method that answers
 // an operation without the option.
-std::vector<std::string> LongRunningMethods(const SchemaPackage& package, std::vector<std::string>& problems);
+std::vector<std::string> LongRunningMethods(const SchemaFamily& family, std::vector<std::string>& problems);
 
 }  // namespace oru::testing

@@ -107,6 +107,37 @@ void CopyField(const gp::Message& from, const std::string& from_name, gp::Messag
   }
 }
 
+namespace {
+
+// The singular message field of `m` named by the first step of `path`, and the rest.
+const gp::FieldDescriptor* Step(const gp::Message& m, std::string_view& path) {
+  size_t dot = path.find('.');
+  const std::string head(path.substr(0, dot));
+  path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  const auto* f = m.GetDescriptor()->FindFieldByName(head);
+  return f && !f->is_repeated() && f->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE ? f : nullptr;
+}
+
+}  // namespace
+
+const gp::Message* MessageAt(const gp::Message& m, std::string_view path) {
+  const gp::Message* at = &m;
+  while (!path.empty()) {
+    const auto* f = Step(*at, path);
+    if (f == nullptr || !at->GetReflection()->HasField(*at, f)) return nullptr;
+    at = &at->GetReflection()->GetMessage(*at, f);
+  }
+  return at;
+}
+
+gp::Message* MutableMessageAt(gp::Message* m, std::string_view path) {
+  while (m != nullptr && !path.empty()) {
+    const auto* f = Step(*m, path);
+    m = f ? m->GetReflection()->MutableMessage(m, f) : nullptr;
+  }
+  return m;
+}
+
 void CopySameNamedFields(const gp::Message& from, gp::Message* to) {
   const gp::Descriptor* d = to->GetDescriptor();
   for (int i = 0; i < d->field_count(); ++i) CopyField(from, to, d->field(i)->name());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace google::protobuf {
@@ -27,6 +28,12 @@ void CopyField(const google::protobuf::Message& from, const std::string& from_na
 inline void CopyField(const google::protobuf::Message& from, google::protobuf::Message* to, const std::string& name) {
   CopyField(from, name, to, name);
 }
+
+// The message at a dotted path of singular message fields below `m`
+// ("config.clickhouse.config"); null when a step is unset or names no such field.
+const google::protobuf::Message* MessageAt(const google::protobuf::Message& m, std::string_view path);
+// The same, making every step present; null when a step names no such field.
+google::protobuf::Message* MutableMessageAt(google::protobuf::Message* m, std::string_view path);
 
 // Copies every field of `to` that `from` has under the same name and type.
 void CopySameNamedFields(const google::protobuf::Message& from, google::protobuf::Message* to);

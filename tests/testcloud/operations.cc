@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/search_effects.h"
 #include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/api/operation.pb.h"
 
@@ -72,6 +74,62 @@ constexpr Effect kEffects[] = {
     // Snapshot schedules switched on and off.
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
+    // Managed MySQL and SQL Server clusters started, stopped and moved; a
+    // rescheduled maintenance takes the time asked for.
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
+     "planned_operation.delayed_until", "delayed_until"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    // ClickHouse clusters run once made and are started, stopped, moved and
+    // rescheduled alike; their dictionaries live in their user settings.
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
+     "planned_operation.delayed_until", "delayed_until"},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.CreateExternalDictionary", Change::kCustom, "", "",
+     AddClickhouseDictionary},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.UpdateExternalDictionary", Change::kCustom, "", "",
+     UpdateClickhouseDictionary},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.DeleteExternalDictionary", Change::kCustom, "", "",
+     RemoveClickhouseDictionary},
+    // Search clusters: the configuration from the spec, the life cycle, and
+    // OpenSearch node groups inside the stored cluster.
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Create", Change::kCustom, "", "",
+     search_effects::ElasticsearchConfigFromSpec},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Restore", Change::kCustom, "", "",
+     search_effects::ElasticsearchConfigFromSpec},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Restore", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Create", Change::kCustom, "", "",
+     search_effects::OpenSearchConfigFromSpec},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Restore", Change::kCustom, "", "",
+     search_effects::OpenSearchConfigFromSpec},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Restore", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.AddOpenSearchNodeGroup", Change::kCustom, "", "",
+     search_effects::AddOpenSearchNodeGroup},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.UpdateOpenSearchNodeGroup", Change::kCustom, "", "",
+     search_effects::UpdateOpenSearchNodeGroup},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.DeleteOpenSearchNodeGroup", Change::kCustom, "", "",
+     search_effects::DeleteOpenSearchNodeGroup},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.AddDashboardsNodeGroup", Change::kCustom, "", "",
+     search_effects::AddDashboardsNodeGroup},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.UpdateDashboardsNodeGroup", Change::kCustom, "", "",
+     search_effects::UpdateDashboardsNodeGroup},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.DeleteDashboardsNodeGroup", Change::kCustom, "", "",
+     search_effects::DeleteDashboardsNodeGroup},
     // Kubernetes clusters and node groups run once made; a cluster stops and starts.
     {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "health", "HEALTHY"},
@@ -241,6 +299,27 @@ std::unique_ptr<gp::Message> FromRequest(const gp::Descriptor& type, const gp::M
   return m;
 }
 
+// Fills each empty "<x>_name" text of `metadata` with the name of the
+// request's message "<x>" or "<x>_spec", where the request names its object
+// only inside that message (a dictionary, a user spec).
+void NamesFromSpecs(const gp::Message& request, gp::Message* metadata) {
+  const gp::Descriptor* d = metadata->GetDescriptor();
+  for (int i = 0; i < d->field_count(); ++i) {
+    const gp::FieldDescriptor* f = d->field(i);
+    if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || !f->name().ends_with("_name") ||
+        !metadata->GetReflection()->GetString(*metadata, f).empty()) {
+      continue;
+    }
+    const std::string object = f->name().substr(0, f->name().size() - 5);
+    for (const std::string& holder : {object, object + "_spec"}) {
+      const auto* h = request.GetDescriptor()->FindFieldByName(holder);
+      if (h == nullptr || h->is_repeated() || h->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) continue;
+      const std::string name = StringField(request.GetReflection()->GetMessage(request, h), "name");
+      if (!name.empty()) metadata->GetReflection()->SetString(metadata, f, name);
+    }
+  }
+}
+
 // The element of one of the resource's lists of `type` whose id is the value
 // of one of the request's "..._id" fields; null when none is.
 const gp::Message* PartOf(const gp::Message& resource, const gp::Descriptor& type, const gp::Message& request) {
@@ -281,6 +360,7 @@ void FillOperation(const gp::MethodDescriptor& method, const gp::Message& reques
   const auto& option = OptionOf(method);
   if (const auto* type = option.metadata().empty() ? nullptr : OptionType(method, option.metadata())) {
     if (auto metadata = FromRequest(*type, request, factory)) {
+      NamesFromSpecs(request, metadata.get());
       if (resource != nullptr) {
         // The object's id, which a create request cannot carry.
         CopyField(*resource, "id", metadata.get(), Snake(resource->GetDescriptor()->name()) + "_id");

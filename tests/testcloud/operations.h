@@ -60,7 +60,8 @@ bool AnswersWithResource(const google::protobuf::MethodDescriptor& method,
 
 // Fills `op`, a zarvok.cloud.operation.Operation, as the done operation
 // "op-<id>" of `method`. The metadata is the option's type, filled from the
-// request's fields of the same names and given the resource's id. The
+// request's fields of the same names (an empty "<x>_name" from the name inside
+// the request's "<x>" or "<x>_spec") and given the resource's id. The
 // response is Empty packed as Empty; the resource (after its changes) where
 // the option names the resource's type; the element of the resource's list of
 // the option's type whose id the request names (a group's rule); else the

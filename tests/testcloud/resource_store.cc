@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/fields.h"
 
 namespace tests::testcloud {
@@ -21,10 +22,23 @@ namespace {
 constexpr char kOperation[] = "zarvok.cloud.operation.Operation";
 constexpr char kOperationService[] = "zarvok.cloud.operation.OperationService";
 
-// The resource type of a service: what its Get returns, else the method's output.
+// The first repeated message field of a reply (its page), or null.
+const gp::FieldDescriptor* FirstList(const gp::Descriptor& reply) {
+  for (int i = 0; i < reply.field_count(); ++i) {
+    const auto* f = reply.field(i);
+    if (f->is_repeated() && !f->is_map() && f->message_type() != nullptr) return f;
+  }
+  return nullptr;
+}
+
+// The resource type of a service: what its Get returns, else the element
+// type of what its List returns (a service that only lists), else the
+// method's output.
 const gp::Descriptor* ResourceType(const gp::MethodDescriptor& method) {
   if (const auto* get = method.service()->FindMethodByName("Get")) {
     if (get->output_type()->full_name() != kOperation) return get->output_type();
+  } else if (const auto* list = method.service()->FindMethodByName("List")) {
+    if (const auto* items = FirstList(*list->output_type())) return items->message_type();
   }
   return method.output_type();
 }
@@ -83,21 +97,80 @@ const Newest* NewestRow(const gp::MethodDescriptor& method) {
 }
 
 // A list of another service's resources: those of the reply's item type
-// whose `parent_field` equals the request's (the subnets of a network).
+// whose `child_field` (the same name when empty) equals the request's
+// `parent_field` (the subnets of a network, the backups of a cluster).
 struct ChildList {
   std::string_view method;  // "package.Service.Method"
   std::string_view parent_field;
+  std::string_view child_field = {};
 };
 
 constexpr ChildList kChildLists[] = {
     {"zarvok.cloud.vpc.v1.NetworkService.ListSubnets", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListSecurityGroups", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListRouteTables", "network_id"},
+    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.ListBackups", "cluster_id", "source_cluster_id"},
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.ListBackups", "cluster_id", "source_cluster_id"},
     {"zarvok.cloud.k8s.v1.ClusterService.ListNodeGroups", "cluster_id"},
 };
 
+// Methods that make a new resource as Create does (a cluster restored from a
+// backup), with their own effect rows.
+constexpr std::string_view kCreateLike[] = {
+    "zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Restore",
+    "zarvok.cloud.mdb.opensearch.v1.ClusterService.Restore",
+};
+
+bool IsCreateLike(const gp::MethodDescriptor& method) {
+  for (std::string_view row : kCreateLike) {
+    if (row == method.full_name()) return true;
+  }
+  return false;
+}
+
+// A message kept beside each stored resource: `get` answers it (empty before
+// the first change), `update` replaces it whole with the request's `field`
+// and answers with an operation whose response it is (a cluster's
+// authentication settings).
+struct Attachment {
+  std::string_view get;     // "package.Service.Method"
+  std::string_view update;  // "package.Service.Method"
+  std::string_view field;
+};
+
+constexpr Attachment kAttachments[] = {
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.GetAuthSettings",
+     "zarvok.cloud.mdb.opensearch.v1.ClusterService.UpdateAuthSettings", "settings"},
+};
+
+const Attachment* AttachmentRow(const gp::MethodDescriptor& method) {
+  for (const Attachment& row : kAttachments) {
+    if (row.get == method.full_name() || row.update == method.full_name()) return &row;
+  }
+  return nullptr;
+}
+
 const ChildList* ChildListRow(const gp::MethodDescriptor& method) {
   for (const ChildList& row : kChildLists) {
+    if (row.method == method.full_name()) return &row;
+  }
+  return nullptr;
+}
+
+// A list of the elements of one repeated field inside the stored resource
+// that the request names (a cluster's dictionaries); `path` leads there
+// through singular message fields.
+struct InnerList {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view path;
+};
+
+constexpr InnerList kInnerLists[] = {
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.ListExternalDictionaries", kClickhouseDictionaries},
+};
+
+const InnerList* InnerListRow(const gp::MethodDescriptor& method) {
+  for (const InnerList& row : kInnerLists) {
     if (row.method == method.full_name()) return &row;
   }
   return nullptr;
@@ -182,7 +255,9 @@ void ResourceStore::MakeOperation(const gp::MethodDescriptor& method, const gp::
   resources_[kOperationService].emplace_back(op->New())->CopyFrom(*op);
   std::unique_ptr<gp::Message> kept(op->New());
   kept->CopyFrom(*op);
-  operations_[{method.service()->full_name(), resource ? StringField(*resource, "id") : id}].push_back(std::move(kept));
+  std::string key = resource ? StringField(*resource, "id") : "";
+  if (key.empty()) key = id;
+  operations_[{method.service()->full_name(), key}].push_back(std::move(kept));
 }
 
 grpc::Status ResourceStore::ApplyEffects(const gp::MethodDescriptor& method, const gp::Message& request,
@@ -250,11 +325,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   if (const ChildList* row = ChildListRow(method)) {
     if (find(id) == list.end()) return not_found();
     gp::Message* out = reply.Add();
-    const gp::FieldDescriptor* items = nullptr;
-    for (int i = 0; i < out->GetDescriptor()->field_count() && items == nullptr; ++i) {
-      const auto* f = out->GetDescriptor()->field(i);
-      if (f->is_repeated() && f->message_type() != nullptr) items = f;
-    }
+    const gp::FieldDescriptor* items = FirstList(*out->GetDescriptor());
     if (items == nullptr) {
       return {grpc::StatusCode::UNIMPLEMENTED, "no list field in " + out->GetDescriptor()->full_name()};
     }
@@ -263,12 +334,52 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     for (const auto& [other, stored] : resources_) {
       for (const auto& r : stored) {
         if (r->GetDescriptor()->full_name() == items->message_type()->full_name() &&
-            StringField(*r, parent) == StringField(request, parent)) {
+            StringField(*r, row->child_field.empty() ? parent : std::string(row->child_field)) ==
+                StringField(request, parent)) {
           children.push_back(r.get());
         }
       }
     }
     Page(request, children, items, out);
+    return grpc::Status::OK;
+  }
+  if (const Attachment* row = AttachmentRow(method)) {
+    if (find(id) == list.end()) return not_found();
+    auto& kept = attachments_[{service, id, std::string(row->get)}];
+    if (row->get == method.full_name()) {
+      gp::Message* out = reply.Add();
+      if (kept) out->CopyFrom(*kept);
+      return grpc::Status::OK;
+    }
+    const auto* f = request.GetDescriptor()->FindFieldByName(std::string(row->field));
+    if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
+      return {grpc::StatusCode::INTERNAL, "no message field " + std::string(row->field) + " in the request"};
+    }
+    kept.reset(request.GetReflection()->GetMessage(request, f).New());
+    kept->CopyFrom(request.GetReflection()->GetMessage(request, f));
+    MakeOperation(method, request, kept.get(), id, factory, reply.Add());
+    return grpc::Status::OK;
+  }
+  if (const InnerList* row = InnerListRow(method)) {
+    auto it = find(id);
+    if (it == list.end()) return not_found();
+    const size_t dot = row->path.rfind('.');
+    const std::string field(dot == std::string_view::npos ? row->path : row->path.substr(dot + 1));
+    const gp::Message* holder = dot == std::string_view::npos ? it->get() : MessageAt(**it, row->path.substr(0, dot));
+    std::vector<const gp::Message*> elements;
+    if (holder != nullptr) {
+      const auto* f = holder->GetDescriptor()->FindFieldByName(field);
+      if (f == nullptr || !f->is_repeated() || f->message_type() == nullptr) {
+        return {grpc::StatusCode::INTERNAL, "no list " + std::string(row->path) + " in " + type->full_name()};
+      }
+      for (int i = 0; i < holder->GetReflection()->FieldSize(*holder, f); ++i) {
+        elements.push_back(&holder->GetReflection()->GetRepeatedMessage(*holder, f, i));
+      }
+    }
+    gp::Message* out = reply.Add();
+    const gp::FieldDescriptor* items = FirstList(*out->GetDescriptor());
+    if (items == nullptr) return {grpc::StatusCode::INTERNAL, "no list field in " + out->GetDescriptor()->full_name()};
+    Page(request, elements, items, out);
     return grpc::Status::OK;
   }
   if (name == "Get" || name.starts_with("Get")) {
@@ -328,7 +439,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     Page(request, matched, items, out);
     return grpc::Status::OK;
   }
-  if (name == "Create") {
+  if (name == "Create" || IsCreateLike(method)) {
     std::unique_ptr<gp::Message> resource(factory->GetPrototype(type)->New());
     for (int i = 0; i < type->field_count(); ++i) {
       if (type->field(i)->name() != "id") CopyField(request, resource.get(), type->field(i)->name());
@@ -375,6 +486,9 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     auto it = find(id);
     if (it == list.end()) return not_found();
     list.erase(it);
+    std::erase_if(attachments_, [&](const auto& entry) {
+      return std::get<0>(entry.first) == service && std::get<1>(entry.first) == id;
+    });
     answer(nullptr);
     return grpc::Status::OK;
   }

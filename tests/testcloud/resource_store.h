@@ -3,14 +3,19 @@
 // keyed by their `id`; a method that returns an operation answers with a done
 // one made by its operation option after its effect rows (operations.h), and
 // ListOperations gives a resource's operations in the order they were made;
+// a list of a part of a resource (a cluster's dictionaries) pages the elements
+// of a repeated field inside the stored resource;
 // a finder such as the images' GetLatestByFamily answers the newest resource
-// whose fields match the request's (by created_at).
+// whose fields match the request's (by created_at); a restore makes a resource
+// as Create does; and a message kept beside a resource (a cluster's
+// authentication settings) is read and replaced whole by its two methods.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -44,6 +49,8 @@ class ResourceStore {
   std::map<std::string, std::vector<std::unique_ptr<google::protobuf::Message>>> resources_;
   // Operations made, by service and resource id, in order.
   std::map<std::pair<std::string, std::string>, std::vector<std::unique_ptr<google::protobuf::Message>>> operations_;
+  // Messages kept beside a resource, by service, resource id and reading method.
+  std::map<std::tuple<std::string, std::string, std::string>, std::unique_ptr<google::protobuf::Message>> attachments_;
   std::vector<Effect> effects_;
   int next_id_ = 1;
 };

@@ -33,8 +33,9 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 
 std::vector<std::string> TestCloud::DefaultServiceIds() {
   return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
-          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-kafka",
-          "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
+          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-elasticsearch",
+          "managed-kafka", "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-opensearch",
+          "managed-postgresql", "managed-redis", "managed-sqlserver",
           "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
           "serverless-functions", "storage-api", "vpc"};
 }

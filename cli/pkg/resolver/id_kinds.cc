@@ -97,6 +97,24 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "PostgreSQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "MySQLClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.mysql.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "SQLServerClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.sqlserver.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "ClickhouseClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.clickhouse.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "ElasticSearchClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "OpenSearchClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.opensearch.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "OpenSearchBackupArgResolver",
+           .get_method = "zarvok.cloud.mdb.opensearch.v1.BackupService.Get",
+           .id_field = "backup_id"},
     IdKind{.constructor = "KubernetesClusterArgResolver",
            .get_method = "zarvok.cloud.k8s.v1.ClusterService.Get",
            .id_field = "cluster_id"},
@@ -259,6 +277,30 @@ ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("PostgreSQLClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("MySQLClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SQLServerClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ClickhouseClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ElasticSearchClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OpenSearchClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OpenSearchClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OpenSearchBackupArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr KubernetesClusterArgResolver(std::string id, ResolveOptionList opts) {
