@@ -22,8 +22,7 @@ namespace {
 const std::set<std::string_view> kKeysToCome = {
     "zarvok.cloud.apploadbalancer",    "zarvok.cloud.backup",       "zarvok.cloud.cdn",
     "zarvok.cloud.certificatemanager", "zarvok.cloud.loadbalancer", "zarvok.cloud.logging",
-    "zarvok.cloud.mdb.kafka",          "zarvok.cloud.mdb.mongodb",  "zarvok.cloud.mdb.redis",
-    "zarvok.cloud.safebin",            "zarvok.cloud.safebin.v1.PayloadService",
+    "zarvok.cloud.mdb.kafka",          "zarvok.cloud.safebin",      "zarvok.cloud.safebin.v1.PayloadService",
 };
 
 // Endpoint ids of services to come whose families share a row's key (kms

@@ -55,8 +55,7 @@ oru::testing::SchemaFamily Family() {
                {"ListImagesRequest", "ListImagesResponse", "GetImageRequest", "DeleteImageRequest",
                 "DeleteImageMetadata"},
                {},
-               {"ImageService"},
-               {"List", "Get", "Delete"}},
+               {"ImageService"}},
               {kDir + "ip_permission.proto",
                package,
                {rules, tools},
@@ -80,9 +79,7 @@ oru::testing::SchemaFamily Family() {
                 "ListDryRunLifecyclePolicyResultsResponse", "ListDryRunLifecyclePolicyResultAffectedImagesRequest",
                 "ListDryRunLifecyclePolicyResultAffectedImagesResponse"},
                {},
-               {"LifecyclePolicyService"},
-               {"Get", "List", "Create", "Update", "Delete", "DryRun", "GetDryRunResult", "ListDryRunResults",
-                "ListDryRunResultAffectedImages"}},
+               {"LifecyclePolicyService"}},
               {kDir + "registry.proto", package, {ts}, {"Registry", "Registry.LabelsEntry"}, {"Registry.Status"}, {}},
               {kDir + "registry_service.proto",
                package,
@@ -93,9 +90,7 @@ oru::testing::SchemaFamily Family() {
                 "ListIpPermissionRequest", "ListIpPermissionsResponse", "SetIpPermissionMetadata",
                 "UpdateIpPermissionMetadata", "CreateRegistryRequest.LabelsEntry", "UpdateRegistryRequest.LabelsEntry"},
                {},
-               {"RegistryService"},
-               {"Get", "List", "Create", "Update", "Delete", "ListAccessBindings", "SetAccessBindings",
-                "UpdateAccessBindings", "ListIpPermission", "SetIpPermission", "UpdateIpPermission"}},
+               {"RegistryService"}},
               {kDir + "repository.proto", package, {}, {"Repository"}, {}, {}},
               {kDir + "repository_service.proto",
                package,
@@ -104,9 +99,7 @@ oru::testing::SchemaFamily Family() {
                 "ListRepositoriesResponse", "UpsertRepositoryRequest", "UpsertRepositoryMetadata",
                 "DeleteRepositoryRequest", "DeleteRepositoryMetadata"},
                {},
-               {"RepositoryService"},
-               {"Get", "GetByName", "List", "ListAccessBindings", "Upsert", "Delete", "SetAccessBindings",
-                "UpdateAccessBindings"}},
+               {"RepositoryService"}},
               {kDir + "scan_policy.proto",
                package,
                {rules, duration, ts},
@@ -120,8 +113,7 @@ oru::testing::SchemaFamily Family() {
                 "UpdateScanPolicyRequest", "DeleteScanPolicyRequest", "CreateScanPolicyMetadata",
                 "UpdateScanPolicyMetadata", "DeleteScanPolicyMetadata"},
                {},
-               {"ScanPolicyService"},
-               {"Get", "GetByRegistry", "Create", "Update", "Delete"}},
+               {"ScanPolicyService"}},
               {kDir + "scanner.proto",
                package,
                {rules, ts},
@@ -135,8 +127,7 @@ oru::testing::SchemaFamily Family() {
                 "ListScanResultsRequest", "ListScanResultsResponse", "ListVulnerabilitiesRequest",
                 "ListVulnerabilitiesResponse"},
                {},
-               {"ScannerService"},
-               {"Scan", "Get", "GetLast", "List", "ListVulnerabilities"}},
+               {"ScannerService"}},
           },
       .go_package = "containerregistry",
       .messages = 80,
@@ -184,6 +175,18 @@ TEST(ContainerRegistrySchemas, EnumerationsOrdersAndMethodOptions) {
     ASSERT_EQ(d->real_oneof_decl_count(), 1) << d->name();
     EXPECT_TRUE(d->oneof_decl(0)->options().GetExtension(zarvok::cloud::exactly_one)) << d->name();
   }
+  const std::vector<std::pair<std::string, std::vector<std::string>>> methods = {
+      {"ImageService", {"List", "Get", "Delete"}},
+      {"LifecyclePolicyService", {"Get", "List", "Create", "Update", "Delete", "DryRun", "GetDryRunResult",
+                                  "ListDryRunResults", "ListDryRunResultAffectedImages"}},
+      {"RegistryService", {"Get", "List", "Create", "Update", "Delete", "ListAccessBindings", "SetAccessBindings",
+                           "UpdateAccessBindings", "ListIpPermission", "SetIpPermission", "UpdateIpPermission"}},
+      {"RepositoryService", {"Get", "GetByName", "List", "ListAccessBindings", "Upsert", "Delete", "SetAccessBindings",
+                             "UpdateAccessBindings"}},
+      {"ScanPolicyService", {"Get", "GetByRegistry", "Create", "Update", "Delete"}},
+      {"ScannerService", {"Scan", "Get", "GetLast", "List", "ListVulnerabilities"}},
+  };
+  for (const auto& [service, names] : methods) EXPECT_EQ(oru::testing::MethodNames(kPackage + service), names);
   std::vector<std::string> lint_skipped;
   for (const auto& f : Family().files) {
     for (const std::string& service : f.services) {

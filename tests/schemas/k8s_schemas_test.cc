@@ -33,6 +33,7 @@ namespace k8s = zarvok::cloud::k8s::v1;
 using oru::testing::FieldNumbers;
 using oru::testing::MakeRow;
 using oru::testing::RuleCase;
+using oru::testing::Unpacked;
 
 const std::string kDir = "zarvok/cloud/k8s/v1/";
 
@@ -94,9 +95,7 @@ oru::testing::SchemaFamily Family() {
                 "ZonalMasterSpec", "RegionalMasterSpec", "InternalAddressSpec", "ExternalAddressSpec", "MasterLocation",
                 "LocationSpec", "UpdateClusterRequest.LabelsEntry", "CreateClusterRequest.LabelsEntry"},
                {},
-               {"ClusterService"},
-               {"Get", "List", "Create", "Update", "Delete", "Stop", "Start", "ListNodeGroups", "ListOperations",
-                "ListNodes"}},
+               {"ClusterService"}},
               {kDir + "node_group_service.proto",
                package,
                {http, mask, op_option, kDir + "node_group.proto", kDir + "node.proto", kDir + "version.proto", op,
@@ -109,15 +108,13 @@ oru::testing::SchemaFamily Family() {
                 "UpdateNodeGroupRequest.NodeLabelsEntry", "CreateNodeGroupRequest.LabelsEntry",
                 "CreateNodeGroupRequest.NodeLabelsEntry"},
                {},
-               {"NodeGroupService"},
-               {"Get", "List", "Create", "Update", "Delete", "ListOperations", "ListNodes"}},
+               {"NodeGroupService"}},
               {kDir + "version_service.proto",
                package,
                {http, kDir + "cluster.proto"},
                {"ListVersionsRequest", "ListVersionsResponse", "AvailableVersions"},
                {},
-               {"VersionService"},
-               {"List"}},
+               {"VersionService"}},
           },
       .go_package = "k8s",
       .messages = 104,
@@ -207,6 +204,17 @@ TEST(K8sSchemas, WireOrdersOneofsEnumerationsAndOperationTypes) {
   };
   for (const auto& [name, values] : enums) {
     EXPECT_EQ(oru::testing::EnumValues("zarvok.cloud.k8s.v1." + name), values) << name;
+  }
+
+  // Every service's methods in order.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> methods = {
+      {"ClusterService", {"Get", "List", "Create", "Update", "Delete", "Stop", "Start", "ListNodeGroups",
+                          "ListOperations", "ListNodes"}},
+      {"NodeGroupService", {"Get", "List", "Create", "Update", "Delete", "ListOperations", "ListNodes"}},
+      {"VersionService", {"List"}},
+  };
+  for (const auto& [service, names] : methods) {
+    EXPECT_EQ(oru::testing::MethodNames("zarvok.cloud.k8s.v1." + service), names) << service;
   }
 
   std::vector<std::string> problems;
@@ -377,13 +385,6 @@ TEST(K8sSchemas, Rules) {
         "version.specifier: One of the options must be selected"}},
   };
   oru::testing::RunRuleCases(cases);
-}
-
-template <typename M>
-M Unpacked(const google::protobuf::Any& any) {
-  M m;
-  EXPECT_TRUE(any.UnpackTo(&m)) << any.type_url();
-  return m;
 }
 
 // The CA certificate and the values of node metadata are hidden in logs,

@@ -54,10 +54,7 @@ oru::testing::SchemaFamily Family() {
                 "ListSymmetricKeyOperationsRequest", "ListSymmetricKeyOperationsResponse",
                 "CreateSymmetricKeyRequest.LabelsEntry", "UpdateSymmetricKeyRequest.LabelsEntry"},
                {},
-               {"SymmetricKeyService"},
-               {"Create", "Get", "List", "ListVersions", "Update", "Delete", "SetPrimaryVersion",
-                "ScheduleVersionDestruction", "CancelVersionDestruction", "Rotate", "ListOperations",
-                "ListAccessBindings", "SetAccessBindings", "UpdateAccessBindings"}},
+               {"SymmetricKeyService"}},
           },
       .go_package = "kms",
       .messages = 26,
@@ -83,6 +80,11 @@ TEST(KmsSymmetricKeySchemas, EnumerationsAndMethodOptions) {
             "STATUS_UNSPECIFIED=0 ACTIVE=1 SCHEDULED_FOR_DESTRUCTION=2 DESTROYED=3");
   EXPECT_EQ(kms::SymmetricAlgorithm_Name(static_cast<kms::SymmetricAlgorithm>(9)), "");
 
+  EXPECT_EQ(oru::testing::MethodNames(kPackage + "SymmetricKeyService"),
+            (std::vector<std::string>{"Create", "Get", "List", "ListVersions", "Update", "Delete", "SetPrimaryVersion",
+                                      "ScheduleVersionDestruction", "CancelVersionDestruction", "Rotate",
+                                      "ListOperations", "ListAccessBindings", "SetAccessBindings",
+                                      "UpdateAccessBindings"}));
   std::vector<std::string> query_skipped, verb_skipped;
   const gp::ServiceDescriptor* s = reg::FindServiceByName(kPackage + "SymmetricKeyService");
   ASSERT_NE(s, nullptr);

@@ -166,7 +166,6 @@ oru::testing::SchemaFamily OpenSearch() {
                {"OpenSearchConfig2", "OpenSearchConfigSet2"},
                {},
                {},
-               {},
                "zarvok.cloud.api.mdb.opensearch.v1"},
               {file("auth.proto"), kOs, {"zarvok/cloud/validation.proto"}, {"AuthSettings", "SAMLSettings"}, {}, {}},
               {file("backup.proto"),

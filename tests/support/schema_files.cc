@@ -47,6 +47,16 @@ std::vector<int> FieldNumbers(const gp::Descriptor* d) {
   return out;
 }
 
+std::vector<std::string> MethodNames(const std::string& service) {
+  std::vector<std::string> out;
+  if (const gp::ServiceDescriptor* s = reg::FindServiceByName(service)) {
+    for (int i = 0; i < s->method_count(); ++i) {
+      out.push_back(s->method(i)->name() + (s->method(i)->server_streaming() ? " stream" : ""));
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
   std::vector<std::string> problems;
   for (const SchemaFileRow& row : family.files) {
@@ -88,7 +98,7 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
       continue;
     }
     const size_t prefix = row.package.size() + 1;
-    std::vector<std::string> got_messages, got_enums, got_services, got_methods, got_imports;
+    std::vector<std::string> got_messages, got_enums, got_services, got_imports;
     for (int i = 0; i < f->enum_type_count(); ++i) got_enums.push_back(f->enum_type(i)->name());
     for (int i = 0; i < f->message_type_count(); ++i) got_messages.push_back(f->message_type(i)->name());
     for (int i = 0; i < f->message_type_count(); ++i) Walk(f->message_type(i), prefix, got_messages, got_enums);
@@ -97,7 +107,6 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
       got_services.push_back(f->service(i)->name());
       for (int j = 0; j < f->service(i)->method_count(); ++j) {
         const gp::MethodDescriptor* m = f->service(i)->method(j);
-        got_methods.push_back(m->name());
         if (m->client_streaming()) problems.push_back(m->full_name() + " streams from the client");
         ++(m->server_streaming() ? streaming : unary);
       }
@@ -109,7 +118,6 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
     same("enumerations", got_enums, row.enums);
     same("services", got_services, row.services);
     same("imports", got_imports, row.imports);
-    if (!row.methods.empty()) same("methods", got_methods, row.methods);
     if (f->syntax() != gp::FileDescriptor::SYNTAX_PROTO3) problems.push_back(row.path + " is not proto3");
     if (f->package() != row.package) problems.push_back(row.path + " package " + f->package());
     if (f->extension_count() != 0) problems.push_back(row.path + " declares extensions");

@@ -2,11 +2,10 @@
 // anything has registered them: every message, enumeration and service is
 // found by its full name through the name index, lands in the file its row
 // names, every method by its gRPC path, and each proto3 file declares its
-// names (and, where its row lists them, its methods) in order, imports its
-// files in order and carries the family's package options; the family's
-// totals close the sweep. The lookups over a family below (enumeration
-// values, masked messages, oneofs, long-running methods) serve the tests of
-// its schemas.
+// names in order, imports its files in order and carries the family's package
+// options; the family's totals close the sweep. The lookups over a family
+// below (enumeration values, masked messages, oneofs, long-running methods)
+// serve the tests of its schemas.
 //
 //   EXPECT_EXIT(SweepSchemaFilesAndExit(kFamily), ::testing::ExitedWithCode(0), "wrong: 0");
 #pragma once
@@ -31,9 +30,6 @@ struct SchemaFileRow {
   // message by message.
   std::vector<std::string> enums;
   std::vector<std::string> services;
-  // The methods of the file's services in declaration order ("Get", "List");
-  // not compared when empty.
-  std::vector<std::string> methods = {};
   // The file's java_package where it is not the one its package gives (see
   // SchemaFamily::go_package).
   std::string java_package = {};
@@ -54,6 +50,10 @@ struct SchemaFamily {
 
 // The numbers of a message's fields in declaration order.
 std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
+
+// A service's methods (by full name) in declaration order, each server stream
+// marked " stream"; empty for an unknown service.
+std::vector<std::string> MethodNames(const std::string& service);
 
 // The problems found, one line each; empty when all is as the rows say.
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);

@@ -34,8 +34,8 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 std::vector<std::string> TestCloud::DefaultServiceIds() {
   return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
           "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-elasticsearch",
-          "managed-kafka", "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-opensearch",
-          "managed-postgresql", "managed-redis", "managed-sqlserver",
+          "managed-greenplum", "managed-kafka", "managed-kubernetes", "managed-mongodb", "managed-mysql",
+          "managed-opensearch", "managed-postgresql", "managed-redis", "managed-sqlserver",
           "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
           "serverless-functions", "storage-api", "vpc"};
 }

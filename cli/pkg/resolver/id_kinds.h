@@ -64,6 +64,9 @@ ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts 
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr MongoDBClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr OpenSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts = {});
