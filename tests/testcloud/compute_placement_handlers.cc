@@ -25,14 +25,12 @@ std::string StringAt(const gp::Message& m, const std::string& name) {
   return f == nullptr ? "" : m.GetReflection()->GetString(m, f);
 }
 
-// One page of `items` into the reply's repeated field `field` (fields.h's Page).
+// One page of `items` into the reply's repeated field `field`.
 template <class Item>
 grpc::Status AnswerPage(const gp::Message& request, const std::vector<Item>& items, const std::string& field,
                         Reply& reply) {
   gp::Message* out = reply.Add();
-  std::vector<const gp::Message*> all;
-  for (const Item& item : items) all.push_back(&item);
-  Page(request, all, out->GetDescriptor()->FindFieldByName(field), out);
+  FillPage(request, Pointers(items), out->GetDescriptor()->FindFieldByName(field), out);
   return grpc::Status::OK;
 }
 

@@ -92,10 +92,8 @@ class NameScope {
 // A page of `items` into the reply's repeated field `field`.
 template <typename M>
 grpc::Status AnswerPage(const gp::Message& request, const std::vector<M>& items, const char* field, Reply& reply) {
-  std::vector<const gp::Message*> all;
-  for (const M& m : items) all.push_back(&m);
   gp::Message* out = reply.Add();
-  Page(request, all, out->GetDescriptor()->FindFieldByName(field), out);
+  FillPage(request, Pointers(items), out->GetDescriptor()->FindFieldByName(field), out);
   return grpc::Status::OK;
 }
 

@@ -2,6 +2,7 @@
 // between messages of different types, as a request and its resource are.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,11 +39,39 @@ google::protobuf::Message* MutableMessageAt(google::protobuf::Message* m, std::s
 // Copies every field of `to` that `from` has under the same name and type.
 void CopySameNamedFields(const google::protobuf::Message& from, google::protobuf::Message* to);
 
-// Fills `out`'s repeated `items` with one page of `all`: the request's
-// page_size of them (all for 0 or less) from the offset its page_token holds,
-// and next_page_token (the next offset) when more follow.
-void Page(const google::protobuf::Message& request, const std::vector<const google::protobuf::Message*>& all,
-          const google::protobuf::FieldDescriptor* items, google::protobuf::Message* out);
+// As CopyField, and a message (or list of messages) of another type whose
+// fields bear the same names, such as a host spec's settings and a host's, is
+// copied field by field, all the way down.
+void CopyShaped(const google::protobuf::Message& from, const std::string& from_name, google::protobuf::Message* to,
+                const std::string& to_name);
+
+// Copies the value at the dotted `from_path` of `from` to `to_path` of `to`
+// ("config_spec.resources" to "config.resources"), making the messages on the
+// way present in `to`; false, copying nothing, when a segment names no field
+// or passes through a list.
+bool CopyPath(const google::protobuf::Message& from, const std::string& from_path, google::protobuf::Message* to,
+              const std::string& to_path);
+
+// The message a google.protobuf.Any holds, by its registered type; null for
+// a type the program lacks or bytes that do not decode.
+std::unique_ptr<google::protobuf::Message> UnpackAny(const google::protobuf::Message& any);
+
+// The paths of a message's `update_mask` field; empty without one.
+std::vector<std::string> MaskPaths(const google::protobuf::Message& m, const std::string& field = "update_mask");
+
+// Fills `out`'s repeated `items` with one page of `all`, by the request's
+// page_size and page_token (an offset), and sets next_page_token when more
+// follow.
+void FillPage(const google::protobuf::Message& request, const std::vector<const google::protobuf::Message*>& all,
+              const google::protobuf::FieldDescriptor* items, google::protobuf::Message* out);
+
+// The messages of a list of generated ones, for FillPage.
+template <typename M>
+std::vector<const google::protobuf::Message*> Pointers(const std::vector<M>& items) {
+  std::vector<const google::protobuf::Message*> out;
+  for (const M& m : items) out.push_back(&m);
+  return out;
+}
 
 // The field and value of a list filter `field = "value"`; an empty filter
 // gives an empty field (everything matches). False for any other text.

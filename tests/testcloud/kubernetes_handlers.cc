@@ -56,10 +56,8 @@ std::shared_ptr<KubernetesHandlers> KubernetesHandlers::Install(TestCloud& cloud
           if ((field == "cluster_id" ? n.cluster_id : n.node_group_id) == id) nodes.push_back(n.node);
         }
       }
-      std::vector<const gp::Message*> all;
-      for (const auto& n : nodes) all.push_back(&n);
       gp::Message* out = reply.Add();
-      Page(call.request(), all, out->GetDescriptor()->FindFieldByName("nodes"), out);
+      FillPage(call.request(), Pointers(nodes), out->GetDescriptor()->FindFieldByName("nodes"), out);
       return grpc::Status::OK;
     };
   };

@@ -14,7 +14,6 @@
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
-#include "tests/testcloud/search_effects.h"
 #include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/api/operation.pb.h"
 
@@ -113,38 +112,6 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.mdb.mongodb.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
      "planned_operation.delayed_until", "delayed_until"},
     {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
-    // Search clusters: the configuration from the spec, the life cycle, and
-    // OpenSearch node groups inside the stored cluster.
-    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Create", Change::kCustom, "", "",
-     search_effects::ElasticsearchConfigFromSpec},
-    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Restore", Change::kCustom, "", "",
-     search_effects::ElasticsearchConfigFromSpec},
-    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Restore", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Create", Change::kCustom, "", "",
-     search_effects::OpenSearchConfigFromSpec},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Restore", Change::kCustom, "", "",
-     search_effects::OpenSearchConfigFromSpec},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Restore", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.AddOpenSearchNodeGroup", Change::kCustom, "", "",
-     search_effects::AddOpenSearchNodeGroup},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.UpdateOpenSearchNodeGroup", Change::kCustom, "", "",
-     search_effects::UpdateOpenSearchNodeGroup},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.DeleteOpenSearchNodeGroup", Change::kCustom, "", "",
-     search_effects::DeleteOpenSearchNodeGroup},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.AddDashboardsNodeGroup", Change::kCustom, "", "",
-     search_effects::AddDashboardsNodeGroup},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.UpdateDashboardsNodeGroup", Change::kCustom, "", "",
-     search_effects::UpdateDashboardsNodeGroup},
-    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.DeleteDashboardsNodeGroup", Change::kCustom, "", "",
-     search_effects::DeleteDashboardsNodeGroup},
     // Kubernetes clusters and node groups run once made; a cluster stops and starts.
     {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "health", "HEALTHY"},
@@ -404,6 +371,19 @@ void FillHandlerOperation(const std::string& path, const gp::Message& request, c
   if (method == nullptr) std::abort();  // a handler installed for a method the program lacks
   FillOperation(*method, request, resource, gp::MessageFactory::generated_factory(), 0, op);
   op->GetReflection()->SetString(op, op->GetDescriptor()->FindFieldByName("id"), op_id);
+}
+
+std::unique_ptr<gp::Message> PackedResponse(const gp::Message& op) {
+  return UnpackAny(op.GetReflection()->GetMessage(op, op.GetDescriptor()->FindFieldByName("response")));
+}
+
+bool ChangeMetadata(gp::Message* op, const std::function<void(gp::Message*)>& change) {
+  gp::Message* any = op->GetReflection()->MutableMessage(op, op->GetDescriptor()->FindFieldByName("metadata"));
+  auto metadata = UnpackAny(*any);
+  if (metadata == nullptr) return false;
+  change(metadata.get());
+  any->GetReflection()->SetString(any, any->GetDescriptor()->FindFieldByName("value"), metadata->SerializeAsString());
+  return true;
 }
 
 }  // namespace tests::testcloud

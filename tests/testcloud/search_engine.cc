@@ -1,4 +1,4 @@
-#include "tests/testcloud/search_effects.h"
+#include "tests/testcloud/search_engine.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
@@ -6,33 +6,18 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/testcloud/fields.h"
 
-namespace tests::testcloud::search_effects {
+namespace tests::testcloud {
 
 namespace gp = google::protobuf;
 
 namespace {
 
-// Replaces the repeated message field `to_field` of `to` by copies of the
-// elements of `from_field`, each filled from the fields of the same names
-// (a create spec's node groups and the cluster's are distinct types).
-void CopyElements(const Message& from, const std::string& from_field, Message* to, const std::string& to_field) {
-  const auto* src = from.GetDescriptor()->FindFieldByName(from_field);
-  const auto* dst = to->GetDescriptor()->FindFieldByName(to_field);
-  if (src == nullptr || dst == nullptr || !src->is_repeated() || !dst->is_repeated() ||
-      src->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE ||
-      dst->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
-    return;
-  }
-  to->GetReflection()->ClearField(to, dst);
-  for (int i = 0; i < from.GetReflection()->FieldSize(from, src); ++i) {
-    CopySameNamedFields(from.GetReflection()->GetRepeatedMessage(from, src, i),
-                        to->GetReflection()->AddMessage(to, dst));
-  }
-}
+using gp::Message;
 
 // Settings given by the user become the set's user and effective views.
 void SettingsInto(const Message& settings, Message* set) {
@@ -88,45 +73,11 @@ grpc::Status DeleteGroup(const Message& request, Message* cluster, const std::st
   return grpc::Status::OK;
 }
 
-// Copies the value at one mask path of the spec into the group; the path must
-// name a field both have, through singular messages.
-grpc::Status CopyPath(const Message& spec, Message* group, const std::string& path) {
-  const Message* from = &spec;
-  Message* to = group;
-  size_t start = 0;
-  while (true) {
-    size_t dot = path.find('.', start);
-    const std::string step = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    const auto* src = from->GetDescriptor()->FindFieldByName(step);
-    const auto* dst = to->GetDescriptor()->FindFieldByName(step);
-    if (src == nullptr || dst == nullptr) {
-      return {grpc::StatusCode::INVALID_ARGUMENT, "unknown field path " + path};
-    }
-    if (dot == std::string::npos) {
-      CopyField(*from, to, step);
-      return grpc::Status::OK;
-    }
-    if (src->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE || src->is_repeated() ||
-        dst->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE || dst->is_repeated()) {
-      return {grpc::StatusCode::INVALID_ARGUMENT, "unknown field path " + path};
-    }
-    from = &from->GetReflection()->GetMessage(*from, src);
-    to = to->GetReflection()->MutableMessage(to, dst);
-    start = dot + 1;
-  }
-}
-
 grpc::Status UpdateGroup(const Message& request, Message* cluster, const std::string& part) {
   const std::string name = StringField(request, "name");
   const int at = FindGroup(cluster, part, name);
   if (at < 0) return NotFound(name);
-  std::vector<std::string> paths;
-  if (const Message* mask = MessageAt(request, "update_mask")) {
-    const auto* f = mask->GetDescriptor()->FindFieldByName("paths");
-    for (int i = 0; i < mask->GetReflection()->FieldSize(*mask, f); ++i) {
-      paths.push_back(mask->GetReflection()->GetRepeatedString(*mask, f, i));
-    }
-  }
+  const std::vector<std::string> paths = MaskPaths(request);
   if (paths.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "update_mask names no field"};
   // The empty spec of an absent one: every masked field is cleared.
   const auto* spec_field = request.GetDescriptor()->FindFieldByName("node_group_spec");
@@ -137,14 +88,16 @@ grpc::Status UpdateGroup(const Message& request, Message* cluster, const std::st
   Message* group = holder->GetReflection()->MutableRepeatedMessage(holder, groups, at);
   std::unique_ptr<Message> changed(group->New());
   changed->CopyFrom(*group);
+  // A path names a field that the spec and the group both have, through
+  // singular messages.
   for (const auto& path : paths) {
-    if (grpc::Status st = CopyPath(spec, changed.get(), path); !st.ok()) return st;
+    if (!CopyPath(spec, path, changed.get(), path)) {
+      return {grpc::StatusCode::INVALID_ARGUMENT, "unknown field path " + path};
+    }
   }
   group->CopyFrom(*changed);
   return grpc::Status::OK;
 }
-
-}  // namespace
 
 grpc::Status ElasticsearchConfigFromSpec(const Message& request, Message* cluster) {
   const Message* spec = MessageAt(request, "config_spec");
@@ -176,13 +129,13 @@ grpc::Status OpenSearchConfigFromSpec(const Message& request, Message* cluster) 
   if (const Message* os = MessageAt(*spec, "opensearch_spec")) {
     Message* target = MutableMessageAt(config, "opensearch");
     CopyField(*os, target, "plugins");
-    CopyElements(*os, "node_groups", target, "node_groups");
+    CopyShaped(*os, "node_groups", target, "node_groups");
     if (const Message* settings = MessageAt(*os, "opensearch_config_2")) {
       SettingsInto(*settings, MutableMessageAt(target, "opensearch_config_set_2"));
     }
   }
   if (const Message* dashboards = MessageAt(*spec, "dashboards_spec")) {
-    CopyElements(*dashboards, "node_groups", MutableMessageAt(config, "dashboards"), "node_groups");
+    CopyShaped(*dashboards, "node_groups", MutableMessageAt(config, "dashboards"), "node_groups");
   }
   return grpc::Status::OK;
 }
@@ -206,4 +159,64 @@ grpc::Status DeleteDashboardsNodeGroup(const Message& request, Message* cluster)
   return DeleteGroup(request, cluster, "dashboards");
 }
 
-}  // namespace tests::testcloud::search_effects
+#define ES "zarvok.cloud.mdb.elasticsearch.v1."
+#define OS "zarvok.cloud.mdb.opensearch.v1."
+
+constexpr Effect kElasticsearchEffects[] = {
+    {ES "ClusterService.Create", Change::kCustom, "", "", ElasticsearchConfigFromSpec},
+    {ES "ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {ES "ClusterService.Restore", Change::kCustom, "", "", ElasticsearchConfigFromSpec},
+    {ES "ClusterService.Restore", Change::kSet, "status", "RUNNING"},
+    {ES "ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {ES "ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {ES "ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+};
+
+constexpr Effect kOpenSearchEffects[] = {
+    {OS "ClusterService.Create", Change::kCustom, "", "", OpenSearchConfigFromSpec},
+    {OS "ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {OS "ClusterService.Restore", Change::kCustom, "", "", OpenSearchConfigFromSpec},
+    {OS "ClusterService.Restore", Change::kSet, "status", "RUNNING"},
+    {OS "ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {OS "ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {OS "ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {OS "ClusterService.AddOpenSearchNodeGroup", Change::kCustom, "", "", AddOpenSearchNodeGroup},
+    {OS "ClusterService.UpdateOpenSearchNodeGroup", Change::kCustom, "", "", UpdateOpenSearchNodeGroup},
+    {OS "ClusterService.DeleteOpenSearchNodeGroup", Change::kCustom, "", "", DeleteOpenSearchNodeGroup},
+    {OS "ClusterService.AddDashboardsNodeGroup", Change::kCustom, "", "", AddDashboardsNodeGroup},
+    {OS "ClusterService.UpdateDashboardsNodeGroup", Change::kCustom, "", "", UpdateDashboardsNodeGroup},
+    {OS "ClusterService.DeleteDashboardsNodeGroup", Change::kCustom, "", "", DeleteDashboardsNodeGroup},
+};
+
+constexpr std::string_view kElasticsearchMakers[] = {ES "ClusterService.Restore"};
+constexpr std::string_view kOpenSearchMakers[] = {OS "ClusterService.Restore"};
+
+constexpr ChildList kElasticsearchChildLists[] = {{ES "ClusterService.ListBackups", "cluster_id", "source_cluster_id"}};
+constexpr ChildList kOpenSearchChildLists[] = {{OS "ClusterService.ListBackups", "cluster_id", "source_cluster_id"}};
+
+}  // namespace
+
+const EngineRow& ElasticsearchEngine() {
+  static constexpr EngineRow kRow = {
+      .name = "elasticsearch",
+      .effects = kElasticsearchEffects,
+      .makers = kElasticsearchMakers,
+      .child_lists = kElasticsearchChildLists,
+  };
+  return kRow;
+}
+
+const EngineRow& OpenSearchEngine() {
+  static constexpr EngineRow kRow = {
+      .name = "opensearch",
+      .effects = kOpenSearchEffects,
+      .makers = kOpenSearchMakers,
+      .child_lists = kOpenSearchChildLists,
+  };
+  return kRow;
+}
+
+#undef OS
+#undef ES
+
+}  // namespace tests::testcloud
