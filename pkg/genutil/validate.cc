@@ -60,9 +60,17 @@ struct OneofPlan {
   std::vector<std::string> option_names;
 };
 
+// One check of a message's walk: a field outside oneofs, or a oneof.
+struct Step {
+  const FieldPlan* field = nullptr;
+  size_t oneof = 0;  // index into MessagePlan::oneofs when field is null
+};
+
 struct MessagePlan {
-  // Fields with rules or a message type, outside oneofs, in declaration order.
-  std::vector<const FieldPlan*> fields;
+  // Fields with rules or a message type, outside oneofs, in declaration
+  // order, and the oneofs with checks: after the fields, or, where the file
+  // asks for it (oru.oneofs_in_place), each at its first option's place.
+  std::vector<Step> steps;
   std::vector<OneofPlan> oneofs;
   // Every field's plan by field index.
   std::vector<std::unique_ptr<FieldPlan>> by_index;
@@ -147,12 +155,6 @@ void FillPlan(const Descriptor* d, MessagePlan& plan, const PlanCache<MessagePla
       plan.has_rules = plan.has_rules || plan.by_index[i]->nested->has_rules;
     }
   }
-  for (int i = 0; i < d->field_count(); ++i) {
-    const FieldPlan* fp = plan.by_index[i].get();
-    if (d->field(i)->real_containing_oneof() == nullptr && (fp->own_rules || fp->nested)) {
-      plan.fields.push_back(fp);
-    }
-  }
   for (int i = 0; i < d->real_oneof_decl_count(); ++i) {
     const OneofDescriptor* o = d->oneof_decl(i);
     OneofPlan op;
@@ -168,6 +170,25 @@ void FillPlan(const Descriptor* d, MessagePlan& plan, const PlanCache<MessagePla
     }
     plan.has_rules = plan.has_rules || op.exactly_one;
     if (rules) plan.oneofs.push_back(std::move(op));
+  }
+  const bool in_place = d->file()->options().GetExtension(oru::oneofs_in_place);
+  std::vector<bool> placed(plan.oneofs.size(), false);
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* f = d->field(i);
+    const FieldPlan* fp = plan.by_index[i].get();
+    if (f->real_containing_oneof() == nullptr) {
+      if (fp->own_rules || fp->nested) plan.steps.push_back({.field = fp});
+      continue;
+    }
+    for (size_t k = 0; in_place && k < plan.oneofs.size(); ++k) {
+      if (plan.oneofs[k].oneof == f->real_containing_oneof() && !placed[k]) {
+        plan.steps.push_back({.oneof = k});
+        placed[k] = true;
+      }
+    }
+  }
+  for (size_t k = 0; k < plan.oneofs.size(); ++k) {
+    if (!placed[k]) plan.steps.push_back({.oneof = k});
   }
 }
 
@@ -216,10 +237,13 @@ class Checker {
   void Message(const google::protobuf::Message& m, const MaskedField::Ptr& step) {
     const MessagePlan& plan = Plans().For(m.GetDescriptor());
     if (!plan.has_rules) return;
-    for (const FieldPlan* fp : plan.fields) {
-      if (auto s = step->Field(fp->field->name())) Field(m, *fp, s);
+    for (const Step& s : plan.steps) {
+      if (s.field == nullptr) {
+        Oneof(m, plan, plan.oneofs[s.oneof], step);
+      } else if (auto child = step->Field(s.field->field->name())) {
+        Field(m, *s.field, child);
+      }
     }
-    for (const OneofPlan& op : plan.oneofs) Oneof(m, plan, op, step);
   }
 
  private:

@@ -22,6 +22,7 @@ struct ServiceIdRow {
 inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.apploadbalancer", "alb"},
     {"zarvok.cloud.backup", "backup"},
+    {"zarvok.cloud.capsentry", "capsentry"},
     {"zarvok.cloud.cdn", "cdn"},
     {"zarvok.cloud.certificatemanager", "certificate-manager"},
     {"zarvok.cloud.compute", "compute"},
@@ -52,12 +53,16 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.sample", "sample"},
     {"zarvok.cloud.storage", "storage-api"},
     {"zarvok.cloud.vpc", "vpc"},
+    {"zarvok.cloud.webwarden", "webwarden"},
 };
 
 // Full names of services without a client. Rows are plain quoted names, one
 // a line, which the build reads as text.
 inline constexpr std::string_view kServicesWithoutClient[] = {
     "zarvok.cloud.mdb.postgresql.v1.PerformanceDiagnosticsService",
+    // Part of the CDN schema only.
+    "zarvok.cloud.cdn.v1.RawLogsService",
+    "zarvok.cloud.cdn.v1.ResourceRulesService",
     // The generator's golden test.
     "zarvok.cloud.golden.v1.SkippedService",
 };

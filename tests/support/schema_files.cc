@@ -57,6 +57,32 @@ std::vector<std::string> MethodNames(const std::string& service) {
   return out;
 }
 
+std::vector<std::string> CheckFileCounts(const std::vector<FileCounts>& rows) {
+  std::vector<std::string> problems;
+  for (const FileCounts& row : rows) {
+    const gp::FileDescriptor* f = reg::FindFileByName(row.file + ".proto");
+    if (f == nullptr) {
+      problems.push_back("no file " + row.file);
+      continue;
+    }
+    FileCounts got{.file = row.file, .enums = f->enum_type_count(), .services = f->service_count()};
+    std::vector<const gp::Descriptor*> todo;
+    for (int i = 0; i < f->message_type_count(); ++i) todo.push_back(f->message_type(i));
+    while (!todo.empty()) {
+      const gp::Descriptor* m = todo.back();
+      todo.pop_back();
+      ++got.messages;
+      got.enums += m->enum_type_count();
+      for (int i = 0; i < m->nested_type_count(); ++i) todo.push_back(m->nested_type(i));
+    }
+    if (got.enums != row.enums || got.messages != row.messages || got.services != row.services) {
+      problems.push_back(row.file + ": enums " + std::to_string(got.enums) + ", messages " +
+                         std::to_string(got.messages) + ", services " + std::to_string(got.services));
+    }
+  }
+  return problems;
+}
+
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
   std::vector<std::string> problems;
   for (const SchemaFileRow& row : family.files) {

@@ -51,6 +51,19 @@ struct SchemaFamily {
 // The numbers of a message's fields in declaration order.
 std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
 
+// What one schema file declares, nested messages, map entries and nested
+// enumerations included.
+struct FileCounts {
+  std::string file;  // the path without ".proto"
+  int enums = 0;
+  int messages = 0;
+  int services = 0;
+};
+
+// One line per file whose counts differ from its row ("<path>: enums 2,
+// messages 5, services 1"); empty when all agree.
+std::vector<std::string> CheckFileCounts(const std::vector<FileCounts>& rows);
+
 // A service's methods (by full name) in declaration order, each server stream
 // marked " stream"; empty for an unknown service.
 std::vector<std::string> MethodNames(const std::string& service);
