@@ -15,8 +15,12 @@ struct ServiceIdRow {
 };
 
 inline constexpr ServiceIdRow kServiceIds[] = {
+    {"zarvok.cloud.ai.stt", "ai-stt"},
+    {"zarvok.cloud.ai.translate", "ai-translate"},
+    {"zarvok.cloud.ai.vision", "ai-vision"},
     {"zarvok.cloud.apploadbalancer", "alb"},
     {"zarvok.cloud.backup", "backup"},
+    {"zarvok.cloud.billing", "billing"},
     {"zarvok.cloud.cdn", "cdn"},
     {"zarvok.cloud.certificatemanager", "certificate-manager"},
     {"zarvok.cloud.compute", "compute"},
@@ -43,24 +47,49 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     // The schemas that the program's own tests use.
     {"zarvok.cloud.sample", "sample"},
     {"zarvok.cloud.storage", "storage-api"},
+    {"zarvok.cloud.velora", "velora"},
     {"zarvok.cloud.vpc", "vpc"},
 };
 
+// Services the program carries as schema only, to find, unpack and mask their
+// messages by name: the generator writes no client for them. Keys as above.
+inline constexpr std::string_view kSchemaOnlyServices[] = {
+    // Every internal service of the cloud.
+    "zarvok.cloud.priv",
+    "zarvok.cloud.velora.v2.DatasetService",
+    "zarvok.cloud.velora.v2.DockerImageService",
+    "zarvok.cloud.velora.v2.S3Service",
+};
+
+// How well a key matches a service: its length when the key is the service's
+// package, a package above it, or "package.Service"; 0 otherwise.
+constexpr size_t KeyMatch(std::string_view k, std::string_view package, std::string_view service) {
+  bool package_match = package == k || (package.size() > k.size() && package.substr(0, k.size()) == k &&
+                                        package[k.size()] == '.');
+  bool service_match = k.size() == package.size() + 1 + service.size() && k.substr(0, package.size()) == package &&
+                       k[package.size()] == '.' && k.substr(package.size() + 1) == service;
+  return package_match || service_match ? k.size() : 0;
+}
+
 // The id for a service, by its proto package and name; empty when no row matches.
 constexpr std::string_view ServiceIdFor(std::string_view package, std::string_view service) {
-  std::string_view best_key, best_id;
+  size_t best = 0;
+  std::string_view best_id;
   for (const auto& row : kServiceIds) {
-    std::string_view k = row.key;
-    bool package_match = package == k || (package.size() > k.size() && package.substr(0, k.size()) == k &&
-                                          package[k.size()] == '.');
-    bool service_match = k.size() == package.size() + 1 + service.size() && k.substr(0, package.size()) == package &&
-                         k[package.size()] == '.' && k.substr(package.size() + 1) == service;
-    if ((package_match || service_match) && k.size() > best_key.size()) {
-      best_key = k;
+    if (size_t m = KeyMatch(row.key, package, service); m > best) {
+      best = m;
       best_id = row.service_id;
     }
   }
   return best_id;
+}
+
+// Whether the generator writes a client for the service.
+constexpr bool HasClient(std::string_view package, std::string_view service) {
+  for (std::string_view k : kSchemaOnlyServices) {
+    if (KeyMatch(k, package, service) > 0) return false;
+  }
+  return true;
 }
 
 }  // namespace sdk::gen

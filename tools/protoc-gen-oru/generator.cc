@@ -7,6 +7,7 @@
 #include <google/protobuf/io/printer.h>
 #include <google/protobuf/io/zero_copy_stream.h>
 
+#include "sdk/gen/service_ids.h"
 #include "tools/protoc-gen-oru/service_generator.h"
 
 namespace oru::gen {
@@ -34,15 +35,18 @@ bool Generator::Generate(const gp::FileDescriptor* file, const std::string& para
   if (file->service_count() == 0) return true;
 
   const std::string stem = gp::compiler::StripProto(file->name());
+  // A file whose services are all schema only still gets its two files (the
+  // build expects them for every file with services), with no client in them.
   std::vector<std::unique_ptr<ServiceGenerator>> services;
   for (int i = 0; i < file->service_count(); ++i) {
+    if (!sdk::gen::HasClient(file->package(), file->service(i)->name())) continue;
     services.push_back(std::make_unique<ServiceGenerator>(file->service(i)));
   }
   std::map<std::string, std::string> vars = {
       {"source", file->name()},
       {"pb_h", params.include_prefix + stem + ".pb.h"},
       {"oru_h", params.include_prefix + stem + ".oru.pb.h"},
-      {"ns", services.front()->Namespace()},
+      {"ns", CppNamespace(file->package())},
   };
 
   {
