@@ -30,8 +30,9 @@ namespace {
 constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List";
 
 std::vector<std::string> DefaultServiceIds() {
-  return {"ai-stt", "ai-translate", "ai-vision", "alb", "backup", "billing", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
-          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-kafka",
+  return {"ai-stt", "ai-translate", "ai-vision", "alb", "backup", "billing", "cdn", "certificate-manager",
+          "compute", "container-registry", "dns", "endpoint", "iam",
+          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-greenplum", "managed-kafka",
           "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
           "managed-sqlserver",
           "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
