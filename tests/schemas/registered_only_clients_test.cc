@@ -14,6 +14,7 @@
 #include "sdk/gen/billing/billing.h"
 #include "sdk/gen/velora/velora.h"
 #include "tests/support/cloud_sdk.h"
+#include "zarvok/cloud/operation/operation.pb.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ TEST_F(RegisteredOnlyClientsTest, SpeechToTextStreamsBothWays) {
   first.mutable_config()->set_folder_id("folder-1");
   first.mutable_config()->mutable_specification()->set_audio_encoding(stt::RecognitionSpec::OGG_OPUS);
   second.set_audio_content(std::string("\x01\x02\x03", 3));
-  ASSERT_TRUE((*stream)->Send(first).ok());
-  ASSERT_TRUE((*stream)->Send(second).ok());
-  ASSERT_TRUE((*stream)->CloseSend().ok());
+  ASSERT_EQ((*stream)->Send(first), nullptr);
+  ASSERT_EQ((*stream)->Send(second), nullptr);
+  ASSERT_EQ((*stream)->CloseSend(), nullptr);
   std::vector<std::string> texts;
   for (;;) {
     auto got = (*stream)->Recv();
@@ -84,12 +85,22 @@ TEST_F(RegisteredOnlyClientsTest, SpeechToTextStreamWithoutItsEndpoint) {
 }
 
 TEST_F(RegisteredOnlyClientsTest, SpeechToTextRecognisesARecording) {
+  cloud_->SetHandler("/zarvok.cloud.ai.stt.v2.SttService/LongRunningRecognize", [](const RecordedCall&, Reply& reply) {
+    auto* op = static_cast<zarvok::cloud::operation::Operation*>(reply.Add());
+    op->set_id("operation-1");
+    op->set_done(true);
+    stt::LongRunningRecognitionResponse response;
+    response.add_chunks()->add_alternatives()->set_text("hello");
+    op->mutable_response()->PackFrom(response);
+    return grpc::Status::OK;
+  });
   stt::LongRunningRecognitionRequest request;
   request.mutable_config()->set_folder_id("folder-1");
   request.mutable_audio()->set_uri("https://storage.example/folder-1/audio-1.ogg");
   auto op = sdk_->AI().STT().Stt().LongRunningRecognize(ctx_, request);
   ASSERT_TRUE(op.ok()) << TextOf(op.error());
   EXPECT_TRUE(op->done());
+  EXPECT_EQ(Unpacked<stt::LongRunningRecognitionResponse>(op->response()).chunks(0).alternatives(0).text(), "hello");
   EXPECT_EQ(Sent<stt::LongRunningRecognitionRequest>("/zarvok.cloud.ai.stt.v2.SttService/LongRunningRecognize")
                 .audio()
                 .uri(),
@@ -114,11 +125,12 @@ TEST_F(RegisteredOnlyClientsTest, TranslationAndVision) {
   EXPECT_EQ(translated->translations(1).text(), "[two]");
 
   // The language list has no page token: one call, whatever Take asks.
-  for (const char* code : {"en", "ru", "kk"}) {
-    translate::Language language;
-    language.set_code(code);
-    cloud_->Put("zarvok.cloud.ai.translate.v2.TranslationService", std::make_unique<translate::Language>(language));
-  }
+  cloud_->SetHandler("/zarvok.cloud.ai.translate.v2.TranslationService/ListLanguages",
+                     [](const RecordedCall&, Reply& reply) {
+                       auto* out = static_cast<translate::ListLanguagesResponse*>(reply.Add());
+                       for (const char* code : {"en", "ru", "kk"}) out->add_languages()->set_code(code);
+                       return grpc::Status::OK;
+                     });
   auto languages = sdk_->AI().Translate().Translation().TranslationLanguagesIterator(ctx_, {});
   auto two = languages.Take(2);
   ASSERT_TRUE(two.ok()) << TextOf(two.error());
@@ -178,11 +190,10 @@ TEST_F(RegisteredOnlyClientsTest, BillingClients) {
   account.set_id("billing-account-1");
   account.set_balance("12.50");
   cloud_->Put("zarvok.cloud.billing.v1.BillingAccountService", std::make_unique<billing::BillingAccount>(account));
-  billing::GetBillingAccountRequest get;
-  get.set_id("billing-account-1");
-  auto got = group.BillingAccount().Get(ctx_, get);
-  ASSERT_TRUE(got.ok()) << TextOf(got.error());
-  EXPECT_EQ(got->balance(), "12.50");
+  auto accounts = group.BillingAccount().BillingAccountIterator(ctx_, {}).TakeAll();
+  ASSERT_TRUE(accounts.ok()) << TextOf(accounts.error());
+  ASSERT_EQ(accounts->size(), 1u);
+  EXPECT_EQ((*accounts)[0].balance(), "12.50");
 
   billing::CreateBudgetRequest budget;
   budget.set_billing_account_id("billing-account-1");
@@ -217,12 +228,12 @@ TEST_F(RegisteredOnlyClientsTest, BillingClients) {
   sku.set_id("sku-1");
   sku.add_pricing_versions()->add_pricing_expressions()->add_rates()->set_unit_price("0.01");
   cloud_->Put("zarvok.cloud.billing.v1.SkuService", std::make_unique<billing::Sku>(sku));
-  billing::GetSkuRequest get_sku;
-  get_sku.set_id("sku-1");
-  get_sku.set_currency("XXX");
-  auto got_sku = group.Sku().Get(ctx_, get_sku);
-  ASSERT_TRUE(got_sku.ok()) << TextOf(got_sku.error());
-  EXPECT_EQ(got_sku->pricing_versions(0).pricing_expressions(0).rates(0).unit_price(), "0.01");
+  billing::ListSkusRequest skus;
+  skus.set_currency("XXX");
+  auto sku_list = group.Sku().SkuIterator(ctx_, skus).TakeAll();
+  ASSERT_TRUE(sku_list.ok()) << TextOf(sku_list.error());
+  ASSERT_EQ(sku_list->size(), 1u);
+  EXPECT_EQ((*sku_list)[0].pricing_versions(0).pricing_expressions(0).rates(0).unit_price(), "0.01");
 }
 
 }  // namespace

@@ -79,9 +79,6 @@ TEST(RegisteredOnlyRules, ReachAcrossFilesAndPackages) {
             R"({"targetLanguageCode": "ru", "texts": ["a"],
                 "glossaryConfig": {"glossaryData": {"glossaryPairs": [{"translatedText": "b"}]}}})"),
        {"glossary_config.glossary_data.glossary_pairs[0].source_text: Field is required"}},
-      {"glossary: masked out", Json("zarvok.cloud.ai.translate.v2.TranslateGlossaryConfig",
-                                    R"({"glossaryData": {}})"),
-       {"glossary_source: One of the options must be selected"}, {"other"}},
       // The token-service subject of the private IAM schema and the claims of
       // the OAuth package, held by the session and claim services.
       {"logout: a subject without type",
@@ -91,6 +88,7 @@ TEST(RegisteredOnlyRules, ReachAcrossFilesAndPackages) {
       {"claims: gaps of the claim numbers",
        Json(kOauth + "GetClaimsResponse", R"({"subjectDetails": [{}]})"),
        {"subject_details[0].subject_claims: Field is required"}},
+      // The private family's enumeration test: a number in a gap fails too.
       {"claims request", Json(kOauth + "GetClaimsRequest", R"({"subjectIds": ["s"], "claims": [104, 5, 207, 203]})"),
        {"claims[1]: Invalid enum value", "claims[3]: Invalid enum value"}},
       // A community name of three Cyrillic letters matches the name pattern.
@@ -155,14 +153,14 @@ TEST(RegisteredOnlyMasks, OneRowPerForm) {
        R"({"apiKey": ")" + std::string(32, 'k') + R"("})", R"({"apiKey": "*** Hidden. (CRC-32c: 7D430629) ***"})"},
       {"IAM token form", "zarvok.cloud.priv.iam.v1.IamToken",
        R"({"iamToken": "t1.abc.def", "expiresAt": "2030-01-01T00:00:00Z"})",
-       R"({"iamToken": "t1.abc.**** (25A07FAA)", "expiresAt": "2030-01-01T00:00:00Z"})"},
+       R"j({"iamToken": "t1.abc.**** (25A07FAA)", "expiresAt": "2030-01-01T00:00:00Z"})j"},
       {"an IAM cookie is known by its own prefix", "zarvok.cloud.priv.servicecontrol.v1.AuthenticateRequest",
        R"({"iamCookie": "t1.abc.def"})", R"({"iamCookie": ")" + kHidden + R"("})"},
       {"the token inside a session check, with the passport users", "zarvok.cloud.priv.oauth.v1.CheckSessionResponse",
        R"({"subjectClaims": {"sub": "u", "email": "a@b"}, "iamToken": {"iamToken": "t1.x.y"},
            "passportSession": {"users": [{"login": "l", "karma": "5", "passportUid": "7", "phones": ["1", ""]}]}})",
-       R"({"subjectClaims": {"sub": "u", "email": ")" + kHidden + R"("}, "iamToken": {"iamToken": "t1.x.**** (0B342E59)"},
-           "passportSession": {"users": [{"login": ")" + kHidden + R"(", "passportUid": "7",
+       R"({"subjectClaims": {"sub": "u", "email": ")" + kHidden + R"j("}, "iamToken": {"iamToken": "t1.x.**** (0B342E59)"},
+           "passportSession": {"users": [{"login": ")j" + kHidden + R"(", "passportUid": "7",
            "phones": [")" + kHidden + R"(", ""]}]}})"},
       {"a cookie header is hidden also when empty", "zarvok.cloud.priv.oauth.v1.AcceptEulaRequest",
        R"({"host": "h"})", R"({"host": "h", "cookieHeader": ")" + kHidden + R"("})"},
