@@ -3,6 +3,11 @@
 // proto package or "package.Service"; the longest matching key wins, so a
 // service can differ from the rest of its package. A new service family is a
 // row here (header-only: the protoc plugin reads it too).
+//
+// Beside it, the services that the schemas declare but that get no SDK client
+// and no iterator: the plugin writes nothing for them, and cmake/Protos.cmake
+// reads the same list, so a file whose every service is listed has no client
+// files at all.
 #pragma once
 
 #include <string_view>
@@ -52,45 +57,53 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.vpc", "vpc"},
 };
 
-// Services the program carries as schema only, to find, unpack and mask their
-// messages by name: the generator writes no client for them. Keys as above.
-inline constexpr std::string_view kSchemaOnlyServices[] = {
-    // Every internal service of the cloud.
-    "zarvok.cloud.priv",
+// Full names of services without a client. Rows are plain quoted names, one
+// a line, which the build reads as text.
+inline constexpr std::string_view kServicesWithoutClient[] = {
+    "zarvok.cloud.mdb.postgresql.v1.PerformanceDiagnosticsService",
+    // Carried as schema only, to find, unpack and mask their messages by name.
     "zarvok.cloud.velora.v2.DatasetService",
     "zarvok.cloud.velora.v2.DockerImageService",
     "zarvok.cloud.velora.v2.S3Service",
+    "zarvok.cloud.priv.accessservice.v2.AccessService",
+    "zarvok.cloud.priv.servicecontrol.v1.AccessService",
+    "zarvok.cloud.priv.oauth.v1.ClaimService",
+    "zarvok.cloud.priv.oauth.v1.LoginHistoryService",
+    "zarvok.cloud.priv.oauth.v1.SessionService",
+    "zarvok.cloud.priv.logging.v1.ExportService",
+    "zarvok.cloud.priv.logging.v1.LogGroupService",
+    "zarvok.cloud.priv.logging.v1.LogIngestionService",
+    "zarvok.cloud.priv.logging.v1.LogReadingService",
+    "zarvok.cloud.priv.logging.v1.OperationService",
+    "zarvok.cloud.priv.logging.v1.QuotaService",
+    "zarvok.cloud.priv.logging.v1.RoutingRuleService",
+    "zarvok.cloud.priv.logging.v1.SinkService",
+    // The generator's golden test.
+    "zarvok.cloud.golden.v1.SkippedService",
 };
 
-// How well a key matches a service: its length when the key is the service's
-// package, a package above it, or "package.Service"; 0 otherwise.
-constexpr size_t KeyMatch(std::string_view k, std::string_view package, std::string_view service) {
-  bool package_match = package == k || (package.size() > k.size() && package.substr(0, k.size()) == k &&
-                                        package[k.size()] == '.');
-  bool service_match = k.size() == package.size() + 1 + service.size() && k.substr(0, package.size()) == package &&
-                       k[package.size()] == '.' && k.substr(package.size() + 1) == service;
-  return package_match || service_match ? k.size() : 0;
+constexpr bool HasClient(std::string_view full_name) {
+  for (std::string_view skipped : kServicesWithoutClient) {
+    if (skipped == full_name) return false;
+  }
+  return true;
 }
 
 // The id for a service, by its proto package and name; empty when no row matches.
 constexpr std::string_view ServiceIdFor(std::string_view package, std::string_view service) {
-  size_t best = 0;
-  std::string_view best_id;
+  std::string_view best_key, best_id;
   for (const auto& row : kServiceIds) {
-    if (size_t m = KeyMatch(row.key, package, service); m > best) {
-      best = m;
+    std::string_view k = row.key;
+    bool package_match = package == k || (package.size() > k.size() && package.substr(0, k.size()) == k &&
+                                          package[k.size()] == '.');
+    bool service_match = k.size() == package.size() + 1 + service.size() && k.substr(0, package.size()) == package &&
+                         k[package.size()] == '.' && k.substr(package.size() + 1) == service;
+    if ((package_match || service_match) && k.size() > best_key.size()) {
+      best_key = k;
       best_id = row.service_id;
     }
   }
   return best_id;
-}
-
-// Whether the generator writes a client for the service.
-constexpr bool HasClient(std::string_view package, std::string_view service) {
-  for (std::string_view k : kSchemaOnlyServices) {
-    if (KeyMatch(k, package, service) > 0) return false;
-  }
-  return true;
 }
 
 }  // namespace sdk::gen

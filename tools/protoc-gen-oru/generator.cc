@@ -32,21 +32,19 @@ bool Generator::Generate(const gp::FileDescriptor* file, const std::string& para
                          gp::compiler::GeneratorContext* context, std::string* error) const {
   Parameters params;
   if (!ParseParameters(parameter, &params, error)) return false;
-  if (file->service_count() == 0) return true;
-
-  const std::string stem = gp::compiler::StripProto(file->name());
-  // A file whose services are all schema only still gets its two files (the
-  // build expects them for every file with services), with no client in them.
   std::vector<std::unique_ptr<ServiceGenerator>> services;
   for (int i = 0; i < file->service_count(); ++i) {
-    if (!sdk::gen::HasClient(file->package(), file->service(i)->name())) continue;
+    if (!sdk::gen::HasClient(file->service(i)->full_name())) continue;
     services.push_back(std::make_unique<ServiceGenerator>(file->service(i)));
   }
+  if (services.empty()) return true;
+
+  const std::string stem = gp::compiler::StripProto(file->name());
   std::map<std::string, std::string> vars = {
       {"source", file->name()},
       {"pb_h", params.include_prefix + stem + ".pb.h"},
       {"oru_h", params.include_prefix + stem + ".oru.pb.h"},
-      {"ns", CppNamespace(file->package())},
+      {"ns", services.front()->Namespace()},
   };
 
   {

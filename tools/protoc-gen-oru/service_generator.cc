@@ -10,13 +10,13 @@ namespace gp = google::protobuf;
 using gp::compiler::cpp::FieldName;
 using gp::compiler::cpp::QualifiedClassName;
 
+namespace {
+
 std::string CppNamespace(const std::string& package) {
   std::string out;
   for (char c : package) out += c == '.' ? std::string("::") : std::string(1, c);
   return out;
 }
-
-namespace {
 
 bool HasField(const gp::Descriptor* d, const char* name) { return d->FindFieldByName(name) != nullptr; }
 

@@ -12,13 +12,12 @@
 
 namespace oru::gen {
 
-// The C++ namespace of a proto package ("a.b.v1" gives "a::b::v1").
-std::string CppNamespace(const std::string& package);
-
 class ServiceGenerator {
  public:
   explicit ServiceGenerator(const google::protobuf::ServiceDescriptor* service);
 
+  // The C++ namespace of the service's package ("a::b::v1").
+  std::string Namespace() const { return vars_.at("ns"); }
   void GenerateForwardDeclarations(google::protobuf::io::Printer* p) const;
   void GenerateDeclarations(google::protobuf::io::Printer* p) const;
   void GenerateDefinitions(google::protobuf::io::Printer* p) const;
