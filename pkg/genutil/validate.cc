@@ -52,6 +52,9 @@ struct FieldPlan {
   // descended into when it has rules.
   const MessagePlan* nested = nullptr;
   bool own_rules = false;
+  // The private family's test of an enumeration number: one of the declared
+  // numbers, so a gap fails too. The public one: at most the highest.
+  bool declared_enum_only = false;
 };
 
 struct OneofPlan {
@@ -134,6 +137,8 @@ std::unique_ptr<FieldPlan> ReadField(const FieldDescriptor* f) {
   }
   fp->key_length = Rule::Parse(key_length, Rule::Unit::kPlain, where);
   fp->key_pattern = CompilePattern(key_pattern);
+  fp->declared_enum_only = o.HasExtension(priv::required) || o.HasExtension(priv::value) ||
+                           o.HasExtension(priv::size) || o.HasExtension(priv::unique);
   fp->own_rules = fp->required || !fp->value.empty() || !fp->size.empty() || !fp->length.empty() ||
                   !fp->bytes.empty() || !fp->pattern.empty() || fp->unique || !fp->key_length.empty() ||
                   !fp->key_pattern.empty();
@@ -326,13 +331,16 @@ class Checker {
 
   void Value(const Rule& rule, const Number& n, const MaskedField::Ptr& s) { CheckRule(rule, n, "Value", s); }
 
-  void EnumRange(const FieldDescriptor* f, const Number& n, const MaskedField::Ptr& s) {
-    const auto* e = f->enum_type();
+  void EnumRange(const FieldPlan& fp, const Number& n, const MaskedField::Ptr& s) {
+    const auto* e = fp.field->enum_type();
+    const int32_t number = static_cast<int32_t>(n.i);
+    if (fp.declared_enum_only) {
+      if (e->FindValueByNumber(number) == nullptr) Add(s, std::string(kInvalidEnum));
+      return;
+    }
     int max = 0;
     for (int i = 0; i < e->value_count(); ++i) max = std::max(max, e->value(i)->number());
-    if (static_cast<uint32_t>(static_cast<int32_t>(n.i)) > static_cast<uint32_t>(max)) {
-      Add(s, std::string(kInvalidEnum));
-    }
+    if (static_cast<uint32_t>(number) > static_cast<uint32_t>(max)) Add(s, std::string(kInvalidEnum));
   }
 
   void Singular(const google::protobuf::Message& m, const FieldPlan& fp, const MaskedField::Ptr& s) {
@@ -375,7 +383,7 @@ class Checker {
     ScalarNumber(m, f, -1, n);
     bool zero = n.integral ? n.i == 0 : n.d == 0;
     if (fp.required && zero) Add(s, std::string(kRequired));
-    if (fp.required && f->cpp_type() == FieldDescriptor::CPPTYPE_ENUM) EnumRange(f, n, s);
+    if (fp.required && f->cpp_type() == FieldDescriptor::CPPTYPE_ENUM) EnumRange(fp, n, s);
     Value(fp.value, n, s);
   }
 
@@ -405,7 +413,7 @@ class Checker {
         default: {
           Number v;
           ScalarNumber(m, f, i, v);
-          if (f->cpp_type() == FieldDescriptor::CPPTYPE_ENUM && fp.own_rules) EnumRange(f, v, es);
+          if (f->cpp_type() == FieldDescriptor::CPPTYPE_ENUM && fp.own_rules) EnumRange(fp, v, es);
           Value(fp.value, v, es);
           if (fp.unique) {
             if (v.integral) {
