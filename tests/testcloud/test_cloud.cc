@@ -34,6 +34,7 @@ std::vector<std::string> DefaultServiceIds() {
           "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-kafka",
           "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
           "managed-sqlserver",
+          "clouddesktops", "loadtesting", "loadtesting/agent-api", "marketplace", "monitoring",
           "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
           "serverless-functions", "storage-api", "vpc"};
 }
