@@ -8,6 +8,7 @@
 //   EXPECT_EXIT(SweepSchemaFilesAndExit(kFamily), ::testing::ExitedWithCode(0), "wrong: 0");
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ struct SchemaFileRow {
 struct SchemaFamily {
   std::vector<SchemaFileRow> files;
   // Every file's go_package; its java_package is its package with "api."
-  // after "zarvok.cloud." ("zarvok.cloud.api.mdb.mysql.v1").
+  // after "zarvok.cloud." ("zarvok.cloud.api.mdb.mysql.v1") unless the
+  // family names one (empty: the files carry none).
   std::string go_package;
+  std::optional<std::string> java_package = std::nullopt;
   // Totals over all files: messages count map entries.
   int messages = 0;
   int enums = 0;
