@@ -30,6 +30,7 @@ namespace {
 namespace lt = zarvok::cloud::loadtesting::api::v1;
 namespace ltagent = zarvok::cloud::loadtesting::agent::v1;
 using fendral::errors::TextOf;
+using oru::testing::ResolvedId;
 using oru::testing::Unpacked;
 using tests::testcloud::RecordedCall;
 using tests::testcloud::Reply;
@@ -45,12 +46,6 @@ static_assert(ltagent::AgentServiceClient::kServiceId == std::string_view("loadt
 static_assert(ltagent::TestServiceClient::kServiceId == std::string_view("loadtesting/agent-api"));
 
 using LoadtestingClientsTest = oru::testing::CloudClientsTest;
-
-// The id one by-id resolver records, or the error's text.
-std::string ResolvedId(sdk::SDK& sdk, const pkg::context::Context& ctx, cli::resolver::ResolverPtr resolver) {
-  auto err = sdk.Resolve(ctx, {resolver.get()});
-  return err ? "error: " + TextOf(err) : resolver->ID();
-}
 
 TEST_F(LoadtestingClientsTest, AgentsThroughTheirClientAndResolver) {
   auto agents = sdk_->ServiceClient<lt::AgentServiceClient>();
@@ -69,9 +64,9 @@ TEST_F(LoadtestingClientsTest, AgentsThroughTheirClientAndResolver) {
     EXPECT_EQ(Unpacked<lt::CreateAgentMetadata>(created->metadata()).agent_id(), agent.id());
     ids.push_back(agent.id());
   }
-  EXPECT_EQ(ResolvedId(*sdk_, ctx_, cli::resolver::LoadtestingAgentArgResolver(ids[1])), ids[1]);
+  EXPECT_EQ(ResolvedId(*sdk_, cli::resolver::LoadtestingAgentArgResolver(ids[1])), ids[1]);
   EXPECT_EQ(cloud_->Calls(std::string(kUser) + "AgentService/Get").size(), 1u);
-  EXPECT_NE(ResolvedId(*sdk_, ctx_, cli::resolver::LoadtestingAgentArgResolver("agent-x")).find("NotFound"),
+  EXPECT_NE(ResolvedId(*sdk_, cli::resolver::LoadtestingAgentArgResolver("agent-x")).find("NotFound"),
             std::string::npos);
 
   lt::ListAgentsRequest list;
@@ -111,7 +106,7 @@ TEST_F(LoadtestingClientsTest, ConfigurationsTestsAndTheirReport) {
   const auto config = Unpacked<lt::config::Config>(made->response());
   EXPECT_EQ(config.yaml_string(), create_config.yaml_string());
   EXPECT_EQ(Unpacked<lt::CreateConfigMetadata>(made->metadata()).config_id(), config.id());
-  EXPECT_EQ(ResolvedId(*sdk_, ctx_, cli::resolver::LoadtestingConfigArgResolver(config.id())), config.id());
+  EXPECT_EQ(ResolvedId(*sdk_, cli::resolver::LoadtestingConfigArgResolver(config.id())), config.id());
   lt::ListConfigsRequest list_configs;
   list_configs.set_folder_id("folder-1");
   auto config_list = configs.ConfigIterator(ctx_, list_configs).TakeAll();
@@ -133,7 +128,7 @@ TEST_F(LoadtestingClientsTest, ConfigurationsTestsAndTheirReport) {
   EXPECT_EQ(test.configurations(0).files().at("ammo.txt").object_storage().bucket(), "bucket-1");
   EXPECT_EQ(test.summary().status(), lt::test::CREATED);
   EXPECT_FALSE(test.summary().is_finished());
-  EXPECT_EQ(ResolvedId(*sdk_, ctx_, cli::resolver::LoadtestingTestArgResolver(test.id())), test.id());
+  EXPECT_EQ(ResolvedId(*sdk_, cli::resolver::LoadtestingTestArgResolver(test.id())), test.id());
 
   lt::StopTestRequest stop;
   stop.set_test_id(test.id());

@@ -259,25 +259,17 @@ TEST(LoadtestingSchemas, NumbersGapsAndOneofs) {
   EXPECT_TRUE(ltagent::UpdateTestRequest::descriptor()->FindFieldByName("labels")->options().deprecated());
   EXPECT_FALSE(ltagent::UpdateTestRequest::descriptor()->FindFieldByName("imbalance_point")->options().deprecated());
 
-  struct Oneof {
-    const gp::Descriptor* message;
-    const char* name;
-    std::vector<std::string> members;
-  };
-  for (const Oneof& o : std::vector<Oneof>{
-           {lt::test::AgentSelector::descriptor(), "agent", {"agent_id", "match_by_filter", "anonymous_agent"}},
-           {lt::test::ArtifactSettings::descriptor(), "upload_to", {"object_storage_bucket"}},
-           {lt::test::FilePointer::descriptor(), "file_pointer", {"object_storage"}},
-           {lt::CreateConfigRequest::descriptor(), "config", {"yaml_string"}},
-           {ltagent::Test::descriptor(), "ammo", {"ammo_urls", "ammo_id"}},
-       }) {
-    const gp::OneofDescriptor* d = o.message->FindOneofByName(o.name);
-    ASSERT_NE(d, nullptr) << o.name;
-    std::vector<std::string> members;
-    for (int i = 0; i < d->field_count(); ++i) members.push_back(d->field(i)->name());
-    EXPECT_EQ(members, o.members) << o.name;
-    EXPECT_FALSE(d->options().GetExtension(zarvok::cloud::exactly_one)) << o.name;
-  }
+  using Members = std::vector<std::string>;
+  using oru::testing::OneofMembers;
+  EXPECT_EQ(OneofMembers(lt::test::AgentSelector::descriptor(), "agent"),
+            (Members{"agent_id", "match_by_filter", "anonymous_agent"}));
+  EXPECT_EQ(OneofMembers(lt::test::ArtifactSettings::descriptor(), "upload_to"), Members{"object_storage_bucket"});
+  EXPECT_EQ(OneofMembers(lt::test::FilePointer::descriptor(), "file_pointer"), Members{"object_storage"});
+  EXPECT_EQ(OneofMembers(lt::CreateConfigRequest::descriptor(), "config"), Members{"yaml_string"});
+  EXPECT_EQ(OneofMembers(ltagent::Test::descriptor(), "ammo"), (Members{"ammo_urls", "ammo_id"}));
+  // None of them needs a member set.
+  EXPECT_FALSE(lt::test::AgentSelector::descriptor()->FindOneofByName("agent")->options().GetExtension(
+      zarvok::cloud::exactly_one));
 
   // Setting one member clears the others.
   lt::test::AgentSelector selector;

@@ -14,6 +14,11 @@ std::shared_ptr<sdk::SDK> ConnectSDK(tests::testcloud::TestCloud& cloud, const s
   return built.ok() ? *built : nullptr;
 }
 
+std::string ResolvedId(sdk::SDK& sdk, std::unique_ptr<sdk::Resolver> resolver) {
+  auto err = sdk.Resolve(pkg::context::Context::Background(), {resolver.get()});
+  return err ? "error: " + fendral::errors::TextOf(err) : resolver->ID();
+}
+
 void CloudClientsTest::SetUp() {
   cloud_ = tests::testcloud::TestCloud::Start();
   sdk_ = ConnectSDK(*cloud_);

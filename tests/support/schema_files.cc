@@ -45,6 +45,14 @@ std::vector<int> FieldNumbers(const gp::Descriptor* d) {
   return out;
 }
 
+std::vector<std::string> OneofMembers(const gp::Descriptor* d, const std::string& oneof) {
+  const gp::OneofDescriptor* o = d->FindOneofByName(oneof);
+  if (o == nullptr) return {"no oneof " + oneof};
+  std::vector<std::string> out;
+  for (int i = 0; i < o->field_count(); ++i) out.push_back(o->field(i)->name());
+  return out;
+}
+
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
   std::vector<std::string> problems;
   for (const SchemaFileRow& row : family.files) {

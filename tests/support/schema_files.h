@@ -48,6 +48,9 @@ struct SchemaFamily {
 
 // The numbers of a message's fields in declaration order.
 std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
+// The members of one of a message's oneofs in declaration order, or
+// {"no oneof <name>"} when it has none of that name.
+std::vector<std::string> OneofMembers(const google::protobuf::Descriptor* d, const std::string& oneof);
 
 // The problems found, one line each; empty when all is as the rows say.
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);
