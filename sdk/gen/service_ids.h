@@ -33,6 +33,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.logging", "logging"},
     {"zarvok.cloud.marketplace", "marketplace"},
     {"zarvok.cloud.mdb.clickhouse", "managed-clickhouse"},
+    {"zarvok.cloud.mdb.greenplum", "managed-greenplum"},
     {"zarvok.cloud.mdb.kafka", "managed-kafka"},
     {"zarvok.cloud.mdb.mongodb", "managed-mongodb"},
     {"zarvok.cloud.mdb.mysql", "managed-mysql"},

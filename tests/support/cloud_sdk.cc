@@ -1,6 +1,7 @@
 #include "tests/support/cloud_sdk.h"
 
 #include "sdk/credentials_kinds.h"
+#include "sdk/sdkresolvers/base_resolver.h"
 
 namespace oru::testing {
 
@@ -17,6 +18,18 @@ std::shared_ptr<sdk::SDK> ConnectSDK(tests::testcloud::TestCloud& cloud, const s
 std::string ResolvedId(sdk::SDK& sdk, std::unique_ptr<sdk::Resolver> resolver) {
   auto err = sdk.Resolve(pkg::context::Context::Background(), {resolver.get()});
   return err ? "error: " + fendral::errors::TextOf(err) : resolver->ID();
+}
+
+std::pair<std::string, std::string> ResolvedIds(sdk::SDK& sdk, const ResolverConstructor& by_name,
+                                                const std::string& name, const std::string& folder,
+                                                const ResolverConstructor& by_id, const std::string& id) {
+  std::string named, identified;
+  auto name_resolver = by_name(name, {sdk::sdkresolvers::FolderID(folder), sdk::sdkresolvers::Out(&named)});
+  auto id_resolver = by_id(id, {sdk::sdkresolvers::Out(&identified)});
+  if (auto err = sdk.Resolve(pkg::context::Context::Background(), {name_resolver.get(), id_resolver.get()})) {
+    return {"error: " + fendral::errors::TextOf(err), ""};
+  }
+  return {named, identified};
 }
 
 void CloudClientsTest::SetUp() {

@@ -52,6 +52,10 @@ std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
 // {"no oneof <name>"} when it has none of that name.
 std::vector<std::string> OneofMembers(const google::protobuf::Descriptor* d, const std::string& oneof);
 
+// A service's methods (by full name) in declaration order, each server stream
+// marked " stream"; empty for an unknown service.
+std::vector<std::string> MethodNames(const std::string& service);
+
 // The problems found, one line each; empty when all is as the rows say.
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);
 

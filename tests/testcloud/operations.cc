@@ -97,6 +97,21 @@ constexpr Effect kEffects[] = {
      UpdateClickhouseDictionary},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.DeleteExternalDictionary", Change::kCustom, "", "",
      RemoveClickhouseDictionary},
+    // Managed Redis and Greenplum clusters.
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
+    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    // MongoDB clusters alike, and sharded on request.
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
+     "planned_operation.delayed_until", "delayed_until"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
     // A load test is created waiting to start, and a stopped one is finished.
     {"zarvok.cloud.loadtesting.api.v1.TestService.Create", Change::kSet, "summary.status", "CREATED"},
     {"zarvok.cloud.loadtesting.api.v1.TestService.Stop", Change::kSet, "summary.status", "STOPPED"},

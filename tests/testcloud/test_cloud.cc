@@ -31,7 +31,7 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 
 std::vector<std::string> DefaultServiceIds() {
   return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
-          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-kafka",
+          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-greenplum", "managed-kafka",
           "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
           "managed-sqlserver",
           "clouddesktops", "loadtesting", "loadtesting/agent-api", "marketplace", "monitoring",
