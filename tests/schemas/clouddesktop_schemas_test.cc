@@ -222,7 +222,7 @@ TEST(ClouddesktopSchemas, DesktopGroupRules) {
     });
   };
   oru::testing::RunRuleCases({
-      {"the specifications are not required", group([](auto&) {}), {}},
+      {"resources and network are not required", group([](auto&) {}), {}},
       {"a long description", group([](auto& r) { r.set_description(std::string(1025, 'd')); }),
        {"description: Length must be less than or equal to 1024"}},
       {"memory of a spec", group([](auto& r) {

@@ -100,7 +100,7 @@ TEST_F(LoadtestingClientsTest, ConfigurationsTestsAndTheirReport) {
   lt::CreateConfigRequest create_config;
   create_config.set_folder_id("folder-1");
   create_config.set_name("smoke");
-  create_config.set_yaml_string("phantom:\n  load_profile: {load_type: rps}\n");
+  create_config.set_yaml_string("generator:\n  load: {rps: 100}\n");
   auto made = configs.Create(ctx_, create_config);
   ASSERT_TRUE(made.ok()) << TextOf(made.error());
   const auto config = Unpacked<lt::config::Config>(made->response());
@@ -235,7 +235,7 @@ TEST_F(LoadtestingClientsTest, AgentSideClients) {
   auto jobs = sdk_->ServiceClient<ltagent::JobServiceClient>();
   auto job = std::make_unique<ltagent::Job>();
   job->set_id("job-1");
-  job->set_config("phantom: {}");
+  job->set_config("generator: {}");
   job->mutable_ammo()->set_name("ammo.txt");
   cloud_->Put("zarvok.cloud.loadtesting.agent.v1.JobService", std::move(job));
   ltagent::GetJobRequest get_job;

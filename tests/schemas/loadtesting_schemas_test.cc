@@ -538,14 +538,14 @@ TEST(LoadtestingSchemas, MaskedFields) {
 
   // A job's ammo loses its content and keeps its name; the rest stays readable.
   ltagent::Job job;
-  job.set_config("phantom: {}");
+  job.set_config("generator: {}");
   job.mutable_ammo()->set_name("ammo.txt");
   job.mutable_ammo()->set_content("GET /secret HTTP/1.1");
   job.add_data_payload()->set_name("users.csv");
   ASSERT_TRUE(HideSensitive(&job));
   EXPECT_EQ(job.ammo().name(), "ammo.txt");
   EXPECT_EQ(job.ammo().content(), "");
-  EXPECT_EQ(job.config(), "phantom: {}");
+  EXPECT_EQ(job.config(), "generator: {}");
   EXPECT_EQ(job.data_payload(0).name(), "users.csv");
   ltagent::Job no_ammo;
   no_ammo.set_id("job-1");

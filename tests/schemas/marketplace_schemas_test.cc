@@ -133,7 +133,7 @@ TEST(MarketplaceSchemas, Rules) {
   for (int i = 0; i < 100; ++i) tokens += "\xD0\xB6";
   auto record = [](metering::WriteImageProductUsageRequest& r) {
     auto* u = r.add_usage_records();
-    u->set_uuid("0f8fad5b-d9cb-469f-a165-70867728950e");
+    u->set_uuid("00000000-0000-4000-8000-000000000001");
     u->set_sku_id("sku-1");
     u->set_quantity(1);
     u->mutable_timestamp()->set_seconds(1700000000);
