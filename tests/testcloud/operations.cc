@@ -375,4 +375,17 @@ void FillHandlerOperation(const std::string& path, const gp::Message& request, c
   op->GetReflection()->SetString(op, op->GetDescriptor()->FindFieldByName("id"), op_id);
 }
 
+std::unique_ptr<gp::Message> PackedResponse(const gp::Message& op) {
+  return UnpackAny(op.GetReflection()->GetMessage(op, op.GetDescriptor()->FindFieldByName("response")));
+}
+
+bool ChangeMetadata(gp::Message* op, const std::function<void(gp::Message*)>& change) {
+  gp::Message* any = op->GetReflection()->MutableMessage(op, op->GetDescriptor()->FindFieldByName("metadata"));
+  auto metadata = UnpackAny(*any);
+  if (metadata == nullptr) return false;
+  change(metadata.get());
+  any->GetReflection()->SetString(any, any->GetDescriptor()->FindFieldByName("value"), metadata->SerializeAsString());
+  return true;
+}
+
 }  // namespace tests::testcloud
