@@ -29,6 +29,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.capsentry", "capsentry"},
     {"zarvok.cloud.cdn", "cdn"},
     {"zarvok.cloud.certificatemanager", "certificate-manager"},
+    {"zarvok.cloud.clouddesktop", "clouddesktops"},
     {"zarvok.cloud.compute", "compute"},
     {"zarvok.cloud.containerregistry", "container-registry"},
     {"zarvok.cloud.dns", "dns"},
@@ -36,8 +37,11 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.iam", "iam"},
     {"zarvok.cloud.k8s", "managed-kubernetes"},
     {"zarvok.cloud.kms", "kms"},
+    {"zarvok.cloud.loadtesting.agent", "loadtesting/agent-api"},
+    {"zarvok.cloud.loadtesting.api", "loadtesting"},
     {"zarvok.cloud.loadbalancer", "load-balancer"},
     {"zarvok.cloud.logging", "logging"},
+    {"zarvok.cloud.marketplace", "marketplace"},
     {"zarvok.cloud.mdb.clickhouse", "managed-clickhouse"},
     {"zarvok.cloud.mdb.elasticsearch", "managed-elasticsearch"},
     {"zarvok.cloud.mdb.greenplum", "managed-greenplum"},
@@ -48,6 +52,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.mdb.postgresql", "managed-postgresql"},
     {"zarvok.cloud.mdb.redis", "managed-redis"},
     {"zarvok.cloud.mdb.sqlserver", "managed-sqlserver"},
+    {"zarvok.cloud.monitoring", "monitoring"},
     {"zarvok.cloud.operation", "operation"},
     {"zarvok.cloud.organizationmanager", "organization-manager"},
     {"zarvok.cloud.resourcemanager", "resource-manager"},
@@ -65,6 +70,9 @@ inline constexpr ServiceIdRow kServiceIds[] = {
 // a line, which the build reads as text.
 inline constexpr std::string_view kServicesWithoutClient[] = {
     "zarvok.cloud.mdb.postgresql.v1.PerformanceDiagnosticsService",
+    // The load-testing agent side's load-generator status and greeting.
+    "zarvok.cloud.loadtesting.agent.v1.BolwenService",
+    "zarvok.cloud.loadtesting.agent.v1.GreeterService",
     // Part of the CDN schema only.
     "zarvok.cloud.cdn.v1.RawLogsService",
     "zarvok.cloud.cdn.v1.ResourceRulesService",

@@ -165,6 +165,18 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.dns.v1.DnsZoneService.List",
              .scope_field = "folder_id",
              .items_field = "dns_zones"},
+    NameKind{.constructor = "DesktopGroupResolver",
+             .kind_word = "desktop-group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.clouddesktop.v1.api.DesktopGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "desktop_groups"},
+    NameKind{.constructor = "DesktopResolver",
+             .kind_word = "desktop",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.clouddesktop.v1.api.DesktopService.List",
+             .scope_field = "folder_id",
+             .items_field = "desktops"},
     NameKind{.constructor = "PostgreSQLClusterResolver",
              .kind_word = "cluster",
              .scope = Scope::kFolder,
@@ -496,6 +508,14 @@ std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionL
 
 std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("DNSZoneResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DesktopGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DesktopGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DesktopResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DesktopResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, ResolveOptionList opts) {

@@ -84,6 +84,8 @@ std::unique_ptr<sdk::Resolver> AddressResolver(std::string name, ResolveOptionLi
 std::unique_ptr<sdk::Resolver> GatewayResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DesktopGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DesktopResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts = {});

@@ -15,6 +15,11 @@ std::shared_ptr<sdk::SDK> ConnectSDK(tests::testcloud::TestCloud& cloud, const s
   return built.ok() ? *built : nullptr;
 }
 
+std::string ResolvedId(sdk::SDK& sdk, std::unique_ptr<sdk::Resolver> resolver) {
+  auto err = sdk.Resolve(pkg::context::Context::Background(), {resolver.get()});
+  return err ? "error: " + fendral::errors::TextOf(err) : resolver->ID();
+}
+
 std::pair<std::string, std::string> ResolvedIds(sdk::SDK& sdk, const ResolverConstructor& by_name,
                                                 const std::string& name, const std::string& folder,
                                                 const ResolverConstructor& by_id, const std::string& id) {

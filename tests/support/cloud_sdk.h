@@ -29,6 +29,10 @@ M SentRequest(const tests::testcloud::TestCloud& cloud, const std::string& metho
   return m;
 }
 
+// Runs one resolver through the SDK: the id it recorded, or "error: " and
+// the error's text.
+std::string ResolvedId(sdk::SDK& sdk, std::unique_ptr<sdk::Resolver> resolver);
+
 // The message packed in `any` (an operation's metadata or response); fails
 // the test when it holds another type.
 template <typename M>

@@ -113,6 +113,16 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.mdb.mongodb.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
      "planned_operation.delayed_until", "delayed_until"},
     {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
+    // A load test is created waiting to start, and a stopped one is finished.
+    {"zarvok.cloud.loadtesting.api.v1.TestService.Create", Change::kSet, "summary.status", "CREATED"},
+    {"zarvok.cloud.loadtesting.api.v1.TestService.Stop", Change::kSet, "summary.status", "STOPPED"},
+    {"zarvok.cloud.loadtesting.api.v1.TestService.Stop", Change::kSet, "summary.is_finished", "true"},
+    // Desktops and desktop groups are ready once made; a licence lock holds
+    // its instance once made or ensured.
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopGroupService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.Create", Change::kSet, "state", "LOCKED"},
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.Ensure", Change::kSet, "state", "LOCKED"},
     // Kubernetes clusters and node groups run once made; a cluster stops and starts.
     {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "health", "HEALTHY"},

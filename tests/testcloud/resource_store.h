@@ -12,7 +12,9 @@
 // a list of a part of a resource (a cluster's dictionaries) pages the elements
 // of a repeated field inside the stored resource;
 // a finder such as the images' GetLatestByFamily answers the newest resource
-// whose fields match the request's (by created_at); a restore makes a resource
+// whose fields match the request's (by created_at), and an ensuring method
+// (a licence lock's Ensure) answers so or creates the resource; a reset
+// password is a new secret for a stored resource; a restore makes a resource
 // as Create does; and a message kept beside a resource (a cluster's
 // authentication settings) is read and replaced whole by its two methods.
 #pragma once

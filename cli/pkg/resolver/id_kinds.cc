@@ -95,6 +95,27 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "DnsZoneArgResolver",
            .get_method = "zarvok.cloud.dns.v1.DnsZoneService.Get",
            .id_field = "dns_zone_id"},
+    IdKind{.constructor = "DesktopGroupArgResolver",
+           .get_method = "zarvok.cloud.clouddesktop.v1.api.DesktopGroupService.Get",
+           .id_field = "desktop_group_id"},
+    IdKind{.constructor = "DesktopArgResolver",
+           .get_method = "zarvok.cloud.clouddesktop.v1.api.DesktopService.Get",
+           .id_field = "desktop_id"},
+    IdKind{.constructor = "LicenseManagerInstanceArgResolver",
+           .get_method = "zarvok.cloud.marketplace.licensemanager.v1.InstanceService.Get",
+           .id_field = "instance_id"},
+    IdKind{.constructor = "LicenseManagerLockArgResolver",
+           .get_method = "zarvok.cloud.marketplace.licensemanager.v1.LockService.Get",
+           .id_field = "lock_id"},
+    IdKind{.constructor = "LoadtestingAgentArgResolver",
+           .get_method = "zarvok.cloud.loadtesting.api.v1.AgentService.Get",
+           .id_field = "agent_id"},
+    IdKind{.constructor = "LoadtestingConfigArgResolver",
+           .get_method = "zarvok.cloud.loadtesting.api.v1.ConfigService.Get",
+           .id_field = "config_id"},
+    IdKind{.constructor = "LoadtestingTestArgResolver",
+           .get_method = "zarvok.cloud.loadtesting.api.v1.TestService.Get",
+           .id_field = "test_id"},
     IdKind{.constructor = "PostgreSQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
@@ -329,6 +350,34 @@ ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("DnsZoneArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DesktopGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DesktopGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DesktopArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DesktopArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LicenseManagerInstanceArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LicenseManagerInstanceArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LicenseManagerLockArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LicenseManagerLockArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LoadtestingAgentArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LoadtestingAgentArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LoadtestingConfigArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LoadtestingConfigArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LoadtestingTestArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LoadtestingTestArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts) {
