@@ -21,6 +21,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.certificatemanager", "certificate-manager"},
     {"zarvok.cloud.compute", "compute"},
     {"zarvok.cloud.containerregistry", "container-registry"},
+    {"zarvok.cloud.dataproc", "dataproc"},
     {"zarvok.cloud.dns", "dns"},
     {"zarvok.cloud.endpoint", "endpoint"},
     {"zarvok.cloud.iam", "iam"},
@@ -44,6 +45,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.sample", "sample"},
     {"zarvok.cloud.storage", "storage-api"},
     {"zarvok.cloud.vpc", "vpc"},
+    {"zarvok.cloud.zedoradeduve", "zedoradeduve"},
 };
 
 // The id for a service, by its proto package and name; empty when no row matches.

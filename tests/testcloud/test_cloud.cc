@@ -30,12 +30,12 @@ namespace {
 constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List";
 
 std::vector<std::string> DefaultServiceIds() {
-  return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
+  return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dataproc", "dns", "endpoint", "iam",
           "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-kafka",
           "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
           "managed-sqlserver",
           "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
-          "serverless-functions", "storage-api", "vpc"};
+          "serverless-functions", "storage-api", "vpc", "zedoradeduve"};
 }
 
 // Registers every schema file the program carries, once, before the first
