@@ -87,5 +87,9 @@ std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOpt
 std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> MongoDBClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DataprocClusterResolver(std::string name, ResolveOptionList opts = {});
+// The subclusters and jobs of the ClusterID option's cluster, sent even when empty.
+std::unique_ptr<sdk::Resolver> DataprocSubclusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DataprocJobResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

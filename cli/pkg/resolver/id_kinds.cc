@@ -109,6 +109,17 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "MongoDBClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.mongodb.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "DataprocClusterArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "DataprocSubclusterArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.SubclusterService.Get",
+           .id_field = "subcluster_id",
+           .cluster_field = "cluster_id"},
+    IdKind{.constructor = "DataprocJobArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.JobService.Get",
+           .id_field = "job_id",
+           .cluster_field = "cluster_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -272,6 +283,18 @@ ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts)
 
 ResolverPtr MongoDBClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("MongoDBClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DataprocClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DataprocSubclusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocSubclusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DataprocJobArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocJobArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

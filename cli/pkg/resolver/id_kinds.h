@@ -65,5 +65,9 @@ ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts = {})
 ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr MongoDBClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DataprocClusterArgResolver(std::string id, ResolveOptionList opts = {});
+// Within the ClusterID option's cluster.
+ResolverPtr DataprocSubclusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DataprocJobArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
