@@ -188,6 +188,26 @@ const gp::FieldDescriptor* ItemsField(const gp::Descriptor& message, const std::
   return nullptr;
 }
 
+// Copies what a mask path names from the request into the resource. A
+// dotted path reaches into the messages below its first field, which both
+// hold under the same names, so the fields beside the named one stay; the
+// resource's messages on the way are made present. A path that the request
+// does not reach gives the field its default.
+void CopyPath(const gp::Message& request, gp::Message* resource, const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return CopyField(request, resource, path);
+  const std::string_view parent = std::string_view(path).substr(0, dot);
+  gp::Message* to = MutableMessageAt(resource, parent);
+  if (to == nullptr) return;
+  const gp::Message* from = MessageAt(request, parent);
+  std::unique_ptr<gp::Message> unset;
+  if (from == nullptr || from->GetDescriptor() != to->GetDescriptor()) {
+    unset.reset(to->New());
+    from = unset.get();
+  }
+  CopyField(*from, to, path.substr(dot + 1));
+}
+
 }  // namespace
 
 void ResourceStore::Put(const std::string& service, std::unique_ptr<gp::Message> resource) {
@@ -203,6 +223,19 @@ std::vector<std::unique_ptr<gp::Message>> ResourceStore::Stored(const std::strin
     out.back()->CopyFrom(*r);
   }
   return out;
+}
+
+void ResourceStore::Replace(const std::string& service, std::unique_ptr<gp::Message> resource) {
+  std::lock_guard lock(mu_);
+  auto& list = resources_[service];
+  const std::string id = StringField(*resource, "id");
+  for (auto& r : list) {
+    if (!id.empty() && StringField(*r, "id") == id) {
+      r = std::move(resource);
+      return;
+    }
+  }
+  list.push_back(std::move(resource));
 }
 
 void ResourceStore::AddEffect(const Effect& effect) {
@@ -394,7 +427,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
         if (type->field(i)->name() != "id") paths.push_back(type->field(i)->name());
       }
     }
-    for (const auto& p : paths) CopyField(request, it->get(), p.substr(0, p.find('.')));
+    for (const auto& p : paths) CopyPath(request, it->get(), p);
     if (grpc::Status st = ApplyEffects(method, request, it->get()); !st.ok()) return st;
     answer(it->get());
     return grpc::Status::OK;

@@ -1,7 +1,9 @@
 // The test cloud's default behaviour for plain resource methods: Get, List,
 // Create, Update and Delete over resources kept in memory by reflection,
-// keyed by their `id`; a method that returns an operation answers with a done
-// one made by its operation option after its effect rows (operations.h), and
+// keyed by their `id` (an update copies what its mask paths name, a dotted
+// path reaching into nested messages); a method that returns an operation
+// answers with a done one made by its operation option after its effect rows
+// (operations.h), and
 // ListOperations gives a resource's operations in the order they were made;
 // a list of a part of a resource (a cluster's dictionaries) pages the elements
 // of a repeated field inside the stored resource;
@@ -28,6 +30,8 @@ class ResourceStore {
   grpc::Status Handle(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
                       Reply& reply, google::protobuf::MessageFactory* factory);
   void Put(const std::string& service, std::unique_ptr<google::protobuf::Message> resource);
+  // Puts the resource in place of the one with its id, or after the others.
+  void Replace(const std::string& service, std::unique_ptr<google::protobuf::Message> resource);
   std::vector<std::unique_ptr<google::protobuf::Message>> Stored(const std::string& service);
   // A row beside the built-in ones, for test-only schemas.
   void AddEffect(const Effect& effect);

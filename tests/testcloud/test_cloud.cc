@@ -290,6 +290,10 @@ void TestCloud::Put(const std::string& service, std::unique_ptr<gp::Message> res
   impl_->store.Put(service, std::move(resource));
 }
 
+void TestCloud::Replace(const std::string& service, std::unique_ptr<gp::Message> resource) {
+  impl_->store.Replace(service, std::move(resource));
+}
+
 void TestCloud::AddEffect(const Effect& effect) { impl_->store.AddEffect(effect); }
 
 std::vector<std::unique_ptr<gp::Message>> TestCloud::Stored(const std::string& service) const {

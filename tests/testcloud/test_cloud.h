@@ -113,6 +113,9 @@ class TestCloud {
 
   // The in-memory store of one service's resources (for tests that seed it).
   void Put(const std::string& service, std::unique_ptr<google::protobuf::Message> resource);
+  // The same in place of the stored resource with that id (a handler's change
+  // of a resource that plain methods read), or after the others.
+  void Replace(const std::string& service, std::unique_ptr<google::protobuf::Message> resource);
   // Copies of the resources one service keeps, in the order they were made.
   std::vector<std::unique_ptr<google::protobuf::Message>> Stored(const std::string& service) const;
   // An effect row for a method of a test-only schema (operations.h); the
