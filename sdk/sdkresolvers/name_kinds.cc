@@ -195,6 +195,18 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.mdb.mongodb.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "RedisClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.redis.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "GreenplumClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.greenplum.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
     // Data processing clusters by folder; their subclusters and jobs within the cluster option.
     NameKind{.constructor = "DataprocClusterResolver",
              .kind_word = "cluster",
@@ -443,6 +455,14 @@ std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, Resol
 
 std::unique_ptr<sdk::Resolver> MongoDBClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("MongoDBClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> RedisClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("RedisClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> GreenplumClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("GreenplumClusterResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> DataprocClusterResolver(std::string name, ResolveOptionList opts) {

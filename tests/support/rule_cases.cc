@@ -4,8 +4,13 @@
 
 #include <google/protobuf/util/json_util.h>
 
+#include <google/protobuf/util/json_util.h>
+
+#include <memory>
+
 #include "pkg/genutil/masked_field.h"
 #include "pkg/genutil/validate.h"
+#include "pkg/protoregistry/registry.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace oru::testing {
@@ -34,6 +39,17 @@ std::vector<std::string> Violated(const google::protobuf::Message& m, const std:
 void RunRuleCases(const std::vector<RuleCase>& cases) {
   for (const auto& c : cases) {
     auto m = c.make();
+    EXPECT_EQ(Violated(*m, c.mask), c.want) << c.what;
+  }
+}
+
+void RunJsonRuleCases(const std::string& package, const std::vector<JsonRuleCase>& cases) {
+  for (const auto& c : cases) {
+    const google::protobuf::Message* prototype = pkg::protoregistry::Prototype(package + "." + c.type);
+    ASSERT_NE(prototype, nullptr) << c.type;
+    std::unique_ptr<google::protobuf::Message> m(prototype->New());
+    auto parsed = google::protobuf::util::JsonStringToMessage(c.json, m.get());
+    ASSERT_TRUE(parsed.ok()) << c.what << ": " << parsed.ToString();
     EXPECT_EQ(Violated(*m, c.mask), c.want) << c.what;
   }
 }

@@ -45,4 +45,16 @@ std::vector<std::string> Violated(const google::protobuf::Message& m, const std:
 // Checks every case, naming the failing ones by `what`.
 void RunRuleCases(const std::vector<RuleCase>& cases);
 
+// A case whose message is a type of the registry read from JSON.
+struct JsonRuleCase {
+  const char* what;
+  const char* type;  // below the package of RunJsonRuleCases
+  const char* json;
+  std::vector<std::string> want;
+  std::vector<std::string> mask = {};
+};
+
+// Checks every case with its type looked up in `package`.
+void RunJsonRuleCases(const std::string& package, const std::vector<JsonRuleCase>& cases);
+
 }  // namespace oru::testing

@@ -1,10 +1,8 @@
 #include "tests/testcloud/dataproc_effects.h"
 
 #include <google/protobuf/descriptor.h>
-#include <google/protobuf/field_mask.pb.h>
 #include <google/protobuf/message.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,33 +19,23 @@ constexpr std::string_view kSpecHadoop = "config_spec.hadoop";
 }  // namespace
 
 grpc::Status DataprocConfigFromSpec(const gp::Message& request, gp::Message* cluster) {
-  const gp::Message* spec = MessageAt(request, "config_spec");
-  gp::Message* config = MutableMessageAt(cluster, "config");
-  if (config == nullptr) return {grpc::StatusCode::INTERNAL, "no config in " + cluster->GetDescriptor()->full_name()};
-  if (spec == nullptr) return grpc::Status::OK;
-  CopyField(*spec, config, "version_id");
-  CopyField(*spec, config, "hadoop");
+  for (const char* field : {"version_id", "hadoop"}) {
+    if (MessageAt(request, "config_spec") == nullptr) break;
+    if (!CopyPath(request, std::string("config_spec.") + field, cluster, std::string("config.") + field)) {
+      return {grpc::StatusCode::INTERNAL, "no config." + std::string(field) + " in the cluster"};
+    }
+  }
   return grpc::Status::OK;
 }
 
 grpc::Status DataprocHadoopFromUpdate(const gp::Message& request, gp::Message* cluster) {
-  const auto* mask_field = request.GetDescriptor()->FindFieldByName("update_mask");
-  if (mask_field == nullptr) return {grpc::StatusCode::INTERNAL, "no update_mask in the request"};
-  gp::FieldMask mask;
-  mask.CopyFrom(request.GetReflection()->GetMessage(request, mask_field));
-  for (const std::string& path : mask.paths()) {
+  for (const std::string& path : MaskPaths(request)) {
     if (!path.starts_with(kSpecHadoop) || (path.size() > kSpecHadoop.size() && path[kSpecHadoop.size()] != '.')) {
       continue;
     }
-    gp::Message* hadoop = MutableMessageAt(cluster, "config.hadoop");
-    if (hadoop == nullptr) return {grpc::StatusCode::INTERNAL, "no config.hadoop in the cluster"};
-    std::unique_ptr<gp::Message> unset(hadoop->New());
-    const gp::Message* from = MessageAt(request, kSpecHadoop);
-    if (from == nullptr) from = unset.get();
-    if (path.size() == kSpecHadoop.size()) {
-      hadoop->CopyFrom(*from);
-    } else {
-      CopyField(*from, hadoop, path.substr(kSpecHadoop.size() + 1));
+    const std::string to = "config.hadoop" + path.substr(kSpecHadoop.size());
+    if (!CopyPath(request, path, cluster, to)) {
+      return {grpc::StatusCode::INVALID_ARGUMENT, "unknown update path " + path};
     }
   }
   return grpc::Status::OK;

@@ -18,6 +18,8 @@ constexpr char kJobService[] = "zarvok.cloud.dataproc.v1.JobService";
 constexpr char kOperationService[] = "zarvok.cloud.operation.OperationService";
 constexpr char kCreate[] = "/zarvok.cloud.dataproc.v1.JobService/Create";
 constexpr char kCancel[] = "/zarvok.cloud.dataproc.v1.JobService/Cancel";
+constexpr char kListLog[] = "/zarvok.cloud.dataproc.v1.JobService/ListLog";
+constexpr char kGetOperation[] = "/zarvok.cloud.operation.OperationService/Get";
 
 void Now(gp::Timestamp* at) { at->set_seconds(std::time(nullptr)); }
 
@@ -39,13 +41,12 @@ bool PiecesRead(const std::string& token, size_t* read) {
 
 std::shared_ptr<DataprocJobs> DataprocJobs::Install(TestCloud& cloud) {
   std::shared_ptr<DataprocJobs> self(new DataprocJobs(cloud));
-  const std::string service = std::string("/") + kJobService + "/";
   cloud.SetHandler(kCreate, [self](const RecordedCall& call, Reply& reply) { return self->Create(call, reply); });
   cloud.SetHandler(kCancel, [self](const RecordedCall& call, Reply& reply) { return self->Cancel(call, reply); });
-  cloud.SetHandler(service + "ListLog",
-                   [self](const RecordedCall& call, Reply& reply) { return self->ListLog(call, reply); });
-  cloud.SetHandler(std::string("/") + kOperationService + "/Get",
-                   [self](const RecordedCall& call, Reply& reply) { return self->GetOperation(call, reply); });
+  cloud.SetHandler(kListLog, [self](const RecordedCall& call, Reply& reply) { return self->ListLog(call, reply); });
+  cloud.AddObserver(kGetOperation, [self](const RecordedCall& call, Reply& reply, grpc::Status& status) {
+    if (status.ok()) self->Polled(call, reply);
+  });
   return self;
 }
 
@@ -66,19 +67,20 @@ void DataprocJobs::FailLogReads(int count, grpc::StatusCode code) {
 }
 
 bool DataprocJobs::StoredJob(const std::string& job_id, dp::Job* job) const {
-  for (const auto& stored : cloud_.Stored(kJobService)) {
-    if (StringField(*stored, "id") == job_id) {
-      job->CopyFrom(*stored);
-      return true;
-    }
-  }
-  return false;
+  auto stored = cloud_.Find(kJobService, job_id);
+  if (stored == nullptr) return false;
+  job->CopyFrom(*stored);
+  return true;
+}
+
+void DataprocJobs::Store(const dp::Job& job) {
+  cloud_.Change(kJobService, job.id(), [&](gp::Message* stored) { stored->CopyFrom(job); });
 }
 
 void DataprocJobs::End(Run& run, dp::Job::Status status) {
   run.job.set_status(status);
   Now(run.job.mutable_finished_at());
-  cloud_.Replace(kJobService, std::make_unique<dp::Job>(run.job));
+  Store(run.job);
   logs_[run.job.id()].complete = true;
   run.op.set_done(true);
   run.op.clear_response();
@@ -88,6 +90,7 @@ void DataprocJobs::End(Run& run, dp::Job::Status status) {
   } else {
     run.op.mutable_response()->PackFrom(run.job);
   }
+  cloud_.Change(kOperationService, run.op.id(), [&](gp::Message* kept) { kept->CopyFrom(run.op); });
 }
 
 grpc::Status DataprocJobs::Create(const RecordedCall& call, Reply& reply) {
@@ -112,9 +115,10 @@ grpc::Status DataprocJobs::Create(const RecordedCall& call, Reply& reply) {
   cloud_.Put(kJobService, std::make_unique<dp::Job>(job));
   logs_[id] = Log{.pieces = run.script.output};
 
-  FillHandlerOperation(kCreate, request, &job, "op-" + id, &run.op);
+  FillHandlerOperation(kCreate, request, &job, "", &run.op);
   run.op.set_done(false);
   run.op.clear_response();
+  cloud_.KeepOperation(kJobService, id, &run.op);
   if (run.script.polls == 0 || (run.script.polls < 0 && run.script.output.empty())) End(run, run.script.end);
   reply.Add()->CopyFrom(run.op);
   run_of_op_[run.op.id()] = id;
@@ -132,12 +136,14 @@ grpc::Status DataprocJobs::Cancel(const RecordedCall& call, Reply& reply) {
   } else if (StoredJob(request.job_id(), &job)) {
     if (!Ended(job.status())) {
       job.set_status(dp::Job::CANCELLED);
-      cloud_.Replace(kJobService, std::make_unique<dp::Job>(job));
+      Store(job);
     }
   } else {
     return {grpc::StatusCode::NOT_FOUND, "Job " + request.job_id() + " not found"};
   }
-  FillHandlerOperation(kCancel, request, &job, "op-cancel-" + std::to_string(next_++), reply.Add());
+  gp::Message* op = reply.Add();
+  FillHandlerOperation(kCancel, request, &job, "", op);
+  cloud_.KeepOperation(kJobService, job.id(), op);
   return grpc::Status::OK;
 }
 
@@ -174,28 +180,18 @@ grpc::Status DataprocJobs::ListLog(const RecordedCall& call, Reply& reply) {
   return grpc::Status::OK;
 }
 
-grpc::Status DataprocJobs::GetOperation(const RecordedCall& call, Reply& reply) {
-  const std::string id = StringField(call.request(), "operation_id");
-  {
-    std::lock_guard lock(mu_);
-    if (auto op = run_of_op_.find(id); op != run_of_op_.end()) {
-      Run& run = runs_.at(op->second);
-      if (!run.op.done()) {
-        ++run.polls;
-        const bool read = logs_[op->second].read_to_end;
-        if (run.script.polls >= 0 ? run.polls >= run.script.polls : read) End(run, run.script.end);
-      }
-      reply.Add()->CopyFrom(run.op);
-      return grpc::Status::OK;
-    }
+void DataprocJobs::Polled(const RecordedCall& call, Reply& reply) {
+  std::lock_guard lock(mu_);
+  auto op = run_of_op_.find(StringField(call.request(), "operation_id"));
+  if (op == run_of_op_.end() || reply.messages.empty()) return;
+  Run& run = runs_.at(op->second);
+  if (run.op.done()) return;
+  ++run.polls;
+  const bool read = logs_[op->second].read_to_end;
+  if (run.script.polls >= 0 ? run.polls >= run.script.polls : read) {
+    End(run, run.script.end);
+    reply.messages.front()->CopyFrom(run.op);
   }
-  for (const auto& stored : cloud_.Stored(kOperationService)) {
-    if (StringField(*stored, "id") == id) {
-      reply.Add()->CopyFrom(*stored);
-      return grpc::Status::OK;
-    }
-  }
-  return {grpc::StatusCode::NOT_FOUND, "Operation " + id + " not found"};
 }
 
 }  // namespace tests::testcloud

@@ -40,8 +40,8 @@ struct JobScript {
 class DataprocJobs {
  public:
   // Installs the Create, Cancel and ListLog handlers of the job service and
-  // the operation service's Get (which answers other operations from the
-  // store); the handlers hold the returned state.
+  // an observer of the operation service's Get, which ends a job when its
+  // time has come; the handlers hold the returned state.
   static std::shared_ptr<DataprocJobs> Install(TestCloud& cloud);
 
   // The script of the next job submitted; a job without one prints nothing
@@ -71,12 +71,14 @@ class DataprocJobs {
   grpc::Status Create(const RecordedCall& call, Reply& reply);
   grpc::Status Cancel(const RecordedCall& call, Reply& reply);
   grpc::Status ListLog(const RecordedCall& call, Reply& reply);
-  grpc::Status GetOperation(const RecordedCall& call, Reply& reply);
-  // Ends the run with `status`: the stored job takes it and the operation is
-  // done with the job, or failed for ERROR. mu_ is held.
+  // A poll of a job's operation: the job ends when its script says so.
+  void Polled(const RecordedCall& call, Reply& reply);
+  // Ends the run with `status`: the stored job takes it and the operation,
+  // kept and answered, is done with the job, or failed for ERROR. mu_ is held.
   void End(Run& run, zarvok::cloud::dataproc::v1::Job::Status status);
   // The stored job of that id, if any.
   bool StoredJob(const std::string& job_id, zarvok::cloud::dataproc::v1::Job* job) const;
+  void Store(const zarvok::cloud::dataproc::v1::Job& job);
 
   TestCloud& cloud_;
   mutable std::mutex mu_;

@@ -109,6 +109,12 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "MongoDBClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.mongodb.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "RedisClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.redis.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "GreenplumClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.greenplum.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
     IdKind{.constructor = "DataprocClusterArgResolver",
            .get_method = "zarvok.cloud.dataproc.v1.ClusterService.Get",
            .id_field = "cluster_id"},
@@ -283,6 +289,14 @@ ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts)
 
 ResolverPtr MongoDBClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("MongoDBClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("RedisClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("GreenplumClusterArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr DataprocClusterArgResolver(std::string id, ResolveOptionList opts) {

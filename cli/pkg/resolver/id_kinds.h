@@ -64,6 +64,8 @@ ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts 
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr MongoDBClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr DataprocClusterArgResolver(std::string id, ResolveOptionList opts = {});
 // Within the ClusterID option's cluster.
