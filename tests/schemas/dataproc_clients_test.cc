@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/pkg/resolver/id_kinds.h"
@@ -46,6 +47,14 @@ TEST_F(DataprocClientsTest, ClusterLifecycle) {
   hadoop->add_services(dp::HadoopConfig::SPARK);
   (*hadoop->mutable_properties())["yarn:a"] = "1";
   hadoop->add_ssh_public_keys("ssh-key-1");
+  for (const auto& [name, role, hosts] : {std::tuple{"master", dp::MASTERNODE, 1}, {"data", dp::DATANODE, 2}}) {
+    auto* sub = create.mutable_config_spec()->add_subclusters_spec();
+    sub->set_name(name);
+    sub->set_role(role);
+    sub->mutable_resources()->set_resource_preset_id("preset-1");
+    sub->set_subnet_id("subnet-1");
+    sub->set_hosts_count(hosts);
+  }
   auto created = clusters.Create(ctx_, create);
   ASSERT_TRUE(created.ok()) << TextOf(created.error());
   const auto cluster = Unpacked<dp::Cluster>(created->response());
@@ -54,6 +63,23 @@ TEST_F(DataprocClientsTest, ClusterLifecycle) {
   EXPECT_EQ(cluster.status(), dp::Cluster::RUNNING);
   EXPECT_EQ(cluster.config().version_id(), "2.0");
   EXPECT_EQ(cluster.config().hadoop().properties().at("yarn:a"), "1");
+
+  // The spec's subclusters are the subcluster service's, with their hosts.
+  dp::ListSubclustersRequest subclusters;
+  subclusters.set_cluster_id(id);
+  auto made_subclusters = sdk_->ServiceClient<dp::SubclusterServiceClient>().SubclusterIterator(ctx_, subclusters)
+                              .TakeAll();
+  ASSERT_TRUE(made_subclusters.ok()) << TextOf(made_subclusters.error());
+  ASSERT_EQ(made_subclusters->size(), 2u);
+  EXPECT_EQ((*made_subclusters)[1].name(), "data");
+  EXPECT_EQ((*made_subclusters)[1].hosts_count(), 2);
+  dp::ListClusterHostsRequest hosts;
+  hosts.set_cluster_id(id);
+  auto listed_hosts = clusters.ClusterHostsIterator(ctx_, hosts).TakeAll();
+  ASSERT_TRUE(listed_hosts.ok()) << TextOf(listed_hosts.error());
+  ASSERT_EQ(listed_hosts->size(), 3u);
+  EXPECT_EQ((*listed_hosts)[0].role(), dp::MASTERNODE);
+  EXPECT_EQ((*listed_hosts)[2].subcluster_id(), (*made_subclusters)[1].id());
 
   // An update of the Hadoop properties replaces them and keeps the rest.
   dp::UpdateClusterRequest update;
@@ -114,6 +140,9 @@ TEST_F(DataprocClientsTest, ClusterLifecycle) {
   dp::GetClusterRequest get;
   get.set_cluster_id(id);
   EXPECT_FALSE(clusters.Get(ctx_, get).ok());
+  // Its subclusters and hosts went with it.
+  EXPECT_TRUE(cloud_->Stored("zarvok.cloud.dataproc.v1.SubclusterService").empty());
+  EXPECT_FALSE(clusters.ListHosts(ctx_, hosts).ok());
 }
 
 // Subclusters and jobs are found within the cluster the option names; a
@@ -311,17 +340,16 @@ TEST_F(DataprocClientsTest, PresetsAndTheSingleCallLinkList) {
   EXPECT_EQ(listed->size(), 3u);
   EXPECT_EQ(cloud_->Calls("/zarvok.cloud.dataproc.v1.ResourcePresetService/List").size(), 2u);
 
-  // The links come in one reply, however many are taken.
-  cloud_->SetHandler("/zarvok.cloud.dataproc.v1.ClusterService/ListUILinks",
-                     [](const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
-                       auto* out = static_cast<dp::ListUILinksResponse*>(reply.Add());
-                       for (const char* name : {"HDFS", "YARN", "Spark"}) {
-                         auto* link = out->add_links();
-                         link->set_name(name);
-                         link->set_url(std::string("https://ui.example/") + name);
-                       }
-                       return grpc::Status::OK;
-                     });
+  // A cluster's links, seeded, come in one reply however many are taken.
+  auto cluster = std::make_unique<dp::Cluster>();
+  cluster->set_id("cluster-1");
+  cloud_->Put("zarvok.cloud.dataproc.v1.ClusterService", std::move(cluster));
+  for (const char* name : {"HDFS", "YARN", "Spark"}) {
+    dp::UILink link;
+    link.set_name(name);
+    link.set_url(std::string("https://ui.example/") + name);
+    ASSERT_TRUE(cloud_->Parts().Put("cluster-1", link));
+  }
   dp::ListUILinksRequest links;
   links.set_cluster_id("cluster-1");
   auto iterator = sdk_->ServiceClient<dp::ClusterServiceClient>().ClusterUILinksIterator(ctx_, links);

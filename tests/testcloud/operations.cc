@@ -13,7 +13,6 @@
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
-#include "tests/testcloud/dataproc_effects.h"
 #include "tests/testcloud/fields.h"
 #include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/api/operation.pb.h"
@@ -113,16 +112,6 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.mdb.mongodb.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
      "planned_operation.delayed_until", "delayed_until"},
     {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
-    // Data processing clusters run once made, with the configuration asked
-    // for; a job without the job handlers is done at once.
-    {"zarvok.cloud.dataproc.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.dataproc.v1.ClusterService.Create", Change::kSet, "health", "ALIVE"},
-    {"zarvok.cloud.dataproc.v1.ClusterService.Create", Change::kCustom, "", "", DataprocConfigFromSpec},
-    {"zarvok.cloud.dataproc.v1.ClusterService.Update", Change::kCustom, "", "", DataprocHadoopFromUpdate},
-    {"zarvok.cloud.dataproc.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.dataproc.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.dataproc.v1.JobService.Create", Change::kSet, "status", "DONE"},
-    {"zarvok.cloud.dataproc.v1.JobService.Cancel", Change::kSet, "status", "CANCELLED"},
     // A transfer names the endpoints it was made from, and runs while active.
     {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "source.id", "source_id"},
     {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "target.id", "target_id"},

@@ -1,5 +1,6 @@
 #include "tests/testcloud/test_cloud_engines.h"
 
+#include "tests/testcloud/dataproc_engine.h"
 #include "tests/testcloud/postgresql_engine.h"
 
 namespace tests::testcloud {
@@ -8,6 +9,7 @@ namespace {
 
 constexpr EngineFn kDefaultEngines[] = {
     PostgreSQLEngine,
+    DataprocEngine,
 };
 
 }  // namespace
