@@ -16,6 +16,7 @@
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/testcloud/cluster_parts.h"
 #include "tests/testcloud/dataproc_jobs.h"
 #include "zarvok/cloud/dataproc/v1/cluster_service.oru.pb.h"
 #include "zarvok/cloud/dataproc/v1/job_service.oru.pb.h"

@@ -2,6 +2,7 @@
 
 #include "tests/testcloud/dataproc_engine.h"
 #include "tests/testcloud/postgresql_engine.h"
+#include "tests/testcloud/search_engine.h"
 
 namespace tests::testcloud {
 
@@ -9,6 +10,8 @@ namespace {
 
 constexpr EngineFn kDefaultEngines[] = {
     PostgreSQLEngine,
+    ElasticsearchEngine,
+    OpenSearchEngine,
     DataprocEngine,
 };
 
