@@ -32,6 +32,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.clouddesktop", "clouddesktops"},
     {"zarvok.cloud.compute", "compute"},
     {"zarvok.cloud.containerregistry", "container-registry"},
+    {"zarvok.cloud.dataproc", "dataproc"},
     {"zarvok.cloud.dns", "dns"},
     {"zarvok.cloud.endpoint", "endpoint"},
     {"zarvok.cloud.iam", "iam"},
@@ -64,6 +65,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.velora", "velora"},
     {"zarvok.cloud.vpc", "vpc"},
     {"zarvok.cloud.webwarden", "webwarden"},
+    {"zarvok.cloud.zedoradeduve", "zedoradeduve"},
 };
 
 // Full names of services without a client. Rows are plain quoted names, one

@@ -288,6 +288,25 @@ constexpr std::array kNameKinds = {
              .scope_field = "folder_id",
              .items_field = "security_profiles",
              .listing = Listing::kOneCallUnpaged},
+    // Data processing clusters by folder; their subclusters and jobs within the cluster option.
+    NameKind{.constructor = "DataprocClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.dataproc.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "DataprocSubclusterResolver",
+             .kind_word = "subcluster",
+             .scope = Scope::kClusterUnchecked,
+             .list_method = "zarvok.cloud.dataproc.v1.SubclusterService.List",
+             .scope_field = "cluster_id",
+             .items_field = "subclusters"},
+    NameKind{.constructor = "DataprocJobResolver",
+             .kind_word = "job",
+             .scope = Scope::kClusterUnchecked,
+             .list_method = "zarvok.cloud.dataproc.v1.JobService.List",
+             .scope_field = "cluster_id",
+             .items_field = "jobs"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -576,6 +595,18 @@ std::unique_ptr<sdk::Resolver> SymmetricKeyResolver(std::string name, ResolveOpt
 
 std::unique_ptr<sdk::Resolver> UserAccountByLoginResolver(std::string login, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("UserAccountByLoginResolver"), std::move(login), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DataprocClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DataprocClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DataprocSubclusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DataprocSubclusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DataprocJobResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DataprocJobResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> CaptchaResolver(std::string name, ResolveOptionList opts) {

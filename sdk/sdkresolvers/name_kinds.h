@@ -108,5 +108,9 @@ std::unique_ptr<sdk::Resolver> UserAccountByLoginResolver(std::string login, Res
 std::unique_ptr<sdk::Resolver> CaptchaResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> CaptchaPresetResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SecurityProfileResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DataprocClusterResolver(std::string name, ResolveOptionList opts = {});
+// The subclusters and jobs of the ClusterID option's cluster, sent even when empty.
+std::unique_ptr<sdk::Resolver> DataprocSubclusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DataprocJobResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

@@ -137,6 +137,12 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.cdn.v1.OriginService.Create", Change::kCustom, "", "", OriginFromRequest},
     {"zarvok.cloud.cdn.v1.ResourceService.Create", Change::kCustom, "", "", CdnResourceFromRequest},
     {"zarvok.cloud.cdn.v1.ResourceService.Update", Change::kCustom, "", "", CdnResourceFromRequest},
+    // A transfer names the endpoints it was made from, and runs while active.
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "source.id", "source_id"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "target.id", "target_id"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kSet, "status", "CREATED"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Activate", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Deactivate", Change::kSet, "status", "STOPPED"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {

@@ -626,7 +626,10 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       const std::string field = p.substr(0, p.find('.'));
       const auto* f = request.GetDescriptor()->FindFieldByName(field);
       if (stated_only && (f == nullptr || !States(request, f))) continue;
-      CopyField(request, changed.get(), field);
+      // A dotted path reaches into the messages below its first field, so the
+      // fields beside the one it names stay; one through a list or a map
+      // takes the whole first field.
+      if (p == field || !CopyPath(request, p, changed.get(), p)) CopyField(request, changed.get(), field);
     }
     if (grpc::Status st = ApplyEffects(method, request, changed.get()); !st.ok()) return st;
     *it = std::move(changed);

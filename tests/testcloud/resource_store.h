@@ -1,8 +1,9 @@
 // The test cloud's default behaviour for plain resource methods: Get, List,
 // Create, Update and Delete over resources kept in memory by reflection,
 // keyed by their `id` (a string or a 64-bit number), or by their own field of
-// the name the request uses (a protected instance's compute_instance_id); a
-// Get may answer the resource wrapped in a one-field reply; another List<X>
+// the name the request uses (a protected instance's compute_instance_id); an
+// update copies what its mask paths name, a dotted path reaching into nested
+// messages; a Get may answer the resource wrapped in a one-field reply; another List<X>
 // pages the X messages the service keeps; an update that states only what
 // changes (kStatedFieldUpdates) keeps what its request leaves unset; a
 // method that returns an operation answers with a done one made by its

@@ -38,12 +38,13 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 
 std::vector<std::string> TestCloud::DefaultServiceIds() {
   return {"ai-stt", "ai-translate", "ai-vision", "alb", "backup", "billing", "capsentry", "cdn",
-          "certificate-manager", "clouddesktops", "compute", "container-registry", "dns", "endpoint", "iam", "kms",
-          "kms-crypto", "load-balancer", "loadtesting", "loadtesting/agent-api", "logging", "managed-clickhouse",
-          "managed-elasticsearch", "managed-greenplum", "managed-kafka", "managed-kubernetes", "managed-mongodb",
-          "managed-mysql", "managed-opensearch", "managed-postgresql", "managed-redis", "managed-sqlserver",
-          "marketplace", "monitoring", "operation", "organization-manager", "resource-manager", "safebin",
-          "safebin-payload", "sample", "serverless-functions", "storage-api", "velora", "vpc", "webwarden"};
+          "certificate-manager", "clouddesktops", "compute", "container-registry", "dataproc", "dns", "endpoint",
+          "iam", "kms", "kms-crypto", "load-balancer", "loadtesting", "loadtesting/agent-api", "logging",
+          "managed-clickhouse", "managed-elasticsearch", "managed-greenplum", "managed-kafka", "managed-kubernetes",
+          "managed-mongodb", "managed-mysql", "managed-opensearch", "managed-postgresql", "managed-redis",
+          "managed-sqlserver", "marketplace", "monitoring", "operation", "organization-manager", "resource-manager",
+          "safebin", "safebin-payload", "sample", "serverless-functions", "storage-api", "velora", "vpc", "webwarden",
+          "zedoradeduve"};
 }
 
 namespace {

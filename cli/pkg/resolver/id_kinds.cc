@@ -193,6 +193,17 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "SecurityProfileArgResolver",
            .get_method = "zarvok.cloud.webwarden.v1.SecurityProfileService.Get",
            .id_field = "security_profile_id"},
+    IdKind{.constructor = "DataprocClusterArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "DataprocSubclusterArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.SubclusterService.Get",
+           .id_field = "subcluster_id",
+           .cluster_field = "cluster_id"},
+    IdKind{.constructor = "DataprocJobArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.JobService.Get",
+           .id_field = "job_id",
+           .cluster_field = "cluster_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -438,6 +449,18 @@ ResolverPtr RepositoryResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr SymmetricKeyArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SymmetricKeyArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DataprocClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DataprocSubclusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocSubclusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DataprocJobArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocJobArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr CDNResourceArgResolver(std::string id, ResolveOptionList opts) {

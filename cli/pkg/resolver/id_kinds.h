@@ -101,5 +101,9 @@ ResolverPtr BackupPolicyArgResolver(std::string id, ResolveOptionList opts = {})
 ResolverPtr CaptchaArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr CaptchaPresetArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SecurityProfileArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DataprocClusterArgResolver(std::string id, ResolveOptionList opts = {});
+// Within the ClusterID option's cluster.
+ResolverPtr DataprocSubclusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DataprocJobArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
