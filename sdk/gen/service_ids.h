@@ -28,6 +28,9 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.kms", "kms"},
     {"zarvok.cloud.loadbalancer", "load-balancer"},
     {"zarvok.cloud.logging", "logging"},
+    {"zarvok.cloud.logging.v1.LogIngestionService", "log-ingestion"},
+    {"zarvok.cloud.logging.v1.LogReadingService", "log-reading"},
+    {"zarvok.cloud.logs", "logs"},
     {"zarvok.cloud.mdb.clickhouse", "managed-clickhouse"},
     {"zarvok.cloud.mdb.kafka", "managed-kafka"},
     {"zarvok.cloud.mdb.mongodb", "managed-mongodb"},
@@ -40,8 +43,13 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.resourcemanager", "resource-manager"},
     {"zarvok.cloud.safebin", "safebin"},
     {"zarvok.cloud.safebin.v1.PayloadService", "safebin-payload"},
-    // The schemas that the program's own tests use.
-    {"zarvok.cloud.sample", "sample"},
+    {"zarvok.cloud.sample", "sample"},  // the schemas that the program's own tests use
+    {"zarvok.cloud.serverless.apigateway", "serverless-apigateway"},
+    {"zarvok.cloud.serverless.apigateway.websocket", "apigateway-connections"},
+    {"zarvok.cloud.serverless.containers", "serverless-containers"},
+    {"zarvok.cloud.serverless.functions", "serverless-functions"},
+    {"zarvok.cloud.serverless.mdbproxy", "mdbproxy"},
+    {"zarvok.cloud.serverless.triggers", "serverless-triggers"},
     {"zarvok.cloud.storage", "storage-api"},
     {"zarvok.cloud.vpc", "vpc"},
 };
