@@ -86,5 +86,14 @@ std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, Resol
 std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> FunctionResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ContainerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> APIGatewayResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> MDBProxyResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> TriggerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> LogGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ExportResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SinkResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SecretResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

@@ -104,7 +104,9 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
     if (f->package() != row.package) problems.push_back(row.path + " package " + f->package());
     if (f->extension_count() != 0) problems.push_back(row.path + " declares extensions");
     const std::string cloud = "zarvok.cloud.";
-    const std::string java = row.package.starts_with(cloud) ? cloud + "api." + row.package.substr(cloud.size()) : "";
+    const std::string java = row.package.starts_with(cloud) && family.package_options
+                                 ? cloud + "api." + row.package.substr(cloud.size())
+                                 : "";
     if (f->options().java_package() != java) {
       problems.push_back(row.path + " java_package " + f->options().java_package());
     }

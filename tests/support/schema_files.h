@@ -35,6 +35,9 @@ struct SchemaFamily {
   // Every file's go_package; its java_package is its package with "api."
   // after "zarvok.cloud." ("zarvok.cloud.api.mdb.mysql.v1").
   std::string go_package;
+  // Whether the files carry those two options at all; false for a family
+  // whose files set neither.
+  bool package_options = true;
   // Totals over all files: messages count map entries.
   int messages = 0;
   int enums = 0;

@@ -35,7 +35,9 @@ std::vector<std::string> DefaultServiceIds() {
           "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
           "managed-sqlserver",
           "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
-          "serverless-functions", "storage-api", "vpc"};
+          "serverless-functions", "storage-api", "vpc",
+          "serverless-containers", "serverless-apigateway", "apigateway-connections", "mdbproxy",
+          "serverless-triggers", "log-reading", "log-ingestion", "logs"};
 }
 
 // Registers every schema file the program carries, once, before the first
@@ -388,8 +390,13 @@ grpc::Status TestCloud::Answer(const std::string& method, const RecordedCall& ca
     ts->GetReflection()->SetInt64(ts, ts->GetDescriptor()->FindFieldByName("seconds"), time(nullptr) + 3600);
     return grpc::Status::OK;
   }
+  return AnswerFromStore(method, call, reply);
+}
+
+grpc::Status TestCloud::AnswerFromStore(const std::string& method, const RecordedCall& call, Reply& reply) {
   gp::MessageFactory* factory = nullptr;
   const auto* m = FindMethod(method, &factory);
+  if (m == nullptr) return {grpc::StatusCode::UNIMPLEMENTED, "unknown method " + method};
   return impl_->store.Handle(*m, call.request(), reply, factory);
 }
 

@@ -119,6 +119,11 @@ class TestCloud {
   // compiled-in schemas' rows are built in.
   void AddEffect(const Effect& effect);
 
+  // The cloud's own answer of the method, past its handler: for a handler
+  // that adds to what the store does (keeps a request field the stored
+  // resource lacks, checks a reference first).
+  grpc::Status AnswerFromStore(const std::string& method, const RecordedCall& call, Reply& reply);
+
   // Internal: serves one call; used by the server's reactors.
   grpc::Status Serve(const std::string& method, RecordedCall& call, Reply& reply);
   const google::protobuf::MethodDescriptor* FindMethod(const std::string& path,

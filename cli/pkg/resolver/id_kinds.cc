@@ -106,6 +106,40 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "ClickhouseClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.clickhouse.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "ApigatewayArgResolver",
+           .get_method = "zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.Get",
+           .id_field = "api_gateway_id"},
+    IdKind{.constructor = "APIGatewayWebsocketConnectionArgResolver",
+           .get_method = "zarvok.cloud.serverless.apigateway.websocket.v1.ConnectionService.Get",
+           .id_field = "connection_id"},
+    IdKind{.constructor = "ContainerArgResolver",
+           .get_method = "zarvok.cloud.serverless.containers.v1.ContainerService.Get",
+           .id_field = "container_id"},
+    IdKind{.constructor = "FunctionArgResolver",
+           .get_method = "zarvok.cloud.serverless.functions.v1.FunctionService.Get",
+           .id_field = "function_id"},
+    IdKind{.constructor = "SlsNetworkArgResolver",
+           .get_method = "zarvok.cloud.serverless.functions.v1.NetworkService.GetUsed",
+           .id_field = "network_id",
+           .reply_id_field = "network_id"},
+    IdKind{.constructor = "MDBProxyArgResolver",
+           .get_method = "zarvok.cloud.serverless.mdbproxy.v1.ProxyService.Get",
+           .id_field = "proxy_id"},
+    IdKind{.constructor = "TriggerArgResolver",
+           .get_method = "zarvok.cloud.serverless.triggers.v1.TriggerService.Get",
+           .id_field = "trigger_id"},
+    IdKind{.constructor = "LogGroupResolver",
+           .get_method = "zarvok.cloud.logging.v1.LogGroupService.Get",
+           .id_field = "log_group_id"},
+    IdKind{.constructor = "ExportResolver",
+           .get_method = "zarvok.cloud.logging.v1.ExportService.Get",
+           .id_field = "export_id"},
+    IdKind{.constructor = "SinkResolver",
+           .get_method = "zarvok.cloud.logging.v1.SinkService.Get",
+           .id_field = "sink_id"},
+    IdKind{.constructor = "SecretArgResolver",
+           .get_method = "zarvok.cloud.safebin.v1.SecretService.Get",
+           .id_field = "secret_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -120,7 +154,10 @@ class TableArgResolver : public BaseArgResolver {
     sdk::sdkresolvers::SetStringField(*request, kind_.id_field, Name);
     if (!kind_.cluster_field.empty()) sdk::sdkresolvers::SetStringField(*request, kind_.cluster_field, ClusterID());
     auto reply = call->Invoke(ctx, sdk, *request, opts);
-    return reply.ok() ? Record(reply->get(), nullptr) : Record(nullptr, reply.error());
+    if (!reply.ok()) return Record(nullptr, reply.error());
+    if (kind_.reply_id_field.empty()) return Record(reply->get(), nullptr);
+    SetID(sdk::sdkresolvers::GetStringField(**reply, kind_.reply_id_field));
+    return nullptr;
   }
 
  private:
@@ -265,6 +302,50 @@ ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts) 
 
 ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("ClickhouseClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ApigatewayArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ApigatewayArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr APIGatewayWebsocketConnectionArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("APIGatewayWebsocketConnectionArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ContainerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ContainerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr FunctionArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("FunctionArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SlsNetworkArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SlsNetworkArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr MDBProxyArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("MDBProxyArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr TriggerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("TriggerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LogGroupResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LogGroupResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ExportResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ExportResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SinkResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SinkResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SecretArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SecretArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

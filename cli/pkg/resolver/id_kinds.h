@@ -23,6 +23,9 @@ struct IdKind {
   std::string_view cluster_field;
   // PERMISSION_DENIED is reported as NOT_FOUND "Not found" (clouds, folders).
   bool unauthorized_hack = false;
+  // Reply field that holds the id, when the reply has no "id" of its own
+  // (a used network's "network_id").
+  std::string_view reply_id_field;
 };
 
 // Every kind whose schemas this program carries.
@@ -64,5 +67,16 @@ ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts 
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ApigatewayArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr APIGatewayWebsocketConnectionArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ContainerArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr FunctionArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SlsNetworkArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr MDBProxyArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr TriggerArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr LogGroupResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ExportResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SinkResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SecretArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver

@@ -74,7 +74,7 @@ std::vector<std::string> CheckIdKind(const IdKind& kind) {
   const auto str = gp::FieldDescriptor::CPPTYPE_STRING;
   NeedField(method->input_type(), kind.id_field, str, false, problems);
   if (!kind.cluster_field.empty()) NeedField(method->input_type(), kind.cluster_field, str, false, problems);
-  NeedField(method->output_type(), "id", str, false, problems);
+  NeedField(method->output_type(), kind.reply_id_field.empty() ? "id" : kind.reply_id_field, str, false, problems);
   return problems;
 }
 
