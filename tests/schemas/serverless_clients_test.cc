@@ -193,6 +193,19 @@ TEST_F(ServerlessClientsTest, FunctionVersionsTagsAndScaling) {
   EXPECT_EQ(*runtimes, tests::testcloud::FunctionHandlers::Runtimes());
   EXPECT_EQ(cloud_->Calls("/zarvok.cloud.serverless.functions.v1.FunctionService/ListRuntimes").size(), 1u);
 
+  // The function's operations list those of its versions and policies too.
+  fn::ListFunctionOperationsRequest ops;
+  ops.set_function_id(function.id());
+  auto made = functions.FunctionOperationsIterator(ctx_, ops).TakeAll();
+  ASSERT_TRUE(made.ok()) << TextOf(made.error());
+  std::vector<std::string> metadata;
+  for (const auto& op : *made) metadata.push_back(TypeOf(op.metadata()));
+  EXPECT_EQ(metadata, (std::vector<std::string>{
+                          "CreateFunctionMetadata", "CreateFunctionVersionMetadata", "CreateFunctionVersionMetadata",
+                          "CreateFunctionVersionMetadata", "SetFunctionTagMetadata", "RemoveFunctionTagMetadata",
+                          "DeleteFunctionVersionMetadata", "SetScalingPolicyMetadata", "SetScalingPolicyMetadata",
+                          "RemoveScalingPolicyMetadata"}));
+
   access::UpdateAccessBindingsRequest bind;
   bind.set_resource_id(function.id());
   auto* delta = bind.add_access_binding_deltas();

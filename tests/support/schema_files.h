@@ -49,6 +49,10 @@ struct SchemaFamily {
 // The numbers of a message's fields in declaration order.
 std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
 
+// A service's methods (by full name) in declaration order, each server stream
+// marked " stream"; empty for an unknown service.
+std::vector<std::string> MethodNames(const std::string& service);
+
 // The problems found, one line each; empty when all is as the rows say.
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);
 

@@ -50,17 +50,6 @@ const gp::Message& RequestDictionary(const gp::Message& request) {
                                              request.GetDescriptor()->FindFieldByName("external_dictionary"));
 }
 
-std::vector<std::string> MaskPaths(const gp::Message& request) {
-  std::vector<std::string> paths;
-  const gp::Message* mask = MessageAt(request, "update_mask");
-  if (mask == nullptr) return paths;
-  const auto* f = mask->GetDescriptor()->FindFieldByName("paths");
-  for (int i = 0; i < mask->GetReflection()->FieldSize(*mask, f); ++i) {
-    paths.push_back(mask->GetReflection()->GetRepeatedString(*mask, f, i));
-  }
-  return paths;
-}
-
 }  // namespace
 
 grpc::Status AddClickhouseDictionary(const gp::Message& request, gp::Message* cluster) {

@@ -62,18 +62,11 @@ std::vector<FunctionHandlers::TagRecord> FunctionHandlers::TagHistory() const {
   return history_;
 }
 
-bool FunctionHandlers::FunctionExists(const std::string& id) const {
-  for (const auto& f : cloud_.Stored(kService)) {
-    if (StringField(*f, "id") == id) return true;
-  }
-  return false;
-}
+bool FunctionHandlers::FunctionExists(const std::string& id) const { return cloud_.Find(kService, id) != nullptr; }
 
 std::string FunctionHandlers::FolderOf(const std::string& function_id) const {
-  for (const auto& f : cloud_.Stored(kService)) {
-    if (StringField(*f, "id") == function_id) return StringField(*f, "folder_id");
-  }
-  return "";
+  auto function = cloud_.Find(kService, function_id);
+  return function ? StringField(*function, "folder_id") : "";
 }
 
 FunctionHandlers::Version* FunctionHandlers::FindVersion(const std::string& id) {
@@ -82,8 +75,6 @@ FunctionHandlers::Version* FunctionHandlers::FindVersion(const std::string& id) 
   }
   return nullptr;
 }
-
-std::string FunctionHandlers::NextOperation() { return "op-function-" + std::to_string(next_++); }
 
 void FunctionHandlers::CloseRecord(const std::string& function_id, const std::string& tag) {
   for (auto& r : history_) {
@@ -140,7 +131,7 @@ void FunctionHandlers::InstallVersions() {
     for (const auto& tag : req.tag()) self->MoveTag(req.function_id(), tag, made);
     fn::CreateFunctionVersionMetadata metadata;
     metadata.set_function_version_id(made->id());
-    return AnswerOperation(reply, self->NextOperation(), metadata, *made);
+    return AnswerKeptOperation(self->cloud_, kService, req.function_id(), reply, metadata, *made);
   });
   cloud_.SetHandler(std::string(kPath) + "GetVersion", [self](const RecordedCall& call, Reply& reply) {
     const auto req = RequestAs<fn::GetFunctionVersionRequest>(call.request());
@@ -183,11 +174,12 @@ void FunctionHandlers::InstallVersions() {
     auto it = std::find_if(self->versions_.begin(), self->versions_.end(),
                            [&](const Version& v) { return v.id() == req.function_version_id(); });
     if (it == self->versions_.end()) return NotFound("Version " + req.function_version_id());
-    for (const auto& tag : it->tags()) self->CloseRecord(it->function_id(), tag);
+    const std::string function_id = it->function_id();
+    for (const auto& tag : it->tags()) self->CloseRecord(function_id, tag);
     self->versions_.erase(it);
     fn::DeleteFunctionVersionMetadata metadata;
     metadata.set_function_version_id(req.function_version_id());
-    return AnswerOperation(reply, self->NextOperation(), metadata, google::protobuf::Empty());
+    return AnswerKeptOperation(self->cloud_, kService, function_id, reply, metadata, google::protobuf::Empty());
   });
 }
 
@@ -203,7 +195,7 @@ void FunctionHandlers::InstallTags() {
     self->MoveTag(v->function_id(), req.tag(), v);
     fn::SetFunctionTagMetadata metadata;
     metadata.set_function_version_id(v->id());
-    return AnswerOperation(reply, self->NextOperation(), metadata, *v);
+    return AnswerKeptOperation(self->cloud_, kService, v->function_id(), reply, metadata, *v);
   });
   cloud_.SetHandler(std::string(kPath) + "RemoveTag", [self](const RecordedCall& call, Reply& reply) {
     const auto req = RequestAs<fn::RemoveFunctionTagRequest>(call.request());
@@ -216,7 +208,7 @@ void FunctionHandlers::InstallTags() {
     self->CloseRecord(v->function_id(), req.tag());
     fn::RemoveFunctionTagMetadata metadata;
     metadata.set_function_version_id(v->id());
-    return AnswerOperation(reply, self->NextOperation(), metadata, *v);
+    return AnswerKeptOperation(self->cloud_, kService, v->function_id(), reply, metadata, *v);
   });
   cloud_.SetHandler(std::string(kPath) + "ListTagHistory", [self](const RecordedCall& call, Reply& reply) {
     const auto req = RequestAs<fn::ListFunctionTagHistoryRequest>(call.request());
@@ -249,7 +241,7 @@ void FunctionHandlers::InstallScalingPolicies() {
     *it->mutable_modified_at() = TimeUtil::GetCurrentTime();
     fn::SetScalingPolicyMetadata metadata;
     metadata.set_function_id(req.function_id());
-    return AnswerOperation(reply, self->NextOperation(), metadata, *it);
+    return AnswerKeptOperation(self->cloud_, kService, req.function_id(), reply, metadata, *it);
   });
   cloud_.SetHandler(std::string(kPath) + "RemoveScalingPolicy", [self](const RecordedCall& call, Reply& reply) {
     const auto req = RequestAs<fn::RemoveScalingPolicyRequest>(call.request());
@@ -261,7 +253,7 @@ void FunctionHandlers::InstallScalingPolicies() {
     self->policies_.erase(it);
     fn::RemoveScalingPolicyMetadata metadata;
     metadata.set_function_id(req.function_id());
-    return AnswerOperation(reply, self->NextOperation(), metadata, google::protobuf::Empty());
+    return AnswerKeptOperation(self->cloud_, kService, req.function_id(), reply, metadata, google::protobuf::Empty());
   });
   cloud_.SetHandler(std::string(kPath) + "ListScalingPolicies", [self](const RecordedCall& call, Reply& reply) {
     const auto req = RequestAs<fn::ListScalingPoliciesRequest>(call.request());

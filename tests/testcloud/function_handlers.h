@@ -2,7 +2,8 @@
 // it: versions per function (made from any package source, "$latest" moving
 // to the newest, tags set and removed, each tag's history recorded), the
 // runtimes, and the scaling policies of a function's tags. Functions
-// themselves, their operations and access bindings are the store's and the
+// themselves and their operations are the store's (these methods' operations
+// are kept there too, under the function), their access bindings the
 // access-binding table's.
 //
 //   auto functions = tests::testcloud::FunctionHandlers::Install(*cloud);
@@ -45,7 +46,6 @@ class FunctionHandlers : public std::enable_shared_from_this<FunctionHandlers> {
   void MoveTag(const std::string& function_id, const std::string& tag, Version* to);
   void CloseRecord(const std::string& function_id, const std::string& tag);
   Version* FindVersion(const std::string& id);
-  std::string NextOperation();
 
   TestCloud& cloud_;
   mutable std::mutex mu_;

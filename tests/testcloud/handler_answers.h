@@ -44,14 +44,33 @@ grpc::Status AnswerPage(const google::protobuf::Message& request, const std::vec
   return grpc::Status::OK;
 }
 
-// Answers with the done operation `id` carrying `metadata` and `response`.
-inline grpc::Status AnswerOperation(Reply& reply, const std::string& id, const google::protobuf::Message& metadata,
-                                    const google::protobuf::Message& response) {
+// A done operation carrying `metadata` and `response`, without an id.
+inline zarvok::cloud::operation::Operation DoneOperation(const google::protobuf::Message& metadata,
+                                                         const google::protobuf::Message& response) {
   zarvok::cloud::operation::Operation op;
-  op.set_id(id);
   op.set_done(true);
   op.mutable_metadata()->PackFrom(metadata);
   op.mutable_response()->PackFrom(response);
+  return op;
+}
+
+// Answers with the done operation `id` carrying `metadata` and `response`.
+inline grpc::Status AnswerOperation(Reply& reply, const std::string& id, const google::protobuf::Message& metadata,
+                                    const google::protobuf::Message& response) {
+  zarvok::cloud::operation::Operation op = DoneOperation(metadata, response);
+  op.set_id(id);
+  reply.Add()->CopyFrom(op);
+  return grpc::Status::OK;
+}
+
+// The same, kept as the cloud keeps its own operations: it gets the next
+// "op-N" id, the operation service finds it, and ListOperations of `service`
+// lists it under `resource_id`.
+inline grpc::Status AnswerKeptOperation(TestCloud& cloud, const std::string& service, const std::string& resource_id,
+                                        Reply& reply, const google::protobuf::Message& metadata,
+                                        const google::protobuf::Message& response) {
+  zarvok::cloud::operation::Operation op = DoneOperation(metadata, response);
+  cloud.KeepOperation(service, resource_id, &op);
   reply.Add()->CopyFrom(op);
   return grpc::Status::OK;
 }

@@ -85,12 +85,7 @@ void LoggingHandlers::EnsureDefaultGroups() {
   }
 }
 
-bool LoggingHandlers::GroupExists(const std::string& id) const {
-  for (const auto& g : cloud_.Stored(kGroups)) {
-    if (StringField(*g, "id") == id) return true;
-  }
-  return false;
-}
+bool LoggingHandlers::GroupExists(const std::string& id) const { return cloud_.Find(kGroups, id) != nullptr; }
 
 std::string LoggingHandlers::GroupNamed(const std::string& folder_id, const std::string& name) const {
   for (const auto& g : cloud_.Stored(kGroups)) {

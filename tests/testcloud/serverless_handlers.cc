@@ -65,12 +65,9 @@ std::vector<ServerlessHandlers::Revision> ServerlessHandlers::Revisions() const 
 
 bool ServerlessHandlers::Stored(const std::string& service, const std::string& id,
                                 google::protobuf::Message* out) const {
-  for (const auto& r : cloud_.Stored(service)) {
-    if (StringField(*r, "id") != id) continue;
-    out->CopyFrom(*r);
-    return true;
-  }
-  return false;
+  auto found = cloud_.Find(service, id);
+  if (found) out->CopyFrom(*found);
+  return found != nullptr;
 }
 
 void ServerlessHandlers::InstallRevisions() {
@@ -98,7 +95,7 @@ void ServerlessHandlers::InstallRevisions() {
     const Revision& made = self->revisions_.back();
     containers::DeployContainerRevisionMetadata metadata;
     metadata.set_container_revision_id(made.id());
-    return AnswerOperation(reply, "op-" + made.id(), metadata, made);
+    return AnswerKeptOperation(self->cloud_, kContainers, made.container_id(), reply, metadata, made);
   });
   cloud_.SetHandler(Path(kContainers, "Rollback"), [self, activate](const RecordedCall& call, Reply& reply) {
     const auto req = RequestAs<containers::RollbackContainerRequest>(call.request());

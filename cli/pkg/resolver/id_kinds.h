@@ -67,6 +67,9 @@ ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts 
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr MongoDBClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ApigatewayArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr APIGatewayWebsocketConnectionArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ContainerArgResolver(std::string id, ResolveOptionList opts = {});
