@@ -3,7 +3,9 @@
 // page at a time (oldest first within a page, with next and previous page
 // tokens) and written through the ingestion service, a group's statistics
 // and resources, and the text events of the log events service. Log groups,
-// sinks and exports themselves are the store's.
+// sinks and exports themselves are the store's; the default groups are made
+// by hooks on the log group service's methods, which take those methods'
+// one hook each.
 //
 //   auto logging = tests::testcloud::LoggingHandlers::Install(*cloud);
 //   logging->AddEntries(group_id, {entry});
