@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/fields.h"
 #include "tests/testcloud/handler_answers.h"
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
