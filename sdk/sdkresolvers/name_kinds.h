@@ -106,6 +106,15 @@ std::unique_ptr<sdk::Resolver> SymmetricKeyResolver(std::string name, ResolveOpt
 // only in editions that offer the service (cli::resolver::UserAccountByLoginResolver).
 std::unique_ptr<sdk::Resolver> UserAccountByLoginResolver(std::string login, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> CaptchaResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> FunctionResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ContainerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> APIGatewayResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> MDBProxyResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> TriggerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> LogGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ExportResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SinkResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SecretResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> CaptchaPresetResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SecurityProfileResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> DataprocClusterResolver(std::string name, ResolveOptionList opts = {});

@@ -38,4 +38,16 @@ void CloudClientsTest::SetUp() {
   ASSERT_NE(sdk_, nullptr);
 }
 
+void CloudClientsTest::ExpectResolved(const std::string& name, const std::string& id, const std::string& folder_id,
+                                      const sdk::sdkresolvers::NameResolverConstructor& by_name,
+                                      const IdResolverConstructor& by_id) {
+  std::string named, identified;
+  auto n = by_name(name, {sdk::sdkresolvers::FolderID(folder_id), sdk::sdkresolvers::Out(&named)});
+  auto i = by_id(id, {sdk::sdkresolvers::Out(&identified)});
+  auto err = sdk_->Resolve(ctx_, {n.get(), i.get()});
+  EXPECT_FALSE(err) << name << ": " << fendral::errors::TextOf(err);
+  EXPECT_EQ(named, id) << name;
+  EXPECT_EQ(identified, id) << name;
+}
+
 }  // namespace oru::testing

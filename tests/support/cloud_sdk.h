@@ -60,6 +60,12 @@ class CloudClientsTest : public ::testing::Test {
   M Sent(const std::string& method) {
     return SentRequest<M>(*cloud_, method);
   }
+  // Resolves `name` in the folder with a kind's by-name resolver and `id`
+  // with its by-id one, in one resolve call; both must find `id`.
+  using IdResolverConstructor =
+      std::function<std::unique_ptr<sdk::Resolver>(std::string, sdk::sdkresolvers::ResolveOptionList)>;
+  void ExpectResolved(const std::string& name, const std::string& id, const std::string& folder_id,
+                      const sdk::sdkresolvers::NameResolverConstructor& by_name, const IdResolverConstructor& by_id);
   pkg::context::Context ctx_ = pkg::context::Context::Background();
   std::unique_ptr<tests::testcloud::TestCloud> cloud_;
   std::shared_ptr<sdk::SDK> sdk_;

@@ -15,6 +15,7 @@
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/serverless_effects.h"
 #include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/api/operation.pb.h"
 
@@ -143,6 +144,23 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kSet, "status", "CREATED"},
     {"zarvok.cloud.zedoradeduve.v1.TransferService.Activate", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.zedoradeduve.v1.TransferService.Deactivate", Change::kSet, "status", "STOPPED"},
+    // Serverless resources are active once made; triggers pause and resume;
+    // a gateway keeps its custom domains.
+    {"zarvok.cloud.serverless.functions.v1.FunctionService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.containers.v1.ContainerService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.AddDomain", Change::kCustom, "", "", AddGatewayDomain},
+    {"zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.RemoveDomain", Change::kCustom, "", "",
+     RemoveGatewayDomain},
+    {"zarvok.cloud.serverless.triggers.v1.TriggerService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.triggers.v1.TriggerService.Pause", Change::kSet, "status", "PAUSED"},
+    {"zarvok.cloud.serverless.triggers.v1.TriggerService.Resume", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.logging.v1.LogGroupService.Create", Change::kSet, "status", "ACTIVE"},
+    // A secret made with payload entries has them as its current version.
+    {"zarvok.cloud.safebin.v1.SecretService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.safebin.v1.SecretService.Create", Change::kCustom, "", "", SecretVersionFromPayload},
+    {"zarvok.cloud.safebin.v1.SecretService.Activate", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.safebin.v1.SecretService.Deactivate", Change::kSet, "status", "INACTIVE"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {

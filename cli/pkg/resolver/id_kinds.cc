@@ -172,6 +172,40 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "CDNOriginGroupArgResolver",
            .get_method = "zarvok.cloud.cdn.v1.OriginGroupService.Get",
            .id_field = "origin_group_id",
+    IdKind{.constructor = "ApigatewayArgResolver",
+           .get_method = "zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.Get",
+           .id_field = "api_gateway_id"},
+    IdKind{.constructor = "APIGatewayWebsocketConnectionArgResolver",
+           .get_method = "zarvok.cloud.serverless.apigateway.websocket.v1.ConnectionService.Get",
+           .id_field = "connection_id"},
+    IdKind{.constructor = "ContainerArgResolver",
+           .get_method = "zarvok.cloud.serverless.containers.v1.ContainerService.Get",
+           .id_field = "container_id"},
+    IdKind{.constructor = "FunctionArgResolver",
+           .get_method = "zarvok.cloud.serverless.functions.v1.FunctionService.Get",
+           .id_field = "function_id"},
+    IdKind{.constructor = "SlsNetworkArgResolver",
+           .get_method = "zarvok.cloud.serverless.functions.v1.NetworkService.GetUsed",
+           .id_field = "network_id",
+           .entity_id_field = "network_id"},
+    IdKind{.constructor = "MDBProxyArgResolver",
+           .get_method = "zarvok.cloud.serverless.mdbproxy.v1.ProxyService.Get",
+           .id_field = "proxy_id"},
+    IdKind{.constructor = "TriggerArgResolver",
+           .get_method = "zarvok.cloud.serverless.triggers.v1.TriggerService.Get",
+           .id_field = "trigger_id"},
+    IdKind{.constructor = "LogGroupResolver",
+           .get_method = "zarvok.cloud.logging.v1.LogGroupService.Get",
+           .id_field = "log_group_id"},
+    IdKind{.constructor = "ExportResolver",
+           .get_method = "zarvok.cloud.logging.v1.ExportService.Get",
+           .id_field = "export_id"},
+    IdKind{.constructor = "SinkResolver",
+           .get_method = "zarvok.cloud.logging.v1.SinkService.Get",
+           .id_field = "sink_id"},
+    IdKind{.constructor = "SecretArgResolver",
+           .get_method = "zarvok.cloud.safebin.v1.SecretService.Get",
+           .id_field = "secret_id"},
            .folder_field = "folder_id",
            .numeric_id = true},
     // A protected instance is named by its compute instance id; the reply
@@ -493,6 +527,50 @@ ResolverPtr CaptchaPresetArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr SecurityProfileArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SecurityProfileArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ApigatewayArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ApigatewayArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr APIGatewayWebsocketConnectionArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("APIGatewayWebsocketConnectionArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ContainerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ContainerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr FunctionArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("FunctionArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SlsNetworkArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SlsNetworkArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr MDBProxyArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("MDBProxyArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr TriggerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("TriggerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LogGroupResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LogGroupResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ExportResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ExportResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SinkResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SinkResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SecretArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SecretArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver
