@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -129,7 +130,13 @@ Result<std::unique_ptr<Conn>> Conn::Dial(const pkg::context::Context& ctx, const
       int soerr = 0;
       socklen_t len = sizeof soerr;
       ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
-      if (soerr == 0) return conn;
+      if (soerr == 0) {
+        // Small request-answer exchanges (a CONNECT, a PUBLISH waiting for
+        // its PUBACK) must not wait for the delayed acknowledgement.
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        return conn;
+      }
       last = fmt::format("dial tcp {}: connect: {}", where, pkg::fs::ErrnoText(soerr));
       continue;
     }
