@@ -357,9 +357,10 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       }
       auto n = a.conn->ReadSome(read_ctx, &rbuf);
       if (!n.ok()) {
+        const bool timed_out = read_ctx.Done();
         release();
         if (ctx.Done()) return fail(kNoAnswer, nullptr);
-        if (read_ctx.Done()) {
+        if (timed_out) {
           return fail(kNoAnswer, fendral::errors::Plain(fmt::format("no CONNACK within {}", Ms(options.connect_timeout))));
         }
         return fail(kNetworkError, n.error());
