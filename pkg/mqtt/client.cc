@@ -231,6 +231,30 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     return 0;
   }
 
+  // Whether a new publication or subscription may go out: a supported qos,
+  // a client that is (or is becoming again) connected and, when it needs
+  // one, a free packet id. Otherwise completes its token; holds `mu`.
+  bool Admit(Pending& p, uint8_t qos, bool needs_id) {
+    Error err;
+    if (qos > 1) {
+      err = fendral::errors::Plain(fmt::format("qos {} is not supported", qos));
+    } else if (state == State::kIdle || state == State::kClosed || stop) {
+      err = fendral::errors::Plain("not connected");
+    } else if (needs_id && (p.id = NextId()) == 0) {
+      err = fendral::errors::Plain("no free packet id");
+    }
+    if (err) p.token->Complete(std::move(err));
+    return !err;
+  }
+
+  // Queues an admitted operation for the I/O task; while the connection is
+  // lost it waits at most the grace period. Holds `mu`.
+  void Enqueue(std::shared_ptr<Pending> p) {
+    if (state == State::kReconnecting) p->deadline = Clock::now() + options.reconnect_grace;
+    queue.push_back(std::move(p));
+    Wake();
+  }
+
   // Completes a pending operation and frees its id; holds `mu`.
   void Finish(const std::shared_ptr<Pending>& p, Error err) {
     if (p->id) ids.erase(p->id);
@@ -805,68 +829,40 @@ std::shared_ptr<ConnectToken> Client::Connect() {
 }
 
 std::shared_ptr<Token> Client::Publish(const std::string& topic, uint8_t qos, bool retained, std::string payload) {
-  auto token = std::make_shared<Token>();
+  auto p = std::make_shared<Pending>();
+  p->kind = PacketType::kPublish;
+  p->token = std::make_shared<Token>();
   if (!ValidTopic(topic)) {
-    token->Complete(fendral::errors::Plain(fmt::format("invalid topic {}", pkg::strutil::Quote(topic))));
-    return token;
-  }
-  if (qos > 1) {
-    token->Complete(fendral::errors::Plain(fmt::format("qos {} is not supported", qos)));
-    return token;
+    p->token->Complete(fendral::errors::Plain(fmt::format("invalid topic {}", pkg::strutil::Quote(topic))));
+    return p->token;
   }
   auto& impl = *impl_;
   std::lock_guard lock(impl.mu);
-  if (impl.state == Impl::State::kIdle || impl.state == Impl::State::kClosed || impl.stop) {
-    token->Complete(fendral::errors::Plain("not connected"));
-    return token;
-  }
-  auto p = std::make_shared<Pending>();
-  p->kind = PacketType::kPublish;
-  p->token = token;
-  if (qos > 0 && (p->id = impl.NextId()) == 0) {
-    token->Complete(fendral::errors::Plain("no free packet id"));
-    return token;
-  }
+  if (!impl.Admit(*p, qos, qos > 0)) return p->token;
   p->what = fmt::format("PUBLISH (id {}, qos {}, topic {}, {} bytes{})", p->id, qos, pkg::strutil::Quote(topic),
                         payload.size(), retained ? ", retained" : "");
   p->packet = EncodePublish({.topic = topic, .qos = qos, .retained = retained, .id = p->id, .payload = std::move(payload)});
-  if (impl.state == Impl::State::kReconnecting) p->deadline = Clock::now() + impl.options.reconnect_grace;
-  impl.queue.push_back(std::move(p));
-  impl.Wake();
-  return token;
+  impl.Enqueue(p);
+  return p->token;
 }
 
 std::shared_ptr<Token> Client::Subscribe(const std::string& filter, uint8_t qos, MessageHandler handler) {
-  auto token = std::make_shared<Token>();
+  auto p = std::make_shared<Pending>();
+  p->kind = PacketType::kSubscribe;
+  p->token = std::make_shared<Token>();
+  p->filter = filter;
   if (!ValidFilter(filter)) {
-    token->Complete(fendral::errors::Plain(fmt::format("invalid topic filter {}", pkg::strutil::Quote(filter))));
-    return token;
-  }
-  if (qos > 1) {
-    token->Complete(fendral::errors::Plain(fmt::format("qos {} is not supported", qos)));
-    return token;
+    p->token->Complete(fendral::errors::Plain(fmt::format("invalid topic filter {}", pkg::strutil::Quote(filter))));
+    return p->token;
   }
   auto& impl = *impl_;
   std::lock_guard lock(impl.mu);
-  if (impl.state == Impl::State::kIdle || impl.state == Impl::State::kClosed || impl.stop) {
-    token->Complete(fendral::errors::Plain("not connected"));
-    return token;
-  }
-  auto p = std::make_shared<Pending>();
-  p->kind = PacketType::kSubscribe;
-  p->token = token;
-  p->filter = filter;
-  if ((p->id = impl.NextId()) == 0) {
-    token->Complete(fendral::errors::Plain("no free packet id"));
-    return token;
-  }
+  if (!impl.Admit(*p, qos, true)) return p->token;
   p->what = fmt::format("SUBSCRIBE (id {}, filter {}, qos {})", p->id, pkg::strutil::Quote(filter), qos);
   p->packet = EncodeSubscribe(p->id, filter, qos);
-  if (impl.state == Impl::State::kReconnecting) p->deadline = Clock::now() + impl.options.reconnect_grace;
   impl.subscriptions[filter] = Subscription{.qos = qos, .handler = std::move(handler)};
-  impl.queue.push_back(std::move(p));
-  impl.Wake();
-  return token;
+  impl.Enqueue(p);
+  return p->token;
 }
 
 void Client::Disconnect(Millis quiesce) {

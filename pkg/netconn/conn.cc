@@ -30,6 +30,16 @@ namespace {
 using fendral::errors::Error;
 using fendral::errors::Result;
 
+// Acknowledges what arrives at once rather than after the delayed-ACK
+// time-out. A peer that writes its answer behind a packet of its own that
+// it has not seen acknowledged (a TLS 1.3 session ticket before an MQTT
+// CONNACK) would otherwise wait some 40 ms under Nagle's rule. The kernel
+// drops the setting by itself now and then, so it is set before each read.
+void QuickAck(int fd) {
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+}
+
 // A socket BIO that writes with MSG_NOSIGNAL: a peer that went away makes a
 // write fail with EPIPE instead of ending the process with SIGPIPE.
 int SockWrite(BIO* bio, const char* data, int len) {
@@ -40,7 +50,9 @@ int SockWrite(BIO* bio, const char* data, int len) {
 }
 
 int SockRead(BIO* bio, char* data, int len) {
-  ssize_t n = ::recv(BIO_get_fd(bio, nullptr), data, static_cast<size_t>(len), 0);
+  int fd = BIO_get_fd(bio, nullptr);
+  QuickAck(fd);
+  ssize_t n = ::recv(fd, data, static_cast<size_t>(len), 0);
   BIO_clear_retry_flags(bio);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_read(bio);
   return static_cast<int>(n);
@@ -220,6 +232,7 @@ IO Conn::TryRead(std::string* buf) {
     }
     return {IO::kFailed, 0, TLSError("read")};
   }
+  QuickAck(fd_);
   ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
   if (n > 0) {
     buf->append(chunk, static_cast<size_t>(n));
