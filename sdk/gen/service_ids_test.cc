@@ -20,9 +20,9 @@ namespace {
 
 // Rows whose schemas are still to come; a family that lands leaves this list.
 const std::set<std::string_view> kKeysToCome = {
-    "zarvok.cloud.apploadbalancer",    "zarvok.cloud.backup",       "zarvok.cloud.cdn",
-    "zarvok.cloud.certificatemanager", "zarvok.cloud.loadbalancer", "zarvok.cloud.logging",
-    "zarvok.cloud.mdb.kafka",          "zarvok.cloud.safebin",      "zarvok.cloud.safebin.v1.PayloadService",
+    "zarvok.cloud.apploadbalancer", "zarvok.cloud.certificatemanager", "zarvok.cloud.loadbalancer",
+    "zarvok.cloud.logging",         "zarvok.cloud.mdb.kafka",          "zarvok.cloud.safebin",
+    "zarvok.cloud.safebin.v1.PayloadService",
 };
 
 // Endpoint ids of services to come whose families share a row's key (kms

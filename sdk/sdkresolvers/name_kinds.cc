@@ -255,6 +255,27 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.iam.v1.ZarvokPassportUserAccountService.GetByLogin",
              .listing = Listing::kGetByName,
              .name_field = "login"},
+    NameKind{.constructor = "CaptchaResolver",
+             .kind_word = "captcha",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.capsentry.v1.CaptchaService.List",
+             .scope_field = "folder_id",
+             .items_field = "resources",
+             .listing = Listing::kOneCallUnpaged},
+    NameKind{.constructor = "CaptchaPresetResolver",
+             .kind_word = "captcha preset",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.capsentry.v1.CaptchaPresetService.List",
+             .scope_field = "folder_id",
+             .items_field = "presets",
+             .listing = Listing::kOneCallUnpaged},
+    NameKind{.constructor = "SecurityProfileResolver",
+             .kind_word = "security profile",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.webwarden.v1.SecurityProfileService.List",
+             .scope_field = "folder_id",
+             .items_field = "security_profiles",
+             .listing = Listing::kOneCallUnpaged},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -535,6 +556,18 @@ std::unique_ptr<sdk::Resolver> SymmetricKeyResolver(std::string name, ResolveOpt
 
 std::unique_ptr<sdk::Resolver> UserAccountByLoginResolver(std::string login, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("UserAccountByLoginResolver"), std::move(login), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> CaptchaResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("CaptchaResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> CaptchaPresetResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("CaptchaPresetResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> SecurityProfileResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("SecurityProfileResolver"), std::move(name), std::move(opts));
 }
 
 }  // namespace sdk::sdkresolvers

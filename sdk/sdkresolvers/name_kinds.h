@@ -103,5 +103,8 @@ std::unique_ptr<sdk::Resolver> SymmetricKeyResolver(std::string name, ResolveOpt
 // By the login of the passport account, no scope; the command line builds it
 // only in editions that offer the service (cli::resolver::UserAccountByLoginResolver).
 std::unique_ptr<sdk::Resolver> UserAccountByLoginResolver(std::string login, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> CaptchaResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> CaptchaPresetResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SecurityProfileResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

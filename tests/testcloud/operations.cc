@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/cdn_effects.h"
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
@@ -120,6 +121,12 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.k8s.v1.NodeGroupService.Create", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.containerregistry.v1.RegistryService.Create", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.kms.v1.SymmetricKeyService.Create", Change::kSet, "status", "ACTIVE"},
+    // CDN objects take what the requests state in forms of their own.
+    {"zarvok.cloud.cdn.v1.OriginGroupService.Create", Change::kCustom, "", "", OriginGroupFromRequest},
+    {"zarvok.cloud.cdn.v1.OriginGroupService.Update", Change::kCustom, "", "", OriginGroupFromRequest},
+    {"zarvok.cloud.cdn.v1.OriginService.Create", Change::kCustom, "", "", OriginFromRequest},
+    {"zarvok.cloud.cdn.v1.ResourceService.Create", Change::kCustom, "", "", CdnResourceFromRequest},
+    {"zarvok.cloud.cdn.v1.ResourceService.Update", Change::kCustom, "", "", CdnResourceFromRequest},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {

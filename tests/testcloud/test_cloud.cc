@@ -37,12 +37,13 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 }  // namespace
 
 std::vector<std::string> TestCloud::DefaultServiceIds() {
-  return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
-          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-elasticsearch",
-          "managed-greenplum", "managed-kafka", "managed-kubernetes", "managed-mongodb", "managed-mysql",
-          "managed-opensearch", "managed-postgresql", "managed-redis", "managed-sqlserver",
-          "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
-          "serverless-functions", "storage-api", "vpc"};
+  return {"ai-stt", "ai-translate", "ai-vision", "alb", "backup", "billing", "capsentry", "cdn",
+          "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam", "kms", "kms-crypto",
+          "load-balancer", "logging", "managed-clickhouse", "managed-elasticsearch", "managed-greenplum",
+          "managed-kafka", "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-opensearch",
+          "managed-postgresql", "managed-redis", "managed-sqlserver", "operation", "organization-manager",
+          "resource-manager", "safebin", "safebin-payload", "sample", "serverless-functions", "storage-api", "velora",
+          "vpc", "webwarden"};
 }
 
 namespace {
