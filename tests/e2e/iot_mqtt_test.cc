@@ -198,6 +198,19 @@ TEST_F(IotMqttTest, PublishesEachSourceAfterTheAnnouncement) {
   EXPECT_NE(log.find("Sending PUBACK to AAMXzeCtgo"), std::string::npos);
 }
 
+// A line that fills the 256 KiB buffer with its line feed is one message;
+// a longer one ends the command, after the lines before it went out.
+TEST_F(IotMqttTest, OverlongStdinLineEndsTheCommand) {
+  auto sub = MosquittoSub({"tele/long"}, 2);
+  const std::string fits(262143, 'x');
+  auto r = RunWithCert({"publish", "-t", "tele/long", "-q", "1", "--stdin"},
+                       "short\n" + fits + "\n" + std::string(262144, 'y') + "\nnever\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "ERROR: unable to publish telemetry\nread standard input: a line is longer than 262143 bytes\n");
+  ASSERT_EQ(sub->Wait(seconds(20)), 0) << sub->Err();
+  EXPECT_EQ(sub->Out(), "tele/long 1 " + Hex("short") + "\ntele/long 1 " + Hex(fits) + "\n");
+}
+
 TEST_F(IotMqttTest, PublishesWithUserNameAndPassword) {
   auto sub = MosquittoSub({"tele/pw"}, 4);
   const std::string password = MosquittoFixture::kPassword;

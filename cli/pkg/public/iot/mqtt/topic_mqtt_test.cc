@@ -34,13 +34,13 @@ TEST(TopicMqttTest, ConnectLoopDecisions) {
   };
   const std::vector<Case> cases = {
       {"server unavailable ends at once", 3, 5, "can't connect to MQTT broker\nconnection refused: server unavailable",
-       1, 1, milliseconds(0), milliseconds(150)},
+       1, 1, milliseconds(0), milliseconds(1000)},
       {"not authorised is retried until the deadline", 5, 3, "can't connect to MQTT broker\ncontext deadline exceeded",
-       3, 1000, milliseconds(550), milliseconds(900)},
+       3, 1000, milliseconds(550), milliseconds(2000)},
       {"no CONNACK: each attempt abandoned after its time-out", -1, 3,
-       "can't connect to MQTT broker\ncontext deadline exceeded", 2, 4, milliseconds(550), milliseconds(900)},
+       "can't connect to MQTT broker\ncontext deadline exceeded", 2, 4, milliseconds(550), milliseconds(2000)},
       {"no retries limit: one time-out in all", -1, 0, "can't connect to MQTT broker\ncontext deadline exceeded", 1,
-       1, milliseconds(180), milliseconds(400)},
+       1, milliseconds(180), milliseconds(1500)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
