@@ -13,6 +13,7 @@
 
 #include "cli/pkg/resolver/id_kinds.h"
 #include "pkg/logutil/hide_message.h"
+#include "pkg/protoregistry/registry.h"
 #include "sdk/sdk.h"
 #include "tests/support/cloud_sdk.h"
 #include "tests/support/rule_cases.h"
@@ -130,7 +131,9 @@ TEST(KmsCryptoSchemas, EnumerationsAndOperations) {
   std::vector<std::string> problems;
   EXPECT_EQ(oru::testing::LongRunningMethods(Family(), problems).size(), 10u);
   EXPECT_EQ(problems, std::vector<std::string>{});
-  const auto* del = as::AsymmetricSignatureKeyService::descriptor()->FindMethodByName("Delete");
+  const auto* del =
+      pkg::protoregistry::FindMethodByName("zarvok.cloud.kms.v1.asymmetricsignature.AsymmetricSignatureKeyService.Delete");
+  ASSERT_NE(del, nullptr);
   EXPECT_EQ(del->options().GetExtension(zarvok::cloud::api::operation).response(), "AsymmetricSignatureKey");
   // The two public-key pairs are types of their own packages.
   EXPECT_NE(ae::AsymmetricGetPublicKeyRequest::descriptor(), as::AsymmetricGetPublicKeyRequest::descriptor());
