@@ -43,6 +43,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.sample", "sample"},
     {"zarvok.cloud.storage", "storage-api"},
     {"zarvok.cloud.vpc", "vpc"},
+    {"zarvok.cloud.zvdb", "zvdb"},
 };
 
 // The id for a service, by its proto package and name; empty when no row matches.
