@@ -83,5 +83,7 @@ std::unique_ptr<sdk::Resolver> GatewayResolver(std::string name, ResolveOptionLi
 std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> KafkaClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ZVDBDatabaseResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

@@ -97,6 +97,12 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "PostgreSQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "KafkaClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.kafka.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "ZVDBDatabaseArgResolver",
+           .get_method = "zarvok.cloud.zvdb.v1.DatabaseService.Get",
+           .id_field = "database_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -244,6 +250,14 @@ ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("PostgreSQLClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr KafkaClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("KafkaClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ZVDBDatabaseArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ZVDBDatabaseArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

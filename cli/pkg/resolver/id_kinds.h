@@ -61,5 +61,7 @@ ResolverPtr GatewayArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr KafkaClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ZVDBDatabaseArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
