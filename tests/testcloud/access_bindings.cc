@@ -5,6 +5,7 @@
 #include <google/protobuf/empty.pb.h>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/fields.h"
 #include "tests/testcloud/operations.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/api/operation.pb.h"
@@ -90,7 +91,10 @@ std::shared_ptr<AccessBindings> AccessBindings::Install(TestCloud& cloud) {
       access::ListAccessBindingsRequest request;
       request.CopyFrom(call.request());
       access::ListAccessBindingsResponse response;
-      for (const auto& b : table->Get(full, request.resource_id())) *response.add_access_bindings() = b;
+      const auto bindings = table->Get(full, request.resource_id());
+      const PageRange page = PageOf(bindings.size(), request.page_size(), request.page_token());
+      for (size_t i = page.start; i < page.end; ++i) *response.add_access_bindings() = bindings[i];
+      response.set_next_page_token(page.next_page_token);
       reply.Add()->CopyFrom(response);
       return grpc::Status::OK;
     });

@@ -1,6 +1,8 @@
 #include "tests/testcloud/fields.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -107,6 +109,14 @@ void CopyField(const gp::Message& from, const std::string& from_name, gp::Messag
 void CopySameNamedFields(const gp::Message& from, gp::Message* to) {
   const gp::Descriptor* d = to->GetDescriptor();
   for (int i = 0; i < d->field_count(); ++i) CopyField(from, to, d->field(i)->name());
+}
+
+PageRange PageOf(size_t count, int64_t page_size, const std::string& page_token) {
+  PageRange page;
+  page.start = std::min<size_t>(count, std::strtoul(page_token.c_str(), nullptr, 10));
+  page.end = page_size > 0 ? std::min(count, page.start + static_cast<size_t>(page_size)) : count;
+  if (page.end < count) page.next_page_token = std::to_string(page.end);
+  return page;
 }
 
 }  // namespace tests::testcloud

@@ -2,6 +2,8 @@
 // between messages of different types, as a request and its resource are.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace google::protobuf {
@@ -28,6 +30,16 @@ inline void CopyField(const google::protobuf::Message& from, google::protobuf::M
 
 // Copies every field of `to` that `from` has under the same name and type.
 void CopySameNamedFields(const google::protobuf::Message& from, google::protobuf::Message* to);
+
+// One page of `count` items: [start, end) from the offset in `page_token`,
+// `page_size` items (all for 0 or less), and the token of the next page,
+// empty after the last one.
+struct PageRange {
+  size_t start = 0;
+  size_t end = 0;
+  std::string next_page_token;
+};
+PageRange PageOf(size_t count, int64_t page_size, const std::string& page_token);
 
 // A handler's request as its generated type.
 template <typename M>

@@ -72,6 +72,18 @@ constexpr Effect kEffects[] = {
     // Snapshot schedules switched on and off.
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
+    // Kafka clusters, their users' permissions and their connectors.
+    {"zarvok.cloud.mdb.kafka.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.kafka.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.kafka.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.kafka.v1.UserService.GrantPermission", Change::kAppend, "permissions", "permission"},
+    {"zarvok.cloud.mdb.kafka.v1.UserService.RevokePermission", Change::kRemove, "permissions", "permission"},
+    {"zarvok.cloud.mdb.kafka.v1.ConnectorService.Pause", Change::kSet, "status", "PAUSED"},
+    {"zarvok.cloud.mdb.kafka.v1.ConnectorService.Resume", Change::kSet, "status", "RUNNING"},
+    // zvdb databases.
+    {"zarvok.cloud.zvdb.v1.DatabaseService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.zvdb.v1.DatabaseService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.zvdb.v1.DatabaseService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {
@@ -153,7 +165,10 @@ grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* res
   }
   const auto* from = request.GetDescriptor()->FindFieldByName(std::string(e.value));
   if (from == nullptr) return BadRow(e, "no field " + std::string(e.value) + " in the request");
-  if (from->type() != field->type() || from->is_repeated() != field->is_repeated() ||
+  // Adding and removing also take one message: a user's granted permission.
+  const bool one_element = (e.change == Change::kAppend || e.change == Change::kRemove) && !from->is_repeated() &&
+                           field->is_repeated() && from->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE;
+  if (from->type() != field->type() || (from->is_repeated() != field->is_repeated() && !one_element) ||
       (from->message_type() && from->message_type()->full_name() != field->message_type()->full_name())) {
     return BadRow(e, "the request's " + std::string(e.value) + " is of another type");
   }
@@ -169,8 +184,14 @@ grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* res
   std::vector<std::string> have, given;
   for (int i = 0; i < resource->GetReflection()->FieldSize(*resource, field); ++i)
     have.push_back(Element(*resource, field, i));
-  for (int i = 0; i < request.GetReflection()->FieldSize(request, from); ++i)
-    given.push_back(Element(request, from, i));
+  if (one_element) {
+    if (request.GetReflection()->HasField(request, from)) {
+      given.push_back(request.GetReflection()->GetMessage(request, from).SerializeAsString());
+    }
+  } else {
+    for (int i = 0; i < request.GetReflection()->FieldSize(request, from); ++i)
+      given.push_back(Element(request, from, i));
+  }
   auto contains = [](const std::vector<std::string>& list, const std::string& v) {
     return std::find(list.begin(), list.end(), v) != list.end();
   };

@@ -25,8 +25,9 @@ namespace tests::testcloud {
 enum class Change {
   kSet,     // `field` := `value`, a literal: an enumeration value's name, "true"/"false", a number or text
   kCopy,    // `field` := the request's field named `value`
-  kAppend,  // repeated `field` += each element of the request's repeated `value` it lacks
-  kRemove,  // repeated `field` -= every element of the request's repeated `value`
+  kAppend,  // repeated `field` += each element of the request's `value` it lacks
+  kRemove,  // repeated `field` -= every element of the request's `value`
+            // (for both, a singular message `value` is one element, none when unset)
   kCustom,  // `custom` changes the resource from the request (`field` and `value` unused)
 };
 

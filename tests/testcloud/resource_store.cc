@@ -48,12 +48,11 @@ void Page(const gp::Message& request, const std::vector<const gp::Message*>& all
   if (const auto* f = request.GetDescriptor()->FindFieldByName("page_size")) {
     page_size = request.GetReflection()->GetInt64(request, f);
   }
-  size_t start = std::strtoul(StringField(request, "page_token").c_str(), nullptr, 10);
-  size_t end = page_size > 0 ? std::min(all.size(), start + page_size) : all.size();
-  for (size_t i = start; i < end; ++i) out->GetReflection()->AddMessage(out, items)->CopyFrom(*all[i]);
-  if (end < all.size()) {
+  const PageRange page = PageOf(all.size(), page_size, StringField(request, "page_token"));
+  for (size_t i = page.start; i < page.end; ++i) out->GetReflection()->AddMessage(out, items)->CopyFrom(*all[i]);
+  if (!page.next_page_token.empty()) {
     if (const auto* f = out->GetDescriptor()->FindFieldByName("next_page_token")) {
-      out->GetReflection()->SetString(out, f, std::to_string(end));
+      out->GetReflection()->SetString(out, f, page.next_page_token);
     }
   }
 }

@@ -34,7 +34,7 @@ std::vector<std::string> DefaultServiceIds() {
           "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-kafka",
           "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
           "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
-          "serverless-functions", "storage-api", "vpc"};
+          "serverless-functions", "storage-api", "vpc", "zvdb"};
 }
 
 // Registers every schema file the program carries, once, before the first
