@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <google/protobuf/any.pb.h>
 #include <gtest/gtest.h>
 
 #include "sdk/sdk.h"
@@ -23,6 +24,14 @@ M SentRequest(const tests::testcloud::TestCloud& cloud, const std::string& metho
   EXPECT_EQ(calls.size(), 1u) << method;
   M m;
   if (!calls.empty()) m.CopyFrom(calls[0].request());
+  return m;
+}
+
+// The message packed in `any`; fails the test when it holds another type.
+template <typename M>
+M Unpacked(const google::protobuf::Any& any) {
+  M m;
+  EXPECT_TRUE(any.UnpackTo(&m)) << any.type_url();
   return m;
 }
 
