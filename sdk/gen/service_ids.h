@@ -3,6 +3,11 @@
 // proto package or "package.Service"; the longest matching key wins, so a
 // service can differ from the rest of its package. A new service family is a
 // row here (header-only: the protoc plugin reads it too).
+//
+// Beside it, the services that the schemas declare but that get no SDK client
+// and no iterator: the plugin writes nothing for them, and cmake/Protos.cmake
+// reads the same list, so a file whose every service is listed has no client
+// files at all.
 #pragma once
 
 #include <string_view>
@@ -15,8 +20,13 @@ struct ServiceIdRow {
 };
 
 inline constexpr ServiceIdRow kServiceIds[] = {
+    {"zarvok.cloud.ai.stt", "ai-stt"},
+    {"zarvok.cloud.ai.translate", "ai-translate"},
+    {"zarvok.cloud.ai.vision", "ai-vision"},
     {"zarvok.cloud.apploadbalancer", "alb"},
     {"zarvok.cloud.backup", "backup"},
+    {"zarvok.cloud.billing", "billing"},
+    {"zarvok.cloud.capsentry", "capsentry"},
     {"zarvok.cloud.cdn", "cdn"},
     {"zarvok.cloud.certificatemanager", "certificate-manager"},
     {"zarvok.cloud.compute", "compute"},
@@ -29,11 +39,15 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.loadbalancer", "load-balancer"},
     {"zarvok.cloud.logging", "logging"},
     {"zarvok.cloud.mdb.clickhouse", "managed-clickhouse"},
+    {"zarvok.cloud.mdb.elasticsearch", "managed-elasticsearch"},
+    {"zarvok.cloud.mdb.greenplum", "managed-greenplum"},
     {"zarvok.cloud.mdb.kafka", "managed-kafka"},
     {"zarvok.cloud.mdb.mongodb", "managed-mongodb"},
     {"zarvok.cloud.mdb.mysql", "managed-mysql"},
+    {"zarvok.cloud.mdb.opensearch", "managed-opensearch"},
     {"zarvok.cloud.mdb.postgresql", "managed-postgresql"},
     {"zarvok.cloud.mdb.redis", "managed-redis"},
+    {"zarvok.cloud.mdb.sqlserver", "managed-sqlserver"},
     {"zarvok.cloud.operation", "operation"},
     {"zarvok.cloud.organizationmanager", "organization-manager"},
     {"zarvok.cloud.resourcemanager", "resource-manager"},
@@ -42,9 +56,48 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     // The schemas that the program's own tests use.
     {"zarvok.cloud.sample", "sample"},
     {"zarvok.cloud.storage", "storage-api"},
+    {"zarvok.cloud.velora", "velora"},
     {"zarvok.cloud.vpc", "vpc"},
+    {"zarvok.cloud.webwarden", "webwarden"},
     {"zarvok.cloud.zvdb", "zvdb"},
 };
+
+// Full names of services without a client. Rows are plain quoted names, one
+// a line, which the build reads as text.
+inline constexpr std::string_view kServicesWithoutClient[] = {
+    "zarvok.cloud.mdb.postgresql.v1.PerformanceDiagnosticsService",
+    // Part of the CDN schema only.
+    "zarvok.cloud.cdn.v1.RawLogsService",
+    "zarvok.cloud.cdn.v1.ResourceRulesService",
+    // zvdb locations: schema only.
+    "zarvok.cloud.zvdb.v1.LocationService",
+    // Carried as schema only, to find, unpack and mask their messages by name.
+    "zarvok.cloud.velora.v2.DatasetService",
+    "zarvok.cloud.velora.v2.DockerImageService",
+    "zarvok.cloud.velora.v2.S3Service",
+    "zarvok.cloud.priv.accessservice.v2.AccessService",
+    "zarvok.cloud.priv.servicecontrol.v1.AccessService",
+    "zarvok.cloud.priv.oauth.v1.ClaimService",
+    "zarvok.cloud.priv.oauth.v1.LoginHistoryService",
+    "zarvok.cloud.priv.oauth.v1.SessionService",
+    "zarvok.cloud.priv.logging.v1.ExportService",
+    "zarvok.cloud.priv.logging.v1.LogGroupService",
+    "zarvok.cloud.priv.logging.v1.LogIngestionService",
+    "zarvok.cloud.priv.logging.v1.LogReadingService",
+    "zarvok.cloud.priv.logging.v1.OperationService",
+    "zarvok.cloud.priv.logging.v1.QuotaService",
+    "zarvok.cloud.priv.logging.v1.RoutingRuleService",
+    "zarvok.cloud.priv.logging.v1.SinkService",
+    // The generator's golden test.
+    "zarvok.cloud.golden.v1.SkippedService",
+};
+
+constexpr bool HasClient(std::string_view full_name) {
+  for (std::string_view skipped : kServicesWithoutClient) {
+    if (skipped == full_name) return false;
+  }
+  return true;
+}
 
 // The id for a service, by its proto package and name; empty when no row matches.
 constexpr std::string_view ServiceIdFor(std::string_view package, std::string_view service) {

@@ -21,7 +21,6 @@
 #include "tests/support/method_options.h"
 #include "tests/support/rule_cases.h"
 #include "tests/support/schema_files.h"
-#include "tests/testcloud/operations.h"
 #include "zarvok/cloud/mdb/kafka/v1/cluster_service.oru.pb.h"
 #include "zarvok/cloud/mdb/kafka/v1/connector_service.oru.pb.h"
 #include "zarvok/cloud/mdb/kafka/v1/resource_preset_service.oru.pb.h"
@@ -42,111 +41,149 @@ constexpr char kDir[] = "zarvok/cloud/mdb/kafka/v1/";
 
 std::string Own(const std::string& file) { return kDir + file; }
 
-TEST(KafkaSchemas, EveryFileRegistersItsNamesInOrder) {
+// The family the registry sweep checks: each file's names in declaration
+// order, its imports and the family's totals.
+oru::testing::SchemaFamily Family() {
   const std::string annotations = "google/api/annotations.proto", mask = "google/protobuf/field_mask.proto",
                     timestamp = "google/protobuf/timestamp.proto", wrappers = "google/protobuf/wrappers.proto",
                     descriptor = "google/protobuf/descriptor.proto", op_option = "zarvok/cloud/api/operation.proto",
                     tools = "zarvok/cloud/api/tools/options.proto", validation = "zarvok/cloud/validation.proto",
                     op = "zarvok/cloud/operation/operation.proto", oru = "oru/options.proto";
-  oru::testing::CheckSchemaFiles(
-      kPackage, kDir,
-      {
-          {"cluster.proto",
-           {descriptor, wrappers, timestamp, tools, Own("common.proto"), Own("maintenance.proto")},
-           {"Cluster.Environment", "Cluster.Health", "Cluster.Status", "Host.Role", "Host.Health"},
-           {"Cluster", "Monitoring", "ConfigSpec", "Resources", "KafkaConfig2_8", "KafkaConfig3", "Host", "Access",
-            "Cluster.LabelsEntry", "ConfigSpec.Kafka", "ConfigSpec.Zookeeper", "ConfigSpec.RestAPIConfig"},
-           {}},
-          {"cluster_service.proto",
-           {annotations, mask, timestamp, op_option, tools, validation, op, Own("cluster.proto"), Own("topic.proto"),
-            Own("user.proto"), Own("maintenance.proto")},
-           {"RescheduleMaintenanceRequest.RescheduleType"},
-           {"GetClusterRequest",
-            "ListClustersRequest",
-            "ListClustersResponse",
-            "CreateClusterRequest",
-            "CreateClusterMetadata",
-            "UpdateClusterRequest",
-            "UpdateClusterMetadata",
-            "DeleteClusterRequest",
-            "DeleteClusterMetadata",
-            "ListClusterLogsRequest",
-            "LogRecord",
-            "ListClusterLogsResponse",
-            "StreamLogRecord",
-            "StreamClusterLogsRequest",
-            "ListClusterOperationsRequest",
-            "ListClusterOperationsResponse",
-            "ListClusterHostsRequest",
-            "ListClusterHostsResponse",
-            "MoveClusterRequest",
-            "MoveClusterMetadata",
-            "StartClusterRequest",
-            "StartClusterMetadata",
-            "StopClusterRequest",
-            "StopClusterMetadata",
-            "RescheduleMaintenanceRequest",
-            "RescheduleMaintenanceMetadata",
-            "CreateClusterRequest.LabelsEntry",
-            "UpdateClusterRequest.LabelsEntry",
-            "LogRecord.MessageEntry"},
-           {"ClusterService"}},
-          {"common.proto", {}, {"CompressionType", "SaslMechanism"}, {}, {}},
-          {"connector.proto",
-           {wrappers, tools, oru},
-           {"Connector.Health", "Connector.Status"},
-           {"ConnectorSpec", "UpdateConnectorSpec", "ConnectorConfigMirrorMakerSpec", "ClusterConnectionSpec",
-            "ThisClusterSpec", "ExternalClusterConnectionSpec", "ConnectorConfigS3SinkSpec",
-            "UpdateConnectorConfigS3SinkSpec", "S3ConnectionSpec", "ExternalS3StorageSpec", "Connector",
-            "ConnectorConfigMirrorMaker", "ClusterConnection", "ThisCluster", "ExternalClusterConnection",
-            "ConnectorConfigS3Sink", "S3Connection", "ExternalS3Storage", "ConnectorSpec.PropertiesEntry",
-            "UpdateConnectorSpec.PropertiesEntry", "Connector.PropertiesEntry"},
-           {}},
-          {"connector_service.proto",
-           {annotations, mask, op_option, op, validation, Own("connector.proto")},
-           {},
-           {"GetConnectorRequest", "ListConnectorsRequest", "ListConnectorsResponse", "CreateConnectorRequest",
-            "CreateConnectorMetadata", "UpdateConnectorRequest", "UpdateConnectorMetadata", "DeleteConnectorRequest",
-            "DeleteConnectorMetadata", "ResumeConnectorRequest", "ResumeConnectorMetadata", "PauseConnectorRequest",
-            "PauseConnectorMetadata"},
-           {"ConnectorService"}},
-          {"maintenance.proto",
-           {timestamp, validation},
-           {"WeeklyMaintenanceWindow.WeekDay"},
-           {"MaintenanceWindow", "AnytimeMaintenanceWindow", "WeeklyMaintenanceWindow", "MaintenanceOperation"},
-           {}},
-          {"resource_preset.proto", {}, {}, {"ResourcePreset"}, {}},
-          {"resource_preset_service.proto",
-           {annotations, Own("resource_preset.proto"), validation},
-           {},
-           {"GetResourcePresetRequest", "ListResourcePresetsRequest", "ListResourcePresetsResponse"},
-           {"ResourcePresetService"}},
-          {"topic.proto",
-           {descriptor, wrappers, Own("common.proto")},
-           {"TopicConfig2_8.CleanupPolicy", "TopicConfig3.CleanupPolicy"},
-           {"Topic", "TopicSpec", "TopicConfig2_8", "TopicConfig3"},
-           {}},
-          {"topic_service.proto",
-           {annotations, mask, op_option, op, validation, Own("topic.proto")},
-           {},
-           {"GetTopicRequest", "ListTopicsRequest", "ListTopicsResponse", "CreateTopicRequest", "CreateTopicMetadata",
-            "UpdateTopicRequest", "UpdateTopicMetadata", "DeleteTopicRequest", "DeleteTopicMetadata"},
-           {"TopicService"}},
-          {"user.proto", {validation, oru}, {"Permission.AccessRole"}, {"User", "UserSpec", "Permission"}, {}},
-          {"user_service.proto",
-           {annotations, mask, op_option, op, validation, Own("user.proto"), oru},
-           {},
-           {"GetUserRequest", "ListUsersRequest", "ListUsersResponse", "CreateUserRequest", "CreateUserMetadata",
-            "UpdateUserRequest", "UpdateUserMetadata", "DeleteUserRequest", "DeleteUserMetadata",
-            "GrantUserPermissionRequest", "GrantUserPermissionMetadata", "RevokeUserPermissionRequest",
-            "RevokeUserPermissionMetadata"},
-           {"UserService"}},
-      });
+  oru::testing::SchemaFamily family{
+      .go_package = "kafka", .messages = 112, .enums = 14, .services = 5, .unary_methods = 33, .streaming_methods = 1};
+  family.files = {
+      {Own("cluster.proto"),
+       kPackage,
+       {descriptor, wrappers, timestamp, tools, Own("common.proto"), Own("maintenance.proto")},
+       {"Cluster", "Monitoring", "ConfigSpec", "Resources", "KafkaConfig2_8", "KafkaConfig3", "Host", "Access",
+        "Cluster.LabelsEntry", "ConfigSpec.Kafka", "ConfigSpec.Zookeeper", "ConfigSpec.RestAPIConfig"},
+       {"Cluster.Environment", "Cluster.Health", "Cluster.Status", "Host.Role", "Host.Health"},
+       {}},
+      {Own("cluster_service.proto"),
+       kPackage,
+       {annotations, mask, timestamp, op_option, tools, validation, op, Own("cluster.proto"), Own("topic.proto"),
+        Own("user.proto"), Own("maintenance.proto")},
+       {"GetClusterRequest",
+        "ListClustersRequest",
+        "ListClustersResponse",
+        "CreateClusterRequest",
+        "CreateClusterMetadata",
+        "UpdateClusterRequest",
+        "UpdateClusterMetadata",
+        "DeleteClusterRequest",
+        "DeleteClusterMetadata",
+        "ListClusterLogsRequest",
+        "LogRecord",
+        "ListClusterLogsResponse",
+        "StreamLogRecord",
+        "StreamClusterLogsRequest",
+        "ListClusterOperationsRequest",
+        "ListClusterOperationsResponse",
+        "ListClusterHostsRequest",
+        "ListClusterHostsResponse",
+        "MoveClusterRequest",
+        "MoveClusterMetadata",
+        "StartClusterRequest",
+        "StartClusterMetadata",
+        "StopClusterRequest",
+        "StopClusterMetadata",
+        "RescheduleMaintenanceRequest",
+        "RescheduleMaintenanceMetadata",
+        "CreateClusterRequest.LabelsEntry",
+        "UpdateClusterRequest.LabelsEntry",
+        "LogRecord.MessageEntry"},
+       {"RescheduleMaintenanceRequest.RescheduleType"},
+       {"ClusterService"}},
+      {Own("common.proto"), kPackage, {}, {}, {"CompressionType", "SaslMechanism"}, {}},
+      {Own("connector.proto"),
+       kPackage,
+       {wrappers, tools, oru},
+       {"ConnectorSpec",
+        "UpdateConnectorSpec",
+        "ConnectorConfigMirrorMakerSpec",
+        "ClusterConnectionSpec",
+        "ThisClusterSpec",
+        "ExternalClusterConnectionSpec",
+        "ConnectorConfigS3SinkSpec",
+        "UpdateConnectorConfigS3SinkSpec",
+        "S3ConnectionSpec",
+        "ExternalS3StorageSpec",
+        "Connector",
+        "ConnectorConfigMirrorMaker",
+        "ClusterConnection",
+        "ThisCluster",
+        "ExternalClusterConnection",
+        "ConnectorConfigS3Sink",
+        "S3Connection",
+        "ExternalS3Storage",
+        "ConnectorSpec.PropertiesEntry",
+        "UpdateConnectorSpec.PropertiesEntry",
+        "Connector.PropertiesEntry"},
+       {"Connector.Health", "Connector.Status"},
+       {}},
+      {Own("connector_service.proto"),
+       kPackage,
+       {annotations, mask, op_option, op, validation, Own("connector.proto")},
+       {"GetConnectorRequest", "ListConnectorsRequest", "ListConnectorsResponse", "CreateConnectorRequest",
+        "CreateConnectorMetadata", "UpdateConnectorRequest", "UpdateConnectorMetadata", "DeleteConnectorRequest",
+        "DeleteConnectorMetadata", "ResumeConnectorRequest", "ResumeConnectorMetadata", "PauseConnectorRequest",
+        "PauseConnectorMetadata"},
+       {},
+       {"ConnectorService"}},
+      {Own("maintenance.proto"),
+       kPackage,
+       {timestamp, validation},
+       {"MaintenanceWindow", "AnytimeMaintenanceWindow", "WeeklyMaintenanceWindow", "MaintenanceOperation"},
+       {"WeeklyMaintenanceWindow.WeekDay"},
+       {}},
+      {Own("resource_preset.proto"), kPackage, {}, {"ResourcePreset"}, {}, {}},
+      {Own("resource_preset_service.proto"),
+       kPackage,
+       {annotations, Own("resource_preset.proto"), validation},
+       {"GetResourcePresetRequest", "ListResourcePresetsRequest", "ListResourcePresetsResponse"},
+       {},
+       {"ResourcePresetService"}},
+      {Own("topic.proto"),
+       kPackage,
+       {descriptor, wrappers, Own("common.proto")},
+       {"Topic", "TopicSpec", "TopicConfig2_8", "TopicConfig3"},
+       {"TopicConfig2_8.CleanupPolicy", "TopicConfig3.CleanupPolicy"},
+       {}},
+      {Own("topic_service.proto"),
+       kPackage,
+       {annotations, mask, op_option, op, validation, Own("topic.proto")},
+       {"GetTopicRequest", "ListTopicsRequest", "ListTopicsResponse", "CreateTopicRequest", "CreateTopicMetadata",
+        "UpdateTopicRequest", "UpdateTopicMetadata", "DeleteTopicRequest", "DeleteTopicMetadata"},
+       {},
+       {"TopicService"}},
+      {Own("user.proto"),
+       kPackage,
+       {validation, oru},
+       {"User", "UserSpec", "Permission"},
+       {"Permission.AccessRole"},
+       {}},
+      {Own("user_service.proto"),
+       kPackage,
+       {annotations, mask, op_option, op, validation, Own("user.proto"), oru},
+       {"GetUserRequest", "ListUsersRequest", "ListUsersResponse", "CreateUserRequest", "CreateUserMetadata",
+        "UpdateUserRequest", "UpdateUserMetadata", "DeleteUserRequest", "DeleteUserMetadata",
+        "GrantUserPermissionRequest", "GrantUserPermissionMetadata", "RevokeUserPermissionRequest",
+        "RevokeUserPermissionMetadata"},
+       {},
+       {"UserService"}},
+  };
+  return family;
+}
+
+TEST(KafkaSchemasDeathTest, EveryFileRegistersItsNamesInOrder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(oru::testing::SweepSchemaFilesAndExit(Family()), ::testing::ExitedWithCode(0),
+              "files: 12, names: 131, wrong: 0");
 }
 
 const gp::Descriptor* Message(const std::string& name) { return oru::testing::PackageMessage(kPackage, name); }
 
-using oru::testing::FieldNumbers;
+using oru::testing::NumberedFields;
 
 TEST(KafkaSchemas, NumbersWhereTheyLeaveGaps) {
   struct Case {
@@ -182,12 +219,12 @@ TEST(KafkaSchemas, NumbersWhereTheyLeaveGaps) {
       {"TopicSpec", {"name=1", "partitions=2", "replication_factor=3", "topic_config_2_8=6", "topic_config_3=7"}},
       {"Permission", {"topic_name=1", "role=2", "allow_hosts=4"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(FieldNumbers(Message(c.message)), c.fields) << c.message;
+  for (const auto& c : cases) EXPECT_EQ(NumberedFields(Message(c.message)), c.fields) << c.message;
 
   // The two settings messages are the same field for field.
-  EXPECT_EQ(FieldNumbers(Message("KafkaConfig2_8")), FieldNumbers(Message("KafkaConfig3")));
+  EXPECT_EQ(NumberedFields(Message("KafkaConfig2_8")), NumberedFields(Message("KafkaConfig3")));
   EXPECT_EQ(Message("KafkaConfig3")->field_count(), 20);
-  EXPECT_EQ(FieldNumbers(Message("TopicConfig2_8")), FieldNumbers(Message("TopicConfig3")));
+  EXPECT_EQ(NumberedFields(Message("TopicConfig2_8")), NumberedFields(Message("TopicConfig3")));
   EXPECT_EQ(Message("TopicConfig3")->field_count(), 13);
 
   const gp::Descriptor* config = Message("ConfigSpec");
@@ -505,40 +542,6 @@ TEST(KafkaSchemas, SecretsAreMaskedThroughWhatCarriesThem) {
   pkg::logutil::HideSensitive(&operations);
   ASSERT_TRUE(operations.operations(0).metadata().UnpackTo(&packed));
   EXPECT_EQ(packed.password(), kHidden);
-}
-
-// The rows that change a user's permissions and a connector's status, applied
-// as the cluster-scoped store applies them to a kept sub-resource.
-TEST(KafkaSchemas, EffectRowsOfPermissionsAndConnectors) {
-  auto apply = [](const std::string& method, const gp::Message& request, gp::Message* resource) {
-    int applied = 0;
-    for (const auto& row : tests::testcloud::BuiltinEffects()) {
-      if (row.method != method) continue;
-      EXPECT_TRUE(tests::testcloud::Apply(row, request, resource).ok()) << method;
-      ++applied;
-    }
-    EXPECT_GT(applied, 0) << method;
-  };
-  kafka::User user;
-  user.add_permissions()->set_topic_name("orders");
-  kafka::GrantUserPermissionRequest grant;
-  grant.mutable_permission()->set_topic_name("payments");
-  grant.mutable_permission()->set_role(kafka::Permission::ACCESS_ROLE_CONSUMER);
-  apply("zarvok.cloud.mdb.kafka.v1.UserService.GrantPermission", grant, &user);
-  apply("zarvok.cloud.mdb.kafka.v1.UserService.GrantPermission", grant, &user);
-  ASSERT_EQ(user.permissions_size(), 2);
-  EXPECT_EQ(user.permissions(1).role(), kafka::Permission::ACCESS_ROLE_CONSUMER);
-  kafka::RevokeUserPermissionRequest revoke;
-  *revoke.mutable_permission() = grant.permission();
-  apply("zarvok.cloud.mdb.kafka.v1.UserService.RevokePermission", revoke, &user);
-  ASSERT_EQ(user.permissions_size(), 1);
-  EXPECT_EQ(user.permissions(0).topic_name(), "orders");
-
-  kafka::Connector connector;
-  apply("zarvok.cloud.mdb.kafka.v1.ConnectorService.Pause", kafka::PauseConnectorRequest(), &connector);
-  EXPECT_EQ(connector.status(), kafka::Connector::PAUSED);
-  apply("zarvok.cloud.mdb.kafka.v1.ConnectorService.Resume", kafka::ResumeConnectorRequest(), &connector);
-  EXPECT_EQ(connector.status(), kafka::Connector::RUNNING);
 }
 
 // A handler answering one page that holds `item` in the reply's `field`.

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/pkg/resolver/id_kinds.h"
@@ -36,67 +37,93 @@ using oru::testing::Unpacked;
 constexpr char kPackage[] = "zarvok.cloud.zvdb.v1";
 constexpr char kDir[] = "zarvok/cloud/zvdb/v1/";
 
-TEST(ZvdbSchemas, EveryFileRegistersItsNamesInOrder) {
+// The family the registry sweep checks: each file's names in declaration
+// order, its imports and the family's totals.
+oru::testing::SchemaFamily Family() {
   const std::string annotations = "google/api/annotations.proto", validation = "zarvok/cloud/validation.proto",
                     op_option = "zarvok/cloud/api/operation.proto", op = "zarvok/cloud/operation/operation.proto",
                     bindings = "zarvok/cloud/access/access.proto", dir = kDir;
-  auto catalog = [&](const std::string& file, const std::string& type, const std::string& plural) {
-    return std::vector<oru::testing::SchemaFileRow>{
-        {file + ".proto", {}, {}, {type}, {}},
-        {file + "_service.proto",
-         {annotations, dir + file + ".proto", validation},
-         {},
-         {"Get" + type + "Request", "List" + plural + "Request", "List" + plural + "Response"},
-         {type + "Service"}},
-    };
-  };
-  std::vector<oru::testing::SchemaFileRow> rows = {
-      {"backup.proto",
+  oru::testing::SchemaFamily family{
+      .go_package = "zvdb", .messages = 67, .enums = 6, .services = 5, .unary_methods = 26, .streaming_methods = 0};
+  family.files = {
+      {dir + "backup.proto",
+       kPackage,
        {"google/protobuf/timestamp.proto", "google/protobuf/duration.proto", "google/type/timeofday.proto",
         "google/type/dayofweek.proto", validation},
-       {"BackupSettings.Type", "BackupSettings.StorageClass", "Backup.Status", "Backup.Type"},
        {"BackupSchedule", "RecurringBackupSchedule", "DaysOfWeekBackupSchedule", "WeeklyBackupSchedule",
         "DailyBackupSchedule", "BackupSettings", "BackupConfig", "Backup"},
+       {"BackupSettings.Type", "BackupSettings.StorageClass", "Backup.Status", "Backup.Type"},
        {}},
-      {"backup_service.proto",
+      {dir + "backup_service.proto",
+       kPackage,
        {annotations, op_option, op, bindings, validation, dir + "backup.proto"},
-       {},
        {"ListPathsRequest", "ListPathsResponse", "GetBackupRequest", "ListBackupsRequest", "ListBackupsResponse",
         "DeleteBackupRequest", "DeleteBackupMetadata"},
+       {},
        {"BackupService"}},
-      {"database.proto",
+      {dir + "database.proto",
+       kPackage,
        {"google/protobuf/timestamp.proto", validation, dir + "backup.proto"},
-       {"AlertEvaluationStatus", "Database.Status"},
        {"Database", "ZonalDatabase", "RegionalDatabase", "DedicatedDatabase", "ServerlessDatabase", "ScalePolicy",
         "StorageConfig", "StorageOption", "MonitoringConfig", "Alert", "NotificationChannel", "AlertParameter",
         "Database.LabelsEntry", "ScalePolicy.FixedScale", "AlertParameter.DoubleParameterValue",
         "AlertParameter.IntegerParameterValue", "AlertParameter.TextParameterValue",
         "AlertParameter.TextListParameterValue", "AlertParameter.LabelListParameterValue"},
+       {"AlertEvaluationStatus", "Database.Status"},
        {}},
-      {"database_service.proto",
+      {dir + "database_service.proto",
+       kPackage,
        {annotations, "google/protobuf/field_mask.proto", op_option, bindings, op, validation, dir + "database.proto",
         dir + "backup.proto"},
+       {"MoveDatabaseRequest",
+        "MoveDatabaseMetadata",
+        "RestoreBackupRequest",
+        "RestoreBackupMetadata",
+        "BackupDatabaseRequest",
+        "BackupDatabaseMetadata",
+        "StartDatabaseRequest",
+        "StartDatabaseMetadata",
+        "StopDatabaseRequest",
+        "StopDatabaseMetadata",
+        "GetDatabaseRequest",
+        "ListDatabasesRequest",
+        "ListDatabasesResponse",
+        "CreateDatabaseRequest",
+        "CreateDatabaseMetadata",
+        "UpdateDatabaseRequest",
+        "UpdateDatabaseMetadata",
+        "DeleteDatabaseRequest",
+        "DeleteDatabaseMetadata",
+        "CreateDatabaseRequest.LabelsEntry",
+        "UpdateDatabaseRequest.LabelsEntry"},
        {},
-       {"MoveDatabaseRequest", "MoveDatabaseMetadata", "RestoreBackupRequest", "RestoreBackupMetadata",
-        "BackupDatabaseRequest", "BackupDatabaseMetadata", "StartDatabaseRequest", "StartDatabaseMetadata",
-        "StopDatabaseRequest", "StopDatabaseMetadata", "GetDatabaseRequest", "ListDatabasesRequest",
-        "ListDatabasesResponse", "CreateDatabaseRequest", "CreateDatabaseMetadata", "UpdateDatabaseRequest",
-        "UpdateDatabaseMetadata", "DeleteDatabaseRequest", "DeleteDatabaseMetadata",
-        "CreateDatabaseRequest.LabelsEntry", "UpdateDatabaseRequest.LabelsEntry"},
        {"DatabaseService"}},
   };
+  // The three catalogs: one type and its service of Get and List.
   for (const auto& [file, type, plural] : std::vector<std::tuple<std::string, std::string, std::string>>{
            {"location", "Location", "Locations"},
            {"resource_preset", "ResourcePreset", "ResourcePresets"},
            {"storage_type", "StorageType", "StorageTypes"}}) {
-    for (auto& row : catalog(file, type, plural)) rows.push_back(std::move(row));
+    family.files.push_back({dir + file + ".proto", kPackage, {}, {type}, {}, {}});
+    family.files.push_back({dir + file + "_service.proto",
+                            kPackage,
+                            {annotations, dir + file + ".proto", validation},
+                            {"Get" + type + "Request", "List" + plural + "Request", "List" + plural + "Response"},
+                            {},
+                            {type + "Service"}});
   }
-  oru::testing::CheckSchemaFiles(kPackage, kDir, rows);
+  return family;
+}
+
+TEST(ZvdbSchemasDeathTest, EveryFileRegistersItsNamesInOrder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(oru::testing::SweepSchemaFilesAndExit(Family()), ::testing::ExitedWithCode(0),
+              "files: 10, names: 78, wrong: 0");
 }
 
 const gp::Descriptor* Message(const std::string& name) { return oru::testing::PackageMessage(kPackage, name); }
 
-using oru::testing::FieldNumbers;
+using oru::testing::NumberedFields;
 
 TEST(ZvdbSchemas, DeclarationOrderAndNumbers) {
   struct Case {
@@ -134,17 +161,12 @@ TEST(ZvdbSchemas, DeclarationOrderAndNumbers) {
        {"daily_backup_schedule=1", "weekly_backup_schedule=2", "recurring_backup_schedule=4", "next_execute_time=3"}},
       {"NotificationChannel", {"notification_channel_id=1", "notify_about_statuses=2", "repeate_notify_delay_ms=3"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(FieldNumbers(Message(c.message)), c.fields) << c.message;
+  for (const auto& c : cases) EXPECT_EQ(NumberedFields(Message(c.message)), c.fields) << c.message;
 
   // The requests carry the database's settable fields under their own numbers.
-  auto numbers = [](const gp::Descriptor* d) {
-    std::vector<int> out;
-    for (int i = 0; i < d->field_count(); ++i) out.push_back(d->field(i)->number());
-    return out;
-  };
-  EXPECT_EQ(numbers(Message("CreateDatabaseRequest")),
+  EXPECT_EQ(oru::testing::FieldNumbers(Message("CreateDatabaseRequest")),
             (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 11, 12, 15, 16, 17, 18}));
-  EXPECT_EQ(numbers(Message("UpdateDatabaseRequest")),
+  EXPECT_EQ(oru::testing::FieldNumbers(Message("UpdateDatabaseRequest")),
             (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 13, 14, 17, 18, 19, 20}));
 
   const gp::EnumDescriptor* status = reg::FindEnumTypeByName("zarvok.cloud.zvdb.v1.Database.Status");

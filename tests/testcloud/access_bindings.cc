@@ -92,9 +92,7 @@ std::shared_ptr<AccessBindings> AccessBindings::Install(TestCloud& cloud) {
       request.CopyFrom(call.request());
       access::ListAccessBindingsResponse response;
       const auto bindings = table->Get(full, request.resource_id());
-      const PageRange page = PageOf(bindings.size(), request.page_size(), request.page_token());
-      for (size_t i = page.start; i < page.end; ++i) *response.add_access_bindings() = bindings[i];
-      response.set_next_page_token(page.next_page_token);
+      FillPage(request, Pointers(bindings), response.GetDescriptor()->FindFieldByName("access_bindings"), &response);
       reply.Add()->CopyFrom(response);
       return grpc::Status::OK;
     });

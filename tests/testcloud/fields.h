@@ -2,11 +2,13 @@
 // between messages of different types, as a request and its resource are.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace google::protobuf {
+class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
 
@@ -28,18 +30,52 @@ inline void CopyField(const google::protobuf::Message& from, google::protobuf::M
   CopyField(from, name, to, name);
 }
 
+// The message at a dotted path of singular message fields below `m`
+// ("config.clickhouse.config"); null when a step is unset or names no such field.
+const google::protobuf::Message* MessageAt(const google::protobuf::Message& m, std::string_view path);
+// The same, making every step present; null when a step names no such field.
+google::protobuf::Message* MutableMessageAt(google::protobuf::Message* m, std::string_view path);
+
 // Copies every field of `to` that `from` has under the same name and type.
 void CopySameNamedFields(const google::protobuf::Message& from, google::protobuf::Message* to);
 
-// One page of `count` items: [start, end) from the offset in `page_token`,
-// `page_size` items (all for 0 or less), and the token of the next page,
-// empty after the last one.
-struct PageRange {
-  size_t start = 0;
-  size_t end = 0;
-  std::string next_page_token;
-};
-PageRange PageOf(size_t count, int64_t page_size, const std::string& page_token);
+// As CopyField, and a message (or list of messages) of another type whose
+// fields bear the same names, such as a host spec's settings and a host's, is
+// copied field by field, all the way down.
+void CopyShaped(const google::protobuf::Message& from, const std::string& from_name, google::protobuf::Message* to,
+                const std::string& to_name);
+
+// Copies the value at the dotted `from_path` of `from` to `to_path` of `to`
+// ("config_spec.resources" to "config.resources"), making the messages on the
+// way present in `to`; false, copying nothing, when a segment names no field
+// or passes through a list.
+bool CopyPath(const google::protobuf::Message& from, const std::string& from_path, google::protobuf::Message* to,
+              const std::string& to_path);
+
+// The message a google.protobuf.Any holds, by its registered type; null for
+// a type the program lacks or bytes that do not decode.
+std::unique_ptr<google::protobuf::Message> UnpackAny(const google::protobuf::Message& any);
+
+// The paths of a message's `update_mask` field; empty without one.
+std::vector<std::string> MaskPaths(const google::protobuf::Message& m, const std::string& field = "update_mask");
+
+// Fills `out`'s repeated `items` with one page of `all`, by the request's
+// page_size and page_token (an offset), and sets next_page_token when more
+// follow.
+void FillPage(const google::protobuf::Message& request, const std::vector<const google::protobuf::Message*>& all,
+              const google::protobuf::FieldDescriptor* items, google::protobuf::Message* out);
+
+// The messages of a list of generated ones, for FillPage.
+template <typename M>
+std::vector<const google::protobuf::Message*> Pointers(const std::vector<M>& items) {
+  std::vector<const google::protobuf::Message*> out;
+  for (const M& m : items) out.push_back(&m);
+  return out;
+}
+
+// The field and value of a list filter `field = "value"`; an empty filter
+// gives an empty field (everything matches). False for any other text.
+bool ParseFilter(const std::string& filter, std::string* field, std::string* value);
 
 // A handler's request as its generated type.
 template <typename M>

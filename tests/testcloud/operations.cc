@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/cdn_effects.h"
+#include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
 #include "tests/testcloud/vpc_answers.h"
@@ -72,18 +74,66 @@ constexpr Effect kEffects[] = {
     // Snapshot schedules switched on and off.
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
-    // Kafka clusters, their users' permissions and their connectors.
+    // Kafka clusters and zvdb databases started, stopped and moved.
     {"zarvok.cloud.mdb.kafka.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.mdb.kafka.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
     {"zarvok.cloud.mdb.kafka.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.mdb.kafka.v1.UserService.GrantPermission", Change::kAppend, "permissions", "permission"},
-    {"zarvok.cloud.mdb.kafka.v1.UserService.RevokePermission", Change::kRemove, "permissions", "permission"},
-    {"zarvok.cloud.mdb.kafka.v1.ConnectorService.Pause", Change::kSet, "status", "PAUSED"},
-    {"zarvok.cloud.mdb.kafka.v1.ConnectorService.Resume", Change::kSet, "status", "RUNNING"},
-    // zvdb databases.
     {"zarvok.cloud.zvdb.v1.DatabaseService.Start", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.zvdb.v1.DatabaseService.Stop", Change::kSet, "status", "STOPPED"},
     {"zarvok.cloud.zvdb.v1.DatabaseService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    // Managed MySQL and SQL Server clusters started, stopped and moved; a
+    // rescheduled maintenance takes the time asked for.
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.mysql.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
+     "planned_operation.delayed_until", "delayed_until"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    // ClickHouse clusters run once made and are started, stopped, moved and
+    // rescheduled alike; their dictionaries live in their user settings.
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
+     "planned_operation.delayed_until", "delayed_until"},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.CreateExternalDictionary", Change::kCustom, "", "",
+     AddClickhouseDictionary},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.UpdateExternalDictionary", Change::kCustom, "", "",
+     UpdateClickhouseDictionary},
+    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.DeleteExternalDictionary", Change::kCustom, "", "",
+     RemoveClickhouseDictionary},
+    // Managed Redis and Greenplum clusters.
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
+    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    // MongoDB clusters alike, and sharded on request.
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
+     "planned_operation.delayed_until", "delayed_until"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
+    // Kubernetes clusters and node groups run once made; a cluster stops and starts.
+    {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "health", "HEALTHY"},
+    {"zarvok.cloud.k8s.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.k8s.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.k8s.v1.NodeGroupService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.containerregistry.v1.RegistryService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.kms.v1.SymmetricKeyService.Create", Change::kSet, "status", "ACTIVE"},
+    // CDN objects take what the requests state in forms of their own.
+    {"zarvok.cloud.cdn.v1.OriginGroupService.Create", Change::kCustom, "", "", OriginGroupFromRequest},
+    {"zarvok.cloud.cdn.v1.OriginGroupService.Update", Change::kCustom, "", "", OriginGroupFromRequest},
+    {"zarvok.cloud.cdn.v1.OriginService.Create", Change::kCustom, "", "", OriginFromRequest},
+    {"zarvok.cloud.cdn.v1.ResourceService.Create", Change::kCustom, "", "", CdnResourceFromRequest},
+    {"zarvok.cloud.cdn.v1.ResourceService.Update", Change::kCustom, "", "", CdnResourceFromRequest},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {
@@ -165,10 +215,7 @@ grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* res
   }
   const auto* from = request.GetDescriptor()->FindFieldByName(std::string(e.value));
   if (from == nullptr) return BadRow(e, "no field " + std::string(e.value) + " in the request");
-  // Adding and removing also take one message: a user's granted permission.
-  const bool one_element = (e.change == Change::kAppend || e.change == Change::kRemove) && !from->is_repeated() &&
-                           field->is_repeated() && from->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE;
-  if (from->type() != field->type() || (from->is_repeated() != field->is_repeated() && !one_element) ||
+  if (from->type() != field->type() || from->is_repeated() != field->is_repeated() ||
       (from->message_type() && from->message_type()->full_name() != field->message_type()->full_name())) {
     return BadRow(e, "the request's " + std::string(e.value) + " is of another type");
   }
@@ -184,14 +231,8 @@ grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* res
   std::vector<std::string> have, given;
   for (int i = 0; i < resource->GetReflection()->FieldSize(*resource, field); ++i)
     have.push_back(Element(*resource, field, i));
-  if (one_element) {
-    if (request.GetReflection()->HasField(request, from)) {
-      given.push_back(request.GetReflection()->GetMessage(request, from).SerializeAsString());
-    }
-  } else {
-    for (int i = 0; i < request.GetReflection()->FieldSize(request, from); ++i)
-      given.push_back(Element(request, from, i));
-  }
+  for (int i = 0; i < request.GetReflection()->FieldSize(request, from); ++i)
+    given.push_back(Element(request, from, i));
   auto contains = [](const std::vector<std::string>& list, const std::string& v) {
     return std::find(list.begin(), list.end(), v) != list.end();
   };
@@ -254,6 +295,27 @@ std::unique_ptr<gp::Message> FromRequest(const gp::Descriptor& type, const gp::M
   return m;
 }
 
+// Fills each empty "<x>_name" text of `metadata` with the name of the
+// request's message "<x>" or "<x>_spec", where the request names its object
+// only inside that message (a dictionary, a user spec).
+void NamesFromSpecs(const gp::Message& request, gp::Message* metadata) {
+  const gp::Descriptor* d = metadata->GetDescriptor();
+  for (int i = 0; i < d->field_count(); ++i) {
+    const gp::FieldDescriptor* f = d->field(i);
+    if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || !f->name().ends_with("_name") ||
+        !metadata->GetReflection()->GetString(*metadata, f).empty()) {
+      continue;
+    }
+    const std::string object = f->name().substr(0, f->name().size() - 5);
+    for (const std::string& holder : {object, object + "_spec"}) {
+      const auto* h = request.GetDescriptor()->FindFieldByName(holder);
+      if (h == nullptr || h->is_repeated() || h->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) continue;
+      const std::string name = StringField(request.GetReflection()->GetMessage(request, h), "name");
+      if (!name.empty()) metadata->GetReflection()->SetString(metadata, f, name);
+    }
+  }
+}
+
 // The element of one of the resource's lists of `type` whose id is the value
 // of one of the request's "..._id" fields; null when none is.
 const gp::Message* PartOf(const gp::Message& resource, const gp::Descriptor& type, const gp::Message& request) {
@@ -294,6 +356,7 @@ void FillOperation(const gp::MethodDescriptor& method, const gp::Message& reques
   const auto& option = OptionOf(method);
   if (const auto* type = option.metadata().empty() ? nullptr : OptionType(method, option.metadata())) {
     if (auto metadata = FromRequest(*type, request, factory)) {
+      NamesFromSpecs(request, metadata.get());
       if (resource != nullptr) {
         // The object's id, which a create request cannot carry.
         CopyField(*resource, "id", metadata.get(), Snake(resource->GetDescriptor()->name()) + "_id");
@@ -322,6 +385,19 @@ void FillHandlerOperation(const std::string& path, const gp::Message& request, c
   if (method == nullptr) std::abort();  // a handler installed for a method the program lacks
   FillOperation(*method, request, resource, gp::MessageFactory::generated_factory(), 0, op);
   op->GetReflection()->SetString(op, op->GetDescriptor()->FindFieldByName("id"), op_id);
+}
+
+std::unique_ptr<gp::Message> PackedResponse(const gp::Message& op) {
+  return UnpackAny(op.GetReflection()->GetMessage(op, op.GetDescriptor()->FindFieldByName("response")));
+}
+
+bool ChangeMetadata(gp::Message* op, const std::function<void(gp::Message*)>& change) {
+  gp::Message* any = op->GetReflection()->MutableMessage(op, op->GetDescriptor()->FindFieldByName("metadata"));
+  auto metadata = UnpackAny(*any);
+  if (metadata == nullptr) return false;
+  change(metadata.get());
+  any->GetReflection()->SetString(any, any->GetDescriptor()->FindFieldByName("value"), metadata->SerializeAsString());
+  return true;
 }
 
 }  // namespace tests::testcloud

@@ -9,6 +9,8 @@
 
 #include <grpcpp/support/status.h>
 
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,9 +27,8 @@ namespace tests::testcloud {
 enum class Change {
   kSet,     // `field` := `value`, a literal: an enumeration value's name, "true"/"false", a number or text
   kCopy,    // `field` := the request's field named `value`
-  kAppend,  // repeated `field` += each element of the request's `value` it lacks
-  kRemove,  // repeated `field` -= every element of the request's `value`
-            // (for both, a singular message `value` is one element, none when unset)
+  kAppend,  // repeated `field` += each element of the request's repeated `value` it lacks
+  kRemove,  // repeated `field` -= every element of the request's repeated `value`
   kCustom,  // `custom` changes the resource from the request (`field` and `value` unused)
 };
 
@@ -61,7 +62,8 @@ bool AnswersWithResource(const google::protobuf::MethodDescriptor& method,
 
 // Fills `op`, a zarvok.cloud.operation.Operation, as the done operation
 // "op-<id>" of `method`. The metadata is the option's type, filled from the
-// request's fields of the same names and given the resource's id. The
+// request's fields of the same names (an empty "<x>_name" from the name inside
+// the request's "<x>" or "<x>_spec") and given the resource's id. The
 // response is Empty packed as Empty; the resource (after its changes) where
 // the option names the resource's type; the element of the resource's list of
 // the option's type whose id the request names (a group's rule); else the
@@ -77,5 +79,13 @@ void FillOperation(const google::protobuf::MethodDescriptor& method, const googl
 void FillHandlerOperation(const std::string& path, const google::protobuf::Message& request,
                           const google::protobuf::Message* resource, const std::string& op_id,
                           google::protobuf::Message* op);
+
+// The message that a done operation's response packs, by its registered
+// type; null when there is none.
+std::unique_ptr<google::protobuf::Message> PackedResponse(const google::protobuf::Message& op);
+
+// Changes the metadata that an operation packs, in place; false when it
+// packs none the program knows.
+bool ChangeMetadata(google::protobuf::Message* op, const std::function<void(google::protobuf::Message*)>& change);
 
 }  // namespace tests::testcloud
