@@ -56,8 +56,9 @@ class ClickhousePartsTest : public oru::testing::CloudClientsTest {
   std::string id_;
 };
 
-// A shard comes with its hosts and its settings set; an update's mask changes
-// its user settings; a delete takes its hosts with it.
+// A cluster comes with the shard its create request names, a shard with its
+// hosts and its settings set; an update's mask changes its user settings; a
+// delete takes its hosts with it.
 TEST_F(ClickhousePartsTest, ShardsWithTheirHosts) {
   EXPECT_EQ(cluster_.config().clickhouse().config().user_config().max_concurrent_queries().value(), 50);
   EXPECT_EQ(cluster_.config().clickhouse().config().effective_config().max_concurrent_queries().value(), 50);
@@ -101,11 +102,14 @@ TEST_F(ClickhousePartsTest, ShardsWithTheirHosts) {
   update.mutable_update_mask()->set_paths(0, "config_spec.clickhouse.no_such_field");
   EXPECT_NE(TextOf(clusters_.UpdateShard(ctx_, update).error()).find("unknown field path"), std::string::npos);
 
+  // The create request's shard, with the cluster's settings, and the added one.
   ch::ListClusterShardsRequest list;
   list.set_cluster_id(id_);
   auto shards = clusters_.ClusterShardsIterator(ctx_, list).TakeAll();
   ASSERT_TRUE(shards.ok()) << TextOf(shards.error());
-  ASSERT_EQ(shards->size(), 1u);
+  ASSERT_EQ(shards->size(), 2u);
+  EXPECT_EQ((*shards)[0].name() + " " + (*shards)[1].name(), "shard1 shard2");
+  EXPECT_EQ((*shards)[0].config().clickhouse().config().effective_config().max_concurrent_queries().value(), 50);
   ch::DeleteClusterShardRequest del;
   del.set_cluster_id(id_);
   del.set_shard_name("shard2");

@@ -205,8 +205,9 @@ TEST_F(GreenplumPartsTest, DataSources) {
   EXPECT_EQ(listed->datasources_size(), 0);
 }
 
-// HBA rules by priority, seeded or made, replaced whole by an update;
-// master and segment hosts listed apart from seeded hosts.
+// HBA rules by priority, seeded or made, replaced whole by an update and
+// all at once by a batch; master and segment hosts listed apart from seeded
+// hosts.
 TEST_F(GreenplumPartsTest, RulesAndHosts) {
   for (int priority : {1, 2}) {
     gpm::HBARule rule;
@@ -244,6 +245,19 @@ TEST_F(GreenplumPartsTest, RulesAndHosts) {
   EXPECT_EQ(listed->hba_rules(0).database(), "db3");
   EXPECT_EQ(listed->hba_rules(0).user(), "");
   EXPECT_EQ(listed->hba_rules(1).priority(), 3);
+  // A batch update replaces every rule; one of a repeated priority replaces none.
+  gpm::BatchUpdateHBARulesRequest batch;
+  batch.set_cluster_id(id_);
+  for (int priority : {5, 6}) batch.add_hba_rules()->set_priority(priority);
+  ASSERT_TRUE(rules.BatchUpdate(ctx_, batch).ok());
+  batch.add_hba_rules()->set_priority(5);
+  EXPECT_EQ(TextOf(rules.BatchUpdate(ctx_, batch).error()), "rpc error: code = AlreadyExists desc = HBARule 5 already exists");
+  gpm::ListHBARulesRequest all;
+  all.set_cluster_id(id_);
+  auto replaced = rules.List(ctx_, all);
+  ASSERT_TRUE(replaced.ok()) << TextOf(replaced.error());
+  ASSERT_EQ(replaced->hba_rules_size(), 2);
+  EXPECT_EQ(replaced->hba_rules(0).priority(), 5);
 
   for (auto [name, type] : {std::pair{"master-1", gpm::Host::MASTER}, std::pair{"segment-1", gpm::Host::SEGMENT},
                             std::pair{"segment-2", gpm::Host::SEGMENT}}) {

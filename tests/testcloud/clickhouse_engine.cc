@@ -27,11 +27,16 @@ constexpr PartKind Named(std::string_view service, std::string_view type, std::s
           .renames = {{{name_field, "name"}}}};
 }
 
-// Shards also changed by their masks, their settings into settings sets.
+// Shards also changed by their masks, their settings into settings sets;
+// a new cluster has the shard its create request names ("shard1" unless it
+// names one), with the cluster's settings.
 constexpr PartKind ClickhouseShards() {
   PartKind kind = Shards(kClusterService, CH "Shard");
   kind.methods[4] = {"UpdateShard", PartVerb::kUpdate};
   kind.renames[1] = {"config_spec", "config"};
+  kind.renames[2] = {"name", ""};
+  kind.with_owner[0] = {"Create", ""};
+  kind.generated_name = "shard{n}";
   return kind;
 }
 

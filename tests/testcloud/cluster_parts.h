@@ -72,7 +72,8 @@ struct PartMethod {
 };
 
 // A request of the owner's service whose repeated spec field makes parts of
-// the cluster it makes or names ({"Create", "host_specs"}); `inherit` is a
+// the cluster it makes or names ({"Create", "host_specs"}), or that is itself
+// the spec of one part (an empty field); `inherit` is a
 // request field that the parts take where their spec leaves it unset
 // ({"AddShard", "host_specs", "shard_name"}).
 struct OwnerSpecs {
@@ -82,7 +83,9 @@ struct OwnerSpecs {
 };
 
 // A field of a spec or request kept under another name in the part
-// ({"config_spec", "config"}); a message of the same shape is copied field by field.
+// ({"config_spec", "config"}); a message of the same shape is copied field by
+// field. An empty `to` keeps nothing of the field (a cluster's name, where
+// the create request is its first shard's spec).
 struct PartRename {
   std::string_view from;
   std::string_view to;
