@@ -330,8 +330,8 @@ class SqlserverPartsTest : public oru::testing::CloudClientsTest {
   ss::Cluster cluster_;
 };
 
-// The edition's settings, databases restored, imported and exported, users
-// with grant and revoke, hosts, backups and logs.
+// The edition's settings, databases restored from a kept backup, imported
+// and exported, users with grant and revoke, hosts, backups and logs.
 TEST_F(SqlserverPartsTest, ClusterAndParts) {
   const std::string id = cluster_.id();
   EXPECT_EQ(cluster_.config().sqlserver_config_2019ent().user_config().audit_level().value(), 2);
@@ -344,6 +344,11 @@ TEST_F(SqlserverPartsTest, ClusterAndParts) {
   restore.set_from_database("db1");
   restore.set_backup_id("backup-1");
   restore.mutable_time()->set_seconds(100);
+  EXPECT_EQ(TextOf(databases.Restore(ctx_, restore).error()),
+            "rpc error: code = NotFound desc = Backup backup-1 not found");
+  ss::BackupClusterRequest backup_first;
+  backup_first.set_cluster_id(id);
+  ASSERT_TRUE(clusters_.Backup(ctx_, backup_first).ok());
   auto restored = databases.Restore(ctx_, restore);
   ASSERT_TRUE(restored.ok()) << TextOf(restored.error());
   EXPECT_EQ(Unpacked<ss::Database>(restored->response()).name(), "db2");
@@ -413,9 +418,6 @@ TEST_F(SqlserverPartsTest, ClusterAndParts) {
   EXPECT_EQ(Hosts(*hosts), (std::vector<std::string>{"host-1." + id + ":MASTER"}));
   EXPECT_TRUE((*hosts)[0].assign_public_ip());
 
-  ss::BackupClusterRequest backup;
-  backup.set_cluster_id(id);
-  ASSERT_TRUE(clusters_.Backup(ctx_, backup).ok());
   ss::ListClusterBackupsRequest list_backups;
   list_backups.set_cluster_id(id);
   auto backups = clusters_.ClusterBackupsIterator(ctx_, list_backups).TakeAll();

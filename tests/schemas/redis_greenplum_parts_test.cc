@@ -80,11 +80,13 @@ TEST_F(RedisPartsTest, SettingsShardsAndHosts) {
   auto shard = clusters_.GetShard(ctx_, get);
   ASSERT_TRUE(shard.ok()) << TextOf(shard.error());
   EXPECT_EQ(shard->cluster_id(), id_);
+  // The shard the create request's hosts name, once, and the added one.
   rd::ListClusterShardsRequest list;
   list.set_cluster_id(id_);
   auto shards = clusters_.ClusterShardsIterator(ctx_, list).TakeAll();
   ASSERT_TRUE(shards.ok()) << TextOf(shards.error());
-  EXPECT_EQ(shards->size(), 1u);
+  ASSERT_EQ(shards->size(), 2u);
+  EXPECT_EQ((*shards)[0].name() + " " + (*shards)[1].name(), "shard1 shard2");
   rd::DeleteClusterShardRequest del;
   del.set_cluster_id(id_);
   del.set_shard_name("shard2");

@@ -150,7 +150,8 @@ void ClusterParts::Install(TestCloud& cloud, std::span<const PartKind> kinds) {
                           if (owner_id.empty()) return;
                           std::lock_guard lock(mu_);
                           std::vector<const gp::Message*> made;
-                          status = MakeParts(*kind, owner_id, call.request(), std::string(with.field), &made);
+                          status =
+                              MakeParts(*kind, owner_id, call.request(), std::string(with.field), &made, with.distinct);
                           if (!status.ok() || with.inherit.empty()) return;
                           const std::string name(with.inherit);
                           for (const gp::Message* p : made) {
@@ -219,7 +220,8 @@ bool ClusterParts::Change(const std::string& owner_id, const std::string& type,
 }
 
 grpc::Status ClusterParts::MakeParts(const Kind& kind, const std::string& owner_id, const gp::Message& request,
-                                     const std::string& field, std::vector<const gp::Message*>* made) {
+                                     const std::string& field, std::vector<const gp::Message*>* made,
+                                     bool distinct) {
   Field f = field.empty() ? nullptr : request.GetDescriptor()->FindFieldByName(field);
   if (!field.empty() && (f == nullptr || f->message_type() == nullptr)) {
     return {grpc::StatusCode::INTERNAL, "part row of " + kind.TypeName() + ": no spec field " + field};
@@ -256,7 +258,9 @@ grpc::Status ClusterParts::MakeParts(const Kind& kind, const std::string& owner_
       part->GetReflection()->SetString(part.get(), kind.type->FindFieldByName(std::string(kind.row.part_name)), name);
     }
     const std::string name = kind.Name(*part);
-    if (std::find(names.begin(), names.end(), name) != names.end()) {
+    const bool known = std::find(names.begin(), names.end(), name) != names.end();
+    if (distinct && (name.empty() || known)) continue;
+    if (known) {
       return {grpc::StatusCode::ALREADY_EXISTS, kind.TypeName() + " " + name + " already exists"};
     }
     names.push_back(name);
@@ -283,6 +287,14 @@ grpc::Status ClusterParts::Serve(TestCloud& cloud, const Kind& kind, const PartM
   const gp::Message& request = call.request();
   const std::string owner_id = StringField(request, std::string(kind.row.owner_field));
   if (cloud.Find(std::string(kind.row.owner_service), owner_id) == nullptr) return NotFound(kind.owner_type, owner_id);
+  if (pm.verb == PartVerb::kCreate && !pm.list.empty()) {
+    const std::string needed = StringField(request, std::string(pm.key));
+    auto kept = cloud.Find(std::string(pm.list), needed);
+    if (kept == nullptr) {
+      const auto* get = pkg::protoregistry::FindMethodByName(Path(pm.list, "Get"));
+      return NotFound(get ? get->output_type()->name() : std::string(pm.list), needed);
+    }
+  }
 
   std::unique_ptr<gp::Message> answer;  // the part an operation answers with
   std::vector<std::string> names;       // of the parts the operation touched

@@ -67,6 +67,9 @@ struct PartMethod {
   // grant that tells one from another.
   // kUpdate: a field the request always sets, whatever its value, where it
   // has no mask ({"Update", kUpdate, "", "active"}).
+  // kCreate: where set, the service that must keep the resource whose id the
+  // request's field `key` holds, NOT_FOUND otherwise (a restore's backup:
+  // {"Restore", kCreate, "", "x.v1.BackupService", "backup_id"}).
   std::string_view list = {};
   std::string_view key = {};
 };
@@ -75,11 +78,14 @@ struct PartMethod {
 // the cluster it makes or names ({"Create", "host_specs"}), or that is itself
 // the spec of one part (an empty field); `inherit` is a
 // request field that the parts take where their spec leaves it unset
-// ({"AddShard", "host_specs", "shard_name"}).
+// ({"AddShard", "host_specs", "shard_name"}). Where `distinct`, the specs
+// name parts that several may share: a spec that names none, or one made
+// already, adds nothing (the shards that a create request's hosts name).
 struct OwnerSpecs {
   std::string_view method;
   std::string_view field;
   std::string_view inherit = {};
+  bool distinct = false;
 };
 
 // A field of a spec or request kept under another name in the part
@@ -138,7 +144,8 @@ class ClusterParts {
                      Reply& reply);
   // Makes parts of `kind` from the specs of one field of `request`; mu_ is held.
   grpc::Status MakeParts(const Kind& kind, const std::string& owner_id, const google::protobuf::Message& request,
-                         const std::string& field, std::vector<const google::protobuf::Message*>* made);
+                         const std::string& field, std::vector<const google::protobuf::Message*>* made,
+                     bool distinct = false);
   const Kind* KindOf(const std::string& type) const;
   static grpc::Status Grant(const PartMethod& pm, const google::protobuf::Message& request,
                             google::protobuf::Message* part);

@@ -20,11 +20,11 @@ constexpr PartKind kMySQLParts[] = {
     Hosts(MY "ClusterService", MY "Host", {"role", "MASTER"}, {"role", "REPLICA"}),
 };
 
-// Databases also restored from a backup and imported (the request is the
-// spec) and exported.
+// Databases also restored from a kept backup and imported (the request is
+// the spec) and exported.
 constexpr PartKind SQLServerDatabases() {
   PartKind kind = Databases(SS "DatabaseService", SS "Database", SS "ClusterService");
-  kind.methods[4] = {"Restore", PartVerb::kCreate};
+  kind.methods[4] = {"Restore", PartVerb::kCreate, "", SS "BackupService", "backup_id"};
   kind.methods[5] = {"ImportBackup", PartVerb::kCreate};
   kind.methods[6] = {"ExportBackup", PartVerb::kAnswer};
   kind.renames = {{{"database_name", "name"}}};

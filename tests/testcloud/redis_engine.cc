@@ -21,8 +21,15 @@ constexpr Effect kGreenplumEffects[] = {
 
 constexpr std::string_view kGreenplumMakers[] = {GP "ClusterService.Restore"};
 
+// Shards also of the names a create request's hosts give.
+constexpr PartKind RedisShards() {
+  PartKind kind = Shards(RD "ClusterService", RD "Shard");
+  kind.with_owner[0] = {"Create", "host_specs", {}, true};
+  return kind;
+}
+
 constexpr PartKind kRedisParts[] = {
-    Shards(RD "ClusterService", RD "Shard"),
+    RedisShards(),
     ShardHosts(Hosts(RD "ClusterService", RD "Host", {"role", "MASTER"}, {"role", "REPLICA"})),
 };
 
