@@ -47,6 +47,14 @@ std::vector<int> FieldNumbers(const gp::Descriptor* d) {
   return out;
 }
 
+std::vector<std::string> OneofMembers(const gp::Descriptor* d, const std::string& oneof) {
+  const gp::OneofDescriptor* o = d->FindOneofByName(oneof);
+  if (o == nullptr) return {"no oneof " + oneof};
+  std::vector<std::string> out;
+  for (int i = 0; i < o->field_count(); ++i) out.push_back(o->field(i)->name());
+  return out;
+}
+
 std::vector<std::string> MethodNames(const std::string& service) {
   std::vector<std::string> out;
   if (const gp::ServiceDescriptor* s = reg::FindServiceByName(service)) {
@@ -148,7 +156,9 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
     if (f->package() != row.package) problems.push_back(row.path + " package " + f->package());
     if (f->extension_count() != 0) problems.push_back(row.path + " declares extensions");
     const std::string cloud = "zarvok.cloud.";
-    std::string java = row.package.starts_with(cloud) ? cloud + "api." + row.package.substr(cloud.size()) : "";
+    std::string java = family.java_package          ? *family.java_package
+                       : row.package.starts_with(cloud) ? cloud + "api." + row.package.substr(cloud.size())
+                                                        : "";
     if (!row.java_package.empty()) java = row.java_package;
     if (f->options().java_package() != java) {
       problems.push_back(row.path + " java_package " + f->options().java_package());

@@ -10,6 +10,7 @@
 //   EXPECT_EXIT(SweepSchemaFilesAndExit(kFamily), ::testing::ExitedWithCode(0), "wrong: 0");
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,10 @@ struct SchemaFileRow {
 struct SchemaFamily {
   std::vector<SchemaFileRow> files;
   // Every file's go_package; its java_package is its package with "api."
-  // after "zarvok.cloud." ("zarvok.cloud.api.mdb.mysql.v1").
+  // after "zarvok.cloud." ("zarvok.cloud.api.mdb.mysql.v1") unless the
+  // family names one (empty: the files carry none).
   std::string go_package;
+  std::optional<std::string> java_package = std::nullopt;
   // Totals over all files: messages count map entries.
   int messages = 0;
   int enums = 0;
@@ -50,6 +53,9 @@ struct SchemaFamily {
 
 // The numbers of a message's fields in declaration order.
 std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
+// The members of one of a message's oneofs in declaration order, or
+// {"no oneof <name>"} when it has none of that name.
+std::vector<std::string> OneofMembers(const google::protobuf::Descriptor* d, const std::string& oneof);
 
 // What one schema file declares, nested messages, map entries and nested
 // enumerations included.

@@ -15,6 +15,7 @@
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/serverless_effects.h"
 #include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/api/operation.pb.h"
 
@@ -81,6 +82,16 @@ constexpr Effect kEffects[] = {
      UpdateClickhouseDictionary},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.DeleteExternalDictionary", Change::kCustom, "", "",
      RemoveClickhouseDictionary},
+    // A load test is created waiting to start, and a stopped one is finished.
+    {"zarvok.cloud.loadtesting.api.v1.TestService.Create", Change::kSet, "summary.status", "CREATED"},
+    {"zarvok.cloud.loadtesting.api.v1.TestService.Stop", Change::kSet, "summary.status", "STOPPED"},
+    {"zarvok.cloud.loadtesting.api.v1.TestService.Stop", Change::kSet, "summary.is_finished", "true"},
+    // Desktops and desktop groups are ready once made; a licence lock holds
+    // its instance once made or ensured.
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopGroupService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.Create", Change::kSet, "state", "LOCKED"},
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.Ensure", Change::kSet, "state", "LOCKED"},
     // Kubernetes clusters and node groups run once made; a cluster stops and starts.
     {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "health", "HEALTHY"},
@@ -95,6 +106,29 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.cdn.v1.OriginService.Create", Change::kCustom, "", "", OriginFromRequest},
     {"zarvok.cloud.cdn.v1.ResourceService.Create", Change::kCustom, "", "", CdnResourceFromRequest},
     {"zarvok.cloud.cdn.v1.ResourceService.Update", Change::kCustom, "", "", CdnResourceFromRequest},
+    // A transfer names the endpoints it was made from, and runs while active.
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "source.id", "source_id"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "target.id", "target_id"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kSet, "status", "CREATED"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Activate", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Deactivate", Change::kSet, "status", "STOPPED"},
+    // Serverless resources are active once made; triggers pause and resume;
+    // a gateway keeps its custom domains.
+    {"zarvok.cloud.serverless.functions.v1.FunctionService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.containers.v1.ContainerService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.AddDomain", Change::kCustom, "", "", AddGatewayDomain},
+    {"zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.RemoveDomain", Change::kCustom, "", "",
+     RemoveGatewayDomain},
+    {"zarvok.cloud.serverless.triggers.v1.TriggerService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.triggers.v1.TriggerService.Pause", Change::kSet, "status", "PAUSED"},
+    {"zarvok.cloud.serverless.triggers.v1.TriggerService.Resume", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.logging.v1.LogGroupService.Create", Change::kSet, "status", "ACTIVE"},
+    // A secret made with payload entries has them as its current version.
+    {"zarvok.cloud.safebin.v1.SecretService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.safebin.v1.SecretService.Create", Change::kCustom, "", "", SecretVersionFromPayload},
+    {"zarvok.cloud.safebin.v1.SecretService.Activate", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.safebin.v1.SecretService.Deactivate", Change::kSet, "status", "INACTIVE"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {

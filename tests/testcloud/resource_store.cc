@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <span>
 #include <string_view>
 #include <utility>
 
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/secrets.h"
 
 namespace tests::testcloud {
 
@@ -120,8 +122,37 @@ struct Newest {
 
 constexpr Newest kNewest[] = {
     {"zarvok.cloud.compute.v1.ImageService.GetLatestByFamily", {"folder_id", "family"}},
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.GetByInstanceAndResource", {"instance_id", "resource_id"}},
     {"zarvok.cloud.containerregistry.v1.ScanPolicyService.GetByRegistry", {"registry_id"}},
 };
+
+// A method that answers as a finder of kNewest does, and creates the
+// resource from the request, as Create would, when none matches.
+constexpr Newest kEnsures[] = {
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.Ensure", {"instance_id", "resource_id"}},
+};
+
+// A method that answers, for a stored resource, a new secret in one string
+// field of its reply (a reset password), recorded as a secret the cloud
+// handed out.
+struct IssuedSecret {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view field;
+  std::string_view kind;  // for the secret record
+};
+
+constexpr IssuedSecret kIssuedSecrets[] = {
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopService.ResetPassword", "password", "desktop password"},
+};
+
+// Twenty letters and digits from the system's random source.
+std::string NewSecret() {
+  static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  std::random_device random;
+  std::string out;
+  for (int i = 0; i < 20; ++i) out += kAlphabet[random() % (sizeof(kAlphabet) - 1)];
+  return out;
+}
 
 // Fields a Get answers only when the request's `view` is FULL.
 struct FullViewOnly {
@@ -146,8 +177,9 @@ void ApplyView(const gp::MethodDescriptor& method, const gp::Message& request, g
   }
 }
 
-const Newest* NewestRow(const gp::MethodDescriptor& method) {
-  for (const Newest& row : kNewest) {
+template <typename Row, size_t N>
+const Row* RowOf(const Row (&rows)[N], const gp::MethodDescriptor& method) {
+  for (const Row& row : rows) {
     if (row.method == method.full_name()) return &row;
   }
   return nullptr;
@@ -157,6 +189,7 @@ constexpr ChildList kChildLists[] = {
     {"zarvok.cloud.vpc.v1.NetworkService.ListSubnets", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListSecurityGroups", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListRouteTables", "network_id"},
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopGroupService.ListDesktops", "desktop_group_id"},
     {"zarvok.cloud.k8s.v1.ClusterService.ListNodeGroups", "cluster_id"},
 };
 
@@ -194,12 +227,6 @@ constexpr InnerList kInnerLists[] = {
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.ListExternalDictionaries", kClickhouseDictionaries},
 };
 
-const InnerList* InnerListRow(const gp::MethodDescriptor& method) {
-  for (const InnerList& row : kInnerLists) {
-    if (row.method == method.full_name()) return &row;
-  }
-  return nullptr;
-}
 
 // A List whose scope field the resource lacks, answered through the
 // resource's parent: a node group is in the folder of its cluster.
@@ -387,7 +414,44 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     }
   };
 
-  if (const Newest* row = NewestRow(method)) {
+  // A new resource made from the request's fields of the same names.
+  auto create = [&]() -> grpc::Status {
+    std::unique_ptr<gp::Message> resource(factory->GetPrototype(type)->New());
+    for (int i = 0; i < type->field_count(); ++i) {
+      if (type->field(i)->name() != "id") CopyField(request, resource.get(), type->field(i)->name());
+    }
+    if (const auto* f = type->FindFieldByName("id"); f && f->type() == gp::FieldDescriptor::TYPE_INT64) {
+      resource->GetReflection()->SetInt64(resource.get(), f, next_id_++);
+    } else if (f) {
+      resource->GetReflection()->SetString(resource.get(), f, Snake(type->name()) + "-" + std::to_string(next_id_++));
+    }
+    if (grpc::Status st = ApplyEffects(method, request, resource.get()); !st.ok()) return st;
+    answer(resource.get());
+    list.push_back(std::move(resource));
+    return grpc::Status::OK;
+  };
+
+  if (const Newest* row = RowOf(kEnsures, method)) {
+    if (const gp::Message* found = FindNewest(*row, request, list)) {
+      answer(found);
+      return grpc::Status::OK;
+    }
+    return create();
+  }
+  if (const IssuedSecret* row = RowOf(kIssuedSecrets, method)) {
+    if (find(id) == list.end()) return not_found();
+    gp::Message* out = reply.Add();
+    const auto* f = out->GetDescriptor()->FindFieldByName(std::string(row->field));
+    if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || f->is_repeated()) {
+      return {grpc::StatusCode::INTERNAL, "no string field " + std::string(row->field) + " in " +
+                                              out->GetDescriptor()->full_name()};
+    }
+    const std::string secret = NewSecret();
+    AddSecret(std::string(row->kind), secret);
+    out->GetReflection()->SetString(out, f, secret);
+    return grpc::Status::OK;
+  }
+  if (const Newest* row = RowOf(kNewest, method)) {
     const gp::Message* newest = FindNewest(*row, request, list);
     if (newest == nullptr) {
       std::string what;
@@ -445,7 +509,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     MakeOperation(method, request, kept.get(), id, factory, reply.Add());
     return grpc::Status::OK;
   }
-  if (const InnerList* row = InnerListRow(method)) {
+  if (const InnerList* row = RowOf(kInnerLists, method)) {
     auto it = find(id);
     if (it == list.end()) return not_found();
     const size_t dot = row->path.rfind('.');
@@ -534,19 +598,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   }
   if (has_resource &&
       (name == "Create" || std::find(makers_.begin(), makers_.end(), method.full_name()) != makers_.end())) {
-    std::unique_ptr<gp::Message> resource(factory->GetPrototype(type)->New());
-    for (int i = 0; i < type->field_count(); ++i) {
-      if (type->field(i)->name() != "id") CopyField(request, resource.get(), type->field(i)->name());
-    }
-    if (const auto* f = type->FindFieldByName("id"); f && f->type() == gp::FieldDescriptor::TYPE_INT64) {
-      resource->GetReflection()->SetInt64(resource.get(), f, next_id_++);
-    } else if (f) {
-      resource->GetReflection()->SetString(resource.get(), f, Snake(type->name()) + "-" + std::to_string(next_id_++));
-    }
-    if (grpc::Status st = ApplyEffects(method, request, resource.get()); !st.ok()) return st;
-    answer(resource.get());
-    list.push_back(std::move(resource));
-    return grpc::Status::OK;
+    return create();
   }
   if (has_resource && name == "Update") {
     auto it = find(id);
@@ -565,7 +617,10 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       const std::string field = p.substr(0, p.find('.'));
       const auto* f = request.GetDescriptor()->FindFieldByName(field);
       if (stated_only && (f == nullptr || !States(request, f))) continue;
-      CopyField(request, changed.get(), field);
+      // A dotted path reaches into the messages below its first field, so the
+      // fields beside the one it names stay; one through a list or a map
+      // takes the whole first field.
+      if (p == field || !CopyPath(request, p, changed.get(), p)) CopyField(request, changed.get(), field);
     }
     if (grpc::Status st = ApplyEffects(method, request, changed.get()); !st.ok()) return st;
     *it = std::move(changed);

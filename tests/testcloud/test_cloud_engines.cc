@@ -1,6 +1,7 @@
 #include "tests/testcloud/test_cloud_engines.h"
 
 #include "tests/testcloud/clickhouse_engine.h"
+#include "tests/testcloud/dataproc_engine.h"
 #include "tests/testcloud/mongodb_engine.h"
 #include "tests/testcloud/mysql_engine.h"
 #include "tests/testcloud/postgresql_engine.h"
@@ -74,6 +75,7 @@ constexpr EngineFn kDefaultEngines[] = {
     MongodbEngine,
     RedisEngine,
     GreenplumEngine,
+    DataprocEngine,
 };
 
 }  // namespace
