@@ -82,45 +82,13 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.zvdb.v1.DatabaseService.Start", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.zvdb.v1.DatabaseService.Stop", Change::kSet, "status", "STOPPED"},
     {"zarvok.cloud.zvdb.v1.DatabaseService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    // Managed MySQL and SQL Server clusters started, stopped and moved; a
-    // rescheduled maintenance takes the time asked for.
-    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.mdb.mysql.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
-     "planned_operation.delayed_until", "delayed_until"},
-    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    // ClickHouse clusters run once made and are started, stopped, moved and
-    // rescheduled alike; their dictionaries live in their user settings.
-    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
-     "planned_operation.delayed_until", "delayed_until"},
+    // A ClickHouse cluster's dictionaries live in its user settings.
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.CreateExternalDictionary", Change::kCustom, "", "",
      AddClickhouseDictionary},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.UpdateExternalDictionary", Change::kCustom, "", "",
      UpdateClickhouseDictionary},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.DeleteExternalDictionary", Change::kCustom, "", "",
      RemoveClickhouseDictionary},
-    // Managed Redis and Greenplum clusters.
-    {"zarvok.cloud.mdb.redis.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.redis.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.redis.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.mdb.redis.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
-    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    // MongoDB clusters alike, and sharded on request.
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
-     "planned_operation.delayed_until", "delayed_until"},
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
     // A load test is created waiting to start, and a stopped one is finished.
     {"zarvok.cloud.loadtesting.api.v1.TestService.Create", Change::kSet, "summary.status", "CREATED"},
     {"zarvok.cloud.loadtesting.api.v1.TestService.Stop", Change::kSet, "summary.status", "STOPPED"},
@@ -176,8 +144,11 @@ grpc::Status BadRow(const Effect& e, const std::string& why) {
 }
 
 // One element of a repeated string or message field, as comparable bytes.
+// One element of a repeated string, enumeration or message field, as text
+// (an enumeration's number in decimal, a message's wire form).
 std::string Element(const gp::Message& m, const gp::FieldDescriptor* f, int i) {
   const auto* r = m.GetReflection();
+  if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_ENUM) return std::to_string(r->GetRepeatedEnumValue(m, f, i));
   return f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING ? r->GetRepeatedString(m, f, i)
                                                               : r->GetRepeatedMessage(m, f, i).SerializeAsString();
 }
@@ -186,6 +157,8 @@ void AddElement(gp::Message* m, const gp::FieldDescriptor* f, const std::string&
   const auto* w = m->GetReflection();
   if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING) {
     w->AddString(m, f, bytes);
+  } else if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_ENUM) {
+    w->AddEnumValue(m, f, std::stoi(bytes));
   } else {
     w->AddMessage(m, f)->ParseFromString(bytes);
   }
@@ -258,9 +231,9 @@ grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* res
     return grpc::Status::OK;
   }
   if (!field->is_repeated() || field->is_map() ||
-      (field->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING &&
+      (field->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING && field->cpp_type() != gp::FieldDescriptor::CPPTYPE_ENUM &&
        field->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE)) {
-    return BadRow(e, "adding and removing take repeated strings or messages");
+    return BadRow(e, "adding and removing take repeated strings, enumerations or messages");
   }
   std::vector<std::string> have, given;
   for (int i = 0; i < resource->GetReflection()->FieldSize(*resource, field); ++i)
@@ -331,17 +304,23 @@ std::unique_ptr<gp::Message> FromRequest(const gp::Descriptor& type, const gp::M
 
 // Fills each empty "<x>_name" text of `metadata` with the name of the
 // request's message "<x>" or "<x>_spec", where the request names its object
-// only inside that message (a dictionary, a user spec).
+// only inside that message (a dictionary, a user spec), and an empty plain
+// "name" with the name of the request's one "..._spec" message (a node group's).
 void NamesFromSpecs(const gp::Message& request, gp::Message* metadata) {
   const gp::Descriptor* d = metadata->GetDescriptor();
   for (int i = 0; i < d->field_count(); ++i) {
     const gp::FieldDescriptor* f = d->field(i);
-    if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || !f->name().ends_with("_name") ||
-        !metadata->GetReflection()->GetString(*metadata, f).empty()) {
+    const bool plain = f->name() == "name";
+    if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING ||
+        (!f->name().ends_with("_name") && !plain) || !metadata->GetReflection()->GetString(*metadata, f).empty()) {
       continue;
     }
-    const std::string object = f->name().substr(0, f->name().size() - 5);
-    for (const std::string& holder : {object, object + "_spec"}) {
+    const std::string object = plain ? "" : f->name().substr(0, f->name().size() - 5);
+    std::vector<std::string> holders = {object, object + "_spec"};
+    for (int j = 0; plain && j < request.GetDescriptor()->field_count(); ++j) {
+      if (request.GetDescriptor()->field(j)->name().ends_with("_spec")) holders = {request.GetDescriptor()->field(j)->name()};
+    }
+    for (const std::string& holder : holders) {
       const auto* h = request.GetDescriptor()->FindFieldByName(holder);
       if (h == nullptr || h->is_repeated() || h->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) continue;
       const std::string name = StringField(request.GetReflection()->GetMessage(request, h), "name");
@@ -425,13 +404,26 @@ std::unique_ptr<gp::Message> PackedResponse(const gp::Message& op) {
   return UnpackAny(op.GetReflection()->GetMessage(op, op.GetDescriptor()->FindFieldByName("response")));
 }
 
-bool ChangeMetadata(gp::Message* op, const std::function<void(gp::Message*)>& change) {
-  gp::Message* any = op->GetReflection()->MutableMessage(op, op->GetDescriptor()->FindFieldByName("metadata"));
-  auto metadata = UnpackAny(*any);
-  if (metadata == nullptr) return false;
-  change(metadata.get());
-  any->GetReflection()->SetString(any, any->GetDescriptor()->FindFieldByName("value"), metadata->SerializeAsString());
+namespace {
+
+// Changes the message that the operation's Any field `name` packs, in place.
+bool ChangePacked(gp::Message* op, const char* name, const std::function<void(gp::Message*)>& change) {
+  gp::Message* any = op->GetReflection()->MutableMessage(op, op->GetDescriptor()->FindFieldByName(name));
+  auto packed = UnpackAny(*any);
+  if (packed == nullptr) return false;
+  change(packed.get());
+  any->GetReflection()->SetString(any, any->GetDescriptor()->FindFieldByName("value"), packed->SerializeAsString());
   return true;
+}
+
+}  // namespace
+
+bool ChangeMetadata(gp::Message* op, const std::function<void(gp::Message*)>& change) {
+  return ChangePacked(op, "metadata", change);
+}
+
+bool ChangeResponse(gp::Message* op, const std::function<void(gp::Message*)>& change) {
+  return ChangePacked(op, "response", change);
 }
 
 }  // namespace tests::testcloud

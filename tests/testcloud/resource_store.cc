@@ -73,15 +73,6 @@ const gp::FieldDescriptor* IdField(const gp::Descriptor& request, const gp::Desc
   return nullptr;
 }
 
-// A string field, or a 64-bit number in decimal ("" when `m` has neither).
-std::string IdText(const gp::Message& m, const std::string& name) {
-  const auto* f = m.GetDescriptor()->FindFieldByName(name);
-  if (f != nullptr && f->type() == gp::FieldDescriptor::TYPE_INT64 && !f->is_repeated()) {
-    return std::to_string(m.GetReflection()->GetInt64(m, f));
-  }
-  return StringField(m, name);
-}
-
 // The field by which a stored resource is found: its own field of the name
 // the request uses, where it has one (a protected instance by
 // "compute_instance_id"), else "id".
@@ -322,7 +313,7 @@ void ResourceStore::AddChildList(const ChildList& row) {
 std::unique_ptr<gp::Message> ResourceStore::Find(const std::string& service, const std::string& id) {
   std::lock_guard lock(mu_);
   for (const auto& r : resources_[service]) {
-    if (IdText(*r, "id") == id) {
+    if (KeyText(*r, "id") == id) {
       std::unique_ptr<gp::Message> copy(r->New());
       copy->CopyFrom(*r);
       return copy;
@@ -335,7 +326,7 @@ bool ResourceStore::Change(const std::string& service, const std::string& id,
                            const std::function<void(gp::Message*)>& change) {
   std::lock_guard lock(mu_);
   for (const auto& r : resources_[service]) {
-    if (IdText(*r, "id") == id) {
+    if (KeyText(*r, "id") == id) {
       change(r.get());
       return true;
     }
@@ -345,7 +336,7 @@ bool ResourceStore::Change(const std::string& service, const std::string& id,
 
 bool ResourceStore::Remove(const std::string& service, const std::string& id) {
   std::lock_guard lock(mu_);
-  return std::erase_if(resources_[service], [&](const auto& r) { return IdText(*r, "id") == id; }) > 0;
+  return std::erase_if(resources_[service], [&](const auto& r) { return KeyText(*r, "id") == id; }) > 0;
 }
 
 void ResourceStore::KeepOperation(const std::string& service, const std::string& resource_id, gp::Message* op) {
@@ -365,7 +356,7 @@ void ResourceStore::MakeOperation(const gp::MethodDescriptor& method, const gp::
                                   const gp::Message* resource, const std::string& id, gp::MessageFactory* factory,
                                   gp::Message* op) {
   FillOperation(method, request, resource, factory, next_id_++, op);
-  std::string key = resource ? IdText(*resource, "id") : "";
+  std::string key = resource ? KeyText(*resource, "id") : "";
   Keep(method.service()->full_name(), key.empty() ? id : key, *op);
 }
 
@@ -406,11 +397,11 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   const std::string key = KeyField(*type, id_field);
   auto find = [&](const std::string& id) -> std::vector<std::unique_ptr<gp::Message>>::iterator {
     for (auto it = list.begin(); it != list.end(); ++it) {
-      if ((*it)->GetDescriptor() == type && IdText(**it, key) == id) return it;
+      if ((*it)->GetDescriptor() == type && KeyText(**it, key) == id) return it;
     }
     return list.end();
   };
-  const std::string id = id_field ? IdText(request, id_field->name()) : "";
+  const std::string id = id_field ? KeyText(request, id_field->name()) : "";
   auto not_found = [&] { return grpc::Status(grpc::StatusCode::NOT_FOUND, type->name() + " " + id + " not found"); };
   auto answer = [&](const gp::Message* resource) {
     gp::Message* out = reply.Add();
@@ -574,7 +565,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       if (f->name() == "filter" || f->name() == "page_token") continue;
       const gp::FieldDescriptor* rf = item_type->FindFieldByName(f->name());
       if (rf == nullptr || rf->is_repeated() || rf->type() != f->type()) continue;
-      std::string value = IdText(request, f->name());
+      std::string value = KeyText(request, f->name());
       if (!value.empty() && value != "0") scope.emplace_back(f->name(), std::move(value));
     }
     // The parents in the request's scope, where the scope goes through them.
@@ -593,7 +584,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       if (r->GetDescriptor() != item_type) continue;
       bool in_scope = true;
       for (const auto& [field, value] : scope) {
-        const std::string own = IdText(*r, field);
+        const std::string own = KeyText(*r, field);
         in_scope = in_scope && (own.empty() || own == "0" || own == value);
       }
       for (const auto& [row, ids] : parents) {
