@@ -183,6 +183,20 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "KafkaClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.kafka.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    // Only the first page of the folder is searched.
+    NameKind{.constructor = "ZVDBDatabaseResolver",
+             .kind_word = "zvdb_database",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.zvdb.v1.DatabaseService.List",
+             .scope_field = "folder_id",
+             .items_field = "databases",
+             .listing = Listing::kOnePage},
     NameKind{.constructor = "MySQLClusterResolver",
              .kind_word = "cluster",
              .scope = Scope::kFolder,
@@ -597,6 +611,14 @@ std::unique_ptr<sdk::Resolver> DesktopResolver(std::string name, ResolveOptionLi
 
 std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("PostgreSQLClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> KafkaClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("KafkaClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ZVDBDatabaseResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ZVDBDatabaseResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts) {

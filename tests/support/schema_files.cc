@@ -1,5 +1,7 @@
 #include "tests/support/schema_files.h"
 
+#include <gtest/gtest.h>
+
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 
@@ -45,6 +47,20 @@ std::vector<int> FieldNumbers(const gp::Descriptor* d) {
   std::vector<int> out;
   for (int i = 0; i < d->field_count(); ++i) out.push_back(d->field(i)->number());
   return out;
+}
+
+std::vector<std::string> NumberedFields(const gp::Descriptor* d) {
+  std::vector<std::string> out;
+  for (int i = 0; d != nullptr && i < d->field_count(); ++i) {
+    out.push_back(d->field(i)->name() + "=" + std::to_string(d->field(i)->number()));
+  }
+  return out;
+}
+
+const gp::Descriptor* PackageMessage(const std::string& package, const std::string& name) {
+  const gp::Descriptor* d = reg::FindMessageTypeByName(package + "." + name);
+  EXPECT_NE(d, nullptr) << name;
+  return d;
 }
 
 std::vector<std::string> OneofMembers(const gp::Descriptor* d, const std::string& oneof) {

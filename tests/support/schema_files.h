@@ -57,6 +57,12 @@ std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
 // {"no oneof <name>"} when it has none of that name.
 std::vector<std::string> OneofMembers(const google::protobuf::Descriptor* d, const std::string& oneof);
 
+// "name=number" of a message's fields in declaration order; empty for null.
+std::vector<std::string> NumberedFields(const google::protobuf::Descriptor* d);
+
+// The message `name` (relative to `package`); fails the test when there is none.
+const google::protobuf::Descriptor* PackageMessage(const std::string& package, const std::string& name);
+
 // What one schema file declares, nested messages, map entries and nested
 // enumerations included.
 struct FileCounts {

@@ -119,6 +119,12 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "PostgreSQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "KafkaClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.kafka.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "ZVDBDatabaseArgResolver",
+           .get_method = "zarvok.cloud.zvdb.v1.DatabaseService.Get",
+           .id_field = "database_id"},
     IdKind{.constructor = "MySQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.mysql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
@@ -427,6 +433,14 @@ ResolverPtr LoadtestingTestArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("PostgreSQLClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr KafkaClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("KafkaClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ZVDBDatabaseArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ZVDBDatabaseArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts) {
