@@ -86,5 +86,11 @@ std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, Resol
 std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ApplicationLoadBalancerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ALBTargetGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ALBBackendGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ALBHTTPRouterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> NetworkLoadBalancerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> TargetGroupResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

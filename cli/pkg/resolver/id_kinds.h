@@ -64,5 +64,11 @@ ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts 
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ApplicationLoadBalancerArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ALBTargetGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ALBBackendGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ALBHTTPRouterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr NetworkLoadBalancerArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr TargetGroupArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver
