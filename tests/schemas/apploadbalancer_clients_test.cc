@@ -81,6 +81,10 @@ TEST_F(AppLoadBalancerClientsTest, BackendsOfAGroupByName) {
   EXPECT_EQ(metadata.backend_name(), "backend-2");
   EXPECT_EQ(Outcome(Groups().AddBackend(ctx_, add)),
             "rpc error: code = AlreadyExists desc = backend backend-2 already exists");
+  alb::AddBackendRequest none;
+  none.set_backend_group_id(group.id());
+  EXPECT_EQ(Outcome(Groups().AddBackend(ctx_, none)),
+            "rpc error: code = InvalidArgument desc = the request carries no backend");
   alb::AddBackendRequest other_kind;
   other_kind.set_backend_group_id(group.id());
   other_kind.mutable_grpc()->set_name("backend-3");
@@ -198,7 +202,8 @@ TEST_F(AppLoadBalancerClientsTest, VirtualHostsAreKeptInTheirRouter) {
   EXPECT_EQ(std::vector<std::string>(host.authority().begin(), host.authority().end()),
             std::vector<std::string>{"b.example"});
   EXPECT_EQ(Names(host.routes()), std::vector<std::string>{"route-1"});
-  EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(host, Unpacked<alb::VirtualHost>(updated->response())));
+  const auto answered = Unpacked<alb::VirtualHost>(updated->response());
+  EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(host, answered));
 
   alb::GetVirtualHostRequest get;
   get.set_http_router_id(router);

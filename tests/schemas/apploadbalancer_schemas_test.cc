@@ -8,6 +8,7 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,16 @@ TEST(AppLoadBalancerSchemas, NumbersOutOfOrderUnusedAndReserved) {
   EXPECT_EQ(Message("UpdateHttpRouterRequest")->reserved_range(0)->start, 7);
   EXPECT_EQ(Message("CreateHttpRouterRequest")->reserved_range(0)->start, 6);
   EXPECT_TRUE(Message("EndpointSpec")->FindFieldByName("ports")->is_packed());
+}
+
+// The pattern rules of the package, map keys included: 31 of five texts.
+TEST(AppLoadBalancerSchemas, PatternRules) {
+  const std::map<std::string, int> want = {{"[a-z][-a-z0-9]{1,61}[a-z0-9]", 3},
+                                           {"([a-z]([-a-z0-9]{0,61}[a-z0-9])?)?", 11},
+                                           {"[a-z]([-a-z0-9]{0,61}[a-z0-9])?", 1},
+                                           {"[a-z][-_./\\@0-9a-z]*", 8},
+                                           {"[-_./\\@0-9a-z]*", 8}};
+  EXPECT_EQ(oru::testing::PatternRules(Family()), want);
 }
 
 TEST(AppLoadBalancerSchemas, OneofsThatRequireAnOption) {

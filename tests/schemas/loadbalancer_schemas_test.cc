@@ -7,7 +7,9 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
@@ -125,13 +127,25 @@ TEST(LoadBalancerSchemasDeathTest, EveryNameOfV1alphaRegistersOnFirstLookup) {
               "files: 5, names: 65, wrong: 0");
 }
 
+// The pattern rules, map keys included: 15 in v1 and 13 in v1alpha, which
+// names no listener, of three texts.
+TEST(LoadBalancerSchemas, PatternRules) {
+  for (const auto& [version, names] : std::vector<std::pair<std::string, int>>{{"v1", 7}, {"v1alpha", 5}}) {
+    const std::map<std::string, int> want = {
+        {"|[a-z][-a-z0-9]{1,61}[a-z0-9]", names}, {"[a-z][-_0-9a-z]*", 4}, {"[-_0-9a-z]*", 4}};
+    EXPECT_EQ(oru::testing::PatternRules(Family(version)), want) << version;
+  }
+}
+
 TEST(LoadBalancerSchemas, WhereTheTwoVersionsDiffer) {
   struct Row {
     const char* message;
     std::vector<int> v1, v1alpha;
   };
   for (const Row& r : std::vector<Row>{
-           {"NetworkLoadBalancer", {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14}, {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13}},
+           {"NetworkLoadBalancer",
+            {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14},
+            {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13}},
            {"Listener", {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3}},
            // The address oneof stands before the target port in v1.
            {"ListenerSpec", {1, 2, 3, 4, 6, 5}, {1, 2, 3}},

@@ -9,6 +9,7 @@
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
 #include "zarvok/cloud/operation/operation.pb.h"
+#include "zarvok/cloud/validation.pb.h"
 
 namespace oru::testing {
 
@@ -43,6 +44,23 @@ std::vector<int> FieldNumbers(const gp::Descriptor* d) {
   std::vector<int> out;
   for (int i = 0; i < d->field_count(); ++i) out.push_back(d->field(i)->number());
   return out;
+}
+
+std::map<std::string, int> PatternRules(const SchemaFamily& family) {
+  std::map<std::string, int> texts;
+  for (const SchemaFileRow& row : family.files) {
+    for (const auto& m : row.messages) {
+      const gp::Descriptor* d = reg::FindMessageTypeByName(row.package + "." + m);
+      for (int i = 0; d != nullptr && i < d->field_count(); ++i) {
+        const auto& o = d->field(i)->options();
+        for (const std::string& p :
+             {o.GetExtension(zarvok::cloud::pattern), o.GetExtension(zarvok::cloud::map_key).pattern()}) {
+          if (!p.empty()) ++texts[p];
+        }
+      }
+    }
+  }
+  return texts;
 }
 
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {

@@ -8,6 +8,7 @@
 //   EXPECT_EXIT(SweepSchemaFilesAndExit(kFamily), ::testing::ExitedWithCode(0), "wrong: 0");
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct SchemaFamily {
 
 // The numbers of a message's fields in declaration order.
 std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
+
+// The pattern rules of the family's messages, those of map keys included:
+// each text and the number of fields that state it.
+std::map<std::string, int> PatternRules(const SchemaFamily& family);
 
 // The problems found, one line each; empty when all is as the rows say.
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);

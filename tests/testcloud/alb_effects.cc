@@ -58,6 +58,7 @@ std::string KindOf(const Message& request) {
 // The backends of `kind` in a stored group; `make` gives a group without
 // backends that kind.
 grpc::Status BackendsOf(Message* group, const std::string& kind, bool make, NamedList* out) {
+  if (kind.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "the request carries no backend"};
   const auto* oneof = group->GetDescriptor()->FindOneofByName("backend");
   const auto* held = group->GetReflection()->GetOneofFieldDescriptor(*group, oneof);
   if (held != nullptr && held->name() != kind) {
@@ -146,10 +147,10 @@ grpc::Status AddBackend(const Message& request, Message* group) {
 
 grpc::Status UpdateBackend(const Message& request, Message* group) {
   const std::string kind = KindOf(request);
-  std::vector<std::string> paths;
-  if (grpc::Status st = PathsBelow(request, kind, &paths); !st.ok()) return st;
   NamedList backends(nullptr, "", "backend");
   if (grpc::Status st = BackendsOf(group, kind, false, &backends); !st.ok()) return st;
+  std::vector<std::string> paths;
+  if (grpc::Status st = PathsBelow(request, kind, &paths); !st.ok()) return st;
   return backends.Update(BackendOf(request), paths);
 }
 
