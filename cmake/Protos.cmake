@@ -71,6 +71,18 @@ add_executable(protoc-gen-oru
 target_include_directories(protoc-gen-oru PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(protoc-gen-oru PRIVATE -l:libprotoc.a -l:libprotobuf.a -lpthread)
 
+# The services that get no SDK client, from the list the plugin reads too; a
+# change to the header re-runs the configuration.
+set(ORU_SERVICE_IDS_H ${CMAKE_SOURCE_DIR}/sdk/gen/service_ids.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ORU_SERVICE_IDS_H})
+file(READ ${ORU_SERVICE_IDS_H} service_ids_text)
+string(REGEX MATCH "kServicesWithoutClient\\[\\] = {[^}]*}" without_client_block "${service_ids_text}")
+string(REGEX MATCHALL "\"[^\"]+\"" ORU_SERVICES_WITHOUT_CLIENT "${without_client_block}")
+string(REPLACE "\"" "" ORU_SERVICES_WITHOUT_CLIENT "${ORU_SERVICES_WITHOUT_CLIENT}")
+if(NOT ORU_SERVICES_WITHOUT_CLIENT)
+  message(FATAL_ERROR "no kServicesWithoutClient list in ${ORU_SERVICE_IDS_H}")
+endif()
+
 function(oru_add_proto_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "KEEP_STATIC_REGISTRATION;EXCLUDE_FROM_ALL"
                         "OUT_DIR;UNITY_BATCH" "ROOTS;IMPORT_DIRS;IMPORTED_PROTOS")
@@ -114,11 +126,21 @@ function(oru_add_proto_library name)
         set(post COMMAND oru_protoindex strip ${cc})
       endif()
       # A file declares services when a line starts with "service"; the
-      # plugin writes nothing for the others, so they list no client outputs.
+      # plugin writes nothing for the others, nor for a file whose services
+      # all go without a client, so they list no client outputs.
       file(STRINGS ${root}/${rel} service_lines REGEX "^[ \t]*service[ \t]")
+      file(STRINGS ${root}/${rel} package_line REGEX "^[ \t]*package[ \t]" LIMIT_COUNT 1)
+      string(REGEX REPLACE "^[ \t]*package[ \t]+([A-Za-z0-9_.]+).*$" "\\1" package "${package_line}")
+      set(client_services)
+      foreach(line ${service_lines})
+        string(REGEX REPLACE "^[ \t]*service[ \t]+([A-Za-z0-9_]+).*$" "\\1" service "${line}")
+        if(NOT "${package}.${service}" IN_LIST ORU_SERVICES_WITHOUT_CLIENT)
+          list(APPEND client_services ${service})
+        endif()
+      endforeach()
       set(client_outputs)
       set(client_flags)
-      if(service_lines)
+      if(client_services)
         set(client_outputs ${arg_OUT_DIR}/${stem}.oru.pb.cc ${arg_OUT_DIR}/${stem}.oru.pb.h)
         set(client_flags --plugin=protoc-gen-oru=$<TARGET_FILE:protoc-gen-oru> --oru_out=${arg_OUT_DIR})
       endif()

@@ -14,12 +14,69 @@ const fendral::errors::Error& DeadlineExceeded() {
   return *err;
 }
 
+// One OnCancel callback, registered on a context's state and its ancestors';
+// whichever is canceled first runs it, once.
+struct CancelCallback {
+  enum class Stage { kWaiting, kRunning, kDone, kRemoved };
+  std::function<void()> fn;
+  std::mutex mu;
+  std::condition_variable cv;
+  Stage stage = Stage::kWaiting;
+
+  void Run() {
+    {
+      std::lock_guard lock(mu);
+      if (stage != Stage::kWaiting) return;
+      stage = Stage::kRunning;
+    }
+    fn();
+    std::lock_guard lock(mu);
+    stage = Stage::kDone;
+    cv.notify_all();
+  }
+};
+
 void CancelState::Cancel(fendral::errors::Error reason) {
+  std::vector<std::shared_ptr<CancelCallback>> callbacks;
+  {
+    std::lock_guard lock(mu_);
+    if (canceled_) return;
+    reason_ = std::move(reason);
+    canceled_ = true;
+    cv_.notify_all();
+    callbacks.swap(callbacks_);
+  }
+  for (const auto& c : callbacks) c->Run();
+}
+
+void CancelState::Add(const std::shared_ptr<CancelCallback>& callback) {
   std::lock_guard lock(mu_);
-  if (canceled_) return;
-  reason_ = std::move(reason);
-  canceled_ = true;
-  cv_.notify_all();
+  callbacks_.push_back(callback);
+}
+
+void CancelState::Remove(const std::shared_ptr<CancelCallback>& callback) {
+  std::lock_guard lock(mu_);
+  std::erase(callbacks_, callback);
+}
+
+CancelRegistration& CancelRegistration::operator=(CancelRegistration&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    callback_ = std::move(other.callback_);
+    states_ = std::move(other.states_);
+  }
+  return *this;
+}
+
+void CancelRegistration::Reset() {
+  if (!callback_) return;
+  for (const auto& state : states_) state->Remove(callback_);
+  std::unique_lock lock(callback_->mu);
+  callback_->cv.wait(lock, [&] { return callback_->stage != CancelCallback::Stage::kRunning; });
+  callback_->stage = CancelCallback::Stage::kRemoved;
+  lock.unlock();
+  callback_.reset();
+  states_.clear();
 }
 
 bool CancelState::Canceled() const { return canceled_ || (parent_ && parent_->Canceled()); }
@@ -88,6 +145,21 @@ fendral::errors::Error Context::Err() const {
   if (cancel_ && cancel_->Canceled()) return cancel_->Reason();
   if (deadline_ && Clock::now() >= *deadline_) return DeadlineExceeded();
   return nullptr;
+}
+
+CancelRegistration Context::OnCancel(std::function<void()> fn) const {
+  if (!cancel_) return {};
+  auto callback = std::make_shared<CancelCallback>();
+  callback->fn = std::move(fn);
+  std::vector<std::shared_ptr<CancelState>> states;
+  for (auto state = cancel_; state; state = state->parent()) {
+    state->Add(callback);
+    states.push_back(state);
+  }
+  // A cancellation between two registrations, or before the first, is seen
+  // here; the callback still runs only once.
+  if (cancel_->Canceled()) callback->Run();
+  return CancelRegistration(std::move(callback), std::move(states));
 }
 
 bool Context::Sleep(Clock::duration d) const {

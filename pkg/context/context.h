@@ -24,15 +24,22 @@ namespace pkg::context {
 
 using Clock = std::chrono::steady_clock;
 
+struct CancelCallback;
+
 // The shared cancellation state of a context and everything derived from it.
 class CancelState {
  public:
   explicit CancelState(std::shared_ptr<CancelState> parent) : parent_(std::move(parent)) {}
+  // Runs the callbacks registered here, on this thread, after the state is set.
   void Cancel(fendral::errors::Error reason);
   bool Canceled() const;
   fendral::errors::Error Reason() const;
   // Waits until canceled or until the time point; true when canceled.
   bool WaitUntil(Clock::time_point until) const;
+
+  const std::shared_ptr<CancelState>& parent() const { return parent_; }
+  void Add(const std::shared_ptr<CancelCallback>& callback);
+  void Remove(const std::shared_ptr<CancelCallback>& callback);
 
  private:
   std::shared_ptr<CancelState> parent_;
@@ -40,6 +47,28 @@ class CancelState {
   mutable std::condition_variable cv_;
   std::atomic<bool> canceled_{false};
   fendral::errors::Error reason_;
+  std::vector<std::shared_ptr<CancelCallback>> callbacks_;
+};
+
+// The registration of Context::OnCancel: dropping it (or assigning a new one)
+// removes the callback, and waits for it when it is running at that moment on
+// the cancelling thread, so whatever the callback touches may be destroyed
+// right after. Move-only.
+class CancelRegistration {
+ public:
+  CancelRegistration() = default;
+  CancelRegistration(std::shared_ptr<CancelCallback> callback, std::vector<std::shared_ptr<CancelState>> states)
+      : callback_(std::move(callback)), states_(std::move(states)) {}
+  CancelRegistration(CancelRegistration&& other) noexcept = default;
+  CancelRegistration& operator=(CancelRegistration&& other) noexcept;
+  CancelRegistration(const CancelRegistration&) = delete;
+  CancelRegistration& operator=(const CancelRegistration&) = delete;
+  ~CancelRegistration() { Reset(); }
+  void Reset();
+
+ private:
+  std::shared_ptr<CancelCallback> callback_;
+  std::vector<std::shared_ptr<CancelState>> states_;
 };
 
 using CancelFunc = std::function<void()>;
@@ -71,6 +100,12 @@ class Context {
   fendral::errors::Error Err() const;
   // Sleeps for d unless the context ends first; false when it ended.
   bool Sleep(Clock::duration d) const;
+  // Calls `fn` once when this context or one it derives from is canceled, on
+  // the canceling thread; at once, on this thread, when it already is. A
+  // deadline passing is no cancellation here (calls carry their deadline
+  // themselves). A context that cannot be canceled never calls `fn`. The call
+  // transport ties every call in flight to its context through this.
+  [[nodiscard]] CancelRegistration OnCancel(std::function<void()> fn) const;
 
  private:
   std::vector<std::pair<std::string, std::string>> metadata_;

@@ -46,6 +46,17 @@ TEST_F(ProtocGenOruTest, MatchesTheGoldenFilesAndSkipsFilesWithoutServices) {
   }
 }
 
+// A service listed in kServicesWithoutClient gets nothing: golden.proto has one
+// beside its client service (the goldens lack it), and a file of only such
+// services gets no files.
+TEST_F(ProtocGenOruTest, SkipsServicesWithoutClient) {
+  ASSERT_EQ(Protoc(out_.string(), "skipped_only.proto"), "rc=0\n");
+  EXPECT_TRUE(fs::is_empty(out_));
+  ASSERT_EQ(Protoc(out_.string(), "golden.proto"), "rc=0\n");
+  EXPECT_EQ(Read(out_ / "golden.oru.pb.h").find("Skipped"), std::string::npos);
+  EXPECT_EQ(Read(out_ / "golden.oru.pb.cc").find("Skipped"), std::string::npos);
+}
+
 TEST_F(ProtocGenOruTest, RejectsUnknownParameters) {
   std::string out = Protoc("colour=red:" + out_.string(), "golden.proto");
   EXPECT_NE(out.find("unknown parameter \"colour\""), std::string::npos) << out;

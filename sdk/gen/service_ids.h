@@ -3,6 +3,11 @@
 // proto package or "package.Service"; the longest matching key wins, so a
 // service can differ from the rest of its package. A new service family is a
 // row here (header-only: the protoc plugin reads it too).
+//
+// Beside it, the services that the schemas declare but that get no SDK client
+// and no iterator: the plugin writes nothing for them, and cmake/Protos.cmake
+// reads the same list, so a file whose every service is listed has no client
+// files at all.
 #pragma once
 
 #include <string_view>
@@ -29,6 +34,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.loadbalancer", "load-balancer"},
     {"zarvok.cloud.logging", "logging"},
     {"zarvok.cloud.mdb.clickhouse", "managed-clickhouse"},
+    {"zarvok.cloud.mdb.greenplum", "managed-greenplum"},
     {"zarvok.cloud.mdb.kafka", "managed-kafka"},
     {"zarvok.cloud.mdb.mongodb", "managed-mongodb"},
     {"zarvok.cloud.mdb.mysql", "managed-mysql"},
@@ -45,6 +51,21 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.storage", "storage-api"},
     {"zarvok.cloud.vpc", "vpc"},
 };
+
+// Full names of services without a client. Rows are plain quoted names, one
+// a line, which the build reads as text.
+inline constexpr std::string_view kServicesWithoutClient[] = {
+    "zarvok.cloud.mdb.postgresql.v1.PerformanceDiagnosticsService",
+    // The generator's golden test.
+    "zarvok.cloud.golden.v1.SkippedService",
+};
+
+constexpr bool HasClient(std::string_view full_name) {
+  for (std::string_view skipped : kServicesWithoutClient) {
+    if (skipped == full_name) return false;
+  }
+  return true;
+}
 
 // The id for a service, by its proto package and name; empty when no row matches.
 constexpr std::string_view ServiceIdFor(std::string_view package, std::string_view service) {

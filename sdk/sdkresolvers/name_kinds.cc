@@ -189,6 +189,24 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.mdb.clickhouse.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "MongoDBClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.mongodb.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "RedisClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.redis.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "GreenplumClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.greenplum.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
     NameKind{.constructor = "ApplicationLoadBalancerResolver",
              .kind_word = "application load balancer",
              .scope = Scope::kFolder,
@@ -450,6 +468,18 @@ std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, Resolv
 
 std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("ClickhouseClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> MongoDBClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("MongoDBClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> RedisClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("RedisClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> GreenplumClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("GreenplumClusterResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> ApplicationLoadBalancerResolver(std::string name, ResolveOptionList opts) {

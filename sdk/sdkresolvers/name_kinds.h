@@ -86,6 +86,9 @@ std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, Resol
 std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> RedisClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> GreenplumClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> MongoDBClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ApplicationLoadBalancerResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ALBTargetGroupResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ALBBackendGroupResolver(std::string name, ResolveOptionList opts = {});

@@ -1,6 +1,7 @@
 #include "tests/support/cloud_sdk.h"
 
 #include "sdk/credentials_kinds.h"
+#include "sdk/sdkresolvers/base_resolver.h"
 
 namespace oru::testing {
 
@@ -12,6 +13,18 @@ std::shared_ptr<sdk::SDK> ConnectSDK(tests::testcloud::TestCloud& cloud, const s
                                 .Endpoint = cloud.address()});
   EXPECT_TRUE(built.ok()) << fendral::errors::TextOf(built.error());
   return built.ok() ? *built : nullptr;
+}
+
+std::pair<std::string, std::string> ResolvedIds(sdk::SDK& sdk, const ResolverConstructor& by_name,
+                                                const std::string& name, const std::string& folder,
+                                                const ResolverConstructor& by_id, const std::string& id) {
+  std::string named, identified;
+  auto name_resolver = by_name(name, {sdk::sdkresolvers::FolderID(folder), sdk::sdkresolvers::Out(&named)});
+  auto id_resolver = by_id(id, {sdk::sdkresolvers::Out(&identified)});
+  if (auto err = sdk.Resolve(pkg::context::Context::Background(), {name_resolver.get(), id_resolver.get()})) {
+    return {"error: " + fendral::errors::TextOf(err), ""};
+  }
+  return {named, identified};
 }
 
 void CloudClientsTest::SetUp() {

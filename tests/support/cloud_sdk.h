@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <google/protobuf/any.pb.h>
 
 #include "sdk/sdk.h"
+#include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/testcloud/test_cloud.h"
 
 namespace oru::testing {
@@ -35,6 +37,14 @@ M Unpacked(const google::protobuf::Any& any) {
   EXPECT_TRUE(any.UnpackTo(&m)) << any.type_url();
   return m;
 }
+
+// The ids that a by-name resolver (in `folder`) and a by-id resolver find in
+// one Resolve, as a kind's command would run them; "error: ..." when the
+// Resolve fails.
+using ResolverConstructor = sdk::sdkresolvers::NameResolverConstructor;
+std::pair<std::string, std::string> ResolvedIds(sdk::SDK& sdk, const ResolverConstructor& by_name,
+                                                const std::string& name, const std::string& folder,
+                                                const ResolverConstructor& by_id, const std::string& id);
 
 // A fresh test cloud and an SDK connected to it, for each test of a
 // generated client.

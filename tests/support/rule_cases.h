@@ -35,10 +35,26 @@ std::function<std::unique_ptr<google::protobuf::Message>()> MakeRow(std::functio
   return [fill] { return MakeMessage<M>(fill); };
 }
 
+// A message of the type of that full name read from JSON (field names of
+// either form); null, with a test failure, for an unknown type or bad JSON.
+std::unique_ptr<google::protobuf::Message> FromJson(const std::string& full_name, const std::string& json);
+
 // "path: message" for every violation of `m` under a root with `mask`, in order.
 std::vector<std::string> Violated(const google::protobuf::Message& m, const std::vector<std::string>& mask = {});
 
 // Checks every case, naming the failing ones by `what`.
 void RunRuleCases(const std::vector<RuleCase>& cases);
+
+// A case whose message is a type of the registry read from JSON.
+struct JsonRuleCase {
+  const char* what;
+  const char* type;  // below the package of RunJsonRuleCases
+  const char* json;
+  std::vector<std::string> want;
+  std::vector<std::string> mask = {};
+};
+
+// Checks every case with its type looked up in `package`.
+void RunJsonRuleCases(const std::string& package, const std::vector<JsonRuleCase>& cases);
 
 }  // namespace oru::testing

@@ -46,6 +46,16 @@ std::vector<int> FieldNumbers(const gp::Descriptor* d) {
   return out;
 }
 
+std::vector<std::string> MethodNames(const std::string& service) {
+  std::vector<std::string> out;
+  if (const gp::ServiceDescriptor* s = reg::FindServiceByName(service)) {
+    for (int i = 0; i < s->method_count(); ++i) {
+      out.push_back(s->method(i)->name() + (s->method(i)->server_streaming() ? " stream" : ""));
+    }
+  }
+  return out;
+}
+
 std::map<std::string, int> PatternRules(const SchemaFamily& family) {
   std::map<std::string, int> texts;
   for (const SchemaFileRow& row : family.files) {

@@ -47,6 +47,10 @@ struct SchemaFamily {
 // The numbers of a message's fields in declaration order.
 std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
 
+// A service's methods (by full name) in declaration order, each server stream
+// marked " stream"; empty for an unknown service.
+std::vector<std::string> MethodNames(const std::string& service);
+
 // The pattern rules of the family's messages, those of map keys included:
 // each text and the number of fields that state it.
 std::map<std::string, int> PatternRules(const SchemaFamily& family);

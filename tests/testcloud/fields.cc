@@ -1,12 +1,16 @@
 #include "tests/testcloud/fields.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/reflection.h>
+
+#include "pkg/protoregistry/registry.h"
 
 namespace tests::testcloud {
 
@@ -138,6 +142,119 @@ gp::Message* MutableMessageAt(gp::Message* m, std::string_view path) {
 void CopySameNamedFields(const gp::Message& from, gp::Message* to) {
   const gp::Descriptor* d = to->GetDescriptor();
   for (int i = 0; i < d->field_count(); ++i) CopyField(from, to, d->field(i)->name());
+}
+
+void CopyShaped(const gp::Message& from, const std::string& from_name, gp::Message* to, const std::string& to_name) {
+  const auto* src = from.GetDescriptor()->FindFieldByName(from_name);
+  const auto* dst = to->GetDescriptor()->FindFieldByName(to_name);
+  if (src == nullptr || dst == nullptr) return;
+  if (SameType(src, dst)) {
+    CopyField(from, from_name, to, to_name);
+    return;
+  }
+  if (src->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE || dst->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE ||
+      src->is_repeated() != dst->is_repeated() || src->is_map() || dst->is_map()) {
+    return;
+  }
+  const auto* r = from.GetReflection();
+  const auto* w = to->GetReflection();
+  auto copy_set_fields = [](const gp::Message& a, gp::Message* b) {
+    std::vector<const gp::FieldDescriptor*> set;
+    a.GetReflection()->ListFields(a, &set);
+    for (const auto* f : set) CopyShaped(a, f->name(), b, f->name());
+  };
+  w->ClearField(to, dst);
+  if (src->is_repeated()) {
+    for (int i = 0; i < r->FieldSize(from, src); ++i) copy_set_fields(r->GetRepeatedMessage(from, src, i), w->AddMessage(to, dst));
+    return;
+  }
+  if (r->HasField(from, src)) copy_set_fields(r->GetMessage(from, src), w->MutableMessage(to, dst));
+}
+
+namespace {
+
+std::vector<std::string> Segments(const std::string& path) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t dot = path.find('.', start);
+    out.push_back(path.substr(start, dot - start));
+    if (dot == std::string::npos) return out;
+    start = dot + 1;
+  }
+}
+
+// The field of `d` that a non-final segment passes through: a singular message.
+const gp::FieldDescriptor* MessageFieldOf(const gp::Descriptor* d, const std::string& name) {
+  const auto* f = d->FindFieldByName(name);
+  if (f == nullptr || f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) return nullptr;
+  return f;
+}
+
+}  // namespace
+
+bool CopyPath(const gp::Message& from, const std::string& from_path, gp::Message* to, const std::string& to_path) {
+  const auto fs = Segments(from_path);
+  const auto ts = Segments(to_path);
+  // Every segment is checked before anything changes.
+  const gp::Descriptor* fd = from.GetDescriptor();
+  for (size_t i = 0; i + 1 < fs.size(); ++i) {
+    const auto* f = MessageFieldOf(fd, fs[i]);
+    if (f == nullptr) return false;
+    fd = f->message_type();
+  }
+  const gp::Descriptor* td = to->GetDescriptor();
+  for (size_t i = 0; i + 1 < ts.size(); ++i) {
+    const auto* f = MessageFieldOf(td, ts[i]);
+    if (f == nullptr) return false;
+    td = f->message_type();
+  }
+  if (fd->FindFieldByName(fs.back()) == nullptr || td->FindFieldByName(ts.back()) == nullptr) return false;
+  const gp::Message* src = &from;
+  for (size_t i = 0; i + 1 < fs.size(); ++i) {
+    src = &src->GetReflection()->GetMessage(*src, src->GetDescriptor()->FindFieldByName(fs[i]));
+  }
+  const size_t last = to_path.rfind('.');
+  gp::Message* dst = last == std::string::npos ? to : MutableMessageAt(to, std::string_view(to_path).substr(0, last));
+  CopyShaped(*src, fs.back(), dst, ts.back());
+  return true;
+}
+
+std::unique_ptr<gp::Message> UnpackAny(const gp::Message& any) {
+  const std::string url = StringField(any, "type_url");
+  const gp::Message* prototype = pkg::protoregistry::Prototype(url.substr(url.rfind('/') + 1));
+  if (prototype == nullptr) return nullptr;
+  std::unique_ptr<gp::Message> m(prototype->New());
+  if (!m->ParseFromString(StringField(any, "value"))) return nullptr;
+  return m;
+}
+
+std::vector<std::string> MaskPaths(const gp::Message& m, const std::string& field) {
+  std::vector<std::string> paths;
+  const auto* f = m.GetDescriptor()->FindFieldByName(field);
+  if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE || f->is_repeated()) return paths;
+  const gp::Message& mask = m.GetReflection()->GetMessage(m, f);
+  const auto* pf = mask.GetDescriptor()->FindFieldByName("paths");
+  for (int i = 0; pf && i < mask.GetReflection()->FieldSize(mask, pf); ++i) {
+    paths.push_back(mask.GetReflection()->GetRepeatedString(mask, pf, i));
+  }
+  return paths;
+}
+
+void FillPage(const gp::Message& request, const std::vector<const gp::Message*>& all, const gp::FieldDescriptor* items,
+              gp::Message* out) {
+  int64_t page_size = 0;
+  if (const auto* f = request.GetDescriptor()->FindFieldByName("page_size")) {
+    page_size = request.GetReflection()->GetInt64(request, f);
+  }
+  size_t start = std::min<size_t>(all.size(), std::strtoul(StringField(request, "page_token").c_str(), nullptr, 10));
+  size_t end = page_size > 0 ? std::min(all.size(), start + page_size) : all.size();
+  for (size_t i = start; i < end; ++i) out->GetReflection()->AddMessage(out, items)->CopyFrom(*all[i]);
+  if (end < all.size()) {
+    if (const auto* f = out->GetDescriptor()->FindFieldByName("next_page_token")) {
+      out->GetReflection()->SetString(out, f, std::to_string(end));
+    }
+  }
 }
 
 }  // namespace tests::testcloud

@@ -2,10 +2,13 @@
 // between messages of different types, as a request and its resource are.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace google::protobuf {
+class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
 
@@ -35,6 +38,32 @@ google::protobuf::Message* MutableMessageAt(google::protobuf::Message* m, std::s
 
 // Copies every field of `to` that `from` has under the same name and type.
 void CopySameNamedFields(const google::protobuf::Message& from, google::protobuf::Message* to);
+
+// As CopyField, and a message (or list of messages) of another type whose
+// fields bear the same names, such as a host spec's settings and a host's, is
+// copied field by field, all the way down.
+void CopyShaped(const google::protobuf::Message& from, const std::string& from_name, google::protobuf::Message* to,
+                const std::string& to_name);
+
+// Copies the value at the dotted `from_path` of `from` to `to_path` of `to`
+// ("config_spec.resources" to "config.resources"), making the messages on the
+// way present in `to`; false, copying nothing, when a segment names no field
+// or passes through a list.
+bool CopyPath(const google::protobuf::Message& from, const std::string& from_path, google::protobuf::Message* to,
+              const std::string& to_path);
+
+// The message a google.protobuf.Any holds, by its registered type; null for
+// a type the program lacks or bytes that do not decode.
+std::unique_ptr<google::protobuf::Message> UnpackAny(const google::protobuf::Message& any);
+
+// The paths of a message's `update_mask` field; empty without one.
+std::vector<std::string> MaskPaths(const google::protobuf::Message& m, const std::string& field = "update_mask");
+
+// Fills `out`'s repeated `items` with one page of `all`, by the request's
+// page_size and page_token (an offset), and sets next_page_token when more
+// follow.
+void FillPage(const google::protobuf::Message& request, const std::vector<const google::protobuf::Message*>& all,
+              const google::protobuf::FieldDescriptor* items, google::protobuf::Message* out);
 
 // A handler's request as its generated type.
 template <typename M>

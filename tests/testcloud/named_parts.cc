@@ -13,17 +13,6 @@ namespace tests::testcloud {
 namespace gp = google::protobuf;
 using gp::util::FieldMaskUtil;
 
-std::vector<std::string> MaskPaths(const gp::Message& request) {
-  std::vector<std::string> paths;
-  const gp::Message* mask = MessageAt(request, "update_mask");
-  if (mask == nullptr) return paths;
-  const auto* f = mask->GetDescriptor()->FindFieldByName("paths");
-  for (int i = 0; f != nullptr && i < mask->GetReflection()->FieldSize(*mask, f); ++i) {
-    paths.push_back(mask->GetReflection()->GetRepeatedString(*mask, f, i));
-  }
-  return paths;
-}
-
 bool MaskNames(const gp::Message& request, std::string_view field) {
   const std::vector<std::string> paths = MaskPaths(request);
   for (const std::string& p : paths) {

@@ -20,8 +20,6 @@ class Message;
 
 namespace tests::testcloud {
 
-// The paths of a request's `update_mask`; none without one.
-std::vector<std::string> MaskPaths(const google::protobuf::Message& request);
 // Whether the request's mask is empty or names `field` itself.
 bool MaskNames(const google::protobuf::Message& request, std::string_view field);
 

@@ -99,6 +99,21 @@ constexpr Effect kEffects[] = {
      UpdateClickhouseDictionary},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.DeleteExternalDictionary", Change::kCustom, "", "",
      RemoveClickhouseDictionary},
+    // Managed Redis and Greenplum clusters.
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.redis.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
+    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    // MongoDB clusters alike, and sharded on request.
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
+     "planned_operation.delayed_until", "delayed_until"},
+    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
     // Application load balancers run once made, with listeners made from
     // their specifications; the backends of a group, the listeners and SNI
     // matches of a balancer and the routes of a virtual host change by name;
@@ -438,6 +453,19 @@ void FillHandlerOperation(const std::string& path, const gp::Message& request, c
   if (method == nullptr) std::abort();  // a handler installed for a method the program lacks
   FillOperation(*method, request, resource, gp::MessageFactory::generated_factory(), 0, op);
   op->GetReflection()->SetString(op, op->GetDescriptor()->FindFieldByName("id"), op_id);
+}
+
+std::unique_ptr<gp::Message> PackedResponse(const gp::Message& op) {
+  return UnpackAny(op.GetReflection()->GetMessage(op, op.GetDescriptor()->FindFieldByName("response")));
+}
+
+bool ChangeMetadata(gp::Message* op, const std::function<void(gp::Message*)>& change) {
+  gp::Message* any = op->GetReflection()->MutableMessage(op, op->GetDescriptor()->FindFieldByName("metadata"));
+  auto metadata = UnpackAny(*any);
+  if (metadata == nullptr) return false;
+  change(metadata.get());
+  any->GetReflection()->SetString(any, any->GetDescriptor()->FindFieldByName("value"), metadata->SerializeAsString());
+  return true;
 }
 
 }  // namespace tests::testcloud

@@ -9,6 +9,8 @@
 
 #include <grpcpp/support/status.h>
 
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,5 +79,13 @@ void FillOperation(const google::protobuf::MethodDescriptor& method, const googl
 void FillHandlerOperation(const std::string& path, const google::protobuf::Message& request,
                           const google::protobuf::Message* resource, const std::string& op_id,
                           google::protobuf::Message* op);
+
+// The message that a done operation's response packs, by its registered
+// type; null when there is none.
+std::unique_ptr<google::protobuf::Message> PackedResponse(const google::protobuf::Message& op);
+
+// Changes the metadata that an operation packs, in place; false when it
+// packs none the program knows.
+bool ChangeMetadata(google::protobuf::Message* op, const std::function<void(google::protobuf::Message*)>& change);
 
 }  // namespace tests::testcloud

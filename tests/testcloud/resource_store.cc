@@ -57,24 +57,6 @@ const gp::FieldDescriptor* IdField(const gp::Descriptor& request, const gp::Desc
   return nullptr;
 }
 
-// Fills `out`'s repeated `items` with one page of `all`, by the request's
-// page_size and page_token (an offset), and sets next_page_token when more follow.
-void Page(const gp::Message& request, const std::vector<const gp::Message*>& all, const gp::FieldDescriptor* items,
-          gp::Message* out) {
-  int64_t page_size = 0;
-  if (const auto* f = request.GetDescriptor()->FindFieldByName("page_size")) {
-    page_size = request.GetReflection()->GetInt64(request, f);
-  }
-  size_t start = std::strtoul(StringField(request, "page_token").c_str(), nullptr, 10);
-  size_t end = page_size > 0 ? std::min(all.size(), start + page_size) : all.size();
-  for (size_t i = start; i < end; ++i) out->GetReflection()->AddMessage(out, items)->CopyFrom(*all[i]);
-  if (end < all.size()) {
-    if (const auto* f = out->GetDescriptor()->FindFieldByName("next_page_token")) {
-      out->GetReflection()->SetString(out, f, std::to_string(end));
-    }
-  }
-}
-
 // A method that answers the newest stored resource whose fields of these
 // names equal the request's, NOT_FOUND when none does or a value is empty.
 struct Newest {
@@ -116,25 +98,11 @@ const Newest* NewestRow(const gp::MethodDescriptor& method) {
   return nullptr;
 }
 
-// A list of another service's resources: those of the reply's item type
-// whose `parent_field` equals the request's (the subnets of a network).
-struct ChildList {
-  std::string_view method;  // "package.Service.Method"
-  std::string_view parent_field;
-};
-
 constexpr ChildList kChildLists[] = {
     {"zarvok.cloud.vpc.v1.NetworkService.ListSubnets", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListSecurityGroups", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListRouteTables", "network_id"},
 };
-
-const ChildList* ChildListRow(const gp::MethodDescriptor& method) {
-  for (const ChildList& row : kChildLists) {
-    if (row.method == method.full_name()) return &row;
-  }
-  return nullptr;
-}
 
 // A list of the elements of one repeated field inside the stored resource
 // that the request names (a cluster's dictionaries); `path` leads there
@@ -244,14 +212,63 @@ void ResourceStore::AddEffect(const Effect& effect) {
   effects_.push_back(effect);
 }
 
+void ResourceStore::AddMaker(std::string_view method) {
+  std::lock_guard lock(mu_);
+  makers_.emplace_back(method);
+}
+
+void ResourceStore::AddChildList(const ChildList& row) {
+  std::lock_guard lock(mu_);
+  child_lists_.push_back(row);
+}
+
+std::unique_ptr<gp::Message> ResourceStore::Find(const std::string& service, const std::string& id) {
+  std::lock_guard lock(mu_);
+  for (const auto& r : resources_[service]) {
+    if (StringField(*r, "id") == id) {
+      std::unique_ptr<gp::Message> copy(r->New());
+      copy->CopyFrom(*r);
+      return copy;
+    }
+  }
+  return nullptr;
+}
+
+bool ResourceStore::Change(const std::string& service, const std::string& id,
+                           const std::function<void(gp::Message*)>& change) {
+  std::lock_guard lock(mu_);
+  for (const auto& r : resources_[service]) {
+    if (StringField(*r, "id") == id) {
+      change(r.get());
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ResourceStore::Remove(const std::string& service, const std::string& id) {
+  std::lock_guard lock(mu_);
+  return std::erase_if(resources_[service], [&](const auto& r) { return StringField(*r, "id") == id; }) > 0;
+}
+
+void ResourceStore::KeepOperation(const std::string& service, const std::string& resource_id, gp::Message* op) {
+  std::lock_guard lock(mu_);
+  op->GetReflection()->SetString(op, op->GetDescriptor()->FindFieldByName("id"), "op-" + std::to_string(next_id_++));
+  Keep(service, resource_id, *op);
+}
+
+void ResourceStore::Keep(const std::string& service, const std::string& id, const gp::Message& op) {
+  resources_[kOperationService].emplace_back(op.New())->CopyFrom(op);
+  std::unique_ptr<gp::Message> kept(op.New());
+  kept->CopyFrom(op);
+  operations_[{service, id}].push_back(std::move(kept));
+}
+
 void ResourceStore::MakeOperation(const gp::MethodDescriptor& method, const gp::Message& request,
                                   const gp::Message* resource, const std::string& id, gp::MessageFactory* factory,
                                   gp::Message* op) {
   FillOperation(method, request, resource, factory, next_id_++, op);
-  resources_[kOperationService].emplace_back(op->New())->CopyFrom(*op);
-  std::unique_ptr<gp::Message> kept(op->New());
-  kept->CopyFrom(*op);
-  operations_[{method.service()->full_name(), resource ? StringField(*resource, "id") : id}].push_back(std::move(kept));
+  Keep(method.service()->full_name(), resource ? StringField(*resource, "id") : id, *op);
 }
 
 grpc::Status ResourceStore::ApplyEffects(const gp::MethodDescriptor& method, const gp::Message& request,
@@ -322,7 +339,13 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     answer(newest);
     return grpc::Status::OK;
   }
-  if (const ChildList* row = ChildListRow(method)) {
+  const ChildList* row = nullptr;
+  for (const auto& rows : {std::span<const ChildList>(kChildLists), std::span<const ChildList>(child_lists_)}) {
+    for (const ChildList& r : rows) {
+      if (r.method == method.full_name()) row = &r;
+    }
+  }
+  if (row != nullptr) {
     if (find(id) == list.end()) return not_found();
     gp::Message* out = reply.Add();
     const gp::FieldDescriptor* items = FirstList(*out->GetDescriptor());
@@ -330,16 +353,17 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       return {grpc::StatusCode::UNIMPLEMENTED, "no list field in " + out->GetDescriptor()->full_name()};
     }
     const std::string parent(row->parent_field);
+    const std::string child(row->child_field.empty() ? row->parent_field : row->child_field);
     std::vector<const gp::Message*> children;
     for (const auto& [other, stored] : resources_) {
       for (const auto& r : stored) {
         if (r->GetDescriptor()->full_name() == items->message_type()->full_name() &&
-            StringField(*r, parent) == StringField(request, parent)) {
+            StringField(*r, child) == StringField(request, parent)) {
           children.push_back(r.get());
         }
       }
     }
-    Page(request, children, items, out);
+    FillPage(request, children, items, out);
     return grpc::Status::OK;
   }
   if (const InnerList* row = InnerListRow(method)) {
@@ -361,7 +385,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     gp::Message* out = reply.Add();
     const gp::FieldDescriptor* items = FirstList(*out->GetDescriptor());
     if (items == nullptr) return {grpc::StatusCode::INTERNAL, "no list field in " + out->GetDescriptor()->full_name()};
-    Page(request, elements, items, out);
+    FillPage(request, elements, items, out);
     return grpc::Status::OK;
   }
   if (name == "Get" || name.starts_with("Get")) {
@@ -403,10 +427,10 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       }
       if (in_scope && (filter_field.empty() || StringField(*r, filter_field) == filter_value)) matched.push_back(r.get());
     }
-    Page(request, matched, items, out);
+    FillPage(request, matched, items, out);
     return grpc::Status::OK;
   }
-  if (name == "Create") {
+  if (name == "Create" || std::find(makers_.begin(), makers_.end(), method.full_name()) != makers_.end()) {
     std::unique_ptr<gp::Message> resource(factory->GetPrototype(type)->New());
     for (int i = 0; i < type->field_count(); ++i) {
       if (type->field(i)->name() != "id") CopyField(request, resource.get(), type->field(i)->name());
@@ -422,21 +446,18 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   if (name == "Update") {
     auto it = find(id);
     if (it == list.end()) return not_found();
-    std::vector<std::string> paths;
-    if (const auto* mask = request.GetDescriptor()->FindFieldByName("update_mask")) {
-      const auto& m = request.GetReflection()->GetMessage(request, mask);
-      const auto* pf = m.GetDescriptor()->FindFieldByName("paths");
-      for (int i = 0; pf && i < m.GetReflection()->FieldSize(m, pf); ++i) {
-        paths.push_back(m.GetReflection()->GetRepeatedString(m, pf, i));
-      }
-    }
+    std::vector<std::string> paths = MaskPaths(request);
     if (paths.empty()) {
       for (int i = 0; i < type->field_count(); ++i) {
         if (type->field(i)->name() != "id") paths.push_back(type->field(i)->name());
       }
     }
-    for (const auto& p : paths) CopyField(request, it->get(), p.substr(0, p.find('.')));
-    if (grpc::Status st = ApplyEffects(method, request, it->get()); !st.ok()) return st;
+    // Changed on a copy, so a refused change leaves the resource as it was.
+    std::unique_ptr<gp::Message> changed((*it)->New());
+    changed->CopyFrom(**it);
+    for (const auto& p : paths) CopyField(request, changed.get(), p.substr(0, p.find('.')));
+    if (grpc::Status st = ApplyEffects(method, request, changed.get()); !st.ok()) return st;
+    *it = std::move(changed);
     answer(it->get());
     return grpc::Status::OK;
   }
@@ -446,7 +467,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     if (items == nullptr) return grpc::Status::OK;
     std::vector<const gp::Message*> made;
     for (const auto& op : operations_[{service, id}]) made.push_back(op.get());
-    Page(request, made, items, out);
+    FillPage(request, made, items, out);
     return grpc::Status::OK;
   }
   if (name == "Delete") {
@@ -505,7 +526,7 @@ grpc::Status ResourceStore::HandlePart(const PartService& part, const gp::Method
     gp::Message* out = reply.Add();
     const gp::FieldDescriptor* items = ItemsField(*out->GetDescriptor(), type->full_name());
     if (items == nullptr) return {grpc::StatusCode::UNIMPLEMENTED, "no list field for " + type->full_name()};
-    Page(request, parts.All(), items, out);
+    FillPage(request, parts.All(), items, out);
     return grpc::Status::OK;
   }
   if (verb == "Create") {

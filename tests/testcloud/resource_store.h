@@ -26,6 +26,15 @@
 
 namespace tests::testcloud {
 
+// A list of another service's resources: those of the reply's item type
+// whose `child_field` (the same name when empty) equals the request's
+// `parent_field` (the subnets of a network, the backups of a cluster).
+struct ChildList {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view parent_field;
+  std::string_view child_field = {};
+};
+
 // Another service's stored resource by id ("package.Service"); null when the
 // store keeps none. Valid while the answer is made.
 using StoredLookup =
@@ -60,8 +69,19 @@ class ResourceStore {
                       Reply& reply, google::protobuf::MessageFactory* factory);
   void Put(const std::string& service, std::unique_ptr<google::protobuf::Message> resource);
   std::vector<std::unique_ptr<google::protobuf::Message>> Stored(const std::string& service);
-  // A row beside the built-in ones, for test-only schemas.
+  // Rows beside the built-in ones, for test-only schemas and engine rows.
   void AddEffect(const Effect& effect);
+  // A method ("package.Service.Method") that makes a new resource from its
+  // request as Create does (a restore from a backup).
+  void AddMaker(std::string_view method);
+  void AddChildList(const ChildList& row);
+
+  std::unique_ptr<google::protobuf::Message> Find(const std::string& service, const std::string& id);
+  bool Change(const std::string& service, const std::string& id,
+              const std::function<void(google::protobuf::Message*)>& change);
+  bool Remove(const std::string& service, const std::string& id);
+  // Gives a handler's done operation the next id and keeps it as MakeOperation does.
+  void KeepOperation(const std::string& service, const std::string& resource_id, google::protobuf::Message* op);
 
  private:
   // Fills `op` for `method` and keeps it under the resource's id (the
@@ -83,7 +103,12 @@ class ResourceStore {
   std::map<std::string, std::vector<std::unique_ptr<google::protobuf::Message>>> resources_;
   // Operations made, by service and resource id, in order.
   std::map<std::pair<std::string, std::string>, std::vector<std::unique_ptr<google::protobuf::Message>>> operations_;
+  // The operation under `id` in the operation service and the service's list; mu_ is held.
+  void Keep(const std::string& service, const std::string& id, const google::protobuf::Message& op);
+
   std::vector<Effect> effects_;
+  std::vector<std::string> makers_;
+  std::vector<ChildList> child_lists_;
   int next_id_ = 1;
 };
 

@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/dynamic_message.h>
@@ -18,8 +20,11 @@
 #include "pkg/protoregistry/registry.h"
 #include "sdk/core_schemas.h"
 #include "tests/testcloud/certs.h"
+#include "tests/testcloud/cluster_parts.h"
+#include "tests/testcloud/log_streams.h"
 #include "tests/testcloud/resource_store.h"
 #include "tests/testcloud/secrets.h"
+#include "tests/testcloud/test_cloud_engines.h"
 
 namespace tests::testcloud {
 
@@ -31,7 +36,7 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 
 std::vector<std::string> DefaultServiceIds() {
   return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
-          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-kafka",
+          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-greenplum", "managed-kafka",
           "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
           "managed-sqlserver",
           "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
@@ -73,6 +78,13 @@ Handler FailWith(grpc::StatusCode code, std::string message) {
   return [code, message](const RecordedCall&, Reply&) { return grpc::Status(code, message); };
 }
 
+bool StreamWriter::WaitUntil(const std::function<bool()>& ready) {
+  while (!ready()) {
+    if (!Pause(std::chrono::milliseconds(2))) return false;
+  }
+  return !Cancelled();
+}
+
 Handler Delayed(std::chrono::milliseconds delay, Handler then) {
   return [delay, then](const RecordedCall& call, Reply& reply) {
     std::this_thread::sleep_for(delay);
@@ -90,7 +102,13 @@ class TestCloud::Impl : public grpc::CallbackGenericService {
   std::unique_ptr<grpc::Server> server;
   mutable std::mutex mu;
   std::map<std::string, testcloud::Handler> handlers;
+  std::map<std::string, StreamHandler> stream_handlers;
   std::map<std::string, std::function<void(const RecordedCall&)>> hooks;
+  std::map<std::string, std::vector<Observer>> observers;
+  // Stream tasks still running; the cloud waits for them when it stops.
+  std::mutex streams_mu;
+  std::condition_variable streams_cv;
+  int live_streams = 0;
   std::vector<std::string> service_ids = DefaultServiceIds();
   std::map<std::string, std::string> own_endpoints;
   std::vector<std::pair<const gp::DescriptorPool*, gp::MessageFactory*>> pools;
@@ -101,12 +119,56 @@ class TestCloud::Impl : public grpc::CallbackGenericService {
   uint64_t answered = 0;
   ResourceStore store;
   IamTokens tokens;
+  ClusterParts parts;
+  LogStreams logs;
 };
 
 namespace {
 
+// What the reactor and a stream task share: the client's cancellation, the
+// outcome of the write in flight, and the call's journal entry.
+struct CallState {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool cancelled = false;
+  bool write_pending = false;
+  bool write_ok = true;
+  std::optional<TestCloud::JournalEntry> journal;
+};
+
+class Reactor;
+
+// The StreamWriter of one call, used by its stream task.
+class Writer : public StreamWriter {
+ public:
+  // `stamp`: the header still lacks the request ids (a stream handler's).
+  Writer(Reactor* reactor, std::shared_ptr<CallState> state, const gp::Message* prototype, bool stamp)
+      : reactor_(reactor), state_(std::move(state)), prototype_(prototype), stamp_(stamp) {}
+  std::unique_ptr<gp::Message> New() const override { return std::unique_ptr<gp::Message>(prototype_->New()); }
+  bool Write(const gp::Message& message) override;
+  bool Pause(std::chrono::milliseconds d) override {
+    std::unique_lock lock(state_->mu);
+    state_->cv.wait_for(lock, d, [&] { return state_->cancelled; });
+    return !state_->cancelled;
+  }
+  bool Cancelled() const override {
+    std::lock_guard lock(state_->mu);
+    return state_->cancelled;
+  }
+  // Puts the header on the call unless the first message already took it.
+  void SendHeader();
+
+ private:
+  Reactor* reactor_;
+  std::shared_ptr<CallState> state_;
+  const gp::Message* prototype_;
+  bool stamp_;
+  bool header_sent_ = false;
+};
+
 // Reads the request (all of them for a client stream), answers through the
-// cloud, writes the replies and finishes.
+// cloud and writes the replies; a server-streaming method is answered on a
+// task of its own, which writes one message at a time and finishes.
 class Reactor : public grpc::ServerGenericBidiReactor {
  public:
   Reactor(TestCloud* cloud, grpc::GenericCallbackServerContext* ctx) : cloud_(cloud), ctx_(ctx) {
@@ -139,38 +201,119 @@ class Reactor : public grpc::ServerGenericBidiReactor {
     if (call_.requests.empty()) {
       call_.requests.emplace_back(factory_->GetPrototype(method_->input_type())->New());
     }
-    Answer();
+    if (method_->server_streaming()) {
+      StartStreamTask();
+    } else {
+      Answer();
+    }
   }
 
   void OnWriteDone(bool ok) override {
-    if (!ok || ++next_ >= reply_->messages.size()) {
-      Finish(status_);
+    if (streaming_) {
+      std::lock_guard lock(state_->mu);
+      state_->write_ok = ok;
+      state_->write_pending = false;
+      state_->cv.notify_all();
       return;
     }
-    WriteNext();
+    Finish(status_);
+  }
+
+  void OnCancel() override {
+    std::lock_guard lock(state_->mu);
+    state_->cancelled = true;
+    state_->cv.notify_all();
+    if (state_->journal) cloud_->MarkCancelled(*state_->journal);
   }
 
   void OnDone() override { delete this; }
 
- private:
-  void Answer() {
-    reply_ = std::make_unique<Reply>(factory_->GetPrototype(method_->output_type()));
-    status_ = cloud_->Serve(call_.method, call_, *reply_);
-    for (const auto& [k, v] : reply_->header) ctx_->AddInitialMetadata(k, v);
-    for (const auto& [k, v] : reply_->trailer) ctx_->AddTrailingMetadata(k, v);
-    if (!status_.ok() || reply_->messages.empty()) {
-      Finish(status_);
-      return;
+  // For the Writer: one message out, on the stream task.
+  bool WriteOne(const gp::Message& message) {
+    {
+      std::lock_guard lock(state_->mu);
+      if (state_->cancelled) return false;
+      state_->write_pending = true;
     }
-    if (!method_->server_streaming()) reply_->messages.resize(1);
-    WriteNext();
-  }
-
-  void WriteNext() {
-    std::string bytes = reply_->messages[next_]->SerializeAsString();
+    std::string bytes = message.SerializeAsString();
     grpc::Slice slice(bytes);
     out_ = grpc::ByteBuffer(&slice, 1);
     StartWrite(&out_);
+    std::unique_lock lock(state_->mu);
+    state_->cv.wait(lock, [&] { return !state_->write_pending; });
+    return state_->write_ok && !state_->cancelled;
+  }
+  void AddHeader(const Metadata& header) {
+    for (const auto& [k, v] : header) ctx_->AddInitialMetadata(k, v);
+  }
+  TestCloud* cloud() const { return cloud_; }
+  std::optional<TestCloud::JournalEntry> journal() const {
+    std::lock_guard lock(state_->mu);
+    return state_->journal;
+  }
+
+ private:
+  void Remember(const TestCloud::JournalEntry& entry) {
+    std::lock_guard lock(state_->mu);
+    state_->journal = entry;
+    if (state_->cancelled) cloud_->MarkCancelled(entry);
+  }
+
+  void Answer() {
+    Reply reply(factory_->GetPrototype(method_->output_type()));
+    TestCloud::JournalEntry entry;
+    status_ = cloud_->Serve(call_.method, call_, reply, &entry);
+    Remember(entry);
+    AddHeader(reply.header);
+    for (const auto& [k, v] : reply.trailer) ctx_->AddTrailingMetadata(k, v);
+    if (!status_.ok() || reply.messages.empty()) {
+      Finish(status_);
+      return;
+    }
+    std::string bytes = reply.messages.front()->SerializeAsString();
+    grpc::Slice slice(bytes);
+    out_ = grpc::ByteBuffer(&slice, 1);
+    StartWrite(&out_);
+  }
+
+  void StartStreamTask() {
+    streaming_ = true;
+    cloud_->StreamStarted();
+    std::thread([this] { RunStream(); }).detach();
+  }
+
+  // On the stream task: the stream handler, or a handler's (or the store's)
+  // whole reply sent message by message; then the status, whatever its code.
+  void RunStream() {
+    TestCloud* cloud = cloud_;
+    const gp::Message* prototype = factory_->GetPrototype(method_->output_type());
+    grpc::Status status;
+    TestCloud::JournalEntry entry;
+    if (StreamHandler handler = cloud_->StreamHandlerFor(call_.method, call_, &entry)) {
+      Remember(entry);
+      Writer writer(this, state_, prototype, true);
+      status = handler(call_, writer);
+      FinishStream(writer, status);
+    } else {
+      Writer writer(this, state_, prototype, false);
+      Reply reply(prototype);
+      status = cloud_->Serve(call_.method, call_, reply, &entry);
+      Remember(entry);
+      writer.header = reply.header;
+      writer.trailer = reply.trailer;
+      for (const auto& m : reply.messages) {
+        if (!writer.Write(*m)) break;
+      }
+      FinishStream(writer, status);
+    }
+    // The reactor may be gone from here on.
+    cloud->StreamEnded();
+  }
+
+  void FinishStream(Writer& writer, const grpc::Status& status) {
+    writer.SendHeader();
+    for (const auto& [k, v] : writer.trailer) ctx_->AddTrailingMetadata(k, v);
+    Finish(status);
   }
 
   TestCloud* cloud_;
@@ -180,10 +323,22 @@ class Reactor : public grpc::ServerGenericBidiReactor {
   RecordedCall call_;
   grpc::ByteBuffer buffer_;
   grpc::ByteBuffer out_;
-  std::unique_ptr<Reply> reply_;
   grpc::Status status_;
-  size_t next_ = 0;
+  bool streaming_ = false;
+  std::shared_ptr<CallState> state_ = std::make_shared<CallState>();
 };
+
+bool Writer::Write(const gp::Message& message) {
+  SendHeader();
+  return reactor_->WriteOne(message);
+}
+
+void Writer::SendHeader() {
+  if (header_sent_) return;
+  header_sent_ = true;
+  if (auto entry = reactor_->journal(); entry && stamp_) reactor_->cloud()->StampHeader(*entry, header);
+  reactor_->AddHeader(header);
+}
 
 }  // namespace
 
@@ -194,7 +349,12 @@ grpc::ServerGenericBidiReactor* TestCloud::Impl::CreateReactor(grpc::GenericCall
 TestCloud::TestCloud() : impl_(std::make_unique<Impl>(this)) {}
 
 TestCloud::~TestCloud() {
+  // Shutting down cancels the calls in flight; stream tasks then finish.
   if (impl_->server) impl_->server->Shutdown(std::chrono::system_clock::now());
+  {
+    std::unique_lock lock(impl_->streams_mu);
+    impl_->streams_cv.wait(lock, [&] { return impl_->live_streams == 0; });
+  }
   if (!ca_file_.empty()) std::remove(ca_file_.c_str());
 }
 
@@ -218,6 +378,7 @@ std::unique_ptr<TestCloud> TestCloud::Start() {
   cloud->address_ = "127.0.0.1:" + std::to_string(port);
   // The endpoint list and the IAM token service, also when their schemas are not linked.
   impl.pools.emplace_back(&sdk::BuiltinCorePool(), sdk::BuiltinCoreFactory());
+  InstallEngines(*cloud, impl.parts, impl.logs);
   const char* tmp = std::getenv("TMPDIR");
   std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/oru-testcloud-ca-XXXXXX";
   int fd = mkstemp(path.data());
@@ -238,6 +399,16 @@ std::map<std::string, std::string> TestCloud::ClientEnvironment(const std::strin
 void TestCloud::SetHandler(const std::string& method, Handler handler) {
   std::lock_guard lock(impl_->mu);
   impl_->handlers[method] = std::move(handler);
+}
+
+void TestCloud::SetStreamHandler(const std::string& method, StreamHandler handler) {
+  std::lock_guard lock(impl_->mu);
+  impl_->stream_handlers[method] = std::move(handler);
+}
+
+void TestCloud::AddObserver(const std::string& method, Observer observer) {
+  std::lock_guard lock(impl_->mu);
+  impl_->observers[method].push_back(std::move(observer));
 }
 
 void TestCloud::SetHook(const std::string& method, std::function<void(const RecordedCall& call)> hook) {
@@ -291,6 +462,25 @@ void TestCloud::Put(const std::string& service, std::unique_ptr<gp::Message> res
 }
 
 void TestCloud::AddEffect(const Effect& effect) { impl_->store.AddEffect(effect); }
+void TestCloud::AddMaker(std::string_view method) { impl_->store.AddMaker(method); }
+void TestCloud::AddChildList(const ChildList& row) { impl_->store.AddChildList(row); }
+
+std::unique_ptr<gp::Message> TestCloud::Find(const std::string& service, const std::string& id) const {
+  return impl_->store.Find(service, id);
+}
+
+bool TestCloud::Change(const std::string& service, const std::string& id,
+                       const std::function<void(gp::Message*)>& change) {
+  return impl_->store.Change(service, id, change);
+}
+
+bool TestCloud::Remove(const std::string& service, const std::string& id) { return impl_->store.Remove(service, id); }
+ClusterParts& TestCloud::Parts() { return impl_->parts; }
+LogStreams& TestCloud::Logs() { return impl_->logs; }
+
+void TestCloud::KeepOperation(const std::string& service, const std::string& resource_id, gp::Message* op) {
+  impl_->store.KeepOperation(service, resource_id, op);
+}
 
 std::vector<std::unique_ptr<gp::Message>> TestCloud::Stored(const std::string& service) const {
   return impl_->store.Stored(service);
@@ -315,26 +505,66 @@ const gp::MethodDescriptor* TestCloud::FindMethod(const std::string& path, gp::M
   return nullptr;
 }
 
-grpc::Status TestCloud::Serve(const std::string& method, RecordedCall& call, Reply& reply) {
-  size_t index;
-  uint64_t generation;
-  {
-    std::lock_guard lock(impl_->mu);
-    index = impl_->calls.size();
-    generation = impl_->calls_generation;
-    impl_->calls.push_back(call);
-  }
-  grpc::Status status = Answer(method, call, reply);
+TestCloud::JournalEntry TestCloud::Record(const RecordedCall& call) {
+  std::lock_guard lock(impl_->mu);
+  JournalEntry entry{impl_->calls.size(), impl_->calls_generation};
+  impl_->calls.push_back(call);
+  return entry;
+}
+
+void TestCloud::StampHeader(const JournalEntry& entry, Metadata& header) {
   std::lock_guard lock(impl_->mu);
   if (impl_->send_request_ids) {
     uint64_t n = ++impl_->answered;
-    if (!reply.header.count("x-request-id")) reply.header.emplace("x-request-id", "request-" + std::to_string(n));
-    if (!reply.header.count("x-server-trace-id")) {
-      reply.header.emplace("x-server-trace-id", "server-trace-" + std::to_string(n));
-    }
+    if (!header.count("x-request-id")) header.emplace("x-request-id", "request-" + std::to_string(n));
+    if (!header.count("x-server-trace-id")) header.emplace("x-server-trace-id", "server-trace-" + std::to_string(n));
   }
+  if (entry.generation == impl_->calls_generation) impl_->calls[entry.index].response_header = header;
+}
+
+void TestCloud::MarkCancelled(const JournalEntry& entry) {
+  std::lock_guard lock(impl_->mu);
+  if (entry.generation == impl_->calls_generation) impl_->calls[entry.index].cancelled = true;
+}
+
+void TestCloud::StreamStarted() {
+  std::lock_guard lock(impl_->streams_mu);
+  ++impl_->live_streams;
+}
+
+void TestCloud::StreamEnded() {
+  std::lock_guard lock(impl_->streams_mu);
+  --impl_->live_streams;
+  impl_->streams_cv.notify_all();
+}
+
+StreamHandler TestCloud::StreamHandlerFor(const std::string& method, RecordedCall& call, JournalEntry* entry) {
+  StreamHandler handler;
+  std::function<void(const RecordedCall&)> hook;
+  {
+    std::lock_guard lock(impl_->mu);
+    auto it = impl_->stream_handlers.find(method);
+    if (it == impl_->stream_handlers.end()) return nullptr;
+    handler = it->second;
+    if (auto h = impl_->hooks.find(method); h != impl_->hooks.end()) hook = h->second;
+  }
+  *entry = Record(call);
+  if (hook) hook(call);
+  return handler;
+}
+
+grpc::Status TestCloud::Serve(const std::string& method, RecordedCall& call, Reply& reply, JournalEntry* entry) {
+  JournalEntry recorded = Record(call);
+  if (entry != nullptr) *entry = recorded;
+  grpc::Status status = Answer(method, call, reply);
+  std::vector<Observer> observers;
+  {
+    std::lock_guard lock(impl_->mu);
+    if (auto it = impl_->observers.find(method); it != impl_->observers.end()) observers = it->second;
+  }
+  for (const auto& observe : observers) observe(call, reply, status);
+  StampHeader(recorded, reply.header);
   call.response_header = reply.header;
-  if (generation == impl_->calls_generation) impl_->calls[index].response_header = reply.header;
   return status;
 }
 

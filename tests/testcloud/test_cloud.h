@@ -5,7 +5,13 @@
 // Get/List/Create/Update/Delete (a method returning an operation gets a done
 // one shaped by its operation option, after the method's effect rows of
 // operations.h; ListOperations lists the operations made), records every
-// call with its metadata, and takes per-method handlers that tests install. Every answer carries the response
+// call with its metadata (and whether the client cancelled it), and takes
+// per-method handlers that tests install. A server stream goes out one
+// message at a time, from a stream handler that may pause and sees the
+// client's cancellation, or from a handler's whole reply, and ends with any
+// status after any number of messages. The managed-database engines' rows
+// (test_cloud_engines.h: cluster parts, log streams, effects) install at
+// start. Every answer carries the response
 // headers "x-request-id" and "x-server-trace-id" (unless switched off), whose
 // values each recorded call keeps.
 //
@@ -20,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <google/protobuf/message.h>
@@ -33,7 +40,10 @@ class MethodDescriptor;
 
 namespace tests::testcloud {
 
+class ClusterParts;
 class IamTokens;
+class LogStreams;
+struct ChildList;
 struct Effect;
 
 using Metadata = std::multimap<std::string, std::string>;
@@ -45,6 +55,9 @@ struct RecordedCall {
   Metadata metadata;
   // The response header the cloud answered with.
   Metadata response_header;
+  // Whether the client canceled the call before it ended; a journal entry
+  // learns it when the server sees the cancellation.
+  bool cancelled = false;
 
   const google::protobuf::Message& request() const { return *requests.at(0); }
   // The first value of a metadata key, or "" when absent.
@@ -70,6 +83,35 @@ class Reply {
 
 using Handler = std::function<grpc::Status(const RecordedCall& call, Reply& reply)>;
 
+// The server end of one server-streaming call, as a StreamHandler sees it:
+// messages go out one at a time, and every wait ends when the client cancels.
+// The handler's task alone uses it.
+class StreamWriter {
+ public:
+  virtual ~StreamWriter() = default;
+  // A new, empty message of the method's output type.
+  virtual std::unique_ptr<google::protobuf::Message> New() const = 0;
+  // Sends one message and waits until it is written; false once the client
+  // has canceled or gone (nothing more reaches it).
+  virtual bool Write(const google::protobuf::Message& message) = 0;
+  // Waits for `d`, less when the client cancels; false when it has.
+  virtual bool Pause(std::chrono::milliseconds d) = 0;
+  virtual bool Cancelled() const = 0;
+  // Waits until `ready` gives true, asking it every few milliseconds; false
+  // when the client cancels first.
+  bool WaitUntil(const std::function<bool()>& ready);
+
+  // The response header, sent with the first message (or the status): set it
+  // before the first Write. The trailer goes with the status.
+  Metadata header;
+  Metadata trailer;
+};
+
+// Answers a server-streaming method: writes any number of messages, pausing
+// as it likes, and returns the status that ends the stream (any code, after
+// any number of messages).
+using StreamHandler = std::function<grpc::Status(const RecordedCall& call, StreamWriter& out)>;
+
 // A handler that answers with the given status every time.
 Handler FailWith(grpc::StatusCode code, std::string message = "injected failure");
 // Answers with `then` after a pause (a slow service).
@@ -88,8 +130,19 @@ class TestCloud {
   // The environment through which a child `oru` trusts and reaches the cloud.
   std::map<std::string, std::string> ClientEnvironment(const std::string& iam_token = "test-iam-token") const;
 
-  // Replaces the handler of one method ("/package.Service/Method").
+  // Replaces the handler of one method ("/package.Service/Method"). On a
+  // server-streaming method the reply's messages are sent one by one, then
+  // the status, whatever its code.
   void SetHandler(const std::string& method, Handler handler);
+  // The handler of a server-streaming method that writes as it goes (one
+  // task per call); it takes precedence over a SetHandler one.
+  void SetStreamHandler(const std::string& method, StreamHandler handler);
+  // Calls `observer` after each answer of the method (by handler or by the
+  // cloud itself) and before it is sent, with the status it may change: a
+  // peer that keeps state beside a stored resource (the parts of a cluster
+  // made by its Create, dropped by its Delete). Several per method, in order.
+  using Observer = std::function<void(const RecordedCall& call, Reply& reply, grpc::Status& status)>;
+  void AddObserver(const std::string& method, Observer observer);
   // Calls `hook` with each call of the method before it is answered, by its
   // handler or by the cloud itself (a peer that mirrors what the cloud
   // stores). One hook per method.
@@ -115,12 +168,41 @@ class TestCloud {
   void Put(const std::string& service, std::unique_ptr<google::protobuf::Message> resource);
   // Copies of the resources one service keeps, in the order they were made.
   std::vector<std::unique_ptr<google::protobuf::Message>> Stored(const std::string& service) const;
-  // An effect row for a method of a test-only schema (operations.h); the
-  // compiled-in schemas' rows are built in.
+  // A copy of one stored resource by id; null when there is none.
+  std::unique_ptr<google::protobuf::Message> Find(const std::string& service, const std::string& id) const;
+  // Changes one stored resource in place; false when there is none.
+  bool Change(const std::string& service, const std::string& id,
+              const std::function<void(google::protobuf::Message* resource)>& change);
+  bool Remove(const std::string& service, const std::string& id);
+  // The parts of managed clusters and the log streams, whose engine rows
+  // install at start (test_cloud_engines.h); tests seed them here.
+  ClusterParts& Parts();
+  LogStreams& Logs();
+  // Keeps `op`, a done operation made by a handler, as the store keeps its
+  // own: it gets the next "op-N" id, Get of the operation service finds it,
+  // and ListOperations of `service` lists it under `resource_id`.
+  void KeepOperation(const std::string& service, const std::string& resource_id, google::protobuf::Message* op);
+  // Rows for methods the compiled-in tables lack (a test-only schema, or an
+  // engine's rows installed at start; see resource_store.h and operations.h).
   void AddEffect(const Effect& effect);
+  void AddMaker(std::string_view method);
+  void AddChildList(const ChildList& row);
 
-  // Internal: serves one call; used by the server's reactors.
-  grpc::Status Serve(const std::string& method, RecordedCall& call, Reply& reply);
+  // Internal: used by the server's reactors.
+  struct JournalEntry {
+    size_t index;
+    uint64_t generation;
+  };
+  // Serves one unary (or plain streaming) call: records it, answers it and
+  // puts the request ids on the reply's header.
+  grpc::Status Serve(const std::string& method, RecordedCall& call, Reply& reply, JournalEntry* entry = nullptr);
+  // The stream handler of a method, if any; records the call when there is.
+  StreamHandler StreamHandlerFor(const std::string& method, RecordedCall& call, JournalEntry* entry);
+  // Adds the request ids to a header (as Serve does) and keeps it in the journal.
+  void StampHeader(const JournalEntry& entry, Metadata& header);
+  void MarkCancelled(const JournalEntry& entry);
+  void StreamStarted();
+  void StreamEnded();
   const google::protobuf::MethodDescriptor* FindMethod(const std::string& path,
                                                        google::protobuf::MessageFactory** factory) const;
 
@@ -129,6 +211,7 @@ class TestCloud {
   TestCloud();
   // The answer of the method's handler, or of the cloud's own services.
   grpc::Status Answer(const std::string& method, const RecordedCall& call, Reply& reply);
+  JournalEntry Record(const RecordedCall& call);
   std::unique_ptr<Impl> impl_;
   std::string address_;
   std::string ca_file_;

@@ -7,6 +7,7 @@
 #include <google/protobuf/io/printer.h>
 #include <google/protobuf/io/zero_copy_stream.h>
 
+#include "sdk/gen/service_ids.h"
 #include "tools/protoc-gen-oru/service_generator.h"
 
 namespace oru::gen {
@@ -31,13 +32,14 @@ bool Generator::Generate(const gp::FileDescriptor* file, const std::string& para
                          gp::compiler::GeneratorContext* context, std::string* error) const {
   Parameters params;
   if (!ParseParameters(parameter, &params, error)) return false;
-  if (file->service_count() == 0) return true;
-
-  const std::string stem = gp::compiler::StripProto(file->name());
   std::vector<std::unique_ptr<ServiceGenerator>> services;
   for (int i = 0; i < file->service_count(); ++i) {
+    if (!sdk::gen::HasClient(file->service(i)->full_name())) continue;
     services.push_back(std::make_unique<ServiceGenerator>(file->service(i)));
   }
+  if (services.empty()) return true;
+
+  const std::string stem = gp::compiler::StripProto(file->name());
   std::map<std::string, std::string> vars = {
       {"source", file->name()},
       {"pb_h", params.include_prefix + stem + ".pb.h"},

@@ -1,6 +1,7 @@
 // The protoc plugin's file generator: for a .proto with services it writes
 // one .oru.pb.h/.oru.pb.cc pair with a client per service; a file without
-// services gets nothing.
+// services, or whose services are all in sdk::gen::kServicesWithoutClient,
+// gets nothing.
 //
 //   protoc --plugin=protoc-gen-oru=... --oru_out=OUT x.proto
 #pragma once

@@ -106,6 +106,15 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "ClickhouseClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.clickhouse.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "MongoDBClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.mongodb.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "RedisClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.redis.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "GreenplumClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.greenplum.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
     IdKind{.constructor = "ApplicationLoadBalancerArgResolver",
            .get_method = "zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Get",
            .id_field = "load_balancer_id"},
@@ -283,6 +292,18 @@ ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts) 
 
 ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("ClickhouseClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr MongoDBClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("MongoDBClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("RedisClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("GreenplumClusterArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr ApplicationLoadBalancerArgResolver(std::string id, ResolveOptionList opts) {

@@ -64,6 +64,9 @@ ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts 
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr MongoDBClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ApplicationLoadBalancerArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ALBTargetGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ALBBackendGroupArgResolver(std::string id, ResolveOptionList opts = {});

@@ -4,6 +4,9 @@
 #include <google/protobuf/dynamic_message.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "pkg/grpcstatus/status.h"
 #include "sdk/pkg/grpcclient/method.h"
 #include "tests/testcloud/test_cloud.h"
@@ -133,6 +136,122 @@ TEST_F(InvokerTest, StreamFailureCarriesTheStatus) {
   auto msg = schema_.New(0);
   auto err = (*stream)->RecvMsg(msg.get());
   EXPECT_EQ(fendral::errors::TextOf(err), "rpc error: code = PermissionDenied desc = no");
+}
+
+// A server stream's messages all arrive before a failing status.
+TEST_F(InvokerTest, StreamMessagesArriveBeforeAFailingStatus) {
+  cloud_->SetHandler("/test.tick.TickService/Watch", [&](const RecordedCall&, Reply& reply) {
+    for (int i = 0; i < 2; ++i) reply.Add()->CopyFrom(*schema_.New(i));
+    return grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
+  });
+  auto stream = conn_->NewStream(Context::Background(), {.server_streams = true}, "/test.tick.TickService/Watch", {});
+  ASSERT_TRUE(stream.ok());
+  ASSERT_EQ((*stream)->SendMsg(*schema_.New(0)), nullptr);
+  ASSERT_EQ((*stream)->CloseSend(), nullptr);
+  std::vector<int> got;
+  auto msg = schema_.New(0);
+  fendral::errors::Error err;
+  while (!(err = (*stream)->RecvMsg(msg.get()))) got.push_back(schema_.N(*msg));
+  EXPECT_EQ(got, (std::vector<int>{0, 1}));
+  EXPECT_EQ(fendral::errors::TextOf(err), "rpc error: code = Unavailable desc = gone");
+}
+
+// Cancelling the context ends a call in flight at once, unary or streaming,
+// with the context's error; the cloud sees the cancellation.
+class InvokerCancelTest : public InvokerTest {
+ protected:
+  using Clock = std::chrono::steady_clock;
+  // Cancels `ctx` once the cloud has the call, and gives how long the call
+  // then took to end.
+  template <typename Call>
+  Clock::duration CancelInFlight(const std::string& method, Call call) {
+    auto [ctx, cancel] = Context::Background().WithCancel();
+    std::atomic<bool> arrived{false};
+    cloud_->SetHook(method, [&](const RecordedCall&) { arrived = true; });
+    Clock::time_point canceled;
+    std::thread canceler([&, cancel = cancel] {
+      while (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      canceled = Clock::now();
+      cancel();
+    });
+    call(ctx);
+    auto ended = Clock::now();
+    canceler.join();
+    return ended - canceled;
+  }
+  // Whether the cloud's journal shows the method's one call cancelled, within a bound.
+  bool RecordedCancelled(const std::string& method) {
+    for (int i = 0; i < 500; ++i) {
+      auto calls = cloud_->Calls(method);
+      if (calls.size() == 1 && calls[0].cancelled) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::atomic<bool> release_{false};
+};
+
+TEST_F(InvokerCancelTest, UnaryCallInFlight) {
+  constexpr char kGet[] = "/zarvok.cloud.sample.v1.SampleService/Get";
+  // Held until released, at most 10 s.
+  cloud_->SetHandler(kGet, [this](const RecordedCall&, Reply& reply) {
+    for (int i = 0; i < 1000 && !release_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    reply.Add();
+    return grpc::Status::OK;
+  });
+  fendral::errors::Error err;
+  auto took = CancelInFlight(kGet, [&](const Context& ctx) {
+    zarvok::cloud::sample::v1::GetSampleRequest request;
+    err = Unary<zarvok::cloud::sample::v1::Sample>(get_conn_, ctx, kGet, request, {}).error();
+  });
+  release_ = true;
+  cloud_.reset();  // waits for the handler, which reads release_
+  EXPECT_EQ(fendral::errors::TextOf(err), "rpc error: code = Canceled desc = context canceled");
+  EXPECT_LT(took, std::chrono::milliseconds(100));
+}
+
+TEST_F(InvokerCancelTest, HeldStreamAndItsDrop) {
+  constexpr char kWatch[] = "/test.tick.TickService/Watch";
+  cloud_->SetStreamHandler(kWatch, [&](const RecordedCall&, tests::testcloud::StreamWriter& out) {
+    if (!out.Write(*schema_.New(7))) return grpc::Status::CANCELLED;
+    out.WaitUntil([] { return false; });
+    return grpc::Status::CANCELLED;
+  });
+  fendral::errors::Error err;
+  int first = -1;
+  auto took = CancelInFlight(kWatch, [&](const Context& ctx) {
+    auto stream = OpenServerStream<gp::Message>(get_conn_, ctx, kWatch, *schema_.New(0), {});
+    ASSERT_TRUE(stream.ok());
+    auto msg = schema_.New(0);
+    ASSERT_EQ((*stream)->stream().RecvMsg(msg.get()), nullptr);
+    first = schema_.N(*msg);
+    err = (*stream)->stream().RecvMsg(msg.get());
+  });
+  EXPECT_EQ(first, 7);
+  EXPECT_EQ(fendral::errors::TextOf(err), "rpc error: code = Canceled desc = context canceled");
+  EXPECT_LT(took, std::chrono::milliseconds(100));
+  EXPECT_TRUE(RecordedCancelled(kWatch));
+
+  // Dropping a stream that is still open cancels it.
+  cloud_->ClearCalls();
+  {
+    auto stream = conn_->NewStream(Context::Background(), {.server_streams = true}, kWatch, {});
+    ASSERT_TRUE(stream.ok());
+    ASSERT_EQ((*stream)->SendMsg(*schema_.New(0)), nullptr);
+    ASSERT_EQ((*stream)->CloseSend(), nullptr);
+    auto msg = schema_.New(0);
+    ASSERT_EQ((*stream)->RecvMsg(msg.get()), nullptr);
+  }
+  EXPECT_TRUE(RecordedCancelled(kWatch));
+
+  // No stream opens on a context already canceled.
+  cloud_->ClearCalls();
+  auto [ctx, cancel] = Context::Background().WithCancel();
+  cancel();
+  auto refused = conn_->NewStream(ctx, {.server_streams = true}, kWatch, {});
+  EXPECT_EQ(fendral::errors::TextOf(refused.error()), "rpc error: code = Canceled desc = context canceled");
+  EXPECT_TRUE(cloud_->Calls().empty());
 }
 
 TEST_F(InvokerTest, GetterFailureSendsNothing) {

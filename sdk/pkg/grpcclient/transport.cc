@@ -29,6 +29,25 @@ Error StatusToError(const grpc::Status& status) {
   });
 }
 
+// The status error of a call whose context has ended: CANCELLED with
+// "context canceled", or DEADLINE_EXCEEDED; null while the context is live.
+Error EndedContextError(const Context& ctx) {
+  Error err = ctx.Err();
+  if (!err) return nullptr;
+  bool deadline = fendral::errors::TextOf(err) == "context deadline exceeded";
+  return pkg::grpcstatus::Error(deadline ? pkg::grpcstatus::Code::kDeadlineExceeded : pkg::grpcstatus::Code::kCanceled,
+                                fendral::errors::TextOf(err));
+}
+
+// A call's failed status; a call that the context's cancellation ended fails
+// as that context does.
+Error CallError(const grpc::Status& status, const Context& ctx) {
+  if (status.error_code() == grpc::StatusCode::CANCELLED) {
+    if (Error err = EndedContextError(ctx)) return err;
+  }
+  return StatusToError(status);
+}
+
 void Deliver(const grpc::ClientContext& client, const CallOptions& opts) {
   if (!opts.header.empty()) {
     Metadata header = FromMultimap(client.GetServerInitialMetadata());
@@ -48,8 +67,12 @@ class GenericClientStream : public ClientStream {
       : ctx_(ctx), opts_(std::move(opts)), stub_(conn.channel()) {
     SetUpClientContext(client_, ctx_);
     call_ = stub_.PrepareCall(&client_, method, &cq_);
+    // A blocked operation ends as soon as the context is canceled.
+    on_cancel_ = ctx_.OnCancel([this] { client_.TryCancel(); });
   }
+  // Dropping an open stream cancels it.
   ~GenericClientStream() override {
+    on_cancel_.Reset();
     if (!finished_) client_.TryCancel();
     if (!finished_ && started_) {
       grpc::Status ignored;
@@ -128,7 +151,7 @@ class GenericClientStream : public ClientStream {
     call_->Finish(&status, Tag());
     Await();
     finished_ = true;
-    failed_ = StatusToError(status);
+    failed_ = status.ok() ? nullptr : CallError(status, ctx_);
     Deliver(client_, opts_);
     return failed_;
   }
@@ -144,6 +167,7 @@ class GenericClientStream : public ClientStream {
   bool closed_send_ = false;
   bool header_received_ = false;
   Error failed_;
+  pkg::context::CancelRegistration on_cancel_;
 };
 
 }  // namespace
@@ -159,11 +183,7 @@ void SetUpClientContext(grpc::ClientContext& client, const Context& ctx) {
 
 Error UnaryTransport(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
                      google::protobuf::Message* reply, const Conn& conn, const CallOptions& opts) {
-  if (Error err = ctx.Err()) {
-    bool deadline = fendral::errors::TextOf(err) == "context deadline exceeded";
-    return pkg::grpcstatus::Error(deadline ? pkg::grpcstatus::Code::kDeadlineExceeded : pkg::grpcstatus::Code::kCanceled,
-                                  fendral::errors::TextOf(err));
-  }
+  if (Error err = EndedContextError(ctx)) return err;
   if (conn.closed()) return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kUnavailable, "grpc: the client connection is closing");
   grpc::ClientContext client;
   SetUpClientContext(client, ctx);
@@ -173,14 +193,21 @@ Error UnaryTransport(const Context& ctx, const std::string& method, const google
   std::promise<grpc::Status> done;
   stub.UnaryCall(&client, method, grpc::StubOptions(), &request_buffer, &reply_buffer,
                  [&done](grpc::Status status) { done.set_value(std::move(status)); });
-  grpc::Status status = done.get_future().get();
+  grpc::Status status;
+  {
+    // The call in flight ends as soon as the context is canceled.
+    auto on_cancel = ctx.OnCancel([&client] { client.TryCancel(); });
+    status = done.get_future().get();
+  }
   Deliver(client, opts);
-  if (!status.ok()) return StatusToError(status);
+  if (!status.ok()) return CallError(status, ctx);
   return DecodeMessage(reply_buffer, reply);
 }
 
 Result<std::shared_ptr<ClientStream>> StreamTransport(const Context& ctx, const StreamDesc& desc, const Conn& conn,
                                                       const std::string& method, const CallOptions& opts) {
+  // No stream opens on a context that has ended.
+  if (Error err = EndedContextError(ctx)) return err;
   if (conn.closed()) return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kUnavailable, "grpc: the client connection is closing");
   auto stream = std::make_shared<GenericClientStream>(ctx, conn, method, opts);
   ORU_RETURN_IF_ERROR(stream->Start());
