@@ -22,14 +22,8 @@
 namespace {
 
 namespace alb = zarvok::cloud::apploadbalancer::v1;
-using fendral::errors::TextOf;
+using oru::testing::Outcome;
 using oru::testing::Unpacked;
-
-// "ok", or the error's text.
-template <typename T>
-std::string Outcome(const fendral::errors::Result<T>& r) {
-  return r.ok() ? "ok" : TextOf(r.error());
-}
 
 std::vector<std::string> Names(const auto& list) {
   std::vector<std::string> out;

@@ -21,13 +21,8 @@ namespace {
 
 namespace nlb = zarvok::cloud::loadbalancer::v1;
 namespace alpha = zarvok::cloud::loadbalancer::v1alpha;
-using fendral::errors::TextOf;
+using oru::testing::Outcome;
 using oru::testing::Unpacked;
-
-template <typename T>
-std::string Outcome(const fendral::errors::Result<T>& r) {
-  return r.ok() ? "ok" : TextOf(r.error());
-}
 
 using NetworkLoadBalancerClientsTest = oru::testing::CloudClientsTest;
 
