@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/pkg/resolver/id_kinds.h"
@@ -42,8 +43,7 @@ TEST_F(LoadBalancerResolversTest, ByNameAndById) {
   struct Row {
     const char* service;  // the kind's service
     std::function<std::unique_ptr<google::protobuf::Message>()> resource;
-    std::function<std::unique_ptr<sdk::Resolver>(std::string, sr::ResolveOptionList)> by_name;
-    std::function<cli::resolver::ResolverPtr(std::string, sr::ResolveOptionList)> by_id;
+    oru::testing::ResolverConstructor by_name, by_id;
     const char* kind_word;
   };
   const std::vector<Row> rows = {
@@ -65,12 +65,8 @@ TEST_F(LoadBalancerResolversTest, ByNameAndById) {
     SCOPED_TRACE(r.service);
     cloud_->Put(r.service, r.resource());
     cloud_->ClearCalls();
-    std::string by_name, by_id;
-    auto named = r.by_name("name-1", {sr::FolderID("folder-1"), sr::Out(&by_name)});
-    auto identified = r.by_id("id-1", {sr::Out(&by_id)});
-    ASSERT_EQ(sdk_->Resolve(ctx_, {named.get(), identified.get()}), nullptr);
-    EXPECT_EQ(by_name, "id-1");
-    EXPECT_EQ(by_id, "id-1");
+    EXPECT_EQ(oru::testing::ResolvedIds(*sdk_, r.by_name, "name-1", "folder-1", r.by_id, "id-1"),
+              (std::pair<std::string, std::string>{"id-1", "id-1"}));
     const auto lists = cloud_->Calls("/" + std::string(r.service) + "/List");
     ASSERT_EQ(lists.size(), 1u);
     const google::protobuf::Message& sent = lists[0].request();
