@@ -294,7 +294,8 @@ TEST(LogutilHideSensitiveDeathTest, OperationPackingAnUnusedType) {
 
 // A mask on a field that holds no text would be ignored and let through in
 // clear what it was meant to hide: every marked field of every schema in
-// the program holds strings or bytes (of a map: as its values).
+// the program holds strings or bytes (of a map: as its values), or is a
+// number marked for removal, which masking sets to zero.
 TEST(LogutilHideSensitive, EveryMaskedFieldHoldsText) {
   using google::protobuf::FieldDescriptor;
   for (std::string_view name : protoregistry::AllMessageNames()) {
@@ -308,6 +309,12 @@ TEST(LogutilHideSensitive, EveryMaskedFieldHoldsText) {
         continue;
       }
       const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
+      const bool removed = o.GetExtension(oru::mask) == oru::MASK_REMOVE ||
+                           (o.GetExtension(zarvok::cloud::sensitive) &&
+                            o.GetExtension(zarvok::cloud::sensitive_type) == zarvok::cloud::SENSITIVE_REMOVE) ||
+                           (o.GetExtension(zarvok::cloud::priv::sensitive) &&
+                            o.GetExtension(zarvok::cloud::priv::sensitive_type) == zarvok::cloud::priv::SENSITIVE_REMOVE);
+      if (removed && !f->is_map() && held->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
       EXPECT_EQ(held->cpp_type(), FieldDescriptor::CPPTYPE_STRING) << f->full_name();
     }
   }

@@ -20,8 +20,13 @@ struct ServiceIdRow {
 };
 
 inline constexpr ServiceIdRow kServiceIds[] = {
+    {"zarvok.cloud.ai.stt", "ai-stt"},
+    {"zarvok.cloud.ai.translate", "ai-translate"},
+    {"zarvok.cloud.ai.vision", "ai-vision"},
     {"zarvok.cloud.apploadbalancer", "alb"},
     {"zarvok.cloud.backup", "backup"},
+    {"zarvok.cloud.billing", "billing"},
+    {"zarvok.cloud.capsentry", "capsentry"},
     {"zarvok.cloud.cdn", "cdn"},
     {"zarvok.cloud.certificatemanager", "certificate-manager"},
     {"zarvok.cloud.compute", "compute"},
@@ -34,10 +39,12 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.loadbalancer", "load-balancer"},
     {"zarvok.cloud.logging", "logging"},
     {"zarvok.cloud.mdb.clickhouse", "managed-clickhouse"},
+    {"zarvok.cloud.mdb.elasticsearch", "managed-elasticsearch"},
     {"zarvok.cloud.mdb.greenplum", "managed-greenplum"},
     {"zarvok.cloud.mdb.kafka", "managed-kafka"},
     {"zarvok.cloud.mdb.mongodb", "managed-mongodb"},
     {"zarvok.cloud.mdb.mysql", "managed-mysql"},
+    {"zarvok.cloud.mdb.opensearch", "managed-opensearch"},
     {"zarvok.cloud.mdb.postgresql", "managed-postgresql"},
     {"zarvok.cloud.mdb.redis", "managed-redis"},
     {"zarvok.cloud.mdb.sqlserver", "managed-sqlserver"},
@@ -49,13 +56,35 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     // The schemas that the program's own tests use.
     {"zarvok.cloud.sample", "sample"},
     {"zarvok.cloud.storage", "storage-api"},
+    {"zarvok.cloud.velora", "velora"},
     {"zarvok.cloud.vpc", "vpc"},
+    {"zarvok.cloud.webwarden", "webwarden"},
 };
 
 // Full names of services without a client. Rows are plain quoted names, one
 // a line, which the build reads as text.
 inline constexpr std::string_view kServicesWithoutClient[] = {
     "zarvok.cloud.mdb.postgresql.v1.PerformanceDiagnosticsService",
+    // Part of the CDN schema only.
+    "zarvok.cloud.cdn.v1.RawLogsService",
+    "zarvok.cloud.cdn.v1.ResourceRulesService",
+    // Carried as schema only, to find, unpack and mask their messages by name.
+    "zarvok.cloud.velora.v2.DatasetService",
+    "zarvok.cloud.velora.v2.DockerImageService",
+    "zarvok.cloud.velora.v2.S3Service",
+    "zarvok.cloud.priv.accessservice.v2.AccessService",
+    "zarvok.cloud.priv.servicecontrol.v1.AccessService",
+    "zarvok.cloud.priv.oauth.v1.ClaimService",
+    "zarvok.cloud.priv.oauth.v1.LoginHistoryService",
+    "zarvok.cloud.priv.oauth.v1.SessionService",
+    "zarvok.cloud.priv.logging.v1.ExportService",
+    "zarvok.cloud.priv.logging.v1.LogGroupService",
+    "zarvok.cloud.priv.logging.v1.LogIngestionService",
+    "zarvok.cloud.priv.logging.v1.LogReadingService",
+    "zarvok.cloud.priv.logging.v1.OperationService",
+    "zarvok.cloud.priv.logging.v1.QuotaService",
+    "zarvok.cloud.priv.logging.v1.RoutingRuleService",
+    "zarvok.cloud.priv.logging.v1.SinkService",
     // The generator's golden test.
     "zarvok.cloud.golden.v1.SkippedService",
 };

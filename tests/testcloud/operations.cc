@@ -12,6 +12,7 @@
 
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/alb_effects.h"
+#include "tests/testcloud/cdn_effects.h"
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
@@ -167,6 +168,20 @@ constexpr Effect kEffects[] = {
      nlb_effects::RemoveListener},
     {"zarvok.cloud.loadbalancer.v1.TargetGroupService.AddTargets", Change::kAppend, "targets", "targets"},
     {"zarvok.cloud.loadbalancer.v1.TargetGroupService.RemoveTargets", Change::kRemove, "targets", "targets"},
+    // Kubernetes clusters and node groups run once made; a cluster stops and starts.
+    {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "health", "HEALTHY"},
+    {"zarvok.cloud.k8s.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.k8s.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.k8s.v1.NodeGroupService.Create", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.containerregistry.v1.RegistryService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.kms.v1.SymmetricKeyService.Create", Change::kSet, "status", "ACTIVE"},
+    // CDN objects take what the requests state in forms of their own.
+    {"zarvok.cloud.cdn.v1.OriginGroupService.Create", Change::kCustom, "", "", OriginGroupFromRequest},
+    {"zarvok.cloud.cdn.v1.OriginGroupService.Update", Change::kCustom, "", "", OriginGroupFromRequest},
+    {"zarvok.cloud.cdn.v1.OriginService.Create", Change::kCustom, "", "", OriginFromRequest},
+    {"zarvok.cloud.cdn.v1.ResourceService.Create", Change::kCustom, "", "", CdnResourceFromRequest},
+    {"zarvok.cloud.cdn.v1.ResourceService.Update", Change::kCustom, "", "", CdnResourceFromRequest},
 };
 
 // Metadata fields that a request names under another name, or deeper.

@@ -3,7 +3,6 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/reflection.h>
-#include <re2/re2.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,21 +34,39 @@ const gp::FieldDescriptor* FirstList(const gp::Descriptor& reply) {
   return nullptr;
 }
 
-// The resource type of a service: what its Get returns, else the element
-// type of what its List returns (a service that only lists), else the
-// method's output.
+// The field of a Get reply that wraps the listed resource, or null when the
+// reply is the resource itself.
+const gp::FieldDescriptor* WrapperField(const gp::Descriptor& reply, const gp::Descriptor& listed) {
+  if (reply.full_name() == listed.full_name() || reply.field_count() != 1) return nullptr;
+  const gp::FieldDescriptor* f = reply.field(0);
+  return !f->is_repeated() && f->message_type() == &listed ? f : nullptr;
+}
+
+// The resource type of a service: what its Get returns (or the listed type
+// that a Get reply wraps), else the element type of what its List returns (a
+// service that only lists), else the method's output.
 const gp::Descriptor* ResourceType(const gp::MethodDescriptor& method) {
+  const auto* list = method.service()->FindMethodByName("List");
+  const gp::FieldDescriptor* items = list ? FirstList(*list->output_type()) : nullptr;
   if (const auto* get = method.service()->FindMethodByName("Get")) {
-    if (get->output_type()->full_name() != kOperation) return get->output_type();
-  } else if (const auto* list = method.service()->FindMethodByName("List")) {
-    if (const auto* items = FirstList(*list->output_type())) return items->message_type();
+    if (get->output_type()->full_name() != kOperation) {
+      if (items && WrapperField(*get->output_type(), *items->message_type())) return items->message_type();
+      return get->output_type();
+    }
+  } else if (items) {
+    return items->message_type();
   }
   return method.output_type();
 }
 
-// The request field that names the resource: "<resource>_id", else the first "..._id".
+bool IsIdType(const gp::FieldDescriptor* f) {
+  return !f->is_repeated() && (f->type() == gp::FieldDescriptor::TYPE_STRING || f->type() == gp::FieldDescriptor::TYPE_INT64);
+}
+
+// The request field that names the resource: "<resource>_id", else the first
+// "..._id"; ids are strings or 64-bit numbers.
 const gp::FieldDescriptor* IdField(const gp::Descriptor& request, const gp::Descriptor& resource) {
-  if (const auto* f = request.FindFieldByName(Snake(resource.name()) + "_id")) return f;
+  if (const auto* f = request.FindFieldByName(Snake(resource.name()) + "_id"); f && IsIdType(f)) return f;
   for (int i = 0; i < request.field_count(); ++i) {
     const auto* f = request.field(i);
     if (f->type() == gp::FieldDescriptor::TYPE_STRING && !f->is_repeated() && f->name().ends_with("_id")) return f;
@@ -57,8 +74,57 @@ const gp::FieldDescriptor* IdField(const gp::Descriptor& request, const gp::Desc
   return nullptr;
 }
 
+// A string field, or a 64-bit number in decimal ("" when `m` has neither).
+std::string IdText(const gp::Message& m, const std::string& name) {
+  const auto* f = m.GetDescriptor()->FindFieldByName(name);
+  if (f != nullptr && f->type() == gp::FieldDescriptor::TYPE_INT64 && !f->is_repeated()) {
+    return std::to_string(m.GetReflection()->GetInt64(m, f));
+  }
+  return StringField(m, name);
+}
+
+// The field by which a stored resource is found: its own field of the name
+// the request uses, where it has one (a protected instance by
+// "compute_instance_id"), else "id".
+std::string KeyField(const gp::Descriptor& resource, const gp::FieldDescriptor* request_id) {
+  if (request_id != nullptr) {
+    if (const auto* f = resource.FindFieldByName(request_id->name()); f && IsIdType(f)) return f->name();
+  }
+  return "id";
+}
+
+// Whether a request field states a value: a set message, a non-empty list or
+// map, a scalar other than its zero value.
+bool States(const gp::Message& m, const gp::FieldDescriptor* f) {
+  const gp::Reflection* r = m.GetReflection();
+  if (f->is_repeated()) return r->FieldSize(m, f) > 0;
+  if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE || f->has_presence()) return r->HasField(m, f);
+  switch (f->cpp_type()) {
+    case gp::FieldDescriptor::CPPTYPE_STRING: return !r->GetString(m, f).empty();
+    case gp::FieldDescriptor::CPPTYPE_ENUM: return r->GetEnumValue(m, f) != 0;
+    case gp::FieldDescriptor::CPPTYPE_BOOL: return r->GetBool(m, f);
+    case gp::FieldDescriptor::CPPTYPE_INT64: return r->GetInt64(m, f) != 0;
+    case gp::FieldDescriptor::CPPTYPE_INT32: return r->GetInt32(m, f) != 0;
+    default: return true;
+  }
+}
+
+// Updates without an update mask whose request states only what changes:
+// a field the request leaves unstated keeps its stored value.
+constexpr std::string_view kStatedFieldUpdates[] = {
+    "zarvok.cloud.cdn.v1.ResourceService.Update",
+};
+
+bool UpdatesStatedFields(const gp::MethodDescriptor& method) {
+  for (std::string_view m : kStatedFieldUpdates) {
+    if (m == method.full_name()) return true;
+  }
+  return false;
+}
+
 // A method that answers the newest stored resource whose fields of these
-// names equal the request's, NOT_FOUND when none does or a value is empty.
+// names (one or two) equal the request's, NOT_FOUND when none does or a value
+// is empty.
 struct Newest {
   std::string_view method;  // "package.Service.Method"
   std::string_view fields[2];
@@ -66,6 +132,7 @@ struct Newest {
 
 constexpr Newest kNewest[] = {
     {"zarvok.cloud.compute.v1.ImageService.GetLatestByFamily", {"folder_id", "family"}},
+    {"zarvok.cloud.containerregistry.v1.ScanPolicyService.GetByRegistry", {"registry_id"}},
 };
 
 // Fields a Get answers only when the request's `view` is FULL.
@@ -102,7 +169,30 @@ constexpr ChildList kChildLists[] = {
     {"zarvok.cloud.vpc.v1.NetworkService.ListSubnets", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListSecurityGroups", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListRouteTables", "network_id"},
+    {"zarvok.cloud.k8s.v1.ClusterService.ListNodeGroups", "cluster_id"},
 };
+
+// A message kept beside each stored resource: `get` answers it (empty before
+// the first change), `update` replaces it whole with the request's `field`
+// and answers with an operation whose response it is (a cluster's
+// authentication settings).
+struct Attachment {
+  std::string_view get;     // "package.Service.Method"
+  std::string_view update;  // "package.Service.Method"
+  std::string_view field;
+};
+
+constexpr Attachment kAttachments[] = {
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.GetAuthSettings",
+     "zarvok.cloud.mdb.opensearch.v1.ClusterService.UpdateAuthSettings", "settings"},
+};
+
+const Attachment* AttachmentRow(const gp::MethodDescriptor& method) {
+  for (const Attachment& row : kAttachments) {
+    if (row.get == method.full_name() || row.update == method.full_name()) return &row;
+  }
+  return nullptr;
+}
 
 // A list of the elements of one repeated field inside the stored resource
 // that the request names (a cluster's dictionaries); `path` leads there
@@ -154,6 +244,19 @@ std::string ResourceName(std::string_view service) {
   return std::string(name);
 }
 
+// A List whose scope field the resource lacks, answered through the
+// resource's parent: a node group is in the folder of its cluster.
+struct ParentScope {
+  std::string_view method;          // "package.Service.Method"
+  std::string_view scope_field;     // of the request and of the parent
+  std::string_view parent_field;    // of the resource: the parent's id
+  std::string_view parent_service;  // "package.Service" that keeps the parents
+};
+
+constexpr ParentScope kParentScopes[] = {
+    {"zarvok.cloud.k8s.v1.NodeGroupService.List", "folder_id", "cluster_id", "zarvok.cloud.k8s.v1.ClusterService"},
+};
+
 // A resource's created_at as (seconds, nanos); zero when unset.
 std::pair<int64_t, int32_t> CreatedAt(const gp::Message& m) {
   const auto* f = m.GetDescriptor()->FindFieldByName("created_at");
@@ -173,6 +276,7 @@ const gp::Message* FindNewest(const Newest& row, const gp::Message& request,
   for (const auto& r : list) {
     bool match = true;
     for (std::string_view field : row.fields) {
+      if (field.empty()) continue;
       const std::string want = StringField(request, std::string(field));
       if (want.empty() || StringField(*r, std::string(field)) != want) match = false;
     }
@@ -225,7 +329,7 @@ void ResourceStore::AddChildList(const ChildList& row) {
 std::unique_ptr<gp::Message> ResourceStore::Find(const std::string& service, const std::string& id) {
   std::lock_guard lock(mu_);
   for (const auto& r : resources_[service]) {
-    if (StringField(*r, "id") == id) {
+    if (IdText(*r, "id") == id) {
       std::unique_ptr<gp::Message> copy(r->New());
       copy->CopyFrom(*r);
       return copy;
@@ -238,7 +342,7 @@ bool ResourceStore::Change(const std::string& service, const std::string& id,
                            const std::function<void(gp::Message*)>& change) {
   std::lock_guard lock(mu_);
   for (const auto& r : resources_[service]) {
-    if (StringField(*r, "id") == id) {
+    if (IdText(*r, "id") == id) {
       change(r.get());
       return true;
     }
@@ -248,7 +352,7 @@ bool ResourceStore::Change(const std::string& service, const std::string& id,
 
 bool ResourceStore::Remove(const std::string& service, const std::string& id) {
   std::lock_guard lock(mu_);
-  return std::erase_if(resources_[service], [&](const auto& r) { return StringField(*r, "id") == id; }) > 0;
+  return std::erase_if(resources_[service], [&](const auto& r) { return IdText(*r, "id") == id; }) > 0;
 }
 
 void ResourceStore::KeepOperation(const std::string& service, const std::string& resource_id, gp::Message* op) {
@@ -268,7 +372,8 @@ void ResourceStore::MakeOperation(const gp::MethodDescriptor& method, const gp::
                                   const gp::Message* resource, const std::string& id, gp::MessageFactory* factory,
                                   gp::Message* op) {
   FillOperation(method, request, resource, factory, next_id_++, op);
-  Keep(method.service()->full_name(), resource ? StringField(*resource, "id") : id, *op);
+  std::string key = resource ? IdText(*resource, "id") : "";
+  Keep(method.service()->full_name(), key.empty() ? id : key, *op);
 }
 
 grpc::Status ResourceStore::ApplyEffects(const gp::MethodDescriptor& method, const gp::Message& request,
@@ -298,17 +403,21 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   const std::string service = method.service()->full_name();
   // The operation service keeps operations themselves; every other service
   // answers a change with an operation around the resource.
-  const bool returns_operation = method.output_type()->full_name() == kOperation && type->full_name() != kOperation;
+  // A service without a resource of its own (a cache's purge) answers its
+  // changes by their options too.
+  const bool returns_operation = method.output_type()->full_name() == kOperation && service != kOperationService;
+  const bool has_resource = type->full_name() != kOperation;
   std::lock_guard lock(mu_);
   auto& list = resources_[service];
+  const auto* id_field = IdField(*request.GetDescriptor(), *type);
+  const std::string key = KeyField(*type, id_field);
   auto find = [&](const std::string& id) -> std::vector<std::unique_ptr<gp::Message>>::iterator {
     for (auto it = list.begin(); it != list.end(); ++it) {
-      if (StringField(**it, "id") == id) return it;
+      if ((*it)->GetDescriptor() == type && IdText(**it, key) == id) return it;
     }
     return list.end();
   };
-  const auto* id_field = IdField(*request.GetDescriptor(), *type);
-  const std::string id = id_field ? request.GetReflection()->GetString(request, id_field) : "";
+  const std::string id = id_field ? IdText(request, id_field->name()) : "";
   auto not_found = [&] { return grpc::Status(grpc::StatusCode::NOT_FOUND, type->name() + " " + id + " not found"); };
   auto answer = [&](const gp::Message* resource) {
     gp::Message* out = reply.Add();
@@ -316,6 +425,8 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       MakeOperation(method, request, resource, id, factory, out);
     } else if (resource != nullptr && out->GetDescriptor() == resource->GetDescriptor()) {
       out->CopyFrom(*resource);
+    } else if (const auto* wrapper = resource ? WrapperField(*out->GetDescriptor(), *type) : nullptr) {
+      out->GetReflection()->MutableMessage(out, wrapper)->CopyFrom(*resource);
     }
   };
 
@@ -331,6 +442,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     if (newest == nullptr) {
       std::string what;
       for (std::string_view field : row->fields) {
+        if (field.empty()) continue;
         what += (what.empty() ? " with " : " and ") + std::string(field) + " \"" +
                 StringField(request, std::string(field)) + "\"";
       }
@@ -366,6 +478,23 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     FillPage(request, children, items, out);
     return grpc::Status::OK;
   }
+  if (const Attachment* row = AttachmentRow(method)) {
+    if (find(id) == list.end()) return not_found();
+    auto& kept = attachments_[{service, id, std::string(row->get)}];
+    if (row->get == method.full_name()) {
+      gp::Message* out = reply.Add();
+      if (kept) out->CopyFrom(*kept);
+      return grpc::Status::OK;
+    }
+    const auto* f = request.GetDescriptor()->FindFieldByName(std::string(row->field));
+    if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
+      return {grpc::StatusCode::INTERNAL, "no message field " + std::string(row->field) + " in the request"};
+    }
+    kept.reset(request.GetReflection()->GetMessage(request, f).New());
+    kept->CopyFrom(request.GetReflection()->GetMessage(request, f));
+    MakeOperation(method, request, kept.get(), id, factory, reply.Add());
+    return grpc::Status::OK;
+  }
   if (const InnerList* row = InnerListRow(method)) {
     auto it = find(id);
     if (it == list.end()) return not_found();
@@ -395,47 +524,73 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     if (!reply.messages.empty()) ApplyView(method, request, reply.messages.back().get());
     return grpc::Status::OK;
   }
-  if (name == "List") {
+  if (name.starts_with("List") && name != "ListOperations") {
+    // List pages the service's resources; another List<X> the messages of
+    // its reply's element type that the service keeps (a protected
+    // instance's tasks), scoped alike.
     gp::Message* out = reply.Add();
-    const gp::FieldDescriptor* items = ItemsField(*out->GetDescriptor(), type->full_name());
+    const gp::FieldDescriptor* items =
+        name == "List" ? ItemsField(*out->GetDescriptor(), type->full_name()) : FirstList(*out->GetDescriptor());
     if (items == nullptr) return {grpc::StatusCode::UNIMPLEMENTED, "no list field for " + type->full_name()};
     std::string filter_field, filter_value;
     std::string filter = StringField(request, "filter");
-    if (!filter.empty() && !RE2::FullMatch(filter, R"re(\s*(\w+)\s*=\s*"(.*)"\s*)re", &filter_field, &filter_value)) {
+    if (!ParseFilter(filter, &filter_field, &filter_value)) {
       return {grpc::StatusCode::INVALID_ARGUMENT, "unsupported filter " + filter};
     }
     // A list is scoped by the request's non-empty string fields that the
     // resource also has (folder_id, cloud_id, network_id ...); a resource
     // seeded without such a field is in every scope.
+    // An id of a 64-bit number (origins of an origin group) scopes alike.
+    const gp::Descriptor* item_type = items->message_type();
     std::vector<std::pair<std::string, std::string>> scope;
     const gp::Descriptor* rd = request.GetDescriptor();
     for (int i = 0; i < rd->field_count(); ++i) {
       const gp::FieldDescriptor* f = rd->field(i);
-      if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) continue;
+      const bool id_number = f->type() == gp::FieldDescriptor::TYPE_INT64 && f->name().ends_with("_id");
+      if (f->is_repeated() || (f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING && !id_number)) continue;
       if (f->name() == "filter" || f->name() == "page_token") continue;
-      const gp::FieldDescriptor* rf = type->FindFieldByName(f->name());
-      if (rf == nullptr || rf->is_repeated() || rf->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) continue;
-      std::string value = request.GetReflection()->GetString(request, f);
-      if (!value.empty()) scope.emplace_back(f->name(), std::move(value));
+      const gp::FieldDescriptor* rf = item_type->FindFieldByName(f->name());
+      if (rf == nullptr || rf->is_repeated() || rf->type() != f->type()) continue;
+      std::string value = IdText(request, f->name());
+      if (!value.empty() && value != "0") scope.emplace_back(f->name(), std::move(value));
+    }
+    // The parents in the request's scope, where the scope goes through them.
+    std::vector<std::pair<const ParentScope*, std::vector<std::string>>> parents;
+    for (const ParentScope& row : kParentScopes) {
+      const std::string value = StringField(request, std::string(row.scope_field));
+      if (row.method != method.full_name() || value.empty()) continue;
+      std::vector<std::string> ids;
+      for (const auto& p : resources_[std::string(row.parent_service)]) {
+        if (StringField(*p, std::string(row.scope_field)) == value) ids.push_back(StringField(*p, "id"));
+      }
+      parents.emplace_back(&row, std::move(ids));
     }
     std::vector<const gp::Message*> matched;
     for (const auto& r : list) {
+      if (r->GetDescriptor() != item_type) continue;
       bool in_scope = true;
       for (const auto& [field, value] : scope) {
-        const std::string own = StringField(*r, field);
-        in_scope = in_scope && (own.empty() || own == value);
+        const std::string own = IdText(*r, field);
+        in_scope = in_scope && (own.empty() || own == "0" || own == value);
+      }
+      for (const auto& [row, ids] : parents) {
+        const std::string parent = StringField(*r, std::string(row->parent_field));
+        in_scope = in_scope && std::find(ids.begin(), ids.end(), parent) != ids.end();
       }
       if (in_scope && (filter_field.empty() || StringField(*r, filter_field) == filter_value)) matched.push_back(r.get());
     }
     FillPage(request, matched, items, out);
     return grpc::Status::OK;
   }
-  if (name == "Create" || std::find(makers_.begin(), makers_.end(), method.full_name()) != makers_.end()) {
+  if (has_resource &&
+      (name == "Create" || std::find(makers_.begin(), makers_.end(), method.full_name()) != makers_.end())) {
     std::unique_ptr<gp::Message> resource(factory->GetPrototype(type)->New());
     for (int i = 0; i < type->field_count(); ++i) {
       if (type->field(i)->name() != "id") CopyField(request, resource.get(), type->field(i)->name());
     }
-    if (const auto* f = type->FindFieldByName("id")) {
+    if (const auto* f = type->FindFieldByName("id"); f && f->type() == gp::FieldDescriptor::TYPE_INT64) {
+      resource->GetReflection()->SetInt64(resource.get(), f, next_id_++);
+    } else if (f) {
       resource->GetReflection()->SetString(resource.get(), f, Snake(type->name()) + "-" + std::to_string(next_id_++));
     }
     if (grpc::Status st = ApplyEffects(method, request, resource.get()); !st.ok()) return st;
@@ -443,7 +598,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     list.push_back(std::move(resource));
     return grpc::Status::OK;
   }
-  if (name == "Update") {
+  if (has_resource && name == "Update") {
     auto it = find(id);
     if (it == list.end()) return not_found();
     std::vector<std::string> paths = MaskPaths(request);
@@ -455,7 +610,13 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     // Changed on a copy, so a refused change leaves the resource as it was.
     std::unique_ptr<gp::Message> changed((*it)->New());
     changed->CopyFrom(**it);
-    for (const auto& p : paths) CopyField(request, changed.get(), p.substr(0, p.find('.')));
+    const bool stated_only = UpdatesStatedFields(method);
+    for (const auto& p : paths) {
+      const std::string field = p.substr(0, p.find('.'));
+      const auto* f = request.GetDescriptor()->FindFieldByName(field);
+      if (stated_only && (f == nullptr || !States(request, f))) continue;
+      CopyField(request, changed.get(), field);
+    }
     if (grpc::Status st = ApplyEffects(method, request, changed.get()); !st.ok()) return st;
     *it = std::move(changed);
     answer(it->get());
@@ -470,10 +631,13 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     FillPage(request, made, items, out);
     return grpc::Status::OK;
   }
-  if (name == "Delete") {
+  if (has_resource && name == "Delete") {
     auto it = find(id);
     if (it == list.end()) return not_found();
     list.erase(it);
+    std::erase_if(attachments_, [&](const auto& entry) {
+      return std::get<0>(entry.first) == service && std::get<1>(entry.first) == id;
+    });
     answer(nullptr);
     return grpc::Status::OK;
   }

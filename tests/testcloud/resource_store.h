@@ -1,15 +1,23 @@
 // The test cloud's default behaviour for plain resource methods: Get, List,
 // Create, Update and Delete over resources kept in memory by reflection,
-// keyed by their `id`; a method that returns an operation answers with a done
-// one made by its operation option after its effect rows (operations.h), and
-// ListOperations gives a resource's operations in the order they were made;
+// keyed by their `id` (a string or a 64-bit number), or by their own field of
+// the name the request uses (a protected instance's compute_instance_id); a
+// Get may answer the resource wrapped in a one-field reply; another List<X>
+// pages the X messages the service keeps; an update that states only what
+// changes (kStatedFieldUpdates) keeps what its request leaves unset; a
+// method that returns an operation answers with a done one made by its
+// operation option after its effect rows (operations.h), also in a service
+// that keeps no resource, and ListOperations gives a resource's operations
+// in the order they were made;
 // a list of a part of a resource (a cluster's dictionaries) pages the elements
 // of a repeated field inside the stored resource;
 // a finder such as the images' GetLatestByFamily answers the newest resource
-// whose fields match the request's (by created_at); a part service keeps its
-// resources as the named elements of a list inside another service's
-// resource (a router's virtual hosts); and a computed answer is made from
-// what the store keeps (a load balancer's target states).
+// whose fields match the request's (by created_at); a restore makes a resource
+// as Create does; a message kept beside a resource (a cluster's
+// authentication settings) is read and replaced whole by its two methods; a
+// part service keeps its resources as the named elements of a list inside
+// another service's resource (a router's virtual hosts); and a computed
+// answer is made from what the store keeps (a load balancer's target states).
 #pragma once
 
 #include <functional>
@@ -18,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -103,6 +112,8 @@ class ResourceStore {
   std::map<std::string, std::vector<std::unique_ptr<google::protobuf::Message>>> resources_;
   // Operations made, by service and resource id, in order.
   std::map<std::pair<std::string, std::string>, std::vector<std::unique_ptr<google::protobuf::Message>>> operations_;
+  // Messages kept beside a resource, by service, resource id and reading method.
+  std::map<std::tuple<std::string, std::string, std::string>, std::unique_ptr<google::protobuf::Message>> attachments_;
   // The operation under `id` in the operation service and the service's list; mu_ is held.
   void Keep(const std::string& service, const std::string& id, const google::protobuf::Message& op);
 

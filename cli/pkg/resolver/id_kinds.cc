@@ -6,6 +6,7 @@
 
 #include <google/protobuf/message.h>
 
+#include "pkg/strutil/strconv.h"
 #include "sdk/sdkresolvers/dynamic_call.h"
 
 namespace cli::resolver {
@@ -133,6 +134,62 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "TargetGroupArgResolver",
            .get_method = "zarvok.cloud.loadbalancer.v1.TargetGroupService.Get",
            .id_field = "target_group_id"},
+    IdKind{.constructor = "ElasticSearchClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "OpenSearchClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.opensearch.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "OpenSearchBackupArgResolver",
+           .get_method = "zarvok.cloud.mdb.opensearch.v1.BackupService.Get",
+           .id_field = "backup_id"},
+    IdKind{.constructor = "KubernetesClusterArgResolver",
+           .get_method = "zarvok.cloud.k8s.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "KubernetesNodeGroupArgResolver",
+           .get_method = "zarvok.cloud.k8s.v1.NodeGroupService.Get",
+           .id_field = "node_group_id"},
+    IdKind{.constructor = "RegistryArgResolver",
+           .get_method = "zarvok.cloud.containerregistry.v1.RegistryService.Get",
+           .id_field = "registry_id"},
+    IdKind{.constructor = "RepositoryResolver",
+           .get_method = "zarvok.cloud.containerregistry.v1.RepositoryService.Get",
+           .id_field = "repository_id"},
+    IdKind{.constructor = "SymmetricKeyArgResolver",
+           .get_method = "zarvok.cloud.kms.v1.SymmetricKeyService.Get",
+           .id_field = "key_id"},
+    IdKind{.constructor = "CDNResourceArgResolver",
+           .get_method = "zarvok.cloud.cdn.v1.ResourceService.Get",
+           .id_field = "resource_id"},
+    IdKind{.constructor = "CDNOriginArgResolver",
+           .get_method = "zarvok.cloud.cdn.v1.OriginService.Get",
+           .id_field = "origin_id",
+           .folder_field = "folder_id",
+           .numeric_id = true},
+    IdKind{.constructor = "CDNOriginGroupArgResolver",
+           .get_method = "zarvok.cloud.cdn.v1.OriginGroupService.Get",
+           .id_field = "origin_group_id",
+           .folder_field = "folder_id",
+           .numeric_id = true},
+    // A protected instance is named by its compute instance id; the reply
+    // wraps the resource.
+    IdKind{.constructor = "BackupResourceArgResolver",
+           .get_method = "zarvok.cloud.backup.v1.ResourceService.Get",
+           .id_field = "compute_instance_id",
+           .entity_field = "resource",
+           .entity_id_field = "compute_instance_id"},
+    IdKind{.constructor = "BackupPolicyArgResolver",
+           .get_method = "zarvok.cloud.backup.v1.PolicyService.Get",
+           .id_field = "policy_id"},
+    IdKind{.constructor = "CaptchaArgResolver",
+           .get_method = "zarvok.cloud.capsentry.v1.CaptchaService.Get",
+           .id_field = "captcha_id"},
+    IdKind{.constructor = "CaptchaPresetArgResolver",
+           .get_method = "zarvok.cloud.capsentry.v1.CaptchaPresetService.Get",
+           .id_field = "captcha_preset_id"},
+    IdKind{.constructor = "SecurityProfileArgResolver",
+           .get_method = "zarvok.cloud.webwarden.v1.SecurityProfileService.Get",
+           .id_field = "security_profile_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -144,15 +201,29 @@ class TableArgResolver : public BaseArgResolver {
     auto call = sdk::sdkresolvers::DynamicCall::For(kind_.get_method);
     if (!call.ok()) return Record(nullptr, call.error());
     auto request = call->NewRequest();
-    sdk::sdkresolvers::SetStringField(*request, kind_.id_field, Name);
+    if (kind_.numeric_id) {
+      auto number = pkg::strutil::ParseInt(Name, 10, 64);
+      if (!number.ok()) return SetErr(number.error());
+      sdk::sdkresolvers::SetIntField(*request, kind_.id_field, *number);
+    } else {
+      sdk::sdkresolvers::SetStringField(*request, kind_.id_field, Name);
+    }
     if (!kind_.cluster_field.empty()) sdk::sdkresolvers::SetStringField(*request, kind_.cluster_field, ClusterID());
+    if (!kind_.folder_field.empty()) sdk::sdkresolvers::SetStringField(*request, kind_.folder_field, FolderID());
     auto reply = call->Invoke(ctx, sdk, *request, opts);
     return reply.ok() ? Record(reply->get(), nullptr) : Record(nullptr, reply.error());
   }
 
  private:
-  Error Record(const google::protobuf::Message* entity, Error err) {
-    return kind_.unauthorized_hack ? SetWithUnauthorizedHack(entity, std::move(err)) : Set(entity, std::move(err));
+  Error Record(const google::protobuf::Message* reply, Error err) {
+    if (kind_.unauthorized_hack) return SetWithUnauthorizedHack(reply, std::move(err));
+    if (err || (kind_.entity_field.empty() && kind_.entity_id_field.empty() && !kind_.numeric_id)) {
+      return Set(reply, std::move(err));
+    }
+    const google::protobuf::Message& entity =
+        kind_.entity_field.empty() ? *reply : sdk::sdkresolvers::GetMessageField(*reply, kind_.entity_field);
+    SetID(sdk::sdkresolvers::FieldText(entity, kind_.entity_id_field.empty() ? "id" : kind_.entity_id_field));
+    return nullptr;
   }
 
   const IdKind kind_;
@@ -328,6 +399,70 @@ ResolverPtr NetworkLoadBalancerArgResolver(std::string id, ResolveOptionList opt
 
 ResolverPtr TargetGroupArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("TargetGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ElasticSearchClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OpenSearchClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OpenSearchClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OpenSearchBackupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr KubernetesClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("KubernetesClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr KubernetesNodeGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("KubernetesNodeGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr RegistryArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("RegistryArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr RepositoryResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("RepositoryResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SymmetricKeyArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SymmetricKeyArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr CDNResourceArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CDNResourceArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr CDNOriginArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CDNOriginArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr CDNOriginGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CDNOriginGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr BackupResourceArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("BackupResourceArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr BackupPolicyArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("BackupPolicyArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr CaptchaArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CaptchaArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr CaptchaPresetArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CaptchaPresetArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SecurityProfileArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SecurityProfileArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

@@ -21,6 +21,16 @@ struct IdKind {
   std::string_view id_field;     // request field that gets the typed id
   // Request field that gets the ClusterID option (sub-resources), or empty.
   std::string_view cluster_field;
+  // Request field that gets the FolderID option, or empty.
+  std::string_view folder_field;
+  // The typed id is a decimal signed 64-bit number, sent as one and recorded
+  // in decimal (CDN origins and origin groups); a text that is none fails
+  // without a call.
+  bool numeric_id = false;
+  // The reply field that holds the object when the reply wraps it, or empty.
+  std::string_view entity_field;
+  // The object's field that is its id; empty means "id".
+  std::string_view entity_id_field;
   // PERMISSION_DENIED is reported as NOT_FOUND "Not found" (clouds, folders).
   bool unauthorized_hack = false;
 };
@@ -73,5 +83,22 @@ ResolverPtr ALBBackendGroupArgResolver(std::string id, ResolveOptionList opts = 
 ResolverPtr ALBHTTPRouterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr NetworkLoadBalancerArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr TargetGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr OpenSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr KubernetesClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr KubernetesNodeGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr RegistryArgResolver(std::string id, ResolveOptionList opts = {});
+// A repository by its id (the by-name lookup is sdk::sdkresolvers::RepositoryResolver).
+ResolverPtr RepositoryResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SymmetricKeyArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr CDNResourceArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr CDNOriginArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr CDNOriginGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr BackupResourceArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr BackupPolicyArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr CaptchaArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr CaptchaPresetArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SecurityProfileArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver

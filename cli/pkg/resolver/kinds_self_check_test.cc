@@ -50,6 +50,14 @@ std::vector<std::string> CheckNameKind(const NameKind& kind) {
   const gp::Descriptor* reply = method->output_type();
   if ((kind.scope == Scope::kNone) != kind.scope_field.empty()) problems.push_back("scope and scope field disagree");
   if (!kind.scope_field.empty()) NeedField(request, kind.scope_field, str, false, problems);
+  if (kind.listing == Listing::kGetByName) {
+    // One call that answers the object itself.
+    NeedField(request, kind.name_field, str, false, problems);
+    NeedField(reply, "id", str, false, problems);
+    if (!kind.items_field.empty()) problems.push_back("a lookup by name reads no page");
+    return problems;
+  }
+  if (!kind.name_field.empty()) problems.push_back("only a lookup by name names a request field for the name");
   if (kind.listing == Listing::kFiltered) NeedField(request, "filter", str, false, problems);
   if (kind.listing != Listing::kOneCallUnpaged && request->FindFieldByName("page_size") == nullptr) {
     problems.push_back(request->full_name() + " has no field page_size");
@@ -72,9 +80,19 @@ std::vector<std::string> CheckIdKind(const IdKind& kind) {
   const gp::MethodDescriptor* method = NeedMethod(kind.get_method, problems);
   if (method == nullptr) return problems;
   const auto str = gp::FieldDescriptor::CPPTYPE_STRING;
-  NeedField(method->input_type(), kind.id_field, str, false, problems);
+  const auto int64 = gp::FieldDescriptor::CPPTYPE_INT64;
+  NeedField(method->input_type(), kind.id_field, kind.numeric_id ? int64 : str, false, problems);
   if (!kind.cluster_field.empty()) NeedField(method->input_type(), kind.cluster_field, str, false, problems);
-  NeedField(method->output_type(), "id", str, false, problems);
+  if (!kind.folder_field.empty()) NeedField(method->input_type(), kind.folder_field, str, false, problems);
+  const gp::Descriptor* entity = method->output_type();
+  if (!kind.entity_field.empty()) {
+    NeedField(entity, kind.entity_field, gp::FieldDescriptor::CPPTYPE_MESSAGE, false, problems);
+    const gp::FieldDescriptor* f = entity->FindFieldByName(std::string(kind.entity_field));
+    if (f == nullptr || f->message_type() == nullptr) return problems;
+    entity = f->message_type();
+  }
+  const std::string_view id = kind.entity_id_field.empty() ? "id" : kind.entity_id_field;
+  NeedField(entity, id, kind.numeric_id ? int64 : str, false, problems);
   return problems;
 }
 
