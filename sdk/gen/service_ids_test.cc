@@ -19,10 +19,7 @@ namespace sdk::gen {
 namespace {
 
 // Rows whose schemas are still to come; a family that lands leaves this list.
-const std::set<std::string_view> kKeysToCome = {
-    "zarvok.cloud.apploadbalancer", "zarvok.cloud.loadbalancer",
-    "zarvok.cloud.mdb.kafka",
-};
+const std::set<std::string_view> kKeysToCome = {};
 
 // Endpoint ids of services to come whose families share a row's key.
 const std::set<std::string_view> kIdsToCome = {};

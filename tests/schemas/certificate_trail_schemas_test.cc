@@ -265,7 +265,8 @@ TEST(TrailRules, OneofsEnumerationsAndNestedFilters) {
       {"status -1", trail([](auto& t) { t.set_status(static_cast<at::Trail::Status>(-1)); }),
        {"status: Invalid enum value"}},
       {"status 0", trail([](auto& t) { t.set_status(at::Trail::STATUS_UNSPECIFIED); }), {"status: Field is required"}},
-      {"a root without a member", trail([](auto& t) { t.mutable_filter()->mutable_path_filter()->mutable_root()->Clear(); }),
+      {"a root without a member",
+       trail([](auto& t) { t.mutable_filter()->mutable_path_filter()->mutable_root()->Clear(); }),
        {"filter.path_filter.root.element: One of the options must be selected"}},
       {"a some-element without children and with a bare resource", trail([](auto& t) {
          t.mutable_filter()->mutable_path_filter()->mutable_root()->mutable_some_filter()->mutable_resource();

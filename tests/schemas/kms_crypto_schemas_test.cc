@@ -131,8 +131,8 @@ TEST(KmsCryptoSchemas, EnumerationsAndOperations) {
   std::vector<std::string> problems;
   EXPECT_EQ(oru::testing::LongRunningMethods(Family(), problems).size(), 10u);
   EXPECT_EQ(problems, std::vector<std::string>{});
-  const auto* del =
-      pkg::protoregistry::FindMethodByName("zarvok.cloud.kms.v1.asymmetricsignature.AsymmetricSignatureKeyService.Delete");
+  const auto* del = pkg::protoregistry::FindMethodByName(
+      "zarvok.cloud.kms.v1.asymmetricsignature.AsymmetricSignatureKeyService.Delete");
   ASSERT_NE(del, nullptr);
   EXPECT_EQ(del->options().GetExtension(zarvok::cloud::api::operation).response(), "AsymmetricSignatureKey");
   // The two public-key pairs are types of their own packages.
