@@ -171,7 +171,7 @@ TEST(KmsCryptoSchemas, Rules) {
        {"key_id"}},
       {"re-encryption reports in field order", MakeRow<kms::SymmetricReEncryptRequest>([](auto&) {}),
        {"key_id: Field is required", "source_key_id: Field is required", "ciphertext: Field is required"}},
-      {"any data key spec passes", MakeRow<kms::GenerateDataKeyRequest>([](auto& r) {
+      {"any data key algorithm passes", MakeRow<kms::GenerateDataKeyRequest>([](auto& r) {
          r.set_key_id("key-1");
          r.set_data_key_spec(static_cast<kms::SymmetricAlgorithm>(99));
        }),
