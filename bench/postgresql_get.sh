@@ -12,15 +12,8 @@ probe="$build/bench/postgresql_get_probe"
 
 work=$(mktemp -d)
 trap 'exec 3>&- 2>/dev/null || true; rm -rf "$work"' EXIT
-mkfifo "$work/in"
-"$build/tests/testcloud" <"$work/in" >"$work/cloud.out" &
-exec 3>"$work/in"
-for _ in $(seq 100); do
-  grep -q '^ca-file=' "$work/cloud.out" 2>/dev/null && break
-  sleep 0.05
-done
-endpoint=$(sed -n 's/^endpoint=//p' "$work/cloud.out")
-ca=$(sed -n 's/^ca-file=//p' "$work/cloud.out")
+source "$here/start_cloud.sh"
+start_cloud "$work" "$build/tests/testcloud"
 id=$("$probe" "$endpoint" "$ca" create)
 
 instructions() {

@@ -2,6 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include "fendral/errors/wrapper.h"
 
@@ -93,6 +97,55 @@ void MustRegisterLazyTableEncoder(const std::string& row_full_name, TextEncoderR
   if (Error err = GlobalTextEncoderRegistry().RegisterLazyTableEncoder(row_full_name, std::move(make))) {
     AbortStartup(fendral::errors::WithMessage(err, "table encoder register failed"));
   }
+}
+
+namespace {
+
+// The text of a singular scalar field, as a table getter returning it would show.
+std::string FieldText(const google::protobuf::Message& m, const google::protobuf::FieldDescriptor* f) {
+  using FD = google::protobuf::FieldDescriptor;
+  const auto* r = m.GetReflection();
+  switch (f->cpp_type()) {
+    case FD::CPPTYPE_STRING: return r->GetString(m, f);
+    case FD::CPPTYPE_BOOL: return r->GetBool(m, f) ? "true" : "false";
+    case FD::CPPTYPE_INT32: return std::to_string(r->GetInt32(m, f));
+    case FD::CPPTYPE_INT64: return std::to_string(r->GetInt64(m, f));
+    case FD::CPPTYPE_UINT32: return std::to_string(r->GetUInt32(m, f));
+    case FD::CPPTYPE_UINT64: return std::to_string(r->GetUInt64(m, f));
+    case FD::CPPTYPE_FLOAT: return internal::FormatFloatV(r->GetFloat(m, f), 32);
+    case FD::CPPTYPE_DOUBLE: return internal::FormatFloatV(r->GetDouble(m, f), 64);
+    case FD::CPPTYPE_ENUM: {
+      const int n = r->GetEnumValue(m, f);
+      const auto* v = f->enum_type()->FindValueByNumber(n);
+      return v ? v->name() : std::to_string(n);
+    }
+    case FD::CPPTYPE_MESSAGE: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+void MustRegisterFieldTable(const std::string& row_full_name, std::vector<FieldColumn> columns) {
+  static std::mutex mu;
+  static auto* registered = new std::set<std::string>();
+  {
+    std::lock_guard lock(mu);
+    if (!registered->insert(row_full_name).second) return;
+  }
+  MustRegisterLazyTableEncoder(row_full_name, [row_full_name, columns] {
+    const google::protobuf::Descriptor* row = pkg::protoregistry::FindMessageTypeByName(row_full_name);
+    std::vector<CellPrinter> printers;
+    for (const auto& c : columns) {
+      const google::protobuf::FieldDescriptor* f = row ? row->FindFieldByName(c.field) : nullptr;
+      if (f == nullptr || f->is_repeated() || f->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE) {
+        std::fprintf(stderr, "table of %s: no scalar field %s\n", row_full_name.c_str(), c.field.c_str());
+        std::abort();
+      }
+      printers.push_back({c.header, 0, [f](const google::protobuf::Message& m) { return FieldText(m, f); }});
+    }
+    return std::make_pair(row, std::move(printers));
+  });
 }
 
 }  // namespace cli::encoder

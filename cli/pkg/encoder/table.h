@@ -119,4 +119,18 @@ void MustRegisterTableEncoder(const std::vector<TableColumn<M>>& columns) {
   });
 }
 
+// A column read from a field of the row by reflection, in the default text
+// forms (enum value names, decimal integers, true/false); the field is a
+// singular scalar one.
+struct FieldColumn {
+  std::string header;
+  std::string field;
+};
+
+// The table of lists of the message named `row_full_name`, made when first
+// printed (a field the type lacks aborts then). A second registration of the
+// same type does nothing, so a group that is built twice in one process
+// registers its table once.
+void MustRegisterFieldTable(const std::string& row_full_name, std::vector<FieldColumn> columns);
+
 }  // namespace cli::encoder

@@ -362,7 +362,8 @@ class ActionCmd : public KindCmd {
         response_(std::move(spec.response)),
         element_(std::move(spec.element)),
         fixed_(std::move(spec.fixed)),
-        async_at_(spec.async_at) {}
+        async_at_(spec.async_at),
+        args_field_(std::move(spec.args_field)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, arg_);
@@ -378,6 +379,10 @@ class ActionCmd : public KindCmd {
     Call call(Method());
     gp::Message& request = call.request();
     internal::SetString(request, kind_.id_field, arg_.ID());
+    if (!args_field_.empty()) {
+      const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(args_field_);
+      for (const std::string& a : args) request.GetReflection()->AddString(&request, f, a);
+    }
     gp::Message* target = &request;
     if (!element_.empty()) {
       target = request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName(element_));
@@ -391,6 +396,10 @@ class ActionCmd : public KindCmd {
   std::vector<MethodUse> Uses() const override {
     const std::string prefix = element_.empty() ? "" : element_ + "[].";
     MethodUse use{.method = Method(), .request_fields = {kind_.id_field}};
+    if (!args_field_.empty()) {
+      use.request_fields.push_back(args_field_);
+      use.typed_fields.emplace_back(args_field_, FieldType::kStringList);
+    }
     for (const auto& [path, value] : fixed_) {
       use.request_fields.push_back(prefix + path);
       use.typed_fields.emplace_back(prefix + path, FieldType::kEnum);
@@ -407,6 +416,7 @@ class ActionCmd : public KindCmd {
   std::string element_;
   std::vector<std::pair<std::string, std::string>> fixed_;
   AsyncAt async_at_;
+  std::string args_field_;
   opwait::Syncer action_syncer_;
 };
 

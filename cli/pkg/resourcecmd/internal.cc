@@ -226,6 +226,9 @@ void ObjectArg::BindFlags(pkg::cmdline::FlagSet& fs) {
       break;
     case Naming::kPlain:
       break;
+    case Naming::kFlagPair:
+      pair_ = kind_.description->BindFlag(flags);
+      break;
   }
 }
 
@@ -238,6 +241,8 @@ resolver::ResolverPtr ObjectArg::Resolver(const config::Config& config, const fr
     case Naming::kPlain:
       plain_ = args.empty() ? "" : args.front();
       return nullptr;
+    case Naming::kFlagPair:
+      return pair_->Resolver(config);
   }
   return nullptr;
 }
@@ -250,6 +255,8 @@ std::string ObjectArg::ID() const {
       return nameless_->ID();
     case Naming::kPlain:
       return plain_;
+    case Naming::kFlagPair:
+      return pair_->ID();
   }
   return "";
 }
@@ -265,6 +272,9 @@ void ObjectArgs::BindFlags(pkg::cmdline::FlagSet& fs) {
       break;
     case Naming::kPlain:
       break;
+    case Naming::kFlagPair:
+      pair_ = kind_.description->BindFlag(flags);
+      break;
   }
 }
 
@@ -277,6 +287,11 @@ std::vector<resolver::ResolverPtr> ObjectArgs::Resolvers(const config::Config& c
     case Naming::kPlain:
       plain_ = args;
       return {};
+    case Naming::kFlagPair: {
+      std::vector<resolver::ResolverPtr> one;
+      one.push_back(pair_->Resolver(config));
+      return one;
+    }
   }
   return {};
 }
@@ -289,6 +304,8 @@ std::vector<std::string> ObjectArgs::IDs() const {
       return nameless_.IDs();
     case Naming::kPlain:
       return plain_;
+    case Naming::kFlagPair:
+      return {pair_->ID()};
   }
   return {};
 }

@@ -77,6 +77,7 @@ class ObjectArg {
   const Kind& kind_;
   std::shared_ptr<resolver::Arg> arg_;
   std::shared_ptr<resolver::NamelessArg> nameless_;
+  std::shared_ptr<resolver::Flag> pair_;
   std::string plain_;
 };
 
@@ -91,6 +92,7 @@ class ObjectArgs {
   const Kind& kind_;
   resolver::MultipleObjectsArg arg_;
   resolver::MultipleObjectsNamelessArg nameless_;
+  std::shared_ptr<resolver::Flag> pair_;
   std::vector<std::string> plain_;
 };
 

@@ -33,6 +33,8 @@ enum class Naming {
   kIdOrName,  // a positional id-or-name, or --id / --name
   kIdOnly,    // a positional id, or --id
   kPlain,     // positional ids only, no flags
+  kFlagPair,  // --<kind>-id / --<kind>-name only; the positional arguments
+              // are left to the command (the parts of the object it names)
 };
 
 // Where a command of a kind scoped by --organization-id binds that flag.
@@ -180,6 +182,9 @@ struct ItemsSpec {
 //     one set whether given or not, and `fixed` sets enumeration fields of
 //     it to values by name ({"action", "ADD"}). Empty: the rows fill the
 //     request.
+//   args_field: a repeated string field of the request that takes the
+//     positional arguments in their order (the object is then named by a
+//     kFlagPair kind), as when several hosts of a cluster go in one request.
 struct ActionSpec {
   std::string method;
   std::vector<Field> fields;
@@ -187,6 +192,7 @@ struct ActionSpec {
   std::string element;
   std::vector<std::pair<std::string, std::string>> fixed;
   AsyncAt async_at = AsyncAt::kEnd;
+  std::string args_field;
 };
 
 // A kind's own step once the rows and references have filled the request,
@@ -240,6 +246,9 @@ struct MethodUse {
   std::vector<std::pair<std::string, std::string>> mask;  // flag -> mask path
   // The field-flag rows: request path -> the kind of value the row sets.
   std::vector<std::pair<std::string, FieldType>> typed_fields;
+  // The request path of the message the mask applies to, when not the
+  // request itself ("update_host_specs[]": one mask in every element).
+  std::string mask_of;
 };
 
 class Described {

@@ -98,7 +98,13 @@ std::vector<std::string> CheckUse(const MethodUse& use) {
       problems.push_back(method->input_type()->full_name() + ": the flag row of " + path + " does not fit its type");
     }
   }
-  if (!use.mask.empty()) {
+  if (!use.mask_of.empty()) {
+    for (const auto& [flag, path] : use.mask) {
+      if (FieldAt(method->input_type(), use.mask_of + "." + path) == nullptr) {
+        problems.push_back(use.method + " mask of " + use.mask_of + ": no field " + path);
+      }
+    }
+  } else if (!use.mask.empty()) {
     flags::MaskTable table(use.mask.begin(), use.mask.end());
     if (auto err = flags::ValidateMaskTable(table, method->input_type())) {
       problems.push_back(use.method + " mask: " + err->Text());

@@ -1,10 +1,7 @@
 // The test cloud as a program, for trying the tool by hand and for the demo:
 // prints the settings a client needs, then serves until its standard input
 // closes or it is told to stop.
-#include <unistd.h>
-
 #include <csignal>
-#include <cstdio>
 
 #include <google/protobuf/empty.pb.h>
 
@@ -12,6 +9,7 @@
 #include "tests/testcloud/iam_handlers.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/organization_handlers.h"
+#include "tests/testcloud/serve.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/compute/v1/zone.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
@@ -50,12 +48,6 @@ int main() {
   zone->set_status(zarvok::cloud::compute::v1::Zone::UP);
   cloud->Put("zarvok.cloud.compute.v1.ZoneService", std::move(zone));
 
-  std::printf("endpoint=%s\n", cloud->address().c_str());
-  std::printf("ca-file=%s\n", cloud->ca_file().c_str());
-  std::fflush(stdout);
-
-  char c;
-  while (read(STDIN_FILENO, &c, 1) > 0) {
-  }
+  tests::testcloud::ServeUntilInputCloses(*cloud);
   return 0;
 }
