@@ -484,5 +484,87 @@ TEST_F(PostgresqlLogsTest, AReaderThatStopsEndsTheRun) {
   EXPECT_EQ(r.err, "");
 }
 
+// The group's tree and a command's flags in their binding order, with the
+// usages the commands are written with. To refresh a golden, run the command
+// line with --help and check it line by line.
+TEST(PostgresqlHelpTest, TreeAndFlags) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> goldens = {
+      {{"postgres", "hosts"},
+       "Manage PostgreSQL cluster hosts\n"
+       "\n"
+       "Usage:\n"
+       "  oru managed-postgresql hosts <command>\n"
+       "\n"
+       "Aliases:\n"
+       "  host\n"
+       "\n"
+       "Commands:\n"
+       "  list          List hosts for the specified PostgreSQL cluster\n"
+       "  add           Create new hosts for the cluster in the specified availability zones\n"
+       "  update        Update the specified hosts\n"
+       "  delete        Delete the specified hosts\n"
+       "  update-config Updates PostgreSQL config for the specified hosts\n"
+       "\n"
+       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"postgresql", "cluster", "list-logs"},
+       "Retrieves logs for the specified PostgreSQL cluster\n"
+       "\n"
+       "Usage:\n"
+       "  oru managed-postgresql cluster list-logs <CLUSTER-NAME>|<CLUSTER-ID> [Flags...] [Global Flags...]\n"
+       "\n"
+       "Flags:\n"
+       "      --id string               PostgreSQL cluster id.\n"
+       "      --name string             PostgreSQL cluster name.\n"
+       "      --limit int               The maximum number of items to list.\n"
+       "      --service-type string     Type of the service to request logs about. Values: 'postgresql', 'pooler'\n"
+       "      --columns value[,value]   Columns from logs table to request\n"
+       "      --filter string           Filter expression that filters resources listed in the response. Entire "
+       "filter must be surrounded with quotes.\n"
+       "                                Examples: \"message.hostname='host-1.cluster-1.db.internal'\", "
+       "\"message.error_severity IN ('ERROR', 'FATAL', 'PANIC') AND message.hostname = "
+       "'host-1.cluster-1.db.internal'\"\n"
+       "      --since timestamp         Start timestamp for the logs request. Format: timestamp in HH:MM:SS format "
+       "or RFC-3339, or duration since now.\n"
+       "                                Examples: '10:30:00', '2026-01-15T10:30:00Z', '2h', '3h30m ago'\n"
+       "      --until timestamp         End timestamp for the logs request. Exclusive with 'follow' flag. Format: "
+       "timestamp in HH:MM:SS format or RFC-3339, or duration since now.\n"
+       "                                Examples: '10:30:00', '2026-01-15T10:30:00Z', '2h', '3h30m ago'\n"
+       "      --follow                  Enable 'tail -f' semantics - load logs as they appear until interrupted. "
+       "Exclusive with 'until' flag.\n"
+       "\n"
+       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"managed-postgresql", "hosts", "update"},
+       "Update the specified hosts\n"
+       "\n"
+       "Usage:\n"
+       "  oru managed-postgresql hosts update <HOST-NAME> [<HOST-NAME>...] [Flags...] [Global Flags...]\n"
+       "\n"
+       "Flags:\n"
+       "      --cluster-id string           PostgreSQL cluster id.\n"
+       "      --cluster-name string         PostgreSQL cluster name.\n"
+       "      --async                       Display information about the operation in progress, without waiting "
+       "for the operation to complete.\n"
+       "      --replication-source string   Host name of the host to be used as the replication source (for "
+       "cascading replication).\n"
+       "      --priority int                Priority of the host as a replica.\n"
+       "      --assign-public-ip            Whether the host should get a public IP address.\n"
+       "\n"
+       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+  };
+  for (const auto& [args, want] : goldens) {
+    std::vector<std::string> help = args;
+    help.push_back("--help");
+    SCOPED_TRACE(::testing::PrintToString(help));
+    auto r = RunOru(help);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+  }
+  auto two = RunOru({"managed-postgresql", "cluster", "update-config", "a", "b"});
+  EXPECT_EQ(two.exit_code, 1);
+  EXPECT_TRUE(two.err.starts_with("ERROR: accepts at most 1 arg(s), received 2\n\nUsage: oru managed-postgresql "
+                                  "cluster update-config <CLUSTER-NAME>|<CLUSTER-ID> [Flags...] [Global Flags...]\n"))
+      << two.err;
+}
+
 }  // namespace
 }  // namespace oru::testing

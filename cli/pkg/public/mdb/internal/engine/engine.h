@@ -6,6 +6,14 @@
 // commands, each one copy for every engine.
 //
 //   Command{.use = "update-config ...", .bind_runner = engine::UpdateConfig(PostgreSQLEngine())}
+//
+// A new group: its cluster description (the kind "cluster", its usages, its
+// resolver rows), then the row in a function-local static, then one Command
+// literal per command whose runner is a template here or a resourcecmd
+// shape over `cluster` (ClusterKind gives the --cluster-id/--cluster-name
+// form). Where the group departs from the row, the row gets a field with the
+// common value as its default; a command the templates cannot say (settings
+// split by server role) builds on dynamicconfig and internal::ClusterCmd.
 #pragma once
 
 #include <map>
