@@ -207,6 +207,54 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.mdb.greenplum.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "ElasticSearchClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.elasticsearch.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "OpenSearchClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.opensearch.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "KubernetesClusterResolver",
+             .kind_word = "kubernetes_cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.k8s.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "KubernetesNodeGroupResolver",
+             .kind_word = "kubernetes_node_group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.k8s.v1.NodeGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "node_groups"},
+    NameKind{.constructor = "RegistryResolver",
+             .kind_word = "registry",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.containerregistry.v1.RegistryService.List",
+             .scope_field = "folder_id",
+             .items_field = "registries"},
+    NameKind{.constructor = "RepositoryResolver",
+             .scope = Scope::kNone,
+             .list_method = "zarvok.cloud.containerregistry.v1.RepositoryService.GetByName",
+             .listing = Listing::kGetByName,
+             .name_field = "repository_name"},
+    // The key list takes no filter: the whole folder is searched.
+    NameKind{.constructor = "SymmetricKeyResolver",
+             .kind_word = "symmetric-key",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.kms.v1.SymmetricKeyService.List",
+             .scope_field = "folder_id",
+             .items_field = "keys",
+             .listing = Listing::kWholeScope},
+    NameKind{.constructor = "UserAccountByLoginResolver",
+             .scope = Scope::kNone,
+             .list_method = "zarvok.cloud.iam.v1.ZarvokPassportUserAccountService.GetByLogin",
+             .listing = Listing::kGetByName,
+             .name_field = "login"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -223,6 +271,8 @@ class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
   const std::string& ScopeValue() const;
   Error ListWholeScope(const pkg::context::Context& ctx, SDK& sdk, const DynamicCall& call,
                        const grpcclient::CallOptions& opts);
+  Error GetByName(const pkg::context::Context& ctx, SDK& sdk, const DynamicCall& call,
+                  const grpcclient::CallOptions& opts);
 
   const NameKind kind_;
 };
@@ -264,6 +314,7 @@ Error TableNameResolver::Run(const pkg::context::Context& ctx, SDK& sdk, const g
   auto call = DynamicCall::For(kind_.list_method);
   if (!call.ok()) return SetErr(call.error());
   if (kind_.listing == Listing::kWholeScope) return ListWholeScope(ctx, sdk, *call, opts);
+  if (kind_.listing == Listing::kGetByName) return GetByName(ctx, sdk, *call, opts);
 
   auto request = call->NewRequest();
   if (!kind_.scope_field.empty()) SetStringField(*request, kind_.scope_field, ScopeValue());
@@ -294,6 +345,14 @@ Error TableNameResolver::ListWholeScope(const pkg::context::Context& ctx, SDK& s
     replies.push_back(std::move(reply).value());
   } while (!token.empty());
   return FindName(gathered, nullptr);
+}
+
+Error TableNameResolver::GetByName(const pkg::context::Context& ctx, SDK& sdk, const DynamicCall& call,
+                                   const grpcclient::CallOptions& opts) {
+  auto request = call.NewRequest();
+  SetStringField(*request, kind_.name_field, Name);
+  auto reply = call.Invoke(ctx, sdk, *request, opts);
+  return reply.ok() ? Set(reply->get(), nullptr) : Set(nullptr, reply.error());
 }
 
 }  // namespace
@@ -444,6 +503,38 @@ std::unique_ptr<sdk::Resolver> RedisClusterResolver(std::string name, ResolveOpt
 
 std::unique_ptr<sdk::Resolver> GreenplumClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("GreenplumClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ElasticSearchClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ElasticSearchClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> OpenSearchClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("OpenSearchClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> KubernetesClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("KubernetesClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> KubernetesNodeGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("KubernetesNodeGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> RegistryResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("RegistryResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> RepositoryResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("RepositoryResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> SymmetricKeyResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("SymmetricKeyResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> UserAccountByLoginResolver(std::string login, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("UserAccountByLoginResolver"), std::move(login), std::move(opts));
 }
 
 }  // namespace sdk::sdkresolvers

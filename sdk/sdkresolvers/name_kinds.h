@@ -29,16 +29,18 @@ enum class Listing {
   kWholeScope,       // no filter: every page of the scope, 100 at a time
   kOnePage,          // no filter: one call with page size 100
   kOneCallUnpaged,   // no filter, no paging: one call with the scope only
+  kGetByName,        // one Get-like call with the name in `name_field`; its error comes back unchanged
 };
 
 struct NameKind {
   std::string_view constructor;  // the kind's constructor, for diagnostics
   std::string_view kind_word;    // "folder", "cluster", "image from family"...
   Scope scope;
-  std::string_view list_method;  // "package.Service.List"
+  std::string_view list_method;  // "package.Service.List" (kGetByName: the method that finds by name)
   std::string_view scope_field;  // request field of the scope ("cloud_id"), empty for kNone
-  std::string_view items_field;  // reply field of the page ("folders")
+  std::string_view items_field;  // reply field of the page ("folders"); empty for kGetByName
   Listing listing = Listing::kFiltered;
+  std::string_view name_field;  // kGetByName: the request field that gets the name
   // A failed List call is returned as it came, without "failed to find".
   bool bare_list_error = false;
 };
@@ -89,5 +91,17 @@ std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, Resol
 std::unique_ptr<sdk::Resolver> RedisClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> GreenplumClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> MongoDBClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ElasticSearchClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> OpenSearchClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> KubernetesClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> KubernetesNodeGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> RegistryResolver(std::string name, ResolveOptionList opts = {});
+// By its repository name, no scope; a repository that does not exist gives
+// the service's NOT_FOUND itself.
+std::unique_ptr<sdk::Resolver> RepositoryResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SymmetricKeyResolver(std::string name, ResolveOptionList opts = {});
+// By the login of the passport account, no scope; the command line builds it
+// only in editions that offer the service (cli::resolver::UserAccountByLoginResolver).
+std::unique_ptr<sdk::Resolver> UserAccountByLoginResolver(std::string login, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

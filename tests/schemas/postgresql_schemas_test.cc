@@ -15,6 +15,7 @@
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
 #include "tests/support/rule_cases.h"
+#include "tests/testcloud/operations.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/api/tools/options.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
@@ -334,9 +335,9 @@ TEST(PostgresqlSchemas, MethodsAndOperationTypes) {
       if (!m->options().HasExtension(zarvok::cloud::api::operation)) continue;
       EXPECT_EQ(m->output_type()->full_name(), "zarvok.cloud.operation.Operation");
       const auto& op = m->options().GetExtension(zarvok::cloud::api::operation);
+      // Resolved as protobuf resolves a relative name: from the method's package outwards.
       for (const std::string& type : {op.metadata(), op.response()}) {
-        std::string full = type.find('.') == std::string::npos ? Full(type) : type;
-        EXPECT_NE(reg::FindMessageTypeByName(full), nullptr) << type;
+        EXPECT_NE(tests::testcloud::OptionType(*m, type), nullptr) << type;
       }
     }
   }

@@ -8,6 +8,8 @@
 
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/operations.h"
+#include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 
 namespace oru::testing {
@@ -80,6 +82,11 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
     for (const auto& s : row.services) {
       const gp::ServiceDescriptor* d = reg::FindServiceByName(row.package + "." + s);
       in_file(d ? d->file() : nullptr, row.package + "." + s);
+      for (int i = 0; d != nullptr && i < d->method_count(); ++i) {
+        if (reg::FindMethodByName("/" + d->full_name() + "/" + d->method(i)->name()) != d->method(i)) {
+          problems.push_back("no method path of " + d->method(i)->full_name());
+        }
+      }
     }
   }
   // Then each file: declaration orders, imports, options; and the totals.
@@ -111,10 +118,12 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
     same("enumerations", got_enums, row.enums);
     same("services", got_services, row.services);
     same("imports", got_imports, row.imports);
+    if (f->syntax() != gp::FileDescriptor::SYNTAX_PROTO3) problems.push_back(row.path + " is not proto3");
     if (f->package() != row.package) problems.push_back(row.path + " package " + f->package());
     if (f->extension_count() != 0) problems.push_back(row.path + " declares extensions");
     const std::string cloud = "zarvok.cloud.";
-    const std::string java = row.package.starts_with(cloud) ? cloud + "api." + row.package.substr(cloud.size()) : "";
+    std::string java = row.package.starts_with(cloud) ? cloud + "api." + row.package.substr(cloud.size()) : "";
+    if (!row.java_package.empty()) java = row.java_package;
     if (f->options().java_package() != java) {
       problems.push_back(row.path + " java_package " + f->options().java_package());
     }
@@ -155,6 +164,66 @@ void MaskPackedSecretAndExit(const std::string& full_name, int number, const std
   const bool masked = op.metadata().value() == StringField(number, "*** hidden ***");
   std::fprintf(stderr, "masked: %s\n", masked ? "yes" : "no");
   std::_Exit(masked ? 0 : 1);
+}
+
+std::string EnumValues(const std::string& full_name) {
+  const gp::EnumDescriptor* e = reg::FindEnumTypeByName(full_name);
+  if (e == nullptr) return "";
+  std::string out;
+  for (int i = 0; i < e->value_count(); ++i) {
+    out += (i ? " " : "") + e->value(i)->name() + "=" + std::to_string(e->value(i)->number());
+  }
+  return out;
+}
+
+std::vector<std::string> MaskedMessages(const SchemaFamily& family) {
+  std::vector<std::string> out;
+  for (const SchemaFileRow& row : family.files) {
+    for (const std::string& m : row.messages) {
+      const gp::Descriptor* d = reg::FindMessageTypeByName(row.package + "." + m);
+      if (d != nullptr && pkg::logutil::HasSensitive(d)) out.push_back(m);
+    }
+  }
+  return out;
+}
+
+int OneofCount(const SchemaFamily& family) {
+  int count = 0;
+  for (const SchemaFileRow& row : family.files) {
+    for (const std::string& m : row.messages) {
+      if (const gp::Descriptor* d = reg::FindMessageTypeByName(row.package + "." + m)) {
+        count += d->real_oneof_decl_count();
+      }
+    }
+  }
+  return count;
+}
+
+std::vector<std::string> LongRunningMethods(const SchemaFamily& family, std::vector<std::string>& problems) {
+  constexpr std::string_view kOperation = "zarvok.cloud.operation.Operation";
+  std::vector<std::string> out;
+  for (const SchemaFileRow& row : family.files) {
+    for (const std::string& service : row.services) {
+      const gp::ServiceDescriptor* s = reg::FindServiceByName(row.package + "." + service);
+      for (int i = 0; s != nullptr && i < s->method_count(); ++i) {
+        const gp::MethodDescriptor* m = s->method(i);
+        const bool answers_operation = m->output_type()->full_name() == kOperation;
+        if (!m->options().HasExtension(zarvok::cloud::api::operation)) {
+          if (answers_operation) problems.push_back(m->full_name() + " answers an operation without its option");
+          continue;
+        }
+        out.push_back(service + "." + m->name());
+        if (!answers_operation) problems.push_back(m->full_name() + " has the option but answers no operation");
+        const auto& option = m->options().GetExtension(zarvok::cloud::api::operation);
+        for (const std::string& type : {option.metadata(), option.response()}) {
+          if (tests::testcloud::OptionType(*m, type) == nullptr) {
+            problems.push_back(m->full_name() + " names the unknown type " + type);
+          }
+        }
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace oru::testing

@@ -1,9 +1,11 @@
 // A registry sweep of a family of schema files, run in a fresh process before
 // anything has registered them: every message, enumeration and service is
 // found by its full name through the name index, lands in the file its row
-// names, and each file declares its names in order, imports its files in
-// order and carries the family's package options; the family's totals close
-// the sweep.
+// names, every method by its gRPC path, and each proto3 file declares its
+// names in order, imports its files in order and carries the family's package
+// options; the family's totals close the sweep. The lookups over a family
+// below (enumeration values, masked messages, oneofs, long-running methods)
+// serve the tests of its schemas.
 //
 //   EXPECT_EXIT(SweepSchemaFilesAndExit(kFamily), ::testing::ExitedWithCode(0), "wrong: 0");
 #pragma once
@@ -28,6 +30,9 @@ struct SchemaFileRow {
   // message by message.
   std::vector<std::string> enums;
   std::vector<std::string> services;
+  // The file's java_package where it is not the one its package gives (see
+  // SchemaFamily::go_package).
+  std::string java_package = {};
 };
 
 struct SchemaFamily {
@@ -64,5 +69,23 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);
 // "masked: yes" or "masked: no"). For death tests: in a fresh process the
 // masker must find the packed type through the name index.
 [[noreturn]] void MaskPackedSecretAndExit(const std::string& full_name, int number, const std::string& secret);
+
+// An enumeration's values as "NAME=number ..." in declaration order; empty
+// for an unknown enumeration.
+std::string EnumValues(const std::string& full_name);
+
+// The family's messages that the log masker changes, relative to their
+// package, in the order of the rows.
+std::vector<std::string> MaskedMessages(const SchemaFamily& family);
+
+// The number of oneofs the family's messages declare.
+int OneofCount(const SchemaFamily& family);
+
+// Every method with an operation option, as "Service.Method"; adds a
+// problem for each that does not answer an operation, or whose metadata or
+// response type does not resolve from the method's package outwards (as
+// "access.SetAccessBindingsMetadata" does), and for each method that answers
+// an operation without the option.
+std::vector<std::string> LongRunningMethods(const SchemaFamily& family, std::vector<std::string>& problems);
 
 }  // namespace oru::testing

@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/fields.h"
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
 #include "zarvok/cloud/compute/v1/host_group_service.pb.h"
@@ -24,26 +25,12 @@ std::string StringAt(const gp::Message& m, const std::string& name) {
   return f == nullptr ? "" : m.GetReflection()->GetString(m, f);
 }
 
-int64_t IntAt(const gp::Message& m, const std::string& name) {
-  const gp::FieldDescriptor* f = m.GetDescriptor()->FindFieldByName(name);
-  return f == nullptr ? 0 : m.GetReflection()->GetInt64(m, f);
-}
-
-// One page of `items` into the reply's repeated field `field`: page_size
-// items (all for 0) from the offset in page_token, and the next offset.
+// One page of `items` into the reply's repeated field `field`.
 template <class Item>
 grpc::Status AnswerPage(const gp::Message& request, const std::vector<Item>& items, const std::string& field,
                         Reply& reply) {
   gp::Message* out = reply.Add();
-  const gp::FieldDescriptor* f = out->GetDescriptor()->FindFieldByName(field);
-  const std::string token = StringAt(request, "page_token");
-  size_t from = token.empty() ? 0 : std::stoul(token);
-  const int64_t size = IntAt(request, "page_size");
-  size_t to = size <= 0 ? items.size() : std::min(items.size(), from + static_cast<size_t>(size));
-  for (size_t i = from; i < to; ++i) out->GetReflection()->AddMessage(out, f)->CopyFrom(items[i]);
-  if (to < items.size()) {
-    out->GetReflection()->SetString(out, out->GetDescriptor()->FindFieldByName("next_page_token"), std::to_string(to));
-  }
+  FillPage(request, Pointers(items), out->GetDescriptor()->FindFieldByName(field), out);
   return grpc::Status::OK;
 }
 

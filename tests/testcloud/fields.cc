@@ -9,6 +9,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/reflection.h>
+#include <re2/re2.h>
 
 #include "pkg/protoregistry/registry.h"
 
@@ -255,6 +256,12 @@ void FillPage(const gp::Message& request, const std::vector<const gp::Message*>&
       out->GetReflection()->SetString(out, f, std::to_string(end));
     }
   }
+}
+
+bool ParseFilter(const std::string& filter, std::string* field, std::string* value) {
+  field->clear();
+  value->clear();
+  return filter.empty() || RE2::FullMatch(filter, R"re(\s*(\w+)\s*=\s*"(.*)"\s*)re", field, value);
 }
 
 }  // namespace tests::testcloud

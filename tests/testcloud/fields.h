@@ -65,6 +65,18 @@ std::vector<std::string> MaskPaths(const google::protobuf::Message& m, const std
 void FillPage(const google::protobuf::Message& request, const std::vector<const google::protobuf::Message*>& all,
               const google::protobuf::FieldDescriptor* items, google::protobuf::Message* out);
 
+// The messages of a list of generated ones, for FillPage.
+template <typename M>
+std::vector<const google::protobuf::Message*> Pointers(const std::vector<M>& items) {
+  std::vector<const google::protobuf::Message*> out;
+  for (const M& m : items) out.push_back(&m);
+  return out;
+}
+
+// The field and value of a list filter `field = "value"`; an empty filter
+// gives an empty field (everything matches). False for any other text.
+bool ParseFilter(const std::string& filter, std::string* field, std::string* value);
+
 // A handler's request as its generated type.
 template <typename M>
 M RequestAs(const google::protobuf::Message& request) {

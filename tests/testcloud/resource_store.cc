@@ -3,7 +3,6 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/reflection.h>
-#include <re2/re2.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -55,7 +54,8 @@ const gp::FieldDescriptor* IdField(const gp::Descriptor& request, const gp::Desc
 }
 
 // A method that answers the newest stored resource whose fields of these
-// names equal the request's, NOT_FOUND when none does or a value is empty.
+// names (one or two) equal the request's, NOT_FOUND when none does or a value
+// is empty.
 struct Newest {
   std::string_view method;  // "package.Service.Method"
   std::string_view fields[2];
@@ -63,6 +63,7 @@ struct Newest {
 
 constexpr Newest kNewest[] = {
     {"zarvok.cloud.compute.v1.ImageService.GetLatestByFamily", {"folder_id", "family"}},
+    {"zarvok.cloud.containerregistry.v1.ScanPolicyService.GetByRegistry", {"registry_id"}},
 };
 
 // Fields a Get answers only when the request's `view` is FULL.
@@ -99,7 +100,30 @@ constexpr ChildList kChildLists[] = {
     {"zarvok.cloud.vpc.v1.NetworkService.ListSubnets", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListSecurityGroups", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListRouteTables", "network_id"},
+    {"zarvok.cloud.k8s.v1.ClusterService.ListNodeGroups", "cluster_id"},
 };
+
+// A message kept beside each stored resource: `get` answers it (empty before
+// the first change), `update` replaces it whole with the request's `field`
+// and answers with an operation whose response it is (a cluster's
+// authentication settings).
+struct Attachment {
+  std::string_view get;     // "package.Service.Method"
+  std::string_view update;  // "package.Service.Method"
+  std::string_view field;
+};
+
+constexpr Attachment kAttachments[] = {
+    {"zarvok.cloud.mdb.opensearch.v1.ClusterService.GetAuthSettings",
+     "zarvok.cloud.mdb.opensearch.v1.ClusterService.UpdateAuthSettings", "settings"},
+};
+
+const Attachment* AttachmentRow(const gp::MethodDescriptor& method) {
+  for (const Attachment& row : kAttachments) {
+    if (row.get == method.full_name() || row.update == method.full_name()) return &row;
+  }
+  return nullptr;
+}
 
 // A list of the elements of one repeated field inside the stored resource
 // that the request names (a cluster's dictionaries); `path` leads there
@@ -120,6 +144,19 @@ const InnerList* InnerListRow(const gp::MethodDescriptor& method) {
   return nullptr;
 }
 
+// A List whose scope field the resource lacks, answered through the
+// resource's parent: a node group is in the folder of its cluster.
+struct ParentScope {
+  std::string_view method;          // "package.Service.Method"
+  std::string_view scope_field;     // of the request and of the parent
+  std::string_view parent_field;    // of the resource: the parent's id
+  std::string_view parent_service;  // "package.Service" that keeps the parents
+};
+
+constexpr ParentScope kParentScopes[] = {
+    {"zarvok.cloud.k8s.v1.NodeGroupService.List", "folder_id", "cluster_id", "zarvok.cloud.k8s.v1.ClusterService"},
+};
+
 // A resource's created_at as (seconds, nanos); zero when unset.
 std::pair<int64_t, int32_t> CreatedAt(const gp::Message& m) {
   const auto* f = m.GetDescriptor()->FindFieldByName("created_at");
@@ -139,6 +176,7 @@ const gp::Message* FindNewest(const Newest& row, const gp::Message& request,
   for (const auto& r : list) {
     bool match = true;
     for (std::string_view field : row.fields) {
+      if (field.empty()) continue;
       const std::string want = StringField(request, std::string(field));
       if (want.empty() || StringField(*r, std::string(field)) != want) match = false;
     }
@@ -234,7 +272,8 @@ void ResourceStore::MakeOperation(const gp::MethodDescriptor& method, const gp::
                                   const gp::Message* resource, const std::string& id, gp::MessageFactory* factory,
                                   gp::Message* op) {
   FillOperation(method, request, resource, factory, next_id_++, op);
-  Keep(method.service()->full_name(), resource ? StringField(*resource, "id") : id, *op);
+  std::string key = resource ? StringField(*resource, "id") : "";
+  Keep(method.service()->full_name(), key.empty() ? id : key, *op);
 }
 
 grpc::Status ResourceStore::ApplyEffects(const gp::MethodDescriptor& method, const gp::Message& request,
@@ -290,6 +329,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     if (newest == nullptr) {
       std::string what;
       for (std::string_view field : row->fields) {
+        if (field.empty()) continue;
         what += (what.empty() ? " with " : " and ") + std::string(field) + " \"" +
                 StringField(request, std::string(field)) + "\"";
       }
@@ -323,6 +363,23 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       }
     }
     FillPage(request, children, items, out);
+    return grpc::Status::OK;
+  }
+  if (const Attachment* row = AttachmentRow(method)) {
+    if (find(id) == list.end()) return not_found();
+    auto& kept = attachments_[{service, id, std::string(row->get)}];
+    if (row->get == method.full_name()) {
+      gp::Message* out = reply.Add();
+      if (kept) out->CopyFrom(*kept);
+      return grpc::Status::OK;
+    }
+    const auto* f = request.GetDescriptor()->FindFieldByName(std::string(row->field));
+    if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
+      return {grpc::StatusCode::INTERNAL, "no message field " + std::string(row->field) + " in the request"};
+    }
+    kept.reset(request.GetReflection()->GetMessage(request, f).New());
+    kept->CopyFrom(request.GetReflection()->GetMessage(request, f));
+    MakeOperation(method, request, kept.get(), id, factory, reply.Add());
     return grpc::Status::OK;
   }
   if (const InnerList* row = InnerListRow(method)) {
@@ -360,7 +417,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     if (items == nullptr) return {grpc::StatusCode::UNIMPLEMENTED, "no list field for " + type->full_name()};
     std::string filter_field, filter_value;
     std::string filter = StringField(request, "filter");
-    if (!filter.empty() && !RE2::FullMatch(filter, R"re(\s*(\w+)\s*=\s*"(.*)"\s*)re", &filter_field, &filter_value)) {
+    if (!ParseFilter(filter, &filter_field, &filter_value)) {
       return {grpc::StatusCode::INVALID_ARGUMENT, "unsupported filter " + filter};
     }
     // A list is scoped by the request's non-empty string fields that the
@@ -377,12 +434,27 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       std::string value = request.GetReflection()->GetString(request, f);
       if (!value.empty()) scope.emplace_back(f->name(), std::move(value));
     }
+    // The parents in the request's scope, where the scope goes through them.
+    std::vector<std::pair<const ParentScope*, std::vector<std::string>>> parents;
+    for (const ParentScope& row : kParentScopes) {
+      const std::string value = StringField(request, std::string(row.scope_field));
+      if (row.method != method.full_name() || value.empty()) continue;
+      std::vector<std::string> ids;
+      for (const auto& p : resources_[std::string(row.parent_service)]) {
+        if (StringField(*p, std::string(row.scope_field)) == value) ids.push_back(StringField(*p, "id"));
+      }
+      parents.emplace_back(&row, std::move(ids));
+    }
     std::vector<const gp::Message*> matched;
     for (const auto& r : list) {
       bool in_scope = true;
       for (const auto& [field, value] : scope) {
         const std::string own = StringField(*r, field);
         in_scope = in_scope && (own.empty() || own == value);
+      }
+      for (const auto& [row, ids] : parents) {
+        const std::string parent = StringField(*r, std::string(row->parent_field));
+        in_scope = in_scope && std::find(ids.begin(), ids.end(), parent) != ids.end();
       }
       if (in_scope && (filter_field.empty() || StringField(*r, filter_field) == filter_value)) matched.push_back(r.get());
     }
@@ -433,6 +505,9 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     auto it = find(id);
     if (it == list.end()) return not_found();
     list.erase(it);
+    std::erase_if(attachments_, [&](const auto& entry) {
+      return std::get<0>(entry.first) == service && std::get<1>(entry.first) == id;
+    });
     answer(nullptr);
     return grpc::Status::OK;
   }

@@ -6,7 +6,9 @@
 // a list of a part of a resource (a cluster's dictionaries) pages the elements
 // of a repeated field inside the stored resource;
 // a finder such as the images' GetLatestByFamily answers the newest resource
-// whose fields match the request's (by created_at).
+// whose fields match the request's (by created_at); a restore makes a resource
+// as Create does; and a message kept beside a resource (a cluster's
+// authentication settings) is read and replaced whole by its two methods.
 #pragma once
 
 #include <functional>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -68,6 +71,8 @@ class ResourceStore {
   std::map<std::string, std::vector<std::unique_ptr<google::protobuf::Message>>> resources_;
   // Operations made, by service and resource id, in order.
   std::map<std::pair<std::string, std::string>, std::vector<std::unique_ptr<google::protobuf::Message>>> operations_;
+  // Messages kept beside a resource, by service, resource id and reading method.
+  std::map<std::tuple<std::string, std::string, std::string>, std::unique_ptr<google::protobuf::Message>> attachments_;
   // The operation under `id` in the operation service and the service's list; mu_ is held.
   void Keep(const std::string& service, const std::string& id, const google::protobuf::Message& op);
 

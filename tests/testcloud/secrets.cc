@@ -28,16 +28,18 @@ void AddSecret(const std::string& kind, const std::string& value) {
   r.secrets.emplace(value, kind);
 }
 
-void AddPrivateKey(const std::string& pem) {
+void AddPemLines(const std::string& kind, const std::string& pem) {
   std::istringstream in(pem);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    // The armour lines are the same for every key; the short last line of
-    // the body says too little to be told from ordinary text.
+    // The armour lines are the same for every PEM text; the short last line
+    // of the body says too little to be told from ordinary text.
     if (line.starts_with("-----") || line.size() < 16) continue;
-    AddSecret("private key", line);
+    AddSecret(kind, line);
   }
 }
+
+void AddPrivateKey(const std::string& pem) { AddPemLines("private key", pem); }
 
 std::vector<Secret> Secrets() {
   Registry& r = TheRegistry();

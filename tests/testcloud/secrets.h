@@ -22,8 +22,10 @@ inline constexpr size_t kMinSecretLength = 5;
 
 // Records a secret (process-wide, thread-safe); a value recorded twice is kept once.
 void AddSecret(const std::string& kind, const std::string& value);
-// Records a PEM private key by the lines of its body, so that any of them is
-// found in a log whatever became of the line ends around it.
+// Records a PEM text by the lines of its body, so that any of them is found
+// in a log whatever became of the line ends around it.
+void AddPemLines(const std::string& kind, const std::string& pem);
+// The same for a private key.
 void AddPrivateKey(const std::string& pem);
 // Every secret recorded so far.
 std::vector<Secret> Secrets();

@@ -34,14 +34,18 @@ namespace {
 
 constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List";
 
-std::vector<std::string> DefaultServiceIds() {
+}  // namespace
+
+std::vector<std::string> TestCloud::DefaultServiceIds() {
   return {"alb", "backup", "cdn", "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam",
-          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-greenplum", "managed-kafka",
-          "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-postgresql", "managed-redis",
-          "managed-sqlserver",
+          "kms", "kms-crypto", "load-balancer", "logging", "managed-clickhouse", "managed-elasticsearch",
+          "managed-greenplum", "managed-kafka", "managed-kubernetes", "managed-mongodb", "managed-mysql",
+          "managed-opensearch", "managed-postgresql", "managed-redis", "managed-sqlserver",
           "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload", "sample",
           "serverless-functions", "storage-api", "vpc"};
 }
+
+namespace {
 
 // Registers every schema file the program carries, once, before the first
 // server thread runs: a file registered on first use in one server thread
@@ -109,7 +113,7 @@ class TestCloud::Impl : public grpc::CallbackGenericService {
   std::mutex streams_mu;
   std::condition_variable streams_cv;
   int live_streams = 0;
-  std::vector<std::string> service_ids = DefaultServiceIds();
+  std::vector<std::string> service_ids = TestCloud::DefaultServiceIds();
   std::map<std::string, std::string> own_endpoints;
   std::vector<std::pair<const gp::DescriptorPool*, gp::MessageFactory*>> pools;
   std::vector<RecordedCall> calls;

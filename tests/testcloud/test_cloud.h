@@ -152,6 +152,8 @@ class TestCloud {
   void SendRequestIds(bool on);
   // Service ids that the endpoint list names (all at this server's address).
   void SetServiceIds(std::vector<std::string> ids);
+  // The ids it names unless told otherwise.
+  static std::vector<std::string> DefaultServiceIds();
   // An endpoint entry at an address of its own (a peer beside the cloud),
   // listed after the service ids.
   void SetEndpoint(const std::string& id, const std::string& address);

@@ -1,6 +1,7 @@
 #include "tests/testcloud/test_cloud_engines.h"
 
 #include "tests/testcloud/postgresql_engine.h"
+#include "tests/testcloud/search_engine.h"
 
 namespace tests::testcloud {
 
@@ -8,6 +9,8 @@ namespace {
 
 constexpr EngineFn kDefaultEngines[] = {
     PostgreSQLEngine,
+    ElasticsearchEngine,
+    OpenSearchEngine,
 };
 
 }  // namespace

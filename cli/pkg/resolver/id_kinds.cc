@@ -115,6 +115,30 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "GreenplumClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.greenplum.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "ElasticSearchClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "OpenSearchClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.opensearch.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "OpenSearchBackupArgResolver",
+           .get_method = "zarvok.cloud.mdb.opensearch.v1.BackupService.Get",
+           .id_field = "backup_id"},
+    IdKind{.constructor = "KubernetesClusterArgResolver",
+           .get_method = "zarvok.cloud.k8s.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "KubernetesNodeGroupArgResolver",
+           .get_method = "zarvok.cloud.k8s.v1.NodeGroupService.Get",
+           .id_field = "node_group_id"},
+    IdKind{.constructor = "RegistryArgResolver",
+           .get_method = "zarvok.cloud.containerregistry.v1.RegistryService.Get",
+           .id_field = "registry_id"},
+    IdKind{.constructor = "RepositoryResolver",
+           .get_method = "zarvok.cloud.containerregistry.v1.RepositoryService.Get",
+           .id_field = "repository_id"},
+    IdKind{.constructor = "SymmetricKeyArgResolver",
+           .get_method = "zarvok.cloud.kms.v1.SymmetricKeyService.Get",
+           .id_field = "key_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -286,6 +310,38 @@ ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("GreenplumClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ElasticSearchClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OpenSearchClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OpenSearchClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("OpenSearchBackupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr KubernetesClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("KubernetesClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr KubernetesNodeGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("KubernetesNodeGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr RegistryArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("RegistryArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr RepositoryResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("RepositoryResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SymmetricKeyArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SymmetricKeyArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

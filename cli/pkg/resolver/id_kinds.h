@@ -67,5 +67,14 @@ ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts 
 ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr MongoDBClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr OpenSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr KubernetesClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr KubernetesNodeGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr RegistryArgResolver(std::string id, ResolveOptionList opts = {});
+// A repository by its id (the by-name lookup is sdk::sdkresolvers::RepositoryResolver).
+ResolverPtr RepositoryResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SymmetricKeyArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver

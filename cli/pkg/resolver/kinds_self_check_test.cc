@@ -50,6 +50,14 @@ std::vector<std::string> CheckNameKind(const NameKind& kind) {
   const gp::Descriptor* reply = method->output_type();
   if ((kind.scope == Scope::kNone) != kind.scope_field.empty()) problems.push_back("scope and scope field disagree");
   if (!kind.scope_field.empty()) NeedField(request, kind.scope_field, str, false, problems);
+  if (kind.listing == Listing::kGetByName) {
+    // One call that answers the object itself.
+    NeedField(request, kind.name_field, str, false, problems);
+    NeedField(reply, "id", str, false, problems);
+    if (!kind.items_field.empty()) problems.push_back("a lookup by name reads no page");
+    return problems;
+  }
+  if (!kind.name_field.empty()) problems.push_back("only a lookup by name names a request field for the name");
   if (kind.listing == Listing::kFiltered) NeedField(request, "filter", str, false, problems);
   if (kind.listing != Listing::kOneCallUnpaged && request->FindFieldByName("page_size") == nullptr) {
     problems.push_back(request->full_name() + " has no field page_size");

@@ -2,7 +2,6 @@
 
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/sdkresolvers/name_kinds.h"
-#include "sdk/sdkresolvers/user_account_by_login.h"
 
 namespace cli::cmdcommon::descriptions {
 
