@@ -7,6 +7,8 @@
 #include <mutex>
 #include <set>
 
+#include <google/protobuf/timestamp.pb.h>
+
 #include "fendral/errors/wrapper.h"
 
 namespace cli::encoder {
@@ -124,6 +126,64 @@ std::string FieldText(const google::protobuf::Message& m, const google::protobuf
   return "";
 }
 
+// The first field of a message element as text.
+std::string ElementText(const google::protobuf::Message& m, int index) {
+  const google::protobuf::FieldDescriptor* f = m.GetDescriptor()->field(index);
+  return FieldText(m, f);
+}
+
+std::string CellOf(const google::protobuf::Message& m, const google::protobuf::FieldDescriptor* f, FieldCell cell) {
+  const auto* r = m.GetReflection();
+  switch (cell) {
+    case FieldCell::kText:
+      return FieldText(m, f);
+    case FieldCell::kTimestamp: {
+      if (!r->HasField(m, f)) return "";
+      google::protobuf::Timestamp ts;
+      ts.ParseFromString(r->GetMessage(m, f).SerializeAsString());
+      return PrintTimestamp(ts);
+    }
+    case FieldCell::kSize:
+      return PrintHumanReadableSize(r->GetInt64(m, f));
+    case FieldCell::kList:
+    case FieldCell::kPairs: {
+      std::string out;
+      for (int i = 0; i < r->FieldSize(m, f); ++i) {
+        if (i) out += ", ";
+        if (f->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_STRING) {
+          out += r->GetRepeatedString(m, f, i);
+          continue;
+        }
+        const google::protobuf::Message& item = r->GetRepeatedMessage(m, f, i);
+        out += ElementText(item, 0);
+        if (cell == FieldCell::kPairs) out += ":" + ElementText(item, 1);
+      }
+      return out;
+    }
+  }
+  return "";
+}
+
+bool Fits(const google::protobuf::FieldDescriptor* f, FieldCell cell) {
+  using FD = google::protobuf::FieldDescriptor;
+  switch (cell) {
+    case FieldCell::kText:
+      return !f->is_repeated() && f->cpp_type() != FD::CPPTYPE_MESSAGE;
+    case FieldCell::kTimestamp:
+      return !f->is_repeated() && f->message_type() != nullptr &&
+             f->message_type()->full_name() == "google.protobuf.Timestamp";
+    case FieldCell::kSize:
+      return !f->is_repeated() && f->cpp_type() == FD::CPPTYPE_INT64;
+    case FieldCell::kList:
+      return f->is_repeated() && !f->is_map() &&
+             (f->cpp_type() == FD::CPPTYPE_STRING || f->message_type() != nullptr);
+    case FieldCell::kPairs:
+      return f->is_repeated() && !f->is_map() && f->message_type() != nullptr &&
+             f->message_type()->field_count() >= 2;
+  }
+  return false;
+}
+
 }  // namespace
 
 void MustRegisterFieldTable(const std::string& row_full_name, std::vector<FieldColumn> columns) {
@@ -138,11 +198,11 @@ void MustRegisterFieldTable(const std::string& row_full_name, std::vector<FieldC
     std::vector<CellPrinter> printers;
     for (const auto& c : columns) {
       const google::protobuf::FieldDescriptor* f = row ? row->FindFieldByName(c.field) : nullptr;
-      if (f == nullptr || f->is_repeated() || f->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE) {
-        std::fprintf(stderr, "table of %s: no scalar field %s\n", row_full_name.c_str(), c.field.c_str());
+      if (f == nullptr || !Fits(f, c.cell)) {
+        std::fprintf(stderr, "table of %s: no fitting field %s\n", row_full_name.c_str(), c.field.c_str());
         std::abort();
       }
-      printers.push_back({c.header, 0, [f](const google::protobuf::Message& m) { return FieldText(m, f); }});
+      printers.push_back({c.header, 0, [f, cell = c.cell](const google::protobuf::Message& m) { return CellOf(m, f, cell); }});
     }
     return std::make_pair(row, std::move(printers));
   });

@@ -13,6 +13,13 @@ namespace cli::public_::mdb::postgresql {
 // The subgroups, in the group's order.
 framework::Command ClusterCMD();
 framework::Command HostsCMD();
+framework::Command DatabaseCMD();
+framework::Command UserCMD();
+framework::Command BackupCMD();
+framework::Command ResourcePresetCMD();
+
+// The nine user settings: keys of --user and flags of user create and update.
+const std::vector<properties::Property>& UserSettingsRows();
 
 // How a PostgreSQL cluster is named on the command line.
 const resolver::Description& ClusterDescription();

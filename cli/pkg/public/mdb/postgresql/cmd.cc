@@ -9,7 +9,7 @@ framework::Command CMD() {
       .use = "managed-postgresql",
       .aliases = {"postgresql", "postgres"},
       .short_help = "Manage PostgreSQL clusters, hosts, databases, backups and users.",
-      .make_sub_commands = [] { return std::vector<framework::Command>{ClusterCMD(), HostsCMD()}; },
+      .make_sub_commands = [] { return std::vector<framework::Command>{ClusterCMD(), HostsCMD(), DatabaseCMD(), UserCMD(), BackupCMD(), ResourcePresetCMD()}; },
   };
 }
 

@@ -1,5 +1,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 
+#include <google/protobuf/descriptor.h>
+
 namespace cli::public_::mdb::engine::internal {
 
 Error ClusterCmd::Start(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) {
@@ -18,6 +20,10 @@ Call ClusterCmd::NewCall(const std::string& method) const {
   Call call(Method(method));
   resourcecmd::internal::SetString(call.request(), kind_.id_field, arg_.ID());
   return call;
+}
+
+std::string ElementType(const std::string& method, const std::string& field) {
+  return resourcecmd::internal::MethodOrDie(method)->input_type()->FindFieldByName(field)->message_type()->full_name();
 }
 
 size_t PairCount(const std::vector<flags::StringMap>& occurrences) {

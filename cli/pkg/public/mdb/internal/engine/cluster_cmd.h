@@ -36,6 +36,9 @@ class ClusterCmd : public framework::BindRunner, public resourcecmd::Described {
   config::Config config_;
 };
 
+// The element type of a repeated message field of a method's request.
+std::string ElementType(const std::string& method, const std::string& field);
+
 // The number of pairs the occurrences of --set hold.
 size_t PairCount(const std::vector<flags::StringMap>& occurrences);
 

@@ -92,6 +92,41 @@ struct Hosts {
   std::vector<properties::Property> update_flags;
 };
 
+// What cluster create, restore and update write beyond the rows a command
+// names itself: the configuration flags, the key=value specifications and
+// their usages.
+//   access: the access switches (paths under the cluster's config spec),
+//     first among create's configuration flags and last among update's.
+//   create_config: create's and restore's other configuration flags.
+//   always: messages create and restore always send, given or not.
+//   update_config: update's configuration flags, before the switches.
+//   performance_diagnostics, disk_size_autoscaling: the keys of the two
+//     one-object specifications of update, with their message types and
+//     the mask prefix of their keys' paths (the specification's own path
+//     stands in the mask table and is replaced by the keys').
+struct ObjectSpecRows {
+  std::string flag;
+  std::string usage;
+  std::string type;
+  std::string path;  // "config_spec.performance_diagnostics"
+  std::vector<properties::Property> rows;
+};
+struct ClusterWrite {
+  std::string environment_usage = "Cluster environment. Values: production, prestable.";
+  std::string host_usage;
+  std::string user_usage;
+  std::vector<properties::Property> user_rows;
+  std::string database_usage;
+  std::vector<properties::Property> database_rows;
+  std::vector<resourcecmd::Field> access;
+  std::vector<resourcecmd::Field> create_config;
+  std::vector<std::string> always;
+  std::vector<resourcecmd::Field> update_config;
+  std::string maintenance_window_usage = "Maintenance window settings";
+  std::string maintenance_window_type;  // the full name of the engine's MaintenanceWindow
+  std::vector<ObjectSpecRows> object_specs;
+};
+
 // One managed-database group.
 //   cluster: the cluster kind as resourcecmd sees it (its description with
 //     the engine's usages and resolver rows, the cluster service, the
@@ -108,6 +143,7 @@ struct Engine {
   std::string host_set_usage;
   Logs logs;
   Hosts hosts;
+  ClusterWrite write;
 };
 
 // "package.ClusterService.<method>".
@@ -129,6 +165,33 @@ std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine);
 std::shared_ptr<framework::BindRunner> HostsUpdateConfig(const Engine& engine);
 // `cluster list-logs`.
 std::shared_ptr<framework::BindRunner> ListLogs(const Engine& engine);
+
+// `cluster create` and `cluster restore`: their own rows around the
+// engine's environment, network, --host (and for create --user and
+// --database) and configuration flags, then --async.
+//   before: rows after the name (create) and before --environment.
+//   after: rows after the configuration flags.
+//   name_arg: create's name, the positional argument or --name.
+//   folder: the request's folder_id is the profile's (create).
+struct CreateForm {
+  std::string method = "Create";
+  bool name_arg = false;
+  std::vector<resourcecmd::Field> before;
+  std::vector<resourcecmd::Field> after;
+  bool users_and_databases = false;
+  bool folder = false;
+};
+std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, CreateForm form);
+// `cluster update`: the cluster, --async, `fields` (name, labels, ...), the
+// configuration flags, the access switches, --maintenance-window, then the
+// one-object specifications. The mask is the sorted paths of the given
+// flags, then the keys of each specification given; none is "no fields to
+// update" before anything is looked up or sent.
+std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::vector<resourcecmd::Field> fields);
+
+// The cluster's environment by the text the user typed, any case; the
+// unspecified value and unknown texts are "unknown cluster environment".
+fendral::errors::Result<int> Environment(const google::protobuf::EnumDescriptor* environments, const std::string& text);
 
 // The host commands: list (the first page of --limit, default 1000), add
 // (--host), update (the flag rows, one mask for every named host), delete

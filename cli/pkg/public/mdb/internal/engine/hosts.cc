@@ -26,10 +26,6 @@ void RegisterHostTable(const Engine& engine) {
   if (!engine.hosts.table.empty()) encoder::MustRegisterFieldTable(engine.hosts.type, engine.hosts.table);
 }
 
-// The element type of a repeated message field of a method's request.
-std::string ElementType(const std::string& method, const std::string& field) {
-  return rc::internal::MethodOrDie(method)->input_type()->FindFieldByName(field)->message_type()->full_name();
-}
 
 class HostsCmd : public internal::ClusterCmd {
  protected:
@@ -55,7 +51,7 @@ class HostsAddCmd : public HostsCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindClusterAndAsync(fs);
-    hosts_ = std::make_shared<hostspec::HostSpecs>(ElementType(Method(engine_.hosts.add), kAddSpecs),
+    hosts_ = std::make_shared<hostspec::HostSpecs>(internal::ElementType(Method(engine_.hosts.add), kAddSpecs),
                                                    engine_.hosts.spec);
     hostspec::BindHostFlag(fs, hosts_, engine_.hosts.add_usage);
   }
@@ -90,7 +86,7 @@ class HostsUpdateCmd : public HostsCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindClusterAndAsync(fs);
-    spec_.reset(pkg::protoregistry::Prototype(ElementType(Method(engine_.hosts.update), kUpdateSpecs))->New());
+    spec_.reset(pkg::protoregistry::Prototype(internal::ElementType(Method(engine_.hosts.update), kUpdateSpecs))->New());
     properties::Bind(fs, *spec_, engine_.hosts.update_flags);
     flags_ = flags::MaskFlagSet(fs);
   }
