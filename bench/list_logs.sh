@@ -7,14 +7,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 records=${2:-10000}
-cmake --build "$build" --target list_logs_cloud oru >/dev/null
+cmake --build "$build" --target postgresql_cloud oru >/dev/null
 oru="$build/oru"
 
 work=$(mktemp -d)
 trap 'exec 3>&- 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME="$work"
 source "$here/start_cloud.sh"
-start_cloud "$work" "$build/bench/list_logs_cloud" "$records"
+start_cloud "$work" "$build/bench/postgresql_cloud" "$records"
 export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$ca"
 export ORU_IAM_TOKEN=bench-token
 cmd="$oru --endpoint $endpoint --folder-id folder-1 managed-postgresql cluster list-logs --id cluster-1 --limit 0"

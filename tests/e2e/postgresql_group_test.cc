@@ -191,6 +191,13 @@ TEST_F(PostgresqlGroupTest, ClusterLabelsAndActions) {
                 .exit_code = 1,
                 .err_contains = "'immediate', 'next-available-window', 'specific-time'",
                 .calls = {}},
+               {.name = "reschedule-maintenance: an RFC 3339 time as written",
+                .args = Cmd({"cluster", "reschedule-maintenance", "--id", "cluster-1", "--reschedule-type",
+                             "specific-time", "--delayed-until", "2030-01-02T03:04:05Z", "--async"}),
+                .out_contains = "id: ",
+                .calls = {{"ClusterService/RescheduleMaintenance",
+                           R"({"cluster_id":"cluster-1","reschedule_type":"SPECIFIC_TIME",)"
+                           R"("delayed_until":"2030-01-02T03:04:05Z"})"}}},
                {.name = "backup with --async prints the operation",
                 .args = Cmd({"cluster", "backup", "--id", "cluster-1", "--async", "--format", "json"}),
                 .out_contains = "\"id\"",
@@ -205,6 +212,17 @@ TEST_F(PostgresqlGroupTest, ClusterLabelsAndActions) {
                 .out_contains = "id: ",
                 .calls = {{"ClusterService/Move", R"({"cluster_id":"cluster-2","destination_folder_id":"folder-2"})"}}},
            });
+  // --delayed-until counts a bare duration on from now.
+  cloud_->ClearCalls();
+  auto later =
+      RunCase(*cloud_, {.args = Cmd({"cluster", "reschedule-maintenance", "--id", "cluster-1", "--reschedule-type",
+                                     "specific-time", "--delayed-until", "2h", "--async"})});
+  EXPECT_EQ(later.exit_code, 0) << later.err;
+  pg::RescheduleMaintenanceRequest reschedule;
+  reschedule.ParseFromString(
+      cloud_->Calls("/" PG "ClusterService/RescheduleMaintenance").at(0).request().SerializeAsString());
+  EXPECT_NEAR(reschedule.delayed_until().seconds(), std::time(nullptr) + 7200, 60);
+  cloud_->ClearCalls();
   // remove-labels sends the labels left; a key the cluster lacks is passed over.
   auto r = RunCase(*cloud_, {.args = Cmd({"cluster", "remove-labels", "--id", "cluster-1", "--labels", "a,q"})});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -328,11 +346,25 @@ TEST_F(PostgresqlGroupTest, ClusterCreateAndRestore) {
   // Without --folder-id restore sends none; --time in past mode.
   cloud_->ClearCalls();
   auto r = RunCase(*cloud_, {.args = {"managed-postgresql", "cluster", "restore", "--backup-id", "b1", "--network-id",
-                                      "network-1", "--time", "2h", "--async", "--folder-id", "folder-1"}});
+                                      "network-1", "--time", "2h", "--async"}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   pg::RestoreClusterRequest restore;
   restore.ParseFromString(cloud_->Calls("/" PG "ClusterService/Restore").at(0).request().SerializeAsString());
   EXPECT_NEAR(restore.time().seconds(), std::time(nullptr) - 7200, 60);
+  EXPECT_EQ(restore.folder_id(), "");
+  // Its --folder-id is also the folder the network name is looked up in.
+  auto network = std::make_unique<zarvok::cloud::vpc::v1::Network>();
+  network->set_id("network-2");
+  network->set_folder_id("folder-2");
+  network->set_name("db-net");
+  cloud_->Put("zarvok.cloud.vpc.v1.NetworkService", std::move(network));
+  cloud_->ClearCalls();
+  r = RunCase(*cloud_, {.args = {"managed-postgresql", "cluster", "restore", "--backup-id", "b1", "--network-name",
+                                 "db-net", "--folder-id", "folder-2", "--async"}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  restore.ParseFromString(cloud_->Calls("/" PG "ClusterService/Restore").at(0).request().SerializeAsString());
+  EXPECT_EQ(restore.folder_id(), "folder-2");
+  EXPECT_EQ(restore.network_id(), "network-2");
   // The command waits for the cluster it made.
   auto made = RunCase(*cloud_, {.args = Cmd({"cluster", "create", "c9", "--network-id", "network-1"})});
   EXPECT_EQ(made.exit_code, 0) << made.err;
