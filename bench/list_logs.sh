@@ -26,7 +26,6 @@ if [ "$lines" != "$records" ]; then
 fi
 hyperfine --warmup 2 --runs 15 --style none --export-json "$work/run.json" -N --output=null "$cmd" >/dev/null 2>&1
 median=$(python3 -c 'import json,sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][0]["median"])' "$work/run.json")
-instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null $cmd 2>&1 >/dev/null |
-  sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p')
+instructions=$(instructions $cmd)
 printf '%-52s %s s\n' "list-logs of $records records to /dev/null, median" "$median"
 printf '%-52s %s\n' "  its instructions" "$instructions"

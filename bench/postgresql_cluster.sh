@@ -20,11 +20,6 @@ export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$ca"
 export ORU_IAM_TOKEN=bench-token
 base="$oru --endpoint $endpoint --folder-id folder-1 managed-postgresql cluster"
 
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-    sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
-}
-
 for what in "get bench" "list --limit 100"; do
   $base $what >/dev/null
   hyperfine --warmup 3 --runs 30 --style none --export-json "$work/run.json" -N --output=null "$base $what" \

@@ -16,11 +16,6 @@ source "$here/start_cloud.sh"
 start_cloud "$work" "$build/tests/testcloud"
 id=$("$probe" "$endpoint" "$ca" create)
 
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-    sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
-}
-
 hyperfine --warmup 5 --runs 50 --style none --export-json "$work/run.json" -N "$probe $endpoint $ca get $id" >/dev/null 2>&1
 median=$(python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$work/run.json")
 start=$(instructions "$probe")

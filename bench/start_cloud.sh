@@ -1,4 +1,5 @@
-# Sourced by the benchmarks: start_cloud DIR PROGRAM [ARGS...] starts a test
+# Sourced by the benchmarks. instructions COMMAND...: the instructions the
+# command runs (callgrind). start_cloud DIR PROGRAM [ARGS...] starts a test
 # cloud program that serves until its standard input closes (held open on
 # file descriptor 3, closed by the caller's exit trap), waits for it, and
 # sets `endpoint` and `ca` from what it prints.
@@ -14,4 +15,9 @@ start_cloud() {
   done
   endpoint=$(sed -n 's/^endpoint=//p' "$dir/cloud.out")
   ca=$(sed -n 's/^ca-file=//p' "$dir/cloud.out")
+}
+
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
 }
