@@ -1,17 +1,21 @@
 #include "cli/pkg/opwait/opwait.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/interrupt/interrupt.h"
+#include "cli/pkg/framework/interrupt.h"
 #include "cli/pkg/opwait/progress.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/operation/operation.h"
@@ -113,7 +117,7 @@ Result<encoder::Value> OperationWaiter::Wait(Result<OperationMessage> started) {
   if (!started.ok()) return started.error();
   if (syncer_.Async()) return encoder::Value::Of(*started);
   auto [ctx, cancel] = ctx_.WithCancel();
-  interrupt::CancelOnInterrupt(cancel);
+  framework::CancelOnInterrupt(cancel, {SIGINT});
   auto result = GetResponse(ctx, *started);
   if (result.ok()) return result;
   if (ctx.Done()) return encoder::Value::Of(*started);

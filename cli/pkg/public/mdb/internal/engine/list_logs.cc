@@ -1,6 +1,7 @@
 // list-logs: the cluster's log read through the log record streamer, each
 // record a line in text output and the record itself in the other formats.
 #include <atomic>
+#include <csignal>
 #include <optional>
 
 #include <google/protobuf/descriptor.h>
@@ -8,7 +9,7 @@
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
-#include "cli/pkg/interrupt/interrupt.h"
+#include "cli/pkg/framework/interrupt.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/output/streamer.h"
@@ -181,10 +182,12 @@ class ListLogsCmd : public internal::ClusterCmd {
     }
     auto interrupted = std::make_shared<std::atomic<bool>>(false);
     auto [stream_ctx, cancel] = ctx.WithCancel();
-    interrupt::CancelOnInterrupt([interrupted, cancel = cancel] {
-      interrupted->store(true);
-      cancel();
-    });
+    framework::CancelOnInterrupt(
+        [interrupted, cancel = cancel] {
+          interrupted->store(true);
+          cancel();
+        },
+        {SIGINT});
     auto handler = std::make_shared<LogsHandler>(engine_, *sdk_, request_, Method(engine_.logs.method));
     auto streamer = output::NewStreamer(stream_ctx, deps, std::move(handler), limit_.Limit);
     return encoder::Value::Streamed(std::make_shared<QuietOnInterrupt>(std::move(streamer), interrupted));
