@@ -289,6 +289,7 @@ TEST_F(K8sCredentialsTest, CreateToken) {
                        .secrets = {{"IAM token", token}}});
   ASSERT_EQ(fixed.exit_code, 0) << fixed.err;
   EXPECT_TRUE(cloud_->Calls().empty()) << "not even the endpoint listing";
+  EXPECT_EQ(fixed.err, "") << "no folder is looked for, so no warning either";
   EXPECT_EQ(fixed.out,
             "{\"kind\":\"ExecCredential\",\"apiVersion\":\"client.authentication.k8s.io/v1beta1\",\"spec\":"
             "{\"interactive\":false},\"status\":{\"token\":\"fixed-iam-token\\u003c\\u0026\\u003e-0001\"}}\n");

@@ -8,6 +8,8 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/cmdline/flag.h"
+#include "pkg/ioutil2/writer.h"
 #include "pkg/protojson/json_text.h"
 #include "sdk/sdk.h"
 
@@ -28,8 +30,13 @@ class CreateK8SToken : public framework::BindRunner, public rc::Described {
                                               const framework::Args&) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(sdk::CreateIamTokenResponse token, sdk->CreateIAMToken(ctx));
-    // The line carries its own line end.
-    return encoder::Value::RawBytes(ExecCredentialLine(token.iam_token, token.expires_at)).WithoutNewline().AsSecret();
+    // Written here rather than returned: the result encoder would load the
+    // profile's folder (and ask the metadata service for one), which this
+    // command, run before every kubectl command, has no use for. The line is
+    // a secret: the trace log gets the placeholder.
+    ORU_RETURN_IF_ERROR(pkg::ioutil2::WriteSecret(deps.Stdout(), ExecCredentialLine(token.iam_token, token.expires_at),
+                                                  pkg::cmdline::kHiddenValue));
+    return encoder::Value();
   }
 
   std::vector<rc::MethodUse> Uses() const override {
