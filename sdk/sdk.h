@@ -22,6 +22,18 @@
 
 namespace sdk {
 
+namespace gen {
+namespace ai {
+class AI;
+}  // namespace ai
+namespace billing {
+class Billing;
+}  // namespace billing
+namespace velora {
+class Velora;
+}  // namespace velora
+}  // namespace gen
+
 // The public API's address, used when no endpoint is configured.
 inline constexpr char kDefaultEndpoint[] = "api.zarvok.example:443";
 
@@ -94,6 +106,12 @@ class SDK : public Authenticator {
   Client ServiceClient() {
     return Client(GetConn(std::string(Client::kServiceId)));
   }
+
+  // The service groups of services that no command calls (sdk/gen/ai,
+  // sdk/gen/velora, sdk/gen/billing); each call builds a new group.
+  gen::ai::AI AI();
+  gen::velora::Velora Velora();
+  gen::billing::Billing Billing();
 
   std::optional<ApiEndpoint> Endpoint(const std::string& service_id) const;
   std::vector<std::string> KnownServices() const;

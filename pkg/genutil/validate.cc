@@ -52,6 +52,9 @@ struct FieldPlan {
   // descended into when it has rules.
   const MessagePlan* nested = nullptr;
   bool own_rules = false;
+  // The private family's test of an enumeration number: one of the declared
+  // numbers, so a gap fails too. The public one: at most the highest.
+  bool declared_enum_only = false;
 };
 
 struct OneofPlan {
@@ -60,9 +63,17 @@ struct OneofPlan {
   std::vector<std::string> option_names;
 };
 
+// One check of a message's walk: a field outside oneofs, or a oneof.
+struct Step {
+  const FieldPlan* field = nullptr;
+  size_t oneof = 0;  // index into MessagePlan::oneofs when field is null
+};
+
 struct MessagePlan {
-  // Fields with rules or a message type, outside oneofs, in declaration order.
-  std::vector<const FieldPlan*> fields;
+  // Fields with rules or a message type, outside oneofs, in declaration
+  // order, and the oneofs with checks: after the fields, or, where the file
+  // asks for it (oru.oneofs_in_place), each at its first option's place.
+  std::vector<Step> steps;
   std::vector<OneofPlan> oneofs;
   // Every field's plan by field index.
   std::vector<std::unique_ptr<FieldPlan>> by_index;
@@ -126,6 +137,8 @@ std::unique_ptr<FieldPlan> ReadField(const FieldDescriptor* f) {
   }
   fp->key_length = Rule::Parse(key_length, Rule::Unit::kPlain, where);
   fp->key_pattern = CompilePattern(key_pattern);
+  fp->declared_enum_only = o.HasExtension(priv::required) || o.HasExtension(priv::value) ||
+                           o.HasExtension(priv::size) || o.HasExtension(priv::unique);
   fp->own_rules = fp->required || !fp->value.empty() || !fp->size.empty() || !fp->length.empty() ||
                   !fp->bytes.empty() || !fp->pattern.empty() || fp->unique || !fp->key_length.empty() ||
                   !fp->key_pattern.empty();
@@ -147,12 +160,6 @@ void FillPlan(const Descriptor* d, MessagePlan& plan, const PlanCache<MessagePla
       plan.has_rules = plan.has_rules || plan.by_index[i]->nested->has_rules;
     }
   }
-  for (int i = 0; i < d->field_count(); ++i) {
-    const FieldPlan* fp = plan.by_index[i].get();
-    if (d->field(i)->real_containing_oneof() == nullptr && (fp->own_rules || fp->nested)) {
-      plan.fields.push_back(fp);
-    }
-  }
   for (int i = 0; i < d->real_oneof_decl_count(); ++i) {
     const OneofDescriptor* o = d->oneof_decl(i);
     OneofPlan op;
@@ -168,6 +175,25 @@ void FillPlan(const Descriptor* d, MessagePlan& plan, const PlanCache<MessagePla
     }
     plan.has_rules = plan.has_rules || op.exactly_one;
     if (rules) plan.oneofs.push_back(std::move(op));
+  }
+  const bool in_place = d->file()->options().GetExtension(oru::oneofs_in_place);
+  std::vector<bool> placed(plan.oneofs.size(), false);
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* f = d->field(i);
+    const FieldPlan* fp = plan.by_index[i].get();
+    if (f->real_containing_oneof() == nullptr) {
+      if (fp->own_rules || fp->nested) plan.steps.push_back({.field = fp});
+      continue;
+    }
+    for (size_t k = 0; in_place && k < plan.oneofs.size(); ++k) {
+      if (plan.oneofs[k].oneof == f->real_containing_oneof() && !placed[k]) {
+        plan.steps.push_back({.oneof = k});
+        placed[k] = true;
+      }
+    }
+  }
+  for (size_t k = 0; k < plan.oneofs.size(); ++k) {
+    if (!placed[k]) plan.steps.push_back({.oneof = k});
   }
 }
 
@@ -216,10 +242,13 @@ class Checker {
   void Message(const google::protobuf::Message& m, const MaskedField::Ptr& step) {
     const MessagePlan& plan = Plans().For(m.GetDescriptor());
     if (!plan.has_rules) return;
-    for (const FieldPlan* fp : plan.fields) {
-      if (auto s = step->Field(fp->field->name())) Field(m, *fp, s);
+    for (const Step& s : plan.steps) {
+      if (s.field == nullptr) {
+        Oneof(m, plan, plan.oneofs[s.oneof], step);
+      } else if (auto child = step->Field(s.field->field->name())) {
+        Field(m, *s.field, child);
+      }
     }
-    for (const OneofPlan& op : plan.oneofs) Oneof(m, plan, op, step);
   }
 
  private:
@@ -302,13 +331,16 @@ class Checker {
 
   void Value(const Rule& rule, const Number& n, const MaskedField::Ptr& s) { CheckRule(rule, n, "Value", s); }
 
-  void EnumRange(const FieldDescriptor* f, const Number& n, const MaskedField::Ptr& s) {
-    const auto* e = f->enum_type();
+  void EnumRange(const FieldPlan& fp, const Number& n, const MaskedField::Ptr& s) {
+    const auto* e = fp.field->enum_type();
+    const int32_t number = static_cast<int32_t>(n.i);
+    if (fp.declared_enum_only) {
+      if (e->FindValueByNumber(number) == nullptr) Add(s, std::string(kInvalidEnum));
+      return;
+    }
     int max = 0;
     for (int i = 0; i < e->value_count(); ++i) max = std::max(max, e->value(i)->number());
-    if (static_cast<uint32_t>(static_cast<int32_t>(n.i)) > static_cast<uint32_t>(max)) {
-      Add(s, std::string(kInvalidEnum));
-    }
+    if (static_cast<uint32_t>(number) > static_cast<uint32_t>(max)) Add(s, std::string(kInvalidEnum));
   }
 
   void Singular(const google::protobuf::Message& m, const FieldPlan& fp, const MaskedField::Ptr& s) {
@@ -351,7 +383,7 @@ class Checker {
     ScalarNumber(m, f, -1, n);
     bool zero = n.integral ? n.i == 0 : n.d == 0;
     if (fp.required && zero) Add(s, std::string(kRequired));
-    if (fp.required && f->cpp_type() == FieldDescriptor::CPPTYPE_ENUM) EnumRange(f, n, s);
+    if (fp.required && f->cpp_type() == FieldDescriptor::CPPTYPE_ENUM) EnumRange(fp, n, s);
     Value(fp.value, n, s);
   }
 
@@ -381,7 +413,7 @@ class Checker {
         default: {
           Number v;
           ScalarNumber(m, f, i, v);
-          if (f->cpp_type() == FieldDescriptor::CPPTYPE_ENUM && fp.own_rules) EnumRange(f, v, es);
+          if (f->cpp_type() == FieldDescriptor::CPPTYPE_ENUM && fp.own_rules) EnumRange(fp, v, es);
           Value(fp.value, v, es);
           if (fp.unique) {
             if (v.integral) {

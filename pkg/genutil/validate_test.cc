@@ -14,6 +14,7 @@
 
 #include "google/rpc/error_details.pb.h"
 #include "google/rpc/status.pb.h"
+#include "oru/testing/in_place.pb.h"
 #include "oru/testing/rules.pb.h"
 #include "pkg/grpcstatus/status.h"
 #include "pkg/protoregistry/registry.h"
@@ -271,6 +272,25 @@ TEST(GenutilValidate, Masks) {
   EXPECT_EQ(Found(r, Mask::FromPaths({"snapshot"})), std::vector<std::string>{});
   EXPECT_EQ(Found(r, Mask::FromPaths({"image_id"})),
             std::vector<std::string>{"image_id: Length must be less than or equal to 3"});
+}
+
+// By default a oneof is checked after every field; a file that asks for it
+// has each oneof checked where its first option stands.
+TEST(GenutilValidate, OneofsInPlace) {
+  Rules r = Valid();
+  r.clear_choice();
+  r.clear_name();
+  EXPECT_EQ(Found(r), (std::vector<std::string>{"name: Field is required",
+                                                "name: Field does not match the pattern /[a-z]+/",
+                                                "choice: One of the options must be selected"}));
+  oru::testing::InPlace in_place;
+  EXPECT_EQ(Found(in_place), (std::vector<std::string>{"before: Field is required",
+                                                       "choice: One of the options must be selected",
+                                                       "after: Field is required",
+                                                       "tail: One of the options must be selected"}));
+  in_place.set_second("");
+  EXPECT_EQ(Found(in_place, Mask::FromPaths({"after", "first"})),
+            (std::vector<std::string>{"choice: One of the options must be selected", "after: Field is required"}));
 }
 
 TEST(GenutilValidate, CommonSchemas) {

@@ -73,7 +73,8 @@ std::string Apply(oru::Mask mask, bool is_bytes, const std::string& value) {
 
 struct FieldPlan {
   const FieldDescriptor* field;
-  // For string and bytes values (of a map: the values).
+  // For string and bytes values (of a map: the values); on a field of
+  // messages only MASK_REMOVE, which empties the field.
   oru::Mask mask = oru::MASK_NONE;
   bool any = false;
   // The plan of the message type held; used when it has anything to mask.
@@ -95,13 +96,17 @@ void FillPlan(const Descriptor* d, MessagePlan& plan, const genutil::PlanCache<M
       if (fp.mask == oru::MASK_NONE) continue;
     } else if (target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
       const Descriptor* type = target->message_type();
-      if (type->full_name() == kAnyType) {
+      if (MaskOf(f) == oru::MASK_REMOVE) {
+        fp.mask = oru::MASK_REMOVE;
+      } else if (type->full_name() == kAnyType) {
         fp.any = true;
       } else if (type->file()->package() == "google.protobuf") {
         continue;
       }
     } else {
-      continue;
+      // A number, flag or enumeration can only be removed: it becomes zero.
+      fp.mask = MaskOf(f);
+      if (fp.mask != oru::MASK_REMOVE || f->is_map()) continue;
     }
     plan.sensitive = plan.sensitive || fp.mask != oru::MASK_NONE || fp.any;
     plan.fields.push_back(fp);
@@ -109,7 +114,7 @@ void FillPlan(const Descriptor* d, MessagePlan& plan, const genutil::PlanCache<M
   // Own marks are known before descending, so a cycle back here sees them.
   for (FieldPlan& fp : plan.fields) {
     const FieldDescriptor* target = fp.field->is_map() ? fp.field->message_type()->map_value() : fp.field;
-    if (fp.any || target->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
+    if (fp.any || fp.mask != oru::MASK_NONE || target->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
     fp.nested = &nested(target->message_type());
     plan.sensitive = plan.sensitive || fp.nested->sensitive;
   }
@@ -140,6 +145,26 @@ void MaskValue(const FieldPlan& fp, const FieldDescriptor* f, Message* m, int in
   }
 }
 
+// Sets a scalar that is not text to its zero value; a oneof member stays the
+// one selected.
+void ZeroScalar(const FieldDescriptor* f, Message* m, int index) {
+  const Reflection* r = m->GetReflection();
+  bool rep = index >= 0;
+  switch (f->cpp_type()) {
+    case FieldDescriptor::CPPTYPE_INT32: rep ? r->SetRepeatedInt32(m, f, index, 0) : r->SetInt32(m, f, 0); break;
+    case FieldDescriptor::CPPTYPE_INT64: rep ? r->SetRepeatedInt64(m, f, index, 0) : r->SetInt64(m, f, 0); break;
+    case FieldDescriptor::CPPTYPE_UINT32: rep ? r->SetRepeatedUInt32(m, f, index, 0) : r->SetUInt32(m, f, 0); break;
+    case FieldDescriptor::CPPTYPE_UINT64: rep ? r->SetRepeatedUInt64(m, f, index, 0) : r->SetUInt64(m, f, 0); break;
+    case FieldDescriptor::CPPTYPE_DOUBLE: rep ? r->SetRepeatedDouble(m, f, index, 0) : r->SetDouble(m, f, 0); break;
+    case FieldDescriptor::CPPTYPE_FLOAT: rep ? r->SetRepeatedFloat(m, f, index, 0) : r->SetFloat(m, f, 0); break;
+    case FieldDescriptor::CPPTYPE_BOOL: rep ? r->SetRepeatedBool(m, f, index, false) : r->SetBool(m, f, false); break;
+    case FieldDescriptor::CPPTYPE_ENUM:
+      rep ? r->SetRepeatedEnumValue(m, f, index, 0) : r->SetEnumValue(m, f, 0);
+      break;
+    default: break;
+  }
+}
+
 void MaskHeld(const FieldPlan& fp, Message* sub) {
   if (fp.any) {
     HideSensitiveAny(sub);
@@ -153,6 +178,19 @@ void Mask(const MessagePlan& plan, Message* m) {
   for (const FieldPlan& fp : plan.fields) {
     const FieldDescriptor* f = fp.field;
     if (!fp.any && fp.mask == oru::MASK_NONE && !(fp.nested && fp.nested->sensitive)) continue;
+    const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
+    if (held->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && fp.mask == oru::MASK_REMOVE) {
+      r->ClearField(m, f);
+      continue;
+    }
+    if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING && f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
+      if (f->is_repeated()) {
+        for (int i = 0, n = r->FieldSize(*m, f); i < n; ++i) ZeroScalar(f, m, i);
+      } else if (!f->has_presence() || r->HasField(*m, f)) {
+        ZeroScalar(f, m, -1);
+      }
+      continue;
+    }
     if (f->is_map()) {
       const FieldDescriptor* value = f->message_type()->map_value();
       for (int i = 0, n = r->FieldSize(*m, f); i < n; ++i) {

@@ -86,6 +86,27 @@ std::string GetStringField(const gp::Message& m, std::string_view field) {
   return m.GetReflection()->GetString(m, f);
 }
 
+std::string FieldText(const gp::Message& m, std::string_view field) {
+  const gp::FieldDescriptor* f = FieldOrDie(m, field);
+  if (f->is_repeated()) Die(f->full_name() + " is repeated");
+  switch (f->cpp_type()) {
+    case gp::FieldDescriptor::CPPTYPE_STRING:
+      return m.GetReflection()->GetString(m, f);
+    case gp::FieldDescriptor::CPPTYPE_INT64:
+      return std::to_string(m.GetReflection()->GetInt64(m, f));
+    default:
+      Die(f->full_name() + " is neither a string nor a 64-bit integer field");
+  }
+}
+
+const gp::Message& GetMessageField(const gp::Message& m, std::string_view field) {
+  const gp::FieldDescriptor* f = FieldOrDie(m, field);
+  if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
+    Die(f->full_name() + " is not a message field");
+  }
+  return m.GetReflection()->GetMessage(m, f);
+}
+
 std::vector<const gp::Message*> RepeatedMessages(const gp::Message& m, std::string_view field) {
   const gp::FieldDescriptor* f = FieldOrDie(m, field);
   if (!f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {

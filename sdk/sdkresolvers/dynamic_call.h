@@ -53,6 +53,10 @@ class DynamicCall {
 void SetStringField(google::protobuf::Message& m, std::string_view field, const std::string& value);
 void SetIntField(google::protobuf::Message& m, std::string_view field, int64_t value);
 std::string GetStringField(const google::protobuf::Message& m, std::string_view field);
+// A string field as it is, a 64-bit integer field in decimal.
+std::string FieldText(const google::protobuf::Message& m, std::string_view field);
+// A singular message field (its default instance when unset).
+const google::protobuf::Message& GetMessageField(const google::protobuf::Message& m, std::string_view field);
 // The elements of a repeated message field, in order.
 std::vector<const google::protobuf::Message*> RepeatedMessages(const google::protobuf::Message& m,
                                                                std::string_view field);

@@ -47,6 +47,14 @@ std::vector<int> FieldNumbers(const gp::Descriptor* d) {
   return out;
 }
 
+std::vector<std::string> OneofMembers(const gp::Descriptor* d, const std::string& oneof) {
+  const gp::OneofDescriptor* o = d->FindOneofByName(oneof);
+  if (o == nullptr) return {"no oneof " + oneof};
+  std::vector<std::string> out;
+  for (int i = 0; i < o->field_count(); ++i) out.push_back(o->field(i)->name());
+  return out;
+}
+
 std::vector<std::string> MethodNames(const std::string& service) {
   std::vector<std::string> out;
   if (const gp::ServiceDescriptor* s = reg::FindServiceByName(service)) {
@@ -55,6 +63,32 @@ std::vector<std::string> MethodNames(const std::string& service) {
     }
   }
   return out;
+}
+
+std::vector<std::string> CheckFileCounts(const std::vector<FileCounts>& rows) {
+  std::vector<std::string> problems;
+  for (const FileCounts& row : rows) {
+    const gp::FileDescriptor* f = reg::FindFileByName(row.file + ".proto");
+    if (f == nullptr) {
+      problems.push_back("no file " + row.file);
+      continue;
+    }
+    FileCounts got{.file = row.file, .enums = f->enum_type_count(), .services = f->service_count()};
+    std::vector<const gp::Descriptor*> todo;
+    for (int i = 0; i < f->message_type_count(); ++i) todo.push_back(f->message_type(i));
+    while (!todo.empty()) {
+      const gp::Descriptor* m = todo.back();
+      todo.pop_back();
+      ++got.messages;
+      got.enums += m->enum_type_count();
+      for (int i = 0; i < m->nested_type_count(); ++i) todo.push_back(m->nested_type(i));
+    }
+    if (got.enums != row.enums || got.messages != row.messages || got.services != row.services) {
+      problems.push_back(row.file + ": enums " + std::to_string(got.enums) + ", messages " +
+                         std::to_string(got.messages) + ", services " + std::to_string(got.services));
+    }
+  }
+  return problems;
 }
 
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
@@ -122,7 +156,9 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family) {
     if (f->package() != row.package) problems.push_back(row.path + " package " + f->package());
     if (f->extension_count() != 0) problems.push_back(row.path + " declares extensions");
     const std::string cloud = "zarvok.cloud.";
-    std::string java = row.package.starts_with(cloud) ? cloud + "api." + row.package.substr(cloud.size()) : "";
+    std::string java = family.java_package          ? *family.java_package
+                       : row.package.starts_with(cloud) ? cloud + "api." + row.package.substr(cloud.size())
+                                                        : "";
     if (!row.java_package.empty()) java = row.java_package;
     if (f->options().java_package() != java) {
       problems.push_back(row.path + " java_package " + f->options().java_package());
@@ -153,6 +189,68 @@ void SweepSchemaFilesAndExit(const SchemaFamily& family) {
   }
   for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
   std::fprintf(stderr, "files: %zu, names: %d, wrong: %zu\n", family.files.size(), names, problems.size());
+  std::_Exit(problems.empty() ? 0 : 1);
+}
+
+void SweepSchemaFileCountsAndExit(const std::vector<SchemaFileCount>& files, const std::vector<std::string>& dirs) {
+  std::vector<std::string> problems;
+  for (const SchemaFileCount& row : files) {
+    if (gp::DescriptorPool::generated_pool()->FindFileByName(row.path) != nullptr) {
+      problems.push_back(row.path + " was registered before its first use");
+    }
+  }
+  for (const SchemaFileCount& row : files) {
+    const gp::FileDescriptor* f = reg::FindFileByName(row.path);
+    if (f == nullptr) {
+      problems.push_back("no file " + row.path);
+      continue;
+    }
+    const size_t prefix = f->package().size() + 1;
+    std::vector<std::string> messages, enums;
+    for (int i = 0; i < f->enum_type_count(); ++i) enums.push_back(f->enum_type(i)->name());
+    for (int i = 0; i < f->message_type_count(); ++i) messages.push_back(f->message_type(i)->name());
+    for (int i = 0; i < f->message_type_count(); ++i) Walk(f->message_type(i), prefix, messages, enums);
+    int bidi = 0;
+    for (int i = 0; i < f->service_count(); ++i) {
+      const gp::ServiceDescriptor* s = f->service(i);
+      if (reg::FindServiceByName(s->full_name()) != s) problems.push_back(s->full_name() + " not found by name");
+      for (int j = 0; j < s->method_count(); ++j) {
+        const gp::MethodDescriptor* m = s->method(j);
+        if (m->client_streaming() != m->server_streaming()) problems.push_back(m->full_name() + " streams one way");
+        bidi += m->client_streaming() ? 1 : 0;
+      }
+    }
+    for (const auto& m : messages) {
+      if (reg::Prototype(f->package() + "." + m) == nullptr) problems.push_back(f->package() + "." + m + " not found");
+    }
+    for (const auto& e : enums) {
+      if (reg::FindEnumTypeByName(f->package() + "." + e) == nullptr) {
+        problems.push_back(f->package() + "." + e + " not found");
+      }
+    }
+    auto count = [&](const char* what, int got, int want) {
+      if (got != want) problems.push_back(row.path + " " + what + ": " + std::to_string(got));
+    };
+    count("messages", static_cast<int>(messages.size()), row.messages);
+    count("enumerations", static_cast<int>(enums.size()), row.enums);
+    count("services", f->service_count(), row.services);
+    count("bidirectional methods", bidi, row.bidi_methods);
+    if (f->extension_count() != 0) problems.push_back(row.path + " declares extensions");
+    if (f->options().java_outer_classname() != row.outer_class) {
+      problems.push_back(row.path + " java_outer_classname " + f->options().java_outer_classname());
+    }
+    if (f->options().go_package() != row.go_package) {
+      problems.push_back(row.path + " go_package " + f->options().go_package());
+    }
+  }
+  for (std::string_view name : reg::AllNames(reg::Kind::kFile)) {
+    bool below = false, listed = false;
+    for (const auto& d : dirs) below = below || name.starts_with(d);
+    for (const SchemaFileCount& row : files) listed = listed || row.path == name;
+    if (below && !listed) problems.push_back("unlisted file " + std::string(name));
+  }
+  for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+  std::fprintf(stderr, "files: %zu, wrong: %zu\n", files.size(), problems.size());
   std::_Exit(problems.empty() ? 0 : 1);
 }
 

@@ -10,6 +10,7 @@
 //   EXPECT_EXIT(SweepSchemaFilesAndExit(kFamily), ::testing::ExitedWithCode(0), "wrong: 0");
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,10 @@ struct SchemaFileRow {
 struct SchemaFamily {
   std::vector<SchemaFileRow> files;
   // Every file's go_package; its java_package is its package with "api."
-  // after "zarvok.cloud." ("zarvok.cloud.api.mdb.mysql.v1").
+  // after "zarvok.cloud." ("zarvok.cloud.api.mdb.mysql.v1") unless the
+  // family names one (empty: the files carry none).
   std::string go_package;
+  std::optional<std::string> java_package = std::nullopt;
   // Totals over all files: messages count map entries.
   int messages = 0;
   int enums = 0;
@@ -50,6 +53,22 @@ struct SchemaFamily {
 
 // The numbers of a message's fields in declaration order.
 std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
+// The members of one of a message's oneofs in declaration order, or
+// {"no oneof <name>"} when it has none of that name.
+std::vector<std::string> OneofMembers(const google::protobuf::Descriptor* d, const std::string& oneof);
+
+// What one schema file declares, nested messages, map entries and nested
+// enumerations included.
+struct FileCounts {
+  std::string file;  // the path without ".proto"
+  int enums = 0;
+  int messages = 0;
+  int services = 0;
+};
+
+// One line per file whose counts differ from its row ("<path>: enums 2,
+// messages 5, services 1"); empty when all agree.
+std::vector<std::string> CheckFileCounts(const std::vector<FileCounts>& rows);
 
 // A service's methods (by full name) in declaration order, each server stream
 // marked " stream"; empty for an unknown service.
@@ -62,6 +81,30 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);
 // standard error, and exits 0 when nothing is wrong. For death tests, so the
 // sweep starts in a process where none of the files is registered yet.
 [[noreturn]] void SweepSchemaFilesAndExit(const SchemaFamily& family);
+
+// One file as a registration table counts it: message types (nested and map
+// entries included), enumerations (nested included), services and the
+// methods that stream both ways; and the file options a family gives per
+// file (empty: the option is not set).
+struct SchemaFileCount {
+  std::string path;
+  int messages = 0;
+  int enums = 0;
+  int services = 0;
+  int bidi_methods = 0;
+  std::string outer_class;  // java_outer_classname
+  std::string go_package;
+};
+
+// The count sweep, for families whose Parts give counts rather than names: no
+// file of `files` is registered before its first use; each is found through
+// the name index by its file name, with the counts and options of its row;
+// every message, enumeration and service it declares is found by its full
+// name; and the index holds no other file below any of `dirs`. Prints each
+// problem and "files: F, wrong: W" to standard error and exits 0 when nothing
+// is wrong (for death tests, as above).
+[[noreturn]] void SweepSchemaFileCountsAndExit(const std::vector<SchemaFileCount>& files,
+                                               const std::vector<std::string>& dirs);
 
 // Masks an operation whose metadata packs a message of `full_name` holding
 // only the string field `number` = `secret`, as the payload log does, and

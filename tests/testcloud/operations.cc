@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/cdn_effects.h"
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/serverless_effects.h"
 #include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/api/operation.pb.h"
 
@@ -112,6 +114,16 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.mdb.mongodb.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
      "planned_operation.delayed_until", "delayed_until"},
     {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
+    // A load test is created waiting to start, and a stopped one is finished.
+    {"zarvok.cloud.loadtesting.api.v1.TestService.Create", Change::kSet, "summary.status", "CREATED"},
+    {"zarvok.cloud.loadtesting.api.v1.TestService.Stop", Change::kSet, "summary.status", "STOPPED"},
+    {"zarvok.cloud.loadtesting.api.v1.TestService.Stop", Change::kSet, "summary.is_finished", "true"},
+    // Desktops and desktop groups are ready once made; a licence lock holds
+    // its instance once made or ensured.
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopGroupService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.Create", Change::kSet, "state", "LOCKED"},
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.Ensure", Change::kSet, "state", "LOCKED"},
     // Kubernetes clusters and node groups run once made; a cluster stops and starts.
     {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.k8s.v1.ClusterService.Create", Change::kSet, "health", "HEALTHY"},
@@ -120,6 +132,35 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.k8s.v1.NodeGroupService.Create", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.containerregistry.v1.RegistryService.Create", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.kms.v1.SymmetricKeyService.Create", Change::kSet, "status", "ACTIVE"},
+    // CDN objects take what the requests state in forms of their own.
+    {"zarvok.cloud.cdn.v1.OriginGroupService.Create", Change::kCustom, "", "", OriginGroupFromRequest},
+    {"zarvok.cloud.cdn.v1.OriginGroupService.Update", Change::kCustom, "", "", OriginGroupFromRequest},
+    {"zarvok.cloud.cdn.v1.OriginService.Create", Change::kCustom, "", "", OriginFromRequest},
+    {"zarvok.cloud.cdn.v1.ResourceService.Create", Change::kCustom, "", "", CdnResourceFromRequest},
+    {"zarvok.cloud.cdn.v1.ResourceService.Update", Change::kCustom, "", "", CdnResourceFromRequest},
+    // A transfer names the endpoints it was made from, and runs while active.
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "source.id", "source_id"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "target.id", "target_id"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kSet, "status", "CREATED"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Activate", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.zedoradeduve.v1.TransferService.Deactivate", Change::kSet, "status", "STOPPED"},
+    // Serverless resources are active once made; triggers pause and resume;
+    // a gateway keeps its custom domains.
+    {"zarvok.cloud.serverless.functions.v1.FunctionService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.containers.v1.ContainerService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.AddDomain", Change::kCustom, "", "", AddGatewayDomain},
+    {"zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.RemoveDomain", Change::kCustom, "", "",
+     RemoveGatewayDomain},
+    {"zarvok.cloud.serverless.triggers.v1.TriggerService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.serverless.triggers.v1.TriggerService.Pause", Change::kSet, "status", "PAUSED"},
+    {"zarvok.cloud.serverless.triggers.v1.TriggerService.Resume", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.logging.v1.LogGroupService.Create", Change::kSet, "status", "ACTIVE"},
+    // A secret made with payload entries has them as its current version.
+    {"zarvok.cloud.safebin.v1.SecretService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.safebin.v1.SecretService.Create", Change::kCustom, "", "", SecretVersionFromPayload},
+    {"zarvok.cloud.safebin.v1.SecretService.Activate", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.safebin.v1.SecretService.Deactivate", Change::kSet, "status", "INACTIVE"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <span>
 #include <string_view>
 #include <utility>
 
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/secrets.h"
 
 namespace tests::testcloud {
 
@@ -31,26 +33,92 @@ const gp::FieldDescriptor* FirstList(const gp::Descriptor& reply) {
   return nullptr;
 }
 
-// The resource type of a service: what its Get returns, else the element
-// type of what its List returns (a service that only lists), else the
-// method's output.
+// The field of a Get reply that wraps the listed resource, or null when the
+// reply is the resource itself.
+const gp::FieldDescriptor* WrapperField(const gp::Descriptor& reply, const gp::Descriptor& listed) {
+  if (reply.full_name() == listed.full_name() || reply.field_count() != 1) return nullptr;
+  const gp::FieldDescriptor* f = reply.field(0);
+  return !f->is_repeated() && f->message_type() == &listed ? f : nullptr;
+}
+
+// The resource type of a service: what its Get returns (or the listed type
+// that a Get reply wraps), else the element type of what its List returns (a
+// service that only lists), else the method's output.
 const gp::Descriptor* ResourceType(const gp::MethodDescriptor& method) {
+  const auto* list = method.service()->FindMethodByName("List");
+  const gp::FieldDescriptor* items = list ? FirstList(*list->output_type()) : nullptr;
   if (const auto* get = method.service()->FindMethodByName("Get")) {
-    if (get->output_type()->full_name() != kOperation) return get->output_type();
-  } else if (const auto* list = method.service()->FindMethodByName("List")) {
-    if (const auto* items = FirstList(*list->output_type())) return items->message_type();
+    if (get->output_type()->full_name() != kOperation) {
+      if (items && WrapperField(*get->output_type(), *items->message_type())) return items->message_type();
+      return get->output_type();
+    }
+  } else if (items) {
+    return items->message_type();
   }
   return method.output_type();
 }
 
-// The request field that names the resource: "<resource>_id", else the first "..._id".
+bool IsIdType(const gp::FieldDescriptor* f) {
+  return !f->is_repeated() && (f->type() == gp::FieldDescriptor::TYPE_STRING || f->type() == gp::FieldDescriptor::TYPE_INT64);
+}
+
+// The request field that names the resource: "<resource>_id", else the first
+// "..._id"; ids are strings or 64-bit numbers.
 const gp::FieldDescriptor* IdField(const gp::Descriptor& request, const gp::Descriptor& resource) {
-  if (const auto* f = request.FindFieldByName(Snake(resource.name()) + "_id")) return f;
+  if (const auto* f = request.FindFieldByName(Snake(resource.name()) + "_id"); f && IsIdType(f)) return f;
   for (int i = 0; i < request.field_count(); ++i) {
     const auto* f = request.field(i);
     if (f->type() == gp::FieldDescriptor::TYPE_STRING && !f->is_repeated() && f->name().ends_with("_id")) return f;
   }
   return nullptr;
+}
+
+// A string field, or a 64-bit number in decimal ("" when `m` has neither).
+std::string IdText(const gp::Message& m, const std::string& name) {
+  const auto* f = m.GetDescriptor()->FindFieldByName(name);
+  if (f != nullptr && f->type() == gp::FieldDescriptor::TYPE_INT64 && !f->is_repeated()) {
+    return std::to_string(m.GetReflection()->GetInt64(m, f));
+  }
+  return StringField(m, name);
+}
+
+// The field by which a stored resource is found: its own field of the name
+// the request uses, where it has one (a protected instance by
+// "compute_instance_id"), else "id".
+std::string KeyField(const gp::Descriptor& resource, const gp::FieldDescriptor* request_id) {
+  if (request_id != nullptr) {
+    if (const auto* f = resource.FindFieldByName(request_id->name()); f && IsIdType(f)) return f->name();
+  }
+  return "id";
+}
+
+// Whether a request field states a value: a set message, a non-empty list or
+// map, a scalar other than its zero value.
+bool States(const gp::Message& m, const gp::FieldDescriptor* f) {
+  const gp::Reflection* r = m.GetReflection();
+  if (f->is_repeated()) return r->FieldSize(m, f) > 0;
+  if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE || f->has_presence()) return r->HasField(m, f);
+  switch (f->cpp_type()) {
+    case gp::FieldDescriptor::CPPTYPE_STRING: return !r->GetString(m, f).empty();
+    case gp::FieldDescriptor::CPPTYPE_ENUM: return r->GetEnumValue(m, f) != 0;
+    case gp::FieldDescriptor::CPPTYPE_BOOL: return r->GetBool(m, f);
+    case gp::FieldDescriptor::CPPTYPE_INT64: return r->GetInt64(m, f) != 0;
+    case gp::FieldDescriptor::CPPTYPE_INT32: return r->GetInt32(m, f) != 0;
+    default: return true;
+  }
+}
+
+// Updates without an update mask whose request states only what changes:
+// a field the request leaves unstated keeps its stored value.
+constexpr std::string_view kStatedFieldUpdates[] = {
+    "zarvok.cloud.cdn.v1.ResourceService.Update",
+};
+
+bool UpdatesStatedFields(const gp::MethodDescriptor& method) {
+  for (std::string_view m : kStatedFieldUpdates) {
+    if (m == method.full_name()) return true;
+  }
+  return false;
 }
 
 // A method that answers the newest stored resource whose fields of these
@@ -63,8 +131,37 @@ struct Newest {
 
 constexpr Newest kNewest[] = {
     {"zarvok.cloud.compute.v1.ImageService.GetLatestByFamily", {"folder_id", "family"}},
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.GetByInstanceAndResource", {"instance_id", "resource_id"}},
     {"zarvok.cloud.containerregistry.v1.ScanPolicyService.GetByRegistry", {"registry_id"}},
 };
+
+// A method that answers as a finder of kNewest does, and creates the
+// resource from the request, as Create would, when none matches.
+constexpr Newest kEnsures[] = {
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.Ensure", {"instance_id", "resource_id"}},
+};
+
+// A method that answers, for a stored resource, a new secret in one string
+// field of its reply (a reset password), recorded as a secret the cloud
+// handed out.
+struct IssuedSecret {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view field;
+  std::string_view kind;  // for the secret record
+};
+
+constexpr IssuedSecret kIssuedSecrets[] = {
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopService.ResetPassword", "password", "desktop password"},
+};
+
+// Twenty letters and digits from the system's random source.
+std::string NewSecret() {
+  static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  std::random_device random;
+  std::string out;
+  for (int i = 0; i < 20; ++i) out += kAlphabet[random() % (sizeof(kAlphabet) - 1)];
+  return out;
+}
 
 // Fields a Get answers only when the request's `view` is FULL.
 struct FullViewOnly {
@@ -89,8 +186,9 @@ void ApplyView(const gp::MethodDescriptor& method, const gp::Message& request, g
   }
 }
 
-const Newest* NewestRow(const gp::MethodDescriptor& method) {
-  for (const Newest& row : kNewest) {
+template <typename Row, size_t N>
+const Row* RowOf(const Row (&rows)[N], const gp::MethodDescriptor& method) {
+  for (const Row& row : rows) {
     if (row.method == method.full_name()) return &row;
   }
   return nullptr;
@@ -100,6 +198,7 @@ constexpr ChildList kChildLists[] = {
     {"zarvok.cloud.vpc.v1.NetworkService.ListSubnets", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListSecurityGroups", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListRouteTables", "network_id"},
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopGroupService.ListDesktops", "desktop_group_id"},
     {"zarvok.cloud.k8s.v1.ClusterService.ListNodeGroups", "cluster_id"},
 };
 
@@ -137,12 +236,6 @@ constexpr InnerList kInnerLists[] = {
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.ListExternalDictionaries", kClickhouseDictionaries},
 };
 
-const InnerList* InnerListRow(const gp::MethodDescriptor& method) {
-  for (const InnerList& row : kInnerLists) {
-    if (row.method == method.full_name()) return &row;
-  }
-  return nullptr;
-}
 
 // A List whose scope field the resource lacks, answered through the
 // resource's parent: a node group is in the folder of its cluster.
@@ -229,7 +322,7 @@ void ResourceStore::AddChildList(const ChildList& row) {
 std::unique_ptr<gp::Message> ResourceStore::Find(const std::string& service, const std::string& id) {
   std::lock_guard lock(mu_);
   for (const auto& r : resources_[service]) {
-    if (StringField(*r, "id") == id) {
+    if (IdText(*r, "id") == id) {
       std::unique_ptr<gp::Message> copy(r->New());
       copy->CopyFrom(*r);
       return copy;
@@ -242,7 +335,7 @@ bool ResourceStore::Change(const std::string& service, const std::string& id,
                            const std::function<void(gp::Message*)>& change) {
   std::lock_guard lock(mu_);
   for (const auto& r : resources_[service]) {
-    if (StringField(*r, "id") == id) {
+    if (IdText(*r, "id") == id) {
       change(r.get());
       return true;
     }
@@ -252,7 +345,7 @@ bool ResourceStore::Change(const std::string& service, const std::string& id,
 
 bool ResourceStore::Remove(const std::string& service, const std::string& id) {
   std::lock_guard lock(mu_);
-  return std::erase_if(resources_[service], [&](const auto& r) { return StringField(*r, "id") == id; }) > 0;
+  return std::erase_if(resources_[service], [&](const auto& r) { return IdText(*r, "id") == id; }) > 0;
 }
 
 void ResourceStore::KeepOperation(const std::string& service, const std::string& resource_id, gp::Message* op) {
@@ -272,7 +365,7 @@ void ResourceStore::MakeOperation(const gp::MethodDescriptor& method, const gp::
                                   const gp::Message* resource, const std::string& id, gp::MessageFactory* factory,
                                   gp::Message* op) {
   FillOperation(method, request, resource, factory, next_id_++, op);
-  std::string key = resource ? StringField(*resource, "id") : "";
+  std::string key = resource ? IdText(*resource, "id") : "";
   Keep(method.service()->full_name(), key.empty() ? id : key, *op);
 }
 
@@ -303,17 +396,21 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   const std::string service = method.service()->full_name();
   // The operation service keeps operations themselves; every other service
   // answers a change with an operation around the resource.
-  const bool returns_operation = method.output_type()->full_name() == kOperation && type->full_name() != kOperation;
+  // A service without a resource of its own (a cache's purge) answers its
+  // changes by their options too.
+  const bool returns_operation = method.output_type()->full_name() == kOperation && service != kOperationService;
+  const bool has_resource = type->full_name() != kOperation;
   std::lock_guard lock(mu_);
   auto& list = resources_[service];
+  const auto* id_field = IdField(*request.GetDescriptor(), *type);
+  const std::string key = KeyField(*type, id_field);
   auto find = [&](const std::string& id) -> std::vector<std::unique_ptr<gp::Message>>::iterator {
     for (auto it = list.begin(); it != list.end(); ++it) {
-      if (StringField(**it, "id") == id) return it;
+      if ((*it)->GetDescriptor() == type && IdText(**it, key) == id) return it;
     }
     return list.end();
   };
-  const auto* id_field = IdField(*request.GetDescriptor(), *type);
-  const std::string id = id_field ? request.GetReflection()->GetString(request, id_field) : "";
+  const std::string id = id_field ? IdText(request, id_field->name()) : "";
   auto not_found = [&] { return grpc::Status(grpc::StatusCode::NOT_FOUND, type->name() + " " + id + " not found"); };
   auto answer = [&](const gp::Message* resource) {
     gp::Message* out = reply.Add();
@@ -321,10 +418,49 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       MakeOperation(method, request, resource, id, factory, out);
     } else if (resource != nullptr && out->GetDescriptor() == resource->GetDescriptor()) {
       out->CopyFrom(*resource);
+    } else if (const auto* wrapper = resource ? WrapperField(*out->GetDescriptor(), *type) : nullptr) {
+      out->GetReflection()->MutableMessage(out, wrapper)->CopyFrom(*resource);
     }
   };
 
-  if (const Newest* row = NewestRow(method)) {
+  // A new resource made from the request's fields of the same names.
+  auto create = [&]() -> grpc::Status {
+    std::unique_ptr<gp::Message> resource(factory->GetPrototype(type)->New());
+    for (int i = 0; i < type->field_count(); ++i) {
+      if (type->field(i)->name() != "id") CopyField(request, resource.get(), type->field(i)->name());
+    }
+    if (const auto* f = type->FindFieldByName("id"); f && f->type() == gp::FieldDescriptor::TYPE_INT64) {
+      resource->GetReflection()->SetInt64(resource.get(), f, next_id_++);
+    } else if (f) {
+      resource->GetReflection()->SetString(resource.get(), f, Snake(type->name()) + "-" + std::to_string(next_id_++));
+    }
+    if (grpc::Status st = ApplyEffects(method, request, resource.get()); !st.ok()) return st;
+    answer(resource.get());
+    list.push_back(std::move(resource));
+    return grpc::Status::OK;
+  };
+
+  if (const Newest* row = RowOf(kEnsures, method)) {
+    if (const gp::Message* found = FindNewest(*row, request, list)) {
+      answer(found);
+      return grpc::Status::OK;
+    }
+    return create();
+  }
+  if (const IssuedSecret* row = RowOf(kIssuedSecrets, method)) {
+    if (find(id) == list.end()) return not_found();
+    gp::Message* out = reply.Add();
+    const auto* f = out->GetDescriptor()->FindFieldByName(std::string(row->field));
+    if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || f->is_repeated()) {
+      return {grpc::StatusCode::INTERNAL, "no string field " + std::string(row->field) + " in " +
+                                              out->GetDescriptor()->full_name()};
+    }
+    const std::string secret = NewSecret();
+    AddSecret(std::string(row->kind), secret);
+    out->GetReflection()->SetString(out, f, secret);
+    return grpc::Status::OK;
+  }
+  if (const Newest* row = RowOf(kNewest, method)) {
     const gp::Message* newest = FindNewest(*row, request, list);
     if (newest == nullptr) {
       std::string what;
@@ -382,7 +518,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     MakeOperation(method, request, kept.get(), id, factory, reply.Add());
     return grpc::Status::OK;
   }
-  if (const InnerList* row = InnerListRow(method)) {
+  if (const InnerList* row = RowOf(kInnerLists, method)) {
     auto it = find(id);
     if (it == list.end()) return not_found();
     const size_t dot = row->path.rfind('.');
@@ -411,9 +547,13 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     if (!reply.messages.empty()) ApplyView(method, request, reply.messages.back().get());
     return grpc::Status::OK;
   }
-  if (name == "List") {
+  if (name.starts_with("List") && name != "ListOperations") {
+    // List pages the service's resources; another List<X> the messages of
+    // its reply's element type that the service keeps (a protected
+    // instance's tasks), scoped alike.
     gp::Message* out = reply.Add();
-    const gp::FieldDescriptor* items = ItemsField(*out->GetDescriptor(), type->full_name());
+    const gp::FieldDescriptor* items =
+        name == "List" ? ItemsField(*out->GetDescriptor(), type->full_name()) : FirstList(*out->GetDescriptor());
     if (items == nullptr) return {grpc::StatusCode::UNIMPLEMENTED, "no list field for " + type->full_name()};
     std::string filter_field, filter_value;
     std::string filter = StringField(request, "filter");
@@ -423,16 +563,19 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     // A list is scoped by the request's non-empty string fields that the
     // resource also has (folder_id, cloud_id, network_id ...); a resource
     // seeded without such a field is in every scope.
+    // An id of a 64-bit number (origins of an origin group) scopes alike.
+    const gp::Descriptor* item_type = items->message_type();
     std::vector<std::pair<std::string, std::string>> scope;
     const gp::Descriptor* rd = request.GetDescriptor();
     for (int i = 0; i < rd->field_count(); ++i) {
       const gp::FieldDescriptor* f = rd->field(i);
-      if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) continue;
+      const bool id_number = f->type() == gp::FieldDescriptor::TYPE_INT64 && f->name().ends_with("_id");
+      if (f->is_repeated() || (f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING && !id_number)) continue;
       if (f->name() == "filter" || f->name() == "page_token") continue;
-      const gp::FieldDescriptor* rf = type->FindFieldByName(f->name());
-      if (rf == nullptr || rf->is_repeated() || rf->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) continue;
-      std::string value = request.GetReflection()->GetString(request, f);
-      if (!value.empty()) scope.emplace_back(f->name(), std::move(value));
+      const gp::FieldDescriptor* rf = item_type->FindFieldByName(f->name());
+      if (rf == nullptr || rf->is_repeated() || rf->type() != f->type()) continue;
+      std::string value = IdText(request, f->name());
+      if (!value.empty() && value != "0") scope.emplace_back(f->name(), std::move(value));
     }
     // The parents in the request's scope, where the scope goes through them.
     std::vector<std::pair<const ParentScope*, std::vector<std::string>>> parents;
@@ -447,10 +590,11 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     }
     std::vector<const gp::Message*> matched;
     for (const auto& r : list) {
+      if (r->GetDescriptor() != item_type) continue;
       bool in_scope = true;
       for (const auto& [field, value] : scope) {
-        const std::string own = StringField(*r, field);
-        in_scope = in_scope && (own.empty() || own == value);
+        const std::string own = IdText(*r, field);
+        in_scope = in_scope && (own.empty() || own == "0" || own == value);
       }
       for (const auto& [row, ids] : parents) {
         const std::string parent = StringField(*r, std::string(row->parent_field));
@@ -461,20 +605,11 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     FillPage(request, matched, items, out);
     return grpc::Status::OK;
   }
-  if (name == "Create" || std::find(makers_.begin(), makers_.end(), method.full_name()) != makers_.end()) {
-    std::unique_ptr<gp::Message> resource(factory->GetPrototype(type)->New());
-    for (int i = 0; i < type->field_count(); ++i) {
-      if (type->field(i)->name() != "id") CopyField(request, resource.get(), type->field(i)->name());
-    }
-    if (const auto* f = type->FindFieldByName("id")) {
-      resource->GetReflection()->SetString(resource.get(), f, Snake(type->name()) + "-" + std::to_string(next_id_++));
-    }
-    if (grpc::Status st = ApplyEffects(method, request, resource.get()); !st.ok()) return st;
-    answer(resource.get());
-    list.push_back(std::move(resource));
-    return grpc::Status::OK;
+  if (has_resource &&
+      (name == "Create" || std::find(makers_.begin(), makers_.end(), method.full_name()) != makers_.end())) {
+    return create();
   }
-  if (name == "Update") {
+  if (has_resource && name == "Update") {
     auto it = find(id);
     if (it == list.end()) return not_found();
     std::vector<std::string> paths = MaskPaths(request);
@@ -486,7 +621,16 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     // Changed on a copy, so a refused change leaves the resource as it was.
     std::unique_ptr<gp::Message> changed((*it)->New());
     changed->CopyFrom(**it);
-    for (const auto& p : paths) CopyField(request, changed.get(), p.substr(0, p.find('.')));
+    const bool stated_only = UpdatesStatedFields(method);
+    for (const auto& p : paths) {
+      const std::string field = p.substr(0, p.find('.'));
+      const auto* f = request.GetDescriptor()->FindFieldByName(field);
+      if (stated_only && (f == nullptr || !States(request, f))) continue;
+      // A dotted path reaches into the messages below its first field, so the
+      // fields beside the one it names stay; one through a list or a map
+      // takes the whole first field.
+      if (p == field || !CopyPath(request, p, changed.get(), p)) CopyField(request, changed.get(), field);
+    }
     if (grpc::Status st = ApplyEffects(method, request, changed.get()); !st.ok()) return st;
     *it = std::move(changed);
     answer(it->get());
@@ -501,7 +645,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     FillPage(request, made, items, out);
     return grpc::Status::OK;
   }
-  if (name == "Delete") {
+  if (has_resource && name == "Delete") {
     auto it = find(id);
     if (it == list.end()) return not_found();
     list.erase(it);

@@ -1,12 +1,21 @@
 // The test cloud's default behaviour for plain resource methods: Get, List,
 // Create, Update and Delete over resources kept in memory by reflection,
-// keyed by their `id`; a method that returns an operation answers with a done
-// one made by its operation option after its effect rows (operations.h), and
-// ListOperations gives a resource's operations in the order they were made;
+// keyed by their `id` (a string or a 64-bit number), or by their own field of
+// the name the request uses (a protected instance's compute_instance_id); an
+// update copies what its mask paths name, a dotted path reaching into nested
+// messages; a Get may answer the resource wrapped in a one-field reply; another List<X>
+// pages the X messages the service keeps; an update that states only what
+// changes (kStatedFieldUpdates) keeps what its request leaves unset; a
+// method that returns an operation answers with a done one made by its
+// operation option after its effect rows (operations.h), also in a service
+// that keeps no resource, and ListOperations gives a resource's operations
+// in the order they were made;
 // a list of a part of a resource (a cluster's dictionaries) pages the elements
 // of a repeated field inside the stored resource;
 // a finder such as the images' GetLatestByFamily answers the newest resource
-// whose fields match the request's (by created_at); a restore makes a resource
+// whose fields match the request's (by created_at), and an ensuring method
+// (a licence lock's Ensure) answers so or creates the resource; a reset
+// password is a new secret for a stored resource; a restore makes a resource
 // as Create does; and a message kept beside a resource (a cluster's
 // authentication settings) is read and replaced whole by its two methods.
 #pragma once

@@ -1,5 +1,6 @@
 #include "tests/testcloud/test_cloud_engines.h"
 
+#include "tests/testcloud/dataproc_engine.h"
 #include "tests/testcloud/postgresql_engine.h"
 #include "tests/testcloud/search_engine.h"
 
@@ -11,6 +12,7 @@ constexpr EngineFn kDefaultEngines[] = {
     PostgreSQLEngine,
     ElasticsearchEngine,
     OpenSearchEngine,
+    DataprocEngine,
 };
 
 }  // namespace

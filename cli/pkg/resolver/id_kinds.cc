@@ -6,6 +6,7 @@
 
 #include <google/protobuf/message.h>
 
+#include "pkg/strutil/strconv.h"
 #include "sdk/sdkresolvers/dynamic_call.h"
 
 namespace cli::resolver {
@@ -94,6 +95,27 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "DnsZoneArgResolver",
            .get_method = "zarvok.cloud.dns.v1.DnsZoneService.Get",
            .id_field = "dns_zone_id"},
+    IdKind{.constructor = "DesktopGroupArgResolver",
+           .get_method = "zarvok.cloud.clouddesktop.v1.api.DesktopGroupService.Get",
+           .id_field = "desktop_group_id"},
+    IdKind{.constructor = "DesktopArgResolver",
+           .get_method = "zarvok.cloud.clouddesktop.v1.api.DesktopService.Get",
+           .id_field = "desktop_id"},
+    IdKind{.constructor = "LicenseManagerInstanceArgResolver",
+           .get_method = "zarvok.cloud.marketplace.licensemanager.v1.InstanceService.Get",
+           .id_field = "instance_id"},
+    IdKind{.constructor = "LicenseManagerLockArgResolver",
+           .get_method = "zarvok.cloud.marketplace.licensemanager.v1.LockService.Get",
+           .id_field = "lock_id"},
+    IdKind{.constructor = "LoadtestingAgentArgResolver",
+           .get_method = "zarvok.cloud.loadtesting.api.v1.AgentService.Get",
+           .id_field = "agent_id"},
+    IdKind{.constructor = "LoadtestingConfigArgResolver",
+           .get_method = "zarvok.cloud.loadtesting.api.v1.ConfigService.Get",
+           .id_field = "config_id"},
+    IdKind{.constructor = "LoadtestingTestArgResolver",
+           .get_method = "zarvok.cloud.loadtesting.api.v1.TestService.Get",
+           .id_field = "test_id"},
     IdKind{.constructor = "PostgreSQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
@@ -139,6 +161,83 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "SymmetricKeyArgResolver",
            .get_method = "zarvok.cloud.kms.v1.SymmetricKeyService.Get",
            .id_field = "key_id"},
+    IdKind{.constructor = "CDNResourceArgResolver",
+           .get_method = "zarvok.cloud.cdn.v1.ResourceService.Get",
+           .id_field = "resource_id"},
+    IdKind{.constructor = "CDNOriginArgResolver",
+           .get_method = "zarvok.cloud.cdn.v1.OriginService.Get",
+           .id_field = "origin_id",
+           .folder_field = "folder_id",
+           .numeric_id = true},
+    IdKind{.constructor = "CDNOriginGroupArgResolver",
+           .get_method = "zarvok.cloud.cdn.v1.OriginGroupService.Get",
+           .id_field = "origin_group_id",
+           .folder_field = "folder_id",
+           .numeric_id = true},
+    // A protected instance is named by its compute instance id; the reply
+    // wraps the resource.
+    IdKind{.constructor = "BackupResourceArgResolver",
+           .get_method = "zarvok.cloud.backup.v1.ResourceService.Get",
+           .id_field = "compute_instance_id",
+           .entity_field = "resource",
+           .entity_id_field = "compute_instance_id"},
+    IdKind{.constructor = "BackupPolicyArgResolver",
+           .get_method = "zarvok.cloud.backup.v1.PolicyService.Get",
+           .id_field = "policy_id"},
+    IdKind{.constructor = "CaptchaArgResolver",
+           .get_method = "zarvok.cloud.capsentry.v1.CaptchaService.Get",
+           .id_field = "captcha_id"},
+    IdKind{.constructor = "CaptchaPresetArgResolver",
+           .get_method = "zarvok.cloud.capsentry.v1.CaptchaPresetService.Get",
+           .id_field = "captcha_preset_id"},
+    IdKind{.constructor = "SecurityProfileArgResolver",
+           .get_method = "zarvok.cloud.webwarden.v1.SecurityProfileService.Get",
+           .id_field = "security_profile_id"},
+    IdKind{.constructor = "DataprocClusterArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "DataprocSubclusterArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.SubclusterService.Get",
+           .id_field = "subcluster_id",
+           .cluster_field = "cluster_id"},
+    IdKind{.constructor = "DataprocJobArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.JobService.Get",
+           .id_field = "job_id",
+           .cluster_field = "cluster_id"},
+    IdKind{.constructor = "ApigatewayArgResolver",
+           .get_method = "zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.Get",
+           .id_field = "api_gateway_id"},
+    IdKind{.constructor = "APIGatewayWebsocketConnectionArgResolver",
+           .get_method = "zarvok.cloud.serverless.apigateway.websocket.v1.ConnectionService.Get",
+           .id_field = "connection_id"},
+    IdKind{.constructor = "ContainerArgResolver",
+           .get_method = "zarvok.cloud.serverless.containers.v1.ContainerService.Get",
+           .id_field = "container_id"},
+    IdKind{.constructor = "FunctionArgResolver",
+           .get_method = "zarvok.cloud.serverless.functions.v1.FunctionService.Get",
+           .id_field = "function_id"},
+    IdKind{.constructor = "SlsNetworkArgResolver",
+           .get_method = "zarvok.cloud.serverless.functions.v1.NetworkService.GetUsed",
+           .id_field = "network_id",
+           .entity_id_field = "network_id"},
+    IdKind{.constructor = "MDBProxyArgResolver",
+           .get_method = "zarvok.cloud.serverless.mdbproxy.v1.ProxyService.Get",
+           .id_field = "proxy_id"},
+    IdKind{.constructor = "TriggerArgResolver",
+           .get_method = "zarvok.cloud.serverless.triggers.v1.TriggerService.Get",
+           .id_field = "trigger_id"},
+    IdKind{.constructor = "LogGroupResolver",
+           .get_method = "zarvok.cloud.logging.v1.LogGroupService.Get",
+           .id_field = "log_group_id"},
+    IdKind{.constructor = "ExportResolver",
+           .get_method = "zarvok.cloud.logging.v1.ExportService.Get",
+           .id_field = "export_id"},
+    IdKind{.constructor = "SinkResolver",
+           .get_method = "zarvok.cloud.logging.v1.SinkService.Get",
+           .id_field = "sink_id"},
+    IdKind{.constructor = "SecretArgResolver",
+           .get_method = "zarvok.cloud.safebin.v1.SecretService.Get",
+           .id_field = "secret_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -150,15 +249,29 @@ class TableArgResolver : public BaseArgResolver {
     auto call = sdk::sdkresolvers::DynamicCall::For(kind_.get_method);
     if (!call.ok()) return Record(nullptr, call.error());
     auto request = call->NewRequest();
-    sdk::sdkresolvers::SetStringField(*request, kind_.id_field, Name);
+    if (kind_.numeric_id) {
+      auto number = pkg::strutil::ParseInt(Name, 10, 64);
+      if (!number.ok()) return SetErr(number.error());
+      sdk::sdkresolvers::SetIntField(*request, kind_.id_field, *number);
+    } else {
+      sdk::sdkresolvers::SetStringField(*request, kind_.id_field, Name);
+    }
     if (!kind_.cluster_field.empty()) sdk::sdkresolvers::SetStringField(*request, kind_.cluster_field, ClusterID());
+    if (!kind_.folder_field.empty()) sdk::sdkresolvers::SetStringField(*request, kind_.folder_field, FolderID());
     auto reply = call->Invoke(ctx, sdk, *request, opts);
     return reply.ok() ? Record(reply->get(), nullptr) : Record(nullptr, reply.error());
   }
 
  private:
-  Error Record(const google::protobuf::Message* entity, Error err) {
-    return kind_.unauthorized_hack ? SetWithUnauthorizedHack(entity, std::move(err)) : Set(entity, std::move(err));
+  Error Record(const google::protobuf::Message* reply, Error err) {
+    if (kind_.unauthorized_hack) return SetWithUnauthorizedHack(reply, std::move(err));
+    if (err || (kind_.entity_field.empty() && kind_.entity_id_field.empty() && !kind_.numeric_id)) {
+      return Set(reply, std::move(err));
+    }
+    const google::protobuf::Message& entity =
+        kind_.entity_field.empty() ? *reply : sdk::sdkresolvers::GetMessageField(*reply, kind_.entity_field);
+    SetID(sdk::sdkresolvers::FieldText(entity, kind_.entity_id_field.empty() ? "id" : kind_.entity_id_field));
+    return nullptr;
   }
 
   const IdKind kind_;
@@ -284,6 +397,34 @@ ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("DnsZoneArgResolver"), std::move(id), std::move(opts));
 }
 
+ResolverPtr DesktopGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DesktopGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DesktopArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DesktopArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LicenseManagerInstanceArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LicenseManagerInstanceArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LicenseManagerLockArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LicenseManagerLockArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LoadtestingAgentArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LoadtestingAgentArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LoadtestingConfigArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LoadtestingConfigArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LoadtestingTestArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LoadtestingTestArgResolver"), std::move(id), std::move(opts));
+}
+
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("PostgreSQLClusterArgResolver"), std::move(id), std::move(opts));
 }
@@ -342,6 +483,94 @@ ResolverPtr RepositoryResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr SymmetricKeyArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SymmetricKeyArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DataprocClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DataprocSubclusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocSubclusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DataprocJobArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocJobArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr CDNResourceArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CDNResourceArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr CDNOriginArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CDNOriginArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr CDNOriginGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CDNOriginGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr BackupResourceArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("BackupResourceArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr BackupPolicyArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("BackupPolicyArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr CaptchaArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CaptchaArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr CaptchaPresetArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CaptchaPresetArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SecurityProfileArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SecurityProfileArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ApigatewayArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ApigatewayArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr APIGatewayWebsocketConnectionArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("APIGatewayWebsocketConnectionArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ContainerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ContainerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr FunctionArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("FunctionArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SlsNetworkArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SlsNetworkArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr MDBProxyArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("MDBProxyArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr TriggerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("TriggerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LogGroupResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LogGroupResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ExportResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ExportResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SinkResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SinkResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SecretArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SecretArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

@@ -21,6 +21,16 @@ struct IdKind {
   std::string_view id_field;     // request field that gets the typed id
   // Request field that gets the ClusterID option (sub-resources), or empty.
   std::string_view cluster_field;
+  // Request field that gets the FolderID option, or empty.
+  std::string_view folder_field;
+  // The typed id is a decimal signed 64-bit number, sent as one and recorded
+  // in decimal (CDN origins and origin groups); a text that is none fails
+  // without a call.
+  bool numeric_id = false;
+  // The reply field that holds the object when the reply wraps it, or empty.
+  std::string_view entity_field;
+  // The object's field that is its id; empty means "id".
+  std::string_view entity_id_field;
   // PERMISSION_DENIED is reported as NOT_FOUND "Not found" (clouds, folders).
   bool unauthorized_hack = false;
 };
@@ -60,6 +70,13 @@ ResolverPtr AddressArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr GatewayArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DesktopGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DesktopArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr LicenseManagerInstanceArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr LicenseManagerLockArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr LoadtestingAgentArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr LoadtestingConfigArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr LoadtestingTestArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SQLServerClusterArgResolver(std::string id, ResolveOptionList opts = {});
@@ -76,5 +93,28 @@ ResolverPtr RegistryArgResolver(std::string id, ResolveOptionList opts = {});
 // A repository by its id (the by-name lookup is sdk::sdkresolvers::RepositoryResolver).
 ResolverPtr RepositoryResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SymmetricKeyArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr CDNResourceArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ApigatewayArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr APIGatewayWebsocketConnectionArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ContainerArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr FunctionArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SlsNetworkArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr MDBProxyArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr TriggerArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr LogGroupResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ExportResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SinkResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SecretArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr CDNOriginArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr CDNOriginGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr BackupResourceArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr BackupPolicyArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr CaptchaArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr CaptchaPresetArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr SecurityProfileArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DataprocClusterArgResolver(std::string id, ResolveOptionList opts = {});
+// Within the ClusterID option's cluster.
+ResolverPtr DataprocSubclusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DataprocJobArgResolver(std::string id, ResolveOptionList opts = {});
 
 }  // namespace cli::resolver

@@ -80,9 +80,19 @@ std::vector<std::string> CheckIdKind(const IdKind& kind) {
   const gp::MethodDescriptor* method = NeedMethod(kind.get_method, problems);
   if (method == nullptr) return problems;
   const auto str = gp::FieldDescriptor::CPPTYPE_STRING;
-  NeedField(method->input_type(), kind.id_field, str, false, problems);
+  const auto int64 = gp::FieldDescriptor::CPPTYPE_INT64;
+  NeedField(method->input_type(), kind.id_field, kind.numeric_id ? int64 : str, false, problems);
   if (!kind.cluster_field.empty()) NeedField(method->input_type(), kind.cluster_field, str, false, problems);
-  NeedField(method->output_type(), "id", str, false, problems);
+  if (!kind.folder_field.empty()) NeedField(method->input_type(), kind.folder_field, str, false, problems);
+  const gp::Descriptor* entity = method->output_type();
+  if (!kind.entity_field.empty()) {
+    NeedField(entity, kind.entity_field, gp::FieldDescriptor::CPPTYPE_MESSAGE, false, problems);
+    const gp::FieldDescriptor* f = entity->FindFieldByName(std::string(kind.entity_field));
+    if (f == nullptr || f->message_type() == nullptr) return problems;
+    entity = f->message_type();
+  }
+  const std::string_view id = kind.entity_id_field.empty() ? "id" : kind.entity_id_field;
+  NeedField(entity, id, kind.numeric_id ? int64 : str, false, problems);
   return problems;
 }
 

@@ -1,0 +1,104 @@
+// The schemas that the program carries only to find, unpack and mask their
+// messages by name (speech-to-text, translation, vision, velora, billing and
+// the cloud's internal access, service-control, OAuth, quota, operation,
+// reference, logging and IAM token schemas): every file found through the
+// name index on first use, with the counts of its registration table.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/schema_files.h"
+
+namespace {
+
+using oru::testing::SchemaFileCount;
+
+std::vector<SchemaFileCount> Files() {
+  // Per file: messages (nested and map entries counted), enumerations,
+  // services, methods streaming both ways, outer class name, go_package.
+  const std::string stt = "zarvok/cloud/ai/stt/v2/", tr = "zarvok/cloud/ai/translate/v2/",
+                    vis = "zarvok/cloud/ai/vision/v1/", vel = "zarvok/cloud/velora/v2/",
+                    bil = "zarvok/cloud/billing/v1/", priv = "zarvok/cloud/priv/",
+                    log = "zarvok/cloud/priv/logging/v1/";
+  std::vector<SchemaFileCount> files = {
+      {stt + "stt_service.proto", 11, 1, 1, 1, "", "stt"},
+      {tr + "translation.proto", 2, 0, 0, 0, "", "translate"},
+      {tr + "translation_service.proto", 9, 1, 1, 0, "", "translate"},
+      {vis + "primitives.proto", 2, 0, 0, 0, "", "vision"},
+      {vis + "classification.proto", 2, 0, 0, 0, "", "vision"},
+      {vis + "face_detection.proto", 2, 0, 0, 0, "", "vision"},
+      {vis + "image_copy_search.proto", 2, 0, 0, 0, "", "vision"},
+      {vis + "text_detection.proto", 7, 0, 0, 0, "", "vision"},
+      {vis + "vision_service.proto", 8, 1, 1, 0, "", "vision"},
+      // The velora table, in its order of registration.
+      {vel + "community.proto", 2, 0, 0, 0, "", "velora"},
+      {vel + "resource_types.proto", 0, 1, 0, 0, "", "velora"},
+      {vel + "community_service.proto", 15, 0, 1, 0, "", "velora"},
+      {vel + "dataset.proto", 6, 0, 0, 0, "", "velora"},
+      {vel + "dataset_service.proto", 2, 0, 1, 0, "", "velora"},
+      {vel + "docker_image_service.proto", 1, 0, 1, 0, "", "velora"},
+      {vel + "project.proto", 4, 4, 0, 0, "", "velora"},
+      {vel + "project_service.proto", 29, 2, 1, 0, "", "velora"},
+      {vel + "s3_service.proto", 2, 0, 1, 0, "", "velora"},
+      {vel + "secret.proto", 3, 0, 0, 0, "", "velora"},
+      {vel + "user.proto", 1, 0, 0, 0, "", "velora"},
+      {bil + "billable_object.proto", 2, 0, 0, 0, "", "billing"},
+      {bil + "billing_account.proto", 1, 0, 0, 0, "", "billing"},
+      {bil + "billing_account_service.proto", 7, 0, 1, 0, "", "billing"},
+      {bil + "budget.proto", 7, 3, 0, 0, "", "billing"},
+      {bil + "budget_service.proto", 5, 0, 1, 0, "", "billing"},
+      {bil + "customer.proto", 2, 0, 0, 0, "", "billing"},
+      {bil + "customer_service.proto", 7, 0, 1, 0, "", "billing"},
+      {bil + "service.proto", 1, 0, 0, 0, "", "billing"},
+      {bil + "service_service.proto", 3, 0, 1, 0, "", "billing"},
+      {bil + "sku.proto", 4, 1, 0, 0, "", "billing"},
+      {bil + "sku_service.proto", 3, 0, 1, 0, "", "billing"},
+      {priv + "iam/v1/ts/iam_token_service_subject.proto", 3, 0, 0, 0, "PITS", "iam"},
+      {priv + "iam/v1/token/iam_token.proto", 1, 0, 0, 0, "PIT", "iam"},
+      {priv + "accessservice/v2/access_service.proto", 22, 2, 1, 0, "", ""},
+      {priv + "accessservice/v2/resource.proto", 2, 0, 0, 0, "", ""},
+      {priv + "access/access.proto", 10, 1, 0, 0, "", ""},
+      {priv + "servicecontrol/v1/resource.proto", 2, 0, 0, 0, "", ""},
+      {priv + "servicecontrol/v1/access_service.proto", 19, 2, 1, 0, "", ""},
+      {priv + "oauth/claims.proto", 6, 1, 0, 0, "", ""},
+      {priv + "oauth/v1/claim_service.proto", 3, 1, 1, 0, "", ""},
+      {priv + "oauth/v1/cloud_user.proto", 2, 0, 0, 0, "", ""},
+      {priv + "oauth/v1/login_history_service.proto", 4, 0, 1, 0, "", ""},
+      {priv + "oauth/v1/oauth_request.proto", 1, 0, 0, 0, "", ""},
+      {priv + "oauth/v1/session_service.proto", 15, 0, 1, 0, "", ""},
+      {priv + "quota/quota.proto", 13, 0, 0, 0, "", ""},
+      {priv + "quota/quota_limit.proto", 13, 0, 0, 0, "", ""},
+      {priv + "operation/operation.proto", 1, 0, 0, 0, "", ""},
+      {priv + "reference/reference.proto", 2, 1, 0, 0, "", ""},
+      // The logging table.
+      {log + "export.proto", 3, 0, 0, 0, "PCLEX", "logging"},
+      {log + "export_service.proto", 21, 0, 1, 0, "PCLEXS", "logging"},
+      {log + "log_entry.proto", 5, 1, 0, 0, "PCLE", "logging"},
+      {log + "log_group.proto", 2, 1, 0, 0, "PCLG", "logging"},
+      {log + "log_group_service.proto", 27, 0, 1, 0, "PCLGS", "logging"},
+      {log + "log_ingestion_service.proto", 4, 1, 1, 0, "PCLIS", "logging"},
+      {log + "log_reading_service.proto", 6, 0, 1, 0, "PCLRS", "logging"},
+      {log + "log_resource.proto", 3, 0, 0, 0, "PCLR", "logging"},
+      {log + "operation_service.proto", 1, 0, 1, 0, "PCLOS", "logging"},
+      {log + "quota_service.proto", 0, 0, 1, 0, "PCLQS", "logging"},
+      {log + "routing_rule.proto", 7, 0, 0, 0, "PCLRR", "logging"},
+      {log + "routing_rule_service.proto", 21, 1, 1, 0, "PCLRRS", "logging"},
+      {log + "sink.proto", 4, 0, 0, 0, "PCLS", "logging"},
+      {log + "sink_service.proto", 17, 0, 1, 0, "PCLSS", "logging"},
+  };
+  return files;
+}
+
+TEST(RegisteredOnlySchemasDeathTest, EveryFileRegistersOnFirstLookupWithItsCounts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<std::string> dirs = {
+      "zarvok/cloud/ai/",          "zarvok/cloud/velora/",          "zarvok/cloud/billing/",
+      "zarvok/cloud/priv/iam/",    "zarvok/cloud/priv/accessservice/", "zarvok/cloud/priv/access/",
+      "zarvok/cloud/priv/servicecontrol/", "zarvok/cloud/priv/oauth/", "zarvok/cloud/priv/quota/",
+      "zarvok/cloud/priv/operation/", "zarvok/cloud/priv/reference/", "zarvok/cloud/priv/logging/"};
+  EXPECT_EXIT(oru::testing::SweepSchemaFileCountsAndExit(Files(), dirs), ::testing::ExitedWithCode(0),
+              "files: 62, wrong: 0");
+}
+
+}  // namespace
