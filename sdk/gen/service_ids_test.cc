@@ -19,14 +19,10 @@ namespace sdk::gen {
 namespace {
 
 // Rows whose schemas are still to come; a family that lands leaves this list.
-const std::set<std::string_view> kKeysToCome = {
-    "zarvok.cloud.certificatemanager",
-    "zarvok.cloud.safebin.v1.PayloadService",
-};
+const std::set<std::string_view> kKeysToCome = {};
 
-// Endpoint ids of services to come whose families share a row's key (kms
-// crypto).
-const std::set<std::string_view> kIdsToCome = {"kms-crypto"};
+// Endpoint ids of services to come whose families share a row's key.
+const std::set<std::string_view> kIdsToCome = {};
 
 // Whether `key` is the package of an indexed service, a package above one, or
 // an indexed service itself.
@@ -77,6 +73,17 @@ TEST(ServiceIdsTest, TheFamiliesOfThisProgramsSchemas) {
   // The longest key wins: one service of a package can have an id of its own.
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.safebin.v1", "PayloadService"), "safebin-payload");
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.safebin.v1", "SecretService"), "safebin");
+  // The key services share the package's id, the data planes have their own.
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.kms.v1.asymmetricencryption", "AsymmetricEncryptionKeyService"), "kms");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.kms.v1", "SymmetricCryptoService"), "kms-crypto");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.kms.v1.asymmetricencryption", "AsymmetricEncryptionCryptoService"),
+            "kms-crypto");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.kms.v1.asymmetricsignature", "AsymmetricSignatureCryptoService"),
+            "kms-crypto");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.certificatemanager.v1", "CertificateService"), "certificate-manager");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.certificatemanager.v1", "CertificateContentService"),
+            "certificate-manager-data");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.audittrails.v1", "TrailService"), "audittrails");
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.logging.v1", "LogReadingService"), "log-reading");
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.logging.v1", "LogIngestionService"), "log-ingestion");
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.logging.v1", "LogGroupService"), "logging");

@@ -312,6 +312,20 @@ constexpr std::array kNameKinds = {
              .scope_field = "folder_id",
              .items_field = "keys",
              .listing = Listing::kWholeScope},
+    NameKind{.constructor = "AsymmetricEncryptionKeyResolver",
+             .kind_word = "asymmetric-encryption-key",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.kms.v1.asymmetricencryption.AsymmetricEncryptionKeyService.List",
+             .scope_field = "folder_id",
+             .items_field = "keys",
+             .listing = Listing::kWholeScope},
+    NameKind{.constructor = "AsymmetricSignatureKeyResolver",
+             .kind_word = "asymmetric-signature-key",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.kms.v1.asymmetricsignature.AsymmetricSignatureKeyService.List",
+             .scope_field = "folder_id",
+             .items_field = "keys",
+             .listing = Listing::kWholeScope},
     NameKind{.constructor = "UserAccountByLoginResolver",
              .scope = Scope::kNone,
              .list_method = "zarvok.cloud.iam.v1.ZarvokPassportUserAccountService.GetByLogin",
@@ -415,6 +429,20 @@ constexpr std::array kNameKinds = {
              .scope_field = "folder_id",
              .items_field = "secrets",
              .listing = Listing::kWholeScope},
+    // The certificate list takes no filter: the whole folder is searched.
+    NameKind{.constructor = "CertificateResolver",
+             .kind_word = "certificate",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.certificatemanager.v1.CertificateService.List",
+             .scope_field = "folder_id",
+             .items_field = "certificates",
+             .listing = Listing::kWholeScope},
+    NameKind{.constructor = "TrailResolver",
+             .kind_word = "trail",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.audittrails.v1.TrailService.List",
+             .scope_field = "folder_id",
+             .items_field = "trails"},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -733,6 +761,14 @@ std::unique_ptr<sdk::Resolver> SymmetricKeyResolver(std::string name, ResolveOpt
   return NewNameResolver(NameKindOf("SymmetricKeyResolver"), std::move(name), std::move(opts));
 }
 
+std::unique_ptr<sdk::Resolver> AsymmetricEncryptionKeyResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("AsymmetricEncryptionKeyResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> AsymmetricSignatureKeyResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("AsymmetricSignatureKeyResolver"), std::move(name), std::move(opts));
+}
+
 std::unique_ptr<sdk::Resolver> UserAccountByLoginResolver(std::string login, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("UserAccountByLoginResolver"), std::move(login), std::move(opts));
 }
@@ -783,6 +819,14 @@ std::unique_ptr<sdk::Resolver> SinkResolver(std::string name, ResolveOptionList 
 
 std::unique_ptr<sdk::Resolver> SecretResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("SecretResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> CertificateResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("CertificateResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> TrailResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("TrailResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> CaptchaResolver(std::string name, ResolveOptionList opts) {

@@ -110,6 +110,8 @@ std::unique_ptr<sdk::Resolver> RegistryResolver(std::string name, ResolveOptionL
 // the service's NOT_FOUND itself.
 std::unique_ptr<sdk::Resolver> RepositoryResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SymmetricKeyResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> AsymmetricEncryptionKeyResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> AsymmetricSignatureKeyResolver(std::string name, ResolveOptionList opts = {});
 // By the login of the passport account, no scope; the command line builds it
 // only in editions that offer the service (cli::resolver::UserAccountByLoginResolver).
 std::unique_ptr<sdk::Resolver> UserAccountByLoginResolver(std::string login, ResolveOptionList opts = {});
@@ -123,6 +125,8 @@ std::unique_ptr<sdk::Resolver> LogGroupResolver(std::string name, ResolveOptionL
 std::unique_ptr<sdk::Resolver> ExportResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SinkResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SecretResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> CertificateResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> TrailResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> CaptchaPresetResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SecurityProfileResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> DataprocClusterResolver(std::string name, ResolveOptionList opts = {});

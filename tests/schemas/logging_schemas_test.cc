@@ -114,9 +114,17 @@ oru::testing::SchemaFamily LoggingFamily() {
 oru::testing::SchemaFamily SecretFamily() {
   const std::string pkg = "zarvok.cloud.safebin.v1";
   const std::string secret = "zarvok/cloud/safebin/v1/secret.proto";
+  const std::string payload = "zarvok/cloud/safebin/v1/payload.proto";
   return {
       .files =
           {
+              {payload, pkg, {"oru/options.proto"}, {"Payload", "Payload.Entry"}, {}, {}},
+              {"zarvok/cloud/safebin/v1/payload_service.proto",
+               pkg,
+               {ann, payload, val},
+               {"GetPayloadRequest"},
+               {},
+               {"PayloadService"}},
               {secret, pkg, {ts}, {"Secret", "Version", "Secret.LabelsEntry"}, {"Secret.Status", "Version.Status"}, {}},
               {"zarvok/cloud/safebin/v1/secret_service.proto",
                pkg,
@@ -151,10 +159,10 @@ oru::testing::SchemaFamily SecretFamily() {
                {"SecretService"}},
           },
       .go_package = "safebin",
-      .messages = 29,
+      .messages = 32,
       .enums = 2,
-      .services = 1,
-      .unary_methods = 15,
+      .services = 2,
+      .unary_methods = 16,
       .streaming_methods = 0,
   };
 }
@@ -168,7 +176,7 @@ TEST(LoggingSchemasDeathTest, EveryNameRegistersOnFirstLookup) {
 TEST(SecretSchemasDeathTest, EveryNameRegistersOnFirstLookup) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(oru::testing::SweepSchemaFilesAndExit(SecretFamily()), ::testing::ExitedWithCode(0),
-              "files: 2, names: 32, wrong: 0");
+              "files: 4, names: 36, wrong: 0");
 }
 
 TEST(LoggingSchemas, DeclarationOrdersAndGaps) {

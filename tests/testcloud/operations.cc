@@ -440,6 +440,29 @@ const gp::Message* PartOf(const gp::Message& resource, const gp::Descriptor& typ
   return nullptr;
 }
 
+// The object's id, which a create request cannot carry, into the metadata's
+// "<object>_id"; where the metadata names the object by a shorter word
+// ("key_id" of an "AsymmetricEncryptionKey"), into the longest such field
+// that the request left empty.
+void IdIntoMetadata(const gp::Message& resource, gp::Message* metadata) {
+  const std::string object = Snake(resource.GetDescriptor()->name());
+  const gp::Descriptor* d = metadata->GetDescriptor();
+  if (d->FindFieldByName(object + "_id") != nullptr) {
+    CopyField(resource, "id", metadata, object + "_id");
+    return;
+  }
+  for (size_t at = object.find('_'); at != std::string::npos; at = object.find('_', at + 1)) {
+    const std::string field = object.substr(at + 1) + "_id";
+    const gp::FieldDescriptor* f = d->FindFieldByName(field);
+    if (f == nullptr) continue;
+    if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING && !f->is_repeated() &&
+        metadata->GetReflection()->GetString(*metadata, f).empty()) {
+      CopyField(resource, "id", metadata, field);
+    }
+    return;
+  }
+}
+
 }  // namespace
 
 bool AnswersWithResource(const gp::MethodDescriptor& method, const gp::Descriptor& resource) {
@@ -460,10 +483,7 @@ void FillOperation(const gp::MethodDescriptor& method, const gp::Message& reques
     if (auto metadata = FromRequest(*type, request, factory)) {
       NamesFromSpecs(request, metadata.get());
       FromSources(method, request, metadata.get());
-      if (resource != nullptr) {
-        // The object's id, which a create request cannot carry.
-        CopyField(*resource, "id", metadata.get(), Snake(resource->GetDescriptor()->name()) + "_id");
-      }
+      if (resource != nullptr) IdIntoMetadata(*resource, metadata.get());
       Pack(op, "metadata", *metadata);
     }
   }

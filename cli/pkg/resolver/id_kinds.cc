@@ -185,6 +185,12 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "SymmetricKeyArgResolver",
            .get_method = "zarvok.cloud.kms.v1.SymmetricKeyService.Get",
            .id_field = "key_id"},
+    IdKind{.constructor = "AsymmetricEncryptionKeyArgResolver",
+           .get_method = "zarvok.cloud.kms.v1.asymmetricencryption.AsymmetricEncryptionKeyService.Get",
+           .id_field = "key_id"},
+    IdKind{.constructor = "AsymmetricSignatureKeyArgResolver",
+           .get_method = "zarvok.cloud.kms.v1.asymmetricsignature.AsymmetricSignatureKeyService.Get",
+           .id_field = "key_id"},
     IdKind{.constructor = "CDNResourceArgResolver",
            .get_method = "zarvok.cloud.cdn.v1.ResourceService.Get",
            .id_field = "resource_id"},
@@ -262,6 +268,12 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "SecretArgResolver",
            .get_method = "zarvok.cloud.safebin.v1.SecretService.Get",
            .id_field = "secret_id"},
+    IdKind{.constructor = "CertificateArgResolver",
+           .get_method = "zarvok.cloud.certificatemanager.v1.CertificateService.Get",
+           .id_field = "certificate_id"},
+    IdKind{.constructor = "TrailArgResolver",
+           .get_method = "zarvok.cloud.audittrails.v1.TrailService.Get",
+           .id_field = "trail_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -541,6 +553,14 @@ ResolverPtr SymmetricKeyArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SymmetricKeyArgResolver"), std::move(id), std::move(opts));
 }
 
+ResolverPtr AsymmetricEncryptionKeyArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("AsymmetricEncryptionKeyArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr AsymmetricSignatureKeyArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("AsymmetricSignatureKeyArgResolver"), std::move(id), std::move(opts));
+}
+
 ResolverPtr DataprocClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("DataprocClusterArgResolver"), std::move(id), std::move(opts));
 }
@@ -627,6 +647,14 @@ ResolverPtr SinkResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr SecretArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SecretArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr CertificateArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("CertificateArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr TrailArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("TrailArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

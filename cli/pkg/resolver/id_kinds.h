@@ -101,6 +101,8 @@ ResolverPtr RegistryArgResolver(std::string id, ResolveOptionList opts = {});
 // A repository by its id (the by-name lookup is sdk::sdkresolvers::RepositoryResolver).
 ResolverPtr RepositoryResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SymmetricKeyArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr AsymmetricEncryptionKeyArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr AsymmetricSignatureKeyArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr CDNResourceArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ApigatewayArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr APIGatewayWebsocketConnectionArgResolver(std::string id, ResolveOptionList opts = {});
@@ -113,6 +115,8 @@ ResolverPtr LogGroupResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ExportResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SinkResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr SecretArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr CertificateArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr TrailArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr CDNOriginArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr CDNOriginGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr BackupResourceArgResolver(std::string id, ResolveOptionList opts = {});
