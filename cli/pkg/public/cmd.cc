@@ -8,6 +8,7 @@
 #include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/public/cdn/cdn.h"
 #include "cli/pkg/public/completion/completion.h"
 #include "cli/pkg/public/components/components.h"
 #include "cli/pkg/public/compute/compute.h"
@@ -64,7 +65,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-kubernetes", nullptr, true, true},
       {"zvdb", nullptr, false, false},
       {"kms", nullptr, true, false},
-      {"cdn", nullptr, false, false},
+      {"cdn", cdn::CMD, false, false},
       {"certificate-manager", nullptr, true, false},
       {"managed-clickhouse", nullptr, true, true},
       {"managed-mongodb", nullptr, false, false},

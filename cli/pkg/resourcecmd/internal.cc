@@ -179,6 +179,15 @@ void SetString(gp::Message& m, const std::string& path, const std::string& value
   parent->GetReflection()->SetString(parent, f, value);
 }
 
+void SetInt64(gp::Message& m, const std::string& path, int64_t value) {
+  const gp::FieldDescriptor* f = nullptr;
+  gp::Message* parent = ParentOf(m, path, &f);
+  if (f->cpp_type() != gp::FieldDescriptor::CPPTYPE_INT64 || f->is_repeated()) {
+    Die(f->full_name() + " is not an int64 field");
+  }
+  parent->GetReflection()->SetInt64(parent, f, value);
+}
+
 void SetEnumByName(gp::Message& m, const std::string& path, const std::string& value) {
   const gp::FieldDescriptor* f = nullptr;
   gp::Message* parent = ParentOf(m, path, &f);

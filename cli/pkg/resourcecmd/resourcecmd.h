@@ -61,6 +61,12 @@ enum class OrganizationAt {
 //     kOrganization takes it. The label commands do not take the flag.
 //   global: a catalogue that lives in no folder or cloud; its commands read
 //     no configuration, so a profile without a folder serves.
+//   number_id_error: the kind's ids are signed 64-bit numbers on the wire;
+//     get and delete parse each id in base 10 just before its call, and a
+//     text that is none ends the command with this user error, the id as
+//     typed in place of {} ("failed to parse origin id '{}'").
+//   folder_field: the field of get and delete requests that carries the
+//     profile's folder id beside the object's id.
 struct Kind {
   const resolver::Description* description = nullptr;
   std::string service;
@@ -69,6 +75,8 @@ struct Kind {
   Naming naming = Naming::kIdOrName;
   OrganizationAt organization = OrganizationAt::kNone;
   bool global = false;
+  std::string number_id_error;
+  std::string folder_field;
 };
 
 // The kind with --organization-id at another place, for the one command
@@ -268,6 +276,22 @@ std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, boo
 std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add);
 // Move to --destination-folder-id / --destination-folder-name.
 std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method = "Move");
+
+// An id that is a signed 64-bit number on the wire, parsed in base 10; a
+// text that is none gives the user error of `error_format` with the id in
+// place of {}.
+fendral::errors::Result<int64_t> ParseNumberId(const std::string& id, const std::string& error_format);
+
+// One operation per id, one after another, each awaited unless --async;
+// `announce`, when set, gives a line for standard error before the i-th
+// ("" for none). The first error ends it; what was done stays done. The
+// result: nothing, or the operations kept (with --async, or the one of a
+// wait the user interrupted, which ends the loop), one alone or a list.
+fendral::errors::Result<encoder::Value> EachOperation(
+    const framework::Context& ctx, framework::Deps& deps, const std::vector<std::string>& ids,
+    opwait::EmptySyncerCmd& syncer,
+    const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
+    const std::function<std::string(size_t i)>& announce = nullptr);
 
 // The loop of every delete command: the objects one after another, "'%s' is
 // deleting" on standard error before each when several were named, each
