@@ -8,6 +8,7 @@
 #include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/public/backup/backup.h"
 #include "cli/pkg/public/cdn/cdn.h"
 #include "cli/pkg/public/completion/completion.h"
 #include "cli/pkg/public/components/components.h"
@@ -96,7 +97,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"command-tree", [command_tree] { return command_tree; }, true, true},
       {"desktops", nullptr, false, false},
       {"storage", storage::CMD, true, true},
-      {"backup", nullptr, true, false},
+      {"backup", backup::CMD, true, false},
       {"marketplace", nullptr, true, true},
       {"loadtesting", nullptr, false, false},
       {"audit-trails", nullptr, false, false},
