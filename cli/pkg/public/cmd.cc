@@ -9,6 +9,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
 #include "cli/pkg/public/backup/backup.h"
+#include "cli/pkg/public/capsentry/capsentry.h"
 #include "cli/pkg/public/cdn/cdn.h"
 #include "cli/pkg/public/completion/completion.h"
 #include "cli/pkg/public/components/components.h"
@@ -24,6 +25,7 @@
 #include "cli/pkg/public/storage/storage.h"
 #include "cli/pkg/public/version/version.h"
 #include "cli/pkg/public/vpc/vpc.h"
+#include "cli/pkg/public/webwarden/webwarden.h"
 
 namespace cli::public_ {
 
@@ -101,8 +103,8 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"marketplace", nullptr, true, true},
       {"loadtesting", nullptr, false, false},
       {"audit-trails", nullptr, false, false},
-      {"capsentry", nullptr, false, false},
-      {"webwarden", nullptr, false, false},
+      {"capsentry", capsentry::CMD, false, false},
+      {"webwarden", webwarden::CMD, false, false},
   };
   const std::string edition = buildtype::kCompiledIn;
   bool quenby = edition == buildtype::kQuenby || edition == buildtype::kQuenbyPlk;

@@ -7,6 +7,7 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/enum_flags.h"
@@ -336,6 +337,9 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case FieldType::kStringList:
         fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
         break;
+      case FieldType::kMessageFile:
+        fs.String(&s->text, row.flag, "", "", row.usage);
+        break;
       case FieldType::kEnum: {
         const gp::Descriptor* request = MethodOrDie(method)->input_type();
         const gp::FieldDescriptor* f = FieldAt(request, DefaultPath(row));
@@ -352,7 +356,8 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         flags::EnumVar(flags,
                        flags::EnumTarget{f->enum_type(), [s] { return s->enum_value; },
                                          [s](int n) { s->enum_value = n; }},
-                       row.flag, def, row.usage);
+                       row.flag, def, row.usage,
+                       row.bare_usage ? flags::IgnoreValuesInUsage() : flags::EnumOptions{});
         break;
       }
       case FieldType::kDuration: {
@@ -436,6 +441,13 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
       case FieldType::kEnum:
         r->SetEnumValue(parent, f, s.enum_value);
         break;
+      case FieldType::kMessageFile: {
+        ORU_ASSIGN_OR_RETURN(auto items,
+                             cmdcommon::LoadMessageList(s.text, *r->GetMessageFactory()->GetPrototype(f->message_type())));
+        r->ClearField(parent, f);
+        for (auto& item : items) r->AddAllocatedMessage(parent, f, item.release());
+        break;
+      }
       case FieldType::kDuration:
         if (s.duration) {
           r->MutableMessage(parent, f)->CopyFrom(*s.duration);

@@ -107,6 +107,8 @@ enum class FieldType {
   kStrictByteSize,  // a byte size with units; a bare number counts bytes
   kTimestamp,   // google.protobuf.Timestamp: RFC 3339, HH:MM:SS or a duration
                 // counted back from now ("2h", "2h ago"); empty leaves it absent
+  kMessageFile,  // the path of a YAML list of a repeated message field's
+                 // elements in their JSON form; empty sends none
 };
 
 // One field flag of a command.
@@ -123,6 +125,7 @@ enum class FieldType {
 //     two hours ahead); "... ago" still counts back.
 //   unmasked: the row has no update-mask path; changing it alone leaves
 //     nothing to update.
+//   bare_usage: an enumeration's usage without the list of its values.
 struct Field {
   std::string flag;
   FieldType type = FieldType::kString;
@@ -134,6 +137,7 @@ struct Field {
   std::vector<std::string> secret_keys;
   bool future = false;
   bool unmasked = false;
+  bool bare_usage = false;
 };
 
 // An object of another kind named by a flag pair (--<kind>-id and
@@ -317,5 +321,24 @@ std::vector<TreeUse> CollectUses(framework::Command& root);
 // value does not fit its field, a mask path that names no field of the
 // request.
 std::vector<std::string> CheckUse(const MethodUse& use);
+
+// The five commands of a folder's objects named by id or name: get (several),
+// list (one call), create, update (by mask) and delete (several), with their
+// use lines and short texts made from the kind's words.
+//   placeholder: the word of the use lines ("CAPTCHA" gives
+//     "<CAPTCHA-NAME>|<CAPTCHA-ID>").
+//   noun: the object in the texts ("captcha": "Show information about the
+//     specified captcha", "List captchas").
+//   items_field: the list reply's items.
+//   name_usage: the usage of create's --name.
+//   fields: the rows of create; update takes --new-name, then the same rows.
+struct FolderCommandsSpec {
+  std::string placeholder;
+  std::string noun;
+  std::string items_field;
+  std::string name_usage;
+  std::vector<Field> fields;
+};
+std::vector<framework::Command> FolderCommands(const Kind& kind, FolderCommandsSpec spec);
 
 }  // namespace cli::resourcecmd
