@@ -2,7 +2,7 @@
 # links them from their static archives (glibc stays dynamic).
 find_package(PkgConfig REQUIRED)
 
-set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-cpp libcurl libssh libmosquitto libzip uuid libutf8proc ldns openssl)
+set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-cpp libcurl libssh libzip uuid libutf8proc ldns openssl)
 pkg_check_modules(ORU_PKGS REQUIRED ${ORU_STATIC_PKGS})
 
 # pkg-config --static gives the full archive closure; systemd has no archive

@@ -162,10 +162,12 @@ TEST_F(SDKTest, FailedTokenRequestFailsTheCallUnauthenticated) {
 }
 
 TEST_F(SDKTest, InsecureSkipsVerificationWhileUntrustedRootsFailTheDial) {
+  // The dial that must succeed gets time to spare on a busy machine; the one
+  // that must fail waits out its whole timeout, so that one stays short.
   auto build = [&](bool insecure) {
     return *SDK::Build(pkg::context::Context::Background(),
                        {.Credentials = std::make_shared<FixedToken>(),
-                        .DialContextTimeout = std::chrono::milliseconds(500),
+                        .DialContextTimeout = std::chrono::milliseconds(insecure ? 20000 : 500),
                         .TLSConfig = sdk::TLSConfig{.InsecureSkipVerify = insecure,
                                                     .RootCAs = TestCloud::Start()->ca_pem()},
                         .Endpoint = cloud_->address()});

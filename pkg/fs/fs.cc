@@ -165,6 +165,13 @@ std::string OsFileSystem::TempDir() const {
   return dir && *dir ? dir : "/tmp";
 }
 
+Result<std::string> ReadFile(FileSystem& fs, const std::string& path) {
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, fs.OpenFile(path, O_RDONLY | O_CLOEXEC, 0));
+  auto data = pkg::ioutil2::ReadAll(*file);
+  (void)file->Close();
+  return data;
+}
+
 Result<std::string> MkdirTemp(FileSystem& fs, const std::string& dir, std::string_view prefix) {
   thread_local std::mt19937_64 rng{std::random_device{}()};
   std::uniform_int_distribution<uint32_t> digits(0, 999'999'999);

@@ -119,6 +119,10 @@ class OsFileSystem : public FileSystem {
 // (up to 10000 attempts).
 fendral::errors::Result<std::string> MkdirTemp(FileSystem& fs, const std::string& dir, std::string_view prefix);
 
+// The whole content of a file, read through `fs`; errors read like the
+// operating system's ("open x: no such file or directory").
+fendral::errors::Result<std::string> ReadFile(FileSystem& fs, const std::string& path);
+
 // The directory part and the last element of a slash-separated path, as
 // "dir/base" splits ("x" gives "." and "x"; "/x" gives "/" and "x").
 std::string Dir(std::string_view path);

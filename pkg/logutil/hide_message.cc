@@ -73,7 +73,8 @@ std::string Apply(oru::Mask mask, bool is_bytes, const std::string& value) {
 
 struct FieldPlan {
   const FieldDescriptor* field;
-  // For string and bytes values (of a map: the values).
+  // For string and bytes values (of a map: the values); on a field of
+  // messages only MASK_REMOVE, which empties the field.
   oru::Mask mask = oru::MASK_NONE;
   bool any = false;
   // The plan of the message type held; used when it has anything to mask.
@@ -95,7 +96,9 @@ void FillPlan(const Descriptor* d, MessagePlan& plan, const genutil::PlanCache<M
       if (fp.mask == oru::MASK_NONE) continue;
     } else if (target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
       const Descriptor* type = target->message_type();
-      if (type->full_name() == kAnyType) {
+      if (MaskOf(f) == oru::MASK_REMOVE) {
+        fp.mask = oru::MASK_REMOVE;
+      } else if (type->full_name() == kAnyType) {
         fp.any = true;
       } else if (type->file()->package() == "google.protobuf") {
         continue;
@@ -111,7 +114,7 @@ void FillPlan(const Descriptor* d, MessagePlan& plan, const genutil::PlanCache<M
   // Own marks are known before descending, so a cycle back here sees them.
   for (FieldPlan& fp : plan.fields) {
     const FieldDescriptor* target = fp.field->is_map() ? fp.field->message_type()->map_value() : fp.field;
-    if (fp.any || target->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
+    if (fp.any || fp.mask != oru::MASK_NONE || target->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
     fp.nested = &nested(target->message_type());
     plan.sensitive = plan.sensitive || fp.nested->sensitive;
   }
@@ -175,6 +178,11 @@ void Mask(const MessagePlan& plan, Message* m) {
   for (const FieldPlan& fp : plan.fields) {
     const FieldDescriptor* f = fp.field;
     if (!fp.any && fp.mask == oru::MASK_NONE && !(fp.nested && fp.nested->sensitive)) continue;
+    const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
+    if (held->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && fp.mask == oru::MASK_REMOVE) {
+      r->ClearField(m, f);
+      continue;
+    }
     if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING && f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
       if (f->is_repeated()) {
         for (int i = 0, n = r->FieldSize(*m, f); i < n; ++i) ZeroScalar(f, m, i);

@@ -247,6 +247,9 @@ TEST(LogutilHideSensitive, MapValuesByTheFieldsMask) {
   md["empty"] = "";
   (*m.mutable_upsert())["user-data"] = b33;
   m.set_serial("console text");
+  m.add_readings()->set_text("reading 1");
+  m.add_readings()->set_text("reading 2");
+  m.mutable_last_reading()->set_text("reading 2");
   oru::testing::Machine part = m;
   *m.add_parts() = part;
   ASSERT_TRUE(HideSensitive(&m));
@@ -259,6 +262,9 @@ TEST(LogutilHideSensitive, MapValuesByTheFieldsMask) {
     EXPECT_EQ(machine->metadata().size(), 4u);  // keys stay
     EXPECT_EQ(machine->upsert().at("user-data"), kHidden);
     EXPECT_EQ(machine->serial(), kHidden);
+    // Fields of messages marked for removal are emptied, not masked inside.
+    EXPECT_EQ(machine->readings_size(), 0);
+    EXPECT_FALSE(machine->has_last_reading());
   }
 }
 
@@ -294,8 +300,9 @@ TEST(LogutilHideSensitiveDeathTest, OperationPackingAnUnusedType) {
 
 // A mask on a field that holds no text would be ignored and let through in
 // clear what it was meant to hide: every marked field of every schema in
-// the program holds strings or bytes (of a map: as its values), or is a
-// number marked for removal, which masking sets to zero.
+// the program holds strings or bytes (of a map: as its values), holds
+// messages and is emptied, or is a number marked for removal, which masking
+// sets to zero.
 TEST(LogutilHideSensitive, EveryMaskedFieldHoldsText) {
   using google::protobuf::FieldDescriptor;
   for (std::string_view name : protoregistry::AllMessageNames()) {
@@ -314,6 +321,7 @@ TEST(LogutilHideSensitive, EveryMaskedFieldHoldsText) {
                             o.GetExtension(zarvok::cloud::sensitive_type) == zarvok::cloud::SENSITIVE_REMOVE) ||
                            (o.GetExtension(zarvok::cloud::priv::sensitive) &&
                             o.GetExtension(zarvok::cloud::priv::sensitive_type) == zarvok::cloud::priv::SENSITIVE_REMOVE);
+      if (removed && held->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) continue;
       if (removed && !f->is_map() && held->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
       EXPECT_EQ(held->cpp_type(), FieldDescriptor::CPPTYPE_STRING) << f->full_name();
     }

@@ -29,15 +29,23 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.capsentry", "capsentry"},
     {"zarvok.cloud.cdn", "cdn"},
     {"zarvok.cloud.certificatemanager", "certificate-manager"},
+    {"zarvok.cloud.clouddesktop", "clouddesktops"},
     {"zarvok.cloud.compute", "compute"},
     {"zarvok.cloud.containerregistry", "container-registry"},
+    {"zarvok.cloud.dataproc", "dataproc"},
     {"zarvok.cloud.dns", "dns"},
     {"zarvok.cloud.endpoint", "endpoint"},
     {"zarvok.cloud.iam", "iam"},
     {"zarvok.cloud.k8s", "managed-kubernetes"},
     {"zarvok.cloud.kms", "kms"},
+    {"zarvok.cloud.logging.v1.LogIngestionService", "log-ingestion"},
+    {"zarvok.cloud.logging.v1.LogReadingService", "log-reading"},
+    {"zarvok.cloud.logs", "logs"},
+    {"zarvok.cloud.loadtesting.agent", "loadtesting/agent-api"},
+    {"zarvok.cloud.loadtesting.api", "loadtesting"},
     {"zarvok.cloud.loadbalancer", "load-balancer"},
     {"zarvok.cloud.logging", "logging"},
+    {"zarvok.cloud.marketplace", "marketplace"},
     {"zarvok.cloud.mdb.clickhouse", "managed-clickhouse"},
     {"zarvok.cloud.mdb.elasticsearch", "managed-elasticsearch"},
     {"zarvok.cloud.mdb.greenplum", "managed-greenplum"},
@@ -48,26 +56,39 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.mdb.postgresql", "managed-postgresql"},
     {"zarvok.cloud.mdb.redis", "managed-redis"},
     {"zarvok.cloud.mdb.sqlserver", "managed-sqlserver"},
+    {"zarvok.cloud.monitoring", "monitoring"},
     {"zarvok.cloud.operation", "operation"},
     {"zarvok.cloud.organizationmanager", "organization-manager"},
     {"zarvok.cloud.resourcemanager", "resource-manager"},
     {"zarvok.cloud.safebin", "safebin"},
     {"zarvok.cloud.safebin.v1.PayloadService", "safebin-payload"},
-    // The schemas that the program's own tests use.
-    {"zarvok.cloud.sample", "sample"},
+    {"zarvok.cloud.sample", "sample"},  // the schemas that the program's own tests use
+    {"zarvok.cloud.serverless.apigateway", "serverless-apigateway"},
+    {"zarvok.cloud.serverless.apigateway.websocket", "apigateway-connections"},
+    {"zarvok.cloud.serverless.containers", "serverless-containers"},
+    {"zarvok.cloud.serverless.functions", "serverless-functions"},
+    {"zarvok.cloud.serverless.mdbproxy", "mdbproxy"},
+    {"zarvok.cloud.serverless.triggers", "serverless-triggers"},
     {"zarvok.cloud.storage", "storage-api"},
     {"zarvok.cloud.velora", "velora"},
     {"zarvok.cloud.vpc", "vpc"},
     {"zarvok.cloud.webwarden", "webwarden"},
+    {"zarvok.cloud.zedoradeduve", "zedoradeduve"},
+    {"zarvok.cloud.zvdb", "zvdb"},
 };
 
 // Full names of services without a client. Rows are plain quoted names, one
 // a line, which the build reads as text.
 inline constexpr std::string_view kServicesWithoutClient[] = {
     "zarvok.cloud.mdb.postgresql.v1.PerformanceDiagnosticsService",
+    // The load-testing agent side's load-generator status and greeting.
+    "zarvok.cloud.loadtesting.agent.v1.BolwenService",
+    "zarvok.cloud.loadtesting.agent.v1.GreeterService",
     // Part of the CDN schema only.
     "zarvok.cloud.cdn.v1.RawLogsService",
     "zarvok.cloud.cdn.v1.ResourceRulesService",
+    // zvdb locations: schema only.
+    "zarvok.cloud.zvdb.v1.LocationService",
     // Carried as schema only, to find, unpack and mask their messages by name.
     "zarvok.cloud.velora.v2.DatasetService",
     "zarvok.cloud.velora.v2.DockerImageService",

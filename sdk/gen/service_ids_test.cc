@@ -20,14 +20,13 @@ namespace {
 
 // Rows whose schemas are still to come; a family that lands leaves this list.
 const std::set<std::string_view> kKeysToCome = {
-    "zarvok.cloud.apploadbalancer", "zarvok.cloud.certificatemanager", "zarvok.cloud.loadbalancer",
-    "zarvok.cloud.logging",         "zarvok.cloud.mdb.kafka",          "zarvok.cloud.safebin",
+    "zarvok.cloud.certificatemanager",
     "zarvok.cloud.safebin.v1.PayloadService",
 };
 
 // Endpoint ids of services to come whose families share a row's key (kms
-// crypto) or have none yet (serverless functions).
-const std::set<std::string_view> kIdsToCome = {"kms-crypto", "serverless-functions"};
+// crypto).
+const std::set<std::string_view> kIdsToCome = {"kms-crypto"};
 
 // Whether `key` is the package of an indexed service, a package above one, or
 // an indexed service itself.
@@ -78,6 +77,13 @@ TEST(ServiceIdsTest, TheFamiliesOfThisProgramsSchemas) {
   // The longest key wins: one service of a package can have an id of its own.
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.safebin.v1", "PayloadService"), "safebin-payload");
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.safebin.v1", "SecretService"), "safebin");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.logging.v1", "LogReadingService"), "log-reading");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.logging.v1", "LogIngestionService"), "log-ingestion");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.logging.v1", "LogGroupService"), "logging");
+  // A package below another's has a row of its own.
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.serverless.apigateway.websocket.v1", "ConnectionService"),
+            "apigateway-connections");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.serverless.apigateway.v1", "ApiGatewayService"), "serverless-apigateway");
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.k8sx.v1", "ClusterService"), "");
 }
 

@@ -165,12 +165,38 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.dns.v1.DnsZoneService.List",
              .scope_field = "folder_id",
              .items_field = "dns_zones"},
+    NameKind{.constructor = "DesktopGroupResolver",
+             .kind_word = "desktop-group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.clouddesktop.v1.api.DesktopGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "desktop_groups"},
+    NameKind{.constructor = "DesktopResolver",
+             .kind_word = "desktop",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.clouddesktop.v1.api.DesktopService.List",
+             .scope_field = "folder_id",
+             .items_field = "desktops"},
     NameKind{.constructor = "PostgreSQLClusterResolver",
              .kind_word = "cluster",
              .scope = Scope::kFolder,
              .list_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "KafkaClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.kafka.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    // Only the first page of the folder is searched.
+    NameKind{.constructor = "ZVDBDatabaseResolver",
+             .kind_word = "zvdb_database",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.zvdb.v1.DatabaseService.List",
+             .scope_field = "folder_id",
+             .items_field = "databases",
+             .listing = Listing::kOnePage},
     NameKind{.constructor = "MySQLClusterResolver",
              .kind_word = "cluster",
              .scope = Scope::kFolder,
@@ -207,6 +233,42 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.mdb.greenplum.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "ApplicationLoadBalancerResolver",
+             .kind_word = "application load balancer",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.apploadbalancer.v1.LoadBalancerService.List",
+             .scope_field = "folder_id",
+             .items_field = "load_balancers"},
+    NameKind{.constructor = "ALBTargetGroupResolver",
+             .kind_word = "alb target group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.apploadbalancer.v1.TargetGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "target_groups"},
+    NameKind{.constructor = "ALBBackendGroupResolver",
+             .kind_word = "alb backend group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.apploadbalancer.v1.BackendGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "backend_groups"},
+    NameKind{.constructor = "ALBHTTPRouterResolver",
+             .kind_word = "alb http router",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.apploadbalancer.v1.HttpRouterService.List",
+             .scope_field = "folder_id",
+             .items_field = "http_routers"},
+    NameKind{.constructor = "NetworkLoadBalancerResolver",
+             .kind_word = "network load balancer",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.List",
+             .scope_field = "folder_id",
+             .items_field = "network_load_balancers"},
+    NameKind{.constructor = "TargetGroupResolver",
+             .kind_word = "target group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.loadbalancer.v1.TargetGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "target_groups"},
     NameKind{.constructor = "ElasticSearchClusterResolver",
              .kind_word = "cluster",
              .scope = Scope::kFolder,
@@ -276,6 +338,83 @@ constexpr std::array kNameKinds = {
              .scope_field = "folder_id",
              .items_field = "security_profiles",
              .listing = Listing::kOneCallUnpaged},
+    // Data processing clusters by folder; their subclusters and jobs within the cluster option.
+    NameKind{.constructor = "DataprocClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.dataproc.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    NameKind{.constructor = "DataprocSubclusterResolver",
+             .kind_word = "subcluster",
+             .scope = Scope::kClusterUnchecked,
+             .list_method = "zarvok.cloud.dataproc.v1.SubclusterService.List",
+             .scope_field = "cluster_id",
+             .items_field = "subclusters"},
+    NameKind{.constructor = "DataprocJobResolver",
+             .kind_word = "job",
+             .scope = Scope::kClusterUnchecked,
+             .list_method = "zarvok.cloud.dataproc.v1.JobService.List",
+             .scope_field = "cluster_id",
+             .items_field = "jobs"},
+    NameKind{.constructor = "FunctionResolver",
+             .kind_word = "function",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.serverless.functions.v1.FunctionService.List",
+             .scope_field = "folder_id",
+             .items_field = "functions"},
+    NameKind{.constructor = "ContainerResolver",
+             .kind_word = "container",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.serverless.containers.v1.ContainerService.List",
+             .scope_field = "folder_id",
+             .items_field = "containers"},
+    NameKind{.constructor = "APIGatewayResolver",
+             .kind_word = "api-gateway",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.List",
+             .scope_field = "folder_id",
+             .items_field = "api_gateways"},
+    NameKind{.constructor = "MDBProxyResolver",
+             .kind_word = "proxy",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.serverless.mdbproxy.v1.ProxyService.List",
+             .scope_field = "folder_id",
+             .items_field = "proxies"},
+    NameKind{.constructor = "TriggerResolver",
+             .kind_word = "trigger",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.serverless.triggers.v1.TriggerService.List",
+             .scope_field = "folder_id",
+             .items_field = "triggers"},
+    NameKind{.constructor = "LogGroupResolver",
+             .kind_word = "log-group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.logging.v1.LogGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "groups",
+             .bare_list_error = true},
+    NameKind{.constructor = "ExportResolver",
+             .kind_word = "export",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.logging.v1.ExportService.List",
+             .scope_field = "folder_id",
+             .items_field = "exports",
+             .bare_list_error = true},
+    NameKind{.constructor = "SinkResolver",
+             .kind_word = "sink",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.logging.v1.SinkService.List",
+             .scope_field = "folder_id",
+             .items_field = "sinks",
+             .bare_list_error = true},
+    NameKind{.constructor = "SecretResolver",
+             .kind_word = "secret",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.safebin.v1.SecretService.List",
+             .scope_field = "folder_id",
+             .items_field = "secrets",
+             .listing = Listing::kWholeScope},
 };
 
 class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
@@ -498,8 +637,24 @@ std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionLi
   return NewNameResolver(NameKindOf("DNSZoneResolver"), std::move(name), std::move(opts));
 }
 
+std::unique_ptr<sdk::Resolver> DesktopGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DesktopGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DesktopResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DesktopResolver"), std::move(name), std::move(opts));
+}
+
 std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("PostgreSQLClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> KafkaClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("KafkaClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ZVDBDatabaseResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ZVDBDatabaseResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts) {
@@ -524,6 +679,30 @@ std::unique_ptr<sdk::Resolver> RedisClusterResolver(std::string name, ResolveOpt
 
 std::unique_ptr<sdk::Resolver> GreenplumClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("GreenplumClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ApplicationLoadBalancerResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ApplicationLoadBalancerResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ALBTargetGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ALBTargetGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ALBBackendGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ALBBackendGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ALBHTTPRouterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ALBHTTPRouterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> NetworkLoadBalancerResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("NetworkLoadBalancerResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> TargetGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("TargetGroupResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> ElasticSearchClusterResolver(std::string name, ResolveOptionList opts) {
@@ -556,6 +735,54 @@ std::unique_ptr<sdk::Resolver> SymmetricKeyResolver(std::string name, ResolveOpt
 
 std::unique_ptr<sdk::Resolver> UserAccountByLoginResolver(std::string login, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("UserAccountByLoginResolver"), std::move(login), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DataprocClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DataprocClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DataprocSubclusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DataprocSubclusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DataprocJobResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DataprocJobResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> FunctionResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("FunctionResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ContainerResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ContainerResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> APIGatewayResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("APIGatewayResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> MDBProxyResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("MDBProxyResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> TriggerResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("TriggerResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> LogGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("LogGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ExportResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ExportResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> SinkResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("SinkResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> SecretResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("SecretResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> CaptchaResolver(std::string name, ResolveOptionList opts) {

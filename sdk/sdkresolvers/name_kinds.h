@@ -84,13 +84,23 @@ std::unique_ptr<sdk::Resolver> AddressResolver(std::string name, ResolveOptionLi
 std::unique_ptr<sdk::Resolver> GatewayResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> InstanceResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> DNSZoneResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DesktopGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DesktopResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> KafkaClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ZVDBDatabaseResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SQLServerClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> RedisClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> GreenplumClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> MongoDBClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ApplicationLoadBalancerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ALBTargetGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ALBBackendGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ALBHTTPRouterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> NetworkLoadBalancerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> TargetGroupResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ElasticSearchClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> OpenSearchClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> KubernetesClusterResolver(std::string name, ResolveOptionList opts = {});
@@ -104,7 +114,20 @@ std::unique_ptr<sdk::Resolver> SymmetricKeyResolver(std::string name, ResolveOpt
 // only in editions that offer the service (cli::resolver::UserAccountByLoginResolver).
 std::unique_ptr<sdk::Resolver> UserAccountByLoginResolver(std::string login, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> CaptchaResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> FunctionResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ContainerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> APIGatewayResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> MDBProxyResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> TriggerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> LogGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ExportResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SinkResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> SecretResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> CaptchaPresetResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SecurityProfileResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DataprocClusterResolver(std::string name, ResolveOptionList opts = {});
+// The subclusters and jobs of the ClusterID option's cluster, sent even when empty.
+std::unique_ptr<sdk::Resolver> DataprocSubclusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DataprocJobResolver(std::string name, ResolveOptionList opts = {});
 
 }  // namespace sdk::sdkresolvers

@@ -15,6 +15,11 @@ std::shared_ptr<sdk::SDK> ConnectSDK(tests::testcloud::TestCloud& cloud, const s
   return built.ok() ? *built : nullptr;
 }
 
+std::string ResolvedId(sdk::SDK& sdk, std::unique_ptr<sdk::Resolver> resolver) {
+  auto err = sdk.Resolve(pkg::context::Context::Background(), {resolver.get()});
+  return err ? "error: " + fendral::errors::TextOf(err) : resolver->ID();
+}
+
 std::pair<std::string, std::string> ResolvedIds(sdk::SDK& sdk, const ResolverConstructor& by_name,
                                                 const std::string& name, const std::string& folder,
                                                 const ResolverConstructor& by_id, const std::string& id) {
@@ -31,6 +36,18 @@ void CloudClientsTest::SetUp() {
   cloud_ = tests::testcloud::TestCloud::Start();
   sdk_ = ConnectSDK(*cloud_);
   ASSERT_NE(sdk_, nullptr);
+}
+
+void CloudClientsTest::ExpectResolved(const std::string& name, const std::string& id, const std::string& folder_id,
+                                      const sdk::sdkresolvers::NameResolverConstructor& by_name,
+                                      const IdResolverConstructor& by_id) {
+  std::string named, identified;
+  auto n = by_name(name, {sdk::sdkresolvers::FolderID(folder_id), sdk::sdkresolvers::Out(&named)});
+  auto i = by_id(id, {sdk::sdkresolvers::Out(&identified)});
+  auto err = sdk_->Resolve(ctx_, {n.get(), i.get()});
+  EXPECT_FALSE(err) << name << ": " << fendral::errors::TextOf(err);
+  EXPECT_EQ(named, id) << name;
+  EXPECT_EQ(identified, id) << name;
 }
 
 }  // namespace oru::testing

@@ -29,6 +29,10 @@ M SentRequest(const tests::testcloud::TestCloud& cloud, const std::string& metho
   return m;
 }
 
+// Runs one resolver through the SDK: the id it recorded, or "error: " and
+// the error's text.
+std::string ResolvedId(sdk::SDK& sdk, std::unique_ptr<sdk::Resolver> resolver);
+
 // The message packed in `any` (an operation's metadata or response); fails
 // the test when it holds another type.
 template <typename M>
@@ -46,6 +50,12 @@ std::pair<std::string, std::string> ResolvedIds(sdk::SDK& sdk, const ResolverCon
                                                 const std::string& name, const std::string& folder,
                                                 const ResolverConstructor& by_id, const std::string& id);
 
+// "ok", or the text of the call's error: one value for a test to compare.
+template <typename T>
+std::string Outcome(const fendral::errors::Result<T>& r) {
+  return r.ok() ? "ok" : fendral::errors::TextOf(r.error());
+}
+
 // A fresh test cloud and an SDK connected to it, for each test of a
 // generated client.
 class CloudClientsTest : public ::testing::Test {
@@ -56,6 +66,12 @@ class CloudClientsTest : public ::testing::Test {
   M Sent(const std::string& method) {
     return SentRequest<M>(*cloud_, method);
   }
+  // Resolves `name` in the folder with a kind's by-name resolver and `id`
+  // with its by-id one, in one resolve call; both must find `id`.
+  using IdResolverConstructor =
+      std::function<std::unique_ptr<sdk::Resolver>(std::string, sdk::sdkresolvers::ResolveOptionList)>;
+  void ExpectResolved(const std::string& name, const std::string& id, const std::string& folder_id,
+                      const sdk::sdkresolvers::NameResolverConstructor& by_name, const IdResolverConstructor& by_id);
   pkg::context::Context ctx_ = pkg::context::Context::Background();
   std::unique_ptr<tests::testcloud::TestCloud> cloud_;
   std::shared_ptr<sdk::SDK> sdk_;

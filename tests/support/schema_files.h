@@ -10,6 +10,8 @@
 //   EXPECT_EXIT(SweepSchemaFilesAndExit(kFamily), ::testing::ExitedWithCode(0), "wrong: 0");
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,10 @@ struct SchemaFileRow {
 struct SchemaFamily {
   std::vector<SchemaFileRow> files;
   // Every file's go_package; its java_package is its package with "api."
-  // after "zarvok.cloud." ("zarvok.cloud.api.mdb.mysql.v1").
+  // after "zarvok.cloud." ("zarvok.cloud.api.mdb.mysql.v1") unless the
+  // family names one (empty: the files carry none).
   std::string go_package;
+  std::optional<std::string> java_package = std::nullopt;
   // Totals over all files: messages count map entries.
   int messages = 0;
   int enums = 0;
@@ -50,6 +54,15 @@ struct SchemaFamily {
 
 // The numbers of a message's fields in declaration order.
 std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
+// The members of one of a message's oneofs in declaration order, or
+// {"no oneof <name>"} when it has none of that name.
+std::vector<std::string> OneofMembers(const google::protobuf::Descriptor* d, const std::string& oneof);
+
+// "name=number" of a message's fields in declaration order; empty for null.
+std::vector<std::string> NumberedFields(const google::protobuf::Descriptor* d);
+
+// The message `name` (relative to `package`); fails the test when there is none.
+const google::protobuf::Descriptor* PackageMessage(const std::string& package, const std::string& name);
 
 // What one schema file declares, nested messages, map entries and nested
 // enumerations included.
@@ -67,6 +80,10 @@ std::vector<std::string> CheckFileCounts(const std::vector<FileCounts>& rows);
 // A service's methods (by full name) in declaration order, each server stream
 // marked " stream"; empty for an unknown service.
 std::vector<std::string> MethodNames(const std::string& service);
+
+// The pattern rules of the family's messages, those of map keys included:
+// each text and the number of fields that state it.
+std::map<std::string, int> PatternRules(const SchemaFamily& family);
 
 // The problems found, one line each; empty when all is as the rows say.
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);

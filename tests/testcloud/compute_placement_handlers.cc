@@ -4,6 +4,7 @@
 
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/handler_answers.h"
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
 #include "zarvok/cloud/compute/v1/host_group_service.pb.h"
@@ -23,15 +24,6 @@ constexpr char kCompute[] = "zarvok.cloud.compute.v1.";
 std::string StringAt(const gp::Message& m, const std::string& name) {
   const gp::FieldDescriptor* f = m.GetDescriptor()->FindFieldByName(name);
   return f == nullptr ? "" : m.GetReflection()->GetString(m, f);
-}
-
-// One page of `items` into the reply's repeated field `field`.
-template <class Item>
-grpc::Status AnswerPage(const gp::Message& request, const std::vector<Item>& items, const std::string& field,
-                        Reply& reply) {
-  gp::Message* out = reply.Add();
-  FillPage(request, Pointers(items), out->GetDescriptor()->FindFieldByName(field), out);
-  return grpc::Status::OK;
 }
 
 // The stored items of a service whose reference field holds the request's id.

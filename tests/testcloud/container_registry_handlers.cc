@@ -7,6 +7,7 @@
 #include <re2/re2.h>
 
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/handler_answers.h"
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/containerregistry/v1/image_service.pb.h"
 #include "zarvok/cloud/containerregistry/v1/registry_service.pb.h"
@@ -88,14 +89,6 @@ class NameScope {
   std::vector<std::string> folder_registries_;
   bool valid_filter_ = true;
 };
-
-// A page of `items` into the reply's repeated field `field`.
-template <typename M>
-grpc::Status AnswerPage(const gp::Message& request, const std::vector<M>& items, const char* field, Reply& reply) {
-  gp::Message* out = reply.Add();
-  FillPage(request, Pointers(items), out->GetDescriptor()->FindFieldByName(field), out);
-  return grpc::Status::OK;
-}
 
 bool SamePermission(const cr::IpPermission& a, const cr::IpPermission& b) {
   return a.action() == b.action() && a.ip() == b.ip();

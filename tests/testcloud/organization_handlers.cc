@@ -5,6 +5,7 @@
 
 #include <google/protobuf/empty.pb.h>
 
+#include "tests/testcloud/handler_answers.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 #include "zarvok/cloud/organizationmanager/v1/group_mapping_service.pb.h"
@@ -23,17 +24,6 @@ M RequestOf(const RecordedCall& call) {
   M m;
   m.CopyFrom(call.request());
   return m;
-}
-
-// Answers with a done operation carrying `metadata` and `response`.
-void AnswerOperation(Reply& reply, int id, const google::protobuf::Message& metadata,
-                     const google::protobuf::Message& response) {
-  Operation op;
-  op.set_id("op-" + std::to_string(id));
-  op.set_done(true);
-  op.mutable_metadata()->PackFrom(metadata);
-  op.mutable_response()->PackFrom(response);
-  reply.Add()->CopyFrom(op);
 }
 
 // One page of `items` from the request's token (an offset) and page size.
@@ -110,7 +100,7 @@ void OrganizationHandlers::InstallMembership() {
     om::DeleteMembershipResponse response;
     response.set_organization_id(req.organization_id());
     response.set_subject_id(subject);
-    AnswerOperation(reply, self->next_operation_++, metadata, response);
+    AnswerOperation(reply, "op-" + std::to_string(self->next_operation_++), metadata, response);
     return grpc::Status::OK;
   });
 }
@@ -148,7 +138,7 @@ void OrganizationHandlers::InstallGroupMembers() {
     }
     om::UpdateGroupMembersMetadata metadata;
     metadata.set_group_id(req.group_id());
-    AnswerOperation(reply, self->next_operation_++, metadata, google::protobuf::Empty());
+    AnswerOperation(reply, "op-" + std::to_string(self->next_operation_++), metadata, google::protobuf::Empty());
     return grpc::Status::OK;
   });
 }
@@ -177,7 +167,7 @@ void OrganizationHandlers::InstallGroupMappings() {
     m.mapping.set_enabled(req.enabled());
     om::CreateGroupMappingMetadata metadata;
     metadata.set_federation_id(req.federation_id());
-    AnswerOperation(reply, self->next_operation_++, metadata, m.mapping);
+    AnswerOperation(reply, "op-" + std::to_string(self->next_operation_++), metadata, m.mapping);
     return grpc::Status::OK;
   });
   cloud_.SetHandler(service + "Update", [self](const RecordedCall& call, Reply& reply) {
@@ -191,7 +181,7 @@ void OrganizationHandlers::InstallGroupMappings() {
     }
     om::UpdateGroupMappingMetadata metadata;
     metadata.set_federation_id(req.federation_id());
-    AnswerOperation(reply, self->next_operation_++, metadata, it->second.mapping);
+    AnswerOperation(reply, "op-" + std::to_string(self->next_operation_++), metadata, it->second.mapping);
     return grpc::Status::OK;
   });
   cloud_.SetHandler(service + "Delete", [self](const RecordedCall& call, Reply& reply) {
@@ -200,7 +190,7 @@ void OrganizationHandlers::InstallGroupMappings() {
     if (self->mappings_.erase(req.federation_id()) == 0) return NotFound("group mapping of " + req.federation_id());
     om::DeleteGroupMappingMetadata metadata;
     metadata.set_federation_id(req.federation_id());
-    AnswerOperation(reply, self->next_operation_++, metadata, google::protobuf::Empty());
+    AnswerOperation(reply, "op-" + std::to_string(self->next_operation_++), metadata, google::protobuf::Empty());
     return grpc::Status::OK;
   });
   cloud_.SetHandler(service + "ListItems", [self](const RecordedCall& call, Reply& reply) {
@@ -240,7 +230,7 @@ void OrganizationHandlers::InstallGroupMappings() {
     }
     om::UpdateGroupMappingItemsMetadata metadata;
     metadata.set_federation_id(req.federation_id());
-    AnswerOperation(reply, self->next_operation_++, metadata, response);
+    AnswerOperation(reply, "op-" + std::to_string(self->next_operation_++), metadata, response);
     return grpc::Status::OK;
   });
 }

@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <span>
 #include <string_view>
 #include <utility>
 
+#include "tests/testcloud/alb_effects.h"
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/named_parts.h"
+#include "tests/testcloud/nlb_effects.h"
+#include "tests/testcloud/secrets.h"
 
 namespace tests::testcloud {
 
@@ -60,15 +65,6 @@ bool IsIdType(const gp::FieldDescriptor* f) {
   return !f->is_repeated() && (f->type() == gp::FieldDescriptor::TYPE_STRING || f->type() == gp::FieldDescriptor::TYPE_INT64);
 }
 
-// A string field, or a 64-bit number in decimal ("" when `m` has neither).
-std::string IdText(const gp::Message& m, const std::string& name) {
-  const auto* f = m.GetDescriptor()->FindFieldByName(name);
-  if (f != nullptr && f->type() == gp::FieldDescriptor::TYPE_INT64 && !f->is_repeated()) {
-    return std::to_string(m.GetReflection()->GetInt64(m, f));
-  }
-  return StringField(m, name);
-}
-
 // The request field that names the resource: "<resource>_id", else the
 // first string "*_id" field. Where "<resource>_id" is left empty, another
 // set id field that the resource itself has names it instead (a protected
@@ -78,7 +74,7 @@ const gp::FieldDescriptor* IdField(const gp::Message& message, const gp::Descrip
   const gp::Descriptor& request = *message.GetDescriptor();
   const gp::FieldDescriptor* named = request.FindFieldByName(Snake(resource.name()) + "_id");
   if (named != nullptr && IsIdType(named)) {
-    if (!IdText(message, named->name()).empty()) return named;
+    if (!KeyText(message, named->name()).empty()) return named;
     for (int i = 0; i < request.field_count(); ++i) {
       const auto* f = request.field(i);
       if (f == named || f->type() != gp::FieldDescriptor::TYPE_STRING || f->is_repeated() ||
@@ -145,8 +141,37 @@ struct Newest {
 
 constexpr Newest kNewest[] = {
     {"zarvok.cloud.compute.v1.ImageService.GetLatestByFamily", {"folder_id", "family"}},
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.GetByInstanceAndResource", {"instance_id", "resource_id"}},
     {"zarvok.cloud.containerregistry.v1.ScanPolicyService.GetByRegistry", {"registry_id"}},
 };
+
+// A method that answers as a finder of kNewest does, and creates the
+// resource from the request, as Create would, when none matches.
+constexpr Newest kEnsures[] = {
+    {"zarvok.cloud.marketplace.licensemanager.v1.LockService.Ensure", {"instance_id", "resource_id"}},
+};
+
+// A method that answers, for a stored resource, a new secret in one string
+// field of its reply (a reset password), recorded as a secret the cloud
+// handed out.
+struct IssuedSecret {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view field;
+  std::string_view kind;  // for the secret record
+};
+
+constexpr IssuedSecret kIssuedSecrets[] = {
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopService.ResetPassword", "password", "desktop password"},
+};
+
+// Twenty letters and digits from the system's random source.
+std::string NewSecret() {
+  static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  std::random_device random;
+  std::string out;
+  for (int i = 0; i < 20; ++i) out += kAlphabet[random() % (sizeof(kAlphabet) - 1)];
+  return out;
+}
 
 // Fields a Get answers only when the request's `view` is FULL.
 struct FullViewOnly {
@@ -171,8 +196,9 @@ void ApplyView(const gp::MethodDescriptor& method, const gp::Message& request, g
   }
 }
 
-const Newest* NewestRow(const gp::MethodDescriptor& method) {
-  for (const Newest& row : kNewest) {
+template <typename Row, size_t N>
+const Row* RowOf(const Row (&rows)[N], const gp::MethodDescriptor& method) {
+  for (const Row& row : rows) {
     if (row.method == method.full_name()) return &row;
   }
   return nullptr;
@@ -182,6 +208,7 @@ constexpr ChildList kChildLists[] = {
     {"zarvok.cloud.vpc.v1.NetworkService.ListSubnets", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListSecurityGroups", "network_id"},
     {"zarvok.cloud.vpc.v1.NetworkService.ListRouteTables", "network_id"},
+    {"zarvok.cloud.clouddesktop.v1.api.DesktopGroupService.ListDesktops", "desktop_group_id"},
     {"zarvok.cloud.k8s.v1.ClusterService.ListNodeGroups", "cluster_id"},
 };
 
@@ -219,11 +246,36 @@ constexpr InnerList kInnerLists[] = {
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.ListExternalDictionaries", kClickhouseDictionaries},
 };
 
-const InnerList* InnerListRow(const gp::MethodDescriptor& method) {
-  for (const InnerList& row : kInnerLists) {
+
+constexpr PartService kPartServices[] = {
+    {"zarvok.cloud.apploadbalancer.v1.VirtualHostService", "zarvok.cloud.apploadbalancer.v1.HttpRouterService",
+     "http_router_id", "virtual_hosts", {"virtual_host_name", "name"}},
+};
+
+const PartService* PartServiceRow(const gp::MethodDescriptor& method) {
+  for (const PartService& row : kPartServices) {
+    if (row.service == method.service()->full_name()) return &row;
+  }
+  return nullptr;
+}
+
+constexpr ComputedAnswer kComputed[] = {
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.GetTargetStates", alb_effects::TargetStates},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.GetTargetStates", nlb_effects::TargetStates},
+};
+
+const ComputedAnswer* ComputedRow(const gp::MethodDescriptor& method) {
+  for (const ComputedAnswer& row : kComputed) {
     if (row.method == method.full_name()) return &row;
   }
   return nullptr;
+}
+
+// "HttpRouter" of "package.HttpRouterService".
+std::string ResourceName(std::string_view service) {
+  std::string_view name = service.substr(service.rfind('.') + 1);
+  if (name.ends_with("Service")) name.remove_suffix(7);
+  return std::string(name);
 }
 
 // A List whose scope field the resource lacks, answered through the
@@ -311,7 +363,7 @@ void ResourceStore::AddChildList(const ChildList& row) {
 std::unique_ptr<gp::Message> ResourceStore::Find(const std::string& service, const std::string& id) {
   std::lock_guard lock(mu_);
   for (const auto& r : resources_[service]) {
-    if (IdText(*r, "id") == id) {
+    if (KeyText(*r, "id") == id) {
       std::unique_ptr<gp::Message> copy(r->New());
       copy->CopyFrom(*r);
       return copy;
@@ -324,7 +376,7 @@ bool ResourceStore::Change(const std::string& service, const std::string& id,
                            const std::function<void(gp::Message*)>& change) {
   std::lock_guard lock(mu_);
   for (const auto& r : resources_[service]) {
-    if (IdText(*r, "id") == id) {
+    if (KeyText(*r, "id") == id) {
       change(r.get());
       return true;
     }
@@ -334,7 +386,7 @@ bool ResourceStore::Change(const std::string& service, const std::string& id,
 
 bool ResourceStore::Remove(const std::string& service, const std::string& id) {
   std::lock_guard lock(mu_);
-  return std::erase_if(resources_[service], [&](const auto& r) { return IdText(*r, "id") == id; }) > 0;
+  return std::erase_if(resources_[service], [&](const auto& r) { return KeyText(*r, "id") == id; }) > 0;
 }
 
 void ResourceStore::KeepOperation(const std::string& service, const std::string& resource_id, gp::Message* op) {
@@ -354,7 +406,7 @@ void ResourceStore::MakeOperation(const gp::MethodDescriptor& method, const gp::
                                   const gp::Message* resource, const std::string& id, gp::MessageFactory* factory,
                                   gp::Message* op) {
   FillOperation(method, request, resource, factory, next_id_++, op);
-  std::string key = resource ? IdText(*resource, "id") : "";
+  std::string key = resource ? KeyText(*resource, "id") : "";
   Keep(method.service()->full_name(), key.empty() ? id : key, *op);
 }
 
@@ -395,11 +447,11 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   const std::string key = KeyField(*type, id_field);
   auto find = [&](const std::string& id) -> std::vector<std::unique_ptr<gp::Message>>::iterator {
     for (auto it = list.begin(); it != list.end(); ++it) {
-      if ((*it)->GetDescriptor() == type && IdText(**it, key) == id) return it;
+      if ((*it)->GetDescriptor() == type && KeyText(**it, key) == id) return it;
     }
     return list.end();
   };
-  const std::string id = id_field ? IdText(request, id_field->name()) : "";
+  const std::string id = id_field ? KeyText(request, id_field->name()) : "";
   auto not_found = [&] { return grpc::Status(grpc::StatusCode::NOT_FOUND, type->name() + " " + id + " not found"); };
   auto answer = [&](const gp::Message* resource) {
     gp::Message* out = reply.Add();
@@ -412,7 +464,51 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     }
   };
 
-  if (const Newest* row = NewestRow(method)) {
+  if (const PartService* part = PartServiceRow(method)) return HandlePart(*part, method, request, reply, factory);
+  if (const ComputedAnswer* row = ComputedRow(method)) {
+    StoredLookup stored = [this](const std::string& service, const std::string& id) -> const gp::Message* {
+      return FindStored(service, id);
+    };
+    return row->answer(stored, request, reply.Add());
+  }
+  // A new resource made from the request's fields of the same names.
+  auto create = [&]() -> grpc::Status {
+    std::unique_ptr<gp::Message> resource(factory->GetPrototype(type)->New());
+    for (int i = 0; i < type->field_count(); ++i) {
+      if (type->field(i)->name() != "id") CopyField(request, resource.get(), type->field(i)->name());
+    }
+    if (const auto* f = type->FindFieldByName("id"); f && f->type() == gp::FieldDescriptor::TYPE_INT64) {
+      resource->GetReflection()->SetInt64(resource.get(), f, next_id_++);
+    } else if (f) {
+      resource->GetReflection()->SetString(resource.get(), f, Snake(type->name()) + "-" + std::to_string(next_id_++));
+    }
+    if (grpc::Status st = ApplyEffects(method, request, resource.get()); !st.ok()) return st;
+    answer(resource.get());
+    list.push_back(std::move(resource));
+    return grpc::Status::OK;
+  };
+
+  if (const Newest* row = RowOf(kEnsures, method)) {
+    if (const gp::Message* found = FindNewest(*row, request, list)) {
+      answer(found);
+      return grpc::Status::OK;
+    }
+    return create();
+  }
+  if (const IssuedSecret* row = RowOf(kIssuedSecrets, method)) {
+    if (find(id) == list.end()) return not_found();
+    gp::Message* out = reply.Add();
+    const auto* f = out->GetDescriptor()->FindFieldByName(std::string(row->field));
+    if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || f->is_repeated()) {
+      return {grpc::StatusCode::INTERNAL, "no string field " + std::string(row->field) + " in " +
+                                              out->GetDescriptor()->full_name()};
+    }
+    const std::string secret = NewSecret();
+    AddSecret(std::string(row->kind), secret);
+    out->GetReflection()->SetString(out, f, secret);
+    return grpc::Status::OK;
+  }
+  if (const Newest* row = RowOf(kNewest, method)) {
     const gp::Message* newest = FindNewest(*row, request, list);
     if (newest == nullptr) {
       std::string what;
@@ -470,7 +566,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     MakeOperation(method, request, kept.get(), id, factory, reply.Add());
     return grpc::Status::OK;
   }
-  if (const InnerList* row = InnerListRow(method)) {
+  if (const InnerList* row = RowOf(kInnerLists, method)) {
     auto it = find(id);
     if (it == list.end()) return not_found();
     const size_t dot = row->path.rfind('.');
@@ -526,7 +622,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       if (f->name() == "filter" || f->name() == "page_token") continue;
       const gp::FieldDescriptor* rf = item_type->FindFieldByName(f->name());
       if (rf == nullptr || rf->is_repeated() || rf->type() != f->type()) continue;
-      std::string value = IdText(request, f->name());
+      std::string value = KeyText(request, f->name());
       if (!value.empty() && value != "0") scope.emplace_back(f->name(), std::move(value));
     }
     // The parents in the request's scope, where the scope goes through them.
@@ -545,7 +641,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       if (r->GetDescriptor() != item_type) continue;
       bool in_scope = true;
       for (const auto& [field, value] : scope) {
-        const std::string own = IdText(*r, field);
+        const std::string own = KeyText(*r, field);
         in_scope = in_scope && (own.empty() || own == "0" || own == value);
       }
       for (const auto& [row, ids] : parents) {
@@ -559,19 +655,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   }
   if (has_resource &&
       (name == "Create" || std::find(makers_.begin(), makers_.end(), method.full_name()) != makers_.end())) {
-    std::unique_ptr<gp::Message> resource(factory->GetPrototype(type)->New());
-    for (int i = 0; i < type->field_count(); ++i) {
-      if (type->field(i)->name() != "id") CopyField(request, resource.get(), type->field(i)->name());
-    }
-    if (const auto* f = type->FindFieldByName("id"); f && f->type() == gp::FieldDescriptor::TYPE_INT64) {
-      resource->GetReflection()->SetInt64(resource.get(), f, next_id_++);
-    } else if (f) {
-      resource->GetReflection()->SetString(resource.get(), f, Snake(type->name()) + "-" + std::to_string(next_id_++));
-    }
-    if (grpc::Status st = ApplyEffects(method, request, resource.get()); !st.ok()) return st;
-    answer(resource.get());
-    list.push_back(std::move(resource));
-    return grpc::Status::OK;
+    return create();
   }
   if (has_resource && name == "Update") {
     auto it = find(id);
@@ -590,7 +674,10 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       const std::string field = p.substr(0, p.find('.'));
       const auto* f = request.GetDescriptor()->FindFieldByName(field);
       if (stated_only && (f == nullptr || !States(request, f))) continue;
-      CopyField(request, changed.get(), field);
+      // A dotted path reaches into the messages below its first field, so the
+      // fields beside the one it names stay; one through a list or a map
+      // takes the whole first field.
+      if (p == field || !CopyPath(request, p, changed.get(), p)) CopyField(request, changed.get(), field);
     }
     if (grpc::Status st = ApplyEffects(method, request, changed.get()); !st.ok()) return st;
     *it = std::move(changed);
@@ -629,6 +716,76 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     return grpc::Status::OK;
   }
   return {grpc::StatusCode::UNIMPLEMENTED, "the test cloud has no handler for " + method.full_name()};
+}
+
+gp::Message* ResourceStore::FindStored(const std::string& service, const std::string& id) {
+  for (const auto& r : resources_[service]) {
+    if (StringField(*r, "id") == id) return r.get();
+  }
+  return nullptr;
+}
+
+grpc::Status ResourceStore::HandlePart(const PartService& part, const gp::MethodDescriptor& method,
+                                       const gp::Message& request, Reply& reply, gp::MessageFactory* factory) {
+  const std::string owner_id = StringField(request, std::string(part.owner_field));
+  gp::Message* owner = FindStored(std::string(part.owner), owner_id);
+  if (owner == nullptr) return {grpc::StatusCode::NOT_FOUND, ResourceName(part.owner) + " " + owner_id + " not found"};
+  const gp::Descriptor* type = ResourceType(method);
+  std::string what = Snake(type->name());
+  std::replace(what.begin(), what.end(), '_', ' ');
+  NamedList parts(owner, part.list, what);
+  std::string name;
+  for (std::string_view field : part.name_fields) {
+    if (name.empty() && !field.empty()) name = StringField(request, std::string(field));
+  }
+  const bool returns_operation = method.output_type()->full_name() == kOperation;
+  auto answer = [&](const gp::Message* element) {
+    gp::Message* out = reply.Add();
+    if (returns_operation) {
+      MakeOperation(method, request, element, owner_id, factory, out);
+    } else if (element != nullptr && out->GetDescriptor() == element->GetDescriptor()) {
+      out->CopyFrom(*element);
+    }
+  };
+  const std::string& verb = method.name();
+  if (verb == "List") {
+    gp::Message* out = reply.Add();
+    const gp::FieldDescriptor* items = ItemsField(*out->GetDescriptor(), type->full_name());
+    if (items == nullptr) return {grpc::StatusCode::UNIMPLEMENTED, "no list field for " + type->full_name()};
+    FillPage(request, parts.All(), items, out);
+    return grpc::Status::OK;
+  }
+  if (verb == "Create") {
+    std::unique_ptr<gp::Message> element(factory->GetPrototype(type)->New());
+    CopySameNamedFields(request, element.get());
+    if (grpc::Status st = ApplyEffects(method, request, element.get()); !st.ok()) return st;
+    if (grpc::Status st = parts.Add(*element); !st.ok()) return st;
+    answer(parts.Find(name));
+    return grpc::Status::OK;
+  }
+  gp::Message* element = parts.Find(name);
+  if (element == nullptr) return parts.NotFound(name);
+  if (verb == "Get") {
+    answer(element);
+    return grpc::Status::OK;
+  }
+  if (verb == "Delete") {
+    if (grpc::Status st = parts.Remove(name); !st.ok()) return st;
+    answer(nullptr);
+    return grpc::Status::OK;
+  }
+  if (verb == "Update") {
+    // The request's fields of the element's names, under its mask.
+    std::unique_ptr<gp::Message> given(element->New());
+    CopySameNamedFields(request, given.get());
+    if (const auto* f = type->FindFieldByName("name")) given->GetReflection()->SetString(given.get(), f, name);
+    if (grpc::Status st = MergeByMask(*given, MaskPaths(request), element); !st.ok()) return st;
+  } else if (!returns_operation) {
+    return {grpc::StatusCode::UNIMPLEMENTED, "the test cloud has no handler for " + method.full_name()};
+  }
+  if (grpc::Status st = ApplyEffects(method, request, element); !st.ok()) return st;
+  answer(element);
+  return grpc::Status::OK;
 }
 
 }  // namespace tests::testcloud

@@ -37,13 +37,15 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 }  // namespace
 
 std::vector<std::string> TestCloud::DefaultServiceIds() {
-  return {"ai-stt", "ai-translate", "ai-vision", "alb", "backup", "billing", "capsentry", "cdn",
-          "certificate-manager", "compute", "container-registry", "dns", "endpoint", "iam", "kms", "kms-crypto",
-          "load-balancer", "logging", "managed-clickhouse", "managed-elasticsearch", "managed-greenplum",
-          "managed-kafka", "managed-kubernetes", "managed-mongodb", "managed-mysql", "managed-opensearch",
-          "managed-postgresql", "managed-redis", "managed-sqlserver", "operation", "organization-manager",
-          "resource-manager", "safebin", "safebin-payload", "sample", "serverless-functions", "storage-api", "velora",
-          "vpc", "webwarden"};
+  return {"ai-stt", "ai-translate", "ai-vision", "alb", "apigateway-connections", "backup", "billing", "capsentry",
+          "cdn", "certificate-manager", "clouddesktops", "compute", "container-registry", "dataproc", "dns",
+          "endpoint", "iam", "kms", "kms-crypto", "load-balancer", "loadtesting", "loadtesting/agent-api",
+          "log-ingestion", "log-reading", "logging", "logs", "managed-clickhouse", "managed-elasticsearch",
+          "managed-greenplum", "managed-kafka", "managed-kubernetes", "managed-mongodb", "managed-mysql",
+          "managed-opensearch", "managed-postgresql", "managed-redis", "managed-sqlserver", "marketplace", "mdbproxy",
+          "monitoring", "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload",
+          "sample", "serverless-apigateway", "serverless-containers", "serverless-functions", "serverless-triggers",
+          "storage-api", "velora", "vpc", "webwarden", "zedoradeduve", "zvdb"};
 }
 
 namespace {
@@ -623,8 +625,13 @@ grpc::Status TestCloud::Answer(const std::string& method, const RecordedCall& ca
     ts->GetReflection()->SetInt64(ts, ts->GetDescriptor()->FindFieldByName("seconds"), time(nullptr) + 3600);
     return grpc::Status::OK;
   }
+  return AnswerFromStore(method, call, reply);
+}
+
+grpc::Status TestCloud::AnswerFromStore(const std::string& method, const RecordedCall& call, Reply& reply) {
   gp::MessageFactory* factory = nullptr;
   const auto* m = FindMethod(method, &factory);
+  if (m == nullptr) return {grpc::StatusCode::UNIMPLEMENTED, "unknown method " + method};
   return impl_->store.Handle(*m, call.request(), reply, factory);
 }
 

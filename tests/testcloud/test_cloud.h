@@ -190,6 +190,11 @@ class TestCloud {
   void AddMaker(std::string_view method);
   void AddChildList(const ChildList& row);
 
+  // The cloud's own answer of the method, past its handler: for a handler
+  // that adds to what the store does (keeps a request field the stored
+  // resource lacks, checks a reference first).
+  grpc::Status AnswerFromStore(const std::string& method, const RecordedCall& call, Reply& reply);
+
   // Internal: used by the server's reactors.
   struct JournalEntry {
     size_t index;

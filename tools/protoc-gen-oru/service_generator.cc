@@ -1,6 +1,8 @@
 #include "tools/protoc-gen-oru/service_generator.h"
 
 #include <google/protobuf/compiler/cpp/names.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/unknown_field_set.h>
 
 #include "sdk/gen/service_ids.h"
 
@@ -20,9 +22,33 @@ std::string CppNamespace(const std::string& package) {
 
 bool HasField(const gp::Descriptor* d, const char* name) { return d->FindFieldByName(name) != nullptr; }
 
+// The tools method option and its skip_generate field, by number: the plugin
+// links no schema of its own, so the option arrives as unknown fields of the
+// method's options.
+constexpr int kToolsMethodOption = 67321;
+constexpr int kSkipGenerate = 2;
+
 }  // namespace
 
+bool SkipGenerate(const gp::MethodDescriptor* method) {
+  const gp::UnknownFieldSet& unknown = method->options().GetReflection()->GetUnknownFields(method->options());
+  for (int i = 0; i < unknown.field_count(); ++i) {
+    const gp::UnknownField& option = unknown.field(i);
+    if (option.number() != kToolsMethodOption || option.type() != gp::UnknownField::TYPE_LENGTH_DELIMITED) continue;
+    gp::UnknownFieldSet fields;
+    if (!fields.ParseFromString(option.length_delimited())) continue;
+    for (int j = 0; j < fields.field_count(); ++j) {
+      const gp::UnknownField& f = fields.field(j);
+      if (f.number() == kSkipGenerate && f.type() == gp::UnknownField::TYPE_VARINT) return f.varint() != 0;
+    }
+  }
+  return false;
+}
+
 ServiceGenerator::ServiceGenerator(const gp::ServiceDescriptor* service) : service_(service) {
+  for (int i = 0; i < service->method_count(); ++i) {
+    if (!SkipGenerate(service->method(i))) methods_.push_back(service->method(i));
+  }
   const std::string& name = service->name();
   std::string resource = name.ends_with("Service") ? name.substr(0, name.size() - 7) : name;
   vars_ = {
@@ -69,8 +95,8 @@ ServiceGenerator::Vars ServiceGenerator::IteratorVars(const gp::MethodDescriptor
 
 void ServiceGenerator::GenerateForwardDeclarations(gp::io::Printer* p) const {
   p->Print(vars_, "\nclass $Client$;\n");
-  for (int i = 0; i < service_->method_count(); ++i) {
-    Vars v = IteratorVars(service_->method(i));
+  for (const auto* m : methods_) {
+    Vars v = IteratorVars(m);
     if (!v.empty()) p->Print(v, "class $Iterator$;\n");
   }
 }
@@ -86,8 +112,7 @@ void ServiceGenerator::GenerateDeclarations(gp::io::Printer* p) const {
            "  explicit $Client$(::sdk::grpcclient::ConnGetter get_conn) : get_conn_(std::move(get_conn)) {}\n"
            "\n");
   p->Indent();
-  for (int i = 0; i < service_->method_count(); ++i) {
-    const auto* m = service_->method(i);
+  for (const auto* m : methods_) {
     Vars v = MethodVars(m);
     if (m->client_streaming()) {
       p->Print(v,
@@ -105,8 +130,8 @@ void ServiceGenerator::GenerateDeclarations(gp::io::Printer* p) const {
                "request,\n    const ::sdk::grpcclient::CallOptions& opts = {}) const;\n");
     }
   }
-  for (int i = 0; i < service_->method_count(); ++i) {
-    Vars v = IteratorVars(service_->method(i));
+  for (const auto* m : methods_) {
+    Vars v = IteratorVars(m);
     if (v.empty()) continue;
     p->Print(v,
              "::$ns$::$Iterator$ $Iterator$(const ::pkg::context::Context& ctx, $Request$ request,\n"
@@ -118,8 +143,8 @@ void ServiceGenerator::GenerateDeclarations(gp::io::Printer* p) const {
            " private:\n"
            "  ::sdk::grpcclient::ConnGetter get_conn_;\n"
            "};\n");
-  for (int i = 0; i < service_->method_count(); ++i) {
-    Vars v = IteratorVars(service_->method(i));
+  for (const auto* m : methods_) {
+    Vars v = IteratorVars(m);
     if (!v.empty()) GenerateIteratorDeclaration(p, v);
   }
 }
@@ -156,8 +181,7 @@ void ServiceGenerator::GenerateIteratorDeclaration(gp::io::Printer* p, const Var
 }
 
 void ServiceGenerator::GenerateDefinitions(gp::io::Printer* p) const {
-  for (int i = 0; i < service_->method_count(); ++i) {
-    const auto* m = service_->method(i);
+  for (const auto* m : methods_) {
     Vars v = MethodVars(m);
     if (m->client_streaming()) {
       p->Print(v,
@@ -182,8 +206,8 @@ void ServiceGenerator::GenerateDefinitions(gp::io::Printer* p) const {
                "}\n");
     }
   }
-  for (int i = 0; i < service_->method_count(); ++i) {
-    Vars v = IteratorVars(service_->method(i));
+  for (const auto* m : methods_) {
+    Vars v = IteratorVars(m);
     if (!v.empty()) GenerateIteratorDefinition(p, v);
   }
 }

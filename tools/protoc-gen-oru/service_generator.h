@@ -1,6 +1,6 @@
 // Generates the SDK client of one service: a thin class with one method per
 // RPC into the call layer, and a list iterator per paged or single-call list
-// method.
+// method. An RPC whose method options set skip_generate gets neither.
 #pragma once
 
 #include <map>
@@ -11,6 +11,10 @@
 #include <google/protobuf/io/printer.h>
 
 namespace oru::gen {
+
+// Whether the method's tools option (zarvok.cloud.api.tools.method) sets
+// skip_generate.
+bool SkipGenerate(const google::protobuf::MethodDescriptor* method);
 
 class ServiceGenerator {
  public:
@@ -31,6 +35,8 @@ class ServiceGenerator {
   void GenerateIteratorDefinition(google::protobuf::io::Printer* p, const Vars& vars) const;
 
   const google::protobuf::ServiceDescriptor* service_;
+  // The RPCs that get client methods, in declaration order.
+  std::vector<const google::protobuf::MethodDescriptor*> methods_;
   Vars vars_;
 };
 

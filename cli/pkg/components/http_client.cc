@@ -1,16 +1,7 @@
 #include "cli/pkg/components/http_client.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "fendral/errors/wrapper.h"
-#include "pkg/crypto/openssl_init.h"
+#include "pkg/netconn/conn.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::components {
@@ -31,7 +22,6 @@ namespace {
 
 using fendral::errors::Error;
 using fendral::errors::Result;
-using Millis = std::chrono::milliseconds;
 
 constexpr size_t kMaxHead = 64 * 1024;
 
@@ -40,196 +30,22 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The time left before the context's deadline, capped; negative when past.
-Millis Remaining(const pkg::context::Context& ctx, Millis cap) {
-  auto deadline = ctx.Deadline();
-  if (!deadline) return cap;
-  auto left = std::chrono::duration_cast<Millis>(*deadline - pkg::context::Clock::now());
-  return std::min(left, cap);
-}
-
-// One connection, plain or TLS; waits in slices so the context can end it.
+// A dialled connection with the context its waits end with.
 class Conn {
  public:
-  explicit Conn(const pkg::context::Context& ctx) : ctx_(ctx) {}
-  ~Conn() {
-    if (ssl_) SSL_free(ssl_);
-    if (tls_ctx_) SSL_CTX_free(tls_ctx_);
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  Error Dial(const std::string& host, int port, Millis connect_timeout) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res);
-    if (rc != 0) return fendral::errors::Newf("dial tcp: lookup {}: {}", host, gai_strerror(rc));
-    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(res, freeaddrinfo);
-    std::string last = "no addresses";
-    auto until = pkg::context::Clock::now() + connect_timeout;
-    for (addrinfo* ai = res; ai; ai = ai->ai_next) {
-      int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
-      if (fd < 0) continue;
-      char addr[INET6_ADDRSTRLEN + 8] = {};
-      if (ai->ai_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr, addr, sizeof addr);
-      } else {
-        inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr, addr, sizeof addr);
-      }
-      std::string where = ai->ai_family == AF_INET6 ? fmt::format("[{}]:{}", addr, port) : fmt::format("{}:{}", addr, port);
-      if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0 || errno == EINPROGRESS) {
-        for (;;) {
-          auto left = std::min(std::chrono::duration_cast<Millis>(until - pkg::context::Clock::now()),
-                               Remaining(ctx_, Millis(200)));
-          if (ctx_.Done()) {
-            ::close(fd);
-            return ctx_.Err();
-          }
-          if (until <= pkg::context::Clock::now()) {
-            last = fmt::format("dial tcp {}: i/o timeout", where);
-            break;
-          }
-          pollfd p{fd, POLLOUT, 0};
-          int n = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(left.count(), 200))));
-          if (n > 0) {
-            int soerr = 0;
-            socklen_t len = sizeof soerr;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
-            if (soerr == 0) {
-              fd_ = fd;
-              return nullptr;
-            }
-            last = fmt::format("dial tcp {}: connect: {}", where, Lower(std::strerror(soerr)));
-            break;
-          }
-        }
-      } else {
-        last = fmt::format("dial tcp {}: connect: {}", where, Lower(std::strerror(errno)));
-      }
-      ::close(fd);
-    }
-    return fendral::errors::Plain(last);
-  }
+  Conn(std::unique_ptr<pkg::netconn::Conn> conn, const pkg::context::Context& ctx)
+      : conn_(std::move(conn)), ctx_(ctx) {}
 
   Error StartTLS(const std::string& host) {
-    pkg::crypto::InitOpenSSL();
-    tls_ctx_ = SSL_CTX_new(TLS_client_method());
-    if (!tls_ctx_) return TLSError("tls: setup failed");
-    SSL_CTX_set_min_proto_version(tls_ctx_, TLS1_2_VERSION);
-    SSL_CTX_set_default_verify_paths(tls_ctx_);
-    SSL_CTX_set_verify(tls_ctx_, SSL_VERIFY_PEER, nullptr);
-    ssl_ = SSL_new(tls_ctx_);
-    if (!ssl_) return TLSError("tls: setup failed");
-    SSL_set_tlsext_host_name(ssl_, host.c_str());
-    SSL_set_hostflags(ssl_, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    SSL_set1_host(ssl_, host.c_str());
-    SSL_set_fd(ssl_, fd_);
-    for (;;) {
-      int rc = SSL_connect(ssl_);
-      if (rc == 1) return nullptr;
-      int e = SSL_get_error(ssl_, rc);
-      if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-        ORU_RETURN_IF_ERROR(Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT));
-        continue;
-      }
-      long verify = SSL_get_verify_result(ssl_);
-      if (verify != X509_V_OK) {
-        return fendral::errors::Newf("tls: failed to verify certificate: {}", X509_verify_cert_error_string(verify));
-      }
-      return TLSError("tls: handshake failed");
-    }
+    return conn_->StartTLS(ctx_, {.server_name = host}, pkg::context::Clock::time_point::max());
   }
-
-  Error WriteAll(std::string_view data) {
-    while (!data.empty()) {
-      ssize_t n;
-      if (ssl_) {
-        int rc = SSL_write(ssl_, data.data(), static_cast<int>(data.size()));
-        if (rc <= 0) {
-          int e = SSL_get_error(ssl_, rc);
-          if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-            ORU_RETURN_IF_ERROR(Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT));
-            continue;
-          }
-          return TLSError("write");
-        }
-        n = rc;
-      } else {
-        n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0) {
-          if (errno == EAGAIN || errno == EINTR) {
-            ORU_RETURN_IF_ERROR(Wait(POLLOUT));
-            continue;
-          }
-          return fendral::errors::Newf("write: {}", Lower(std::strerror(errno)));
-        }
-      }
-      data.remove_prefix(static_cast<size_t>(n));
-    }
-    return nullptr;
-  }
-
+  Error WriteAll(std::string_view data) { return conn_->WriteAll(ctx_, data); }
   // Appends what arrives to buf; 0 at the end of the stream.
-  Result<size_t> ReadSome(std::string* buf) {
-    char chunk[16384];
-    for (;;) {
-      if (ssl_) {
-        int rc = SSL_read(ssl_, chunk, sizeof chunk);
-        if (rc > 0) {
-          buf->append(chunk, static_cast<size_t>(rc));
-          return static_cast<size_t>(rc);
-        }
-        int e = SSL_get_error(ssl_, rc);
-        if (e == SSL_ERROR_ZERO_RETURN) return size_t{0};
-        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-          ORU_RETURN_IF_ERROR(Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT));
-          continue;
-        }
-        if (e == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) return size_t{0};
-        return TLSError("read");
-      }
-      ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-      if (n > 0) {
-        buf->append(chunk, static_cast<size_t>(n));
-        return static_cast<size_t>(n);
-      }
-      if (n == 0) return size_t{0};
-      if (errno == EAGAIN || errno == EINTR) {
-        ORU_RETURN_IF_ERROR(Wait(POLLIN));
-        continue;
-      }
-      return fendral::errors::Newf("read: {}", Lower(std::strerror(errno)));
-    }
-  }
-
-  // Takes over a connection already tunnelled through a proxy.
-  bool tls() const { return ssl_ != nullptr; }
+  Result<size_t> ReadSome(std::string* buf) { return conn_->ReadSome(ctx_, buf); }
 
  private:
-  Error Wait(short events) {
-    for (;;) {
-      if (ctx_.Done()) return ctx_.Err();
-      pollfd p{fd_, events, 0};
-      int n = ::poll(&p, 1, 200);
-      if (n > 0) return nullptr;
-      if (n < 0 && errno != EINTR) return fendral::errors::Newf("poll: {}", Lower(std::strerror(errno)));
-    }
-  }
-
-  Error TLSError(const char* what) {
-    unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0) return fendral::errors::Plain(what);
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    return fendral::errors::Newf("{}: {}", what, text);
-  }
-
+  std::unique_ptr<pkg::netconn::Conn> conn_;
   const pkg::context::Context& ctx_;
-  int fd_ = -1;
-  SSL_CTX* tls_ctx_ = nullptr;
-  SSL* ssl_ = nullptr;
 };
 
 // The proxy for a host from the environment, as "host:port"; empty for none.
@@ -328,13 +144,19 @@ Result<std::string> ReadBody(Conn& conn, std::string buf, const std::string& hea
 }
 
 Result<HttpResponse> Get(const pkg::context::Context& ctx, const URL& u, const HttpOptions& options) {
-  Conn conn(ctx);
   std::string proxy = options.use_env_proxy ? ProxyFor(u) : "";
   std::string host_port =
       (u.host.find(':') != std::string::npos ? "[" + u.host + "]" : u.host) + ":" + std::to_string(u.port);
+  std::string dial_host = u.host;
+  int dial_port = u.port;
   if (!proxy.empty()) {
     size_t colon = proxy.rfind(':');
-    ORU_RETURN_IF_ERROR(conn.Dial(proxy.substr(0, colon), std::stoi(proxy.substr(colon + 1)), options.connect_timeout));
+    dial_host = proxy.substr(0, colon);
+    dial_port = std::stoi(proxy.substr(colon + 1));
+  }
+  ORU_ASSIGN_OR_RETURN(auto dialled, pkg::netconn::Conn::Dial(ctx, dial_host, dial_port, options.connect_timeout));
+  Conn conn(std::move(dialled), ctx);
+  if (!proxy.empty()) {
     ORU_RETURN_IF_ERROR(conn.WriteAll(fmt::format("CONNECT {0} HTTP/1.1\r\nHost: {0}\r\n\r\n", host_port)));
     std::string buf;
     ORU_ASSIGN_OR_RETURN(size_t end, FindHeadEnd(conn, &buf));
@@ -343,8 +165,6 @@ Result<HttpResponse> Get(const pkg::context::Context& ctx, const URL& u, const H
       return fendral::errors::Newf("proxyconnect tcp: {}", line.size() > 9 ? line.substr(9) : line);
     }
     (void)end;
-  } else {
-    ORU_RETURN_IF_ERROR(conn.Dial(u.host, u.port, options.connect_timeout));
   }
   if (u.scheme == "https") ORU_RETURN_IF_ERROR(conn.StartTLS(u.host));
   bool default_port = (u.scheme == "https" && u.port == 443) || (u.scheme == "http" && u.port == 80);

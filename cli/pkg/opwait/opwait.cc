@@ -15,6 +15,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
+#include "cli/pkg/framework/interrupt.h"
 #include "cli/pkg/opwait/progress.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/operation/operation.h"
@@ -23,50 +24,6 @@
 namespace cli::opwait {
 
 namespace {
-
-// The process's interrupt listener: installed by the first wait and kept
-// until the first interrupt, which restores the default handling (so a second
-// interrupt ends the process) and cancels every wait that registered.
-class InterruptListener {
- public:
-  static InterruptListener& Get() {
-    static auto* listener = new InterruptListener();
-    return *listener;
-  }
-
-  void Register(pkg::context::CancelFunc cancel) {
-    std::lock_guard lock(mu_);
-    if (fired_) return;
-    cancels_.push_back(std::move(cancel));
-    if (installed_) return;
-    installed_ = true;
-    if (pipe(pipe_) != 0) return;
-    std::signal(SIGINT, [](int) {
-      char c = 1;
-      (void)!write(Get().pipe_[1], &c, 1);
-    });
-    std::thread([this] {
-      char c;
-      while (read(pipe_[0], &c, 1) < 0 && errno == EINTR) {
-      }
-      std::signal(SIGINT, SIG_DFL);
-      std::vector<pkg::context::CancelFunc> cancels;
-      {
-        std::lock_guard lock(mu_);
-        fired_ = true;
-        cancels.swap(cancels_);
-      }
-      for (auto& cancel : cancels) cancel();
-    }).detach();
-  }
-
- private:
-  std::mutex mu_;
-  bool installed_ = false;
-  bool fired_ = false;
-  int pipe_[2] = {-1, -1};
-  std::vector<pkg::context::CancelFunc> cancels_;
-};
 
 // The progress display of one wait, run by a task of its own.
 class ProgressTask {
@@ -160,7 +117,7 @@ Result<encoder::Value> OperationWaiter::Wait(Result<OperationMessage> started) {
   if (!started.ok()) return started.error();
   if (syncer_.Async()) return encoder::Value::Of(*started);
   auto [ctx, cancel] = ctx_.WithCancel();
-  InterruptListener::Get().Register(cancel);
+  framework::CancelOnInterrupt(cancel, {SIGINT});
   auto result = GetResponse(ctx, *started);
   if (result.ok()) return result;
   if (ctx.Done()) return encoder::Value::Of(*started);

@@ -19,6 +19,7 @@
 #include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
+#include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
@@ -89,7 +90,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"version", version::CMD, true, true},
       {"components", components::CMD, true, true},
       {"serverless", nullptr, false, false},
-      {"iot", nullptr, false, false},
+      {"iot", iot::CMD, false, false},
       {"dataproc", nullptr, false, false},
       {"application-load-balancer", nullptr, true, true},
       {"logging", nullptr, true, false},

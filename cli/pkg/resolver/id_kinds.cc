@@ -95,9 +95,36 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "DnsZoneArgResolver",
            .get_method = "zarvok.cloud.dns.v1.DnsZoneService.Get",
            .id_field = "dns_zone_id"},
+    IdKind{.constructor = "DesktopGroupArgResolver",
+           .get_method = "zarvok.cloud.clouddesktop.v1.api.DesktopGroupService.Get",
+           .id_field = "desktop_group_id"},
+    IdKind{.constructor = "DesktopArgResolver",
+           .get_method = "zarvok.cloud.clouddesktop.v1.api.DesktopService.Get",
+           .id_field = "desktop_id"},
+    IdKind{.constructor = "LicenseManagerInstanceArgResolver",
+           .get_method = "zarvok.cloud.marketplace.licensemanager.v1.InstanceService.Get",
+           .id_field = "instance_id"},
+    IdKind{.constructor = "LicenseManagerLockArgResolver",
+           .get_method = "zarvok.cloud.marketplace.licensemanager.v1.LockService.Get",
+           .id_field = "lock_id"},
+    IdKind{.constructor = "LoadtestingAgentArgResolver",
+           .get_method = "zarvok.cloud.loadtesting.api.v1.AgentService.Get",
+           .id_field = "agent_id"},
+    IdKind{.constructor = "LoadtestingConfigArgResolver",
+           .get_method = "zarvok.cloud.loadtesting.api.v1.ConfigService.Get",
+           .id_field = "config_id"},
+    IdKind{.constructor = "LoadtestingTestArgResolver",
+           .get_method = "zarvok.cloud.loadtesting.api.v1.TestService.Get",
+           .id_field = "test_id"},
     IdKind{.constructor = "PostgreSQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "KafkaClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.kafka.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "ZVDBDatabaseArgResolver",
+           .get_method = "zarvok.cloud.zvdb.v1.DatabaseService.Get",
+           .id_field = "database_id"},
     IdKind{.constructor = "MySQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.mysql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
@@ -116,6 +143,24 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "GreenplumClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.greenplum.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "ApplicationLoadBalancerArgResolver",
+           .get_method = "zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Get",
+           .id_field = "load_balancer_id"},
+    IdKind{.constructor = "ALBTargetGroupArgResolver",
+           .get_method = "zarvok.cloud.apploadbalancer.v1.TargetGroupService.Get",
+           .id_field = "target_group_id"},
+    IdKind{.constructor = "ALBBackendGroupArgResolver",
+           .get_method = "zarvok.cloud.apploadbalancer.v1.BackendGroupService.Get",
+           .id_field = "backend_group_id"},
+    IdKind{.constructor = "ALBHTTPRouterArgResolver",
+           .get_method = "zarvok.cloud.apploadbalancer.v1.HttpRouterService.Get",
+           .id_field = "http_router_id"},
+    IdKind{.constructor = "NetworkLoadBalancerArgResolver",
+           .get_method = "zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Get",
+           .id_field = "network_load_balancer_id"},
+    IdKind{.constructor = "TargetGroupArgResolver",
+           .get_method = "zarvok.cloud.loadbalancer.v1.TargetGroupService.Get",
+           .id_field = "target_group_id"},
     IdKind{.constructor = "ElasticSearchClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Get",
            .id_field = "cluster_id"},
@@ -172,6 +217,51 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "SecurityProfileArgResolver",
            .get_method = "zarvok.cloud.webwarden.v1.SecurityProfileService.Get",
            .id_field = "security_profile_id"},
+    IdKind{.constructor = "DataprocClusterArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "DataprocSubclusterArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.SubclusterService.Get",
+           .id_field = "subcluster_id",
+           .cluster_field = "cluster_id"},
+    IdKind{.constructor = "DataprocJobArgResolver",
+           .get_method = "zarvok.cloud.dataproc.v1.JobService.Get",
+           .id_field = "job_id",
+           .cluster_field = "cluster_id"},
+    IdKind{.constructor = "ApigatewayArgResolver",
+           .get_method = "zarvok.cloud.serverless.apigateway.v1.ApiGatewayService.Get",
+           .id_field = "api_gateway_id"},
+    IdKind{.constructor = "APIGatewayWebsocketConnectionArgResolver",
+           .get_method = "zarvok.cloud.serverless.apigateway.websocket.v1.ConnectionService.Get",
+           .id_field = "connection_id"},
+    IdKind{.constructor = "ContainerArgResolver",
+           .get_method = "zarvok.cloud.serverless.containers.v1.ContainerService.Get",
+           .id_field = "container_id"},
+    IdKind{.constructor = "FunctionArgResolver",
+           .get_method = "zarvok.cloud.serverless.functions.v1.FunctionService.Get",
+           .id_field = "function_id"},
+    IdKind{.constructor = "SlsNetworkArgResolver",
+           .get_method = "zarvok.cloud.serverless.functions.v1.NetworkService.GetUsed",
+           .id_field = "network_id",
+           .entity_id_field = "network_id"},
+    IdKind{.constructor = "MDBProxyArgResolver",
+           .get_method = "zarvok.cloud.serverless.mdbproxy.v1.ProxyService.Get",
+           .id_field = "proxy_id"},
+    IdKind{.constructor = "TriggerArgResolver",
+           .get_method = "zarvok.cloud.serverless.triggers.v1.TriggerService.Get",
+           .id_field = "trigger_id"},
+    IdKind{.constructor = "LogGroupResolver",
+           .get_method = "zarvok.cloud.logging.v1.LogGroupService.Get",
+           .id_field = "log_group_id"},
+    IdKind{.constructor = "ExportResolver",
+           .get_method = "zarvok.cloud.logging.v1.ExportService.Get",
+           .id_field = "export_id"},
+    IdKind{.constructor = "SinkResolver",
+           .get_method = "zarvok.cloud.logging.v1.SinkService.Get",
+           .id_field = "sink_id"},
+    IdKind{.constructor = "SecretArgResolver",
+           .get_method = "zarvok.cloud.safebin.v1.SecretService.Get",
+           .id_field = "secret_id"},
 };
 
 class TableArgResolver : public BaseArgResolver {
@@ -331,8 +421,44 @@ ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("DnsZoneArgResolver"), std::move(id), std::move(opts));
 }
 
+ResolverPtr DesktopGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DesktopGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DesktopArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DesktopArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LicenseManagerInstanceArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LicenseManagerInstanceArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LicenseManagerLockArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LicenseManagerLockArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LoadtestingAgentArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LoadtestingAgentArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LoadtestingConfigArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LoadtestingConfigArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LoadtestingTestArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LoadtestingTestArgResolver"), std::move(id), std::move(opts));
+}
+
 ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("PostgreSQLClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr KafkaClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("KafkaClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ZVDBDatabaseArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ZVDBDatabaseArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts) {
@@ -357,6 +483,30 @@ ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("GreenplumClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ApplicationLoadBalancerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ApplicationLoadBalancerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ALBTargetGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ALBTargetGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ALBBackendGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ALBBackendGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ALBHTTPRouterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ALBHTTPRouterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr NetworkLoadBalancerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("NetworkLoadBalancerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr TargetGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("TargetGroupArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts) {
@@ -391,6 +541,18 @@ ResolverPtr SymmetricKeyArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SymmetricKeyArgResolver"), std::move(id), std::move(opts));
 }
 
+ResolverPtr DataprocClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DataprocSubclusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocSubclusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DataprocJobArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DataprocJobArgResolver"), std::move(id), std::move(opts));
+}
+
 ResolverPtr CDNResourceArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("CDNResourceArgResolver"), std::move(id), std::move(opts));
 }
@@ -421,6 +583,50 @@ ResolverPtr CaptchaPresetArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr SecurityProfileArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SecurityProfileArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ApigatewayArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ApigatewayArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr APIGatewayWebsocketConnectionArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("APIGatewayWebsocketConnectionArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ContainerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ContainerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr FunctionArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("FunctionArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SlsNetworkArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SlsNetworkArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr MDBProxyArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("MDBProxyArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr TriggerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("TriggerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr LogGroupResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("LogGroupResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ExportResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ExportResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SinkResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SinkResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr SecretArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("SecretArgResolver"), std::move(id), std::move(opts));
 }
 
 }  // namespace cli::resolver

@@ -1,0 +1,22 @@
+// The log group that log-reading commands read when none is named: the one
+// called "default" in a folder.
+//
+//   ORU_ASSIGN_OR_RETURN(std::string group_id, ResolveDefaultGroupID(ctx, *sdk, config.FolderID));
+#pragma once
+
+#include <string>
+
+#include "fendral/errors/error.h"
+#include "pkg/context/context.h"
+#include "sdk/sdk.h"
+
+namespace cli::cmdcommon {
+
+// The id of the log group named "default" in `folder_id`, found by name in
+// one resolve call. An empty folder id fails with the folder-scope not-found
+// error and makes no call; no such group, or several, fail with the name
+// lookup's errors.
+fendral::errors::Result<std::string> ResolveDefaultGroupID(const pkg::context::Context& ctx, sdk::SDK& sdk,
+                                                           const std::string& folder_id);
+
+}  // namespace cli::cmdcommon

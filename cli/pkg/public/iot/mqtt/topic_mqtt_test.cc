@@ -1,0 +1,130 @@
+// The session layer against a scripted peer: the connect loop's decisions
+// and deadline, the queue of received messages, and waits that end with
+// their context.
+#include "cli/pkg/public/iot/mqtt/topic_mqtt.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/pkg/public/iot/iot.h"
+#include "tests/support/fake_mqtt_broker.h"
+
+namespace cli::public_::iot::mqtt {
+namespace {
+
+using oru::testing::FakeConnack;
+using oru::testing::FakeMqttBroker;
+using oru::testing::FakeMqttConn;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+
+// The fake speaks plain TCP.
+Option PlainBroker(const FakeMqttBroker& broker) {
+  return [address = broker.address()](clientOptions& o) { o.options.broker = address; };
+}
+
+TEST(TopicMqttTest, ConnectLoopDecisions) {
+  struct Case {
+    const char* name;
+    int connack;  // -1: none ever comes
+    int64_t retries;
+    std::string err;
+    int min_attempts, max_attempts;
+    milliseconds min_time, max_time;
+  };
+  const std::vector<Case> cases = {
+      {"server unavailable ends at once", 3, 5, "can't connect to MQTT broker\nconnection refused: server unavailable",
+       1, 1, milliseconds(0), milliseconds(1000)},
+      {"not authorised is retried until the deadline", 5, 3, "can't connect to MQTT broker\ncontext deadline exceeded",
+       3, 1000, milliseconds(550), milliseconds(2000)},
+      {"no CONNACK: each attempt abandoned after its time-out", -1, 3,
+       "can't connect to MQTT broker\ncontext deadline exceeded", 2, 4, milliseconds(550), milliseconds(2000)},
+      {"no retries limit: one time-out in all", -1, 0, "can't connect to MQTT broker\ncontext deadline exceeded", 1,
+       1, milliseconds(180), milliseconds(1500)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> left_open{0};
+    FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
+      conn.Read();
+      if (c.connack >= 0) conn.Write(FakeConnack(c.connack));
+      // Every attempt is closed before the next one.
+      if (!conn.WaitClosed(seconds(2))) ++left_open;
+    });
+    std::vector<Option> options = {PlainBroker(broker), SetConnectTimeout(milliseconds(200))};
+    if (c.retries) options.push_back(SetConnectRetriesLimit(c.retries));
+    auto start = Clock::now();
+    auto session = NewTopicMqtt(pkg::context::Context::Background(), options);
+    auto took = Clock::now() - start;
+    ASSERT_FALSE(session.ok());
+    EXPECT_EQ(session.error()->Text(), c.err);
+    EXPECT_GE(broker.connections(), c.min_attempts);
+    EXPECT_LE(broker.connections(), c.max_attempts);
+    EXPECT_GE(took, c.min_time);
+    EXPECT_LE(took, c.max_time);
+    // Let the scripts see the ends.
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(left_open, 0);
+  }
+}
+
+// More messages than the queue holds: delivery waits for the reader and
+// none is lost or reordered.
+TEST(TopicMqttTest, FullQueueHoldsDeliveryBack) {
+  constexpr int kMessages = 70;
+  FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
+    conn.Read();
+    conn.Write(FakeConnack(0));
+    auto subscribe = conn.Read();
+    ASSERT_TRUE(subscribe);
+    conn.Write(std::string("\x90\x03", 2) + subscribe->body.substr(0, 2) + std::string("\x00", 1));
+    for (int i = 0; i < kMessages; ++i) {
+      std::string payload = std::to_string(i);
+      std::string body = std::string("\x00\x01t", 3) + payload;
+      conn.Write(std::string("\x30", 1) + static_cast<char>(body.size()) + body);
+    }
+    conn.WaitClosed();
+  });
+  auto session = NewTopicMqtt(pkg::context::Context::Background(), {PlainBroker(broker), SetConnectTimeout(seconds(2))});
+  ASSERT_TRUE(session.ok()) << session.error()->Text();
+  ASSERT_EQ((*session)->SubscribeAndWait(pkg::context::Context::Background(), "t", 0), nullptr);
+  std::this_thread::sleep_for(milliseconds(300));
+  for (int i = 0; i < kMessages; ++i) {
+    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(seconds(5));
+    auto message = (*session)->Messages().Receive(ctx);
+    ASSERT_TRUE(message) << "message " << i;
+    EXPECT_EQ(message->payload, std::to_string(i));
+  }
+  (*session)->Close();
+}
+
+TEST(TopicMqttTest, PublishWaitEndsWithItsContext) {
+  FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
+    conn.Read();
+    conn.Write(FakeConnack(0));
+    conn.WaitClosed();  // never acknowledges
+  });
+  auto session = NewTopicMqtt(pkg::context::Context::Background(), {PlainBroker(broker), SetConnectTimeout(seconds(2))});
+  ASSERT_TRUE(session.ok()) << session.error()->Text();
+  auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(milliseconds(200));
+  auto start = Clock::now();
+  EXPECT_EQ((*session)->PublishAndWait(ctx, "t", 1, "x"), nullptr);
+  EXPECT_LT(Clock::now() - start, seconds(2));
+  auto started = Clock::now();
+  (*session)->Close();
+  EXPECT_LT(Clock::now() - started, milliseconds(1000)) << "Close gives 100 ms to finish";
+}
+
+TEST(TopicMqttTest, LoadCaCert) {
+  EXPECT_EQ(LoadCaCert("no PEM here").error()->Text(), "PEM certificate ivalid");
+  EXPECT_EQ(LoadCaCert("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n").error()->Text(),
+            "PEM certificate ivalid");
+  EXPECT_EQ(LoadCaCert("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n").error()->Text(),
+            "PEM certificate ivalid");
+  // The built-in root loads, alone in its pool.
+  ::unsetenv("ORU_TEST_MQTT_CA_FILE");
+  EXPECT_EQ(GetCAPool()->size(), 1u);
+}
+
+}  // namespace
+}  // namespace cli::public_::iot::mqtt

@@ -1,0 +1,118 @@
+// The connection flags and steps that publish and subscribe share.
+#include <chrono>
+
+#include "api/pkg/log/logger.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/password/password.h"
+#include "cli/pkg/public/iot/iot.h"
+#include "cli/pkg/public/iot/mqtt_commands.h"
+
+namespace cli::public_::iot {
+
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+using pkg::mqtt::LogLevel;
+
+constexpr auto kKeepalive = std::chrono::seconds(20);
+constexpr auto kConnectTimeout = std::chrono::milliseconds(1830);
+constexpr int64_t kConnectRetriesLimit = 5;
+
+}  // namespace
+
+Result<std::shared_ptr<const pkg::netconn::KeyPair>> GetCertificate(const std::string& cert_file,
+                                                                     const std::string& key_file) {
+  auto pair = pkg::netconn::LoadX509KeyPair(cert_file, key_file);
+  if (!pair.ok()) return fendral::errors::Plain("invalid certificate! " + pair.error()->Text());
+  return std::make_shared<const pkg::netconn::KeyPair>(std::move(pair).value());
+}
+
+mqttBase::~mqttBase() {
+  if (!debug_) return;
+  for (LogLevel level : {LogLevel::kError, LogLevel::kCritical, LogLevel::kWarning, LogLevel::kDebug}) {
+    pkg::mqtt::SetLogSink(level, nullptr);
+  }
+}
+
+void mqttBase::BindFlags(pkg::cmdline::FlagSet& fs) {
+  fs.String(&certFileName, "cert", "", "", "Client certificate for authentication.");
+  fs.String(&keyFileName, "key", "", "", "Client private key for authentication.");
+  fs.String(&username, "username", "u", "", "Provide a username.");
+  fs.String(&password, "password", "P", "",
+            "Provide a password. Not recommended for usage. Will ask password when --password isn't present.")
+      ->secret = true;
+  fs.String(&topicName, "topic", "t", "", "Mqtt topic name.");
+  fs.String(&qosParameter, "qos", "q", "0",
+            "Quality of service level to use for all messages (0 or 1)/(at-most-once or at-least-once). Defaults "
+            "to 0.");
+}
+
+Result<std::unique_ptr<mqtt::AuthCreds>> mqttBase::validate(framework::Deps& deps) {
+  if (qosParameter == "0" || qosParameter == "at-most-once") {
+    qosCalculated = 0;
+  } else if (qosParameter == "1" || qosParameter == "at-least-once") {
+    qosCalculated = 1;
+  } else {
+    return fendral::errors::Plain("invalid --qos value");
+  }
+  if (topicName.empty()) return fendral::errors::Plain("--topic is required");
+  auto creds = std::make_unique<mqtt::AuthCreds>();
+  if (!username.empty()) {
+    if (!certFileName.empty()) return fendral::errors::Plain("--cert isn't used with password authentication");
+    if (!keyFileName.empty()) return fendral::errors::Plain("--key isn't used with password authentication");
+    if (password.empty()) {
+      ORU_ASSIGN_OR_RETURN(password, password::ReadPasswordFromInput(deps));
+    }
+    ORU_RETURN_IF_ERROR(PasswordCmdConfig().Validate(password));
+    creds->Username = username;
+    creds->Password = password;
+    return creds;
+  }
+  ORU_ASSIGN_OR_RETURN(creds->Cert, GetCertificate(certFileName, keyFileName));
+  return creds;
+}
+
+void mqttBase::setDebug(const std::shared_ptr<api::log::Logger>& logger) {
+  debug_ = true;
+  auto at = [logger](api::log::Level level) {
+    return std::make_shared<logAdapter>([logger, level](std::string_view line) {
+      if (level == api::log::Level::kError) {
+        logger->Error(line);
+      } else if (level == api::log::Level::kWarn) {
+        logger->Warn(line);
+      } else {
+        logger->Debug(line);
+      }
+    });
+  };
+  pkg::mqtt::SetLogSink(LogLevel::kError, at(api::log::Level::kError));
+  pkg::mqtt::SetLogSink(LogLevel::kCritical, at(api::log::Level::kError));
+  pkg::mqtt::SetLogSink(LogLevel::kWarning, at(api::log::Level::kWarn));
+  pkg::mqtt::SetLogSink(LogLevel::kDebug, at(api::log::Level::kDebug));
+}
+
+Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Connect(const pkg::context::Context& ctx,
+                                                           const std::string& endpoint,
+                                                           const mqtt::AuthCreds& creds) {
+  return mqtt::NewTopicMqtt(ctx, {
+                                     mqtt::AddBroker(endpoint),
+                                     mqtt::SetCertPool(GetCAPool()),
+                                     mqtt::SetAuthCreds(&creds),
+                                     mqtt::SetKeepalive(kKeepalive),
+                                     mqtt::SetConnectTimeout(kConnectTimeout),
+                                     mqtt::SetConnectRetriesLimit(kConnectRetriesLimit),
+                                 });
+}
+
+Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Open(
+    const pkg::context::Context& ctx, framework::Deps& deps,
+    const std::function<Result<std::unique_ptr<mqtt::AuthCreds>>()>& validate) {
+  ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<mqtt::AuthCreds> creds, validate());
+  if (deps.Debug()) setDebug(deps.Log());
+  return Connect(ctx, config.MqttEndpoint, *creds);
+}
+
+}  // namespace cli::public_::iot

@@ -1,0 +1,64 @@
+// iot mqtt subscribe: prints what arrives on a topic filter until the user
+// stops it.
+#include <csignal>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/framework/interrupt.h"
+#include "cli/pkg/public/iot/iot.h"
+#include "cli/pkg/public/iot/mqtt_commands.h"
+
+namespace cli::public_::iot {
+
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+class MqttSubscribe : public framework::BindRunner, public mqttBase {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    mqttBase::BindFlags(fs);
+    fs.Bool(&details, "details", "", false, "Print topic name, qos, message id for subscribed data.");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    if (Error err = Subscribe(ctx, deps)) return cliError(err);
+    return encoder::Value();
+  }
+
+ private:
+  Error cliError(const Error& err) const {
+    return framework::clierrors::WithMessage(err, "unable to subscribe telemetry");
+  }
+
+  Error Subscribe(const framework::Context& ctx, framework::Deps& deps) {
+    ORU_ASSIGN_OR_RETURN(auto session, Open(ctx, deps, [&] { return validate(deps); }));
+    // From here on an interrupt ends the command in order: the session is
+    // closed, and every message printed so far is out already.
+    auto [run_ctx, cancel] = ctx.WithCancel();
+    framework::CancelOnInterrupt(cancel, {SIGINT, SIGTERM});
+    ORU_RETURN_IF_ERROR(sendCliDetails(run_ctx, *session, deps.TraceID()));
+    ORU_RETURN_IF_ERROR(session->SubscribeAndWait(run_ctx, topicName, qosCalculated));
+    auto& out = deps.Stdout();
+    while (auto message = session->Messages().Receive(run_ctx)) {
+      std::string line = details ? fmt::format("{} {} {} ", message->topic, message->qos, message->id) : "";
+      line += message->payload;
+      line += '\n';
+      ORU_RETURN_IF_ERROR(out.Write(line));
+      ORU_RETURN_IF_ERROR(out.Sync());
+    }
+    return nullptr;
+  }
+
+  bool details = false;
+};
+
+}  // namespace
+
+std::shared_ptr<framework::BindRunner> NewMqttSubscribe() { return std::make_shared<MqttSubscribe>(); }
+
+}  // namespace cli::public_::iot

@@ -1,0 +1,155 @@
+// A small MQTT 3.1.1 client over TCP or TLS: connect with a user name and
+// password or a client certificate, publish at qos 0 and 1, subscribe with a
+// handler per filter, keep-alive pings, and, once connected, reconnection by
+// itself (subscriptions made again, unacknowledged publications sent again
+// with the DUP flag). Every operation answers a token to wait for.
+//
+//   Client client({.broker = "tcps://127.0.0.1:8883", .client_id = "c1", .tls = netconn::TLSConfig{...}});
+//   auto connect = client.Connect();
+//   if (connect->WaitFor(2s) && !connect->Error()) client.Publish("a/b", 1, false, "hello")->Wait();
+//   client.Disconnect(100ms);
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "fendral/errors/error.h"
+#include "pkg/mqtt/packets.h"
+#include "pkg/netconn/conn.h"
+
+namespace pkg::mqtt {
+
+using Millis = std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// Return codes of a connect: the broker's CONNACK codes, and the client's
+// own for attempts that got no CONNACK.
+inline constexpr uint8_t kAccepted = 0;
+inline constexpr uint8_t kServerUnavailable = 3;
+inline constexpr uint8_t kBadUserNameOrPassword = 4;
+inline constexpr uint8_t kNotAuthorized = 5;
+// The network connection or the TLS handshake failed, or the broker closed
+// the connection or broke the protocol before it answered.
+inline constexpr uint8_t kNetworkError = 254;
+// No CONNACK within the connect time-out, or the client was disconnected
+// while it waited for one.
+inline constexpr uint8_t kNoAnswer = 255;
+
+// The result of one operation. Thread-safe; waiting never changes it.
+class Token {
+ public:
+  virtual ~Token() = default;
+  void Wait();
+  // Whether the operation completed within the time.
+  bool WaitFor(Millis timeout);
+  // Waits until the time point, the completion, or until `stop` answers
+  // true; `stop` is asked again whenever Wake is called. Whether it completed.
+  bool WaitUntil(Clock::time_point until, const std::function<bool()>& stop = {});
+  // Makes the waiters look at their `stop` again.
+  void Wake();
+  bool Done() const;
+  // The operation's error; null on success and while it is pending.
+  fendral::errors::Error Error() const;
+
+  // Completes the token; later calls change nothing.
+  void Complete(fendral::errors::Error err);
+
+ protected:
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  fendral::errors::Error err_;
+};
+
+class ConnectToken : public Token {
+ public:
+  // The CONNACK's return code or kNetworkError/kNoAnswer; 0 while pending.
+  uint8_t ReturnCode() const;
+  bool SessionPresent() const;
+  void CompleteConnect(uint8_t return_code, bool session_present, fendral::errors::Error err);
+
+ private:
+  uint8_t return_code_ = 0;
+  bool session_present_ = false;
+};
+
+// A message the broker delivered.
+struct Message {
+  std::string topic;
+  uint8_t qos = 0;
+  uint16_t id = 0;
+  std::string payload;
+  bool duplicate = false;
+  bool retained = false;
+};
+
+// Runs on the client's routing task, one message at a time in arrival
+// order; while it runs, later messages wait (and past a few, the client
+// stops reading from the network).
+using MessageHandler = std::function<void(const Message&)>;
+
+struct ClientOptions {
+  // "tcps://host:port" for TLS, "tcp://host:port" for plain TCP.
+  std::string broker;
+  std::string client_id;
+  // Sent when not empty.
+  std::string username;
+  std::string password;
+  // The TLS settings of a "tcps" broker; the server name defaults to the
+  // broker's host.
+  std::optional<netconn::TLSConfig> tls;
+  Millis keepalive{30000};
+  // Bounds the network connection and the TLS handshake of one attempt,
+  // and then the wait for its CONNACK.
+  Millis connect_timeout{30000};
+  // A PINGREQ unanswered this long loses the connection.
+  Millis ping_timeout{10000};
+  bool clean_session = true;
+  // After a successful connect, a lost connection is made again, with a
+  // back-off that doubles from the first to the longest pause.
+  bool auto_reconnect = false;
+  Millis reconnect_first_pause{100};
+  Millis reconnect_longest_pause{5000};
+  // How long a publication or subscription waits for a lost connection to
+  // come back before it fails with "connection lost".
+  Millis reconnect_grace{30000};
+  // The largest packet taken from the broker; a larger one loses the
+  // connection.
+  size_t max_incoming_packet = kMaxRemainingLength;
+};
+
+class Client {
+ public:
+  explicit Client(ClientOptions options);
+  // Disconnects at once when still connected.
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Starts connecting; a client connects once.
+  std::shared_ptr<ConnectToken> Connect();
+  // At qos 0 the token completes when the packet is written, at qos 1 when
+  // the broker acknowledges it.
+  std::shared_ptr<Token> Publish(const std::string& topic, uint8_t qos, bool retained, std::string payload);
+  // Completes when the broker grants the subscription.
+  std::shared_ptr<Token> Subscribe(const std::string& filter, uint8_t qos, MessageHandler handler);
+  // Gives the work in hand up to `quiesce` to finish, sends DISCONNECT and
+  // closes the connection; pending operations fail with "client
+  // disconnected". Waits for the client's tasks, so a handler must not be
+  // blocked for good when this is called.
+  void Disconnect(Millis quiesce);
+  bool IsConnected() const;
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace pkg::mqtt

@@ -1,0 +1,253 @@
+// The MQTT client against a scripted peer, for what a real broker cannot be
+// made to do; the packet framer and topic matching on their own.
+#include "pkg/mqtt/client.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "pkg/mqtt/log.h"
+#include "pkg/mqtt/packets.h"
+#include "tests/support/fake_mqtt_broker.h"
+
+namespace pkg::mqtt {
+namespace {
+
+using oru::testing::FakeConnack;
+using oru::testing::FakeMqttBroker;
+using oru::testing::FakeMqttConn;
+using oru::testing::FakePacket;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Collects what the client logs at every level.
+class Captured : public LogSink {
+ public:
+  Captured() {
+    for (LogLevel l : {LogLevel::kError, LogLevel::kCritical, LogLevel::kWarning, LogLevel::kDebug}) {
+      SetLogSink(l, std::shared_ptr<LogSink>(this, [](LogSink*) {}));
+    }
+  }
+  ~Captured() override {
+    for (LogLevel l : {LogLevel::kError, LogLevel::kCritical, LogLevel::kWarning, LogLevel::kDebug}) {
+      SetLogSink(l, nullptr);
+    }
+  }
+  void Println(std::string_view line) override {
+    std::lock_guard lock(mu_);
+    text_ += std::string(line) + "\n";
+  }
+  std::string Text() {
+    std::lock_guard lock(mu_);
+    return text_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::string text_;
+};
+
+ClientOptions Options(const FakeMqttBroker& broker) {
+  return {.broker = broker.address(), .client_id = "client-1", .connect_timeout = milliseconds(300)};
+}
+
+TEST(MqttFrameTest, RemainingLengths) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t max;
+    FrameStatus want;
+    size_t size = 0;
+  };
+  const std::vector<Case> cases = {
+      {"one byte only", std::string("\x30", 1), 100, FrameStatus::kNeedMore},
+      {"an empty body", std::string("\xd0\x00", 2), 100, FrameStatus::kFrame, 2},
+      {"the body still coming", std::string("\x30\x05\x00\x01", 4), 100, FrameStatus::kNeedMore},
+      {"two length bytes", std::string("\x30\x80\x01", 3) + std::string(128, 'x'), 200, FrameStatus::kFrame, 131},
+      {"a fifth length byte", std::string("\x30\xff\xff\xff\xff\x01", 6), SIZE_MAX, FrameStatus::kMalformed},
+      {"over the limit, refused before the body", std::string("\x30\x80\x80\x40", 4), 1000,
+       FrameStatus::kMalformed},
+      {"the largest length four bytes hold", std::string("\x30\xff\xff\xff\x7f", 5), kMaxRemainingLength,
+       FrameStatus::kNeedMore},
+  };
+  for (const auto& c : cases) {
+    Frame frame;
+    std::string why;
+    EXPECT_EQ(NextFrame(c.bytes, c.max, &frame, &why), c.want) << c.name;
+    if (c.want == FrameStatus::kFrame) EXPECT_EQ(frame.size, c.size) << c.name;
+    if (c.want == FrameStatus::kMalformed) EXPECT_FALSE(why.empty()) << c.name;
+  }
+}
+
+TEST(MqttFrameTest, TopicFilters) {
+  struct Case {
+    const char* filter;
+    const char* topic;
+    bool match;
+  };
+  for (const Case& c : std::vector<Case>{{"a/#", "a", true},
+                                         {"a/#", "a/b/c", true},
+                                         {"a/+", "a/b", true},
+                                         {"a/+", "a/b/c", false},
+                                         {"+/b", "a/b", true},
+                                         {"#", "$ORU_CLI_Details", false},
+                                         {"+/x", "$SYS/x", false},
+                                         {"$ORU_CLI_Details", "$ORU_CLI_Details", true},
+                                         {"a/b", "a/bc", false}}) {
+    EXPECT_EQ(TopicMatches(c.filter, c.topic), c.match) << c.filter << " ~ " << c.topic;
+  }
+  for (const char* bad : {"a/#/b", "a+", "", "a/b#"}) EXPECT_FALSE(ValidFilter(bad)) << bad;
+  for (const char* bad : {"a/+", "#", ""}) EXPECT_FALSE(ValidTopic(bad)) << bad;
+}
+
+TEST(MqttClientTest, ConnectWithoutConnackTimesOutAndCloses) {
+  std::atomic<bool> closed{false};
+  FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
+    auto connect = conn.Read();
+    ASSERT_TRUE(connect);
+    EXPECT_EQ(connect->type(), 1);
+    closed = conn.WaitClosed(seconds(5));
+  });
+  Client client(Options(broker));
+  auto token = client.Connect();
+  ASSERT_TRUE(token->WaitFor(seconds(5)));
+  EXPECT_EQ(token->ReturnCode(), kNoAnswer);
+  ASSERT_NE(token->Error(), nullptr);
+  EXPECT_EQ(token->Error()->Text(), "no CONNACK within 300ms");
+  client.Disconnect(milliseconds(0));
+  for (int i = 0; i < 100 && !closed; ++i) std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_TRUE(closed) << "the abandoned connection stays open";
+}
+
+TEST(MqttClientTest, ConnackCodesAndNetworkFailures) {
+  FakeMqttBroker broker([](FakeMqttConn& conn, int) {
+    conn.Read();
+    conn.Write(FakeConnack(5));
+  });
+  Client refused(Options(broker));
+  auto token = refused.Connect();
+  ASSERT_TRUE(token->WaitFor(seconds(5)));
+  EXPECT_EQ(token->ReturnCode(), kNotAuthorized);
+  EXPECT_EQ(token->Error()->Text(), "connection refused: not authorized");
+
+  Captured log;
+  FakeMqttBroker gone([](FakeMqttConn& conn, int) {
+    conn.Read();
+    conn.Close();
+  });
+  Client closed(Options(gone));
+  token = closed.Connect();
+  ASSERT_TRUE(token->WaitFor(seconds(5)));
+  EXPECT_EQ(token->ReturnCode(), kNetworkError);
+  EXPECT_EQ(token->Error()->Text(), "connection closed by the broker before its CONNACK") << log.Text();
+}
+
+// A packet whose length runs past four bytes, or past the client's limit,
+// loses the connection; what waited fails.
+TEST(MqttClientTest, MalformedLengthsLoseTheConnection) {
+  struct Case {
+    const char* name;
+    std::string packet;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"five length bytes", std::string("\x30\xff\xff\xff\xff\x01", 6), "remaining length longer than four bytes"},
+      {"over the limit", std::string("\x30\x80\x80\x40", 4), "PUBLISH packet of 1048576 bytes exceeds the limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Captured log;
+    FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
+      conn.Read();
+      conn.Write(FakeConnack(0));
+      conn.Read();  // the PUBLISH, left without its PUBACK
+      conn.Write(c.packet);
+      conn.WaitClosed();
+    });
+    auto options = Options(broker);
+    options.max_incoming_packet = 64 * 1024;
+    Client client(options);
+    auto connect = client.Connect();
+    ASSERT_TRUE(connect->WaitFor(seconds(5)));
+    ASSERT_EQ(connect->Error(), nullptr);
+    auto publish = client.Publish("t/1", 1, false, "x");
+    ASSERT_TRUE(publish->WaitFor(seconds(5)));
+    ASSERT_NE(publish->Error(), nullptr);
+    EXPECT_EQ(publish->Error()->Text(), "connection lost");
+    EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+  }
+}
+
+// After a lost connection the client connects again by itself and sends
+// the unacknowledged qos 1 publication once more, with the DUP flag and its
+// id; the log names packets, ids, topics and sizes, never the password or
+// the payload.
+TEST(MqttClientTest, ResendsUnacknowledgedPublicationAfterReconnect) {
+  Captured log;
+  std::mutex mu;
+  std::vector<FakePacket> publishes;
+  FakeMqttBroker broker([&](FakeMqttConn& conn, int index) {
+    conn.Read();
+    conn.Write(FakeConnack(0));
+    auto p = conn.Read();
+    if (!p) return;
+    {
+      std::lock_guard lock(mu);
+      publishes.push_back(*p);
+    }
+    if (index == 0) return;  // dropped before the PUBACK
+    size_t topic = (static_cast<unsigned char>(p->body[0]) << 8) | static_cast<unsigned char>(p->body[1]);
+    conn.Write(std::string("\x40\x02", 2) + p->body.substr(2 + topic, 2));
+    conn.WaitClosed();
+  });
+  auto options = Options(broker);
+  options.username = "user-1";
+  options.password = "password-of-user-1";
+  options.auto_reconnect = true;
+  Client client(options);
+  auto connect = client.Connect();
+  ASSERT_TRUE(connect->WaitFor(seconds(5)));
+  ASSERT_EQ(connect->Error(), nullptr);
+  auto publish = client.Publish("t/1", 1, false, "payload-bytes");
+  ASSERT_TRUE(publish->WaitFor(seconds(10)));
+  EXPECT_EQ(publish->Error(), nullptr);
+  client.Disconnect(milliseconds(100));
+  std::lock_guard lock(mu);
+  ASSERT_EQ(publishes.size(), 2u);
+  EXPECT_EQ(publishes[0].flags(), 0x02);
+  EXPECT_EQ(publishes[1].flags(), 0x0a) << "qos 1 with DUP";
+  EXPECT_EQ(publishes[1].body, publishes[0].body) << "same topic, id and payload";
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("PUBLISH (id 1, qos 1, topic \"t/1\", 13 bytes) again"), std::string::npos) << text;
+  EXPECT_EQ(text.find("password-of-user-1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("payload-bytes"), std::string::npos) << text;
+}
+
+TEST(MqttClientTest, PublicationFailsWhenNoReconnectSucceedsInTime) {
+  FakeMqttBroker* serving = nullptr;
+  FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
+    conn.Read();
+    conn.Write(FakeConnack(0));
+    conn.Read();
+    serving->StopListening();
+  });
+  serving = &broker;
+  auto options = Options(broker);
+  options.auto_reconnect = true;
+  options.reconnect_grace = milliseconds(700);
+  Client client(options);
+  auto connect = client.Connect();
+  ASSERT_TRUE(connect->WaitFor(seconds(5)));
+  ASSERT_EQ(connect->Error(), nullptr);
+  auto start = std::chrono::steady_clock::now();
+  auto publish = client.Publish("t/1", 1, false, "x");
+  ASSERT_TRUE(publish->WaitFor(seconds(10))) << "publish must not hang";
+  ASSERT_NE(publish->Error(), nullptr);
+  EXPECT_EQ(publish->Error()->Text(), "connection lost");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(3));
+  client.Disconnect(milliseconds(0));
+}
+
+}  // namespace
+}  // namespace pkg::mqtt

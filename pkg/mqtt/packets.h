@@ -1,0 +1,112 @@
+// MQTT 3.1.1 control packets as the client sends and reads them: encoders
+// for what it sends, a framer that cuts whole packets out of the received
+// bytes (refusing malformed and oversized remaining lengths), and decoders
+// for what it reads.
+//
+//   std::string bytes = EncodePublish({.topic = "t", .qos = 1, .id = 7, .payload = "x"});
+//   Frame frame;
+//   switch (NextFrame(received, kMaxPacketSize, &frame)) { ... }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fendral/errors/error.h"
+
+namespace pkg::mqtt {
+
+enum class PacketType : uint8_t {
+  kConnect = 1,
+  kConnack = 2,
+  kPublish = 3,
+  kPuback = 4,
+  kPubrec = 5,
+  kPubrel = 6,
+  kPubcomp = 7,
+  kSubscribe = 8,
+  kSuback = 9,
+  kUnsubscribe = 10,
+  kUnsuback = 11,
+  kPingreq = 12,
+  kPingresp = 13,
+  kDisconnect = 14,
+};
+
+// "CONNECT", "PUBLISH", ...; "reserved" for 0 and 15.
+std::string_view PacketName(uint8_t type);
+
+// The largest remaining length the protocol can express (four length bytes).
+inline constexpr size_t kMaxRemainingLength = 268'435'455;
+
+struct Connect {
+  std::string client_id;
+  std::optional<std::string> username;
+  std::optional<std::string> password;
+  uint16_t keepalive_seconds = 0;
+  bool clean_session = true;
+};
+
+struct Publish {
+  std::string topic;
+  uint8_t qos = 0;
+  bool retained = false;
+  bool dup = false;
+  uint16_t id = 0;  // only with qos > 0
+  std::string payload;
+};
+
+struct Connack {
+  bool session_present = false;
+  uint8_t return_code = 0;
+};
+
+struct Suback {
+  uint16_t id = 0;
+  uint8_t granted = 0;  // 0x80 is a refusal
+};
+
+std::string EncodeConnect(const Connect& c);
+std::string EncodePublish(const Publish& p);
+std::string EncodePuback(uint16_t id);
+std::string EncodeSubscribe(uint16_t id, std::string_view filter, uint8_t qos);
+std::string EncodePingreq();
+std::string EncodeDisconnect();
+
+// One packet cut from the stream: its first byte and its body.
+struct Frame {
+  uint8_t header = 0;
+  std::string_view body;
+  size_t size = 0;  // header, length bytes and body
+  uint8_t type() const { return header >> 4; }
+  uint8_t flags() const { return header & 0x0f; }
+};
+
+enum class FrameStatus { kNeedMore, kFrame, kMalformed };
+
+// Cuts the first packet out of `data`. A remaining length that runs past
+// four bytes, or exceeds `max_size`, is malformed (with the reason in `why`)
+// as soon as its length bytes are in, before the body is waited for.
+FrameStatus NextFrame(std::string_view data, size_t max_size, Frame* frame, std::string* why);
+
+// Decoders of the packets a client receives; each checks the fixed header's
+// flags and the body's length. A malformed packet gives an error saying why.
+fendral::errors::Result<Connack> DecodeConnack(const Frame& f);
+fendral::errors::Result<Publish> DecodePublish(const Frame& f);
+// PUBACK, or any other packet whose body is one packet id.
+fendral::errors::Result<uint16_t> DecodeAck(const Frame& f);
+fendral::errors::Result<Suback> DecodeSuback(const Frame& f);
+
+// Whether a topic may be published to: not empty, at most 65,535 bytes, no
+// wildcard and no NUL.
+bool ValidTopic(std::string_view topic);
+// Whether a topic filter is well formed: '+' alone in its level, '#' alone
+// in the last level.
+bool ValidFilter(std::string_view filter);
+// Whether the topic matches the filter; a wildcard in the first level does
+// not match a topic that starts with '$'.
+bool TopicMatches(std::string_view filter, std::string_view topic);
+
+}  // namespace pkg::mqtt

@@ -1,0 +1,94 @@
+// One client connection over TCP, plain or TLS, for the tool's own small
+// protocol clients (HTTP, MQTT): dialling with a time-out, the TLS handshake
+// against the system's roots or exactly a given pool, with the server's name
+// checked, and non-blocking reads and writes for an event loop, besides
+// blocking forms that wait while a context lives. Error texts read like
+// "dial tcp 127.0.0.1:8883: connect: connection refused".
+//
+//   ORU_ASSIGN_OR_RETURN(auto conn, Conn::Dial(ctx, "127.0.0.1", 8883, 2s));
+//   ORU_RETURN_IF_ERROR(conn->StartTLS(ctx, {.roots = pool, .server_name = "127.0.0.1"}, until));
+//   ORU_RETURN_IF_ERROR(conn->WriteAll(ctx, bytes));
+#pragma once
+
+#include <openssl/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fendral/errors/error.h"
+#include "pkg/context/context.h"
+#include "pkg/netconn/tls.h"
+
+namespace pkg::netconn {
+
+using Millis = std::chrono::milliseconds;
+using Clock = pkg::context::Clock;
+
+struct TLSConfig {
+  // Trusted roots: exactly these when set, else the system's.
+  std::shared_ptr<const CertPool> roots;
+  // The client's certificate, offered when the server asks for one.
+  std::shared_ptr<const KeyPair> client_cert;
+  // The name the server's certificate must carry: a DNS name or an IP
+  // address (sent as SNI only when it is a name).
+  std::string server_name;
+};
+
+// The outcome of one non-blocking read or write.
+struct IO {
+  enum Status { kDone, kWantRead, kWantWrite, kClosed, kFailed };
+  Status status = kDone;
+  size_t bytes = 0;
+  fendral::errors::Error err;  // with kFailed
+};
+
+class Conn {
+ public:
+  // Connects to the first address of the host that answers within the
+  // time-out (or before the context ends). The socket is non-blocking.
+  static fendral::errors::Result<std::unique_ptr<Conn>> Dial(const pkg::context::Context& ctx,
+                                                             const std::string& host, int port, Millis timeout);
+  ~Conn();
+  Conn(const Conn&) = delete;
+  Conn& operator=(const Conn&) = delete;
+
+  // The TLS handshake, bounded by `until` and the context.
+  fendral::errors::Error StartTLS(const pkg::context::Context& ctx, const TLSConfig& config,
+                                  Clock::time_point until);
+
+  // One non-blocking read, appended to buf; kClosed at the end of the stream.
+  IO TryRead(std::string* buf);
+  // One non-blocking write of a prefix of data.
+  IO TryWrite(std::string_view data);
+
+  // Blocking forms that wait while the context lives.
+  fendral::errors::Error WriteAll(const pkg::context::Context& ctx, std::string_view data);
+  // Appends what arrives to buf; 0 at the end of the stream.
+  fendral::errors::Result<size_t> ReadSome(const pkg::context::Context& ctx, std::string* buf);
+
+  int fd() const { return fd_; }
+  bool tls() const { return ssl_ != nullptr; }
+  // "127.0.0.1:8883", the address connected to.
+  const std::string& remote() const { return remote_; }
+
+ private:
+  Conn(int fd, std::string remote) : fd_(fd), remote_(std::move(remote)) {}
+  // Waits until the socket is ready for `events`, the context ends or
+  // `until` passes.
+  fendral::errors::Error Wait(const pkg::context::Context& ctx, short events,
+                              std::optional<Clock::time_point> until = std::nullopt);
+  fendral::errors::Error TLSError(const char* what);
+
+  int fd_ = -1;
+  std::string remote_;
+  SSL_CTX* tls_ctx_ = nullptr;
+  SSL* ssl_ = nullptr;
+};
+
+// Whether the text is an IPv4 or IPv6 address.
+bool IsIPAddress(const std::string& host);
+
+}  // namespace pkg::netconn

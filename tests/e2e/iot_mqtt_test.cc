@@ -1,0 +1,328 @@
+// iot mqtt publish and subscribe end to end: the real oru against a real
+// mosquitto over TLS on loopback, with mosquitto's own clients on the other
+// side.
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/mosquitto_fixture.h"
+#include "tests/support/ports.h"
+#include "tests/support/run_oru.h"
+
+namespace oru::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTraceID = "11111111-2222-4333-8444-555555555555";
+constexpr const char* kRuleLine =
+    "Invalid password: password should be at least 14 characters long and contain at least 3 of 4 ASCII character "
+    "groups: upper case latin, lower case latin, numbers and special symbols";
+
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+class IotMqttTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    broker_ = MosquittoFixture::Start();
+    ASSERT_NE(broker_, nullptr);
+    dir_ = MakeTempDir();
+  }
+
+  std::map<std::string, std::string> Env() const {
+    auto env = broker_->Env();
+    env["ORU_TEST_X_CLIENT_TRACE_ID"] = kTraceID;
+    return env;
+  }
+
+  std::vector<std::string> CertFlags() const {
+    return {"--cert", broker_->client_cert(), "--key", broker_->client_key()};
+  }
+
+  // oru iot mqtt <verb> with a client certificate.
+  RunResult RunWithCert(std::vector<std::string> args, const std::string& stdin_text = "") {
+    args.insert(args.begin(), {"iot", "mqtt"});
+    auto flags = CertFlags();
+    args.insert(args.end(), flags.begin(), flags.end());
+    return RunOru(args, {.stdin_text = stdin_text, .env = Env(), .home = broker_->Home(broker_->cert_port())});
+  }
+
+  // A mosquitto_sub that prints each message as topic, qos and payload in
+  // hex, started once the broker has its subscription.
+  std::unique_ptr<BackgroundProcess> MosquittoSub(const std::vector<std::string>& topics, int count) {
+    auto argv = broker_->ClientArgs("mosquitto_sub");
+    const std::string id = "observer-" + std::to_string(observers_++);
+    argv.insert(argv.end(), {"-i", id, "-q", "1", "-C", std::to_string(count), "-W", "30", "-F", "%t %q %x"});
+    for (const auto& t : topics) argv.insert(argv.end(), {"-t", t});
+    auto sub = std::make_unique<BackgroundProcess>(argv, std::map<std::string, std::string>{},
+                                                   dir_ + "/" + id + ".out", dir_ + "/" + id + ".err");
+    EXPECT_TRUE(broker_->WaitForSubscriptions(id, 1, seconds(10))) << broker_->Log();
+    return sub;
+  }
+
+  // A running `oru iot mqtt subscribe` with a client certificate, started
+  // once the broker has its subscription (the `before`-th one of oru's
+  // sessions counted in the log).
+  std::unique_ptr<BackgroundProcess> OruSubscribe(std::vector<std::string> flags, size_t before = 0) {
+    std::vector<std::string> argv = {ORU_BINARY, "iot", "mqtt", "subscribe"};
+    argv.insert(argv.end(), flags.begin(), flags.end());
+    auto cert = CertFlags();
+    argv.insert(argv.end(), cert.begin(), cert.end());
+    auto env = Env();
+    env["HOME"] = broker_->Home(broker_->cert_port());
+    const std::string name = "oru-sub-" + std::to_string(observers_++);
+    auto sub = std::make_unique<BackgroundProcess>(argv, env, dir_ + "/" + name + ".out", dir_ + "/" + name + ".err");
+    EXPECT_TRUE(broker_->WaitForSubscriptions("AAMXzeCtgo", before + 1, seconds(15)))
+        << broker_->Log() << sub->Err();
+    return sub;
+  }
+
+  void MosquittoPub(const std::vector<std::string>& args) {
+    auto argv = broker_->ClientArgs("mosquitto_pub");
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = RunBash([&] {
+      std::string script = "exec";
+      for (const auto& a : argv) script += " '" + a + "'";
+      return script;
+    }());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+
+  std::unique_ptr<MosquittoFixture> broker_;
+  std::string dir_;
+  int observers_ = 0;
+};
+
+TEST_F(IotMqttTest, ValidationFailsBeforeAnyConnection) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string publish = "ERROR: unable to publish telemetry\n";
+  const std::vector<Case> cases = {
+      {"qos 2", {"publish", "-t", "a", "-m", "x", "-q", "2", "-u", "u"}, publish + "invalid --qos value\n"},
+      {"qos names are exact", {"publish", "-t", "a", "-m", "x", "--qos", "AT-MOST-ONCE"},
+       publish + "invalid --qos value\n"},
+      {"qos comes before the topic", {"publish", "-q", "x"}, publish + "invalid --qos value\n"},
+      {"no topic", {"publish", "-m", "x", "-q", "at-least-once"}, publish + "--topic is required\n"},
+      {"user name with a certificate", {"publish", "-t", "a", "-u", "u", "--cert", "c.pem"},
+       publish + "--cert isn't used with password authentication\n"},
+      {"user name with a key", {"publish", "-t", "a", "-u", "u", "--key", "c.key"},
+       publish + "--key isn't used with password authentication\n"},
+      {"a password of 13 characters", {"publish", "-t", "a", "-m", "x", "-u", "u", "-P", "Abcdefgh1234!"},
+       publish + kRuleLine + "\n"},
+      {"no credentials at all", {"publish", "-t", "a", "-m", "x"},
+       publish + "invalid certificate! open : no such file or directory\n"},
+      {"a key that is not the certificate's",
+       {"publish", "-t", "a", "-m", "x", "--cert", broker_->client_cert(), "--key", broker_->dir() + "/ca.key"},
+       publish + "invalid certificate! tls: private key does not match public key\n"},
+      {"no message source", {"publish", "-t", "a", "-u", "u", "-P", "Passw0rd-Passw0rd"},
+       publish + "one of [stdin, file, message] flags should be used\n"},
+      {"subscribe has its own line", {"subscribe", "-q", "2"},
+       "ERROR: unable to subscribe telemetry\ninvalid --qos value\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"iot", "mqtt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunOru(args, {.env = Env(), .home = broker_->Home(broker_->cert_port())});
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+  EXPECT_EQ(broker_->Log().find("New connection"), std::string::npos) << broker_->Log();
+}
+
+TEST_F(IotMqttTest, PositionalArgumentsAreRefused) {
+  auto r = RunOru({"iot", "mqtt", "publish", "extra"}, {.home = broker_->Home(broker_->cert_port())});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("unknown command \"extra\" for \"oru iot mqtt publish\""), std::string::npos) << r.err;
+}
+
+// The three sources in their order of precedence, each seen by
+// mosquitto_sub byte for byte; the announcement comes first, at qos 1.
+TEST_F(IotMqttTest, PublishesEachSourceAfterTheAnnouncement) {
+  const std::string file = dir_ + "/payload.bin";
+  std::ofstream(file, std::ios::binary) << std::string("line 1\nline 2\0end", 17);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string stdin_text;
+    std::vector<std::string> payloads;
+  };
+  const std::vector<Case> cases = {
+      {"a message", {"-m", "hello"}, "", {"hello"}},
+      {"an empty message counts as given", {"-m", ""}, "", {""}},
+      {"a file, whole, before a message", {"-f", file, "-m", "ignored"}, "", {std::string("line 1\nline 2\0end", 17)}},
+      {"standard input before a file: empty, CRLF and unterminated lines",
+       {"--stdin", "-f", file, "-m", "ignored"},
+       "first\n\nsecond\r\na\rb\nlast",
+       {"first", "", "second", "a\rb", "last"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sub = MosquittoSub({"$ORU_CLI_Details", "tele/one"}, 1 + static_cast<int>(c.payloads.size()));
+    auto args = c.args;
+    args.insert(args.begin(), {"publish", "-t", "tele/one", "-q", "1"});
+    auto r = RunWithCert(args, c.stdin_text);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(sub->Wait(seconds(20)), 0) << sub->Err();
+    std::string want = "$ORU_CLI_Details 1 0a24" + Hex(kTraceID) + "\n";
+    for (const auto& p : c.payloads) want += "tele/one 1 " + Hex(p) + "\n";
+    EXPECT_EQ(sub->Out(), want);
+  }
+  // Each session has an id of its own: the fixed start and random letters
+  // and digits, 23 characters in all.
+  std::regex id("New client connected from 127\\.0\\.0\\.1:\\d+ as (AAMXzeCtgo[A-Za-z0-9]{13}) ");
+  std::set<std::string> ids;
+  const std::string log = broker_->Log();
+  for (std::sregex_iterator it(log.begin(), log.end(), id), end; it != end; ++it) ids.insert((*it)[1]);
+  EXPECT_EQ(ids.size(), cases.size()) << log;
+  EXPECT_NE(log.find("Sending PUBACK to AAMXzeCtgo"), std::string::npos);
+}
+
+// A line that fills the 256 KiB buffer with its line feed is one message;
+// a longer one ends the command, after the lines before it went out.
+TEST_F(IotMqttTest, OverlongStdinLineEndsTheCommand) {
+  auto sub = MosquittoSub({"tele/long"}, 2);
+  const std::string fits(262143, 'x');
+  auto r = RunWithCert({"publish", "-t", "tele/long", "-q", "1", "--stdin"},
+                       "short\n" + fits + "\n" + std::string(262144, 'y') + "\nnever\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "ERROR: unable to publish telemetry\nread standard input: a line is longer than 262143 bytes\n");
+  ASSERT_EQ(sub->Wait(seconds(20)), 0) << sub->Err();
+  EXPECT_EQ(sub->Out(), "tele/long 1 " + Hex("short") + "\ntele/long 1 " + Hex(fits) + "\n");
+}
+
+TEST_F(IotMqttTest, PublishesWithUserNameAndPassword) {
+  auto sub = MosquittoSub({"tele/pw"}, 4);
+  const std::string password = MosquittoFixture::kPassword;
+  auto home = broker_->Home(broker_->password_port());
+  // The password in its three flag forms, and read from standard input.
+  struct Case {
+    std::vector<std::string> args;
+    std::string stdin_text;
+  };
+  for (const Case& c : {Case{{"-P", password, "-m", "one"}, ""}, Case{{"-P" + password, "-m", "two"}, ""},
+                        Case{{"--password=" + password, "-m", "three"}, ""},
+                        Case{{"--stdin"}, password + "\nfour\n"}}) {
+    std::vector<std::string> args = {"--debug", "iot", "mqtt", "publish", "-t", "tele/pw", "-q", "1", "-u",
+                                     MosquittoFixture::kUser};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    // The scan of the trace log and standard error is told the password.
+    auto r = RunOru(args, {.stdin_text = c.stdin_text, .env = Env(), .home = home,
+                           .secrets = {{"MQTT password", password}}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // --debug routes the client's own log to the run's logger.
+    EXPECT_NE(r.err.find("sent CONNECT"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("received PUBACK"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, c.stdin_text.empty() ? "" : "Please, enter a password:\n");
+  }
+  ASSERT_EQ(sub->Wait(seconds(20)), 0) << sub->Err();
+  EXPECT_EQ(sub->Out(), "tele/pw 1 " + Hex("one") + "\ntele/pw 1 " + Hex("two") + "\ntele/pw 1 " + Hex("three") +
+                            "\ntele/pw 1 " + Hex("four") + "\n");
+}
+
+TEST_F(IotMqttTest, ConnectFailures) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    std::map<std::string, std::string> env;
+    int port;
+    std::string err_regex;
+    milliseconds at_least, at_most;
+  };
+  const std::vector<Case> cases = {
+      {"a refused password is retried until the deadline",
+       {"-u", MosquittoFixture::kUser, "-P", "Wrong-Passw0rd-1"}, broker_->Env(), broker_->password_port(),
+       "can't connect to MQTT broker\ncontext deadline exceeded\n", milliseconds(8500), milliseconds(12000)},
+      {"a broker of an unknown CA ends at once", {"--cert", broker_->client_cert(), "--key", broker_->client_key()},
+       {{"ORU_TEST_MQTT_CA_FILE", broker_->other_ca_file()}}, broker_->cert_port(),
+       "can't connect to MQTT broker\ntls: failed to verify certificate: [^\n]+\n", milliseconds(0), milliseconds(3000)},
+      {"a port nobody listens on ends at once", {"--cert", broker_->client_cert(), "--key", broker_->client_key()},
+       broker_->Env(), FreePort(),
+       "can't connect to MQTT broker\ndial tcp 127\\.0\\.0\\.1:\\d+: connect: connection refused\n", milliseconds(0),
+       milliseconds(3000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"iot", "mqtt", "publish", "-t", "tele/x", "-m", "x"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    auto start = Clock::now();
+    auto r = RunOru(args, {.env = c.env, .home = broker_->Home(c.port)});
+    auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("ERROR: unable to publish telemetry\n" + c.err_regex))) << r.err;
+    EXPECT_GE(took, c.at_least);
+    EXPECT_LE(took, c.at_most);
+  }
+}
+
+// mosquitto_pub's messages printed by two sessions at once, with and
+// without details, binary payloads byte for byte; SIGINT ends each in
+// order with everything printed in its file.
+TEST_F(IotMqttTest, SubscribersPrintWhatArrives) {
+  auto plain = OruSubscribe({"-t", "tele/#", "-q", "1"});
+  auto detailed = OruSubscribe({"-t", "tele/+", "--details"}, 1);
+  const std::string binary = std::string("\0\x01\xff\n\r", 5);
+  std::ofstream(dir_ + "/binary", std::ios::binary) << binary;
+  MosquittoPub({"-t", "tele/a", "-m", "hello"});
+  MosquittoPub({"-t", "tele/b", "-q", "1", "-f", dir_ + "/binary"});
+  // And a publish of oru itself, whose announcement neither sees.
+  ASSERT_EQ(RunWithCert({"publish", "-t", "tele/c", "-m", "from oru"}).exit_code, 0);
+
+  auto wait_for = [](BackgroundProcess& p, const std::string& what) {
+    auto deadline = Clock::now() + seconds(10);
+    while (p.Out().find(what) == std::string::npos && Clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+  };
+  wait_for(*plain, "from oru\n");
+  wait_for(*detailed, "from oru\n");
+  for (auto* p : {plain.get(), detailed.get()}) {
+    p->Signal(SIGINT);
+    EXPECT_EQ(p->Wait(seconds(10)), 0) << p->Err();
+    EXPECT_EQ(p->Err(), "");
+  }
+  EXPECT_EQ(plain->Out(), "hello\n" + binary + "\nfrom oru\n");
+  // Subscribed at qos 0, every message arrives at qos 0 with id 0.
+  EXPECT_EQ(detailed->Out(), "tele/a 0 0 hello\ntele/b 0 0 " + binary + "\ntele/c 0 0 from oru\n");
+  // Ended in order: each session said goodbye.
+  EXPECT_NE(broker_->Log().find("Received DISCONNECT from AAMXzeCtgo"), std::string::npos);
+}
+
+TEST_F(IotMqttTest, SubscribeOutlivesABrokerRestart) {
+  auto sub = OruSubscribe({"-t", "tele/r", "-q", "1"});
+  MosquittoPub({"-t", "tele/r", "-m", "before"});
+  ASSERT_TRUE(broker_->Restart());
+  // The client comes back by itself and subscribes again.
+  ASSERT_TRUE(broker_->WaitForSubscriptions("AAMXzeCtgo", 2, seconds(15))) << broker_->Log() << sub->Err();
+  MosquittoPub({"-t", "tele/r", "-q", "1", "-m", "after"});
+  auto deadline = Clock::now() + seconds(10);
+  while (sub->Out().find("after\n") == std::string::npos && Clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  sub->Signal(SIGTERM);
+  EXPECT_EQ(sub->Wait(seconds(10)), 0);
+  EXPECT_EQ(sub->Out(), "before\nafter\n") << sub->Err();
+}
+
+}  // namespace
+}  // namespace oru::testing

@@ -1,0 +1,11 @@
+// Loopback ports for the tests' own servers.
+#pragma once
+
+namespace oru::testing {
+
+// A TCP port of 127.0.0.1 that was free a moment ago (0 when none could be had).
+int FreePort();
+// Whether something accepts TCP connections on 127.0.0.1 at the port.
+bool Accepts(int port);
+
+}  // namespace oru::testing
