@@ -65,10 +65,26 @@ bool IsIdType(const gp::FieldDescriptor* f) {
   return !f->is_repeated() && (f->type() == gp::FieldDescriptor::TYPE_STRING || f->type() == gp::FieldDescriptor::TYPE_INT64);
 }
 
-// The request field that names the resource: "<resource>_id", else the first
-// "..._id"; ids are strings or 64-bit numbers.
-const gp::FieldDescriptor* IdField(const gp::Descriptor& request, const gp::Descriptor& resource) {
-  if (const auto* f = request.FindFieldByName(Snake(resource.name()) + "_id"); f && IsIdType(f)) return f;
+// The request field that names the resource: "<resource>_id", else the
+// first string "*_id" field. Where "<resource>_id" is left empty, another
+// set id field that the resource itself has names it instead (a protected
+// instance's delete names it by "compute_instance_id"); the folder and cloud
+// are scopes, never names.
+const gp::FieldDescriptor* IdField(const gp::Message& message, const gp::Descriptor& resource) {
+  const gp::Descriptor& request = *message.GetDescriptor();
+  const gp::FieldDescriptor* named = request.FindFieldByName(Snake(resource.name()) + "_id");
+  if (named != nullptr && IsIdType(named)) {
+    if (!KeyText(message, named->name()).empty()) return named;
+    for (int i = 0; i < request.field_count(); ++i) {
+      const auto* f = request.field(i);
+      if (f == named || f->type() != gp::FieldDescriptor::TYPE_STRING || f->is_repeated() ||
+          !f->name().ends_with("_id") || f->name() == "folder_id" || f->name() == "cloud_id") {
+        continue;
+      }
+      if (resource.FindFieldByName(f->name()) != nullptr && !StringField(message, f->name()).empty()) return f;
+    }
+    return named;
+  }
   for (int i = 0; i < request.field_count(); ++i) {
     const auto* f = request.field(i);
     if (f->type() == gp::FieldDescriptor::TYPE_STRING && !f->is_repeated() && f->name().ends_with("_id")) return f;
@@ -427,7 +443,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   const bool has_resource = type->full_name() != kOperation;
   std::lock_guard lock(mu_);
   auto& list = resources_[service];
-  const auto* id_field = IdField(*request.GetDescriptor(), *type);
+  const auto* id_field = IdField(request, *type);
   const std::string key = KeyField(*type, id_field);
   auto find = [&](const std::string& id) -> std::vector<std::unique_ptr<gp::Message>>::iterator {
     for (auto it = list.begin(); it != list.end(); ++it) {

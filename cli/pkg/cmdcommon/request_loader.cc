@@ -109,6 +109,26 @@ Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::Fi
   return nullptr;
 }
 
+Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
+    const std::string& path, const google::protobuf::Message& prototype, pkg::fs::FileSystem& fs) {
+  std::vector<std::unique_ptr<google::protobuf::Message>> out;
+  if (path.empty()) return out;
+  auto data = ReadAll(fs, path);
+  if (!data.ok()) return cli::framework::clierrors::New("Can't read file " + path);
+  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data));
+  nlohmann::json list = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (list.is_discarded()) return Plain("invalid JSON");
+  if (list.is_null()) return out;
+  if (!list.is_array()) return Plain("cannot read a list: the top level is a " + std::string(list.type_name()));
+  for (const nlohmann::json& item : list) {
+    std::unique_ptr<google::protobuf::Message> message(prototype.New());
+    auto status = google::protobuf::util::JsonStringToMessage(item.dump(), message.get());
+    if (!status.ok()) return Plain(std::string(status.message()));
+    out.push_back(std::move(message));
+  }
+  return out;
+}
+
 void RequestLoader::RegisterFlagCompletion(pkg::cmdline::Command& node, framework::Deps&) {
   for (pkg::cmdline::FlagSet* set : {&node.PersistentFlags(), &node.Flags()}) {
     if (set->Lookup("file")) {

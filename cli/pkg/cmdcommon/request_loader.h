@@ -38,6 +38,15 @@ struct RequestLoader {
   static void RegisterFlagCompletion(pkg::cmdline::Command& node, framework::Deps& deps);
 };
 
+// The elements of a YAML file whose top level is a list, each in the JSON
+// form of `prototype`'s type (keys in JSON or schema form; a key the message
+// lacks is refused). An empty path or an empty document gives none. An
+// unreadable file is the user error "Can't read file <path>"; the YAML, list
+// and mapping errors come back as they are. Nothing is returned on an error.
+fendral::errors::Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
+    const std::string& path, const google::protobuf::Message& prototype,
+    pkg::fs::FileSystem& fs = pkg::fs::OsFileSystem::Instance());
+
 // The first YAML document as JSON text; mappings become objects with string
 // keys, plain scalars numbers, booleans or null where they read as such.
 fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml);

@@ -8,6 +8,9 @@
 #include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/public/backup/backup.h"
+#include "cli/pkg/public/capsentry/capsentry.h"
+#include "cli/pkg/public/cdn/cdn.h"
 #include "cli/pkg/public/completion/completion.h"
 #include "cli/pkg/public/components/components.h"
 #include "cli/pkg/public/compute/compute.h"
@@ -25,6 +28,7 @@
 #include "cli/pkg/public/storage/storage.h"
 #include "cli/pkg/public/version/version.h"
 #include "cli/pkg/public/vpc/vpc.h"
+#include "cli/pkg/public/webwarden/webwarden.h"
 
 namespace cli::public_ {
 
@@ -67,7 +71,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-kubernetes", k8s::CMD, true, true},
       {"zvdb", nullptr, false, false},
       {"kms", nullptr, true, false},
-      {"cdn", nullptr, false, false},
+      {"cdn", cdn::CMD, false, false},
       {"certificate-manager", nullptr, true, false},
       {"managed-clickhouse", nullptr, true, true},
       {"managed-mongodb", nullptr, false, false},
@@ -98,12 +102,12 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"command-tree", [command_tree] { return command_tree; }, true, true},
       {"desktops", nullptr, false, false},
       {"storage", storage::CMD, true, true},
-      {"backup", nullptr, true, false},
+      {"backup", backup::CMD, true, false},
       {"marketplace", nullptr, true, true},
       {"loadtesting", nullptr, false, false},
       {"audit-trails", nullptr, false, false},
-      {"capsentry", nullptr, false, false},
-      {"webwarden", nullptr, false, false},
+      {"capsentry", capsentry::CMD, false, false},
+      {"webwarden", webwarden::CMD, false, false},
   };
   const std::string edition = buildtype::kCompiledIn;
   bool quenby = edition == buildtype::kQuenby || edition == buildtype::kQuenbyPlk;

@@ -1,10 +1,13 @@
 // get, list, create, update, delete and list-operations.
+#include <charconv>
+
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resourcecmd/internal.h"
@@ -22,6 +25,7 @@ using internal::MethodName;
 // The request fields that name one object.
 std::vector<std::string> ObjectFields(const Kind& kind) {
   std::vector<std::string> fields;
+  if (!kind.folder_field.empty()) fields.push_back(kind.folder_field);
   if (!kind.id_field.empty()) fields.push_back(kind.id_field);
   if (kind.parent != nullptr) fields.push_back(kind.parent_field);
   return fields;
@@ -82,6 +86,21 @@ class KindCmd : public framework::BindRunner, public Described {
     return syncer_.Sync(ctx, deps);
   }
 
+  // Names the object in a get or delete request: the argument's fields, or
+  // the id as a number where the kind's ids are; the profile's folder beside
+  // it where the kind asks.
+  template <class Object>
+  fendral::errors::Error FillObject(const Object& object, gp::Message& request, const std::string& id) const {
+    if (!kind_.folder_field.empty()) internal::SetString(request, kind_.folder_field, config_.FolderID);
+    if (kind_.number_id_error.empty()) {
+      object.Fill(request, id);
+      return {};
+    }
+    ORU_ASSIGN_OR_RETURN(int64_t number, ParseNumberId(id, kind_.number_id_error));
+    internal::SetInt64(request, kind_.id_field, number);
+    return {};
+  }
+
   // The method's full name, made when used: building the tree makes none.
   std::string Method() const { return MethodName(kind_, method_); }
 
@@ -116,7 +135,7 @@ class GetCmd : public KindCmd {
     std::vector<MessagePtr> found;
     for (const std::string& id : args_.IDs()) {
       Call call(Method());
-      args_.Fill(call.request(), id);
+      ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
       ORU_ASSIGN_OR_RETURN(MessagePtr item, call.Send(ctx, *sdk_));
       if (shorten_ && !full_) {
         std::shared_ptr<gp::Message> shortened(item->New());
@@ -351,9 +370,9 @@ class DeleteCmd : public KindCmd {
     auto resolvers = args_.Resolvers(config_, args);
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
     const std::vector<std::string> ids = args_.IDs();
-    auto send = [&](const std::string& id) {
+    auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
       Call call(Method());
-      args_.Fill(call.request(), id);
+      ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
       return call.SendForOperation(ctx, *sdk_);
     };
     if (wait_) return DeleteEach(ctx, deps, args, ids, syncer_, send);
@@ -479,12 +498,26 @@ class ActionCmd : public KindCmd {
 
 }  // namespace
 
-Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
-                                  const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
-                                  const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send) {
+Result<int64_t> ParseNumberId(const std::string& id, const std::string& error_format) {
+  int64_t number = 0;
+  const char* end = id.data() + id.size();
+  auto [ptr, ec] = std::from_chars(id.data(), end, number);
+  if (id.empty() || ec != std::errc() || ptr != end) {
+    return framework::clierrors::New(fmt::format(fmt::runtime(error_format), id));
+  }
+  return number;
+}
+
+Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::Deps& deps,
+                                     const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
+                                     const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
+                                     const std::function<std::string(size_t i)>& announce) {
   std::vector<MessagePtr> operations;
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (args.size() > 1) (void)deps.Stderr().Write(fmt::format("'{}' is deleting\n", args[i]));
+    if (announce) {
+      const std::string line = announce(i);
+      if (!line.empty()) (void)deps.Stderr().Write(line);
+    }
     auto waiter = syncer.Sync(ctx, deps);
     ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(send(ids[i])));
     if (result.empty()) continue;
@@ -495,6 +528,14 @@ Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps
   if (operations.empty()) return encoder::Value();
   if (operations.size() == 1) return encoder::Value::Of(operations.front());
   return encoder::Value::List(opwait::OperationMessage::descriptor(), std::move(operations));
+}
+
+Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
+                                  const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
+                                  const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send) {
+  return EachOperation(ctx, deps, ids, syncer, send, [&args](size_t i) {
+    return args.size() > 1 ? fmt::format("'{}' is deleting\n", args[i]) : std::string();
+  });
 }
 
 std::shared_ptr<framework::BindRunner> Get(const Kind& kind, std::string method) {

@@ -8,6 +8,7 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/enum_flags.h"
@@ -179,6 +180,15 @@ void SetString(gp::Message& m, const std::string& path, const std::string& value
     Die(f->full_name() + " is not a string field");
   }
   parent->GetReflection()->SetString(parent, f, value);
+}
+
+void SetInt64(gp::Message& m, const std::string& path, int64_t value) {
+  const gp::FieldDescriptor* f = nullptr;
+  gp::Message* parent = ParentOf(m, path, &f);
+  if (f->cpp_type() != gp::FieldDescriptor::CPPTYPE_INT64 || f->is_repeated()) {
+    Die(f->full_name() + " is not an int64 field");
+  }
+  parent->GetReflection()->SetInt64(parent, f, value);
 }
 
 void SetEnumByName(gp::Message& m, const std::string& path, const std::string& value) {
@@ -409,6 +419,9 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case FieldType::kItemList:
         fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
         break;
+      case FieldType::kMessageFile:
+        fs.String(&s->text, row.flag, "", "", row.usage);
+        break;
       case FieldType::kSortedPairs:
         flags::StringMapVar(fs, &s->map, row.flag, {}, row.usage);
         break;
@@ -442,7 +455,8 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         if (row.trimmed) {
           flags::TrimmedEnumVar(flags, std::move(target), row.flag, def, row.usage);
         } else {
-          flags::EnumVar(flags, std::move(target), row.flag, def, row.usage);
+          flags::EnumVar(flags, std::move(target), row.flag, def, row.usage,
+                         row.bare_usage ? flags::IgnoreValuesInUsage() : flags::EnumOptions{});
         }
         break;
       }
@@ -541,6 +555,13 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
       case FieldType::kEnum:
         r->SetEnumValue(parent, f, s.enum_value);
         break;
+      case FieldType::kMessageFile: {
+        ORU_ASSIGN_OR_RETURN(auto items,
+                             cmdcommon::LoadMessageList(s.text, *r->GetMessageFactory()->GetPrototype(f->message_type())));
+        r->ClearField(parent, f);
+        for (auto& item : items) r->AddAllocatedMessage(parent, f, item.release());
+        break;
+      }
       case FieldType::kDuration:
         SetOrClear(*parent, f, s.duration);
         break;

@@ -61,6 +61,7 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
 google::protobuf::Message* ParentOf(google::protobuf::Message& m, const std::string& path,
                                     const google::protobuf::FieldDescriptor** field);
 void SetString(google::protobuf::Message& m, const std::string& path, const std::string& value);
+void SetInt64(google::protobuf::Message& m, const std::string& path, int64_t value);
 // An enumeration field set to a value by its name.
 void SetEnumByName(google::protobuf::Message& m, const std::string& path, const std::string& value);
 // A map<string, string> field: replaced by `map`, or read.

@@ -64,6 +64,12 @@ enum class OrganizationAt {
 //     kOrganization takes it. The label commands do not take the flag.
 //   global: a catalogue that lives in no folder or cloud; its commands read
 //     no configuration, so a profile without a folder serves.
+//   number_id_error: the kind's ids are signed 64-bit numbers on the wire;
+//     get and delete parse each id in base 10 just before its call, and a
+//     text that is none ends the command with this user error, the id as
+//     typed in place of {} ("failed to parse origin id '{}'").
+//   folder_field: the field of get and delete requests that carries the
+//     profile's folder id beside the object's id.
 //   parent: for a kind whose objects live in another object (a cluster's
 //     databases), the parent's description: its --<parent>-id /
 //     --<parent>-name pair is bound first and resolved first and its id goes
@@ -77,6 +83,8 @@ struct Kind {
   Naming naming = Naming::kIdOrName;
   OrganizationAt organization = OrganizationAt::kNone;
   bool global = false;
+  std::string number_id_error;
+  std::string folder_field;
   const resolver::Description* parent = nullptr;
   std::string parent_field;
 };
@@ -109,6 +117,8 @@ enum class FieldType {
   kStrictByteSize,  // a byte size with units; a bare number counts bytes
   kTimestamp,   // google.protobuf.Timestamp: RFC 3339, HH:MM:SS or a duration
                 // counted back from now ("2h", "2h ago"); empty leaves it absent
+  kMessageFile,  // the path of a YAML list of a repeated message field's
+                 // elements in their JSON form; empty sends none
   kInt64Value,  // google.protobuf.Int64Value, decimal (any_base: the base from
                 // the prefix, 0x, 0o, 0b or a leading 0); set only when given,
                 // an empty value leaves it absent
@@ -138,6 +148,7 @@ enum class FieldType {
 //     two hours ahead); "... ago" still counts back.
 //   unmasked: the row has no update-mask path; changing it alone leaves
 //     nothing to update.
+//   bare_usage: an enumeration's usage without the list of its values.
 //   any_base: see kInt64Value.
 //   trimmed: an enumeration also takes its names without the prefix common
 //     to all of them (read-committed for TRANSACTION_ISOLATION_READ_COMMITTED).
@@ -152,6 +163,7 @@ struct Field {
   std::vector<std::string> secret_keys;
   bool future = false;
   bool unmasked = false;
+  bool bare_usage = false;
   bool trimmed = false;
   bool any_base = false;
 };
@@ -342,6 +354,22 @@ std::shared_ptr<framework::BindRunner> Metadata(const Kind& kind, bool add, Meta
 // Move to --destination-folder-id / --destination-folder-name.
 std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method = "Move");
 
+// An id that is a signed 64-bit number on the wire, parsed in base 10; a
+// text that is none gives the user error of `error_format` with the id in
+// place of {}.
+fendral::errors::Result<int64_t> ParseNumberId(const std::string& id, const std::string& error_format);
+
+// One operation per id, one after another, each awaited unless --async;
+// `announce`, when set, gives a line for standard error before the i-th
+// ("" for none). The first error ends it; what was done stays done. The
+// result: nothing, or the operations kept (with --async, or the one of a
+// wait the user interrupted, which ends the loop), one alone or a list.
+fendral::errors::Result<encoder::Value> EachOperation(
+    const framework::Context& ctx, framework::Deps& deps, const std::vector<std::string>& ids,
+    opwait::EmptySyncerCmd& syncer,
+    const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
+    const std::function<std::string(size_t i)>& announce = nullptr);
+
 // `inner` with its list printed as text by the table `make` gives (made
 // when a run prints it) instead of the element type's own table; other
 // formats print the plain messages. Reports `inner`'s uses.
@@ -372,5 +400,24 @@ std::vector<TreeUse> CollectUses(framework::Command& root);
 // value does not fit its field, a mask path that names no field of the
 // request.
 std::vector<std::string> CheckUse(const MethodUse& use);
+
+// The five commands of a folder's objects named by id or name: get (several),
+// list (one call), create, update (by mask) and delete (several), with their
+// use lines and short texts made from the kind's words.
+//   placeholder: the word of the use lines ("CAPTCHA" gives
+//     "<CAPTCHA-NAME>|<CAPTCHA-ID>").
+//   noun: the object in the texts ("captcha": "Show information about the
+//     specified captcha", "List captchas").
+//   items_field: the list reply's items.
+//   name_usage: the usage of create's --name.
+//   fields: the rows of create; update takes --new-name, then the same rows.
+struct FolderCommandsSpec {
+  std::string placeholder;
+  std::string noun;
+  std::string items_field;
+  std::string name_usage;
+  std::vector<Field> fields;
+};
+std::vector<framework::Command> FolderCommands(const Kind& kind, FolderCommandsSpec spec);
 
 }  // namespace cli::resourcecmd

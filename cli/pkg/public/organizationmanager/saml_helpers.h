@@ -11,15 +11,14 @@
 #include <google/protobuf/message.h>
 
 #include "cli/pkg/config/config.h"
+#include "cli/pkg/encoder/one_line_text.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "sdk/sdk.h"
 
 namespace cli::public_::organizationmanager {
 
-// The compact text form of a message: "seconds:43200", "force_authn:true";
-// fields in number order, separated by one blank; "" for an empty message.
-std::string OneLineText(const google::protobuf::Message& message);
+using encoder::OneLineText;
 
 // The SDK and the run's configuration, in this order; an error of either is
 // returned unchanged.

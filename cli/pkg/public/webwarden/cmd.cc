@@ -1,0 +1,202 @@
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/webwarden/webwarden.h"
+#include "cli/pkg/resolver/combinators.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/sdkresolvers/base_resolver.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+#include "zarvok/cloud/webwarden/v1/security_profile.pb.h"
+
+namespace cli::public_::webwarden {
+
+namespace {
+
+using framework::Command;
+using ::zarvok::cloud::webwarden::v1::SecurityProfile;
+namespace rc = resourcecmd;
+
+// The sample shown in the usage of --security-rules-file.
+constexpr const char* kSecurityRulesExample = R"(
+- name: rule-condition-deny
+  description: My first security rule. This rule it's just example to show possibilities of configuration.
+  priority: "11111"
+  dry_run: true
+  rule_condition:
+    action: DENY
+    condition:
+      authority:
+        authorities:
+          - exact_match: example.com
+          - exact_match: example.net
+      http_method:
+        http_methods:
+          - exact_match: GET
+          - exact_match: POST
+      request_uri:
+        path:
+          prefix_match: /search
+        queries:
+          - key: firstname
+            value:
+              dunko_regex_match: .*Alex.*
+          - key: lastname
+            value:
+              dunko_regex_not_match: .*Smith.*
+      headers:
+        - name: User-Agent
+          value:
+            dunko_regex_match: .*curl.*
+        - name: Referer
+          value:
+            dunko_regex_not_match: .*bot.*
+      source_ip:
+        ip_ranges_match:
+          ip_ranges:
+            - 192.0.2.1
+            - 198.51.100.2
+        ip_ranges_not_match:
+          ip_ranges:
+            - 203.0.113.0/24
+            - 2001:db8::/32
+        geo_ip_match:
+          locations:
+            - ru
+            - es
+        geo_ip_not_match:
+          locations:
+            - us
+            - fm
+            - gb
+- name: rule-condition-allow
+  description: Let's show how to whitelist IP.
+  priority: "2"
+  rule_condition:
+    action: ALLOW
+    condition:
+      source_ip:
+        ip_ranges_match:
+          ip_ranges:
+            - 192.0.2.10-192.0.2.11
+            - 198.51.100.20
+- name: smart-protection-full
+  description: Enable smart protection. Allow to show captcha on /search prefix.
+  priority: "11"
+  smart_protection:
+    mode: FULL
+    condition:
+      request_uri:
+        path:
+          prefix_match: /search
+- name: smart-protection-api
+  description: Enable smart protection with mode API. We are not expect to see captcha on /api prefix.
+  priority: "10"
+  smart_protection:
+    mode: API
+    condition:
+      request_uri:
+        path:
+          prefix_match: /api
+)";
+
+const rc::Kind& SecurityProfileKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &SecurityProfileDescription(),
+      .service = "zarvok.cloud.webwarden.v1.SecurityProfileService",
+      .id_field = "security_profile_id",
+      .resource = "zarvok.cloud.webwarden.v1.SecurityProfile",
+  };
+  return *kKind;
+}
+
+// --description, --labels, --default-action, --captcha-id and the rules file.
+std::vector<rc::Field> ProfileFields() {
+  return {
+      {.flag = "description", .usage = "Specifies a textual description."},
+      {.flag = "labels",
+       .type = rc::FieldType::kStringMap,
+       .usage = "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both "
+                "with the value 'baz', use '--labels foo=baz,bar=baz'."},
+      {.flag = "default-action",
+       .type = rc::FieldType::kEnum,
+       .usage = "Action to perform if none of rules matched.\n"
+                "* 'ALLOW': Used by default. Pass request to service.\n"
+                "* 'DENY': Deny request.",
+       .def = "ALLOW",
+       .bare_usage = true},
+      {.flag = "captcha-id", .usage = "Captcha ID to use with this security profile. Set empty to use default."},
+      {.flag = "security-rules-file",
+       .type = rc::FieldType::kMessageFile,
+       .usage = std::string("Path to a text file that contains security rules array in YAML format. Content "
+                            "example:\n") +
+                kSecurityRulesExample,
+       .path = "security_rules"},
+  };
+}
+
+void RegisterTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<SecurityProfile>({
+        {"ID", &SecurityProfile::id},
+        {"NAME", &SecurityProfile::name},
+        {"CREATED", encoder::AsTimestamp(&SecurityProfile::created_at)},
+        {"DEFAULT ACTION", &SecurityProfile::default_action},
+        {"CAPTCHA ID", &SecurityProfile::captcha_id},
+        {"RULES COUNT", [](const SecurityProfile& p) { return std::to_string(p.security_rules_size()); }},
+    });
+  });
+}
+
+Command SecurityProfileCommand() {
+  return Command{
+      .use = "security-profile",
+      .short_help = "Manage security profiles",
+      .sub_commands = rc::FolderCommands(SecurityProfileKind(), {.placeholder = "SECURITY-PROFILE",
+                                                                 .noun = "security profile",
+                                                                 .items_field = "security_profiles",
+                                                                 .name_usage = "A name of the security profile.",
+                                                                 .fields = ProfileFields()}),
+  };
+}
+
+}  // namespace
+
+const resolver::Description& SecurityProfileDescription() {
+  static const auto* const kDesc = new resolver::Description{
+      .Args = resolver::SimpleArgNames("security-profile"),
+      .NameDescription = "Security profile name.",
+      .IDDescription = "Security profile id.",
+      .GetByNameResolver =
+          [](const config::Config& config, std::string* out, const std::string& name) {
+            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::SecurityProfileResolver,
+                                                  {sdk::sdkresolvers::Out(out)});
+          },
+      .GetByIDResolver =
+          [](std::string* out, const std::string& id) {
+            return resolver::SecurityProfileArgResolver(id, {sdk::sdkresolvers::Out(out)});
+          },
+  };
+  return *kDesc;
+}
+
+Command CMD() {
+  return Command{
+      .use = "webwarden",
+      .aliases = {"web-warden", "wwd"},
+      .short_help = fmt::format("Manage {} Webwarden resources", buildtype::Get(buildtype::kPublic).Organization),
+      .make_sub_commands =
+          [] {
+            RegisterTable();
+            return std::vector<Command>{SecurityProfileCommand()};
+          },
+      .unreleased = true,
+  };
+}
+
+}  // namespace cli::public_::webwarden
