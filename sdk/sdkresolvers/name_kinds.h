@@ -95,6 +95,12 @@ std::unique_ptr<sdk::Resolver> ClickhouseClusterResolver(std::string name, Resol
 std::unique_ptr<sdk::Resolver> RedisClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> GreenplumClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> MongoDBClusterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ApplicationLoadBalancerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ALBTargetGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ALBBackendGroupResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> ALBHTTPRouterResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> NetworkLoadBalancerResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> TargetGroupResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> ElasticSearchClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> OpenSearchClusterResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> KubernetesClusterResolver(std::string name, ResolveOptionList opts = {});

@@ -13,6 +13,7 @@
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
+#include "zarvok/cloud/validation.pb.h"
 
 namespace oru::testing {
 
@@ -79,6 +80,23 @@ std::vector<std::string> MethodNames(const std::string& service) {
     }
   }
   return out;
+}
+
+std::map<std::string, int> PatternRules(const SchemaFamily& family) {
+  std::map<std::string, int> texts;
+  for (const SchemaFileRow& row : family.files) {
+    for (const auto& m : row.messages) {
+      const gp::Descriptor* d = reg::FindMessageTypeByName(row.package + "." + m);
+      for (int i = 0; d != nullptr && i < d->field_count(); ++i) {
+        const auto& o = d->field(i)->options();
+        for (const std::string& p :
+             {o.GetExtension(zarvok::cloud::pattern), o.GetExtension(zarvok::cloud::map_key).pattern()}) {
+          if (!p.empty()) ++texts[p];
+        }
+      }
+    }
+  }
+  return texts;
 }
 
 std::vector<std::string> CheckFileCounts(const std::vector<FileCounts>& rows) {

@@ -10,6 +10,7 @@
 //   EXPECT_EXIT(SweepSchemaFilesAndExit(kFamily), ::testing::ExitedWithCode(0), "wrong: 0");
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,10 @@ std::vector<std::string> CheckFileCounts(const std::vector<FileCounts>& rows);
 // A service's methods (by full name) in declaration order, each server stream
 // marked " stream"; empty for an unknown service.
 std::vector<std::string> MethodNames(const std::string& service);
+
+// The pattern rules of the family's messages, those of map keys included:
+// each text and the number of fields that state it.
+std::map<std::string, int> PatternRules(const SchemaFamily& family);
 
 // The problems found, one line each; empty when all is as the rows say.
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);

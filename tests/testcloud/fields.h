@@ -118,4 +118,13 @@ M RequestAs(const google::protobuf::Message& request) {
   return m;
 }
 
+// A message as its generated type, through its bytes, so that a message of
+// another factory (a dynamic one) converts too.
+template <typename M>
+M ParsedAs(const google::protobuf::Message& m) {
+  M out;
+  out.ParseFromString(m.SerializeAsString());
+  return out;
+}
+
 }  // namespace tests::testcloud

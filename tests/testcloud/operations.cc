@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/alb_effects.h"
 #include "tests/testcloud/cdn_effects.h"
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/nlb_effects.h"
 #include "tests/testcloud/serverless_effects.h"
 #include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/api/operation.pb.h"
@@ -106,6 +108,59 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.cdn.v1.OriginService.Create", Change::kCustom, "", "", OriginFromRequest},
     {"zarvok.cloud.cdn.v1.ResourceService.Create", Change::kCustom, "", "", CdnResourceFromRequest},
     {"zarvok.cloud.cdn.v1.ResourceService.Update", Change::kCustom, "", "", CdnResourceFromRequest},
+    // Application load balancers run once made, with listeners made from
+    // their specifications; the backends of a group, the listeners and SNI
+    // matches of a balancer and the routes of a virtual host change by name;
+    // targets join and leave their groups.
+    {"zarvok.cloud.apploadbalancer.v1.BackendGroupService.AddBackend", Change::kCustom, "", "",
+     alb_effects::AddBackend},
+    {"zarvok.cloud.apploadbalancer.v1.BackendGroupService.UpdateBackend", Change::kCustom, "", "",
+     alb_effects::UpdateBackend},
+    {"zarvok.cloud.apploadbalancer.v1.BackendGroupService.RemoveBackend", Change::kCustom, "", "",
+     alb_effects::RemoveBackend},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Create", Change::kCustom, "", "",
+     alb_effects::ListenersFromSpecs},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Update", Change::kCustom, "", "",
+     alb_effects::ListenersFromSpecs},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Start", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.AddListener", Change::kCustom, "", "",
+     alb_effects::AddListener},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.UpdateListener", Change::kCustom, "", "",
+     alb_effects::UpdateListener},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.RemoveListener", Change::kCustom, "", "",
+     alb_effects::RemoveListener},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.AddSniMatch", Change::kCustom, "", "",
+     alb_effects::AddSniMatch},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.UpdateSniMatch", Change::kCustom, "", "",
+     alb_effects::UpdateSniMatch},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.RemoveSniMatch", Change::kCustom, "", "",
+     alb_effects::RemoveSniMatch},
+    {"zarvok.cloud.apploadbalancer.v1.TargetGroupService.AddTargets", Change::kAppend, "targets", "targets"},
+    {"zarvok.cloud.apploadbalancer.v1.TargetGroupService.RemoveTargets", Change::kRemove, "targets", "targets"},
+    {"zarvok.cloud.apploadbalancer.v1.VirtualHostService.UpdateRoute", Change::kCustom, "", "",
+     alb_effects::UpdateRoute},
+    {"zarvok.cloud.apploadbalancer.v1.VirtualHostService.RemoveRoute", Change::kCustom, "", "",
+     alb_effects::RemoveRoute},
+    // Network load balancers alike, with their attached target groups.
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Create", Change::kCustom, "", "",
+     nlb_effects::ListenersFromSpecs},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Update", Change::kCustom, "", "",
+     nlb_effects::ListenersFromSpecs},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Start", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.AttachTargetGroup", Change::kCustom, "", "",
+     nlb_effects::AttachTargetGroup},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.DetachTargetGroup", Change::kCustom, "", "",
+     nlb_effects::DetachTargetGroup},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.AddListener", Change::kCustom, "", "",
+     nlb_effects::AddListener},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.RemoveListener", Change::kCustom, "", "",
+     nlb_effects::RemoveListener},
+    {"zarvok.cloud.loadbalancer.v1.TargetGroupService.AddTargets", Change::kAppend, "targets", "targets"},
+    {"zarvok.cloud.loadbalancer.v1.TargetGroupService.RemoveTargets", Change::kRemove, "targets", "targets"},
     // A transfer names the endpoints it was made from, and runs while active.
     {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "source.id", "source_id"},
     {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "target.id", "target_id"},
@@ -129,6 +184,22 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.safebin.v1.SecretService.Create", Change::kCustom, "", "", SecretVersionFromPayload},
     {"zarvok.cloud.safebin.v1.SecretService.Activate", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.safebin.v1.SecretService.Deactivate", Change::kSet, "status", "INACTIVE"},
+};
+
+// Metadata fields that a request names under another name, or deeper.
+struct MetadataSource {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view field;   // of the metadata
+  std::string_view path;    // of the request: a text field, maybe below singular messages
+};
+
+constexpr MetadataSource kMetadataSources[] = {
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.RemoveListener", "listener_name", "name"},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.AddSniMatch", "sni_match_name", "name"},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.UpdateSniMatch", "sni_match_name", "name"},
+    {"zarvok.cloud.apploadbalancer.v1.VirtualHostService.Create", "virtual_host_name", "name"},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.AttachTargetGroup", "target_group_id",
+     "attached_target_group.target_group_id"},
 };
 
 grpc::Status BadRow(const Effect& e, const std::string& why) {
@@ -296,8 +367,9 @@ std::unique_ptr<gp::Message> FromRequest(const gp::Descriptor& type, const gp::M
 }
 
 // Fills each empty "<x>_name" text of `metadata` with the name of the
-// request's message "<x>" or "<x>_spec", where the request names its object
-// only inside that message (a dictionary, a user spec), and an empty plain
+// request's message "<x>" or "<x>_spec", or of the member set in its oneof
+// "<x>", where the request names its object only inside that message (a
+// dictionary, a user spec, a backend of one kind), and an empty plain
 // "name" with the name of the request's one "..._spec" message (a node group's).
 void NamesFromSpecs(const gp::Message& request, gp::Message* metadata) {
   const gp::Descriptor* d = metadata->GetDescriptor();
@@ -309,7 +381,10 @@ void NamesFromSpecs(const gp::Message& request, gp::Message* metadata) {
       continue;
     }
     const std::string object = plain ? "" : f->name().substr(0, f->name().size() - 5);
-    std::vector<std::string> holders = {object, object + "_spec"};
+    const gp::OneofDescriptor* oneof = plain ? nullptr : request.GetDescriptor()->FindOneofByName(object);
+    const gp::FieldDescriptor* member =
+        oneof ? request.GetReflection()->GetOneofFieldDescriptor(request, oneof) : nullptr;
+    std::vector<std::string> holders = {object, object + "_spec", member ? member->name() : object};
     for (int j = 0; plain && j < request.GetDescriptor()->field_count(); ++j) {
       if (request.GetDescriptor()->field(j)->name().ends_with("_spec")) holders = {request.GetDescriptor()->field(j)->name()};
     }
@@ -319,6 +394,20 @@ void NamesFromSpecs(const gp::Message& request, gp::Message* metadata) {
       const std::string name = StringField(request.GetReflection()->GetMessage(request, h), "name");
       if (!name.empty()) metadata->GetReflection()->SetString(metadata, f, name);
     }
+  }
+}
+
+// Fills the metadata fields that the method's rows take from elsewhere in
+// the request.
+void FromSources(const gp::MethodDescriptor& method, const gp::Message& request, gp::Message* metadata) {
+  for (const MetadataSource& row : kMetadataSources) {
+    if (row.method != method.full_name()) continue;
+    const auto* f = metadata->GetDescriptor()->FindFieldByName(std::string(row.field));
+    const size_t dot = row.path.rfind('.');
+    const gp::Message* holder = dot == std::string_view::npos ? &request : MessageAt(request, row.path.substr(0, dot));
+    if (f == nullptr || holder == nullptr) continue;
+    const std::string value = StringField(*holder, std::string(row.path.substr(dot + 1)));
+    metadata->GetReflection()->SetString(metadata, f, value);
   }
 }
 
@@ -363,6 +452,7 @@ void FillOperation(const gp::MethodDescriptor& method, const gp::Message& reques
   if (const auto* type = option.metadata().empty() ? nullptr : OptionType(method, option.metadata())) {
     if (auto metadata = FromRequest(*type, request, factory)) {
       NamesFromSpecs(request, metadata.get());
+      FromSources(method, request, metadata.get());
       if (resource != nullptr) {
         // The object's id, which a create request cannot carry.
         CopyField(*resource, "id", metadata.get(), Snake(resource->GetDescriptor()->name()) + "_id");

@@ -86,6 +86,12 @@ ResolverPtr ClickhouseClusterArgResolver(std::string id, ResolveOptionList opts 
 ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr MongoDBClusterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ApplicationLoadBalancerArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ALBTargetGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ALBBackendGroupArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr ALBHTTPRouterArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr NetworkLoadBalancerArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr TargetGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr OpenSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts = {});
