@@ -8,6 +8,7 @@
 #include <google/protobuf/empty.pb.h>
 #include <google/protobuf/util/json_util.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@
 #include "tests/support/method_options.h"
 #include "tests/support/rule_cases.h"
 #include "tests/support/schema_files.h"
+#include "tests/testcloud/cluster_parts.h"
+#include "tests/testcloud/kafka_engine.h"
+#include "tests/testcloud/log_streams.h"
 #include "zarvok/cloud/mdb/kafka/v1/cluster_service.oru.pb.h"
 #include "zarvok/cloud/mdb/kafka/v1/connector_service.oru.pb.h"
 #include "zarvok/cloud/mdb/kafka/v1/resource_preset_service.oru.pb.h"
@@ -544,16 +548,6 @@ TEST(KafkaSchemas, SecretsAreMaskedThroughWhatCarriesThem) {
   EXPECT_EQ(packed.password(), kHidden);
 }
 
-// A handler answering one page that holds `item` in the reply's `field`.
-template <typename M>
-tests::testcloud::Handler AnswerWith(M item, const char* field) {
-  return [item, field](const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
-    gp::Message* out = reply.Add();
-    out->GetReflection()->AddMessage(out, out->GetDescriptor()->FindFieldByName(field))->CopyFrom(item);
-    return grpc::Status::OK;
-  };
-}
-
 using KafkaClientsTest = oru::testing::CloudClientsTest;
 
 // Clusters as plain resources of the test cloud, with their verbs' rows.
@@ -634,34 +628,33 @@ TEST_F(KafkaClientsTest, ResourcePresets) {
   EXPECT_EQ(got->cores(), 2);
 }
 
-// The log stream, and the clients of the sub-resource services, over
-// answers installed for the test.
+// The log stream over seeded records, and the clients of the sub-resource
+// services over seeded parts of a cluster.
 TEST_F(KafkaClientsTest, LogStreamAndSubResourceClients) {
-  cloud_->SetHandler("/zarvok.cloud.mdb.kafka.v1.ClusterService/StreamLogs",
-                     [](const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
-                       for (const char* token : {"t1", "t2"}) {
-                         kafka::StreamLogRecord record;
-                         (*record.mutable_record()->mutable_message())["message"] = std::string("line ") + token;
-                         record.set_next_record_token(token);
-                         reply.Add()->CopyFrom(record);
-                       }
-                       return grpc::Status::OK;
-                     });
+  kafka::CreateClusterRequest create;
+  create.set_folder_id("folder-1");
+  create.set_name("kafka-1");
+  auto created = sdk_->ServiceClient<kafka::ClusterServiceClient>().Create(ctx_, create);
+  ASSERT_TRUE(created.ok()) << fendral::errors::TextOf(created.error());
+  const std::string id = Unpacked<kafka::Cluster>(created->response()).id();
+  cloud_->Logs().Seed(tests::testcloud::kKafkaStreamLogs, id,
+                      {{.seconds = 100, .columns = {{"message", "line 1"}}},
+                       {.seconds = 200, .columns = {{"message", "line 2"}}}});
   kafka::StreamClusterLogsRequest request;
-  request.set_cluster_id("cluster-1");
+  request.set_cluster_id(id);
   request.add_column_filter("message");
   auto stream = sdk_->ServiceClient<kafka::ClusterServiceClient>().StreamLogs(ctx_, request);
   ASSERT_TRUE(stream.ok()) << fendral::errors::TextOf(stream.error());
-  std::vector<std::string> tokens;
+  std::vector<std::string> lines;
   while (true) {
     auto record = (*stream)->Recv();
     if (!record.ok()) {
       EXPECT_TRUE(fendral::errors::Is(record.error(), fendral::errors::EndOfInput()));
       break;
     }
-    tokens.push_back(record->next_record_token());
+    lines.push_back(record->record().message().at("message") + "@" + record->next_record_token());
   }
-  EXPECT_EQ(tokens, (std::vector<std::string>{"t1", "t2"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"line 1@1", "line 2@2"}));
   EXPECT_EQ(Sent<kafka::StreamClusterLogsRequest>("/zarvok.cloud.mdb.kafka.v1.ClusterService/StreamLogs").column_filter(0),
             "message");
 
@@ -671,22 +664,22 @@ TEST_F(KafkaClientsTest, LogStreamAndSubResourceClients) {
   user.set_name("alice");
   kafka::Connector connector;
   connector.set_name("mirror-1");
-  cloud_->SetHandler("/zarvok.cloud.mdb.kafka.v1.TopicService/List", AnswerWith(topic, "topics"));
-  cloud_->SetHandler("/zarvok.cloud.mdb.kafka.v1.UserService/List", AnswerWith(user, "users"));
-  cloud_->SetHandler("/zarvok.cloud.mdb.kafka.v1.ConnectorService/List", AnswerWith(connector, "connectors"));
+  for (const gp::Message* part : std::initializer_list<const gp::Message*>{&topic, &user, &connector}) {
+    ASSERT_TRUE(cloud_->Parts().Put(id, *part));
+  }
   kafka::ListTopicsRequest topics;
-  topics.set_cluster_id("cluster-1");
+  topics.set_cluster_id(id);
   auto listed_topics = sdk_->ServiceClient<kafka::TopicServiceClient>().TopicIterator(ctx_, topics).TakeAll();
   ASSERT_TRUE(listed_topics.ok());
   EXPECT_EQ((*listed_topics)[0].name(), "orders");
   kafka::ListUsersRequest users;
-  users.set_cluster_id("cluster-1");
+  users.set_cluster_id(id);
   auto listed_users = sdk_->ServiceClient<kafka::UserServiceClient>().UserIterator(ctx_, users).Take(1);
   ASSERT_TRUE(listed_users.ok());
   EXPECT_EQ((*listed_users)[0].name(), "alice");
   EXPECT_EQ(Sent<kafka::ListUsersRequest>("/zarvok.cloud.mdb.kafka.v1.UserService/List").page_size(), 1);
   kafka::ListConnectorsRequest connectors;
-  connectors.set_cluster_id("cluster-1");
+  connectors.set_cluster_id(id);
   auto listed_connectors =
       sdk_->ServiceClient<kafka::ConnectorServiceClient>().ConnectorIterator(ctx_, connectors).TakeAll();
   ASSERT_TRUE(listed_connectors.ok());

@@ -55,6 +55,38 @@ void RemoveElement(gp::Message* m, Field f, int index) {
   w->RemoveLast(m, f);
 }
 
+// The message type at a path of fields below `d`, or null.
+const gp::Descriptor* MessageTypeAt(const gp::Descriptor& d, const std::string& path) {
+  const gp::Descriptor* at = &d;
+  for (size_t start = 0; at != nullptr;) {
+    const size_t end = path.find('.', start);
+    Field f = at->FindFieldByName(path.substr(start, end - start));
+    at = f ? f->message_type() : nullptr;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return at;
+}
+
+// The number at a path of `m`, a plain integer or a wrapper's value; 1 where unset.
+int Count(const gp::Message& m, const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const gp::Message* holder = dot == std::string::npos ? &m : MessageAt(m, path.substr(0, dot));
+  Field f = holder ? holder->GetDescriptor()->FindFieldByName(path.substr(dot == std::string::npos ? 0 : dot + 1))
+                   : nullptr;
+  if (f == nullptr || f->is_repeated() || !holder->GetReflection()->HasField(*holder, f)) return 1;
+  if (f->message_type() != nullptr) {
+    holder = &holder->GetReflection()->GetMessage(*holder, f);
+    f = f->message_type()->FindFieldByName("value");
+  }
+  if (f == nullptr) return 1;
+  switch (f->cpp_type()) {
+    case gp::FieldDescriptor::CPPTYPE_INT64: return static_cast<int>(holder->GetReflection()->GetInt64(*holder, f));
+    case gp::FieldDescriptor::CPPTYPE_INT32: return holder->GetReflection()->GetInt32(*holder, f);
+    default: return 1;
+  }
+}
+
 }  // namespace
 
 struct ClusterParts::Kind {
@@ -151,7 +183,8 @@ void ClusterParts::Install(TestCloud& cloud, std::span<const PartKind> kinds) {
                           std::lock_guard lock(mu_);
                           std::vector<const gp::Message*> made;
                           status =
-                              MakeParts(*kind, owner_id, call.request(), std::string(with.field), &made, with.distinct);
+                              MakeParts(*kind, owner_id, call.request(), std::string(with.field), &made, with.distinct,
+                                        std::string(with.times));
                           if (!status.ok() || with.inherit.empty()) return;
                           const std::string name(with.inherit);
                           for (const gp::Message* p : made) {
@@ -221,19 +254,37 @@ bool ClusterParts::Change(const std::string& owner_id, const std::string& type,
 
 grpc::Status ClusterParts::MakeParts(const Kind& kind, const std::string& owner_id, const gp::Message& request,
                                      const std::string& field, std::vector<const gp::Message*>* made,
-                                     bool distinct) {
-  Field f = field.empty() ? nullptr : request.GetDescriptor()->FindFieldByName(field);
-  if (!field.empty() && (f == nullptr || f->message_type() == nullptr)) {
+                                     bool distinct, const std::string& times) {
+  // The message that holds the field (an unset one holds no specs), and the field.
+  const size_t dot = field.rfind('.');
+  const gp::Message* holder = dot == std::string::npos ? &request : MessageAt(request, field.substr(0, dot));
+  const std::string leaf = dot == std::string::npos ? field : field.substr(dot + 1);
+  const gp::Descriptor* holder_type =
+      dot == std::string::npos ? request.GetDescriptor() : MessageTypeAt(*request.GetDescriptor(), field.substr(0, dot));
+  Field f = field.empty() || holder_type == nullptr ? nullptr : holder_type->FindFieldByName(leaf);
+  if (!field.empty() && (f == nullptr || (f->message_type() == nullptr &&
+                                          (!f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING)))) {
     return {grpc::StatusCode::INTERNAL, "part row of " + kind.TypeName() + ": no spec field " + field};
   }
-  std::vector<const gp::Message*> specs;
-  const auto* r = request.GetReflection();
+  // Each spec: a message, or a plain value kept under the field's name.
+  struct Spec {
+    const gp::Message* message = nullptr;
+    std::string value;
+  };
+  std::vector<Spec> specs;
+  const int each = times.empty() ? 1 : Count(request, times);
+  auto add = [&](Spec spec) { specs.insert(specs.end(), each, spec); };
   if (f == nullptr) {
-    specs.push_back(&request);
-  } else if (f->is_repeated()) {
-    for (int i = 0; i < r->FieldSize(request, f); ++i) specs.push_back(&r->GetRepeatedMessage(request, f, i));
-  } else {
-    specs.push_back(&r->GetMessage(request, f));
+    add({&request});
+  } else if (holder != nullptr) {
+    const auto* r = holder->GetReflection();
+    if (f->message_type() == nullptr) {
+      for (int i = 0; i < r->FieldSize(*holder, f); ++i) add({nullptr, r->GetRepeatedString(*holder, f, i)});
+    } else if (f->is_repeated()) {
+      for (int i = 0; i < r->FieldSize(*holder, f); ++i) add({&r->GetRepeatedMessage(*holder, f, i)});
+    } else {
+      add({&r->GetMessage(*holder, f)});
+    }
   }
   const std::pair<std::string, std::string> key{std::string(kind.row.type), owner_id};
   auto& list = parts_[key];
@@ -241,11 +292,17 @@ grpc::Status ClusterParts::MakeParts(const Kind& kind, const std::string& owner_
   std::vector<std::unique_ptr<gp::Message>> fresh;
   std::vector<std::string> names;
   for (const auto& p : list) names.push_back(kind.Name(*p));
-  for (const gp::Message* spec : specs) {
+  for (const Spec& one : specs) {
     std::unique_ptr<gp::Message> part(kind.prototype->New());
-    std::vector<Field> set;
-    spec->GetReflection()->ListFields(*spec, &set);
-    for (Field sf : set) CopyShaped(*spec, sf->name(), part.get(), kind.To(sf->name()));
+    const gp::Message* spec = one.message != nullptr ? one.message : &request;
+    if (one.message != nullptr) {
+      std::vector<Field> set;
+      spec->GetReflection()->ListFields(*spec, &set);
+      for (Field sf : set) CopyShaped(*spec, sf->name(), part.get(), kind.To(sf->name()));
+    } else if (grpc::Status st = Apply(Effect{"", Change::kSet, kind.To(leaf), one.value}, request, part.get());
+               !st.ok()) {
+      return st;
+    }
     CopyField(request, std::string(kind.row.owner_field), part.get(), std::string(kind.row.owner_field));
     if (Field of = kind.type->FindFieldByName(std::string(kind.row.owner_field))) {
       part->GetReflection()->SetString(part.get(), of, owner_id);
@@ -316,10 +373,14 @@ grpc::Status ClusterParts::Serve(TestCloud& cloud, const Kind& kind, const PartM
         reply.Add()->CopyFrom(*part);
         return grpc::Status::OK;
       }
+      case PartVerb::kSet:
       case PartVerb::kAnswer: {
         const std::string name = KeyText(request, name_field);
         gp::Message* part = find(name);
         if (part == nullptr) return NotFound(kind.TypeName(), name);
+        if (pm.verb == PartVerb::kSet) {
+          if (grpc::Status st = Apply(Effect{"", Change::kSet, pm.field, pm.key}, request, part); !st.ok()) return st;
+        }
         names.push_back(name);
         answer.reset(part->New());
         answer->CopyFrom(*part);

@@ -43,6 +43,7 @@ enum class PartVerb {
   kRevoke,  // takes a grant (or some of its values) from that list
   kAnswer,   // an operation answering the part the request names, unchanged (an export)
   kReplace,  // the cluster's parts become those of the request's spec field, all at once
+  kSet,      // the part the request names, with its `field` set to the literal `key` (a pause)
 };
 
 struct PartMethod {
@@ -62,6 +63,7 @@ struct PartMethod {
   // kDelete: empty, or a repeated string field of names ("host_names").
   // kGrant, kRevoke: the request's grant: a message holding the key field
   //   (and lists of values, such as roles), or the key itself as a string.
+  // kSet: the part's field, set to `key` ({"Pause", kSet, "status", {}, "PAUSED"}).
   std::string_view field = {};
   // kGrant, kRevoke: the part's repeated field of grants, and the field of a
   // grant that tells one from another.
@@ -76,7 +78,11 @@ struct PartMethod {
 
 // A request of the owner's service whose repeated spec field makes parts of
 // the cluster it makes or names ({"Create", "host_specs"}), or that is itself
-// the spec of one part (an empty field); `inherit` is a
+// the spec of one part (an empty field). The field may lie below the
+// request ("config_spec.zone_id") and hold plain values, each of which makes
+// a part holding it under the field's name; `times`, where set, is the path
+// of a number of the request (a wrapper or plain) making that many parts of
+// each spec (unset: one). `inherit` is a
 // request field that the parts take where their spec leaves it unset
 // ({"AddShard", "host_specs", "shard_name"}). Where `distinct`, the specs
 // name parts that several may share: a spec that names none, or one made
@@ -86,6 +92,7 @@ struct OwnerSpecs {
   std::string_view field;
   std::string_view inherit = {};
   bool distinct = false;
+  std::string_view times = {};
 };
 
 // A field of a spec or request kept under another name in the part
@@ -145,7 +152,7 @@ class ClusterParts {
   // Makes parts of `kind` from the specs of one field of `request`; mu_ is held.
   grpc::Status MakeParts(const Kind& kind, const std::string& owner_id, const google::protobuf::Message& request,
                          const std::string& field, std::vector<const google::protobuf::Message*>* made,
-                     bool distinct = false);
+                         bool distinct = false, const std::string& times = {});
   const Kind* KindOf(const std::string& type) const;
   static grpc::Status Grant(const PartMethod& pm, const google::protobuf::Message& request,
                             google::protobuf::Message* part);

@@ -361,20 +361,25 @@ std::vector<std::string> MaskPaths(const gp::Message& m, const std::string& fiel
   return paths;
 }
 
-void FillPage(const gp::Message& request, const std::vector<const gp::Message*>& all, const gp::FieldDescriptor* items,
-              gp::Message* out) {
+std::pair<size_t, size_t> PageOf(const gp::Message& request, size_t count, gp::Message* out) {
   int64_t page_size = 0;
   if (const auto* f = request.GetDescriptor()->FindFieldByName("page_size")) {
     page_size = request.GetReflection()->GetInt64(request, f);
   }
-  size_t start = std::min<size_t>(all.size(), std::strtoul(StringField(request, "page_token").c_str(), nullptr, 10));
-  size_t end = page_size > 0 ? std::min(all.size(), start + page_size) : all.size();
-  for (size_t i = start; i < end; ++i) out->GetReflection()->AddMessage(out, items)->CopyFrom(*all[i]);
-  if (end < all.size()) {
+  size_t start = std::min<size_t>(count, std::strtoul(StringField(request, "page_token").c_str(), nullptr, 10));
+  size_t end = page_size > 0 ? std::min(count, start + page_size) : count;
+  if (end < count) {
     if (const auto* f = out->GetDescriptor()->FindFieldByName("next_page_token")) {
       out->GetReflection()->SetString(out, f, std::to_string(end));
     }
   }
+  return {start, end};
+}
+
+void FillPage(const gp::Message& request, const std::vector<const gp::Message*>& all, const gp::FieldDescriptor* items,
+              gp::Message* out) {
+  const auto [start, end] = PageOf(request, all.size(), out);
+  for (size_t i = start; i < end; ++i) out->GetReflection()->AddMessage(out, items)->CopyFrom(*all[i]);
 }
 
 bool ParseFilter(const std::string& filter, std::string* field, std::string* value) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace google::protobuf {
@@ -85,6 +86,11 @@ std::unique_ptr<google::protobuf::Message> UnpackAny(const google::protobuf::Mes
 
 // The paths of a message's `update_mask` field; empty without one.
 std::vector<std::string> MaskPaths(const google::protobuf::Message& m, const std::string& field = "update_mask");
+
+// The bounds [first, last) of the page that `request` asks for (page_size,
+// page_token an offset) among `count` items, setting out's next_page_token
+// when more follow.
+std::pair<size_t, size_t> PageOf(const google::protobuf::Message& request, size_t count, google::protobuf::Message* out);
 
 // Fills `out`'s repeated `items` with one page of `all`, by the request's
 // page_size and page_token (an offset), and sets next_page_token when more

@@ -147,45 +147,73 @@ void InstallBackups(TestCloud& cloud, const BackupRow& row) {
   const gp::Message* prototype = get ? pkg::protoregistry::Prototype(get->output_type()->full_name()) : nullptr;
   if (prototype == nullptr) std::abort();  // a row naming a service the program lacks
   auto count = std::make_shared<std::atomic<int>>(0);
-  cloud.AddObserver("/" + clusters + "/Backup", [&cloud, row, clusters, backups, prototype, count](
+  const std::string owner_field(row.owner_field);
+  cloud.AddObserver("/" + clusters + "/Backup", [&cloud, row, clusters, backups, prototype, count, owner_field](
                                                     const RecordedCall& call, Reply& reply, grpc::Status& status) {
     if (!status.ok() || reply.messages.empty()) return;
-    const std::string cluster_id = StringField(call.request(), "cluster_id");
+    const std::string cluster_id = StringField(call.request(), owner_field);
     auto cluster = cloud.Find(clusters, cluster_id);
     if (cluster == nullptr) return;
     std::unique_ptr<gp::Message> backup(prototype->New());
     const std::string id = "backup-" + std::to_string(++*count);
     Set(backup.get(), "id", id);
     Set(backup.get(), "folder_id", StringField(*cluster, "folder_id"));
-    Set(backup.get(), "source_cluster_id", cluster_id);
+    Set(backup.get(), row.source_field, cluster_id);
     SetNow(backup.get(), "created_at");
     SetNow(backup.get(), "started_at");
     Set(backup.get(), "size", "1073741824");
     for (const PartValue& v : row.values) {
       if (!v.field.empty()) Set(backup.get(), v.field, v.value);
     }
+    if (!row.copy.from.empty()) CopyShaped(call.request(), std::string(row.copy.from), backup.get(), std::string(row.copy.to));
     cloud.Put(backups, std::move(backup));
     ChangeMetadata(reply.messages.front().get(), [&](gp::Message* m) { Set(m, "backup_id", id); });
   });
-  cloud.AddObserver("/" + clusters + "/Restore", [&cloud, clusters, backups](const RecordedCall& call, Reply& reply,
-                                                                            grpc::Status& status) {
+  cloud.AddObserver("/" + clusters + "/Restore", [&cloud, clusters, backups, owner_field](
+                                                     const RecordedCall& call, Reply& reply, grpc::Status& status) {
     if (!status.ok()) return;
     auto cluster = reply.messages.empty() ? nullptr : PackedResponse(*reply.messages.front());
     if (cluster == nullptr) return;
+    // Restored into the resource the request names, or into one it made.
+    const bool into = !StringField(call.request(), owner_field).empty();
     const std::string backup_id = StringField(call.request(), "backup_id");
     auto backup = cloud.Find(backups, backup_id);
     if (backup == nullptr) {
-      cloud.Remove(clusters, StringField(*cluster, "id"));
+      if (!into) cloud.Remove(clusters, StringField(*cluster, "id"));
       reply.messages.clear();
       status = grpc::Status(grpc::StatusCode::NOT_FOUND, "Backup " + backup_id + " not found");
       return;
     }
-    if (StringField(call.request(), "folder_id").empty()) {
+    if (!into && StringField(call.request(), "folder_id").empty()) {
       const std::string folder = StringField(*backup, "folder_id");
       auto in_folder = [&](gp::Message* c) { Set(c, "folder_id", folder); };
       cloud.Change(clusters, StringField(*cluster, "id"), in_folder);
       ChangeResponse(reply.messages.front().get(), in_folder);
     }
+  });
+  if (row.paths.field.empty()) return;
+  const std::string paths(row.paths.value);
+  cloud.SetHandler("/" + backups + "/" + std::string(row.paths.field), [&cloud, backups, paths](
+                                                                           const RecordedCall& call, Reply& reply) {
+    const std::string backup_id = StringField(call.request(), "backup_id");
+    auto backup = cloud.Find(backups, backup_id);
+    if (backup == nullptr) return grpc::Status(grpc::StatusCode::NOT_FOUND, "Backup " + backup_id + " not found");
+    const size_t dot = paths.rfind('.');
+    const gp::Message* holder = dot == std::string::npos ? backup.get() : MessageAt(*backup, paths.substr(0, dot));
+    Field values = holder ? holder->GetDescriptor()->FindFieldByName(paths.substr(dot + 1)) : nullptr;
+    gp::Message* out = reply.Add();
+    Field items = nullptr;
+    for (int i = 0; i < out->GetDescriptor()->field_count() && items == nullptr; ++i) {
+      Field f = out->GetDescriptor()->field(i);
+      if (f->is_repeated() && f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING) items = f;
+    }
+    if (items == nullptr) return grpc::Status(grpc::StatusCode::INTERNAL, "no list of texts in " + out->GetDescriptor()->name());
+    const int count = values && values->is_repeated() ? holder->GetReflection()->FieldSize(*holder, values) : 0;
+    const auto [first, last] = PageOf(call.request(), count, out);
+    for (size_t i = first; i < last; ++i) {
+      out->GetReflection()->AddString(out, items, holder->GetReflection()->GetRepeatedString(*holder, values, i));
+    }
+    return grpc::Status::OK;
   });
 }
 

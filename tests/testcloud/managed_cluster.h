@@ -41,14 +41,23 @@ grpc::Status UpdateConfigFromSpec(const google::protobuf::Message& request, goog
 
 // The cluster service's Backup makes a backup of the cluster that
 // `backup_service` keeps ("backup-N", in the cluster's folder, its
-// source_cluster_id the cluster's, its id in the operation's metadata), with
-// the literals of `values`; its Restore, a maker row, finds the request's
-// backup_id there (NOT_FOUND otherwise, making nothing) and, when the request
-// names no folder, puts the new cluster in the backup's.
+// `source_field` the cluster's id, its id in the operation's metadata), with
+// the literals of `values` and the request's field `copy.from` as its
+// `copy.to`; its Restore finds the request's backup_id there (NOT_FOUND
+// otherwise). A Restore that makes a cluster (a maker row) then makes
+// nothing and, when the request names no folder, puts the new cluster in the
+// backup's; one that restores into the resource its request names
+// (`owner_field`) leaves that resource be. `paths`, where set, is a method of
+// the backup service answering a page of one repeated text field of the
+// backup its request names ({"ListPaths", "backup_settings.source_paths"}).
 struct BackupRow {
   std::string_view cluster_service;  // "package.ClusterService"
   std::string_view backup_service;   // "package.BackupService"
   std::array<PartValue, 4> values = {};
+  std::string_view owner_field = "cluster_id";          // of the cluster service's requests
+  std::string_view source_field = "source_cluster_id";  // of the backup
+  PartRename copy = {};
+  PartValue paths = {};
 };
 
 void InstallBackups(TestCloud& cloud, const BackupRow& row);

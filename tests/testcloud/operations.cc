@@ -77,13 +77,6 @@ constexpr Effect kEffects[] = {
     // Snapshot schedules switched on and off.
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
-    // Kafka clusters and zvdb databases started, stopped and moved.
-    {"zarvok.cloud.mdb.kafka.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.kafka.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.kafka.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.zvdb.v1.DatabaseService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.zvdb.v1.DatabaseService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.zvdb.v1.DatabaseService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
     // A ClickHouse cluster's dictionaries live in its user settings.
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.CreateExternalDictionary", Change::kCustom, "", "",
      AddClickhouseDictionary},

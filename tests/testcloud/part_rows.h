@@ -32,11 +32,11 @@ constexpr PartKind Databases(std::string_view service, std::string_view type, st
 }
 
 // Users by user_name: Get, List, Create from user_spec, Update by mask,
-// Delete, and grants of permissions by database; `revoke` is the revoke
-// request's field, a permission or its database's name. Those of the create
-// request's user_specs too.
+// Delete, and grants of permissions by `key` (their database's name, or
+// what else a permission names); `revoke` is the revoke request's field, a
+// permission or its key. Those of the create request's user_specs too.
 constexpr PartKind Users(std::string_view service, std::string_view type, std::string_view owner,
-                         std::string_view revoke) {
+                         std::string_view revoke, std::string_view key = "database_name") {
   return {.service = service,
           .type = type,
           .owner_service = owner,
@@ -46,8 +46,8 @@ constexpr PartKind Users(std::string_view service, std::string_view type, std::s
                        {"Create", PartVerb::kCreate, "user_spec"},
                        {"Update", PartVerb::kUpdate},
                        {"Delete", PartVerb::kDelete},
-                       {"GrantPermission", PartVerb::kGrant, "permission", "permissions", "database_name"},
-                       {"RevokePermission", PartVerb::kRevoke, revoke, "permissions", "database_name"}}},
+                       {"GrantPermission", PartVerb::kGrant, "permission", "permissions", key},
+                       {"RevokePermission", PartVerb::kRevoke, revoke, "permissions", key}}},
           .with_owner = {{{"Create", "user_specs"}}}};
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/testcloud/clickhouse_engine.h"
 #include "tests/testcloud/dataproc_engine.h"
+#include "tests/testcloud/kafka_engine.h"
 #include "tests/testcloud/mongodb_engine.h"
 #include "tests/testcloud/mysql_engine.h"
 #include "tests/testcloud/postgresql_engine.h"
@@ -76,6 +77,8 @@ constexpr EngineFn kDefaultEngines[] = {
     RedisEngine,
     GreenplumEngine,
     DataprocEngine,
+    KafkaEngine,
+    ZvdbEngine,
 };
 
 }  // namespace
