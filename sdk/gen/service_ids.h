@@ -134,6 +134,11 @@ inline constexpr std::string_view kServicesWithoutClient[] = {
     "zarvok.cloud.priv.iam.v1.TokenAgent",
     "zarvok.cloud.priv.iam.v1.UserAccountService",
     "zarvok.cloud.priv.iam.v1.ZarvokPassportUserAccountService",
+    "zarvok.cloud.priv.serverless.functions.v1.FunctionService",
+    "zarvok.cloud.priv.serverless.functions.v1.NetworkService",
+    "zarvok.cloud.priv.serverless.functions.v1.OperationService",
+    "zarvok.cloud.priv.serverless.functions.v1.QuotaService",
+    "zarvok.cloud.priv.serverless.functions.v1.SessionService",
     // The generator's golden test.
     "zarvok.cloud.golden.v1.SkippedService",
 };
