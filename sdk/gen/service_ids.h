@@ -139,6 +139,12 @@ inline constexpr std::string_view kServicesWithoutClient[] = {
     "zarvok.cloud.priv.serverless.functions.v1.OperationService",
     "zarvok.cloud.priv.serverless.functions.v1.QuotaService",
     "zarvok.cloud.priv.serverless.functions.v1.SessionService",
+    "zarvok.cloud.priv.serverless.functions.v1.inner.ControlService",
+    "zarvok.cloud.priv.serverless.functions.v1.inner.EngineService",
+    "zarvok.cloud.priv.serverless.functions.v1.inner.MirevaIntegrationService",
+    "zarvok.cloud.priv.serverless.functions.v1.inner.PackageService",
+    "zarvok.cloud.priv.serverless.functions.v1.inner.QuotaService",
+    "zarvok.cloud.priv.serverless.functions.v1.inner.SchedulerService",
     // The generator's golden test.
     "zarvok.cloud.golden.v1.SkippedService",
 };
