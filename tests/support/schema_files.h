@@ -83,8 +83,8 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);
 [[noreturn]] void SweepSchemaFilesAndExit(const SchemaFamily& family);
 
 // One file as a registration table counts it: message types (nested and map
-// entries included), enumerations (nested included), services and the
-// methods that stream both ways; and the file options a family gives per
+// entries included), enumerations (nested included), services, the methods
+// that stream both ways and those that stream the answer only; and the file options a family gives per
 // file (empty: the option is not set).
 struct SchemaFileCount {
   std::string path;
@@ -94,6 +94,7 @@ struct SchemaFileCount {
   int bidi_methods = 0;
   std::string outer_class;  // java_outer_classname
   std::string go_package;
+  int server_streaming_methods = 0;  // those that stream to the caller only
 };
 
 // The count sweep, for families whose Parts give counts rather than names: no
