@@ -174,4 +174,13 @@ TEST(RegisteredOnlySchemasDeathTest, EveryFileRegistersOnFirstLookupWithItsCount
               "files: 129, wrong: 0");
 }
 
+TEST(RegisteredOnlySchemasDeathTest, EveryRuleAndMaskOfThePrivateSchemasReads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Empty messages of every type: a rule text the one validator cannot read
+  // would end the process before the count.
+  EXPECT_EXIT(oru::testing::ReadEveryRuleAndMaskAndExit(
+                  {"zarvok.cloud.priv.iam.", "zarvok.cloud.priv.serverless."}),
+              ::testing::ExitedWithCode(0), "messages: 593");
+}
+
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "pkg/genutil/validate.h"
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/operations.h"
@@ -288,6 +290,23 @@ void SweepSchemaFileCountsAndExit(const std::vector<SchemaFileCount>& files, con
   for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
   std::fprintf(stderr, "files: %zu, wrong: %zu\n", files.size(), problems.size());
   std::_Exit(problems.empty() ? 0 : 1);
+}
+
+void ReadEveryRuleAndMaskAndExit(const std::vector<std::string>& packages) {
+  int messages = 0;
+  for (std::string_view name : reg::AllNames(reg::Kind::kMessage)) {
+    bool listed = false;
+    for (const auto& p : packages) listed = listed || name.starts_with(p);
+    const gp::Message* prototype = listed ? reg::Prototype(std::string(name)) : nullptr;
+    if (prototype == nullptr) continue;
+    std::unique_ptr<gp::Message> m(prototype->New());
+    pkg::genutil::Violations violations;
+    pkg::genutil::Validate(*m, pkg::genutil::MaskedField::Root(nullptr), violations);
+    pkg::logutil::HideSensitive(m.get());
+    ++messages;
+  }
+  std::fprintf(stderr, "messages: %d\n", messages);
+  std::_Exit(0);
 }
 
 void MaskPackedSecretAndExit(const std::string& full_name, int number, const std::string& secret) {

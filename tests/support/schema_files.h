@@ -118,6 +118,13 @@ struct SchemaFileCount {
 [[noreturn]] void SweepSchemaFileCountsAndExit(const std::vector<SchemaFileCount>& files,
                                                const std::vector<std::string>& dirs);
 
+// Validates and masks an empty message of every type registered below the
+// proto packages `packages` (prefixes such as "zarvok.cloud.priv.iam."), so
+// that every rule text and mask plan of those schemas is read once. A rule
+// text the validator cannot read ends the process; otherwise prints
+// "messages: N" to standard error and exits 0 (for death tests).
+[[noreturn]] void ReadEveryRuleAndMaskAndExit(const std::vector<std::string>& packages);
+
 // Masks an operation whose metadata packs a message of `full_name` holding
 // only the string field `number` = `secret`, as the payload log does, and
 // exits 0 when the packed field came out as "*** hidden ***" (printing
