@@ -17,6 +17,7 @@
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
+#include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
@@ -71,7 +72,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-mongodb", nullptr, false, false},
       {"managed-mysql", nullptr, true, true},
       {"managed-sqlserver", nullptr, false, false},
-      {"managed-postgresql", nullptr, true, true},
+      {"managed-postgresql", mdb::postgresql::CMD, true, true},
       {"managed-greenplum", nullptr, false, false},
       {"managed-redis", nullptr, true, true},
       {"managed-elasticsearch", nullptr, false, false},
