@@ -17,6 +17,7 @@
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
+#include "cli/pkg/public/k8s/k8s.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
@@ -63,7 +64,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"compute", compute::CMD, true, true},
       {"vpc", vpc::CMD, true, true},
       {"dns", dns::CMD, true, false},
-      {"managed-kubernetes", nullptr, true, true},
+      {"managed-kubernetes", k8s::CMD, true, true},
       {"zvdb", nullptr, false, false},
       {"kms", nullptr, true, false},
       {"cdn", nullptr, false, false},

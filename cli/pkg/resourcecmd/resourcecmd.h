@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/pkg/config/config.h"
+#include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resolver/arg.h"
@@ -320,10 +321,32 @@ std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind);
 // The add (true) or remove (false) access-binding command.
 std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add);
 // add-labels (true) or remove-labels (false): the object is read with Get,
-// and Update is sent with the whole new map under the mask "labels".
-std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add);
+// and Update is sent with the whole new map under the mask "labels". `field`
+// names another map of labels of the object ("node_labels"), which then is
+// both the field sent and the mask.
+std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, std::string field = "labels");
+
+// The metadata of a template inside the object (an instance template, a
+// node template), edited by add-metadata and remove-metadata.
+//   prefix: the template's field ("node_template"); the Update sends a
+//     template holding only the new metadata under the one mask path
+//     "<prefix>.metadata".
+//   get_fixed: enumeration fields of the Get request set by name
+//     ({"view", "FULL"}), for a service that shows the metadata only so.
+struct MetadataSpec {
+  std::string prefix;
+  std::vector<std::pair<std::string, std::string>> get_fixed;
+};
+// add-metadata (true) or remove-metadata (false).
+std::shared_ptr<framework::BindRunner> Metadata(const Kind& kind, bool add, MetadataSpec spec);
 // Move to --destination-folder-id / --destination-folder-name.
 std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method = "Move");
+
+// `inner` with its list printed as text by the table `make` gives (made
+// when a run prints it) instead of the element type's own table; other
+// formats print the plain messages. Reports `inner`'s uses.
+std::shared_ptr<framework::BindRunner> OwnTable(std::shared_ptr<framework::BindRunner> inner,
+                                                encoder::TextEncoderRegistry::TableMaker make);
 
 // The loop of every delete command: the objects one after another, "'%s' is
 // deleting" on standard error before each when several were named, each

@@ -2,6 +2,10 @@
 // prints the settings a client needs, then serves until its standard input
 // closes or it is told to stop.
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include <google/protobuf/empty.pb.h>
 
@@ -24,6 +28,16 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   auto cloud = tests::testcloud::TestCloud::Start();
   cloud->Tokens().AddOAuthToken("demo-oauth-token", "demo-user");
+  // A service account key of the caller's: ORU_TESTCLOUD_KEY_ID names it,
+  // ORU_TESTCLOUD_PUBLIC_KEY_FILE holds its public half (PEM).
+  if (const char* id = std::getenv("ORU_TESTCLOUD_KEY_ID")) {
+    if (const char* file = std::getenv("ORU_TESTCLOUD_PUBLIC_KEY_FILE")) {
+      std::ifstream in(file);
+      std::stringstream pem;
+      pem << in.rdbuf();
+      cloud->Tokens().AddPublicKey(id, pem.str(), "demo-service-account");
+    }
+  }
   tests::testcloud::InstallIamHandlers(*cloud);
   tests::testcloud::InstallOrganizationHandlers(*cloud);
   auto bindings = tests::testcloud::AccessBindings::Install(*cloud);
