@@ -1,5 +1,6 @@
 // The rules and masks of the registered-only schemas where they reach across
-// files and packages, and one masking row per mask form: the messages come
+// files and packages (the private IAM, functions and inner serverless schemas
+// among them), and one masking row per mask form: the messages come
 // from JSON by full name, so the test needs none of their generated headers.
 #include <gtest/gtest.h>
 
@@ -24,8 +25,22 @@ std::function<std::unique_ptr<gp::Message>()> Json(std::string full_name, std::s
   return [full_name, json] { return FromJson(full_name, json); };
 }
 
+// The message read from JSON with a bytes field of `size` bytes besides, too
+// large to write out.
+std::function<std::unique_ptr<gp::Message>()> JsonWithBytes(std::string full_name, std::string json,
+                                                            std::string field, size_t size) {
+  return [=] {
+    auto m = FromJson(full_name, json);
+    if (m) m->GetReflection()->SetString(m.get(), m->GetDescriptor()->FindFieldByName(field), std::string(size, 'x'));
+    return m;
+  };
+}
+
 const std::string kSc = "zarvok.cloud.priv.servicecontrol.v1.";
 const std::string kOauth = "zarvok.cloud.priv.oauth.v1.";
+const std::string kIam = "zarvok.cloud.priv.iam.v1.";
+const std::string kFn = "zarvok.cloud.priv.serverless.functions.v1.";
+const std::string kInner = "zarvok.cloud.priv.serverless.functions.v1.inner.";
 
 TEST(RegisteredOnlyRules, ReachAcrossFilesAndPackages) {
   oru::testing::RunRuleCases({
@@ -108,6 +123,58 @@ TEST(RegisteredOnlyRules, ReachAcrossFilesAndPackages) {
       {"log write: empty destination and entry",
        Json("zarvok.cloud.priv.logging.v1.WriteRequest", R"({"destination": {}, "resource": {}, "entries": [{}]})"),
        {"destination.destination: One of the options must be selected", "entries[0].timestamp: Field is required"}},
+      // The private IAM package: service control checks the IAM resource of
+      // the other half of the package, the token and cookie requests the
+      // passport cookies of the second half, the root the private deltas.
+      {"service control: the resource and a missing referrer",
+       Json(kIam + "SetupDelegationRequest",
+            R"({"serviceId": "s", "resource": {"type": ")" + std::string(65, 't') + R"("}, "onBehalfOfSubjectId": "u"})"),
+       {"resource.id: Field is required", "resource.type: Length must be less than or equal to 64",
+        "referrer: Field is required"}},
+      {"token request: empty passport cookies", Json(kIam + "CreateIamTokenRequest", R"({"zarvokPassportCookies": {}})"),
+       {"zarvok_passport_cookies.session_id: Field is required", "zarvok_passport_cookies.host: Field is required"}},
+      {"root: a delta beyond the actions and a subject without type",
+       Json(kIam + "UpdateRootAccessBindingsRequest",
+            R"({"accessBindingDeltas": [{"action": 3, "accessBinding": {"roleId": "r", "subject": {"id": "u"}}}]})"),
+       {"access_binding_deltas[0].action: Invalid enum value",
+        "access_binding_deltas[0].access_binding.subject.type: Field is required"}},
+      // A required enumeration: 0 is missing, a number above the highest
+      // declared one is not a value.
+      {"visibility missing", Json(kInner + "UpdateRuntimeVisibilityRequest", R"({"runtime": "python"})"),
+       {"visibility: Field is required"}},
+      {"visibility beyond its values", Json(kInner + "UpdateRuntimeVisibilityRequest", R"({"runtime": "python", "visibility": 4})"),
+       {"visibility: Invalid enum value"}},
+      // The package patterns match whole values; the empty name is the update
+      // pattern's first alternative.
+      {"account name with a line end", Json(kIam + "CreateServiceAccountRequest", R"({"folderId": "f", "name": "ab\n"})"),
+       {"name: Field does not match the pattern /[a-z]([-a-z0-9]{0,61}[a-z0-9])?/"}},
+      {"account update without a name", Json(kIam + "UpdateServiceAccountRequest", R"({"serviceAccountId": "s", "name": ""})"), {}},
+      // The functions package: a version request checks the private access
+      // subject; an empty version id still selects the package source.
+      {"function version: the service account user",
+       Json(kFn + "CreateFunctionVersionRequest",
+            R"({"functionId": "f", "runtime": "r", "entrypoint": "e", "resources": {"memory": "134217728"},
+                "versionId": "", "serviceAccountUser": {}})"),
+       {"service_account_user.id: Field is required", "service_account_user.type: Field is required"}},
+      {"session file: an empty path", Json(kFn + "PutFileRequest", R"({"sessionId": "s"})"),
+       {"path: Field is required", "path: Field does not match the pattern /(/[-._%A-Za-z0-9]{1,61})+/"}},
+      {"session file: content at its bound", JsonWithBytes(kFn + "PutFileRequest", R"({"sessionId": "s", "path": "/a"})", "content", 10485760),
+       {}},
+      {"session file: content past its bound",
+       JsonWithBytes(kFn + "PutFileRequest", R"({"sessionId": "s", "path": "/a"})", "content", 10485761),
+       {"content: Length must be less than or equal to 10485760"}},
+      // The inner services check the function resources of the functions
+      // package and their own storage reference, in declaration order.
+      {"inner version: resources, image and mount",
+       Json(kInner + "GetVersionResponse", R"({"resources": {}, "userImage": {}, "storageMounts": [{}]})"),
+       {"resources.memory: Value must be in the range of 134217728 to 8589934592",
+        "user_image.size: Value must be greater than 0", "user_image.bucket_name: Field is required",
+        "user_image.object_name: Field is required", "storage_mounts[0].bucket_id: Field is required",
+        "storage_mounts[0].bucket_id: Length must be in the range of 3 to 63",
+        "storage_mounts[0].mount_point_name: Field is required",
+        "storage_mounts[0].mount_point_name: Length must be in the range of 1 to 100"}},
+      {"inner worker: the log destination", Json(kInner + "CreateWorkerRequest", R"({"logOptions": {"folderId": "1f"}})"),
+       {"log_options.folder_id: Field does not match the pattern /([a-zA-Z][-a-zA-Z0-9_.]{0,63})?/"}},
       {"vision: content chosen empty", Json("zarvok.cloud.ai.vision.v1.BatchAnalyzeRequest",
                                            R"({"analyzeSpecs": [{"content": "", "features": [{}]}, {"features": [{}]}]})"),
        {"analyze_specs[1].source: One of the options must be selected"}},
@@ -168,6 +235,29 @@ TEST(RegisteredOnlyMasks, OneRowPerForm) {
        R"({"setCookieHeader": ["a=b", ""]})", R"({"setCookieHeader": [")" + kHidden + R"(", ")" + kHidden + R"("]})"},
       {"the access token of a new session", "zarvok.cloud.priv.oauth.v1.CreateSessionRequest",
        R"({"domain": "d"})", R"({"domain": "d", "cookieHeader": ")" + kHidden + R"("})"},
+      // The private IAM credentials, each by its own kind prefix.
+      {"an agent's IAM token", "zarvok.cloud.priv.iam.v1.GetTokenResponse", R"({"iamToken": "t1.abc.def"})",
+       R"j({"iamToken": "t1.abc.**** (25A07FAA)"})j"},
+      {"an IAM cookie member", "zarvok.cloud.priv.iam.v1.CreateIamTokenRequest", R"({"iamCookie": "c1.abc.def"})",
+       R"j({"iamCookie": "c1.abc.**** (D36E262F)"})j"},
+      {"an oauth token member is hidden also when empty", "zarvok.cloud.priv.iam.v1.CreateIamTokenRequest",
+       R"({"zarvokPassportOauthToken": ""})", R"({"zarvokPassportOauthToken": ")" + kHidden + R"("})"},
+      {"a JWT of two pieces", "zarvok.cloud.priv.iam.v1.CreateIamTokenRequest", R"({"jwt": "a.b"})",
+       R"({"jwt": ")" + kHidden + R"("})"},
+      {"passport cookies inside the identity", "zarvok.cloud.priv.iam.v1.CreateIamTokenRequest",
+       R"({"zarvokPassportCookies": {"sessionId": "x", "sslSessionId": "", "host": "h"}})",
+       R"({"zarvokPassportCookies": {"sessionId": ")" + kHidden + R"(", "host": "h"}})"},
+      {"a refresh token member", "zarvok.cloud.priv.iam.v1.RevokeRefreshTokenRequest", R"({"refreshToken": "rt1.abc.def"})",
+       R"j({"refreshToken": "rt1.abc.**** (D2BCE4A4)"})j"},
+      {"a signature's CRC and session token, nested", "zarvok.cloud.priv.iam.v1.CreateIamTokenForAccessKeyRequest",
+       R"({"signature": {"accessKeyId": "k", "signature": "sig", "sessionToken": "s1.abc.def"}, "clientId": "c"})",
+       R"j({"signature": {"accessKeyId": "k", "signature": "*** hidden ***", "sessionToken": "s1.abc.**** (5EDBF033)"},
+           "clientId": "c"})j"},
+      {"a key's public key is removed", "zarvok.cloud.priv.iam.v1.Key", R"({"id": "k", "publicKey": "ssh-rsa AAAA"})",
+       R"({"id": "k"})"},
+      {"an inner worker's entry point and environment values", "zarvok.cloud.priv.serverless.functions.v1.inner.CreateWorkerRequest",
+       R"({"entryPoint": "main", "environment": {"A": "1", "B": ""}})",
+       R"({"entryPoint": ")" + kHidden + R"(", "environment": {"A": ")" + kHidden + R"(", "B": ""}})"},
   };
   for (const MaskRow& row : rows) {
     auto got = Masked(row.full_name, row.json);
@@ -250,6 +340,29 @@ TEST(RegisteredOnlyMasks, WalkPackedMessagesOfOperationsStatusesAndMaps) {
   EXPECT_EQ(Unpack(value->GetReflection()->GetRepeatedMessage(*value, value->GetDescriptor()->FindFieldByName("details"), 0))
                 ->ShortDebugString(),
             "secret { name: \"n\" } content: \"" + kHidden + "\"");
+}
+
+TEST(RegisteredOnlyMasks, FunctionVersionPackedInAListedOperation) {
+  // As the payload log meets it: a listed private operation whose response
+  // packs a function version.
+  auto list = FromJson("zarvok.cloud.priv.serverless.functions.v1.ListFunctionOperationsResponse",
+                       R"({"operations": [{"id": "op-1", "done": true}], "nextPageToken": "n"})");
+  ASSERT_TRUE(list);
+  const auto* operations = list->GetDescriptor()->FindFieldByName("operations");
+  gp::Message* op = list->GetReflection()->MutableRepeatedMessage(list.get(), operations, 0);
+  const auto* response = op->GetDescriptor()->FindFieldByName("response");
+  op->GetReflection()->MutableMessage(op, response)->CopyFrom(
+      Packed("zarvok.cloud.priv.serverless.functions.v1.Version",
+             R"({"id": "v", "entrypoint": "index.handler", "environment": {"KEY": "value", "EMPTY": ""}})"));
+  pkg::logutil::HideSensitive(list.get());
+  auto version = Unpack(op->GetReflection()->GetMessage(*op, response));
+  ASSERT_TRUE(version);
+  auto want = FromJson("zarvok.cloud.priv.serverless.functions.v1.Version",
+                       R"({"id": "v", "entrypoint": ")" + kHidden + R"(", "environment": {"KEY": ")" + kHidden +
+                           R"(", "EMPTY": ""}})");
+  ASSERT_TRUE(want);
+  EXPECT_TRUE(gp::util::MessageDifferencer::Equals(*want, *version)) << version->ShortDebugString();
+  EXPECT_NE(list->ShortDebugString().find("next_page_token: \"n\""), std::string::npos);
 }
 
 }  // namespace

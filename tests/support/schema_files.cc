@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "pkg/genutil/validate.h"
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/operations.h"
@@ -244,14 +246,15 @@ void SweepSchemaFileCountsAndExit(const std::vector<SchemaFileCount>& files, con
     for (int i = 0; i < f->enum_type_count(); ++i) enums.push_back(f->enum_type(i)->name());
     for (int i = 0; i < f->message_type_count(); ++i) messages.push_back(f->message_type(i)->name());
     for (int i = 0; i < f->message_type_count(); ++i) Walk(f->message_type(i), prefix, messages, enums);
-    int bidi = 0;
+    int bidi = 0, server_streaming = 0;
     for (int i = 0; i < f->service_count(); ++i) {
       const gp::ServiceDescriptor* s = f->service(i);
       if (reg::FindServiceByName(s->full_name()) != s) problems.push_back(s->full_name() + " not found by name");
       for (int j = 0; j < s->method_count(); ++j) {
         const gp::MethodDescriptor* m = s->method(j);
-        if (m->client_streaming() != m->server_streaming()) problems.push_back(m->full_name() + " streams one way");
+        if (m->client_streaming() && !m->server_streaming()) problems.push_back(m->full_name() + " streams from the caller only");
         bidi += m->client_streaming() ? 1 : 0;
+        server_streaming += m->server_streaming() && !m->client_streaming() ? 1 : 0;
       }
     }
     for (const auto& m : messages) {
@@ -269,6 +272,7 @@ void SweepSchemaFileCountsAndExit(const std::vector<SchemaFileCount>& files, con
     count("enumerations", static_cast<int>(enums.size()), row.enums);
     count("services", f->service_count(), row.services);
     count("bidirectional methods", bidi, row.bidi_methods);
+    count("server-streaming methods", server_streaming, row.server_streaming_methods);
     if (f->extension_count() != 0) problems.push_back(row.path + " declares extensions");
     if (f->options().java_outer_classname() != row.outer_class) {
       problems.push_back(row.path + " java_outer_classname " + f->options().java_outer_classname());
@@ -286,6 +290,23 @@ void SweepSchemaFileCountsAndExit(const std::vector<SchemaFileCount>& files, con
   for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
   std::fprintf(stderr, "files: %zu, wrong: %zu\n", files.size(), problems.size());
   std::_Exit(problems.empty() ? 0 : 1);
+}
+
+void ReadEveryRuleAndMaskAndExit(const std::vector<std::string>& packages) {
+  int messages = 0;
+  for (std::string_view name : reg::AllNames(reg::Kind::kMessage)) {
+    bool listed = false;
+    for (const auto& p : packages) listed = listed || name.starts_with(p);
+    const gp::Message* prototype = listed ? reg::Prototype(std::string(name)) : nullptr;
+    if (prototype == nullptr) continue;
+    std::unique_ptr<gp::Message> m(prototype->New());
+    pkg::genutil::Violations violations;
+    pkg::genutil::Validate(*m, pkg::genutil::MaskedField::Root(nullptr), violations);
+    pkg::logutil::HideSensitive(m.get());
+    ++messages;
+  }
+  std::fprintf(stderr, "messages: %d\n", messages);
+  std::_Exit(0);
 }
 
 void MaskPackedSecretAndExit(const std::string& full_name, int number, const std::string& secret) {

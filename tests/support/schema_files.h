@@ -94,8 +94,8 @@ std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);
 [[noreturn]] void SweepSchemaFilesAndExit(const SchemaFamily& family);
 
 // One file as a registration table counts it: message types (nested and map
-// entries included), enumerations (nested included), services and the
-// methods that stream both ways; and the file options a family gives per
+// entries included), enumerations (nested included), services, the methods
+// that stream both ways and those that stream the answer only; and the file options a family gives per
 // file (empty: the option is not set).
 struct SchemaFileCount {
   std::string path;
@@ -105,6 +105,7 @@ struct SchemaFileCount {
   int bidi_methods = 0;
   std::string outer_class;  // java_outer_classname
   std::string go_package;
+  int server_streaming_methods = 0;  // those that stream to the caller only
 };
 
 // The count sweep, for families whose Parts give counts rather than names: no
@@ -116,6 +117,13 @@ struct SchemaFileCount {
 // is wrong (for death tests, as above).
 [[noreturn]] void SweepSchemaFileCountsAndExit(const std::vector<SchemaFileCount>& files,
                                                const std::vector<std::string>& dirs);
+
+// Validates and masks an empty message of every type registered below the
+// proto packages `packages` (prefixes such as "zarvok.cloud.priv.iam."), so
+// that every rule text and mask plan of those schemas is read once. A rule
+// text the validator cannot read ends the process; otherwise prints
+// "messages: N" to standard error and exits 0 (for death tests).
+[[noreturn]] void ReadEveryRuleAndMaskAndExit(const std::vector<std::string>& packages);
 
 // Masks an operation whose metadata packs a message of `full_name` holding
 // only the string field `number` = `secret`, as the payload log does, and
