@@ -197,7 +197,7 @@ class LabelledObject : public cmdcommon::CmdWithSync {
 
 class LabelsRunner : public framework::BindRunner, public Described {
  public:
-  LabelsRunner(const Kind& kind, bool add) : kind_(kind) {
+  LabelsRunner(const Kind& kind, bool add, cmdcommon::MapFlag map) : kind_(kind), flag_(map.flag), path_(map.path) {
     cmdcommon::LabelsCmd recipe{
         .Cmd = std::make_shared<LabelledObject>(kind_),
         .Update = [this](const framework::Context& ctx, sdk::SDK& sdk, const std::string& id,
@@ -207,7 +207,7 @@ class LabelsRunner : public framework::BindRunner, public Described {
           gp::Message& request = call.request();
           internal::SetString(request, kind_.id_field, id);
           internal::SetUpdateMask(request, edit.UpdateMask());
-          internal::SetStringMap(request, "labels", edit.UpdatedLabels(current));
+          internal::SetStringMap(request, path_, edit.UpdatedLabels(current));
           return call.SendForOperation(ctx, sdk);
         },
         .Get = [this](const framework::Context& ctx, sdk::SDK& sdk,
@@ -215,8 +215,9 @@ class LabelsRunner : public framework::BindRunner, public Described {
           Call call(MethodName(kind_, "Get"));
           internal::SetString(call.request(), kind_.id_field, id);
           ORU_ASSIGN_OR_RETURN(MessagePtr object, call.Send(ctx, sdk));
-          return internal::GetStringMap(*object, "labels");
+          return internal::GetStringMap(*object, path_);
         },
+        .map = std::move(map),
     };
     inner_ = add ? recipe.AddCmd() : recipe.RemoveCmd();
   }
@@ -227,14 +228,16 @@ class LabelsRunner : public framework::BindRunner, public Described {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {"labels"}},
+    return {{.method = MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {path_}},
             {.method = MethodName(kind_, "Update"),
-             .request_fields = {kind_.id_field, "update_mask", "labels"},
-             .mask = {{"labels", "labels"}}}};
+             .request_fields = {kind_.id_field, "update_mask", path_},
+             .mask = {{flag_, path_}}}};
   }
 
  private:
   Kind kind_;
+  std::string flag_;
+  std::string path_;
   std::shared_ptr<framework::BindRunner> inner_;
 };
 
@@ -284,8 +287,8 @@ std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind) {
 std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add) {
   return std::make_shared<UpdateAccessBindingCmd>(kind, add);
 }
-std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add) {
-  return std::make_shared<LabelsRunner>(kind, add);
+std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, cmdcommon::MapFlag map) {
+  return std::make_shared<LabelsRunner>(kind, add, std::move(map));
 }
 std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method) {
   return std::make_shared<MoveCmd>(kind, method);

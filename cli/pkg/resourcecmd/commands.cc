@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
@@ -128,7 +129,7 @@ class ListCmd : public KindCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (refs_first_) refs_.BindFlags(fs);
-    limit_.BindFlags(fs);
+    if (paging_ != Paging::kWhole) limit_.BindFlags(fs);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     if (!refs_first_) refs_.BindFlags(fs);
@@ -175,7 +176,9 @@ class CreateCmd : public KindCmd {
         fields_(std::move(spec.fields)),
         fixed_(std::move(spec.fixed)),
         prepare_(std::move(spec.prepare)),
-        prepared_(std::move(spec.prepared_fields)) {}
+        prepared_(std::move(spec.prepared_fields)),
+        extras_(std::move(spec.extras)),
+        response_(std::move(spec.response)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
@@ -183,11 +186,18 @@ class CreateCmd : public KindCmd {
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);
     fields_.BindFlags(fs, Method());
-    BindAsync(fs);
+    for (const auto& extra : extras_) extra->BindFlags(fs);
+    if (response_) {
+      any_response_ = opwait::Syncer::Named(*response_);
+      BindAsyncFlag(fs, any_response_);
+    } else {
+      BindAsync(fs);
+    }
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
     auto resolvers = refs_.Resolvers(config_);
@@ -199,7 +209,8 @@ class CreateCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     for (const auto& [path, value] : fixed_) internal::SetEnumByName(call.request(), path, value);
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
-    auto waiter = Waiter(ctx, deps);
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
+    auto waiter = response_ ? any_response_.Sync(ctx, deps) : Waiter(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
 
@@ -214,6 +225,9 @@ class CreateCmd : public KindCmd {
       use.typed_fields.emplace_back(path, FieldType::kEnum);
     }
     use.request_fields.insert(use.request_fields.end(), prepared_.begin(), prepared_.end());
+    for (const auto& extra : extras_) {
+      for (const auto& p : extra->Paths()) use.request_fields.push_back(p);
+    }
     return {use};
   }
 
@@ -226,6 +240,9 @@ class CreateCmd : public KindCmd {
   std::vector<std::pair<std::string, std::string>> fixed_;
   Prepare prepare_;
   std::vector<std::string> prepared_;
+  std::vector<std::shared_ptr<Extra>> extras_;
+  std::optional<std::string> response_;
+  opwait::Syncer any_response_;
 };
 
 class UpdateCmd : public KindCmd {
@@ -235,14 +252,18 @@ class UpdateCmd : public KindCmd {
         async_at_(spec.async_at),
         response_(std::move(spec.response)),
         prepare_(std::move(spec.prepare)),
+        extras_(std::move(spec.extras)),
+        object_last_(spec.object_last),
         arg_(kind_),
         fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    BindObject(fs, arg_);
-    if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_);
+    if (!object_last_) BindObject(fs, arg_);
+    if (!object_last_ && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_);
     fields_.BindFlags(fs, Method());
-    if (async_at_ == AsyncAt::kEnd) BindAsync(fs, response_);
+    for (const auto& extra : extras_) extra->BindFlags(fs);
+    if (object_last_) BindObject(fs, arg_);
+    if (object_last_ || async_at_ == AsyncAt::kEnd) BindAsync(fs, response_);
     BindEnd(fs);
     mask_ = flags::MaskFlagSet(fs);
   }
@@ -256,6 +277,7 @@ class UpdateCmd : public KindCmd {
     internal::SetUpdateMask(call.request(), mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
     auto waiter = Waiter(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -263,6 +285,9 @@ class UpdateCmd : public KindCmd {
   std::vector<MethodUse> Uses() const override {
     MethodUse use{.method = Method(), .request_fields = {kind_.id_field, "update_mask"}};
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    for (const auto& extra : extras_) {
+      for (const auto& p : extra->Paths()) use.request_fields.push_back(p);
+    }
     use.typed_fields = fields_.Typed();
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
@@ -271,12 +296,17 @@ class UpdateCmd : public KindCmd {
  private:
   flags::MaskTable MaskTable() const {
     auto table = fields_.MaskTable();
+    for (const auto& extra : extras_) {
+      for (const auto& [flag, path] : extra->Masks()) table[flag] = path;
+    }
     return flags::MaskTable(table.begin(), table.end());
   }
 
   AsyncAt async_at_;
   std::string response_;
   Prepare prepare_;
+  std::vector<std::shared_ptr<Extra>> extras_;
+  bool object_last_;
   internal::ObjectArg arg_;
   internal::FieldValues fields_;
   flags::MaskFlagSet mask_;
@@ -410,7 +440,35 @@ class ActionCmd : public KindCmd {
   opwait::Syncer action_syncer_;
 };
 
+// Every failure of the runner behind the command's own first line.
+class FailingCmd : public framework::BindRunner, public Described {
+ public:
+  FailingCmd(std::shared_ptr<framework::BindRunner> runner, std::string message)
+      : runner_(std::move(runner)), message_(std::move(message)) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { runner_->BindFlags(fs); }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    auto result = runner_->Run(ctx, deps, args);
+    if (!result.ok()) return framework::clierrors::WithMessage(result.error(), message_);
+    return result;
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    const auto* described = dynamic_cast<const Described*>(runner_.get());
+    return described == nullptr ? std::vector<MethodUse>{} : described->Uses();
+  }
+
+ private:
+  std::shared_ptr<framework::BindRunner> runner_;
+  std::string message_;
+};
+
 }  // namespace
+
+std::shared_ptr<framework::BindRunner> Failing(std::shared_ptr<framework::BindRunner> runner, std::string message) {
+  return std::make_shared<FailingCmd>(std::move(runner), std::move(message));
+}
 
 Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
                                   const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,

@@ -18,9 +18,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/opwait/opwait.h"
@@ -145,7 +147,8 @@ struct Reference {
 //   kOnePage: one call whose page_size is --limit as given (0 and negative
 //     values too); the first page is the result and next_page_token is not
 //     followed.
-enum class Paging { kAll, kOnePage };
+//   kWhole: a list without pages: one call, every item, and no --limit.
+enum class Paging { kAll, kOnePage, kWhole };
 
 // Where the --async flag goes among a command's flags.
 enum class AsyncAt { kEnd, kAfterArg };
@@ -196,6 +199,25 @@ struct ActionSpec {
 using Prepare = std::function<fendral::errors::Error(google::protobuf::Message& request,
                                                      const config::Config& config, framework::Deps& deps)>;
 
+// A group's own flags beside the rows, for what a row cannot say: a file's
+// text into an element of a list, a password given, read or generated, options
+// whose references resolve by name. Bound after the rows, before --async;
+// applied after the rows and `prepare`, in order, right before the call.
+class Extra {
+ public:
+  virtual ~Extra() = default;
+  virtual void BindFlags(pkg::cmdline::FlagSet& fs) = 0;
+  // Its checks that come before anything else of the run (a required file
+  // read before any lookup).
+  virtual fendral::errors::Error Before() { return {}; }
+  virtual fendral::errors::Error Apply(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
+                                       const config::Config& config, google::protobuf::Message& request) = 0;
+  // The request paths it sets, for the self-check.
+  virtual std::vector<std::string> Paths() const = 0;
+  // In an update: each of its flags and the mask path it changes.
+  virtual std::vector<std::pair<std::string, std::string>> Masks() const { return {}; }
+};
+
 struct CreateSpec {
   std::string method = "Create";
   // The usage of --name, whose value (or the positional argument) is the
@@ -209,18 +231,25 @@ struct CreateSpec {
   Prepare prepare;
   // Request paths `prepare` sets beyond the rows', for the self-check.
   std::vector<std::string> prepared_fields;
+  std::vector<std::shared_ptr<Extra>> extras;
+  // The operation's expected response: unset, the kind's resource; empty,
+  // any (an empty response prints nothing).
+  std::optional<std::string> response;
 };
 
 // The mask is built from the rows before anything else, so a command with
 // none of them given fails with "no fields to update" without a call.
 //   response: the operation's expected response; empty: the kind's resource.
 //   prepare: runs after the object is resolved.
+//   object_last: the object's flags and --async after the rows and extras.
 struct UpdateSpec {
   std::string method = "Update";
   std::vector<Field> fields;
   AsyncAt async_at = AsyncAt::kEnd;
   std::string response;
   Prepare prepare;
+  std::vector<std::shared_ptr<Extra>> extras;
+  bool object_last = false;
 };
 
 struct DeleteSpec {
@@ -264,10 +293,16 @@ std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind);
 // The add (true) or remove (false) access-binding command.
 std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add);
 // add-labels (true) or remove-labels (false): the object is read with Get,
-// and Update is sent with the whole new map under the mask "labels".
-std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add);
+// and Update is sent with the whole new map under the mask "labels"; another
+// string map of the object is edited so under its own flag and mask path.
+std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, cmdcommon::MapFlag map = {});
 // Move to --destination-folder-id / --destination-folder-name.
 std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method = "Move");
+
+// The command with every failure of its run behind one fixed first line, the
+// cause's lines following (a group whose commands each name what failed:
+// "unable to get specified registry").
+std::shared_ptr<framework::BindRunner> Failing(std::shared_ptr<framework::BindRunner> runner, std::string message);
 
 // The loop of every delete command: the objects one after another, "'%s' is
 // deleting" on standard error before each when several were named, each
