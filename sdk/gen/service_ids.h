@@ -79,6 +79,7 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.vpc", "vpc"},
     {"zarvok.cloud.webwarden", "webwarden"},
     {"zarvok.cloud.zedoradeduve", "zedoradeduve"},
+    {"zarvok.cloud.zvdb", "zvdb"},
 };
 
 // Full names of services without a client. Rows are plain quoted names, one
@@ -91,6 +92,8 @@ inline constexpr std::string_view kServicesWithoutClient[] = {
     // Part of the CDN schema only.
     "zarvok.cloud.cdn.v1.RawLogsService",
     "zarvok.cloud.cdn.v1.ResourceRulesService",
+    // zvdb locations: schema only.
+    "zarvok.cloud.zvdb.v1.LocationService",
     // Carried as schema only, to find, unpack and mask their messages by name.
     "zarvok.cloud.velora.v2.DatasetService",
     "zarvok.cloud.velora.v2.DockerImageService",

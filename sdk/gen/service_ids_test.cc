@@ -20,8 +20,7 @@ namespace {
 
 // Rows whose schemas are still to come; a family that lands leaves this list.
 const std::set<std::string_view> kKeysToCome = {
-    "zarvok.cloud.apploadbalancer", "zarvok.cloud.certificatemanager", "zarvok.cloud.loadbalancer",
-    "zarvok.cloud.mdb.kafka",
+    "zarvok.cloud.certificatemanager",
     "zarvok.cloud.safebin.v1.PayloadService",
 };
 

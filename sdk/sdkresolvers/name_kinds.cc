@@ -183,6 +183,20 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "KafkaClusterResolver",
+             .kind_word = "cluster",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.mdb.kafka.v1.ClusterService.List",
+             .scope_field = "folder_id",
+             .items_field = "clusters"},
+    // Only the first page of the folder is searched.
+    NameKind{.constructor = "ZVDBDatabaseResolver",
+             .kind_word = "zvdb_database",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.zvdb.v1.DatabaseService.List",
+             .scope_field = "folder_id",
+             .items_field = "databases",
+             .listing = Listing::kOnePage},
     NameKind{.constructor = "MySQLClusterResolver",
              .kind_word = "cluster",
              .scope = Scope::kFolder,
@@ -219,6 +233,42 @@ constexpr std::array kNameKinds = {
              .list_method = "zarvok.cloud.mdb.greenplum.v1.ClusterService.List",
              .scope_field = "folder_id",
              .items_field = "clusters"},
+    NameKind{.constructor = "ApplicationLoadBalancerResolver",
+             .kind_word = "application load balancer",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.apploadbalancer.v1.LoadBalancerService.List",
+             .scope_field = "folder_id",
+             .items_field = "load_balancers"},
+    NameKind{.constructor = "ALBTargetGroupResolver",
+             .kind_word = "alb target group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.apploadbalancer.v1.TargetGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "target_groups"},
+    NameKind{.constructor = "ALBBackendGroupResolver",
+             .kind_word = "alb backend group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.apploadbalancer.v1.BackendGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "backend_groups"},
+    NameKind{.constructor = "ALBHTTPRouterResolver",
+             .kind_word = "alb http router",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.apploadbalancer.v1.HttpRouterService.List",
+             .scope_field = "folder_id",
+             .items_field = "http_routers"},
+    NameKind{.constructor = "NetworkLoadBalancerResolver",
+             .kind_word = "network load balancer",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.List",
+             .scope_field = "folder_id",
+             .items_field = "network_load_balancers"},
+    NameKind{.constructor = "TargetGroupResolver",
+             .kind_word = "target group",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.loadbalancer.v1.TargetGroupService.List",
+             .scope_field = "folder_id",
+             .items_field = "target_groups"},
     NameKind{.constructor = "ElasticSearchClusterResolver",
              .kind_word = "cluster",
              .scope = Scope::kFolder,
@@ -622,6 +672,14 @@ std::unique_ptr<sdk::Resolver> PostgreSQLClusterResolver(std::string name, Resol
   return NewNameResolver(NameKindOf("PostgreSQLClusterResolver"), std::move(name), std::move(opts));
 }
 
+std::unique_ptr<sdk::Resolver> KafkaClusterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("KafkaClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ZVDBDatabaseResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ZVDBDatabaseResolver"), std::move(name), std::move(opts));
+}
+
 std::unique_ptr<sdk::Resolver> MySQLClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("MySQLClusterResolver"), std::move(name), std::move(opts));
 }
@@ -644,6 +702,30 @@ std::unique_ptr<sdk::Resolver> RedisClusterResolver(std::string name, ResolveOpt
 
 std::unique_ptr<sdk::Resolver> GreenplumClusterResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("GreenplumClusterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ApplicationLoadBalancerResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ApplicationLoadBalancerResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ALBTargetGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ALBTargetGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ALBBackendGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ALBBackendGroupResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> ALBHTTPRouterResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("ALBHTTPRouterResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> NetworkLoadBalancerResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("NetworkLoadBalancerResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> TargetGroupResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("TargetGroupResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> ElasticSearchClusterResolver(std::string name, ResolveOptionList opts) {

@@ -13,6 +13,9 @@
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/testcloud/clickhouse_engine.h"
+#include "tests/testcloud/cluster_parts.h"
+#include "tests/testcloud/log_streams.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/mdb/clickhouse/v1/backup_service.oru.pb.h"
 #include "zarvok/cloud/mdb/clickhouse/v1/cluster_service.oru.pb.h"
@@ -264,6 +267,11 @@ TEST_F(ClickhouseClientsTest, EveryOtherServiceThroughItsClient) {
   auto put = [&](const std::string& service, auto message) {
     cloud_->Put(kService + service, std::make_unique<decltype(message)>(message));
   };
+  // Databases, users, format schemas and models are parts of a stored cluster.
+  ch::Cluster owner;
+  owner.set_id("cluster-1");
+  put("ClusterService", owner);
+  auto put_part = [&](const auto& message) { ASSERT_TRUE(cloud_->Parts().Put("cluster-1", message)); };
   ch::Backup backup;
   backup.set_id("backup-1");
   backup.set_folder_id("folder-1");
@@ -283,7 +291,7 @@ TEST_F(ClickhouseClientsTest, EveryOtherServiceThroughItsClient) {
   ch::Database database;
   database.set_name("db1");
   database.set_cluster_id("cluster-1");
-  put("DatabaseService", database);
+  put_part(database);
   ch::ListDatabasesRequest list_databases;
   list_databases.set_cluster_id("cluster-1");
   auto databases = sdk_->ServiceClient<ch::DatabaseServiceClient>().DatabaseIterator(ctx_, list_databases).TakeAll();
@@ -295,7 +303,7 @@ TEST_F(ClickhouseClientsTest, EveryOtherServiceThroughItsClient) {
   user.set_name("alice");
   user.set_cluster_id("cluster-1");
   user.add_permissions()->set_database_name("db1");
-  put("UserService", user);
+  put_part(user);
   ch::ListUsersRequest list_users;
   list_users.set_cluster_id("cluster-1");
   auto users = sdk_->ServiceClient<ch::UserServiceClient>().List(ctx_, list_users);
@@ -307,7 +315,7 @@ TEST_F(ClickhouseClientsTest, EveryOtherServiceThroughItsClient) {
   schema.set_name("schema-1");
   schema.set_cluster_id("cluster-1");
   schema.set_type(ch::FORMAT_SCHEMA_TYPE_PROTOBUF);
-  put("FormatSchemaService", schema);
+  put_part(schema);
   ch::ListFormatSchemasRequest list_schemas;
   list_schemas.set_cluster_id("cluster-1");
   auto schemas =
@@ -320,7 +328,7 @@ TEST_F(ClickhouseClientsTest, EveryOtherServiceThroughItsClient) {
   model.set_name("model-1");
   model.set_cluster_id("cluster-1");
   model.set_uri("https://storage.example.com/model.bin");
-  put("MlModelService", model);
+  put_part(model);
   ch::ListMlModelsRequest list_models;
   list_models.set_cluster_id("cluster-1");
   auto models = sdk_->ServiceClient<ch::MlModelServiceClient>().MlModelIterator(ctx_, list_models).TakeAll();
@@ -358,15 +366,10 @@ TEST_F(ClickhouseClientsTest, EveryOtherServiceThroughItsClient) {
 // The log stream through its client, read to its end.
 TEST_F(ClickhouseClientsTest, LogStreamReadToItsEnd) {
   const std::string method = std::string("/") + kService + "ClusterService/StreamLogs";
-  cloud_->SetHandler(method, [](const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
-    for (int i = 1; i <= 3; ++i) {
-      ch::StreamLogRecord record;
-      (*record.mutable_record()->mutable_message())["message"] = "line " + std::to_string(i);
-      record.set_next_record_token(std::to_string(i));
-      reply.Add()->CopyFrom(record);
-    }
-    return grpc::Status::OK;
-  });
+  for (int i = 1; i <= 3; ++i) {
+    cloud_->Logs().Append(tests::testcloud::kClickhouseStreamLogs, "cluster-1",
+                          {.seconds = i, .columns = {{"message", "line " + std::to_string(i)}}});
+  }
   ch::StreamClusterLogsRequest request;
   request.set_cluster_id("cluster-1");
   request.set_service_type(ch::StreamClusterLogsRequest::CLICKHOUSE);

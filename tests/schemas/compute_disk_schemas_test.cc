@@ -19,6 +19,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdk.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/support/schema_files.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/api/tools/options.pb.h"
@@ -154,22 +155,14 @@ TEST(ComputeDiskSchemasDeathTest, EveryNameRegistersOnFirstLookup) {
   EXPECT_EXIT(SweepAndExit(), ::testing::ExitedWithCode(0), "messages: 72, wrong: 0");
 }
 
-std::vector<std::string> FieldNames(const gp::Descriptor* d) {
-  std::vector<std::string> out;
-  for (int i = 0; i < d->field_count(); ++i) {
-    out.push_back(d->field(i)->name() + "=" + std::to_string(d->field(i)->number()));
-  }
-  return out;
-}
-
 // Declaration order is not number order, and unused numbers are not reserved.
 TEST(ComputeDiskSchemas, DeclarationOrderAndNumberGaps) {
-  EXPECT_EQ(FieldNames(compute::Disk::descriptor()),
+  EXPECT_EQ(oru::testing::NumberedFields(compute::Disk::descriptor()),
             (std::vector<std::string>{"id=1", "folder_id=2", "created_at=3", "name=4", "description=5", "labels=6",
                                       "type_id=7", "zone_id=8", "size=9", "block_size=15", "product_ids=10",
                                       "status=11", "source_image_id=12", "source_snapshot_id=13",
                                       "instance_ids=14", "disk_placement_policy=16"}));
-  EXPECT_EQ(FieldNames(compute::DiskPlacementGroup::descriptor()),
+  EXPECT_EQ(oru::testing::NumberedFields(compute::DiskPlacementGroup::descriptor()),
             (std::vector<std::string>{"id=1", "folder_id=2", "created_at=3", "name=4", "description=5", "labels=6",
                                       "zone_id=7", "status=11", "spread_placement_strategy=8",
                                       "partition_placement_strategy=9"}));

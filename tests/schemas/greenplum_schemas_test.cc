@@ -17,6 +17,8 @@
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/testcloud/log_streams.h"
+#include "tests/testcloud/redis_engine.h"
 #include "tests/support/method_options.h"
 #include "tests/support/rule_cases.h"
 #include "tests/support/schema_files.h"
@@ -577,14 +579,9 @@ TEST_F(GreenplumClientsTest, SingleCallListings) {
 
 TEST_F(GreenplumClientsTest, LogStreamToItsEnd) {
   const std::string method = "/zarvok.cloud.mdb.greenplum.v1.ClusterService/StreamLogs";
-  cloud_->SetHandler(method, [](const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
-    for (const char* text : {"checkpoint", "vacuum"}) {
-      gpm::StreamLogRecord record;
-      (*record.mutable_record()->mutable_message())["event_message"] = text;
-      reply.Add()->CopyFrom(record);
-    }
-    return grpc::Status::OK;
-  });
+  for (const char* text : {"checkpoint", "vacuum"}) {
+    cloud_->Logs().Append(tests::testcloud::kGreenplumStreamLogs, "c1", {.columns = {{"event_message", text}}});
+  }
   gpm::StreamClusterLogsRequest request;
   request.set_cluster_id("c1");
   request.set_service_type(gpm::StreamClusterLogsRequest::GREENPLUM_POOLER);

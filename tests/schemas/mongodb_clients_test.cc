@@ -13,6 +13,8 @@
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/testcloud/log_streams.h"
+#include "tests/testcloud/mongodb_engine.h"
 #include "zarvok/cloud/mdb/mongodb/v1/backup_service.oru.pb.h"
 #include "zarvok/cloud/mdb/mongodb/v1/cluster_service.oru.pb.h"
 #include "zarvok/cloud/mdb/mongodb/v1/database_service.oru.pb.h"
@@ -183,7 +185,10 @@ TEST_F(MongodbClientsTest, OneCallThroughEachOtherClient) {
   ASSERT_TRUE(got.ok()) << TextOf(got.error());
   EXPECT_EQ(got->cores(), 2);
 
-  // Databases and users of a cluster none of which the cloud holds.
+  // Databases and users of a cluster that has none.
+  auto owner = std::make_unique<mdb::Cluster>();
+  owner->set_id("cluster-1");
+  cloud_->Put("zarvok.cloud.mdb.mongodb.v1.ClusterService", std::move(owner));
   mdb::ListDatabasesRequest list_databases;
   list_databases.set_cluster_id("cluster-1");
   auto databases = sdk_->ServiceClient<mdb::DatabaseServiceClient>().DatabaseIterator(ctx_, list_databases).TakeAll();
@@ -200,15 +205,10 @@ TEST_F(MongodbClientsTest, OneCallThroughEachOtherClient) {
 // The stream client sends its one request and gives every record, then the
 // end of the stream.
 TEST_F(MongodbClientsTest, LogStreamReadToItsEnd) {
-  cloud_->SetHandler("/zarvok.cloud.mdb.mongodb.v1.ClusterService/StreamLogs",
-                     [](const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
-                       for (const char* token : {"t1", "t2", "t3"}) {
-                         auto* record = static_cast<mdb::StreamLogRecord*>(reply.Add());
-                         (*record->mutable_record()->mutable_message())["message"] = std::string("line ") + token;
-                         record->set_next_record_token(token);
-                       }
-                       return grpc::Status::OK;
-                     });
+  for (int i = 1; i <= 3; ++i) {
+    cloud_->Logs().Append(tests::testcloud::kMongodbStreamLogs, "cluster-1",
+                          {.seconds = i, .service_type = "MONGOS", .columns = {{"message", "line " + std::to_string(i)}}});
+  }
   mdb::StreamClusterLogsRequest request;
   request.set_cluster_id("cluster-1");
   request.set_service_type(mdb::StreamClusterLogsRequest::MONGOS);
@@ -224,7 +224,7 @@ TEST_F(MongodbClientsTest, LogStreamReadToItsEnd) {
     tokens.push_back(record->next_record_token());
     EXPECT_EQ(record->record().message().at("message"), "line " + record->next_record_token());
   }
-  EXPECT_EQ(tokens, (std::vector<std::string>{"t1", "t2", "t3"}));
+  EXPECT_EQ(tokens, (std::vector<std::string>{"1", "2", "3"}));
   auto sent = Sent<mdb::StreamClusterLogsRequest>("/zarvok.cloud.mdb.mongodb.v1.ClusterService/StreamLogs");
   EXPECT_EQ(sent.service_type(), mdb::StreamClusterLogsRequest::MONGOS);
 }

@@ -19,6 +19,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/testcloud/cluster_parts.h"
 #include "tests/support/method_options.h"
 #include "tests/support/rule_cases.h"
 #include "tests/support/schema_files.h"
@@ -611,7 +612,11 @@ TEST_F(MysqlClientsTest, OneCallPerService) {
   mysql::Database database;
   database.set_name("db1");
   database.set_cluster_id("cluster-9");
-  cloud_->Put("zarvok.cloud.mdb.mysql.v1.DatabaseService", std::make_unique<mysql::Database>(database));
+  // Databases and users are parts of a stored cluster.
+  mysql::Cluster owner;
+  owner.set_id("cluster-9");
+  cloud_->Put("zarvok.cloud.mdb.mysql.v1.ClusterService", std::make_unique<mysql::Cluster>(owner));
+  ASSERT_TRUE(cloud_->Parts().Put("cluster-9", database));
   mysql::ListDatabasesRequest databases;
   databases.set_cluster_id("cluster-9");
   auto dbs = sdk_->ServiceClient<mysql::DatabaseServiceClient>().List(ctx_, databases);
@@ -623,7 +628,7 @@ TEST_F(MysqlClientsTest, OneCallPerService) {
   user.set_name("user-1");
   user.set_cluster_id("cluster-9");
   user.add_global_permissions(mysql::PROCESS);
-  cloud_->Put("zarvok.cloud.mdb.mysql.v1.UserService", std::make_unique<mysql::User>(user));
+  ASSERT_TRUE(cloud_->Parts().Put("cluster-9", user));
   mysql::ListUsersRequest users;
   users.set_cluster_id("cluster-9");
   auto all = sdk_->ServiceClient<mysql::UserServiceClient>().UserIterator(ctx_, users).TakeAll();

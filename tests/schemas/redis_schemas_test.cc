@@ -17,6 +17,8 @@
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/testcloud/log_streams.h"
+#include "tests/testcloud/redis_engine.h"
 #include "tests/support/method_options.h"
 #include "tests/support/rule_cases.h"
 #include "tests/support/schema_files.h"
@@ -418,6 +420,7 @@ TEST_F(RedisClientsTest, ClusterLifecycle) {
   create.set_name("cache-1");
   create.set_environment(rd::Cluster::PRODUCTION);
   create.set_persistence_mode(rd::Cluster::OFF);
+  create.mutable_config_spec()->set_version("7.0");
   create.mutable_config_spec()->mutable_redis()->set_password("password-1");
   auto created = clusters.Create(ctx_, create);
   ASSERT_TRUE(created.ok()) << fendral::errors::TextOf(created.error());
@@ -521,21 +524,14 @@ TEST_F(RedisClientsTest, BackupsAndPresets) {
 // and a failing opening.
 TEST_F(RedisClientsTest, LogStreamResumesFromTheLastToken) {
   const std::string method = "/zarvok.cloud.mdb.redis.v1.ClusterService/StreamLogs";
-  cloud_->SetHandler(method, [](const tests::testcloud::RecordedCall& call, tests::testcloud::Reply& reply) {
-    rd::StreamClusterLogsRequest request;
-    request.CopyFrom(call.request());
-    if (request.cluster_id() != "c1") return grpc::Status(grpc::StatusCode::UNAVAILABLE, "logs are resting");
-    // The first opening ends after two of the four records.
-    const int from = request.record_token().empty() ? 0 : std::stoi(request.record_token());
-    const int to = request.record_token().empty() ? 2 : 4;
-    for (int i = from; i < to; ++i) {
-      rd::StreamLogRecord record;
-      (*record.mutable_record()->mutable_message())["message"] = "line " + std::to_string(i + 1);
-      record.set_next_record_token(std::to_string(i + 1));
-      reply.Add()->CopyFrom(record);
-    }
-    return grpc::Status::OK;
-  });
+  for (int i = 1; i <= 4; ++i) {
+    cloud_->Logs().Append(tests::testcloud::kRedisStreamLogs, "c1",
+                          {.seconds = i, .columns = {{"message", "line " + std::to_string(i)}}});
+  }
+  // The first opening ends after two of the four records.
+  cloud_->Logs().BreakAfter(tests::testcloud::kRedisStreamLogs, "c1", 2, grpc::Status::OK);
+  cloud_->Logs().BreakAfter(tests::testcloud::kRedisStreamLogs, "c2", 0,
+                            grpc::Status(grpc::StatusCode::UNAVAILABLE, "logs are resting"));
   auto clusters = sdk_->ServiceClient<rd::ClusterServiceClient>();
   rd::StreamClusterLogsRequest request;
   request.set_cluster_id("c1");
@@ -556,6 +552,7 @@ TEST_F(RedisClientsTest, LogStreamResumesFromTheLastToken) {
   EXPECT_EQ(dynamic_cast<const rd::StreamClusterLogsRequest&>(calls[1].request()).record_token(), "2");
 
   request.set_cluster_id("c2");
+  request.clear_record_token();
   auto failing = clusters.StreamLogs(ctx_, request);
   ASSERT_TRUE(failing.ok());
   EXPECT_EQ(fendral::errors::TextOf((*failing)->Recv().error()),

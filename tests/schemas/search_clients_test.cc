@@ -14,6 +14,8 @@
 #include "pkg/grpcstatus/status.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/testcloud/log_streams.h"
+#include "tests/testcloud/search_engine.h"
 #include "zarvok/cloud/mdb/elasticsearch/v1/auth_service.oru.pb.h"
 #include "zarvok/cloud/mdb/elasticsearch/v1/backup_service.oru.pb.h"
 #include "zarvok/cloud/mdb/elasticsearch/v1/cluster_service.oru.pb.h"
@@ -121,14 +123,10 @@ TEST_F(SearchClientsTest, ElasticsearchClusterLifeCycle) {
 
 TEST_F(SearchClientsTest, ElasticsearchLogStream) {
   const std::string method = "/zarvok.cloud.mdb.elasticsearch.v1.ClusterService/StreamLogs";
-  cloud_->SetHandler(method, [](const RecordedCall&, Reply& reply) {
-    for (int i = 0; i < 3; ++i) {
-      auto* record = static_cast<es::StreamLogRecord*>(reply.Add());
-      (*record->mutable_record()->mutable_message())["message"] = "line " + std::to_string(i);
-      record->set_next_record_token(std::to_string(i + 1));
-    }
-    return grpc::Status::OK;
-  });
+  for (int i = 0; i < 3; ++i) {
+    cloud_->Logs().Append(tests::testcloud::kElasticsearchStreamLogs, "cluster-1",
+                          {.seconds = i, .service_type = "KIBANA", .columns = {{"message", "line " + std::to_string(i)}}});
+  }
   es::StreamClusterLogsRequest request;
   request.set_cluster_id("cluster-1");
   request.set_service_type(es::StreamClusterLogsRequest::KIBANA);
@@ -376,7 +374,11 @@ TEST_F(OpenSearchClientsTest, AuthSettingsBackupsAndPresets) {
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(CodeOf(unknown.error()), pkg::grpcstatus::Code::kNotFound);
 
-  // A restore makes a new cluster from its spec.
+  // A restore makes a new cluster from its spec and a kept backup.
+  auto backup = std::make_unique<os::Backup>();
+  backup->set_id("backup-1");
+  backup->set_folder_id("folder-1");
+  cloud_->Put("zarvok.cloud.mdb.opensearch.v1.BackupService", std::move(backup));
   os::RestoreClusterRequest restore;
   restore.set_backup_id("backup-1");
   restore.set_folder_id("folder-1");
@@ -390,10 +392,6 @@ TEST_F(OpenSearchClientsTest, AuthSettingsBackupsAndPresets) {
   EXPECT_EQ(GroupNames(Get(made.id())), std::vector<std::string>{"os:data"});
 
   // The cluster and backup lookups of the command line.
-  auto backup = std::make_unique<os::Backup>();
-  backup->set_id("backup-1");
-  backup->set_folder_id("folder-1");
-  cloud_->Put("zarvok.cloud.mdb.opensearch.v1.BackupService", std::move(backup));
   std::string backup_id, cluster_id;
   auto by_backup = cli::resolver::OpenSearchBackupArgResolver("backup-1", {sdk::sdkresolvers::Out(&backup_id)});
   auto by_name = sdk::sdkresolvers::OpenSearchClusterResolver(

@@ -17,6 +17,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/testcloud/cluster_parts.h"
 #include "tests/support/method_options.h"
 #include "tests/support/rule_cases.h"
 #include "tests/support/schema_files.h"
@@ -478,7 +479,11 @@ TEST_F(SqlserverClientsTest, OneCallPerService) {
   sqlserver::Database database;
   database.set_name("db1");
   database.set_cluster_id("cluster-9");
-  cloud_->Put("zarvok.cloud.mdb.sqlserver.v1.DatabaseService", std::make_unique<sqlserver::Database>(database));
+  // Databases and users are parts of a stored cluster.
+  sqlserver::Cluster owner;
+  owner.set_id("cluster-9");
+  cloud_->Put("zarvok.cloud.mdb.sqlserver.v1.ClusterService", std::make_unique<sqlserver::Cluster>(owner));
+  ASSERT_TRUE(cloud_->Parts().Put("cluster-9", database));
   sqlserver::ListDatabasesRequest databases;
   databases.set_cluster_id("cluster-9");
   auto dbs = sdk_->ServiceClient<sqlserver::DatabaseServiceClient>().DatabaseIterator(ctx_, databases).TakeAll();
@@ -490,7 +495,7 @@ TEST_F(SqlserverClientsTest, OneCallPerService) {
   user.set_name("user_1");
   user.set_cluster_id("cluster-9");
   user.add_permissions()->add_roles(sqlserver::Permission::DB_DATAREADER);
-  cloud_->Put("zarvok.cloud.mdb.sqlserver.v1.UserService", std::make_unique<sqlserver::User>(user));
+  ASSERT_TRUE(cloud_->Parts().Put("cluster-9", user));
   sqlserver::ListUsersRequest users;
   users.set_cluster_id("cluster-9");
   auto listed = sdk_->ServiceClient<sqlserver::UserServiceClient>().List(ctx_, users);

@@ -50,6 +50,12 @@ std::pair<std::string, std::string> ResolvedIds(sdk::SDK& sdk, const ResolverCon
                                                 const std::string& name, const std::string& folder,
                                                 const ResolverConstructor& by_id, const std::string& id);
 
+// "ok", or the text of the call's error: one value for a test to compare.
+template <typename T>
+std::string Outcome(const fendral::errors::Result<T>& r) {
+  return r.ok() ? "ok" : fendral::errors::TextOf(r.error());
+}
+
 // A fresh test cloud and an SDK connected to it, for each test of a
 // generated client.
 class CloudClientsTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include "tests/support/schema_files.h"
 
+#include <gtest/gtest.h>
+
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 
@@ -11,6 +13,7 @@
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/api/operation.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
+#include "zarvok/cloud/validation.pb.h"
 
 namespace oru::testing {
 
@@ -47,6 +50,20 @@ std::vector<int> FieldNumbers(const gp::Descriptor* d) {
   return out;
 }
 
+std::vector<std::string> NumberedFields(const gp::Descriptor* d) {
+  std::vector<std::string> out;
+  for (int i = 0; d != nullptr && i < d->field_count(); ++i) {
+    out.push_back(d->field(i)->name() + "=" + std::to_string(d->field(i)->number()));
+  }
+  return out;
+}
+
+const gp::Descriptor* PackageMessage(const std::string& package, const std::string& name) {
+  const gp::Descriptor* d = reg::FindMessageTypeByName(package + "." + name);
+  EXPECT_NE(d, nullptr) << name;
+  return d;
+}
+
 std::vector<std::string> OneofMembers(const gp::Descriptor* d, const std::string& oneof) {
   const gp::OneofDescriptor* o = d->FindOneofByName(oneof);
   if (o == nullptr) return {"no oneof " + oneof};
@@ -63,6 +80,23 @@ std::vector<std::string> MethodNames(const std::string& service) {
     }
   }
   return out;
+}
+
+std::map<std::string, int> PatternRules(const SchemaFamily& family) {
+  std::map<std::string, int> texts;
+  for (const SchemaFileRow& row : family.files) {
+    for (const auto& m : row.messages) {
+      const gp::Descriptor* d = reg::FindMessageTypeByName(row.package + "." + m);
+      for (int i = 0; d != nullptr && i < d->field_count(); ++i) {
+        const auto& o = d->field(i)->options();
+        for (const std::string& p :
+             {o.GetExtension(zarvok::cloud::pattern), o.GetExtension(zarvok::cloud::map_key).pattern()}) {
+          if (!p.empty()) ++texts[p];
+        }
+      }
+    }
+  }
+  return texts;
 }
 
 std::vector<std::string> CheckFileCounts(const std::vector<FileCounts>& rows) {

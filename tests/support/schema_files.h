@@ -10,6 +10,7 @@
 //   EXPECT_EXIT(SweepSchemaFilesAndExit(kFamily), ::testing::ExitedWithCode(0), "wrong: 0");
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,12 @@ std::vector<int> FieldNumbers(const google::protobuf::Descriptor* d);
 // {"no oneof <name>"} when it has none of that name.
 std::vector<std::string> OneofMembers(const google::protobuf::Descriptor* d, const std::string& oneof);
 
+// "name=number" of a message's fields in declaration order; empty for null.
+std::vector<std::string> NumberedFields(const google::protobuf::Descriptor* d);
+
+// The message `name` (relative to `package`); fails the test when there is none.
+const google::protobuf::Descriptor* PackageMessage(const std::string& package, const std::string& name);
+
 // What one schema file declares, nested messages, map entries and nested
 // enumerations included.
 struct FileCounts {
@@ -73,6 +80,10 @@ std::vector<std::string> CheckFileCounts(const std::vector<FileCounts>& rows);
 // A service's methods (by full name) in declaration order, each server stream
 // marked " stream"; empty for an unknown service.
 std::vector<std::string> MethodNames(const std::string& service);
+
+// The pattern rules of the family's messages, those of map keys included:
+// each text and the number of fields that state it.
+std::map<std::string, int> PatternRules(const SchemaFamily& family);
 
 // The problems found, one line each; empty when all is as the rows say.
 std::vector<std::string> SweepSchemaFiles(const SchemaFamily& family);

@@ -5,6 +5,7 @@
 #include <google/protobuf/empty.pb.h>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/fields.h"
 #include "tests/testcloud/operations.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/api/operation.pb.h"
@@ -90,7 +91,8 @@ std::shared_ptr<AccessBindings> AccessBindings::Install(TestCloud& cloud) {
       access::ListAccessBindingsRequest request;
       request.CopyFrom(call.request());
       access::ListAccessBindingsResponse response;
-      for (const auto& b : table->Get(full, request.resource_id())) *response.add_access_bindings() = b;
+      const auto bindings = table->Get(full, request.resource_id());
+      FillPage(request, Pointers(bindings), response.GetDescriptor()->FindFieldByName("access_bindings"), &response);
       reply.Add()->CopyFrom(response);
       return grpc::Status::OK;
     });

@@ -1,6 +1,7 @@
 // Access bindings kept per resource by the test cloud: every service with
 // ListAccessBindings, SetAccessBindings and UpdateAccessBindings shares one
-// table keyed by service and resource id.
+// table keyed by service and resource id; a listing pages by page_size and an
+// offset in page_token.
 #pragma once
 
 #include <map>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/named_parts.h"
 
 namespace tests::testcloud {
 
@@ -16,33 +17,16 @@ namespace gp = google::protobuf;
 
 namespace {
 
-// Where the cluster's dictionaries are: the message that holds the list (null
-// when the cluster has none and `make` is false; made present otherwise), the
-// list's field, and the index of the one named (-1 when none is).
-struct Place {
-  gp::Message* holder = nullptr;
-  const gp::FieldDescriptor* field = nullptr;
-  int index = -1;
-};
-
-Place Find(gp::Message* cluster, const std::string& name, bool make) {
+// The cluster's dictionaries; `make` makes the settings that hold them
+// present, else a cluster without them has an empty list.
+NamedList Dictionaries(gp::Message* cluster, bool make) {
   const std::string_view path = kClickhouseDictionaries;
   const size_t dot = path.rfind('.');
-  Place at;
-  if (!make && MessageAt(*cluster, path.substr(0, dot)) == nullptr) return at;
-  at.holder = MutableMessageAt(cluster, path.substr(0, dot));
-  if (at.holder == nullptr) return at;
-  at.field = at.holder->GetDescriptor()->FindFieldByName(std::string(path.substr(dot + 1)));
-  if (at.field == nullptr) at.holder = nullptr;
-  const auto* r = at.holder ? at.holder->GetReflection() : nullptr;
-  for (int i = 0; r != nullptr && i < r->FieldSize(*at.holder, at.field) && at.index < 0; ++i) {
-    if (StringField(r->GetRepeatedMessage(*at.holder, at.field, i), "name") == name) at.index = i;
+  gp::Message* holder = nullptr;
+  if (make || MessageAt(*cluster, path.substr(0, dot)) != nullptr) {
+    holder = MutableMessageAt(cluster, path.substr(0, dot));
   }
-  return at;
-}
-
-grpc::Status NotFound(const std::string& name) {
-  return {grpc::StatusCode::NOT_FOUND, "external dictionary " + name + " not found"};
+  return NamedList(holder, path.substr(dot + 1), "external dictionary");
 }
 
 const gp::Message& RequestDictionary(const gp::Message& request) {
@@ -53,14 +37,7 @@ const gp::Message& RequestDictionary(const gp::Message& request) {
 }  // namespace
 
 grpc::Status AddClickhouseDictionary(const gp::Message& request, gp::Message* cluster) {
-  const gp::Message& dictionary = RequestDictionary(request);
-  const std::string name = StringField(dictionary, "name");
-  if (name.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "the external dictionary has no name"};
-  Place at = Find(cluster, name, true);
-  if (at.holder == nullptr) return {grpc::StatusCode::INTERNAL, "a cluster cannot hold dictionaries"};
-  if (at.index >= 0) return {grpc::StatusCode::ALREADY_EXISTS, "external dictionary " + name + " already exists"};
-  at.holder->GetReflection()->AddMessage(at.holder, at.field)->CopyFrom(dictionary);
-  return grpc::Status::OK;
+  return Dictionaries(cluster, true).Add(RequestDictionary(request));
 }
 
 grpc::Status UpdateClickhouseDictionary(const gp::Message& request, gp::Message* cluster) {
@@ -80,9 +57,9 @@ grpc::Status UpdateClickhouseDictionary(const gp::Message& request, gp::Message*
       return {grpc::StatusCode::INVALID_ARGUMENT, "no field " + heads.back() + " in an external dictionary"};
     }
   }
-  Place at = Find(cluster, name, false);
-  if (at.index < 0) return NotFound(name);
-  gp::Message* stored = at.holder->GetReflection()->MutableRepeatedMessage(at.holder, at.field, at.index);
+  NamedList dictionaries = Dictionaries(cluster, false);
+  gp::Message* stored = dictionaries.Find(name);
+  if (stored == nullptr) return dictionaries.NotFound(name);
   if (heads.empty()) {
     stored->CopyFrom(given);
     return grpc::Status::OK;
@@ -101,15 +78,7 @@ grpc::Status UpdateClickhouseDictionary(const gp::Message& request, gp::Message*
 }
 
 grpc::Status RemoveClickhouseDictionary(const gp::Message& request, gp::Message* cluster) {
-  const std::string name = StringField(request, "external_dictionary_name");
-  Place at = Find(cluster, name, false);
-  if (at.index < 0) return NotFound(name);
-  const auto* r = at.holder->GetReflection();
-  for (int j = at.index; j + 1 < r->FieldSize(*at.holder, at.field); ++j) {
-    r->SwapElements(at.holder, at.field, j, j + 1);
-  }
-  r->RemoveLast(at.holder, at.field);
-  return grpc::Status::OK;
+  return Dictionaries(cluster, false).Remove(StringField(request, "external_dictionary_name"));
 }
 
 }  // namespace tests::testcloud

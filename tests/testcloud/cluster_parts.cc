@@ -29,15 +29,24 @@ grpc::Status NotFound(const std::string& type, const std::string& name) {
   return {grpc::StatusCode::NOT_FOUND, type + " " + name + " not found"};
 }
 
-// The names that a request (or one change of it) gives in `field`: a string,
-// or a list of them.
+// The names that a request (or one change of it) gives in `field`: a string
+// or a 64-bit number, or a list of strings.
 std::vector<std::string> Names(const gp::Message& m, std::string_view field) {
   Field f = m.GetDescriptor()->FindFieldByName(std::string(field));
+  if (f != nullptr && !f->is_repeated()) return {KeyText(m, f->name())};
   if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) return {};
-  if (!f->is_repeated()) return {m.GetReflection()->GetString(m, f)};
   std::vector<std::string> out;
   for (int i = 0; i < m.GetReflection()->FieldSize(m, f); ++i) out.push_back(m.GetReflection()->GetRepeatedString(m, f, i));
   return out;
+}
+
+// Whether the part's `field` holds `value`: an enumeration value's name, or the text.
+bool Holds(const gp::Message& part, std::string_view field, std::string_view value) {
+  Field f = part.GetDescriptor()->FindFieldByName(std::string(field));
+  if (f != nullptr && f->cpp_type() == gp::FieldDescriptor::CPPTYPE_ENUM && !f->is_repeated()) {
+    return part.GetReflection()->GetEnum(part, f)->name() == value;
+  }
+  return KeyText(part, std::string(field)) == value;
 }
 
 void RemoveElement(gp::Message* m, Field f, int index) {
@@ -60,13 +69,24 @@ struct ClusterParts::Kind {
     }
     return from;
   }
-  std::string Name(const gp::Message& part) const { return StringField(part, std::string(row.part_name)); }
+  std::string Name(const gp::Message& part) const { return KeyText(part, std::string(row.part_name)); }
   std::string TypeName() const { return type->name(); }
 
   // Changes `part` by `from`: the mask's paths, each with its first segment
   // renamed, or without a mask every field `from` sets beside the keys.
-  grpc::Status Change(const gp::Message& from, gp::Message* part) const {
-    std::vector<std::string> paths = MaskPaths(from);
+  // A part of the kind's own type without a mask is the part's new form
+  // (keeping its name and owner where it gives none).
+  grpc::Status Change(const gp::Message& from, const std::vector<std::string>& paths, gp::Message* part) const {
+    if (paths.empty() && from.GetDescriptor() == type) {
+      std::unique_ptr<gp::Message> old(part->New());
+      old->CopyFrom(*part);
+      part->CopyFrom(from);
+      for (std::string_view key : {row.part_name, row.owner_field}) {
+        if (KeyText(*part, std::string(key)).empty()) CopyField(*old, part, std::string(key));
+      }
+      SettleSettings(part);
+      return grpc::Status::OK;
+    }
     if (paths.empty()) {
       std::vector<Field> set;
       from.GetReflection()->ListFields(from, &set);
@@ -81,11 +101,20 @@ struct ClusterParts::Kind {
       const std::string head = To(p.substr(0, dot));
       // What the request may change but the part does not show (a password) is taken and not kept.
       if (from.GetDescriptor()->FindFieldByName(p.substr(0, dot)) && !type->FindFieldByName(head)) continue;
-      const std::string to = head + (dot == std::string::npos ? "" : p.substr(dot));
-      if (!CopyPath(from, p, part, to)) {
+      // Below the head, settings go into their settings sets.
+      std::string to = head;
+      if (dot != std::string::npos) {
+        Field f = from.GetDescriptor()->FindFieldByName(p.substr(0, dot));
+        Field t = type->FindFieldByName(head);
+        const std::string rest =
+            f && t && f->message_type() && t->message_type() ? ShapedPath(*f->message_type(), p.substr(dot + 1), *t->message_type()) : "";
+        to = rest.empty() ? "" : head + "." + rest;
+      }
+      if (to.empty() || !CopyPath(from, p, part, to)) {
         return {grpc::StatusCode::INVALID_ARGUMENT, "unknown field path " + p + " of " + TypeName()};
       }
     }
+    SettleSettings(part);
     return grpc::Status::OK;
   }
 };
@@ -111,15 +140,37 @@ void ClusterParts::Install(TestCloud& cloud, std::span<const PartKind> kinds) {
     }
     for (const OwnerSpecs& with : row.with_owner) {
       if (with.method.empty()) continue;
-      std::string field(with.field);
       cloud.AddObserver(Path(row.owner_service, with.method),
-                        [this, kind, field](const RecordedCall& call, Reply& reply, grpc::Status& status) {
+                        [this, kind, with](const RecordedCall& call, Reply& reply, grpc::Status& status) {
                           if (!status.ok() || reply.messages.empty()) return;
+                          // The cluster made, or the one the request names.
                           auto owner = PackedResponse(*reply.messages.front());
-                          if (owner == nullptr) return;
+                          std::string owner_id = owner ? StringField(*owner, "id") : "";
+                          if (owner_id.empty()) owner_id = StringField(call.request(), std::string(kind->row.owner_field));
+                          if (owner_id.empty()) return;
                           std::lock_guard lock(mu_);
                           std::vector<const gp::Message*> made;
-                          status = MakeParts(*kind, StringField(*owner, "id"), call.request(), field, &made);
+                          status =
+                              MakeParts(*kind, owner_id, call.request(), std::string(with.field), &made, with.distinct);
+                          if (!status.ok() || with.inherit.empty()) return;
+                          const std::string name(with.inherit);
+                          for (const gp::Message* p : made) {
+                            if (StringField(*p, name).empty()) {
+                              CopyField(call.request(), const_cast<gp::Message*>(p), name);
+                            }
+                          }
+                        });
+    }
+    if (!row.dropped_with.method.empty()) {
+      const std::string field(row.dropped_with.field);
+      cloud.AddObserver(Path(row.owner_service, row.dropped_with.method),
+                        [this, kind, field](const RecordedCall& call, Reply&, grpc::Status& status) {
+                          if (!status.ok()) return;
+                          const std::string value = StringField(call.request(), field);
+                          std::lock_guard lock(mu_);
+                          auto& list = parts_[{std::string(kind->row.type),
+                                               StringField(call.request(), std::string(kind->row.owner_field))}];
+                          std::erase_if(list, [&](const auto& p) { return StringField(*p, field) == value; });
                         });
     }
     cloud.AddObserver(Path(row.owner_service, "Delete"),
@@ -169,14 +220,17 @@ bool ClusterParts::Change(const std::string& owner_id, const std::string& type,
 }
 
 grpc::Status ClusterParts::MakeParts(const Kind& kind, const std::string& owner_id, const gp::Message& request,
-                                     const std::string& field, std::vector<const gp::Message*>* made) {
-  Field f = request.GetDescriptor()->FindFieldByName(field);
-  if (f == nullptr || f->message_type() == nullptr) {
+                                     const std::string& field, std::vector<const gp::Message*>* made,
+                                     bool distinct) {
+  Field f = field.empty() ? nullptr : request.GetDescriptor()->FindFieldByName(field);
+  if (!field.empty() && (f == nullptr || f->message_type() == nullptr)) {
     return {grpc::StatusCode::INTERNAL, "part row of " + kind.TypeName() + ": no spec field " + field};
   }
   std::vector<const gp::Message*> specs;
   const auto* r = request.GetReflection();
-  if (f->is_repeated()) {
+  if (f == nullptr) {
+    specs.push_back(&request);
+  } else if (f->is_repeated()) {
     for (int i = 0; i < r->FieldSize(request, f); ++i) specs.push_back(&r->GetRepeatedMessage(request, f, i));
   } else {
     specs.push_back(&r->GetMessage(request, f));
@@ -204,7 +258,9 @@ grpc::Status ClusterParts::MakeParts(const Kind& kind, const std::string& owner_
       part->GetReflection()->SetString(part.get(), kind.type->FindFieldByName(std::string(kind.row.part_name)), name);
     }
     const std::string name = kind.Name(*part);
-    if (std::find(names.begin(), names.end(), name) != names.end()) {
+    const bool known = std::find(names.begin(), names.end(), name) != names.end();
+    if (distinct && (name.empty() || known)) continue;
+    if (known) {
       return {grpc::StatusCode::ALREADY_EXISTS, kind.TypeName() + " " + name + " already exists"};
     }
     names.push_back(name);
@@ -215,6 +271,7 @@ grpc::Status ClusterParts::MakeParts(const Kind& kind, const std::string& owner_
       grpc::Status st = Apply(Effect{"", Change::kSet, value.field, value.value}, *spec, part.get());
       if (!st.ok()) return st;
     }
+    SettleSettings(part.get());
     fresh.push_back(std::move(part));
   }
   count += static_cast<int>(fresh.size());
@@ -230,6 +287,14 @@ grpc::Status ClusterParts::Serve(TestCloud& cloud, const Kind& kind, const PartM
   const gp::Message& request = call.request();
   const std::string owner_id = StringField(request, std::string(kind.row.owner_field));
   if (cloud.Find(std::string(kind.row.owner_service), owner_id) == nullptr) return NotFound(kind.owner_type, owner_id);
+  if (pm.verb == PartVerb::kCreate && !pm.list.empty()) {
+    const std::string needed = StringField(request, std::string(pm.key));
+    auto kept = cloud.Find(std::string(pm.list), needed);
+    if (kept == nullptr) {
+      const auto* get = pkg::protoregistry::FindMethodByName(Path(pm.list, "Get"));
+      return NotFound(get ? get->output_type()->name() : std::string(pm.list), needed);
+    }
+  }
 
   std::unique_ptr<gp::Message> answer;  // the part an operation answers with
   std::vector<std::string> names;       // of the parts the operation touched
@@ -245,11 +310,20 @@ grpc::Status ClusterParts::Serve(TestCloud& cloud, const Kind& kind, const PartM
     const std::string name_field(kind.row.name_field);
     switch (pm.verb) {
       case PartVerb::kGet: {
-        const std::string name = StringField(request, name_field);
+        const std::string name = KeyText(request, name_field);
         gp::Message* part = find(name);
         if (part == nullptr) return NotFound(kind.TypeName(), name);
         reply.Add()->CopyFrom(*part);
         return grpc::Status::OK;
+      }
+      case PartVerb::kAnswer: {
+        const std::string name = KeyText(request, name_field);
+        gp::Message* part = find(name);
+        if (part == nullptr) return NotFound(kind.TypeName(), name);
+        names.push_back(name);
+        answer.reset(part->New());
+        answer->CopyFrom(*part);
+        break;
       }
       case PartVerb::kList: {
         gp::Message* out = reply.Add();
@@ -260,13 +334,22 @@ grpc::Status ClusterParts::Serve(TestCloud& cloud, const Kind& kind, const PartM
         }
         if (items == nullptr) return {grpc::StatusCode::INTERNAL, "no list of " + kind.TypeName()};
         std::vector<const gp::Message*> all;
-        for (const auto& p : list) all.push_back(p.get());
+        for (const auto& p : list) {
+          if (pm.field.empty() || Holds(*p, pm.field, pm.key)) all.push_back(p.get());
+        }
         FillPage(request, all, items, out);
         return grpc::Status::OK;
       }
+      case PartVerb::kReplace:
       case PartVerb::kCreate: {
+        // A replacement is made on its own, so a refused one changes nothing.
+        std::vector<std::unique_ptr<gp::Message>> kept;
+        if (pm.verb == PartVerb::kReplace) kept = std::exchange(list, {});
         std::vector<const gp::Message*> made;
-        if (grpc::Status st = MakeParts(kind, owner_id, request, std::string(pm.field), &made); !st.ok()) return st;
+        if (grpc::Status st = MakeParts(kind, owner_id, request, std::string(pm.field), &made); !st.ok()) {
+          if (pm.verb == PartVerb::kReplace) list = std::move(kept);
+          return st;
+        }
         for (const gp::Message* p : made) names.push_back(kind.Name(*p));
         if (made.size() == 1) {
           answer.reset(made.front()->New());
@@ -277,23 +360,39 @@ grpc::Status ClusterParts::Serve(TestCloud& cloud, const Kind& kind, const PartM
       case PartVerb::kUpdate: {
         // Every change is made on a copy first, so a refused one changes nothing.
         std::vector<std::pair<gp::Message*, std::unique_ptr<gp::Message>>> changed;
-        auto change = [&](const gp::Message& from, const std::string& name) -> grpc::Status {
+        auto change = [&](const gp::Message& from, const std::string& name,
+                          const std::vector<std::string>& paths) -> grpc::Status {
           gp::Message* part = find(name);
           if (part == nullptr) return NotFound(kind.TypeName(), name);
           std::unique_ptr<gp::Message> copy(part->New());
           copy->CopyFrom(*part);
-          if (grpc::Status st = kind.Change(from, copy.get()); !st.ok()) return st;
+          if (grpc::Status st = kind.Change(from, paths, copy.get()); !st.ok()) return st;
           changed.emplace_back(part, std::move(copy));
           names.push_back(name);
           return grpc::Status::OK;
         };
-        if (pm.field.empty()) {
-          if (grpc::Status st = change(request, StringField(request, name_field)); !st.ok()) return st;
+        Field f = pm.field.empty() ? nullptr : request.GetDescriptor()->FindFieldByName(std::string(pm.field));
+        if (f == nullptr) {
+          std::vector<std::string> paths = MaskPaths(request);
+          if (paths.empty() && !pm.list.empty()) paths.emplace_back(pm.list);
+          if (grpc::Status st = change(request, KeyText(request, name_field), paths); !st.ok()) return st;
+        } else if (!f->is_repeated() && f->message_type() != nullptr) {
+          const gp::Message& one = request.GetReflection()->GetMessage(request, f);
+          std::vector<std::string> paths;
+          for (const std::string& p : MaskPaths(request)) {
+            if (p == f->name()) {
+              paths.clear();
+              break;
+            }
+            paths.push_back(p.starts_with(f->name() + ".") ? p.substr(f->name().size() + 1) : p);
+          }
+          // The part the request names, else the one its change names.
+          const std::string name = KeyText(request, name_field);
+          if (grpc::Status st = change(one, name.empty() ? kind.Name(one) : name, paths); !st.ok()) return st;
         } else {
-          Field f = request.GetDescriptor()->FindFieldByName(std::string(pm.field));
-          for (int i = 0; f && i < request.GetReflection()->FieldSize(request, f); ++i) {
+          for (int i = 0; i < request.GetReflection()->FieldSize(request, f); ++i) {
             const gp::Message& one = request.GetReflection()->GetRepeatedMessage(request, f, i);
-            if (grpc::Status st = change(one, StringField(one, name_field)); !st.ok()) return st;
+            if (grpc::Status st = change(one, KeyText(one, name_field), MaskPaths(one)); !st.ok()) return st;
           }
         }
         for (auto& [part, copy] : changed) part->CopyFrom(*copy);
@@ -318,7 +417,7 @@ grpc::Status ClusterParts::Serve(TestCloud& cloud, const Kind& kind, const PartM
       }
       case PartVerb::kGrant:
       case PartVerb::kRevoke: {
-        const std::string name = StringField(request, name_field);
+        const std::string name = KeyText(request, name_field);
         gp::Message* part = find(name);
         if (part == nullptr) return NotFound(kind.TypeName(), name);
         if (grpc::Status st = Grant(pm, request, part); !st.ok()) return st;

@@ -41,33 +41,57 @@ enum class PartVerb {
   kDelete,  // the part the request names, or every one of a list of names
   kGrant,   // joins a grant to the part's list of grants
   kRevoke,  // takes a grant (or some of its values) from that list
+  kAnswer,   // an operation answering the part the request names, unchanged (an export)
+  kReplace,  // the cluster's parts become those of the request's spec field, all at once
 };
 
 struct PartMethod {
   std::string_view method;  // the bare name, of the kind's service
   PartVerb verb = PartVerb::kGet;
-  // kCreate: the request's spec field, singular or repeated ("database_spec", "host_specs").
+  // kCreate: the request's spec field, singular or repeated ("database_spec",
+  //   "host_specs"); empty: the request itself is the spec (a restore of a
+  //   database, named by its name field renamed to the part's).
   // kUpdate: empty, or a repeated field of changes that each name their part
-  //   by the kind's name field and carry their own update_mask ("update_host_specs").
+  //   by the kind's name field and carry their own update_mask
+  //   ("update_host_specs"), or a singular message that is the change (the
+  //   part's new form without a mask), of the part the request names, else
+  //   the one it names itself, under the request's mask (its paths with or
+  //   without the field's name before them: "datasource").
+  // kList: empty, or a field of the parts that must hold the value `key`
+  //   (an enumeration value's name or a text: {"type", ..., "MASTER"}).
   // kDelete: empty, or a repeated string field of names ("host_names").
   // kGrant, kRevoke: the request's grant: a message holding the key field
   //   (and lists of values, such as roles), or the key itself as a string.
   std::string_view field = {};
   // kGrant, kRevoke: the part's repeated field of grants, and the field of a
   // grant that tells one from another.
+  // kUpdate: a field the request always sets, whatever its value, where it
+  // has no mask ({"Update", kUpdate, "", "active"}).
+  // kCreate: where set, the service that must keep the resource whose id the
+  // request's field `key` holds, NOT_FOUND otherwise (a restore's backup:
+  // {"Restore", kCreate, "", "x.v1.BackupService", "backup_id"}).
   std::string_view list = {};
   std::string_view key = {};
 };
 
 // A request of the owner's service whose repeated spec field makes parts of
-// the cluster it makes ({"Create", "host_specs"}).
+// the cluster it makes or names ({"Create", "host_specs"}), or that is itself
+// the spec of one part (an empty field); `inherit` is a
+// request field that the parts take where their spec leaves it unset
+// ({"AddShard", "host_specs", "shard_name"}). Where `distinct`, the specs
+// name parts that several may share: a spec that names none, or one made
+// already, adds nothing (the shards that a create request's hosts name).
 struct OwnerSpecs {
   std::string_view method;
   std::string_view field;
+  std::string_view inherit = {};
+  bool distinct = false;
 };
 
 // A field of a spec or request kept under another name in the part
-// ({"config_spec", "config"}); a message of the same shape is copied field by field.
+// ({"config_spec", "config"}); a message of the same shape is copied field by
+// field. An empty `to` keeps nothing of the field (a cluster's name, where
+// the create request is its first shard's spec).
 struct PartRename {
   std::string_view from;
   std::string_view to;
@@ -85,7 +109,10 @@ struct PartKind {
   std::string_view owner_service;  // the service whose stored resources own the parts
   std::string_view name_field;     // the request field naming one part ("database_name")
   std::array<PartMethod, 8> methods = {};
-  std::array<OwnerSpecs, 2> with_owner = {};
+  std::array<OwnerSpecs, 4> with_owner = {};
+  // A method of the owner's service that drops the parts whose `field`
+  // equals its request's ({"DeleteShard", "shard_name"}: a shard's hosts).
+  OwnerSpecs dropped_with = {};
   std::array<PartRename, 4> renames = {};
   std::array<PartValue, 4> defaults = {};
   PartValue first = {};  // set on the first part of a cluster instead of a default of that field
@@ -93,7 +120,7 @@ struct PartKind {
   // the cluster, "{owner}" the cluster's id ("host-{n}.{owner}").
   std::string_view generated_name = {};
   std::string_view owner_field = "cluster_id";  // of the requests and of the part
-  std::string_view part_name = "name";          // the part's own name field
+  std::string_view part_name = "name";          // the part's own name field (a text or a 64-bit number)
 };
 
 class ClusterParts {
@@ -117,7 +144,8 @@ class ClusterParts {
                      Reply& reply);
   // Makes parts of `kind` from the specs of one field of `request`; mu_ is held.
   grpc::Status MakeParts(const Kind& kind, const std::string& owner_id, const google::protobuf::Message& request,
-                         const std::string& field, std::vector<const google::protobuf::Message*>* made);
+                         const std::string& field, std::vector<const google::protobuf::Message*>* made,
+                     bool distinct = false);
   const Kind* KindOf(const std::string& type) const;
   static grpc::Status Grant(const PartMethod& pm, const google::protobuf::Message& request,
                             google::protobuf::Message* part);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "tests/testcloud/fields.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.pb.h"
 
@@ -13,20 +14,11 @@ namespace {
 
 namespace v1 = ::zarvok::cloud::compute::v1;
 
-// The stored message and the request as their generated types; the store may
-// hold messages of another factory, so they travel as bytes.
-template <typename T>
-T As(const Message& m) {
-  T out;
-  out.ParseFromString(m.SerializeAsString());
-  return out;
-}
-
 // Runs `change` on the stored instance as a generated message.
 template <typename Request, typename Change>
 grpc::Status Edit(const Message& request, Message* instance, Change change) {
-  v1::Instance in = As<v1::Instance>(*instance);
-  if (grpc::Status st = change(As<Request>(request), in); !st.ok()) return st;
+  v1::Instance in = ParsedAs<v1::Instance>(*instance);
+  if (grpc::Status st = change(ParsedAs<Request>(request), in); !st.ok()) return st;
   instance->ParseFromString(in.SerializeAsString());
   return grpc::Status::OK;
 }

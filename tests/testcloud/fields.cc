@@ -52,6 +52,14 @@ std::string StringField(const gp::Message& m, const std::string& name) {
   return m.GetReflection()->GetString(m, f);
 }
 
+std::string KeyText(const gp::Message& m, const std::string& name) {
+  const auto* f = m.GetDescriptor()->FindFieldByName(name);
+  if (f != nullptr && f->type() == gp::FieldDescriptor::TYPE_INT64 && !f->is_repeated()) {
+    return std::to_string(m.GetReflection()->GetInt64(m, f));
+  }
+  return StringField(m, name);
+}
+
 void CopyField(const gp::Message& from, const std::string& from_name, gp::Message* to, const std::string& to_name) {
   const auto* src = from.GetDescriptor()->FindFieldByName(from_name);
   const auto* dst = to->GetDescriptor()->FindFieldByName(to_name);
@@ -145,6 +153,47 @@ void CopySameNamedFields(const gp::Message& from, gp::Message* to) {
   for (int i = 0; i < d->field_count(); ++i) CopyField(from, to, d->field(i)->name());
 }
 
+std::string VersionKey(const gp::FieldDescriptor& member) {
+  const gp::OneofDescriptor* oneof = member.containing_oneof();
+  if (oneof == nullptr) return "";
+  // The members' common prefix, up to its last underscore.
+  std::string prefix = oneof->field(0)->name();
+  for (int i = 1; i < oneof->field_count(); ++i) {
+    const std::string& name = oneof->field(i)->name();
+    size_t n = 0;
+    while (n < prefix.size() && n < name.size() && prefix[n] == name[n]) ++n;
+    prefix.resize(n);
+  }
+  const size_t cut = prefix.rfind('_');
+  return cut == std::string::npos ? "" : member.name().substr(cut + 1);
+}
+
+const gp::FieldDescriptor* VersionMember(const gp::Descriptor& d, const std::string& key) {
+  for (int i = 0; i < d.oneof_decl_count() && !key.empty(); ++i) {
+    const gp::OneofDescriptor* oneof = d.oneof_decl(i);
+    for (int j = 0; j < oneof->field_count(); ++j) {
+      if (VersionKey(*oneof->field(j)) == key) return oneof->field(j);
+    }
+  }
+  return nullptr;
+}
+
+const gp::FieldDescriptor* Counterpart(const gp::FieldDescriptor& f, const gp::Descriptor& to) {
+  if (const auto* same = to.FindFieldByName(f.name())) return same;
+  return VersionMember(to, VersionKey(f));
+}
+
+namespace {
+
+// The user settings of a settings set that takes settings of type `settings`.
+const gp::FieldDescriptor* UserSettingsOf(const gp::FieldDescriptor* set, const gp::FieldDescriptor* settings) {
+  if (set->is_repeated() || set->message_type() == nullptr || settings->message_type() == nullptr) return nullptr;
+  const auto* user = set->message_type()->FindFieldByName("user_config");
+  return user && user->message_type() == settings->message_type() ? user : nullptr;
+}
+
+}  // namespace
+
 void CopyShaped(const gp::Message& from, const std::string& from_name, gp::Message* to, const std::string& to_name) {
   const auto* src = from.GetDescriptor()->FindFieldByName(from_name);
   const auto* dst = to->GetDescriptor()->FindFieldByName(to_name);
@@ -159,10 +208,16 @@ void CopyShaped(const gp::Message& from, const std::string& from_name, gp::Messa
   }
   const auto* r = from.GetReflection();
   const auto* w = to->GetReflection();
+  if (const auto* user = UserSettingsOf(dst, src)) {
+    if (r->HasField(from, src)) CopyField(from, from_name, w->MutableMessage(to, dst), user->name());
+    return;
+  }
   auto copy_set_fields = [](const gp::Message& a, gp::Message* b) {
     std::vector<const gp::FieldDescriptor*> set;
     a.GetReflection()->ListFields(a, &set);
-    for (const auto* f : set) CopyShaped(a, f->name(), b, f->name());
+    for (const auto* f : set) {
+      if (const auto* counterpart = Counterpart(*f, *b->GetDescriptor())) CopyShaped(a, f->name(), b, counterpart->name());
+    }
   };
   w->ClearField(to, dst);
   if (src->is_repeated()) {
@@ -193,6 +248,70 @@ const gp::FieldDescriptor* MessageFieldOf(const gp::Descriptor* d, const std::st
 }
 
 }  // namespace
+
+std::string ShapedPath(const gp::Descriptor& from, const std::string& path, const gp::Descriptor& to) {
+  std::string out;
+  const gp::Descriptor* fd = &from;
+  const gp::Descriptor* td = &to;
+  for (const std::string& segment : Segments(path)) {
+    const gp::FieldDescriptor* f = fd ? fd->FindFieldByName(segment) : nullptr;
+    const gp::FieldDescriptor* t = f && td ? Counterpart(*f, *td) : nullptr;
+    if (t == nullptr) return "";
+    out += (out.empty() ? "" : ".") + t->name();
+    if (const auto* user = UserSettingsOf(t, f)) {
+      out += "." + user->name();
+      t = user;
+    }
+    fd = f->message_type();
+    td = t->message_type();
+  }
+  return out;
+}
+
+namespace {
+
+// A few stock defaults of a new settings set, where its settings have them.
+void FillDefaults(gp::Message* settings) {
+  static constexpr std::pair<const char*, int64_t> kDefaults[] = {
+      {"max_connections", 100}, {"shared_buffers", 134217728}, {"work_mem", 4194304}};
+  for (const auto& [name, value] : kDefaults) {
+    const auto* f = settings->GetDescriptor()->FindFieldByName(name);
+    if (f == nullptr || f->message_type() == nullptr || f->message_type()->full_name() != "google.protobuf.Int64Value" ||
+        settings->GetReflection()->HasField(*settings, f)) {
+      continue;
+    }
+    gp::Message* wrapper = settings->GetReflection()->MutableMessage(settings, f);
+    wrapper->GetReflection()->SetInt64(wrapper, wrapper->GetDescriptor()->FindFieldByName("value"), value);
+  }
+}
+
+}  // namespace
+
+void SettleSettings(gp::Message* m) {
+  const gp::Descriptor* d = m->GetDescriptor();
+  const auto* defaults = d->FindFieldByName("default_config");
+  const auto* user = d->FindFieldByName("user_config");
+  const auto* effective = d->FindFieldByName("effective_config");
+  const auto* w = m->GetReflection();
+  if (defaults && user && effective && defaults->message_type() && user->message_type() == effective->message_type()) {
+    if (defaults->message_type() == user->message_type()) FillDefaults(w->MutableMessage(m, defaults));
+    gp::Message* in_force = w->MutableMessage(m, effective);
+    in_force->Clear();
+    if (defaults->message_type() == user->message_type()) in_force->CopyFrom(w->GetMessage(*m, defaults));
+    in_force->MergeFrom(w->GetMessage(*m, user));
+    return;
+  }
+  std::vector<const gp::FieldDescriptor*> set;
+  w->ListFields(*m, &set);
+  for (const auto* f : set) {
+    if (f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE || f->is_map()) continue;
+    if (!f->is_repeated()) {
+      SettleSettings(w->MutableMessage(m, f));
+      continue;
+    }
+    for (int i = 0; i < w->FieldSize(*m, f); ++i) SettleSettings(w->MutableRepeatedMessage(m, f, i));
+  }
+}
 
 bool CopyPath(const gp::Message& from, const std::string& from_path, gp::Message* to, const std::string& to_path) {
   const auto fs = Segments(from_path);

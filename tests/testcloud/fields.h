@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace google::protobuf {
+class Descriptor;
 class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
@@ -19,6 +20,10 @@ std::string Snake(const std::string& camel);
 
 // The value of a singular string field, or "" when `m` has none of that name.
 std::string StringField(const google::protobuf::Message& m, const std::string& name);
+
+// The value of a singular string field, or of a 64-bit number in decimal; ""
+// when `m` has neither of that name.
+std::string KeyText(const google::protobuf::Message& m, const std::string& name);
 
 // Copies the field `from_name` of `from` into the field `to_name` of `to`
 // when both exist with one type (map entries compare by key and value);
@@ -41,9 +46,31 @@ void CopySameNamedFields(const google::protobuf::Message& from, google::protobuf
 
 // As CopyField, and a message (or list of messages) of another type whose
 // fields bear the same names, such as a host spec's settings and a host's, is
-// copied field by field, all the way down.
+// copied field by field, all the way down: a version member of a oneof
+// ("mongodb_spec_4_2") into the member of the same version key
+// ("mongodb_4_2"), and settings into the user settings of a settings set
+// (a message with default_config, user_config and effective_config).
 void CopyShaped(const google::protobuf::Message& from, const std::string& from_name, google::protobuf::Message* to,
                 const std::string& to_name);
+
+// A version member's key: its name after the common prefix of its oneof's
+// members ("4_4_enterprise" of "mongodb_spec_4_4_enterprise"); "" outside a oneof.
+std::string VersionKey(const google::protobuf::FieldDescriptor& member);
+// The member of one of `d`'s oneofs whose version key is `key`, or null.
+const google::protobuf::FieldDescriptor* VersionMember(const google::protobuf::Descriptor& d, const std::string& key);
+// The field of `to` that CopyShaped copies `f` into: the one of the same
+// name, else the version member of the same key; null when none.
+const google::protobuf::FieldDescriptor* Counterpart(const google::protobuf::FieldDescriptor& f,
+                                                     const google::protobuf::Descriptor& to);
+// The path in `to` that a dotted path of `from` reaches by CopyShaped's rules
+// ("mongodb_spec_4_2.mongod.config.net" of a spec gives
+// "mongodb_4_2.mongod.config.user_config.net" of a cluster's config); "" when
+// a step has no counterpart.
+std::string ShapedPath(const google::protobuf::Descriptor& from, const std::string& path,
+                       const google::protobuf::Descriptor& to);
+// Every settings set below `m` gets a few stock defaults (where its settings
+// have them) and the settings in force: the defaults, then the user's.
+void SettleSettings(google::protobuf::Message* m);
 
 // Copies the value at the dotted `from_path` of `from` to `to_path` of `to`
 // ("config_spec.resources" to "config.resources"), making the messages on the
@@ -83,6 +110,15 @@ M RequestAs(const google::protobuf::Message& request) {
   M m;
   m.CopyFrom(request);
   return m;
+}
+
+// A message as its generated type, through its bytes, so that a message of
+// another factory (a dynamic one) converts too.
+template <typename M>
+M ParsedAs(const google::protobuf::Message& m) {
+  M out;
+  out.ParseFromString(m.SerializeAsString());
+  return out;
 }
 
 }  // namespace tests::testcloud

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "tests/testcloud/fields.h"
@@ -72,16 +73,8 @@ struct Query {
   }
 };
 
-// The reply for one record: the record in the reply's first message field,
-// the resume token in its first string field.
-void Fill(const LogEntry& e, const Query& q, size_t token, gp::Message* reply) {
-  const auto* d = reply->GetDescriptor();
-  Field record_field = FirstField(d, [](Field f) { return !f->is_repeated() && f->message_type() != nullptr; });
-  Field token_field =
-      FirstField(d, [](Field f) { return !f->is_repeated() && f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING; });
-  if (token_field != nullptr) reply->GetReflection()->SetString(reply, token_field, std::to_string(token));
-  if (record_field == nullptr) return;
-  gp::Message* record = reply->GetReflection()->MutableMessage(reply, record_field);
+// One record: the time in its first Timestamp, the columns in its first string map.
+void FillRecord(const LogEntry& e, const Query& q, gp::Message* record) {
   const auto* rd = record->GetDescriptor();
   if (Field time = FirstField(rd, IsTimestamp)) {
     gp::Message* ts = record->GetReflection()->MutableMessage(record, time);
@@ -100,6 +93,17 @@ void Fill(const LogEntry& e, const Query& q, size_t token, gp::Message* reply) {
   }
 }
 
+// The reply for one record: the record in the reply's first message field,
+// the resume token in its first string field.
+void Fill(const LogEntry& e, const Query& q, size_t token, gp::Message* reply) {
+  const auto* d = reply->GetDescriptor();
+  Field record_field = FirstField(d, [](Field f) { return !f->is_repeated() && f->message_type() != nullptr; });
+  Field token_field =
+      FirstField(d, [](Field f) { return !f->is_repeated() && f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING; });
+  if (token_field != nullptr) reply->GetReflection()->SetString(reply, token_field, std::to_string(token));
+  if (record_field != nullptr) FillRecord(e, q, reply->GetReflection()->MutableMessage(reply, record_field));
+}
+
 // The resource a request names: its first "..._id" string.
 std::string ResourceId(const gp::Message& request) {
   Field f = FirstField(request.GetDescriptor(), [](Field f) {
@@ -112,11 +116,43 @@ std::string ResourceId(const gp::Message& request) {
 
 void LogStreams::Install(TestCloud& cloud, std::span<const LogStreamRow> rows) {
   for (const LogStreamRow& row : rows) {
-    std::string method(row.method);
-    cloud.SetStreamHandler(PathOf(row.method), [this, method](const RecordedCall& call, StreamWriter& out) {
-      return Stream(method, call, out);
-    });
+    std::string method(row.method.empty() ? row.list : row.method);
+    if (!row.method.empty()) {
+      cloud.SetStreamHandler(PathOf(row.method), [this, method](const RecordedCall& call, StreamWriter& out) {
+        return Stream(method, call, out);
+      });
+    }
+    if (!row.list.empty()) {
+      cloud.SetHandler(PathOf(row.list), [this, method](const RecordedCall& call, Reply& reply) {
+        return List(method, call, reply);
+      });
+    }
   }
+}
+
+grpc::Status LogStreams::List(const std::string& method, const RecordedCall& call, Reply& reply) {
+  const gp::Message& request = call.request();
+  const Query query(request);
+  std::vector<LogEntry> passed;
+  {
+    std::lock_guard lock(mu_);
+    for (const LogEntry& e : records_[{method, ResourceId(request)}].entries) {
+      if (query.Admits(e)) passed.push_back(e);
+    }
+  }
+  gp::Message* out = reply.Add();
+  Field items = FirstField(out->GetDescriptor(), [](Field f) { return f->is_repeated() && f->message_type() != nullptr; });
+  if (items == nullptr) return {grpc::StatusCode::INTERNAL, "no list of records in " + out->GetDescriptor()->full_name()};
+  const gp::Message* prototype = out->GetReflection()->GetMessageFactory()->GetPrototype(items->message_type());
+  std::vector<std::unique_ptr<gp::Message>> records;
+  std::vector<const gp::Message*> all;
+  for (const LogEntry& e : passed) {
+    records.emplace_back(prototype->New());
+    FillRecord(e, query, records.back().get());
+    all.push_back(records.back().get());
+  }
+  FillPage(request, all, items, out);
+  return grpc::Status::OK;
 }
 
 void LogStreams::Seed(std::string_view method, const std::string& resource_id, std::vector<LogEntry> entries) {

@@ -28,9 +28,15 @@
 
 namespace tests::testcloud {
 
-// A method whose log stream the cloud serves: "package.Service.StreamLogs".
+// A method whose log stream the cloud serves: "package.Service.StreamLogs",
+// and the unary list of the same records ("package.Service.ListLogs"): the
+// request's filters as the stream's, a page of records by page_size and
+// page_token (an offset among the records that pass), next_page_token when
+// more follow. A service with a list alone names only `list`, and its
+// records are seeded under that name.
 struct LogStreamRow {
   std::string_view method;
+  std::string_view list = {};
 };
 
 // One seeded record.
@@ -48,7 +54,7 @@ class LogStreams {
   // Serves the method of each row on `cloud`, which must outlive the handlers.
   void Install(TestCloud& cloud, std::span<const LogStreamRow> rows);
 
-  // `method` is a row's "package.Service.StreamLogs".
+  // `method` is a row's "package.Service.StreamLogs" (its list where it has no stream).
   void Seed(std::string_view method, const std::string& resource_id, std::vector<LogEntry> entries);
   void Append(std::string_view method, const std::string& resource_id, LogEntry entry);
   // The next stream of the resource ends with `status` once it has sent `n`
@@ -65,6 +71,7 @@ class LogStreams {
     std::optional<std::pair<int, grpc::Status>> break_after;
   };
   grpc::Status Stream(const std::string& method, const RecordedCall& call, StreamWriter& out);
+  grpc::Status List(const std::string& method, const RecordedCall& call, Reply& reply);
 
   std::mutex mu_;
   std::map<std::pair<std::string, std::string>, Records> records_;  // by method and resource id

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/alb_effects.h"
 #include "tests/testcloud/cdn_effects.h"
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/compute_instance_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/nlb_effects.h"
 #include "tests/testcloud/serverless_effects.h"
 #include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/api/operation.pb.h"
@@ -75,45 +77,20 @@ constexpr Effect kEffects[] = {
     // Snapshot schedules switched on and off.
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Enable", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.compute.v1.SnapshotScheduleService.Disable", Change::kSet, "status", "INACTIVE"},
-    // Managed MySQL and SQL Server clusters started, stopped and moved; a
-    // rescheduled maintenance takes the time asked for.
-    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.mysql.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.mdb.mysql.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
-     "planned_operation.delayed_until", "delayed_until"},
-    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.sqlserver.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    // ClickHouse clusters run once made and are started, stopped, moved and
-    // rescheduled alike; their dictionaries live in their user settings.
-    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
-     "planned_operation.delayed_until", "delayed_until"},
+    // Kafka clusters and zvdb databases started, stopped and moved.
+    {"zarvok.cloud.mdb.kafka.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.mdb.kafka.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.mdb.kafka.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    {"zarvok.cloud.zvdb.v1.DatabaseService.Start", Change::kSet, "status", "RUNNING"},
+    {"zarvok.cloud.zvdb.v1.DatabaseService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.zvdb.v1.DatabaseService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
+    // A ClickHouse cluster's dictionaries live in its user settings.
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.CreateExternalDictionary", Change::kCustom, "", "",
      AddClickhouseDictionary},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.UpdateExternalDictionary", Change::kCustom, "", "",
      UpdateClickhouseDictionary},
     {"zarvok.cloud.mdb.clickhouse.v1.ClusterService.DeleteExternalDictionary", Change::kCustom, "", "",
      RemoveClickhouseDictionary},
-    // Managed Redis and Greenplum clusters.
-    {"zarvok.cloud.mdb.redis.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.redis.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.redis.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.mdb.redis.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
-    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.greenplum.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    // MongoDB clusters alike, and sharded on request.
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Create", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.RescheduleMaintenance", Change::kCopy,
-     "planned_operation.delayed_until", "delayed_until"},
-    {"zarvok.cloud.mdb.mongodb.v1.ClusterService.EnableSharding", Change::kSet, "sharded", "true"},
     // A load test is created waiting to start, and a stopped one is finished.
     {"zarvok.cloud.loadtesting.api.v1.TestService.Create", Change::kSet, "summary.status", "CREATED"},
     {"zarvok.cloud.loadtesting.api.v1.TestService.Stop", Change::kSet, "summary.status", "STOPPED"},
@@ -138,6 +115,59 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.cdn.v1.OriginService.Create", Change::kCustom, "", "", OriginFromRequest},
     {"zarvok.cloud.cdn.v1.ResourceService.Create", Change::kCustom, "", "", CdnResourceFromRequest},
     {"zarvok.cloud.cdn.v1.ResourceService.Update", Change::kCustom, "", "", CdnResourceFromRequest},
+    // Application load balancers run once made, with listeners made from
+    // their specifications; the backends of a group, the listeners and SNI
+    // matches of a balancer and the routes of a virtual host change by name;
+    // targets join and leave their groups.
+    {"zarvok.cloud.apploadbalancer.v1.BackendGroupService.AddBackend", Change::kCustom, "", "",
+     alb_effects::AddBackend},
+    {"zarvok.cloud.apploadbalancer.v1.BackendGroupService.UpdateBackend", Change::kCustom, "", "",
+     alb_effects::UpdateBackend},
+    {"zarvok.cloud.apploadbalancer.v1.BackendGroupService.RemoveBackend", Change::kCustom, "", "",
+     alb_effects::RemoveBackend},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Create", Change::kCustom, "", "",
+     alb_effects::ListenersFromSpecs},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Update", Change::kCustom, "", "",
+     alb_effects::ListenersFromSpecs},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Start", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.AddListener", Change::kCustom, "", "",
+     alb_effects::AddListener},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.UpdateListener", Change::kCustom, "", "",
+     alb_effects::UpdateListener},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.RemoveListener", Change::kCustom, "", "",
+     alb_effects::RemoveListener},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.AddSniMatch", Change::kCustom, "", "",
+     alb_effects::AddSniMatch},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.UpdateSniMatch", Change::kCustom, "", "",
+     alb_effects::UpdateSniMatch},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.RemoveSniMatch", Change::kCustom, "", "",
+     alb_effects::RemoveSniMatch},
+    {"zarvok.cloud.apploadbalancer.v1.TargetGroupService.AddTargets", Change::kAppend, "targets", "targets"},
+    {"zarvok.cloud.apploadbalancer.v1.TargetGroupService.RemoveTargets", Change::kRemove, "targets", "targets"},
+    {"zarvok.cloud.apploadbalancer.v1.VirtualHostService.UpdateRoute", Change::kCustom, "", "",
+     alb_effects::UpdateRoute},
+    {"zarvok.cloud.apploadbalancer.v1.VirtualHostService.RemoveRoute", Change::kCustom, "", "",
+     alb_effects::RemoveRoute},
+    // Network load balancers alike, with their attached target groups.
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Create", Change::kCustom, "", "",
+     nlb_effects::ListenersFromSpecs},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Update", Change::kCustom, "", "",
+     nlb_effects::ListenersFromSpecs},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Start", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Stop", Change::kSet, "status", "STOPPED"},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.AttachTargetGroup", Change::kCustom, "", "",
+     nlb_effects::AttachTargetGroup},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.DetachTargetGroup", Change::kCustom, "", "",
+     nlb_effects::DetachTargetGroup},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.AddListener", Change::kCustom, "", "",
+     nlb_effects::AddListener},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.RemoveListener", Change::kCustom, "", "",
+     nlb_effects::RemoveListener},
+    {"zarvok.cloud.loadbalancer.v1.TargetGroupService.AddTargets", Change::kAppend, "targets", "targets"},
+    {"zarvok.cloud.loadbalancer.v1.TargetGroupService.RemoveTargets", Change::kRemove, "targets", "targets"},
     // A transfer names the endpoints it was made from, and runs while active.
     {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "source.id", "source_id"},
     {"zarvok.cloud.zedoradeduve.v1.TransferService.Create", Change::kCopy, "target.id", "target_id"},
@@ -163,14 +193,33 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.safebin.v1.SecretService.Deactivate", Change::kSet, "status", "INACTIVE"},
 };
 
+// Metadata fields that a request names under another name, or deeper.
+struct MetadataSource {
+  std::string_view method;  // "package.Service.Method"
+  std::string_view field;   // of the metadata
+  std::string_view path;    // of the request: a text field, maybe below singular messages
+};
+
+constexpr MetadataSource kMetadataSources[] = {
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.RemoveListener", "listener_name", "name"},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.AddSniMatch", "sni_match_name", "name"},
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.UpdateSniMatch", "sni_match_name", "name"},
+    {"zarvok.cloud.apploadbalancer.v1.VirtualHostService.Create", "virtual_host_name", "name"},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.AttachTargetGroup", "target_group_id",
+     "attached_target_group.target_group_id"},
+};
+
 grpc::Status BadRow(const Effect& e, const std::string& why) {
   return {grpc::StatusCode::INTERNAL,
           "effect row of " + std::string(e.method) + " on " + std::string(e.field) + ": " + why};
 }
 
 // One element of a repeated string or message field, as comparable bytes.
+// One element of a repeated string, enumeration or message field, as text
+// (an enumeration's number in decimal, a message's wire form).
 std::string Element(const gp::Message& m, const gp::FieldDescriptor* f, int i) {
   const auto* r = m.GetReflection();
+  if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_ENUM) return std::to_string(r->GetRepeatedEnumValue(m, f, i));
   return f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING ? r->GetRepeatedString(m, f, i)
                                                               : r->GetRepeatedMessage(m, f, i).SerializeAsString();
 }
@@ -179,6 +228,8 @@ void AddElement(gp::Message* m, const gp::FieldDescriptor* f, const std::string&
   const auto* w = m->GetReflection();
   if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING) {
     w->AddString(m, f, bytes);
+  } else if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_ENUM) {
+    w->AddEnumValue(m, f, std::stoi(bytes));
   } else {
     w->AddMessage(m, f)->ParseFromString(bytes);
   }
@@ -251,9 +302,9 @@ grpc::Status Apply(const Effect& e, const gp::Message& request, gp::Message* res
     return grpc::Status::OK;
   }
   if (!field->is_repeated() || field->is_map() ||
-      (field->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING &&
+      (field->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING && field->cpp_type() != gp::FieldDescriptor::CPPTYPE_ENUM &&
        field->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE)) {
-    return BadRow(e, "adding and removing take repeated strings or messages");
+    return BadRow(e, "adding and removing take repeated strings, enumerations or messages");
   }
   std::vector<std::string> have, given;
   for (int i = 0; i < resource->GetReflection()->FieldSize(*resource, field); ++i)
@@ -323,23 +374,47 @@ std::unique_ptr<gp::Message> FromRequest(const gp::Descriptor& type, const gp::M
 }
 
 // Fills each empty "<x>_name" text of `metadata` with the name of the
-// request's message "<x>" or "<x>_spec", where the request names its object
-// only inside that message (a dictionary, a user spec).
+// request's message "<x>" or "<x>_spec", or of the member set in its oneof
+// "<x>", where the request names its object only inside that message (a
+// dictionary, a user spec, a backend of one kind), and an empty plain
+// "name" with the name of the request's one "..._spec" message (a node group's).
 void NamesFromSpecs(const gp::Message& request, gp::Message* metadata) {
   const gp::Descriptor* d = metadata->GetDescriptor();
   for (int i = 0; i < d->field_count(); ++i) {
     const gp::FieldDescriptor* f = d->field(i);
-    if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || !f->name().ends_with("_name") ||
-        !metadata->GetReflection()->GetString(*metadata, f).empty()) {
+    const bool plain = f->name() == "name";
+    if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING ||
+        (!f->name().ends_with("_name") && !plain) || !metadata->GetReflection()->GetString(*metadata, f).empty()) {
       continue;
     }
-    const std::string object = f->name().substr(0, f->name().size() - 5);
-    for (const std::string& holder : {object, object + "_spec"}) {
+    const std::string object = plain ? "" : f->name().substr(0, f->name().size() - 5);
+    const gp::OneofDescriptor* oneof = plain ? nullptr : request.GetDescriptor()->FindOneofByName(object);
+    const gp::FieldDescriptor* member =
+        oneof ? request.GetReflection()->GetOneofFieldDescriptor(request, oneof) : nullptr;
+    std::vector<std::string> holders = {object, object + "_spec", member ? member->name() : object};
+    for (int j = 0; plain && j < request.GetDescriptor()->field_count(); ++j) {
+      if (request.GetDescriptor()->field(j)->name().ends_with("_spec")) holders = {request.GetDescriptor()->field(j)->name()};
+    }
+    for (const std::string& holder : holders) {
       const auto* h = request.GetDescriptor()->FindFieldByName(holder);
       if (h == nullptr || h->is_repeated() || h->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) continue;
       const std::string name = StringField(request.GetReflection()->GetMessage(request, h), "name");
       if (!name.empty()) metadata->GetReflection()->SetString(metadata, f, name);
     }
+  }
+}
+
+// Fills the metadata fields that the method's rows take from elsewhere in
+// the request.
+void FromSources(const gp::MethodDescriptor& method, const gp::Message& request, gp::Message* metadata) {
+  for (const MetadataSource& row : kMetadataSources) {
+    if (row.method != method.full_name()) continue;
+    const auto* f = metadata->GetDescriptor()->FindFieldByName(std::string(row.field));
+    const size_t dot = row.path.rfind('.');
+    const gp::Message* holder = dot == std::string_view::npos ? &request : MessageAt(request, row.path.substr(0, dot));
+    if (f == nullptr || holder == nullptr) continue;
+    const std::string value = StringField(*holder, std::string(row.path.substr(dot + 1)));
+    metadata->GetReflection()->SetString(metadata, f, value);
   }
 }
 
@@ -384,6 +459,7 @@ void FillOperation(const gp::MethodDescriptor& method, const gp::Message& reques
   if (const auto* type = option.metadata().empty() ? nullptr : OptionType(method, option.metadata())) {
     if (auto metadata = FromRequest(*type, request, factory)) {
       NamesFromSpecs(request, metadata.get());
+      FromSources(method, request, metadata.get());
       if (resource != nullptr) {
         // The object's id, which a create request cannot carry.
         CopyField(*resource, "id", metadata.get(), Snake(resource->GetDescriptor()->name()) + "_id");
@@ -418,13 +494,26 @@ std::unique_ptr<gp::Message> PackedResponse(const gp::Message& op) {
   return UnpackAny(op.GetReflection()->GetMessage(op, op.GetDescriptor()->FindFieldByName("response")));
 }
 
-bool ChangeMetadata(gp::Message* op, const std::function<void(gp::Message*)>& change) {
-  gp::Message* any = op->GetReflection()->MutableMessage(op, op->GetDescriptor()->FindFieldByName("metadata"));
-  auto metadata = UnpackAny(*any);
-  if (metadata == nullptr) return false;
-  change(metadata.get());
-  any->GetReflection()->SetString(any, any->GetDescriptor()->FindFieldByName("value"), metadata->SerializeAsString());
+namespace {
+
+// Changes the message that the operation's Any field `name` packs, in place.
+bool ChangePacked(gp::Message* op, const char* name, const std::function<void(gp::Message*)>& change) {
+  gp::Message* any = op->GetReflection()->MutableMessage(op, op->GetDescriptor()->FindFieldByName(name));
+  auto packed = UnpackAny(*any);
+  if (packed == nullptr) return false;
+  change(packed.get());
+  any->GetReflection()->SetString(any, any->GetDescriptor()->FindFieldByName("value"), packed->SerializeAsString());
   return true;
+}
+
+}  // namespace
+
+bool ChangeMetadata(gp::Message* op, const std::function<void(gp::Message*)>& change) {
+  return ChangePacked(op, "metadata", change);
+}
+
+bool ChangeResponse(gp::Message* op, const std::function<void(gp::Message*)>& change) {
+  return ChangePacked(op, "response", change);
 }
 
 }  // namespace tests::testcloud

@@ -27,7 +27,7 @@ namespace tests::testcloud {
 enum class Change {
   kSet,     // `field` := `value`, a literal: an enumeration value's name, "true"/"false", a number or text
   kCopy,    // `field` := the request's field named `value`
-  kAppend,  // repeated `field` += each element of the request's repeated `value` it lacks
+  kAppend,  // repeated `field` += each element of the request's repeated `value` it lacks (strings, enumerations, messages)
   kRemove,  // repeated `field` -= every element of the request's repeated `value`
   kCustom,  // `custom` changes the resource from the request (`field` and `value` unused)
 };
@@ -87,5 +87,7 @@ std::unique_ptr<google::protobuf::Message> PackedResponse(const google::protobuf
 // Changes the metadata that an operation packs, in place; false when it
 // packs none the program knows.
 bool ChangeMetadata(google::protobuf::Message* op, const std::function<void(google::protobuf::Message*)>& change);
+// The same for the message its response packs.
+bool ChangeResponse(google::protobuf::Message* op, const std::function<void(google::protobuf::Message*)>& change);
 
 }  // namespace tests::testcloud

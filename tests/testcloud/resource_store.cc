@@ -11,8 +11,11 @@
 #include <string_view>
 #include <utility>
 
+#include "tests/testcloud/alb_effects.h"
 #include "tests/testcloud/clickhouse_effects.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/named_parts.h"
+#include "tests/testcloud/nlb_effects.h"
 #include "tests/testcloud/secrets.h"
 
 namespace tests::testcloud {
@@ -71,15 +74,6 @@ const gp::FieldDescriptor* IdField(const gp::Descriptor& request, const gp::Desc
     if (f->type() == gp::FieldDescriptor::TYPE_STRING && !f->is_repeated() && f->name().ends_with("_id")) return f;
   }
   return nullptr;
-}
-
-// A string field, or a 64-bit number in decimal ("" when `m` has neither).
-std::string IdText(const gp::Message& m, const std::string& name) {
-  const auto* f = m.GetDescriptor()->FindFieldByName(name);
-  if (f != nullptr && f->type() == gp::FieldDescriptor::TYPE_INT64 && !f->is_repeated()) {
-    return std::to_string(m.GetReflection()->GetInt64(m, f));
-  }
-  return StringField(m, name);
 }
 
 // The field by which a stored resource is found: its own field of the name
@@ -237,6 +231,37 @@ constexpr InnerList kInnerLists[] = {
 };
 
 
+constexpr PartService kPartServices[] = {
+    {"zarvok.cloud.apploadbalancer.v1.VirtualHostService", "zarvok.cloud.apploadbalancer.v1.HttpRouterService",
+     "http_router_id", "virtual_hosts", {"virtual_host_name", "name"}},
+};
+
+const PartService* PartServiceRow(const gp::MethodDescriptor& method) {
+  for (const PartService& row : kPartServices) {
+    if (row.service == method.service()->full_name()) return &row;
+  }
+  return nullptr;
+}
+
+constexpr ComputedAnswer kComputed[] = {
+    {"zarvok.cloud.apploadbalancer.v1.LoadBalancerService.GetTargetStates", alb_effects::TargetStates},
+    {"zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.GetTargetStates", nlb_effects::TargetStates},
+};
+
+const ComputedAnswer* ComputedRow(const gp::MethodDescriptor& method) {
+  for (const ComputedAnswer& row : kComputed) {
+    if (row.method == method.full_name()) return &row;
+  }
+  return nullptr;
+}
+
+// "HttpRouter" of "package.HttpRouterService".
+std::string ResourceName(std::string_view service) {
+  std::string_view name = service.substr(service.rfind('.') + 1);
+  if (name.ends_with("Service")) name.remove_suffix(7);
+  return std::string(name);
+}
+
 // A List whose scope field the resource lacks, answered through the
 // resource's parent: a node group is in the folder of its cluster.
 struct ParentScope {
@@ -324,7 +349,7 @@ void ResourceStore::AddChildList(const ChildList& row) {
 std::unique_ptr<gp::Message> ResourceStore::Find(const std::string& service, const std::string& id) {
   std::lock_guard lock(mu_);
   for (const auto& r : resources_[service]) {
-    if (IdText(*r, "id") == id) {
+    if (KeyText(*r, "id") == id) {
       std::unique_ptr<gp::Message> copy(r->New());
       copy->CopyFrom(*r);
       return copy;
@@ -337,7 +362,7 @@ bool ResourceStore::Change(const std::string& service, const std::string& id,
                            const std::function<void(gp::Message*)>& change) {
   std::lock_guard lock(mu_);
   for (const auto& r : resources_[service]) {
-    if (IdText(*r, "id") == id) {
+    if (KeyText(*r, "id") == id) {
       change(r.get());
       return true;
     }
@@ -347,7 +372,7 @@ bool ResourceStore::Change(const std::string& service, const std::string& id,
 
 bool ResourceStore::Remove(const std::string& service, const std::string& id) {
   std::lock_guard lock(mu_);
-  return std::erase_if(resources_[service], [&](const auto& r) { return IdText(*r, "id") == id; }) > 0;
+  return std::erase_if(resources_[service], [&](const auto& r) { return KeyText(*r, "id") == id; }) > 0;
 }
 
 void ResourceStore::KeepOperation(const std::string& service, const std::string& resource_id, gp::Message* op) {
@@ -367,7 +392,7 @@ void ResourceStore::MakeOperation(const gp::MethodDescriptor& method, const gp::
                                   const gp::Message* resource, const std::string& id, gp::MessageFactory* factory,
                                   gp::Message* op) {
   FillOperation(method, request, resource, factory, next_id_++, op);
-  std::string key = resource ? IdText(*resource, "id") : "";
+  std::string key = resource ? KeyText(*resource, "id") : "";
   Keep(method.service()->full_name(), key.empty() ? id : key, *op);
 }
 
@@ -408,11 +433,11 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   const std::string key = KeyField(*type, id_field);
   auto find = [&](const std::string& id) -> std::vector<std::unique_ptr<gp::Message>>::iterator {
     for (auto it = list.begin(); it != list.end(); ++it) {
-      if ((*it)->GetDescriptor() == type && IdText(**it, key) == id) return it;
+      if ((*it)->GetDescriptor() == type && KeyText(**it, key) == id) return it;
     }
     return list.end();
   };
-  const std::string id = id_field ? IdText(request, id_field->name()) : "";
+  const std::string id = id_field ? KeyText(request, id_field->name()) : "";
   auto not_found = [&] { return grpc::Status(grpc::StatusCode::NOT_FOUND, type->name() + " " + id + " not found"); };
   auto answer = [&](const gp::Message* resource) {
     gp::Message* out = reply.Add();
@@ -425,6 +450,13 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     }
   };
 
+  if (const PartService* part = PartServiceRow(method)) return HandlePart(*part, method, request, reply, factory);
+  if (const ComputedAnswer* row = ComputedRow(method)) {
+    StoredLookup stored = [this](const std::string& service, const std::string& id) -> const gp::Message* {
+      return FindStored(service, id);
+    };
+    return row->answer(stored, request, reply.Add());
+  }
   // A new resource made from the request's fields of the same names.
   auto create = [&]() -> grpc::Status {
     std::unique_ptr<gp::Message> resource(factory->GetPrototype(type)->New());
@@ -576,7 +608,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       if (f->name() == "filter" || f->name() == "page_token") continue;
       const gp::FieldDescriptor* rf = item_type->FindFieldByName(f->name());
       if (rf == nullptr || rf->is_repeated() || rf->type() != f->type()) continue;
-      std::string value = IdText(request, f->name());
+      std::string value = KeyText(request, f->name());
       if (!value.empty() && value != "0") scope.emplace_back(f->name(), std::move(value));
     }
     // The parents in the request's scope, where the scope goes through them.
@@ -595,7 +627,7 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
       if (r->GetDescriptor() != item_type) continue;
       bool in_scope = true;
       for (const auto& [field, value] : scope) {
-        const std::string own = IdText(*r, field);
+        const std::string own = KeyText(*r, field);
         in_scope = in_scope && (own.empty() || own == "0" || own == value);
       }
       for (const auto& [row, ids] : parents) {
@@ -670,6 +702,76 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
     return grpc::Status::OK;
   }
   return {grpc::StatusCode::UNIMPLEMENTED, "the test cloud has no handler for " + method.full_name()};
+}
+
+gp::Message* ResourceStore::FindStored(const std::string& service, const std::string& id) {
+  for (const auto& r : resources_[service]) {
+    if (StringField(*r, "id") == id) return r.get();
+  }
+  return nullptr;
+}
+
+grpc::Status ResourceStore::HandlePart(const PartService& part, const gp::MethodDescriptor& method,
+                                       const gp::Message& request, Reply& reply, gp::MessageFactory* factory) {
+  const std::string owner_id = StringField(request, std::string(part.owner_field));
+  gp::Message* owner = FindStored(std::string(part.owner), owner_id);
+  if (owner == nullptr) return {grpc::StatusCode::NOT_FOUND, ResourceName(part.owner) + " " + owner_id + " not found"};
+  const gp::Descriptor* type = ResourceType(method);
+  std::string what = Snake(type->name());
+  std::replace(what.begin(), what.end(), '_', ' ');
+  NamedList parts(owner, part.list, what);
+  std::string name;
+  for (std::string_view field : part.name_fields) {
+    if (name.empty() && !field.empty()) name = StringField(request, std::string(field));
+  }
+  const bool returns_operation = method.output_type()->full_name() == kOperation;
+  auto answer = [&](const gp::Message* element) {
+    gp::Message* out = reply.Add();
+    if (returns_operation) {
+      MakeOperation(method, request, element, owner_id, factory, out);
+    } else if (element != nullptr && out->GetDescriptor() == element->GetDescriptor()) {
+      out->CopyFrom(*element);
+    }
+  };
+  const std::string& verb = method.name();
+  if (verb == "List") {
+    gp::Message* out = reply.Add();
+    const gp::FieldDescriptor* items = ItemsField(*out->GetDescriptor(), type->full_name());
+    if (items == nullptr) return {grpc::StatusCode::UNIMPLEMENTED, "no list field for " + type->full_name()};
+    FillPage(request, parts.All(), items, out);
+    return grpc::Status::OK;
+  }
+  if (verb == "Create") {
+    std::unique_ptr<gp::Message> element(factory->GetPrototype(type)->New());
+    CopySameNamedFields(request, element.get());
+    if (grpc::Status st = ApplyEffects(method, request, element.get()); !st.ok()) return st;
+    if (grpc::Status st = parts.Add(*element); !st.ok()) return st;
+    answer(parts.Find(name));
+    return grpc::Status::OK;
+  }
+  gp::Message* element = parts.Find(name);
+  if (element == nullptr) return parts.NotFound(name);
+  if (verb == "Get") {
+    answer(element);
+    return grpc::Status::OK;
+  }
+  if (verb == "Delete") {
+    if (grpc::Status st = parts.Remove(name); !st.ok()) return st;
+    answer(nullptr);
+    return grpc::Status::OK;
+  }
+  if (verb == "Update") {
+    // The request's fields of the element's names, under its mask.
+    std::unique_ptr<gp::Message> given(element->New());
+    CopySameNamedFields(request, given.get());
+    if (const auto* f = type->FindFieldByName("name")) given->GetReflection()->SetString(given.get(), f, name);
+    if (grpc::Status st = MergeByMask(*given, MaskPaths(request), element); !st.ok()) return st;
+  } else if (!returns_operation) {
+    return {grpc::StatusCode::UNIMPLEMENTED, "the test cloud has no handler for " + method.full_name()};
+  }
+  if (grpc::Status st = ApplyEffects(method, request, element); !st.ok()) return st;
+  answer(element);
+  return grpc::Status::OK;
 }
 
 }  // namespace tests::testcloud

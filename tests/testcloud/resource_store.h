@@ -16,8 +16,11 @@
 // whose fields match the request's (by created_at), and an ensuring method
 // (a licence lock's Ensure) answers so or creates the resource; a reset
 // password is a new secret for a stored resource; a restore makes a resource
-// as Create does; and a message kept beside a resource (a cluster's
-// authentication settings) is read and replaced whole by its two methods.
+// as Create does; a message kept beside a resource (a cluster's
+// authentication settings) is read and replaced whole by its two methods; a
+// part service keeps its resources as the named elements of a list inside
+// another service's resource (a router's virtual hosts); and a computed
+// answer is made from what the store keeps (a load balancer's target states).
 #pragma once
 
 #include <functional>
@@ -42,6 +45,32 @@ struct ChildList {
   std::string_view method;  // "package.Service.Method"
   std::string_view parent_field;
   std::string_view child_field = {};
+};
+
+// Another service's stored resource by id ("package.Service"); null when the
+// store keeps none. Valid while the answer is made.
+using StoredLookup =
+    std::function<const google::protobuf::Message*(const std::string& service, const std::string& id)>;
+
+// A method whose reply is made from stored resources.
+struct ComputedAnswer {
+  std::string_view method;  // "package.Service.Method"
+  grpc::Status (*answer)(const StoredLookup& stored, const google::protobuf::Message& request,
+                         google::protobuf::Message* reply);
+};
+
+// A service whose resources are the named elements of a list inside the
+// stored resource of another service (the owner), which the requests name by
+// id: Get, List, Create, Update (by its mask), Delete, and other verbs through
+// their effect rows, which change the element.
+struct PartService {
+  std::string_view service;      // "package.Service" of the methods
+  std::string_view owner;        // "package.Service" that keeps the owners
+  std::string_view owner_field;  // request field of the owner's id
+  std::string_view list;         // the owner's list field
+  // Request fields that name the element, the first non-empty one counting
+  // (the name of a Create request, "<element>_name" of the others).
+  std::string_view name_fields[2];
 };
 
 class ResourceStore {
@@ -72,6 +101,12 @@ class ResourceStore {
   void MakeOperation(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
                      const google::protobuf::Message* resource, const std::string& id,
                      google::protobuf::MessageFactory* factory, google::protobuf::Message* op);
+  // The stored resource of `service` with that id; null when none; mu_ is held.
+  google::protobuf::Message* FindStored(const std::string& service, const std::string& id);
+  // The methods of a part service; mu_ is held.
+  grpc::Status HandlePart(const PartService& part, const google::protobuf::MethodDescriptor& method,
+                          const google::protobuf::Message& request, Reply& reply,
+                          google::protobuf::MessageFactory* factory);
   grpc::Status ApplyEffects(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
                             google::protobuf::Message* resource) const;
   bool HasEffects(const google::protobuf::MethodDescriptor& method) const;

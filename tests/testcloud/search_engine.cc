@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/part_rows.h"
 
 namespace tests::testcloud {
 
@@ -167,9 +168,6 @@ constexpr Effect kElasticsearchEffects[] = {
     {ES "ClusterService.Create", Change::kSet, "status", "RUNNING"},
     {ES "ClusterService.Restore", Change::kCustom, "", "", ElasticsearchConfigFromSpec},
     {ES "ClusterService.Restore", Change::kSet, "status", "RUNNING"},
-    {ES "ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {ES "ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {ES "ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
 };
 
 constexpr Effect kOpenSearchEffects[] = {
@@ -177,9 +175,6 @@ constexpr Effect kOpenSearchEffects[] = {
     {OS "ClusterService.Create", Change::kSet, "status", "RUNNING"},
     {OS "ClusterService.Restore", Change::kCustom, "", "", OpenSearchConfigFromSpec},
     {OS "ClusterService.Restore", Change::kSet, "status", "RUNNING"},
-    {OS "ClusterService.Start", Change::kSet, "status", "RUNNING"},
-    {OS "ClusterService.Stop", Change::kSet, "status", "STOPPED"},
-    {OS "ClusterService.Move", Change::kCopy, "folder_id", "destination_folder_id"},
     {OS "ClusterService.AddOpenSearchNodeGroup", Change::kCustom, "", "", AddOpenSearchNodeGroup},
     {OS "ClusterService.UpdateOpenSearchNodeGroup", Change::kCustom, "", "", UpdateOpenSearchNodeGroup},
     {OS "ClusterService.DeleteOpenSearchNodeGroup", Change::kCustom, "", "", DeleteOpenSearchNodeGroup},
@@ -191,17 +186,73 @@ constexpr Effect kOpenSearchEffects[] = {
 constexpr std::string_view kElasticsearchMakers[] = {ES "ClusterService.Restore"};
 constexpr std::string_view kOpenSearchMakers[] = {OS "ClusterService.Restore"};
 
-constexpr ChildList kElasticsearchChildLists[] = {{ES "ClusterService.ListBackups", "cluster_id", "source_cluster_id"}};
-constexpr ChildList kOpenSearchChildLists[] = {{OS "ClusterService.ListBackups", "cluster_id", "source_cluster_id"}};
+// Both engines' clusters are started, stopped and moved alike, list their
+// backups and serve their logs.
+constexpr std::string_view kVerbs[] = {"Start", "Stop", "Move", "ListBackups", "StreamLogs", "ListLogs"};
+
+
+// Hosts that are added and deleted, not changed.
+constexpr PartKind ElasticsearchHosts() {
+  PartKind kind = Hosts(ES "ClusterService", ES "Host");
+  kind.methods[3] = {};
+  return kind;
+}
+
+constexpr PartKind kElasticsearchParts[] = {
+    ElasticsearchHosts(),
+    {.service = ES "ExtensionService",
+     .type = ES "Extension",
+     .owner_service = ES "ClusterService",
+     .name_field = "extension_id",
+     .methods = {{{"Get", PartVerb::kGet},
+                  {"List", PartVerb::kList},
+                  {"Create", PartVerb::kCreate},
+                  {"Update", PartVerb::kUpdate, "", "active"},
+                  {"Delete", PartVerb::kDelete}}},
+     .defaults = {{{"active", "true"}, {"version", "1"}}},
+     .generated_name = "extension-{n}",
+     .part_name = "id"},
+    {.service = ES "UserService",
+     .type = ES "User",
+     .owner_service = ES "ClusterService",
+     .name_field = "user_name",
+     .methods = {{{"Get", PartVerb::kGet},
+                  {"List", PartVerb::kList},
+                  {"Create", PartVerb::kCreate, "user_spec"},
+                  {"Update", PartVerb::kUpdate},
+                  {"Delete", PartVerb::kDelete}}}},
+    {.service = ES "AuthService",
+     .type = ES "AuthProvider",
+     .owner_service = ES "ClusterService",
+     .name_field = "name",
+     .methods = {{{"ListProviders", PartVerb::kList},
+                  {"GetProvider", PartVerb::kGet},
+                  {"AddProviders", PartVerb::kCreate, "providers"},
+                  {"UpdateProviders", PartVerb::kReplace, "providers"},
+                  {"DeleteProviders", PartVerb::kDelete, "provider_names"},
+                  {"UpdateProvider", PartVerb::kUpdate, "provider"},
+                  {"DeleteProvider", PartVerb::kDelete}}}},
+};
+
+constexpr PartKind kOpenSearchParts[] = {
+    {.service = OS "ClusterService",
+     .type = OS "Host",
+     .owner_service = OS "ClusterService",
+     .name_field = "host_name",
+     .methods = {{{"ListHosts", PartVerb::kList}}}},
+};
 
 }  // namespace
 
 const EngineRow& ElasticsearchEngine() {
   static constexpr EngineRow kRow = {
       .name = "elasticsearch",
+      .cluster_service = ES "ClusterService",
+      .verbs = kVerbs,
+      .parts = kElasticsearchParts,
       .effects = kElasticsearchEffects,
       .makers = kElasticsearchMakers,
-      .child_lists = kElasticsearchChildLists,
+      .backups = {.cluster_service = ES "ClusterService", .backup_service = ES "BackupService"},
   };
   return kRow;
 }
@@ -209,9 +260,12 @@ const EngineRow& ElasticsearchEngine() {
 const EngineRow& OpenSearchEngine() {
   static constexpr EngineRow kRow = {
       .name = "opensearch",
+      .cluster_service = OS "ClusterService",
+      .verbs = kVerbs,
+      .parts = kOpenSearchParts,
       .effects = kOpenSearchEffects,
       .makers = kOpenSearchMakers,
-      .child_lists = kOpenSearchChildLists,
+      .backups = {.cluster_service = OS "ClusterService", .backup_service = OS "BackupService"},
   };
   return kRow;
 }

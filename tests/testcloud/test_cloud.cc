@@ -45,7 +45,7 @@ std::vector<std::string> TestCloud::DefaultServiceIds() {
           "managed-opensearch", "managed-postgresql", "managed-redis", "managed-sqlserver", "marketplace", "mdbproxy",
           "monitoring", "operation", "organization-manager", "resource-manager", "safebin", "safebin-payload",
           "sample", "serverless-apigateway", "serverless-containers", "serverless-functions", "serverless-triggers",
-          "storage-api", "velora", "vpc", "webwarden", "zedoradeduve"};
+          "storage-api", "velora", "vpc", "webwarden", "zedoradeduve", "zvdb"};
 }
 
 namespace {

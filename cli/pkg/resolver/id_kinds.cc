@@ -119,6 +119,12 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "PostgreSQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "KafkaClusterArgResolver",
+           .get_method = "zarvok.cloud.mdb.kafka.v1.ClusterService.Get",
+           .id_field = "cluster_id"},
+    IdKind{.constructor = "ZVDBDatabaseArgResolver",
+           .get_method = "zarvok.cloud.zvdb.v1.DatabaseService.Get",
+           .id_field = "database_id"},
     IdKind{.constructor = "MySQLClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.mysql.v1.ClusterService.Get",
            .id_field = "cluster_id"},
@@ -137,6 +143,24 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "GreenplumClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.greenplum.v1.ClusterService.Get",
            .id_field = "cluster_id"},
+    IdKind{.constructor = "ApplicationLoadBalancerArgResolver",
+           .get_method = "zarvok.cloud.apploadbalancer.v1.LoadBalancerService.Get",
+           .id_field = "load_balancer_id"},
+    IdKind{.constructor = "ALBTargetGroupArgResolver",
+           .get_method = "zarvok.cloud.apploadbalancer.v1.TargetGroupService.Get",
+           .id_field = "target_group_id"},
+    IdKind{.constructor = "ALBBackendGroupArgResolver",
+           .get_method = "zarvok.cloud.apploadbalancer.v1.BackendGroupService.Get",
+           .id_field = "backend_group_id"},
+    IdKind{.constructor = "ALBHTTPRouterArgResolver",
+           .get_method = "zarvok.cloud.apploadbalancer.v1.HttpRouterService.Get",
+           .id_field = "http_router_id"},
+    IdKind{.constructor = "NetworkLoadBalancerArgResolver",
+           .get_method = "zarvok.cloud.loadbalancer.v1.NetworkLoadBalancerService.Get",
+           .id_field = "network_load_balancer_id"},
+    IdKind{.constructor = "TargetGroupArgResolver",
+           .get_method = "zarvok.cloud.loadbalancer.v1.TargetGroupService.Get",
+           .id_field = "target_group_id"},
     IdKind{.constructor = "ElasticSearchClusterArgResolver",
            .get_method = "zarvok.cloud.mdb.elasticsearch.v1.ClusterService.Get",
            .id_field = "cluster_id"},
@@ -438,6 +462,14 @@ ResolverPtr PostgreSQLClusterArgResolver(std::string id, ResolveOptionList opts)
   return NewArgResolver(IdKindOf("PostgreSQLClusterArgResolver"), std::move(id), std::move(opts));
 }
 
+ResolverPtr KafkaClusterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("KafkaClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ZVDBDatabaseArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ZVDBDatabaseArgResolver"), std::move(id), std::move(opts));
+}
+
 ResolverPtr MySQLClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("MySQLClusterArgResolver"), std::move(id), std::move(opts));
 }
@@ -460,6 +492,30 @@ ResolverPtr RedisClusterArgResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr GreenplumClusterArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("GreenplumClusterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ApplicationLoadBalancerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ApplicationLoadBalancerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ALBTargetGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ALBTargetGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ALBBackendGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ALBBackendGroupArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr ALBHTTPRouterArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("ALBHTTPRouterArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr NetworkLoadBalancerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("NetworkLoadBalancerArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr TargetGroupArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("TargetGroupArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts) {
