@@ -37,9 +37,10 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 }  // namespace
 
 std::vector<std::string> TestCloud::DefaultServiceIds() {
-  return {"ai-stt", "ai-translate", "ai-vision", "alb", "apigateway-connections", "backup", "billing", "broker-data", "capsentry",
-          "cdn", "certificate-manager", "clouddesktops", "compute", "container-registry", "dataproc", "dns",
-          "endpoint", "iam", "iot-broker", "iot-data", "iot-devices", "kms", "kms-crypto", "load-balancer", "loadtesting", "loadtesting/agent-api",
+  return {"ai-stt", "ai-translate", "ai-vision", "alb", "apigateway-connections", "backup", "billing",
+          "broker-data", "capsentry", "cdn", "certificate-manager", "clouddesktops", "compute", "container-registry", "dataproc", "dns",
+          "endpoint", "iam", "iot-broker", "iot-data", "iot-devices", "kms", "kms-crypto", "load-balancer",
+          "loadtesting", "loadtesting/agent-api",
           "log-ingestion", "log-reading", "logging", "logs", "managed-clickhouse", "managed-elasticsearch",
           "managed-greenplum", "managed-kafka", "managed-kubernetes", "managed-mongodb", "managed-mysql",
           "managed-opensearch", "managed-postgresql", "managed-redis", "managed-sqlserver", "marketplace", "mdbproxy",
