@@ -12,21 +12,9 @@ probe="$build/bench/postgresql_get_probe"
 
 work=$(mktemp -d)
 trap 'exec 3>&- 2>/dev/null || true; rm -rf "$work"' EXIT
-mkfifo "$work/in"
-"$build/tests/testcloud" <"$work/in" >"$work/cloud.out" &
-exec 3>"$work/in"
-for _ in $(seq 100); do
-  grep -q '^ca-file=' "$work/cloud.out" 2>/dev/null && break
-  sleep 0.05
-done
-endpoint=$(sed -n 's/^endpoint=//p' "$work/cloud.out")
-ca=$(sed -n 's/^ca-file=//p' "$work/cloud.out")
+source "$here/start_cloud.sh"
+start_cloud "$work" "$build/tests/testcloud"
 id=$("$probe" "$endpoint" "$ca" create)
-
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-    sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
-}
 
 hyperfine --warmup 5 --runs 50 --style none --export-json "$work/run.json" -N "$probe $endpoint $ca get $id" >/dev/null 2>&1
 median=$(python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$work/run.json")

@@ -13,16 +13,10 @@ export HOME="$home"
 mkdir -p "$home/.config/zarvok-cloud" && printf 'profiles:\n  default:\n    folder-id: demo-folder\n' >"$home/.config/zarvok-cloud/config.yaml"
 
 # The test cloud serves the calls of the last row until its input closes.
-mkfifo "$home/in"
-"$build/tests/testcloud" <"$home/in" >"$home/cloud.out" &
-exec 3>"$home/in"
-for _ in $(seq 100); do
-  grep -q '^ca-file=' "$home/cloud.out" 2>/dev/null && break
-  sleep 0.05
-done
-export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=$(sed -n 's/^ca-file=//p' "$home/cloud.out")
+source "$here/start_cloud.sh"
+start_cloud "$home" "$build/tests/testcloud"
+export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$ca"
 export ORU_IAM_TOKEN=bench-token
-endpoint=$(sed -n 's/^endpoint=//p' "$home/cloud.out")
 
 # A page of 100 folders and one service account to read back.
 for i in $(seq 99); do

@@ -29,6 +29,12 @@ class AI;
 namespace billing {
 class Billing;
 }  // namespace billing
+namespace loadtesting {
+class Loadtesting;
+namespace agentapi {
+class LoadtestingAgentAPI;
+}  // namespace agentapi
+}  // namespace loadtesting
 namespace velora {
 class Velora;
 }  // namespace velora
@@ -107,11 +113,14 @@ class SDK : public Authenticator {
     return Client(GetConn(std::string(Client::kServiceId)));
   }
 
-  // The service groups of services that no command calls (sdk/gen/ai,
-  // sdk/gen/velora, sdk/gen/billing); each call builds a new group.
+  // Service groups (sdk/gen/ai, sdk/gen/velora, sdk/gen/billing,
+  // sdk/gen/loadtesting, sdk/gen/loadtesting/agent-api); each call builds a
+  // new group on the connection getter of its endpoint id.
   gen::ai::AI AI();
   gen::velora::Velora Velora();
   gen::billing::Billing Billing();
+  gen::loadtesting::Loadtesting Loadtesting();
+  gen::loadtesting::agentapi::LoadtestingAgentAPI LoadtestingAgent();
 
   std::optional<ApiEndpoint> Endpoint(const std::string& service_id) const;
   std::vector<std::string> KnownServices() const;

@@ -288,6 +288,8 @@ fendral::errors::Result<std::string> MarshalForLog(const Message& message) {
 }
 
 fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const Message* message) {
+  // A message with nothing to hide is printed as it is, without a copy.
+  if (message != nullptr && !HasSensitive(message->GetDescriptor())) return MarshalForLog(*message);
   std::unique_ptr<Message> copy = HideSensitiveValues(message);
   if (copy == nullptr) return std::string("{}");
   return MarshalForLog(*copy);

@@ -9,6 +9,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "sdk/gen/service_ids.h"
 #include "sdk/pkg/grpcclient/conn.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 #include "sdk/sdk.h"
 
 namespace sdk::sdkresolvers {
@@ -54,6 +55,13 @@ fendral::errors::Result<std::unique_ptr<gp::Message>> DynamicCall::Invoke(const 
   ORU_RETURN_IF_ERROR(conn->Invoke(ctx, method_.path, request, reply.get(), opts));
   return reply;
 }
+
+fendral::errors::Result<std::shared_ptr<grpcclient::ClientStream>> DynamicCall::OpenServerStream(
+    const pkg::context::Context& ctx, SDK& sdk, const gp::Message& request, const grpcclient::CallOptions& opts) const {
+  return grpcclient::OpenServerCall(sdk.GetConn(service_id_), ctx, method_.path, request, opts);
+}
+
+std::unique_ptr<gp::Message> DynamicCall::NewReply() const { return NewOf(method_.descriptor->output_type()); }
 
 void SetStringField(gp::Message& m, std::string_view field, const std::string& value) {
   const gp::FieldDescriptor* f = FieldOrDie(m, field);

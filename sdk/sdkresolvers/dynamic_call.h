@@ -40,6 +40,14 @@ class DynamicCall {
       const pkg::context::Context& ctx, SDK& sdk, const google::protobuf::Message& request,
       const grpcclient::CallOptions& opts) const;
 
+  // For a server-streaming method: opens the stream with the one request
+  // sent; the reader receives the replies through ClientStream::RecvMsg.
+  fendral::errors::Result<std::shared_ptr<grpcclient::ClientStream>> OpenServerStream(
+      const pkg::context::Context& ctx, SDK& sdk, const google::protobuf::Message& request,
+      const grpcclient::CallOptions& opts) const;
+  // A new, empty message of the method's reply type.
+  std::unique_ptr<google::protobuf::Message> NewReply() const;
+
   const grpcclient::Method& method() const { return method_; }
   const std::string& service_id() const { return service_id_; }
 

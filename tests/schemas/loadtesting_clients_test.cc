@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/gen/loadtesting/agent-api/agent_api.h"
+#include "sdk/gen/loadtesting/loadtesting.h"
 #include "tests/support/cloud_sdk.h"
 #include "tests/testcloud/fields.h"
 #include "tests/testcloud/test_cloud.h"
@@ -48,7 +50,7 @@ static_assert(ltagent::TestServiceClient::kServiceId == std::string_view("loadte
 using LoadtestingClientsTest = oru::testing::CloudClientsTest;
 
 TEST_F(LoadtestingClientsTest, AgentsThroughTheirClientAndResolver) {
-  auto agents = sdk_->ServiceClient<lt::AgentServiceClient>();
+  auto agents = sdk_->Loadtesting().Agent();
   std::vector<std::string> ids;
   for (const char* name : {"agent-one", "agent-two"}) {
     lt::CreateAgentRequest create;
@@ -96,7 +98,7 @@ TEST_F(LoadtestingClientsTest, AgentsThroughTheirClientAndResolver) {
 }
 
 TEST_F(LoadtestingClientsTest, ConfigurationsTestsAndTheirReport) {
-  auto configs = sdk_->ServiceClient<lt::ConfigServiceClient>();
+  auto configs = sdk_->Loadtesting().Config();
   lt::CreateConfigRequest create_config;
   create_config.set_folder_id("folder-1");
   create_config.set_name("smoke");
@@ -114,7 +116,7 @@ TEST_F(LoadtestingClientsTest, ConfigurationsTestsAndTheirReport) {
   EXPECT_EQ(config_list->size(), 1u);
   EXPECT_EQ(Sent<lt::ListConfigsRequest>(std::string(kUser) + "ConfigService/List").page_size(), 1000);
 
-  auto tests = sdk_->ServiceClient<lt::TestServiceClient>();
+  auto tests = sdk_->Loadtesting().Test();
   lt::CreateTestRequest create_test;
   create_test.set_folder_id("folder-1");
   auto* configuration = create_test.add_configurations();
@@ -161,7 +163,7 @@ TEST_F(LoadtestingClientsTest, ConfigurationsTestsAndTheirReport) {
   });
   lt::GetTableReportRequest get_table;
   get_table.set_test_id(test.id());
-  auto report = sdk_->ServiceClient<lt::ReportServiceClient>().GetTable(ctx_, get_table);
+  auto report = sdk_->Loadtesting().Report().GetTable(ctx_, get_table);
   ASSERT_TRUE(report.ok()) << TextOf(report.error());
   EXPECT_EQ(report->status(), lt::report::READY);
   EXPECT_EQ(report->overall().net_codes().at(-1), 10);
@@ -196,7 +198,7 @@ TEST_F(LoadtestingClientsTest, AgentSideClients) {
   Answer(*cloud_, std::string(kAgentSide) + "AgentRegistrationService/Register", registered);
   ltagent::RegisterRequest reg;
   reg.set_compute_instance_id("instance-1");
-  auto got_registered = sdk_->ServiceClient<ltagent::AgentRegistrationServiceClient>().Register(ctx_, reg);
+  auto got_registered = sdk_->LoadtestingAgent().AgentRegistration().Register(ctx_, reg);
   ASSERT_TRUE(got_registered.ok()) << TextOf(got_registered.error());
   EXPECT_EQ(got_registered->agent_instance_id(), "agent-instance-1");
 
@@ -214,7 +216,7 @@ TEST_F(LoadtestingClientsTest, AgentSideClients) {
   ltagent::ExternalAgentRegisterRequest external;
   external.set_folder_id("folder-1");
   external.set_name("external-agent");
-  auto got_op = sdk_->ServiceClient<ltagent::AgentRegistrationServiceClient>().ExternalAgentRegister(ctx_, external);
+  auto got_op = sdk_->LoadtestingAgent().AgentRegistration().ExternalAgentRegister(ctx_, external);
   ASSERT_TRUE(got_op.ok()) << TextOf(got_op.error());
   EXPECT_EQ(Unpacked<ltagent::AgentInstance>(got_op->response()).id(), "agent-instance-2");
   EXPECT_EQ(Unpacked<ltagent::ExternalAgentRegisterMetadata>(got_op->metadata()).agent_instance_id(), "agent-instance-2");
@@ -227,12 +229,12 @@ TEST_F(LoadtestingClientsTest, AgentSideClients) {
   ltagent::ClaimAgentStatusRequest status;
   status.set_agent_instance_id("agent-instance-1");
   status.set_status(ltagent::ClaimAgentStatusRequest::READY_FOR_TEST);
-  auto got_claimed = sdk_->ServiceClient<ltagent::AgentServiceClient>().ClaimStatus(ctx_, status);
+  auto got_claimed = sdk_->LoadtestingAgent().Agent().ClaimStatus(ctx_, status);
   ASSERT_TRUE(got_claimed.ok()) << TextOf(got_claimed.error());
   EXPECT_EQ(got_claimed->code(), 7);
   EXPECT_EQ(Sent<ltagent::ClaimAgentStatusRequest>(claim).status(), 1);
 
-  auto jobs = sdk_->ServiceClient<ltagent::JobServiceClient>();
+  auto jobs = sdk_->LoadtestingAgent().Job();
   auto job = std::make_unique<ltagent::Job>();
   job->set_id("job-1");
   job->set_config("generator: {}");
@@ -265,7 +267,7 @@ TEST_F(LoadtestingClientsTest, AgentSideClients) {
   ltagent::AddMetricRequest metrics;
   metrics.set_job_id("job-1");
   metrics.add_chunks()->add_data()->set_metric_value(0.5);
-  auto got_added = sdk_->ServiceClient<ltagent::MonitoringServiceClient>().AddMetric(ctx_, metrics);
+  auto got_added = sdk_->LoadtestingAgent().Monitoring().AddMetric(ctx_, metrics);
   ASSERT_TRUE(got_added.ok()) << TextOf(got_added.error());
   EXPECT_EQ(got_added->metric_trail_id(), "trail-1");
 
@@ -274,7 +276,7 @@ TEST_F(LoadtestingClientsTest, AgentSideClients) {
   test->set_id("test-1");
   test->set_generator(ltagent::Test::JMETER);
   cloud_->Put("zarvok.cloud.loadtesting.agent.v1.TestService", std::move(test));
-  auto tests = sdk_->ServiceClient<ltagent::TestServiceClient>();
+  auto tests = sdk_->LoadtestingAgent().Test();
   ltagent::GetTestRequest get_test;
   get_test.set_test_id("test-1");
   auto got_test = tests.Get(ctx_, get_test);
@@ -293,7 +295,7 @@ TEST_F(LoadtestingClientsTest, AgentSideClients) {
   ltagent::CreateTrailRequest trail;
   trail.set_job_id("job-1");
   trail.add_data()->set_case_id("login");
-  EXPECT_TRUE(sdk_->ServiceClient<ltagent::TrailServiceClient>().Create(ctx_, trail).ok());
+  EXPECT_TRUE(sdk_->LoadtestingAgent().Trail().Create(ctx_, trail).ok());
   EXPECT_EQ(Sent<ltagent::CreateTrailRequest>(std::string(kAgentSide) + "TrailService/Create").data_size(), 1);
 
   // Both sides' Get of a test went out on their own paths.
@@ -307,14 +309,14 @@ TEST_F(LoadtestingClientsTest, AgentSideMissingFromTheEndpointList) {
   cloud_->SetServiceIds({"loadtesting", "operation"});
   ltagent::GetTestRequest get;
   get.set_test_id("test-1");
-  auto got = sdk_->ServiceClient<ltagent::TestServiceClient>().Get(ctx_, get);
+  auto got = sdk_->LoadtestingAgent().Test().Get(ctx_, get);
   auto* err = fendral::errors::As<sdk::ServiceIsNotAvailableError>(got.error());
   ASSERT_NE(err, nullptr) << TextOf(got.error());
   EXPECT_EQ(err->ServiceID, "loadtesting/agent-api");
   EXPECT_TRUE(cloud_->Calls(std::string(kAgentSide) + "TestService/Get").empty());
   lt::ListTestsRequest list;
   list.set_folder_id("folder-1");
-  EXPECT_TRUE(sdk_->ServiceClient<lt::TestServiceClient>().List(ctx_, list).ok());
+  EXPECT_TRUE(sdk_->Loadtesting().Test().List(ctx_, list).ok());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -27,6 +28,7 @@ struct HttpsFiles::State {
   int wake[2] = {-1, -1};
   mutable std::mutex mu;
   std::vector<std::string> paths;
+  std::vector<std::string> heads;
 };
 
 namespace {
@@ -81,6 +83,31 @@ std::vector<std::string> HttpsFiles::Paths() const {
   return state_->paths;
 }
 
+std::vector<std::string> HttpsFiles::Headers(const std::string& name) const {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string want = lower(name) + ":";
+  std::lock_guard lock(state_->mu);
+  std::vector<std::string> values;
+  for (const std::string& head : state_->heads) {
+    std::string value;
+    for (size_t at = head.find("\r\n"); at != std::string::npos && at + 2 < head.size();) {
+      size_t end = head.find("\r\n", at + 2);
+      std::string line = head.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+      if (lower(line.substr(0, want.size())) == want) {
+        value = line.substr(want.size());
+        value.erase(0, value.find_first_not_of(' '));
+        break;
+      }
+      at = end;
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
 void HttpsFiles::Loop() {
   while (true) {
     char wake = 0;
@@ -105,6 +132,7 @@ void HttpsFiles::Loop() {
       {
         std::lock_guard lock(state_->mu);
         state_->paths.push_back(path);
+        state_->heads.push_back(head.substr(0, head.find("\r\n\r\n")));
         if (auto it = state_->answers.find(path); it != state_->answers.end()) answer = it->second;
       }
       std::string out = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",

@@ -33,6 +33,9 @@ class HttpsFiles {
   const std::string& ca_file() const { return ca_file_; }
   // The request paths served so far, in order.
   std::vector<std::string> Paths() const;
+  // The value of one request header (name matched in any letter case) of
+  // each request so far, in order; "" for a request without it.
+  std::vector<std::string> Headers(const std::string& name) const;
 
  private:
   struct State;

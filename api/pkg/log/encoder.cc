@@ -119,6 +119,7 @@ void AppendField(std::string& buf, const Field& f, const EncoderConfig& config, 
       }
       break;
     case FieldType::kError: AppendString(buf, f.error ? f.error->Text() : "<nil>"); break;
+    case FieldType::kRawJson: buf += f.string; break;
     case FieldType::kJson:
       if (f.json) {
         buf += f.json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

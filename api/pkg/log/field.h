@@ -27,6 +27,7 @@ enum class FieldType : uint8_t {
   kTime,      // `integer` holds nanoseconds since the Unix epoch
   kError,     // the error's text; a missing error makes a kSkip field
   kJson,      // any JSON value, written compactly with its keys in their order
+  kRawJson,   // `string` holds compact JSON text, written as it is
 };
 
 struct Field {
@@ -119,6 +120,9 @@ inline Field Err(fendral::errors::Error err) { return NamedError("error", std::m
 // Any JSON value (objects, lists, numbers...), written compactly; an object's
 // keys in the order they were added (a plain nlohmann::json comes sorted).
 Field Json(std::string key, nlohmann::ordered_json value);
+// JSON text that is already compact and valid (the caller vouches for it),
+// written without being parsed again: for large values logged often.
+Field RawJson(std::string key, std::string text);
 // A list of strings, written as a JSON array.
 Field Strings(std::string key, const std::vector<std::string>& values);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "api/pkg/yamlutil/node.h"
 #include "pkg/protojson/utf8.h"
@@ -603,6 +604,25 @@ Node& Node::Add(Node key, Node value) {
 Node& Node::Append(Node item) {
   content_.push_back(std::move(item));
   return *this;
+}
+
+const Node* Node::Find(std::string_view key) const {
+  if (kind_ != Kind::kMapping) return nullptr;
+  for (size_t i = 0; i + 1 < content_.size(); i += 2) {
+    const Node& k = content_[i];
+    if (k.kind_ == Kind::kScalar && k.value_ == key) return &content_[i + 1];
+  }
+  return nullptr;
+}
+
+Node* Node::Find(std::string_view key) { return const_cast<Node*>(std::as_const(*this).Find(key)); }
+
+Node& Node::Set(std::string_view key, Node value) {
+  if (Node* found = Find(key)) {
+    *found = std::move(value);
+    return *this;
+  }
+  return Add(key, std::move(value));
 }
 
 std::string EmitYAML(const Node& node, const EmitOptions& options) {

@@ -50,6 +50,14 @@ class Node {
   Node& Add(std::string_view key, Node value) { return Add(String(key), std::move(value)); }
   Node& Append(Node item);
 
+  // Mappings: the value of the first scalar key with this text, or null.
+  Node* Find(std::string_view key);
+  const Node* Find(std::string_view key) const;
+  // Mappings: that value replaced, or the pair added at the end.
+  Node& Set(std::string_view key, Node value);
+  // For edits in place (items of a sequence, values of a mapping).
+  std::vector<Node>& mutable_content() { return content_; }
+
  private:
   Kind kind_ = Kind::kScalar;
   Tag tag_ = Tag::kNone;

@@ -57,11 +57,11 @@ Error WriteAll(int fd, const std::string& data, const std::string& name) {
   return nullptr;
 }
 
-// Writes data to a 0600 temporary file beside `target`, flushes it and
+// Writes data to a temporary file of `mode` beside `target`, flushes it and
 // renames it over `target`; a failure to make the temporary file is
 // reported for `name`, or for the temporary file when `name` is empty. The
 // directory must exist.
-Error ReplaceFile(const std::string& target, const std::string& data, const std::string& name) {
+Error ReplaceFile(const std::string& target, const std::string& data, const std::string& name, mode_t mode) {
   std::string dir = pkg::fs::Dir(target);
   std::string tmp = pkg::fs::Join(dir, "." + pkg::fs::Base(target) + ".tmp-XXXXXX");
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
@@ -71,7 +71,7 @@ Error ReplaceFile(const std::string& target, const std::string& data, const std:
     ::unlink(tmp.c_str());
     return err;
   };
-  if (::fchmod(fd, 0600) != 0) return fail(pkg::fs::MakePathError("chmod", tmp, errno));
+  if (::fchmod(fd, mode) != 0) return fail(pkg::fs::MakePathError("chmod", tmp, errno));
   if (Error err = WriteAll(fd, data, tmp)) return fail(err);
   if (::fsync(fd) != 0) return fail(pkg::fs::MakePathError("sync", tmp, errno));
   int rc = ::close(fd);
@@ -86,22 +86,40 @@ Error ReplaceFile(const std::string& target, const std::string& data, const std:
   return nullptr;
 }
 
-}  // namespace
-
-Error WriteFileAtomic(const std::string& path, const std::string& data) {
-  // A symbolic link (a profiles file kept among dotfiles) is written through:
-  // the file it points at is replaced, the link stays.
-  std::string target = path;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+// The file a chain of symbolic links at `path` ends in, which need not
+// exist yet (a link to a file still to be written); `path` itself when it is
+// no link. A relative link is read from the link's own directory.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return path;
+    std::string link(buf, static_cast<size_t>(n));
+    path = link.starts_with("/") ? link : pkg::fs::Join(pkg::fs::Dir(path), link);
   }
-  ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(target), 0755));
-  return ReplaceFile(target, data, "");
+  return path;
 }
 
-Error WriteSecretFile(const std::string& path, const std::string& data) { return ReplaceFile(path, data, path); }
+}  // namespace
+
+Error WriteFileAtomic(const std::string& path, const std::string& data) { return WriteFileAtomic(path, data, {}); }
+
+Error WriteFileAtomic(const std::string& path, const std::string& data, const WriteOptions& options) {
+  // A symbolic link (a profiles file kept among dotfiles) is written through:
+  // the file it points at is replaced, the link stays.
+  std::string target = FollowLinks(path);
+  ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(target), 0755));
+  mode_t mode = 0600;
+  struct stat st;
+  if (options.keep_mode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  return ReplaceFile(target, data, "", mode);
+}
+
+Error WriteSecretFile(const std::string& path, const std::string& data) {
+  return ReplaceFile(path, data, path, 0600);
+}
 
 Result<std::string> UserHomeDir() {
   std::string home = ProcessEnv("HOME");
@@ -155,7 +173,7 @@ Option Save(SaveFunc save) {
 Loader NewLoader(const std::vector<Option>& options) {
   Loader l;
   l.open_ = OpenReadOnly;
-  l.save_ = WriteFileAtomic;
+  l.save_ = [](const std::string& path, const std::string& data) { return WriteFileAtomic(path, data); };
   l.delete_ = RemoveFile;
   l.get_env_ = ProcessEnv;
   l.home_path_ = JoinHome;

@@ -132,6 +132,13 @@ Result<std::string> UserHomeDir();
 // directory, flushes it to disk and renames it over the target, so the
 // target is either the old or the new file and never keeps a wider mode.
 Error WriteFileAtomic(const std::string& path, const std::string& data);
+// How WriteFileAtomic treats the file it replaces.
+struct WriteOptions {
+  // An existing file keeps its permission bits (a file of the user's that
+  // may be shared on purpose, such as a kubeconfig); a new one is 0600.
+  bool keep_mode = false;
+};
+Error WriteFileAtomic(const std::string& path, const std::string& data, const WriteOptions& options);
 // The same for a secret among files of others (a key beside its
 // certificate): the directory is not created, and a symbolic link at the
 // path is replaced by the new file, not followed.

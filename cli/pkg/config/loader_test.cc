@@ -188,6 +188,29 @@ TEST_F(LoaderTest, SavingIsAtomicWithMode0600) {
   EXPECT_EQ(ModeOf(real), 0600u);
 }
 
+// A user's own file (a kubeconfig) keeps its permission bits; a new one is
+// 0600; a relative link to a file still to be written gets that file.
+TEST_F(LoaderTest, AtomicWriteCanKeepTheMode) {
+  std::string kept = home_ + "/shared/kubeconfig";
+  WriteText(kept, "old\n");
+  ::chmod(kept.c_str(), 0640);
+  ASSERT_FALSE(WriteFileAtomic(kept, "new\n", {.keep_mode = true}));
+  EXPECT_EQ(ModeOf(kept), 0640u);
+  EXPECT_EQ(ReadText(kept), "new\n");
+
+  std::string fresh = home_ + "/fresh/dir/kubeconfig";
+  ASSERT_FALSE(WriteFileAtomic(fresh, "x", {.keep_mode = true}));
+  EXPECT_EQ(ModeOf(fresh), 0600u);
+  EXPECT_EQ(ModeOf(home_ + "/fresh/dir"), 0755u);
+
+  std::string link = home_ + "/links/config";
+  std::filesystem::create_directories(home_ + "/links");
+  std::filesystem::create_symlink("../targets/config", link);
+  ASSERT_FALSE(WriteFileAtomic(link, "through\n", {.keep_mode = true}));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadText(home_ + "/targets/config"), "through\n");
+}
+
 TEST_F(LoaderTest, FailuresCarryThePath) {
   // A directory where the file should be: opening works, reading fails.
   std::filesystem::create_directories(path_);

@@ -2,6 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include <google/protobuf/timestamp.pb.h>
 
 #include "fendral/errors/wrapper.h"
 
@@ -93,6 +99,113 @@ void MustRegisterLazyTableEncoder(const std::string& row_full_name, TextEncoderR
   if (Error err = GlobalTextEncoderRegistry().RegisterLazyTableEncoder(row_full_name, std::move(make))) {
     AbortStartup(fendral::errors::WithMessage(err, "table encoder register failed"));
   }
+}
+
+namespace {
+
+// The text of a singular scalar field, as a table getter returning it would show.
+std::string FieldText(const google::protobuf::Message& m, const google::protobuf::FieldDescriptor* f) {
+  using FD = google::protobuf::FieldDescriptor;
+  const auto* r = m.GetReflection();
+  switch (f->cpp_type()) {
+    case FD::CPPTYPE_STRING: return r->GetString(m, f);
+    case FD::CPPTYPE_BOOL: return r->GetBool(m, f) ? "true" : "false";
+    case FD::CPPTYPE_INT32: return std::to_string(r->GetInt32(m, f));
+    case FD::CPPTYPE_INT64: return std::to_string(r->GetInt64(m, f));
+    case FD::CPPTYPE_UINT32: return std::to_string(r->GetUInt32(m, f));
+    case FD::CPPTYPE_UINT64: return std::to_string(r->GetUInt64(m, f));
+    case FD::CPPTYPE_FLOAT: return internal::FormatFloatV(r->GetFloat(m, f), 32);
+    case FD::CPPTYPE_DOUBLE: return internal::FormatFloatV(r->GetDouble(m, f), 64);
+    case FD::CPPTYPE_ENUM: {
+      const int n = r->GetEnumValue(m, f);
+      const auto* v = f->enum_type()->FindValueByNumber(n);
+      return v ? v->name() : std::to_string(n);
+    }
+    case FD::CPPTYPE_MESSAGE: break;
+  }
+  return "";
+}
+
+// The first field of a message element as text.
+std::string ElementText(const google::protobuf::Message& m, int index) {
+  const google::protobuf::FieldDescriptor* f = m.GetDescriptor()->field(index);
+  return FieldText(m, f);
+}
+
+std::string CellOf(const google::protobuf::Message& m, const google::protobuf::FieldDescriptor* f, FieldCell cell) {
+  const auto* r = m.GetReflection();
+  switch (cell) {
+    case FieldCell::kText:
+      return FieldText(m, f);
+    case FieldCell::kTimestamp: {
+      if (!r->HasField(m, f)) return "";
+      google::protobuf::Timestamp ts;
+      ts.ParseFromString(r->GetMessage(m, f).SerializeAsString());
+      return PrintTimestamp(ts);
+    }
+    case FieldCell::kSize:
+      return PrintHumanReadableSize(r->GetInt64(m, f));
+    case FieldCell::kList:
+    case FieldCell::kPairs: {
+      std::string out;
+      for (int i = 0; i < r->FieldSize(m, f); ++i) {
+        if (i) out += ", ";
+        if (f->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_STRING) {
+          out += r->GetRepeatedString(m, f, i);
+          continue;
+        }
+        const google::protobuf::Message& item = r->GetRepeatedMessage(m, f, i);
+        out += ElementText(item, 0);
+        if (cell == FieldCell::kPairs) out += ":" + ElementText(item, 1);
+      }
+      return out;
+    }
+  }
+  return "";
+}
+
+bool Fits(const google::protobuf::FieldDescriptor* f, FieldCell cell) {
+  using FD = google::protobuf::FieldDescriptor;
+  switch (cell) {
+    case FieldCell::kText:
+      return !f->is_repeated() && f->cpp_type() != FD::CPPTYPE_MESSAGE;
+    case FieldCell::kTimestamp:
+      return !f->is_repeated() && f->message_type() != nullptr &&
+             f->message_type()->full_name() == "google.protobuf.Timestamp";
+    case FieldCell::kSize:
+      return !f->is_repeated() && f->cpp_type() == FD::CPPTYPE_INT64;
+    case FieldCell::kList:
+      return f->is_repeated() && !f->is_map() &&
+             (f->cpp_type() == FD::CPPTYPE_STRING || f->message_type() != nullptr);
+    case FieldCell::kPairs:
+      return f->is_repeated() && !f->is_map() && f->message_type() != nullptr &&
+             f->message_type()->field_count() >= 2;
+  }
+  return false;
+}
+
+}  // namespace
+
+void MustRegisterFieldTable(const std::string& row_full_name, std::vector<FieldColumn> columns) {
+  static std::mutex mu;
+  static auto* registered = new std::set<std::string>();
+  {
+    std::lock_guard lock(mu);
+    if (!registered->insert(row_full_name).second) return;
+  }
+  MustRegisterLazyTableEncoder(row_full_name, [row_full_name, columns] {
+    const google::protobuf::Descriptor* row = pkg::protoregistry::FindMessageTypeByName(row_full_name);
+    std::vector<CellPrinter> printers;
+    for (const auto& c : columns) {
+      const google::protobuf::FieldDescriptor* f = row ? row->FindFieldByName(c.field) : nullptr;
+      if (f == nullptr || !Fits(f, c.cell)) {
+        std::fprintf(stderr, "table of %s: no fitting field %s\n", row_full_name.c_str(), c.field.c_str());
+        std::abort();
+      }
+      printers.push_back({c.header, 0, [f, cell = c.cell](const google::protobuf::Message& m) { return CellOf(m, f, cell); }});
+    }
+    return std::make_pair(row, std::move(printers));
+  });
 }
 
 }  // namespace cli::encoder

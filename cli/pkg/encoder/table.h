@@ -119,4 +119,28 @@ void MustRegisterTableEncoder(const std::vector<TableColumn<M>>& columns) {
   });
 }
 
+// How a field column shows its field.
+enum class FieldCell {
+  kText,       // a singular scalar in its default text form
+  kTimestamp,  // a google.protobuf.Timestamp through PrintTimestamp
+  kSize,       // a byte count through PrintHumanReadableSize
+  kList,       // a repeated field joined by ", ": strings, or each message's first field
+  kPairs,      // a repeated message field, each element "first:second", joined by ", "
+};
+
+// A column read from a field of the row by reflection, in the default text
+// forms (enum value names, decimal integers, true/false) unless `cell`
+// says otherwise.
+struct FieldColumn {
+  std::string header;
+  std::string field;
+  FieldCell cell = FieldCell::kText;
+};
+
+// The table of lists of the message named `row_full_name`, made when first
+// printed (a field the type lacks aborts then). A second registration of the
+// same type does nothing, so a group that is built twice in one process
+// registers its table once.
+void MustRegisterFieldTable(const std::string& row_full_name, std::vector<FieldColumn> columns);
+
 }  // namespace cli::encoder

@@ -143,13 +143,15 @@ Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
     auto masked_bytes = deps.Encode(ctx, *masked);
     logged = masked_bytes.ok() ? *masked_bytes : std::string(pkg::cmdline::kHiddenValue);
   }
-  if (Error err = logged ? pkg::ioutil2::WriteSecret(deps.Stdout(), *bytes, *logged) : deps.Stdout().Write(*bytes)) {
-    return fendral::errors::WithMessage(err, "output write failed", {api::log::String("type", value.type())});
-  }
+  // One write per value, its line end included: a streamed result reaches
+  // the reader record by record.
+  std::string& out = *bytes;
   if (value.need_newline()) {
-    if (Error err = deps.Stdout().Write("\n")) {
-      return fendral::errors::WithMessage(err, "output write failed", {api::log::String("type", value.type())});
-    }
+    out += '\n';
+    if (logged) *logged += '\n';
+  }
+  if (Error err = logged ? pkg::ioutil2::WriteSecret(deps.Stdout(), out, *logged) : deps.Stdout().Write(out)) {
+    return fendral::errors::WithMessage(err, "output write failed", {api::log::String("type", value.type())});
   }
   return nullptr;
 }

@@ -17,6 +17,8 @@
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
+#include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
@@ -62,7 +64,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"compute", compute::CMD, true, true},
       {"vpc", vpc::CMD, true, true},
       {"dns", dns::CMD, true, false},
-      {"managed-kubernetes", nullptr, true, true},
+      {"managed-kubernetes", k8s::CMD, true, true},
       {"zvdb", nullptr, false, false},
       {"kms", nullptr, true, false},
       {"cdn", nullptr, false, false},
@@ -71,7 +73,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-mongodb", nullptr, false, false},
       {"managed-mysql", nullptr, true, true},
       {"managed-sqlserver", nullptr, false, false},
-      {"managed-postgresql", nullptr, true, true},
+      {"managed-postgresql", mdb::postgresql::CMD, true, true},
       {"managed-greenplum", nullptr, false, false},
       {"managed-redis", nullptr, true, true},
       {"managed-elasticsearch", nullptr, false, false},

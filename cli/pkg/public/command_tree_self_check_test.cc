@@ -94,6 +94,13 @@ TEST(CommandTreeSelfCheck, ABrokenTableIsReported) {
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_NE(problems[0].find("no_such_field"), std::string::npos);
   EXPECT_FALSE(resourcecmd::CheckUse({.method = "zarvok.cloud.resourcemanager.v1.FolderService.Nope"}).empty());
+  // A mask that every element of a list carries is read against the element.
+  resourcecmd::MethodUse each{.method = "zarvok.cloud.mdb.postgresql.v1.ClusterService.UpdateHosts",
+                              .mask = {{"priority", "priority"}, {"nope", "no_such_field"}},
+                              .mask_of = "update_host_specs[]"};
+  problems = resourcecmd::CheckUse(each);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("no_such_field"), std::string::npos) << problems[0];
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "api/pkg/grpc/util/status.h"
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/strutil/quote.h"
 #include "pkg/grpcstatus/status.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 #include "sdk/sdkresolvers/dynamic_call.h"
@@ -113,6 +115,22 @@ class OneOfResolversErrorWrapper : public sdk::Resolver {
   std::map<Error, Error> errors_mapping_;
 };
 
+class IDWriter : public sdk::Resolver {
+ public:
+  IDWriter(ResolverPtr inner, std::string* out) : inner_(std::move(inner)), out_(out) {}
+  Error Err() const override { return inner_->Err(); }
+  std::string ID() const override { return inner_->ID(); }
+  Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override {
+    Error err = inner_->Run(ctx, sdk, opts);
+    if (!err) *out_ = inner_->ID();
+    return err;
+  }
+
+ private:
+  ResolverPtr inner_;
+  std::string* out_;
+};
+
 ResolverPtr NameInScope(std::string name, std::string scope_id, const char* scope_word,
                         sdk::sdkresolvers::ResolveOption scope_option, const NameResolverConstructor& ctor,
                         ResolveOptionList opts) {
@@ -135,6 +153,24 @@ ResolverPtr OneOfResolvers(std::vector<ResolverPtr> alternatives) {
 
 ResolverPtr WrappedErrorOneOfResolvers(std::map<Error, Error> mapping, std::vector<ResolverPtr> alternatives) {
   return std::make_unique<OneOfResolversErrorWrapper>(OneOfResolvers(std::move(alternatives)), std::move(mapping));
+}
+
+ResolverPtr WriteIDTo(ResolverPtr inner, std::string* out) {
+  return std::make_unique<IDWriter>(std::move(inner), out);
+}
+
+ResolverPtr IDOrNameInFolder(const std::string& value, const std::string& folder_id,
+                             const NameResolverConstructor& by_name, IDResolverConstructor by_id,
+                             const std::string& kind) {
+  const std::string quoted = pkg::strutil::Quote(value);
+  std::vector<ResolverPtr> alternatives;
+  alternatives.push_back(NameInFolderResolver(value, folder_id, by_name));
+  alternatives.push_back(by_id(value, {}));
+  return WrappedErrorOneOfResolvers(
+      {{ErrMutlipleResolvers(),
+        framework::clierrors::New("resolve conflict, when trying to resolve " + kind + ": " + quoted)},
+       {ErrNothingResolved(), framework::clierrors::New("failed to resolve " + kind + ": " + quoted)}},
+      std::move(alternatives));
 }
 
 bool IsNotFoundError(const Error& err) {

@@ -61,6 +61,19 @@ ResolverPtr OneOfResolvers(std::vector<ResolverPtr> alternatives);
 // mapping's entries.
 ResolverPtr WrappedErrorOneOfResolvers(std::map<Error, Error> mapping, std::vector<ResolverPtr> alternatives);
 
+// Runs `inner`; once it succeeds, writes its id into *out (which must stay
+// valid until then).
+ResolverPtr WriteIDTo(ResolverPtr inner, std::string* out);
+
+// A value tried at once as an id (`by_id`) and as a name in the folder
+// (`by_name`); exactly one must find the object. The user errors name the
+// kind word and the value: "resolve conflict, when trying to resolve
+// <kind>: \"<value>\"" and "failed to resolve <kind>: \"<value>\"".
+using IDResolverConstructor = ResolverPtr (*)(std::string id, ResolveOptionList opts);
+ResolverPtr IDOrNameInFolder(const std::string& value, const std::string& folder_id,
+                             const NameResolverConstructor& by_name, IDResolverConstructor by_id,
+                             const std::string& kind);
+
 // Whether an alternative's error means "not there".
 bool IsNotFoundError(const Error& err);
 bool IsUnavailableError(const Error& err);

@@ -3,6 +3,7 @@
 #include <google/protobuf/field_mask.pb.h>
 
 #include "cli/pkg/cmdcommon/labels.h"
+#include "cli/pkg/cmdcommon/metadata.h"
 #include "cli/pkg/cmdcommon/move_cmd.h"
 #include "cli/pkg/cmdcommon/set_access_bindings.h"
 #include "cli/pkg/cmdcommon/update_access_bindings.h"
@@ -241,6 +242,60 @@ class LabelsRunner : public framework::BindRunner, public Described {
   std::shared_ptr<framework::BindRunner> inner_;
 };
 
+class MetadataRunner : public framework::BindRunner, public Described {
+ public:
+  MetadataRunner(const Kind& kind, bool add, MetadataSpec spec) : kind_(kind), spec_(std::move(spec)) {
+    cmdcommon::MetadataCmd recipe{
+        .Cmd = std::make_shared<LabelledObject>(kind_),
+        .Update = [this](const framework::Context& ctx, sdk::SDK& sdk, const std::string& id,
+                         const cmdcommon::UpdateMetadata& edit) -> Result<::zarvok::cloud::operation::Operation> {
+          Call call(MethodName(kind_, "Update"));
+          gp::Message& request = call.request();
+          internal::SetString(request, kind_.id_field, id);
+          internal::SetUpdateMask(request, edit.UpdateMask({spec_.prefix}));
+          // The template holds only the metadata: the mask names nothing else.
+          internal::SetStringMap(request, Path(), edit.UpdatedMetadata().value_or(cmdcommon::MetadataMap{}));
+          return call.SendForOperation(ctx, sdk);
+        },
+        .Get = [this](const framework::Context& ctx, sdk::SDK& sdk,
+                      const std::string& id) -> Result<cmdcommon::MetadataMap> {
+          Call call(MethodName(kind_, "Get"));
+          internal::SetString(call.request(), kind_.id_field, id);
+          for (const auto& [path, value] : spec_.get_fixed) internal::SetEnumByName(call.request(), path, value);
+          ORU_ASSIGN_OR_RETURN(MessagePtr object, call.Send(ctx, sdk));
+          const gp::FieldDescriptor* field = object->GetDescriptor()->FindFieldByName(spec_.prefix);
+          if (!object->GetReflection()->HasField(*object, field)) return cmdcommon::MetadataMap{};
+          return internal::GetStringMap(object->GetReflection()->GetMessage(*object, field), "metadata");
+        },
+    };
+    inner_ = add ? recipe.AddCmd() : recipe.RemoveCmd();
+  }
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { inner_->BindFlags(fs); }
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    return inner_->Run(ctx, deps, args);
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    MethodUse get{.method = MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {Path()}};
+    for (const auto& [path, value] : spec_.get_fixed) {
+      get.request_fields.push_back(path);
+      get.typed_fields.emplace_back(path, FieldType::kEnum);
+    }
+    return {get,
+            {.method = MethodName(kind_, "Update"),
+             .request_fields = {kind_.id_field, "update_mask", Path()},
+             .mask = {{"metadata", Path()}}}};
+  }
+
+ private:
+  std::string Path() const { return spec_.prefix + ".metadata"; }
+
+  Kind kind_;
+  MetadataSpec spec_;
+  std::shared_ptr<framework::BindRunner> inner_;
+};
+
 class MoveCmd : public ObjectCmd {
  public:
   MoveCmd(Kind kind, const std::string& method)
@@ -289,6 +344,12 @@ std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, boo
 }
 std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, cmdcommon::MapFlag map) {
   return std::make_shared<LabelsRunner>(kind, add, std::move(map));
+}
+std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, std::string field) {
+  return Labels(kind, add, cmdcommon::MapFlag{.path = std::move(field)});
+}
+std::shared_ptr<framework::BindRunner> Metadata(const Kind& kind, bool add, MetadataSpec spec) {
+  return std::make_shared<MetadataRunner>(kind, add, std::move(spec));
 }
 std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method) {
   return std::make_shared<MoveCmd>(kind, method);

@@ -4,6 +4,7 @@
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
@@ -18,6 +19,14 @@ using fendral::errors::Result;
 using internal::Call;
 using internal::MessagePtr;
 using internal::MethodName;
+
+// The request fields that name one object.
+std::vector<std::string> ObjectFields(const Kind& kind) {
+  std::vector<std::string> fields;
+  if (!kind.id_field.empty()) fields.push_back(kind.id_field);
+  if (kind.parent != nullptr) fields.push_back(kind.parent_field);
+  return fields;
+}
 
 // The common part of the commands: the kind, --organization-id of a kind
 // scoped by it, and the SDK and configuration every run starts with.
@@ -63,9 +72,10 @@ class KindCmd : public framework::BindRunner, public Described {
     syncer.BindFlags(fs);
   }
   // The syncer is made here, not with the command: only the run's command
-  // binds its flags. `response`: the expected one when not the kind's.
-  void BindAsync(pkg::cmdline::FlagSet& fs, const std::string& response = "") {
-    syncer_ = opwait::Syncer::Named(response.empty() ? kind_.resource : response);
+  // binds its flags. `response`: the expected one when not the kind's;
+  // `any`: none is expected.
+  void BindAsync(pkg::cmdline::FlagSet& fs, const std::string& response = "", bool any = false) {
+    syncer_ = opwait::Syncer::Named(any ? "" : response.empty() ? kind_.resource : response);
     BindAsyncFlag(fs, syncer_);
   }
   void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindRest(fs); }
@@ -88,10 +98,15 @@ class KindCmd : public framework::BindRunner, public Described {
 
 class GetCmd : public KindCmd {
  public:
-  GetCmd(Kind kind, std::string method) : KindCmd(std::move(kind), std::move(method)), args_(kind_) {}
+  GetCmd(Kind kind, GetSpec spec)
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        full_usage_(std::move(spec.full_usage)),
+        shorten_(std::move(spec.shorten)),
+        args_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
+    if (!full_usage_.empty()) fs.Bool(&full_, "full", "", false, full_usage_);
     BindEnd(fs);
   }
 
@@ -102,17 +117,28 @@ class GetCmd : public KindCmd {
     std::vector<MessagePtr> found;
     for (const std::string& id : args_.IDs()) {
       Call call(Method());
-      internal::SetString(call.request(), kind_.id_field, id);
+      args_.Fill(call.request(), id);
       ORU_ASSIGN_OR_RETURN(MessagePtr item, call.Send(ctx, *sdk_));
+      if (shorten_ && !full_) {
+        std::shared_ptr<gp::Message> shortened(item->New());
+        shortened->CopyFrom(*item);
+        shorten_(*shortened);
+        item = std::move(shortened);
+      }
       found.push_back(std::move(item));
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());
     return encoder::Value::List(internal::MethodOrDie(Method())->output_type(), std::move(found));
   }
 
-  std::vector<MethodUse> Uses() const override { return {{.method = Method(), .request_fields = {kind_.id_field}}}; }
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = Method(), .request_fields = ObjectFields(kind_)}};
+  }
 
  private:
+  std::string full_usage_;
+  std::function<void(gp::Message&)> shorten_;
+  bool full_ = false;
   internal::ObjectArgs args_;
 };
 
@@ -125,9 +151,11 @@ class ListCmd : public KindCmd {
         paging_(spec.paging),
         scope_(std::move(spec.scope), organization_.scoped()),
         refs_(std::move(spec.references)),
-        fields_(std::move(spec.fields)) {}
+        fields_(std::move(spec.fields)),
+        parent_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    if (kind_.parent != nullptr) parent_.BindFlags(fs);
     if (refs_first_) refs_.BindFlags(fs);
     if (paging_ != Paging::kWhole) limit_.BindFlags(fs);
     BindScopeOrganization(fs);
@@ -138,11 +166,13 @@ class ListCmd : public KindCmd {
     BindEnd(fs);
   }
 
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = refs_.Resolvers(config_);
+    if (kind_.parent != nullptr) resolvers.insert(resolvers.begin(), parent_.Resolver(config_, args));
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
+    if (kind_.parent != nullptr) internal::SetString(call.request(), kind_.parent_field, parent_.ParentID());
     scope_.Apply(config_, call.request());
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
@@ -150,8 +180,10 @@ class ListCmd : public KindCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
+    std::vector<std::string> parent;
+    if (kind_.parent != nullptr) parent.push_back(kind_.parent_field);
     return {{.method = Method(),
-             .request_fields = internal::RequestPaths(scope_, {}, refs_, fields_),
+             .request_fields = internal::RequestPaths(scope_, parent, refs_, fields_),
              .reply_fields = {items_},
              .typed_fields = fields_.Typed()}};
   }
@@ -164,6 +196,7 @@ class ListCmd : public KindCmd {
   internal::ScopeValue scope_;
   internal::ReferenceValues refs_;
   internal::FieldValues fields_;
+  internal::ObjectArg parent_;
 };
 
 class CreateCmd : public KindCmd {
@@ -178,21 +211,21 @@ class CreateCmd : public KindCmd {
         prepare_(std::move(spec.prepare)),
         prepared_(std::move(spec.prepared_fields)),
         extras_(std::move(spec.extras)),
-        response_(std::move(spec.response)) {}
+        response_(std::move(spec.response)),
+        arg_path_(std::move(spec.arg_path)),
+        async_at_(spec.async_at),
+        parent_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    if (kind_.parent != nullptr) parent_.BindFlags(fs);
+    if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);
     fields_.BindFlags(fs, Method());
     for (const auto& extra : extras_) extra->BindFlags(fs);
-    if (response_) {
-      any_response_ = opwait::Syncer::Named(*response_);
-      BindAsyncFlag(fs, any_response_);
-    } else {
-      BindAsync(fs);
-    }
+    if (async_at_ == AsyncAt::kEnd) BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
     BindEnd(fs);
   }
 
@@ -201,8 +234,11 @@ class CreateCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
     auto resolvers = refs_.Resolvers(config_);
+    if (kind_.parent != nullptr) resolvers.insert(resolvers.begin(), parent_.Resolver(config_, args));
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
+    if (kind_.parent != nullptr) internal::SetString(call.request(), kind_.parent_field, parent_.ParentID());
+    if (!arg_path_.empty()) internal::SetString(call.request(), arg_path_, parent_.ID());
     scope_.Apply(config_, call.request());
     if (!name_usage_.empty()) internal::SetString(call.request(), "name", name_.Value());
     refs_.Apply(call.request());
@@ -210,12 +246,14 @@ class CreateCmd : public KindCmd {
     for (const auto& [path, value] : fixed_) internal::SetEnumByName(call.request(), path, value);
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
-    auto waiter = response_ ? any_response_.Sync(ctx, deps) : Waiter(ctx, deps);
+    auto waiter = Waiter(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
 
   std::vector<MethodUse> Uses() const override {
     std::vector<std::string> name;
+    if (kind_.parent != nullptr) name.push_back(kind_.parent_field);
+    if (!arg_path_.empty()) name.push_back(arg_path_);
     if (!name_usage_.empty()) name.push_back("name");
     MethodUse use{.method = Method(),
                   .request_fields = internal::RequestPaths(scope_, name, refs_, fields_),
@@ -242,7 +280,9 @@ class CreateCmd : public KindCmd {
   std::vector<std::string> prepared_;
   std::vector<std::shared_ptr<Extra>> extras_;
   std::optional<std::string> response_;
-  opwait::Syncer any_response_;
+  std::string arg_path_;
+  AsyncAt async_at_;
+  internal::ObjectArg parent_;
 };
 
 class UpdateCmd : public KindCmd {
@@ -251,6 +291,7 @@ class UpdateCmd : public KindCmd {
       : KindCmd(std::move(kind), std::move(spec.method)),
         async_at_(spec.async_at),
         response_(std::move(spec.response)),
+        any_response_(spec.any_response),
         prepare_(std::move(spec.prepare)),
         extras_(std::move(spec.extras)),
         object_last_(spec.object_last),
@@ -259,11 +300,11 @@ class UpdateCmd : public KindCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (!object_last_) BindObject(fs, arg_);
-    if (!object_last_ && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_);
+    if (!object_last_ && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_, any_response_);
     fields_.BindFlags(fs, Method());
     for (const auto& extra : extras_) extra->BindFlags(fs);
     if (object_last_) BindObject(fs, arg_);
-    if (object_last_ || async_at_ == AsyncAt::kEnd) BindAsync(fs, response_);
+    if (object_last_ || async_at_ == AsyncAt::kEnd) BindAsync(fs, response_, any_response_);
     BindEnd(fs);
     mask_ = flags::MaskFlagSet(fs);
   }
@@ -273,7 +314,7 @@ class UpdateCmd : public KindCmd {
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
-    internal::SetString(call.request(), kind_.id_field, arg_.ID());
+    arg_.Fill(call.request());
     internal::SetUpdateMask(call.request(), mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
@@ -283,7 +324,8 @@ class UpdateCmd : public KindCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = Method(), .request_fields = {kind_.id_field, "update_mask"}};
+    MethodUse use{.method = Method(), .request_fields = ObjectFields(kind_)};
+    use.request_fields.push_back("update_mask");
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
     for (const auto& extra : extras_) {
       for (const auto& p : extra->Paths()) use.request_fields.push_back(p);
@@ -304,6 +346,7 @@ class UpdateCmd : public KindCmd {
 
   AsyncAt async_at_;
   std::string response_;
+  bool any_response_;
   Prepare prepare_;
   std::vector<std::shared_ptr<Extra>> extras_;
   bool object_last_;
@@ -315,10 +358,14 @@ class UpdateCmd : public KindCmd {
 class DeleteCmd : public KindCmd {
  public:
   DeleteCmd(Kind kind, DeleteSpec spec)
-      : KindCmd(std::move(kind), std::move(spec.method)), wait_(spec.wait), args_(kind_) {}
+      : KindCmd(std::move(kind), std::move(spec.method)), wait_(spec.wait), ignored_(spec.ignored), args_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
+    if (ignored_ != nullptr) {
+      flags::CommandLineFlags flags(fs);
+      ignored_arg_ = ignored_->BindArg(flags);
+    }
     if (wait_) BindAsyncFlag(fs, syncer_);
     BindEnd(fs);
   }
@@ -330,7 +377,7 @@ class DeleteCmd : public KindCmd {
     const std::vector<std::string> ids = args_.IDs();
     auto send = [&](const std::string& id) {
       Call call(Method());
-      internal::SetString(call.request(), kind_.id_field, id);
+      args_.Fill(call.request(), id);
       return call.SendForOperation(ctx, *sdk_);
     };
     if (wait_) return DeleteEach(ctx, deps, args, ids, syncer_, send);
@@ -338,10 +385,12 @@ class DeleteCmd : public KindCmd {
     return encoder::Value();
   }
 
-  std::vector<MethodUse> Uses() const override { return {{.method = Method(), .request_fields = {kind_.id_field}}}; }
+  std::vector<MethodUse> Uses() const override { return {{.method = Method(), .request_fields = ObjectFields(kind_)}}; }
 
  private:
   bool wait_;
+  const resolver::Description* ignored_;
+  std::shared_ptr<resolver::Arg> ignored_arg_;
   internal::ObjectArgs args_;
   opwait::EmptySyncerCmd syncer_;
 };
@@ -392,7 +441,9 @@ class ActionCmd : public KindCmd {
         response_(std::move(spec.response)),
         element_(std::move(spec.element)),
         fixed_(std::move(spec.fixed)),
-        async_at_(spec.async_at) {}
+        async_at_(spec.async_at),
+        args_field_(std::move(spec.args_field)),
+        every_row_(spec.every_row) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, arg_);
@@ -407,20 +458,28 @@ class ActionCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
     gp::Message& request = call.request();
-    internal::SetString(request, kind_.id_field, arg_.ID());
+    arg_.Fill(request);
+    if (!args_field_.empty()) {
+      const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(args_field_);
+      for (const std::string& a : args) request.GetReflection()->AddString(&request, f, a);
+    }
     gp::Message* target = &request;
     if (!element_.empty()) {
       target = request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName(element_));
       for (const auto& [path, value] : fixed_) internal::SetEnumByName(*target, path, value);
     }
-    ORU_RETURN_IF_ERROR(fields_.Apply(*target, /*every_row=*/!element_.empty()));
+    ORU_RETURN_IF_ERROR(fields_.Apply(*target, /*every_row=*/every_row_ || !element_.empty()));
     auto waiter = action_syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
 
   std::vector<MethodUse> Uses() const override {
     const std::string prefix = element_.empty() ? "" : element_ + "[].";
-    MethodUse use{.method = Method(), .request_fields = {kind_.id_field}};
+    MethodUse use{.method = Method(), .request_fields = ObjectFields(kind_)};
+    if (!args_field_.empty()) {
+      use.request_fields.push_back(args_field_);
+      use.typed_fields.emplace_back(args_field_, FieldType::kStringList);
+    }
     for (const auto& [path, value] : fixed_) {
       use.request_fields.push_back(prefix + path);
       use.typed_fields.emplace_back(prefix + path, FieldType::kEnum);
@@ -437,6 +496,8 @@ class ActionCmd : public KindCmd {
   std::string element_;
   std::vector<std::pair<std::string, std::string>> fixed_;
   AsyncAt async_at_;
+  std::string args_field_;
+  bool every_row_;
   opwait::Syncer action_syncer_;
 };
 
@@ -489,7 +550,10 @@ Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps
 }
 
 std::shared_ptr<framework::BindRunner> Get(const Kind& kind, std::string method) {
-  return std::make_shared<GetCmd>(kind, std::move(method));
+  return std::make_shared<GetCmd>(kind, GetSpec{.method = std::move(method)});
+}
+std::shared_ptr<framework::BindRunner> Get(const Kind& kind, GetSpec spec) {
+  return std::make_shared<GetCmd>(kind, std::move(spec));
 }
 std::shared_ptr<framework::BindRunner> List(const Kind& kind, ListSpec spec) {
   return std::make_shared<ListCmd>(kind, std::move(spec));

@@ -1,6 +1,7 @@
 #include "cli/pkg/resourcecmd/internal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/flag_set.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/strconv.h"
 #include "pkg/timeutil/duration.h"
 
 namespace cli::resourcecmd::internal {
@@ -222,6 +224,10 @@ std::map<std::string, std::string> GetStringMap(const gp::Message& m, const std:
 
 void ObjectArg::BindFlags(pkg::cmdline::FlagSet& fs) {
   flags::CommandLineFlags flags(fs);
+  if (kind_.parent != nullptr) {
+    pair_ = kind_.parent->BindFlag(flags);
+    return;
+  }
   switch (kind_.naming) {
     case Naming::kIdOrName:
       arg_ = kind_.description->BindArg(flags);
@@ -231,10 +237,17 @@ void ObjectArg::BindFlags(pkg::cmdline::FlagSet& fs) {
       break;
     case Naming::kPlain:
       break;
+    case Naming::kFlagPair:
+      pair_ = kind_.description->BindFlag(flags);
+      break;
   }
 }
 
 resolver::ResolverPtr ObjectArg::Resolver(const config::Config& config, const framework::Args& args) {
+  if (kind_.parent != nullptr) {
+    plain_ = args.empty() ? "" : args.front();
+    return pair_->Resolver(config);
+  }
   switch (kind_.naming) {
     case Naming::kIdOrName:
       return arg_->Resolver(config, args);
@@ -243,11 +256,14 @@ resolver::ResolverPtr ObjectArg::Resolver(const config::Config& config, const fr
     case Naming::kPlain:
       plain_ = args.empty() ? "" : args.front();
       return nullptr;
+    case Naming::kFlagPair:
+      return pair_->Resolver(config);
   }
   return nullptr;
 }
 
 std::string ObjectArg::ID() const {
+  if (kind_.parent != nullptr) return plain_;
   switch (kind_.naming) {
     case Naming::kIdOrName:
       return arg_->ID();
@@ -255,12 +271,34 @@ std::string ObjectArg::ID() const {
       return nameless_->ID();
     case Naming::kPlain:
       return plain_;
+    case Naming::kFlagPair:
+      return pair_->ID();
   }
   return "";
 }
 
+namespace {
+
+void FillObject(const Kind& kind, gp::Message& request, const std::string& id,
+                const std::shared_ptr<resolver::Flag>& parent) {
+  if (!kind.id_field.empty()) SetString(request, kind.id_field, id);
+  if (kind.parent != nullptr) SetString(request, kind.parent_field, parent->ID());
+}
+
+}  // namespace
+
+void ObjectArg::Fill(gp::Message& request, const std::string& id) const { FillObject(kind_, request, id, pair_); }
+
+std::string ObjectArg::ParentID() const { return pair_ == nullptr ? "" : pair_->ID(); }
+
+void ObjectArgs::Fill(gp::Message& request, const std::string& id) const { FillObject(kind_, request, id, pair_); }
+
 void ObjectArgs::BindFlags(pkg::cmdline::FlagSet& fs) {
   flags::CommandLineFlags flags(fs);
+  if (kind_.parent != nullptr) {
+    pair_ = kind_.parent->BindFlag(flags);
+    return;
+  }
   switch (kind_.naming) {
     case Naming::kIdOrName:
       arg_.FlagArg = kind_.description->BindArg(flags);
@@ -270,10 +308,19 @@ void ObjectArgs::BindFlags(pkg::cmdline::FlagSet& fs) {
       break;
     case Naming::kPlain:
       break;
+    case Naming::kFlagPair:
+      pair_ = kind_.description->BindFlag(flags);
+      break;
   }
 }
 
 std::vector<resolver::ResolverPtr> ObjectArgs::Resolvers(const config::Config& config, const framework::Args& args) {
+  if (kind_.parent != nullptr) {
+    plain_ = args;
+    std::vector<resolver::ResolverPtr> one;
+    one.push_back(pair_->Resolver(config));
+    return one;
+  }
   switch (kind_.naming) {
     case Naming::kIdOrName:
       return arg_.Resolver(config, args);
@@ -282,11 +329,17 @@ std::vector<resolver::ResolverPtr> ObjectArgs::Resolvers(const config::Config& c
     case Naming::kPlain:
       plain_ = args;
       return {};
+    case Naming::kFlagPair: {
+      std::vector<resolver::ResolverPtr> one;
+      one.push_back(pair_->Resolver(config));
+      return one;
+    }
   }
   return {};
 }
 
 std::vector<std::string> ObjectArgs::IDs() const {
+  if (kind_.parent != nullptr) return plain_;
   switch (kind_.naming) {
     case Naming::kIdOrName:
       return arg_.IDs();
@@ -294,11 +347,37 @@ std::vector<std::string> ObjectArgs::IDs() const {
       return nameless_.IDs();
     case Naming::kPlain:
       return plain_;
+    case Naming::kFlagPair:
+      return {pair_->ID()};
   }
   return {};
 }
 
 // ---- field rows ----
+
+namespace {
+
+// An optional 64-bit integer whose base comes from its prefix.
+class AnyBaseInt64Value : public pkg::cmdline::FlagValue {
+ public:
+  explicit AnyBaseInt64Value(std::optional<gp::Int64Value>* out) : out_(out) {}
+  Error Set(const std::string& text) override {
+    if (text.empty()) {
+      out_->reset();
+      return {};
+    }
+    ORU_ASSIGN_OR_RETURN(int64_t v, pkg::strutil::ParseInt(text, 0, 64));
+    out_->emplace().set_value(v);
+    return {};
+  }
+  std::string String() const override { return out_->has_value() ? std::to_string((*out_)->value()) : ""; }
+  std::string Type() const override { return "int64"; }
+
+ private:
+  std::optional<gp::Int64Value>* out_;
+};
+
+}  // namespace
 
 void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method) {
   fs_ = &fs;
@@ -308,6 +387,7 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
     Slot* s = slot.get();
     switch (row.type) {
       case FieldType::kString:
+      case FieldType::kEnumText:
         fs.String(&s->text, row.flag, "", row.def, row.usage);
         break;
       case FieldType::kBool:
@@ -317,7 +397,8 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         fs.Int64(&s->number, row.flag, "", row.def.empty() ? 0 : std::stoll(row.def), row.usage);
         break;
       case FieldType::kByteSize:
-        fs.Var(flags::NewByteSizeValue(0, "GB", &s->number), row.flag, "", row.usage);
+        fs.Var(flags::NewByteSizeValue(row.def.empty() ? 0 : std::stoull(row.def), "GB", &s->number), row.flag, "",
+               row.usage);
         break;
       case FieldType::kStrictByteSize:
         fs.Var(flags::NewByteSizeValue(0, "", &s->number), row.flag, "", row.usage);
@@ -330,7 +411,24 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         flags::StringMapVar(fs, &s->map, row.flag, {}, row.usage);
         break;
       case FieldType::kStringList:
+      case FieldType::kItemList:
         fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
+        break;
+      case FieldType::kSortedPairs:
+        flags::StringMapVar(fs, &s->map, row.flag, {}, row.usage);
+        break;
+      case FieldType::kBoolValue:
+        fs.Bool(&s->flag, row.flag, "", row.def == "true", row.usage);
+        break;
+      case FieldType::kInt64Value:
+        if (row.any_base) {
+          fs.Var(std::make_shared<AnyBaseInt64Value>(&s->int64_value), row.flag, "", row.usage);
+        } else {
+          flags::Int64WrapperVar(fs, flags::MessageSlot::Of(&s->int64_value), row.flag, nullptr, row.usage);
+        }
+        break;
+      case FieldType::kTimeOfDay:
+        flags::TimeOfDayVar(fs, flags::MessageSlot::Of(&s->time_of_day), row.flag, nullptr, row.usage);
         break;
       case FieldType::kEnum: {
         const gp::Descriptor* request = MethodOrDie(method)->input_type();
@@ -345,10 +443,12 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
           def = v->number();
         }
         flags::CommandLineFlags flags(fs);
-        flags::EnumVar(flags,
-                       flags::EnumTarget{f->enum_type(), [s] { return s->enum_value; },
-                                         [s](int n) { s->enum_value = n; }},
-                       row.flag, def, row.usage);
+        flags::EnumTarget target{f->enum_type(), [s] { return s->enum_value; }, [s](int n) { s->enum_value = n; }};
+        if (row.trimmed) {
+          flags::TrimmedEnumVar(flags, std::move(target), row.flag, def, row.usage);
+        } else {
+          flags::EnumVar(flags, std::move(target), row.flag, def, row.usage);
+        }
         break;
       }
       case FieldType::kDuration: {
@@ -375,6 +475,20 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
     slots_.push_back(std::move(slot));
   }
 }
+
+namespace {
+
+// A message field set to the slot's value, or cleared when it holds none.
+template <class M>
+void SetOrClear(gp::Message& parent, const gp::FieldDescriptor* f, const std::optional<M>& value) {
+  if (value) {
+    parent.GetReflection()->MutableMessage(&parent, f)->CopyFrom(*value);
+  } else {
+    parent.GetReflection()->ClearField(&parent, f);
+  }
+}
+
+}  // namespace
 
 Error FieldValues::Apply(gp::Message& request, bool every_row) const {
   for (size_t i = 0; i < rows_.size(); ++i) {
@@ -433,17 +547,46 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         r->SetEnumValue(parent, f, s.enum_value);
         break;
       case FieldType::kDuration:
-        if (s.duration) {
-          r->MutableMessage(parent, f)->CopyFrom(*s.duration);
-        } else {
-          r->ClearField(parent, f);
-        }
+        SetOrClear(*parent, f, s.duration);
         break;
       case FieldType::kTimestamp:
-        if (s.timestamp) {
-          r->MutableMessage(parent, f)->CopyFrom(*s.timestamp);
-        } else {
-          r->ClearField(parent, f);
+        SetOrClear(*parent, f, s.timestamp);
+        break;
+      case FieldType::kInt64Value:
+        SetOrClear(*parent, f, s.int64_value);
+        break;
+      case FieldType::kTimeOfDay:
+        SetOrClear(*parent, f, s.time_of_day);
+        break;
+      case FieldType::kBoolValue: {
+        gp::BoolValue value;
+        value.set_value(s.flag);
+        r->MutableMessage(parent, f)->CopyFrom(value);
+        break;
+      }
+      case FieldType::kEnumText: {
+        std::string name = s.text;
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
+        if (v == nullptr || v->number() == 0) {
+          return framework::clierrors::Newf("Invalid --{} value \"{}\"", row.flag, s.text);
+        }
+        r->SetEnumValue(parent, f, v->number());
+        break;
+      }
+      case FieldType::kItemList:
+        r->ClearField(parent, f);
+        for (const auto& v : s.list) {
+          gp::Message* item = r->AddMessage(parent, f);
+          item->GetReflection()->SetString(item, item->GetDescriptor()->field(0), v);
+        }
+        break;
+      case FieldType::kSortedPairs:
+        r->ClearField(parent, f);
+        for (const auto& [key, value] : s.map) {  // a std::map: sorted by key
+          gp::Message* item = r->AddMessage(parent, f);
+          item->GetReflection()->SetString(item, item->GetDescriptor()->field(0), key);
+          item->GetReflection()->SetString(item, item->GetDescriptor()->field(1), value);
         }
         break;
     }

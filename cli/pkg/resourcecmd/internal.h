@@ -12,6 +12,8 @@
 #include <google/protobuf/field_mask.pb.h>
 #include <google/protobuf/timestamp.pb.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/wrappers.pb.h>
+#include <google/type/timeofday.pb.h>
 
 #include "cli/pkg/cmdcommon/organization.h"
 #include "cli/pkg/encoder/value.h"
@@ -72,11 +74,18 @@ class ObjectArg {
   void BindFlags(pkg::cmdline::FlagSet& fs);
   resolver::ResolverPtr Resolver(const config::Config& config, const framework::Args& args);
   std::string ID() const;
+  // Sets the request's field naming the object to `id` and, for a kind with
+  // a parent, the parent's field to the parent's id.
+  void Fill(google::protobuf::Message& request, const std::string& id) const;
+  void Fill(google::protobuf::Message& request) const { Fill(request, ID()); }
+  // The parent's id, for a kind with a parent.
+  std::string ParentID() const;
 
  private:
   const Kind& kind_;
   std::shared_ptr<resolver::Arg> arg_;
   std::shared_ptr<resolver::NamelessArg> nameless_;
+  std::shared_ptr<resolver::Flag> pair_;
   std::string plain_;
 };
 
@@ -86,11 +95,13 @@ class ObjectArgs {
   void BindFlags(pkg::cmdline::FlagSet& fs);
   std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config, const framework::Args& args);
   std::vector<std::string> IDs() const;
+  void Fill(google::protobuf::Message& request, const std::string& id) const;
 
  private:
   const Kind& kind_;
   resolver::MultipleObjectsArg arg_;
   resolver::MultipleObjectsNamelessArg nameless_;
+  std::shared_ptr<resolver::Flag> pair_;
   std::vector<std::string> plain_;
 };
 
@@ -150,6 +161,8 @@ class FieldValues {
     int enum_value = 0;
     std::optional<google::protobuf::Duration> duration;
     std::optional<google::protobuf::Timestamp> timestamp;
+    std::optional<google::protobuf::Int64Value> int64_value;
+    std::optional<google::type::TimeOfDay> time_of_day;
   };
   std::vector<Field> rows_;
   std::vector<std::unique_ptr<Slot>> slots_;

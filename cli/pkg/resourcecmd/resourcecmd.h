@@ -24,6 +24,7 @@
 
 #include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/config/config.h"
+#include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resolver/arg.h"
@@ -35,6 +36,8 @@ enum class Naming {
   kIdOrName,  // a positional id-or-name, or --id / --name
   kIdOnly,    // a positional id, or --id
   kPlain,     // positional ids only, no flags
+  kFlagPair,  // --<kind>-id / --<kind>-name only; the positional arguments
+              // are left to the command (the parts of the object it names)
 };
 
 // Where a command of a kind scoped by --organization-id binds that flag.
@@ -63,6 +66,11 @@ enum class OrganizationAt {
 //     kOrganization takes it. The label commands do not take the flag.
 //   global: a catalogue that lives in no folder or cloud; its commands read
 //     no configuration, so a profile without a folder serves.
+//   parent: for a kind whose objects live in another object (a cluster's
+//     databases), the parent's description: its --<parent>-id /
+//     --<parent>-name pair is bound first and resolved first and its id goes
+//     into parent_field; the objects themselves are the positional names,
+//     sent unchanged in id_field (`description` and `naming` are unused).
 struct Kind {
   const resolver::Description* description = nullptr;
   std::string service;
@@ -71,6 +79,8 @@ struct Kind {
   Naming naming = Naming::kIdOrName;
   OrganizationAt organization = OrganizationAt::kNone;
   bool global = false;
+  const resolver::Description* parent = nullptr;
+  std::string parent_field;
 };
 
 // The kind with --organization-id at another place, for the one command
@@ -101,6 +111,18 @@ enum class FieldType {
   kStrictByteSize,  // a byte size with units; a bare number counts bytes
   kTimestamp,   // google.protobuf.Timestamp: RFC 3339, HH:MM:SS or a duration
                 // counted back from now ("2h", "2h ago"); empty leaves it absent
+  kInt64Value,  // google.protobuf.Int64Value, decimal (any_base: the base from
+                // the prefix, 0x, 0o, 0b or a leading 0); set only when given,
+                // an empty value leaves it absent
+  kBoolValue,   // google.protobuf.BoolValue holding the switch
+  kTimeOfDay,   // google.type.TimeOfDay from HH:MM:SS; empty leaves it absent
+  kItemList,    // comma-separated values, one element of a repeated message
+                // field each, the value in the element's first field
+  kSortedPairs, // KEY=VALUE pairs, one element of a repeated message field
+                // each (its first two fields), sorted by key
+  kEnumText,    // an enumeration value as text, checked when the request is
+                // filled: upper-cased, a name other than the unspecified
+                // value's, else `Invalid --<flag> value "<text>"`
 };
 
 // One field flag of a command.
@@ -108,8 +130,9 @@ enum class FieldType {
 //   path: the request field, dotted for nested messages; empty: the flag
 //     name with "-" as "_".
 //   mask: the update-mask path; empty: the field path.
-//   def: the flag's default ("" for none): the text of a string, a number,
-//     "true" or "false", an enumeration value's name, a duration ("12h").
+//   def: the flag's default ("" for none): the text of a string, a number
+//     (bytes for a byte size), "true" or "false", an enumeration value's
+//     name, a duration ("12h").
 //     A row with a default is always set, given or not.
 //   secret: the value never reaches a log or an error message.
 //   secret_keys: for a string map, the keys whose values are secrets.
@@ -117,6 +140,9 @@ enum class FieldType {
 //     two hours ahead); "... ago" still counts back.
 //   unmasked: the row has no update-mask path; changing it alone leaves
 //     nothing to update.
+//   any_base: see kInt64Value.
+//   trimmed: an enumeration also takes its names without the prefix common
+//     to all of them (read-committed for TRANSACTION_ISOLATION_READ_COMMITTED).
 struct Field {
   std::string flag;
   FieldType type = FieldType::kString;
@@ -128,6 +154,8 @@ struct Field {
   std::vector<std::string> secret_keys;
   bool future = false;
   bool unmasked = false;
+  bool trimmed = false;
+  bool any_base = false;
 };
 
 // An object of another kind named by a flag pair (--<kind>-id and
@@ -183,6 +211,9 @@ struct ItemsSpec {
 //     one set whether given or not, and `fixed` sets enumeration fields of
 //     it to values by name ({"action", "ADD"}). Empty: the rows fill the
 //     request.
+//   args_field: a repeated string field of the request that takes the
+//     positional arguments in their order (the object is then named by a
+//     kFlagPair kind), as when several hosts of a cluster go in one request.
 struct ActionSpec {
   std::string method;
   std::vector<Field> fields;
@@ -190,6 +221,10 @@ struct ActionSpec {
   std::string element;
   std::vector<std::pair<std::string, std::string>> fixed;
   AsyncAt async_at = AsyncAt::kEnd;
+  std::string args_field;
+  // Every row's field is set, given or not (a message of the request made
+  // even when its flag was left out).
+  bool every_row = false;
 };
 
 // A kind's own step once the rows and references have filled the request,
@@ -235,11 +270,26 @@ struct CreateSpec {
   // The operation's expected response: unset, the kind's resource; empty,
   // any (an empty response prints nothing).
   std::optional<std::string> response;
+  // For a kind with a parent: the request field that takes the one
+  // positional name ("database_spec.name").
+  std::string arg_path;
+  AsyncAt async_at = AsyncAt::kEnd;
+};
+
+// get over several: one call per object in argument order; the first error
+// ends the command with nothing printed; one object alone, more as a list.
+//   full_usage: the usage of --full; empty: no such flag.
+//   shorten: what is done to each object read unless --full was given.
+struct GetSpec {
+  std::string method = "Get";
+  std::string full_usage;
+  std::function<void(google::protobuf::Message& object)> shorten;
 };
 
 // The mask is built from the rows before anything else, so a command with
 // none of them given fails with "no fields to update" without a call.
 //   response: the operation's expected response; empty: the kind's resource.
+//   any_response: no response type is expected.
 //   prepare: runs after the object is resolved.
 //   object_last: the object's flags and --async after the rows and extras.
 struct UpdateSpec {
@@ -250,12 +300,15 @@ struct UpdateSpec {
   Prepare prepare;
   std::vector<std::shared_ptr<Extra>> extras;
   bool object_last = false;
+  bool any_response = false;
 };
 
 struct DeleteSpec {
   std::string method = "Delete";
   // false: the call is sent and nothing is awaited or printed (no --async).
   bool wait = true;
+  // Binds that kind's --id and --name, which the command does not read.
+  const resolver::Description* ignored = nullptr;
 };
 
 // What a command object built here calls and fills, for the self-check of
@@ -269,6 +322,9 @@ struct MethodUse {
   std::vector<std::pair<std::string, std::string>> mask;  // flag -> mask path
   // The field-flag rows: request path -> the kind of value the row sets.
   std::vector<std::pair<std::string, FieldType>> typed_fields;
+  // The request path of the message the mask applies to, when not the
+  // request itself ("update_host_specs[]": one mask in every element).
+  std::string mask_of;
 };
 
 class Described {
@@ -278,6 +334,7 @@ class Described {
 };
 
 std::shared_ptr<framework::BindRunner> Get(const Kind& kind, std::string method = "Get");
+std::shared_ptr<framework::BindRunner> Get(const Kind& kind, GetSpec spec);
 std::shared_ptr<framework::BindRunner> List(const Kind& kind, ListSpec spec);
 std::shared_ptr<framework::BindRunner> Create(const Kind& kind, CreateSpec spec);
 std::shared_ptr<framework::BindRunner> Update(const Kind& kind, UpdateSpec spec);
@@ -293,11 +350,34 @@ std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind);
 // The add (true) or remove (false) access-binding command.
 std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add);
 // add-labels (true) or remove-labels (false): the object is read with Get,
-// and Update is sent with the whole new map under the mask "labels"; another
-// string map of the object is edited so under its own flag and mask path.
-std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, cmdcommon::MapFlag map = {});
+// and Update is sent with the whole new map under the mask "labels". `field`
+// names another map of labels of the object ("node_labels"), which then is
+// both the field sent and the mask.
+std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, std::string field = "labels");
+// Another string map of the object edited so under its own flag and mask
+// path (a device's topic aliases).
+std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, cmdcommon::MapFlag map);
+// The metadata of a template inside the object (an instance template, a
+// node template), edited by add-metadata and remove-metadata.
+//   prefix: the template's field ("node_template"); the Update sends a
+//     template holding only the new metadata under the one mask path
+//     "<prefix>.metadata".
+//   get_fixed: enumeration fields of the Get request set by name
+//     ({"view", "FULL"}), for a service that shows the metadata only so.
+struct MetadataSpec {
+  std::string prefix;
+  std::vector<std::pair<std::string, std::string>> get_fixed;
+};
+// add-metadata (true) or remove-metadata (false).
+std::shared_ptr<framework::BindRunner> Metadata(const Kind& kind, bool add, MetadataSpec spec);
 // Move to --destination-folder-id / --destination-folder-name.
 std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method = "Move");
+
+// `inner` with its list printed as text by the table `make` gives (made
+// when a run prints it) instead of the element type's own table; other
+// formats print the plain messages. Reports `inner`'s uses.
+std::shared_ptr<framework::BindRunner> OwnTable(std::shared_ptr<framework::BindRunner> inner,
+                                                encoder::TextEncoderRegistry::TableMaker make);
 
 // The command with every failure of its run behind one fixed first line, the
 // cause's lines following (a group whose commands each name what failed:

@@ -61,6 +61,7 @@ bool Fits(const gp::FieldDescriptor* f, FieldType type) {
     case FieldType::kStringList:
       return f->is_repeated() && !f->is_map() && IsString(f);
     case FieldType::kEnum:
+    case FieldType::kEnumText:
       return !f->is_repeated() && c == C::CPPTYPE_ENUM;
     case FieldType::kDuration:
       return !f->is_repeated() && f->message_type() != nullptr &&
@@ -68,6 +69,22 @@ bool Fits(const gp::FieldDescriptor* f, FieldType type) {
     case FieldType::kTimestamp:
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.Timestamp";
+    case FieldType::kInt64Value:
+      return !f->is_repeated() && f->message_type() != nullptr &&
+             f->message_type()->full_name() == "google.protobuf.Int64Value";
+    case FieldType::kBoolValue:
+      return !f->is_repeated() && f->message_type() != nullptr &&
+             f->message_type()->full_name() == "google.protobuf.BoolValue";
+    case FieldType::kTimeOfDay:
+      return !f->is_repeated() && f->message_type() != nullptr &&
+             f->message_type()->full_name() == "google.type.TimeOfDay";
+    case FieldType::kItemList:
+      return f->is_repeated() && !f->is_map() && f->message_type() != nullptr &&
+             f->message_type()->field_count() >= 1 && IsString(f->message_type()->field(0));
+    case FieldType::kSortedPairs:
+      return f->is_repeated() && !f->is_map() && f->message_type() != nullptr &&
+             f->message_type()->field_count() >= 2 && IsString(f->message_type()->field(0)) &&
+             IsString(f->message_type()->field(1));
   }
   return false;
 }
@@ -98,7 +115,13 @@ std::vector<std::string> CheckUse(const MethodUse& use) {
       problems.push_back(method->input_type()->full_name() + ": the flag row of " + path + " does not fit its type");
     }
   }
-  if (!use.mask.empty()) {
+  if (!use.mask_of.empty()) {
+    for (const auto& [flag, path] : use.mask) {
+      if (FieldAt(method->input_type(), use.mask_of + "." + path) == nullptr) {
+        problems.push_back(use.method + " mask of " + use.mask_of + ": no field " + path);
+      }
+    }
+  } else if (!use.mask.empty()) {
     flags::MaskTable table(use.mask.begin(), use.mask.end());
     if (auto err = flags::ValidateMaskTable(table, method->input_type())) {
       problems.push_back(use.method + " mask: " + err->Text());

@@ -59,15 +59,24 @@ class BidiStream {
   std::shared_ptr<ClientStream> stream_;
 };
 
+// A server stream with its one request sent, for typed and reflective callers.
+inline Result<std::shared_ptr<ClientStream>> OpenServerCall(const ConnGetter& get_conn, const Context& ctx,
+                                                            const std::string& path,
+                                                            const google::protobuf::Message& request,
+                                                            const CallOptions& opts) {
+  ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
+  ORU_ASSIGN_OR_RETURN(auto stream, conn->NewStream(ctx, StreamDesc{.server_streams = true}, path, opts));
+  ORU_RETURN_IF_ERROR(stream->SendMsg(request));
+  ORU_RETURN_IF_ERROR(stream->CloseSend());
+  return stream;
+}
+
 template <class Reply>
 Result<std::unique_ptr<ServerStream<Reply>>> OpenServerStream(const ConnGetter& get_conn, const Context& ctx,
                                                               const std::string& path,
                                                               const google::protobuf::Message& request,
                                                               const CallOptions& opts) {
-  ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
-  ORU_ASSIGN_OR_RETURN(auto stream, conn->NewStream(ctx, StreamDesc{.server_streams = true}, path, opts));
-  ORU_RETURN_IF_ERROR(stream->SendMsg(request));
-  ORU_RETURN_IF_ERROR(stream->CloseSend());
+  ORU_ASSIGN_OR_RETURN(auto stream, OpenServerCall(get_conn, ctx, path, request, opts));
   return std::make_unique<ServerStream<Reply>>(std::move(stream));
 }
 

@@ -1,27 +1,43 @@
 // The test cloud as a program, for trying the tool by hand and for the demo:
 // prints the settings a client needs, then serves until its standard input
 // closes or it is told to stop.
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include <google/protobuf/empty.pb.h>
 
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/iam_handlers.h"
 #include "tests/testcloud/iam_tokens.h"
+#include "tests/testcloud/log_streams.h"
 #include "tests/testcloud/organization_handlers.h"
+#include "tests/testcloud/postgresql_engine.h"
+#include "tests/testcloud/serve.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/compute/v1/zone.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/cloud.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
+#include "zarvok/cloud/vpc/v1/network.pb.h"
+#include "zarvok/cloud/vpc/v1/subnet.pb.h"
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
   auto cloud = tests::testcloud::TestCloud::Start();
   cloud->Tokens().AddOAuthToken("demo-oauth-token", "demo-user");
+  // A service account key of the caller's: ORU_TESTCLOUD_KEY_ID names it,
+  // ORU_TESTCLOUD_PUBLIC_KEY_FILE holds its public half (PEM).
+  if (const char* id = std::getenv("ORU_TESTCLOUD_KEY_ID")) {
+    if (const char* file = std::getenv("ORU_TESTCLOUD_PUBLIC_KEY_FILE")) {
+      std::ifstream in(file);
+      std::stringstream pem;
+      pem << in.rdbuf();
+      cloud->Tokens().AddPublicKey(id, pem.str(), "demo-service-account");
+    }
+  }
   tests::testcloud::InstallIamHandlers(*cloud);
   tests::testcloud::InstallOrganizationHandlers(*cloud);
   auto bindings = tests::testcloud::AccessBindings::Install(*cloud);
@@ -50,12 +66,33 @@ int main() {
   zone->set_status(zarvok::cloud::compute::v1::Zone::UP);
   cloud->Put("zarvok.cloud.compute.v1.ZoneService", std::move(zone));
 
-  std::printf("endpoint=%s\n", cloud->address().c_str());
-  std::printf("ca-file=%s\n", cloud->ca_file().c_str());
-  std::fflush(stdout);
-
-  char c;
-  while (read(STDIN_FILENO, &c, 1) > 0) {
+  // The network of the demo's PostgreSQL cluster.
+  auto network = std::make_unique<zarvok::cloud::vpc::v1::Network>();
+  network->set_id("demo-network");
+  network->set_folder_id("demo-folder");
+  network->set_name("demo-net");
+  cloud->Put("zarvok.cloud.vpc.v1.NetworkService", std::move(network));
+  auto subnet = std::make_unique<zarvok::cloud::vpc::v1::Subnet>();
+  subnet->set_id("demo-subnet-a");
+  subnet->set_folder_id("demo-folder");
+  subnet->set_network_id("demo-network");
+  subnet->set_zone_id("demo-zone-a");
+  subnet->set_name("demo-subnet");
+  cloud->Put("zarvok.cloud.vpc.v1.SubnetService", std::move(subnet));
+  // Ids come from one counter of the whole cloud, so the first clusters
+  // made by hand or by the demo each get a short log.
+  for (int n = 1; n <= 20; ++n) {
+    const std::string id = "cluster-" + std::to_string(n);
+    std::vector<tests::testcloud::LogEntry> log;
+    for (const char* text : {"database system is ready to accept connections", "connection received",
+                             "connection authorized: user=app database=app"}) {
+      log.push_back({.seconds = 1700000000 + static_cast<int64_t>(log.size()),
+                     .service_type = "POSTGRESQL",
+                     .columns = {{"hostname", "host-1." + id}, {"error_severity", "LOG"}, {"message", text}}});
+    }
+    cloud->Logs().Seed(tests::testcloud::kPostgreSQLStreamLogs, id, std::move(log));
   }
+
+  tests::testcloud::ServeUntilInputCloses(*cloud);
   return 0;
 }

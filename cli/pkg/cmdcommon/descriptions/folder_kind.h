@@ -10,7 +10,7 @@
 namespace cli::cmdcommon::descriptions {
 
 // The kind's by-id resolver: fetches the object to confirm it exists.
-using IDResolverConstructor = resolver::ResolverPtr (*)(std::string id, resolver::ResolveOptionList opts);
+using resolver::IDResolverConstructor;
 
 // `kind`: the kind word ("disk"), which gives --id/--name and the full
 // --<kind>-id/--<kind>-name; `by_name` finds a name in the profile's folder.

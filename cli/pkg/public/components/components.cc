@@ -1,13 +1,5 @@
 #include "cli/pkg/public/components/components.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -18,9 +10,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "fendral/errors/wrapper.h"
-#include "pkg/fs/path_error.h"
-
-extern char** environ;
+#include "pkg/exec/capture.h"
 
 namespace cli::public_::components {
 
@@ -37,46 +27,6 @@ Error NoUpdateErr() {
       buildtype::GetParams().DocsBaseURL));
 }
 
-// Runs the program with the arguments, no input, output discarded, and
-// gives what it wrote on standard error and its failure.
-std::pair<std::string, Error> RunCaptured(const std::string& program, const std::vector<std::string>& args) {
-  int pipefd[2];
-  if (::pipe2(pipefd, O_CLOEXEC) != 0) return {"", pkg::fs::MakePathError("pipe", program, errno)};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipefd[1]);
-  if (rc != 0) {
-    ::close(pipefd[0]);
-    return {"", pkg::fs::MakePathError("fork/exec", program, rc)};
-  }
-  std::string captured;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(pipefd[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    captured.append(buf, static_cast<size_t>(n));
-  }
-  ::close(pipefd[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    return {captured, fendral::errors::Newf("exit status {}", WEXITSTATUS(status))};
-  }
-  if (WIFSIGNALED(status)) return {captured, fendral::errors::Newf("signal: {}", strsignal(WTERMSIG(status)))};
-  return {captured, nullptr};
-}
-
 }  // namespace
 
 Result<encoder::Value> Update(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) {
@@ -91,7 +41,7 @@ Result<encoder::Value> Update(const framework::Context& ctx, framework::Deps& de
   ORU_ASSIGN_OR_RETURN(std::string exec, cli::components::ExecPath());
   ORU_RETURN_IF_ERROR(deps.Stderr().Write(fmt::format("Installing oru {} ...\n", res.NewVersion())));
   ORU_RETURN_IF_ERROR(cli::components::Update(ctx, res.UpdateURL()));
-  auto [child_err, err] = RunCaptured(exec, {"components", "post-update"});
+  auto [child_err, err] = pkg::exec::Capture(exec, {"components", "post-update"}, pkg::exec::Stream::kStderr);
   if (err) return clierrors::WithMessage(clierrors::New(fendral::errors::TextOf(err)), child_err);
   ORU_RETURN_IF_ERROR(deps.Stderr().Write(fmt::format(
       "Update is complete!\nPlease reload your shell for changes to take place.\n{}\n", child_err)));

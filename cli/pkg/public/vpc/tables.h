@@ -12,6 +12,7 @@
 
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/framework/command.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/vpc/v1/subnet.pb.h"
 
 namespace cli::public_::vpc {
@@ -22,10 +23,6 @@ std::string ListCell(const std::vector<std::string>& items);
 // The subnet's IPv4 blocks in order, then its IPv6 blocks; none for no subnet.
 std::vector<std::string> JoinSubnetCidrBlocks(const zarvok::cloud::vpc::v1::Subnet* subnet);
 
-// `inner` with its list printed as text by the table `make` gives (made
-// when a run prints it) instead of the kind's own table. Reports `inner`'s
-// uses.
-std::shared_ptr<framework::BindRunner> OwnTable(std::shared_ptr<framework::BindRunner> inner,
-                                                encoder::TextEncoderRegistry::TableMaker make);
+using resourcecmd::OwnTable;
 
 }  // namespace cli::public_::vpc

@@ -68,24 +68,42 @@ class LogHelper {
     if (auto dot = method.rfind('.'); dot != std::string::npos && dot + 1 < method.size()) {
       message += " " + method.substr(dot + 1);
     }
-    nlohmann::ordered_json entry;
-    entry["method"] = method;
-    if (auto h = Filtered(header); !h.empty()) entry["header"] = h;
-    if (auto t = Filtered(trailer); !t.empty()) entry["trailer"] = t;
-    if (payload != nullptr) entry["payload"] = Json(*payload);
+    // The entry is written as text: the payload, the large part, goes in as
+    // the marshaller wrote it rather than parsed and written again.
+    std::string entry = "{\"method\":" + Dump(method);
+    if (auto h = Filtered(header); !h.empty()) entry += ",\"header\":" + Dump(h);
+    if (auto t = Filtered(trailer); !t.empty()) entry += ",\"trailer\":" + Dump(t);
+    if (payload != nullptr) entry += ",\"payload\":" + JsonText(*payload);
     if (err) {
       auto [status, found] = api::grpc::util::StatusFromError(err);
       if (found) {
-        entry["status_code"] = CodeToStr(static_cast<int>(status.code));
-        entry["error"] = StatusJson(status);
+        entry += ",\"status_code\":" + Dump(CodeToStr(static_cast<int>(status.code)));
+        entry += ",\"error\":" + Dump(StatusJson(status));
       } else {
-        entry["error"] = fendral::errors::TextOf(err);
+        entry += ",\"error\":" + Dump(fendral::errors::TextOf(err));
       }
     }
-    logger->Info(message, {api::log::Json(request ? "request" : "response", std::move(entry))});
+    entry += "}";
+    logger->Info(message, {api::log::RawJson(request ? "request" : "response", std::move(entry))});
   }
 
  private:
+  // Compact, as the log writes JSON values.
+  static std::string Dump(const nlohmann::ordered_json& v) {
+    return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+
+  // The marshaller's object as it wrote it when it is one line of it;
+  // anything else through Json.
+  std::string JsonText(const google::protobuf::Message& m) const {
+    auto text = o_.marshaller(m);
+    if (text.ok() && text->size() >= 2 && text->front() == '{' && text->back() == '}' &&
+        text->find('\n') == std::string::npos) {
+      return *text;
+    }
+    return Dump(Json(m));
+  }
+
   // Parsed keeping the marshaller's order, so fields stay in schema order.
   nlohmann::ordered_json Json(const google::protobuf::Message& m) const {
     auto text = o_.marshaller(m);

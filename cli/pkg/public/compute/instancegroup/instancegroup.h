@@ -41,8 +41,6 @@ std::shared_ptr<framework::BindRunner> NewDeleteInstances();
 std::shared_ptr<framework::BindRunner> NewListLogs();
 std::shared_ptr<framework::BindRunner> NewRollingRestart();
 std::shared_ptr<framework::BindRunner> NewRollingRecreate();
-// add-metadata (true) and remove-metadata (false) on the instance template.
-std::shared_ptr<framework::BindRunner> NewMetadata(bool add);
 
 // Registers the tables of groups and managed instances and the text form of
 // log records, once.

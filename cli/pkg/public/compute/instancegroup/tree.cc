@@ -10,6 +10,8 @@ using framework::Command;
 namespace {
 
 constexpr const char* kGroup = "zarvok.cloud.compute.v1.instancegroup.InstanceGroup";
+// The template's metadata, which the service shows in the full view only.
+rc::MetadataSpec TemplateMetadata() { return {.prefix = "instance_template", .get_fixed = {{"view", "FULL"}}}; }
 
 }  // namespace
 
@@ -64,13 +66,13 @@ Command CMD() {
               .use = "add-metadata " + one + " [Flags...] [Global Flags...]",
               .short_help = "Add or update metadata for instance template of the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
-              .bind_runner = NewMetadata(true),
+              .bind_runner = rc::Metadata(kind, true, TemplateMetadata()),
           },
           Command{
               .use = "remove-metadata " + one + " [Flags...] [Global Flags...]",
               .short_help = "Remove keys from metadata for instance template of the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
-              .bind_runner = NewMetadata(false),
+              .bind_runner = rc::Metadata(kind, false, TemplateMetadata()),
           },
           Command{
               .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",

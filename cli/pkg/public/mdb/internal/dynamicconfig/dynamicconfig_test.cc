@@ -3,21 +3,25 @@
 #include <gtest/gtest.h>
 
 #include "fendral/errors/error.h"
+#include "zarvok/cloud/mdb/postgresql/v1/config/host16.pb.h"
 #include "zarvok/cloud/mdb/postgresql/v1/config/postgresql15.pb.h"
 
 namespace cli::public_::mdb::dynamicconfig {
 namespace {
 
 using ::zarvok::cloud::mdb::postgresql::v1::config::PostgresqlConfig15;
+using ::zarvok::cloud::mdb::postgresql::v1::config::PostgresqlHostConfig16;
 
 // The settings a run of pairs leaves, or the error it ends with.
 struct Row {
   Settings set;
-  std::string want;  // the message as text, or "ERROR: <message>"
+  std::string want;   // the message as text, or "ERROR: <message>"
+  bool host = false;  // into a PostgresqlHostConfig16 rather than a PostgresqlConfig15
 };
 
+template <class M>
 std::string Apply(const Settings& s) {
-  PostgresqlConfig15 config;
+  M config;
   if (auto err = SetFields(config, s)) return "ERROR: " + fendral::errors::TextOf(err);
   return config.ShortDebugString();
 }
@@ -75,10 +79,19 @@ TEST(DynamicConfigTest, ValuesByKind) {
       {{{"shared_preload_libraries.x", "1"}},
        "ERROR: only non-repeated message fields can be nested, \"shared_preload_libraries\" is not a simple "
        "field"},
+      // keys apply in byte order: the inner value comes after its wrapper, the first bad key is reported
+      {{{"max_connections.value", "7"}, {"max_connections", "5"}}, "max_connections { value: 7 }"},
+      {{{"zz_nope", "1"}, {"aa_nope", "1"}}, "ERROR: unknown config field \"aa_nope\""},
+      // a host's settings: a value declared out of number order, found by its own prefix only
+      {{{"client_min_messages", "log-level-info"}}, "client_min_messages: LOG_LEVEL_INFO", true},
+      {{{"client_min_messages", "info"}}, "ERROR: unknown value \"info\" for enum field \"client_min_messages\"", true},
+      {{{"cursor_tuple_fraction", "0x1p-2"}}, "cursor_tuple_fraction { value: 0.25 }", true},
+      {{{"work_mem", "-1"}, {"log_checkpoints", "t"}}, "work_mem { value: -1 } log_checkpoints { value: true }", true},
+      {{{"max_connections", "1"}}, "ERROR: unknown config field \"max_connections\"", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.set.begin()->first + "=" + row.set.begin()->second);
-    EXPECT_EQ(Apply(row.set), row.want);
+    EXPECT_EQ(row.host ? Apply<PostgresqlHostConfig16>(row.set) : Apply<PostgresqlConfig15>(row.set), row.want);
   }
 }
 

@@ -1,0 +1,25 @@
+// Reads a YAML (or JSON) document into the node tree that EmitYAML writes,
+// keeping what a round trip must not change: the order of keys, each
+// scalar's text, and its type: a plain scalar stays plain (so it reads back
+// as the same number, switch or null), a quoted or block one stays a string.
+//
+//   ORU_ASSIGN_OR_RETURN(Node doc, ParseYAML(text));
+//   doc.Set("current-context", Node::String("ctx-1"));
+//   std::string out = EmitYAML(doc, {.indent = 2});
+#pragma once
+
+#include <string_view>
+
+#include "api/pkg/yamlutil/node.h"
+#include "fendral/errors/error.h"
+
+namespace api::yamlutil {
+
+// The first document; an empty text (or one of comments only) is a null
+// scalar. A syntax error names its line and column.
+fendral::errors::Result<Node> ParseYAML(std::string_view text);
+
+// Whether the node is a null scalar (an empty document, "~", "null").
+bool IsNull(const Node& node);
+
+}  // namespace api::yamlutil

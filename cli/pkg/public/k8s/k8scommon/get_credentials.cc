@@ -1,0 +1,299 @@
+#include "cli/pkg/public/k8s/k8scommon/get_credentials.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "api/pkg/yamlutil/parse.h"
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/components/install.h"
+#include "cli/pkg/config/loader.h"
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "fendral/errors/wrapper.h"
+#include "pkg/cmdline/bash_completion_legacy.h"
+#include "pkg/exec/capture.h"
+#include "pkg/exec/look_path.h"
+#include "pkg/fs/fs.h"
+#include "pkg/fs/path_error.h"
+#include "pkg/ioutil2/writer.h"
+#include "pkg/strutil/base64.h"
+
+namespace cli::public_::k8s::k8scommon {
+
+namespace {
+
+namespace clierrors = framework::clierrors;
+using api::yamlutil::Node;
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+constexpr char kExecAPIVersion[] = "client.authentication.k8s.io/v1beta1";
+
+Node EmptyKubeConfig() {
+  Node doc = Node::Map();
+  doc.Add("apiVersion", Node::String("v1"));
+  doc.Add("kind", Node::String("Config"));
+  return doc;
+}
+
+// The list under `key` of the document, made (or a null value replaced) when
+// missing.
+Result<Node*> NamedList(Node& doc, const char* key) {
+  Node* list = doc.Find(key);
+  if (list == nullptr) {
+    doc.Add(key, Node::Seq());
+    list = doc.Find(key);
+  } else if (api::yamlutil::IsNull(*list)) {
+    *list = Node::Seq();
+  }
+  if (list->kind() != Node::Kind::kSequence) return fendral::errors::Newf("'{}' of the kubeconfig is not a list", key);
+  return list;
+}
+
+// The entry of the list with this name, or null.
+Node* FindNamed(Node& list, const std::string& name) {
+  for (Node& item : list.mutable_content()) {
+    const Node* n = item.Find("name");
+    if (n != nullptr && n->kind() == Node::Kind::kScalar && n->value() == name) return &item;
+  }
+  return nullptr;
+}
+
+// {name: <name>, <kind>: <body>} replacing the entry of that name, or at the end.
+Error SetNamed(Node& doc, const char* list_key, const char* kind, const std::string& name, Node body) {
+  ORU_ASSIGN_OR_RETURN(Node * list, NamedList(doc, list_key));
+  Node entry = Node::Map();
+  entry.Add("name", Node::String(name));
+  entry.Add(kind, std::move(body));
+  if (Node* found = FindNamed(*list, name)) {
+    *found = std::move(entry);
+  } else {
+    list->Append(std::move(entry));
+  }
+  return nullptr;
+}
+
+Error addClusterConfig(Node& doc, const std::string& key, const std::string& endpoint, const Cluster& cluster) {
+  if (cluster.ClusterCaCertificate.empty()) return clierrors::New("cluster doesn't have certificate");
+  if (endpoint.empty()) return clierrors::New("cluster has empty endpoint");
+  Node body = Node::Map();
+  body.Add("server", Node::String(endpoint));
+  body.Add("certificate-authority-data", Node::String(pkg::strutil::Base64(cluster.ClusterCaCertificate)));
+  return SetNamed(doc, "clusters", "cluster", key, std::move(body));
+}
+
+Error addUserConfig(Node& doc, const std::string& key, const UpdateKubeConfigOpts& opts) {
+  std::string executable = opts.executable;
+  if (executable.empty()) {
+    ORU_ASSIGN_OR_RETURN(executable, cli::components::ExecPath());
+  }
+  Node exec = Node::Map();
+  exec.Add("apiVersion", Node::String(kExecAPIVersion));
+  exec.Add("command", Node::String(executable));
+  Node args = Node::Seq();
+  args.Append(Node::String("k8s"));
+  args.Append(Node::String("create-token"));
+  args.Append(Node::String("--profile=" + opts.profile));
+  exec.Add("args", std::move(args));
+  Node body = Node::Map();
+  body.Add("exec", std::move(exec));
+  return SetNamed(doc, "users", "user", key, std::move(body));
+}
+
+Error addContext(Node& doc, const std::string& name, const std::string& key, const UpdateKubeConfigOpts& opts) {
+  ORU_ASSIGN_OR_RETURN(Node * list, NamedList(doc, "contexts"));
+  if (FindNamed(*list, name) != nullptr && !opts.force) {
+    return clierrors::Newf(
+        "Context with name '{}' already exists in kubeconfig '{}'. You may call this command with '--force' flag to "
+        "overwrite existing context or remove manually it using 'kubectl config unset contexts.{}'",
+        name, opts.path, name);
+  }
+  Node body = Node::Map();
+  body.Add("cluster", Node::String(key));
+  body.Add("user", Node::String(key));
+  return SetNamed(doc, "contexts", "context", name, std::move(body));
+}
+
+}  // namespace
+
+Result<std::string> UpdateKubeConfig(const UpdateKubeConfigOpts& opts) {
+  Node& doc = *opts.config;
+  if (api::yamlutil::IsNull(doc)) doc = EmptyKubeConfig();
+  if (doc.kind() != Node::Kind::kMapping) return clierrors::New("the kubeconfig is not a mapping");
+  std::string endpoint;
+  if (opts.internal) {
+    endpoint = opts.cluster.InternalV4Endpoint;
+  } else if (opts.external) {
+    endpoint = opts.cluster.ExternalV4Endpoint;
+  } else if (opts.externalIPv6) {
+    endpoint = opts.cluster.ExternalV6Endpoint;
+  }
+  const std::string key = opts.binName + "-managed-k8s-" + opts.cluster.ID;
+  std::string context = opts.contextName;
+  if (context.empty()) context = opts.cluster.Name.empty() ? key : opts.binName + "-" + opts.cluster.Name;
+  ORU_RETURN_IF_ERROR(addClusterConfig(doc, key, endpoint, opts.cluster));
+  ORU_RETURN_IF_ERROR(addUserConfig(doc, key, opts));
+  ORU_RETURN_IF_ERROR(addContext(doc, context, key, opts));
+  doc.Set("current-context", Node::String(context));
+  return context;
+}
+
+Result<Node> loadKubeConfig(const std::string& path) {
+  auto file = pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0);
+  if (!file.ok()) {
+    if (pkg::fs::IsNotExist(file.error())) return EmptyKubeConfig();
+    return clierrors::WithMessagef(file.error(), "load kube config '{}'", path);
+  }
+  auto text = pkg::ioutil2::ReadAll(**file);
+  if (!text.ok()) return clierrors::WithMessagef(text.error(), "load kube config '{}'", path);
+  auto doc = api::yamlutil::ParseYAML(*text);
+  if (!doc.ok()) return clierrors::WithMessagef(doc.error(), "load kube config '{}'", path);
+  if (api::yamlutil::IsNull(*doc)) return EmptyKubeConfig();
+  if (doc->kind() != Node::Kind::kMapping) {
+    return clierrors::WithMessagef(fendral::errors::Plain("the document is not a mapping"), "load kube config '{}'",
+                                   path);
+  }
+  return std::move(*doc);
+}
+
+int VersionNumber(const std::string& text) {
+  int n = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) break;
+    if (n > 100000) break;  // a version part, not a number to overflow
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+Error checkKubectlVersion(framework::Deps& deps) {
+  ORU_ASSIGN_OR_RETURN(std::string kubectl, pkg::exec::LookPath("kubectl"));
+  ORU_ASSIGN_OR_RETURN(std::string out, pkg::exec::Output(kubectl, {"version", "--client=true", "-o=json"}));
+  ORU_ASSIGN_OR_RETURN(Node doc, api::yamlutil::ParseYAML(out));
+  if (doc.kind() != Node::Kind::kMapping) return fendral::errors::Plain("kubectl printed no JSON object");
+  // Member names are matched without regard to letter case.
+  auto member = [](const Node& object, std::string_view name) -> const Node* {
+    if (object.kind() != Node::Kind::kMapping) return nullptr;
+    const auto& content = object.content();
+    for (size_t i = 0; i + 1 < content.size(); i += 2) {
+      const std::string& key = content[i].value();
+      if (key.size() == name.size() &&
+          std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+          })) {
+        return &content[i + 1];
+      }
+    }
+    return nullptr;
+  };
+  const Node* client = member(doc, "clientVersion");
+  if (client == nullptr || client->kind() != Node::Kind::kMapping) {
+    return fendral::errors::Plain("kubectl reported no clientVersion");
+  }
+  auto part = [&](std::string_view name) {
+    const Node* n = member(*client, name);
+    return n != nullptr && n->kind() == Node::Kind::kScalar ? VersionNumber(n->value()) : 0;
+  };
+  const int major = part("major");
+  const int minor = part("minor");
+  if (minor < 11 && major <= 1) {
+    ORU_RETURN_IF_ERROR(deps.Stderr().Write(fmt::format(
+        "WARN: Current kubectl ({}) version is {}.{} but version 1.11 or higher required. Please update it. Earlier "
+        "versions do not support exec credential plugins, and will fail to run with error like 'exec plugin: "
+        "invalid apiVersion \"{}\"'\n",
+        kubectl, major, minor, kExecAPIVersion)));
+  }
+  return nullptr;
+}
+
+Result<std::unique_ptr<KubeConfigLock>> KubeConfigLock::Acquire(const std::string& kubeconfig, int wait_ms) {
+  const std::string path = kubeconfig + ".lock";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(path));
+    }
+    if (errno != EEXIST) {
+      return clierrors::WithMessagef(pkg::fs::MakePathError("open", path, errno), "lock kubeconfig '{}'", kubeconfig);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return clierrors::Newf(
+          "kubeconfig '{}' is locked by another writer: lock file '{}' exists; remove it if no other command is "
+          "changing the kubeconfig",
+          kubeconfig, path);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+KubeConfigLock::~KubeConfigLock() { ::unlink(path_.c_str()); }
+
+void GetCredentialsCommon::BindFlags(pkg::cmdline::FlagSet& fs) {
+  Fs = &fs;
+  fs.String(&KubeConfig, "kubeconfig", "", "", "Path to kubeconfig file.");
+  (void)fs.SetAnnotation("kubeconfig", pkg::cmdline::kBashCompFilenameExt, {});
+  fs.String(&ContextName, "context-name", "", "", "A name of the context");
+  fs.Bool(&Internal, "internal", "", false, "Use Kubernetes cluster internal endpoint.");
+  fs.Bool(&External, "external", "", false, "Use Kubernetes cluster external IPv4 endpoint.");
+  fs.Bool(&ExternalIPv6, "external-ipv6", "", false, "Use Kubernetes cluster external IPv6 endpoint.");
+  fs.Bool(&Force, "force", "", false, "Overwrite context");
+}
+
+Error GetCredentialsCommon::Prepare(framework::Deps& deps) {
+  ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*Fs, {"internal", "external", "external-ipv6"}));
+  if (Error err = checkKubectlVersion(deps)) {
+    ORU_RETURN_IF_ERROR(deps.Stderr().Write(
+        fmt::format("WARN: Could not determine the kubectl version, make sure that version is 1.11 or higher.  "
+                    "Details: {}.\n",
+                    fendral::errors::TextOf(err))));
+  }
+  if (!Fs->Changed("kubeconfig")) {
+    ORU_ASSIGN_OR_RETURN(KubeConfig, deps.ConfigLoader().GetHomeFilePath(".kube/config"));
+  }
+  // The lock file sits beside the kubeconfig: its directory must be there.
+  if (Error err = pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(KubeConfig), 0755)) {
+    return clierrors::WithMessagef(err, "save modified kubeconfig '{}'", KubeConfig);
+  }
+  ORU_ASSIGN_OR_RETURN(lock_, KubeConfigLock::Acquire(KubeConfig));
+  ORU_ASSIGN_OR_RETURN(loaded_, loadKubeConfig(KubeConfig));
+  return nullptr;
+}
+
+Error GetCredentialsCommon::Finish(framework::Deps& deps, const Cluster& cluster) {
+  const std::string bin = buildtype::Get(buildtype::kPublic).BinName;
+  const std::string profile = deps.ActiveProfileName();
+  ORU_ASSIGN_OR_RETURN(std::string context, UpdateKubeConfig({
+                                                .config = &loaded_,
+                                                .cluster = cluster,
+                                                .internal = Internal,
+                                                .external = External,
+                                                .externalIPv6 = ExternalIPv6,
+                                                .contextName = ContextName,
+                                                .profile = profile,
+                                                .force = Force,
+                                                .path = KubeConfig,
+                                                .binName = bin,
+                                            }));
+  if (Error err = config::WriteFileAtomic(KubeConfig, api::yamlutil::EmitYAML(loaded_, {.indent = 2}),
+                                          {.keep_mode = true})) {
+    return clierrors::WithMessagef(err, "save modified kubeconfig '{}'", KubeConfig);
+  }
+  lock_.reset();
+  const std::string flag = KubeConfig.empty() ? "" : " --kubeconfig " + KubeConfig;
+  return deps.Stderr().Write(fmt::format(
+      "\nContext '{}' was added as default to kubeconfig '{}'.\nCheck connection to cluster using 'kubectl "
+      "cluster-info{}'.\n\nNote, that authentication depends on '{}' and its config profile '{}'.\nTo access clusters "
+      "using the Kubernetes API, please use Kubernetes Service Account.\n",
+      context, KubeConfig, flag, bin, profile));
+}
+
+}  // namespace cli::public_::k8s::k8scommon

@@ -1,0 +1,104 @@
+// get-credentials: the kubeconfig entries that let kubectl reach a cluster
+// with tokens from this tool. The file is read whole, changed in memory and
+// replaced atomically under kubectl's own lock file, so entries of other
+// clusters survive both a crash and a second writer.
+//
+//   GetCredentialsCommon common;  common.BindFlags(fs);
+//   ORU_RETURN_IF_ERROR(common.Prepare(deps));              // checks, path, lock, load
+//   ... resolve and fetch the cluster ...
+//   ORU_RETURN_IF_ERROR(common.Finish(deps, cluster));      // entries, write, message
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "api/pkg/yamlutil/node.h"
+#include "cli/pkg/framework/deps.h"
+#include "fendral/errors/error.h"
+#include "pkg/cmdline/flag.h"
+
+namespace cli::public_::k8s::k8scommon {
+
+// What the kubeconfig needs of a cluster.
+struct Cluster {
+  std::string ID;
+  std::string Name;
+  std::string InternalV4Endpoint;
+  std::string ExternalV4Endpoint;
+  std::string ExternalV6Endpoint;
+  std::string ClusterCaCertificate;
+};
+
+struct UpdateKubeConfigOpts {
+  api::yamlutil::Node* config = nullptr;  // the loaded kubeconfig, changed in place
+  Cluster cluster;
+  bool internal = false;
+  bool external = false;
+  bool externalIPv6 = false;
+  std::string contextName;  // asked for; empty for the default
+  std::string profile;
+  bool force = false;
+  std::string path;     // for messages only
+  std::string binName;  // "oru" whatever the edition
+  // The running executable; ExecPath when empty.
+  std::string executable;
+};
+
+// Adds the cluster, user and context entries and makes the context current;
+// gives the context's name. Writes nothing to disk.
+fendral::errors::Result<std::string> UpdateKubeConfig(const UpdateKubeConfigOpts& opts);
+
+// The kubeconfig at `path` as a tree; a missing or empty file is an empty
+// kubeconfig (a mapping with apiVersion v1 and kind Config). JSON is YAML.
+fendral::errors::Result<api::yamlutil::Node> loadKubeConfig(const std::string& path);
+
+// The kubectl version check: warns on standard error about a kubectl older
+// than 1.11; an error when the version could not be determined.
+fendral::errors::Error checkKubectlVersion(framework::Deps& deps);
+
+// The leading decimal digits of a version part ("32+" is 32); 0 when it
+// starts with none.
+int VersionNumber(const std::string& text);
+
+// "<kubeconfig>.lock", created exclusively and removed when the holder goes.
+class KubeConfigLock {
+ public:
+  // Tries for up to `wait_ms`; a user error naming the lock file when it
+  // stays held.
+  static fendral::errors::Result<std::unique_ptr<KubeConfigLock>> Acquire(const std::string& kubeconfig,
+                                                                         int wait_ms = 5000);
+  ~KubeConfigLock();
+  KubeConfigLock(const KubeConfigLock&) = delete;
+  KubeConfigLock& operator=(const KubeConfigLock&) = delete;
+
+ private:
+  explicit KubeConfigLock(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+};
+
+class GetCredentialsCommon {
+ public:
+  // Binds --kubeconfig, --context-name, --internal, --external,
+  // --external-ipv6 and --force, in that order.
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+
+  // Before the cluster is looked up: the endpoint switches, the kubectl
+  // check, the kubeconfig path, its lock and its content.
+  fendral::errors::Error Prepare(framework::Deps& deps);
+  // With the cluster fetched: the entries, the write and the final message.
+  fendral::errors::Error Finish(framework::Deps& deps, const Cluster& cluster);
+
+  pkg::cmdline::FlagSet* Fs = nullptr;
+  std::string KubeConfig;
+  std::string ContextName;
+  bool Internal = false;
+  bool External = false;
+  bool ExternalIPv6 = false;
+  bool Force = false;
+
+ private:
+  std::unique_ptr<KubeConfigLock> lock_;
+  api::yamlutil::Node loaded_;
+};
+
+}  // namespace cli::public_::k8s::k8scommon

@@ -1,0 +1,80 @@
+#include "cli/pkg/public/k8s/k8scommon/get_credentials.h"
+
+#include <gtest/gtest.h>
+
+#include "api/pkg/yamlutil/parse.h"
+
+namespace cli::public_::k8s::k8scommon {
+namespace {
+
+// The kubeconfig text after the update of `text`, or the error.
+std::string Updated(const std::string& text, UpdateKubeConfigOpts opts) {
+  auto doc = api::yamlutil::ParseYAML(text);
+  if (!doc.ok()) return "parse: " + fendral::errors::TextOf(doc.error());
+  opts.config = &*doc;
+  opts.binName = "oru";
+  opts.profile = "p1";
+  opts.path = "/k";
+  opts.executable = "/opt/oru";
+  auto context = UpdateKubeConfig(opts);
+  if (!context.ok()) return "error: " + fendral::errors::TextOf(context.error());
+  return *context + "\n" + api::yamlutil::EmitYAML(*doc, {.indent = 2});
+}
+
+const Cluster kCluster{.ID = "c1", .Name = "alpha", .ExternalV4Endpoint = "https://e", .ClusterCaCertificate = "CA"};
+
+TEST(UpdateKubeConfigTest, KeepsWhatItDoesNotTouch) {
+  // JSON is read too; plain scalars stay plain, quoted ones strings (the key
+  // "n" stays quoted: bare, it would read back as a switch).
+  EXPECT_EQ(Updated(R"({"kind": "Config", "x": {"n": 1, "s": "1", "b": true, "q": "yes", "z": null}, )"
+                    R"("users": [{"name": "oru-managed-k8s-c1", "user": {"token": "old"}}]})",
+                    {.cluster = kCluster, .external = true}),
+            "oru-alpha\n"
+            "kind: Config\n"
+            "x:\n  \"n\": 1\n  s: \"1\"\n  b: true\n  q: \"yes\"\n  z: null\n"
+            "users:\n  - name: oru-managed-k8s-c1\n    user:\n      exec:\n"
+            "        apiVersion: client.authentication.k8s.io/v1beta1\n        command: /opt/oru\n"
+            "        args:\n          - k8s\n          - create-token\n          - --profile=p1\n"
+            "clusters:\n  - name: oru-managed-k8s-c1\n    cluster:\n      server: https://e\n"
+            "      certificate-authority-data: Q0E=\n"
+            "contexts:\n  - name: oru-alpha\n    context:\n      cluster: oru-managed-k8s-c1\n"
+            "      user: oru-managed-k8s-c1\n"
+            "current-context: oru-alpha\n");
+}
+
+TEST(UpdateKubeConfigTest, NamesAndErrors) {
+  const std::string with_context = "contexts:\n- name: oru-alpha\n  context: {cluster: x, namespace: ns}\n";
+  struct Case {
+    std::string text;
+    UpdateKubeConfigOpts opts;
+    std::string want_prefix;
+  } cases[] = {
+      {"", {.cluster = kCluster, .internal = true}, "error: cluster has empty endpoint"},
+      {"", {.cluster = {.ID = "c1", .InternalV4Endpoint = "https://i"}, .internal = true},
+       "error: cluster doesn't have certificate"},
+      {"", {.cluster = {.ID = "c2", .ExternalV4Endpoint = "https://e", .ClusterCaCertificate = "CA"}, .external = true},
+       "oru-managed-k8s-c2\napiVersion: v1\nkind: Config\n"},
+      {"", {.cluster = kCluster, .external = true, .contextName = "mine"}, "mine\n"},
+      {with_context, {.cluster = kCluster, .external = true},
+       "error: Context with name 'oru-alpha' already exists in kubeconfig '/k'. You may call this command with "
+       "'--force' flag to overwrite existing context or remove manually it using 'kubectl config unset "
+       "contexts.oru-alpha'"},
+      {with_context, {.cluster = kCluster, .external = true, .force = true},
+       "oru-alpha\ncontexts:\n  - name: oru-alpha\n    context:\n      cluster: oru-managed-k8s-c1\n"
+       "      user: oru-managed-k8s-c1\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.want_prefix);
+    EXPECT_TRUE(Updated(c.text, c.opts).starts_with(c.want_prefix)) << Updated(c.text, c.opts);
+  }
+}
+
+TEST(KubectlVersionTest, LeadingDigits) {
+  EXPECT_EQ(VersionNumber("32+"), 32);
+  EXPECT_EQ(VersionNumber("11"), 11);
+  EXPECT_EQ(VersionNumber("+1"), 0);
+  EXPECT_EQ(VersionNumber(""), 0);
+}
+
+}  // namespace
+}  // namespace cli::public_::k8s::k8scommon

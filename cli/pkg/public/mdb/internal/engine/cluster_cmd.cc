@@ -1,0 +1,35 @@
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+
+#include <google/protobuf/descriptor.h>
+
+namespace cli::public_::mdb::engine::internal {
+
+Error ClusterCmd::Start(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) {
+  const resourcecmd::internal::OrganizationFlag unscoped(resourcecmd::OrganizationAt::kNone);
+  ORU_RETURN_IF_ERROR(resourcecmd::internal::Start(ctx, deps, unscoped, sdk_, config_));
+  std::vector<resolver::ResolverPtr> resolvers;
+  resolvers.push_back(arg_.Resolver(config_, args));
+  return resolver::ResolveAll(ctx, *sdk_, resolvers);
+}
+
+Result<MessagePtr> ClusterCmd::GetCluster(const framework::Context& ctx) {
+  return NewCall("Get").Send(ctx, *sdk_);
+}
+
+Call ClusterCmd::NewCall(const std::string& method) const {
+  Call call(Method(method));
+  resourcecmd::internal::SetString(call.request(), kind_.id_field, arg_.ID());
+  return call;
+}
+
+std::string ElementType(const std::string& method, const std::string& field) {
+  return resourcecmd::internal::MethodOrDie(method)->input_type()->FindFieldByName(field)->message_type()->full_name();
+}
+
+size_t PairCount(const std::vector<flags::StringMap>& occurrences) {
+  size_t n = 0;
+  for (const auto& m : occurrences) n += m.size();
+  return n;
+}
+
+}  // namespace cli::public_::mdb::engine::internal

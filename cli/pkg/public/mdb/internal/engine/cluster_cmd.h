@@ -1,0 +1,45 @@
+// The course every engine template runs: the SDK and the configuration,
+// the cluster named on the command line resolved, then calls of the
+// cluster service by method name. Internal to the templates.
+#pragma once
+
+#include <string>
+
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/public/mdb/internal/engine/engine.h"
+#include "cli/pkg/resourcecmd/internal.h"
+
+namespace cli::public_::mdb::engine::internal {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+using resourcecmd::internal::Call;
+using resourcecmd::internal::MessagePtr;
+
+class ClusterCmd : public framework::BindRunner, public resourcecmd::Described {
+ protected:
+  ClusterCmd(const Engine& engine, resourcecmd::Naming naming)
+      : engine_(engine), kind_(ClusterKind(engine, naming)), arg_(kind_) {}
+
+  // The SDK, then the configuration, then the cluster resolved alone.
+  Error Start(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args);
+  // The cluster read with Get.
+  Result<MessagePtr> GetCluster(const framework::Context& ctx);
+  // A call of the cluster service with its cluster_id set.
+  Call NewCall(const std::string& method) const;
+  std::string Method(const std::string& method) const { return ClusterMethod(engine_, method); }
+
+  const Engine& engine_;
+  resourcecmd::Kind kind_;
+  resourcecmd::internal::ObjectArg arg_;
+  sdk::SDK* sdk_ = nullptr;
+  config::Config config_;
+};
+
+// The element type of a repeated message field of a method's request.
+std::string ElementType(const std::string& method, const std::string& field);
+
+// The number of pairs the occurrences of --set hold.
+size_t PairCount(const std::vector<flags::StringMap>& occurrences);
+
+}  // namespace cli::public_::mdb::engine::internal

@@ -1,0 +1,247 @@
+// cluster create, restore and update: the configuration flags, the
+// key=value specifications and the update mask of every engine.
+#include <google/protobuf/descriptor.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/specs/specs.h"
+#include "cli/pkg/public/vpc/descriptions.h"
+
+namespace cli::public_::mdb::engine {
+
+namespace {
+
+namespace gp = google::protobuf;
+namespace rc = resourcecmd;
+using fendral::errors::Error;
+using fendral::errors::Result;
+using internal::Call;
+using rc::MethodUse;
+
+constexpr char kEnvironmentField[] = "environment";
+constexpr char kHostSpecs[] = "host_specs";
+constexpr char kUserSpecs[] = "user_specs";
+constexpr char kDatabaseSpecs[] = "database_specs";
+
+std::vector<rc::Field> Joined(std::initializer_list<const std::vector<rc::Field>*> parts) {
+  std::vector<rc::Field> rows;
+  for (const auto* part : parts) rows.insert(rows.end(), part->begin(), part->end());
+  return rows;
+}
+
+void AddAll(gp::Message& request, const std::string& field, const std::vector<std::unique_ptr<gp::Message>>& items) {
+  const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(field);
+  for (const auto& item : items) request.GetReflection()->AddMessage(&request, f)->CopyFrom(*item);
+}
+
+class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
+ public:
+  ClusterCreateCmd(const Engine& engine, CreateForm form)
+      : engine_(engine),
+        form_(std::move(form)),
+        before_(form_.before),
+        config_(Joined({&engine_.write.access, &engine_.write.create_config})),
+        after_(form_.after),
+        network_({rc::Reference{.description = &vpc::NetworkDescription(), .path = "network_id"}}) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    if (form_.name_arg) name_.BindFlags(fs, "Cluster name.");
+    before_.BindFlags(fs, Method());
+    fs.String(&environment_, "environment", "", "production", engine_.write.environment_usage);
+    network_.BindFlags(fs);
+    hosts_ = std::make_shared<hostspec::HostSpecs>(internal::ElementType(Method(), kHostSpecs), engine_.hosts.spec);
+    hostspec::BindHostFlag(fs, hosts_, engine_.write.host_usage);
+    if (form_.users_and_databases) {
+      users_ = std::make_shared<specs::RowSpecs>(internal::ElementType(Method(), kUserSpecs), engine_.write.user_rows);
+      flags::KeyValueFlagSetVar(fs, users_, "user", engine_.write.user_usage);
+      databases_ = std::make_shared<specs::RowSpecs>(internal::ElementType(Method(), kDatabaseSpecs),
+                                                     engine_.write.database_rows);
+      flags::KeyValueFlagSetVar(fs, databases_, "database", engine_.write.database_usage);
+    }
+    config_.BindFlags(fs, Method());
+    after_.BindFlags(fs, Method());
+    syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
+    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_value_));
+    // The network first, then every subnet of --host together.
+    auto resolvers = network_.Resolvers(config_value_);
+    ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_value_, *sdk_));
+    Call call(Method());
+    gp::Message& request = call.request();
+    const gp::FieldDescriptor* env = request.GetDescriptor()->FindFieldByName(kEnvironmentField);
+    ORU_ASSIGN_OR_RETURN(int environment, Environment(env->enum_type(), environment_));
+    request.GetReflection()->SetEnumValue(&request, env, environment);
+    if (form_.name_arg) {
+      ORU_RETURN_IF_ERROR(name_.Parse(args));
+      rc::internal::SetString(request, "name", name_.Value());
+    }
+    if (form_.folder) rc::internal::SetString(request, "folder_id", config_value_.FolderID);
+    network_.Apply(request);
+    AddAll(request, kHostSpecs, hosts_->hosts());
+    if (form_.users_and_databases) {
+      AddAll(request, kUserSpecs, users_->specs());
+      AddAll(request, kDatabaseSpecs, databases_->specs());
+    }
+    ORU_RETURN_IF_ERROR(before_.Apply(request));
+    ORU_RETURN_IF_ERROR(config_.Apply(request));
+    ORU_RETURN_IF_ERROR(after_.Apply(request));
+    for (const std::string& path : engine_.write.always) {
+      const gp::FieldDescriptor* f = nullptr;
+      gp::Message* parent = rc::internal::ParentOf(request, path, &f);
+      parent->GetReflection()->MutableMessage(parent, f);
+    }
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    MethodUse use{.method = Method(), .request_fields = {kEnvironmentField, "network_id", kHostSpecs}};
+    if (form_.name_arg) use.request_fields.push_back("name");
+    if (form_.folder) use.request_fields.push_back("folder_id");
+    if (form_.users_and_databases) {
+      use.request_fields.push_back(kUserSpecs);
+      use.request_fields.push_back(kDatabaseSpecs);
+    }
+    for (const auto& f : hostspec::Fields(engine_.hosts.spec))
+      use.request_fields.push_back(std::string(kHostSpecs) + "[]." + f);
+    for (const auto* rows : {&before_, &config_, &after_}) {
+      for (const auto& p : rows->Paths()) use.request_fields.push_back(p);
+      for (const auto& t : rows->Typed()) use.typed_fields.push_back(t);
+    }
+    use.request_fields.insert(use.request_fields.end(), engine_.write.always.begin(), engine_.write.always.end());
+    return {use};
+  }
+
+ private:
+  std::string Method() const { return ClusterMethod(engine_, form_.method); }
+
+  const Engine& engine_;
+  CreateForm form_;
+  argname::ArgName name_;
+  rc::internal::FieldValues before_, config_, after_;
+  rc::internal::ReferenceValues network_;
+  std::string environment_;
+  std::shared_ptr<hostspec::HostSpecs> hosts_;
+  std::shared_ptr<specs::RowSpecs> users_, databases_;
+  opwait::Syncer syncer_;
+  sdk::SDK* sdk_ = nullptr;
+  config::Config config_value_;
+};
+
+class ClusterUpdateCmd : public internal::ClusterCmd {
+ public:
+  ClusterUpdateCmd(const Engine& engine, std::vector<rc::Field> fields)
+      : ClusterCmd(engine, rc::Naming::kIdOrName),
+        fields_(Joined({&fields, &engine.write.update_config, &engine.write.access})) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
+    syncer_.BindFlags(fs);
+    fields_.BindFlags(fs, Method("Update"));
+    window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type);
+    flags::KeyValueFlagSetVar(fs, window_, "maintenance-window", engine_.write.maintenance_window_usage);
+    objects_.clear();
+    for (const ObjectSpecRows& spec : engine_.write.object_specs) {
+      auto holder = std::make_shared<specs::ObjectSpec>(spec.type, spec.rows, spec.path + ".");
+      flags::KeyValueFlagSetVar(fs, holder, spec.flag, spec.usage);
+      objects_.push_back(std::move(holder));
+    }
+    mask_flags_ = flags::MaskFlagSet(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    const gp::Descriptor* request_type = rc::internal::MethodOrDie(Method("Update"))->input_type();
+    ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    Call call = NewCall("Update");
+    gp::Message& request = call.request();
+    ORU_RETURN_IF_ERROR(fields_.Apply(request));
+    // The spec always carries its access switches.
+    const gp::FieldDescriptor* unused = nullptr;
+    rc::internal::ParentOf(request, engine_.write.access.front().path, &unused);
+    ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
+    if (window) {
+      const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("maintenance_window");
+      request.GetReflection()->MutableMessage(&request, f)->CopyFrom(*window);
+    }
+    // Each specification's own path gives way to the paths of its keys.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      const std::string& coarse = engine_.write.object_specs[i].path;
+      auto* paths = mask.mutable_paths();
+      paths->erase(std::remove(paths->begin(), paths->end(), coarse), paths->end());
+      if (objects_[i]->paths().empty()) continue;
+      for (const auto& p : objects_[i]->paths()) mask.add_paths(p);
+      const gp::FieldDescriptor* f = nullptr;
+      gp::Message* parent = rc::internal::ParentOf(request, coarse, &f);
+      parent->GetReflection()->MutableMessage(parent, f)->CopyFrom(*objects_[i]->parsed());
+    }
+    // A specification given empty and nothing else names no field: sending
+    // an empty mask could read as "change everything".
+    if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
+    rc::internal::SetUpdateMask(request, mask);
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    MethodUse use{.method = Method("Update"), .request_fields = {kind_.id_field, "update_mask", "maintenance_window"}};
+    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    use.typed_fields = fields_.Typed();
+    for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
+    for (const ObjectSpecRows& spec : engine_.write.object_specs) {
+      use.request_fields.push_back(spec.path);
+      for (const auto& row : spec.rows) use.mask.emplace_back(spec.flag, spec.path + "." + properties::FieldOf(row));
+    }
+    return {use};
+  }
+
+ private:
+  flags::MaskTable MaskTable() const {
+    auto table = fields_.MaskTable();
+    flags::MaskTable out(table.begin(), table.end());
+    out["maintenance-window"] = "maintenance_window";
+    for (const ObjectSpecRows& spec : engine_.write.object_specs) out[spec.flag] = spec.path;
+    return out;
+  }
+
+  rc::internal::FieldValues fields_;
+  opwait::Syncer syncer_;
+  std::shared_ptr<specs::MaintenanceWindowSpec> window_;
+  std::vector<std::shared_ptr<specs::ObjectSpec>> objects_;
+  flags::MaskFlagSet mask_flags_;
+};
+
+}  // namespace
+
+Result<int> Environment(const gp::EnumDescriptor* environments, const std::string& text) {
+  std::string name = text;
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const gp::EnumValueDescriptor* v = environments->FindValueByName(name);
+  if (v == nullptr || v->number() == 0) return framework::clierrors::Newf("unknown cluster environment: '{}'", text);
+  return v->number();
+}
+
+std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, CreateForm form) {
+  return std::make_shared<ClusterCreateCmd>(engine, std::move(form));
+}
+
+std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::vector<resourcecmd::Field> fields) {
+  return std::make_shared<ClusterUpdateCmd>(engine, std::move(fields));
+}
+
+}  // namespace cli::public_::mdb::engine

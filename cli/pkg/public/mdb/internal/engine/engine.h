@@ -1,0 +1,204 @@
+// The engine row of a managed-database group and the commands made from it.
+// A group (PostgreSQL, MySQL, Redis ...) writes one `Engine` naming its
+// cluster service, how its clusters are named on the command line, where a
+// cluster keeps its server settings, how its logs are read and printed and
+// how its hosts are described; the templates below turn the row into
+// commands, each one copy for every engine.
+//
+//   Command{.use = "update-config ...", .bind_runner = engine::UpdateConfig(PostgreSQLEngine())}
+//
+// A new group: its cluster description (the kind "cluster", its usages, its
+// resolver rows), then the row in a function-local static, then one Command
+// literal per command whose runner is a template here or a resourcecmd
+// shape over `cluster` (ClusterKind gives the --cluster-id/--cluster-name
+// form). Where the group departs from the row, the row gets a field with the
+// common value as its default; a command the templates cannot say (settings
+// split by server role) builds on dynamicconfig and internal::ClusterCmd.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <google/protobuf/message.h>
+#include <google/protobuf/timestamp.pb.h>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/framework/command.h"
+#include "cli/pkg/public/mdb/internal/hostspec/hostspec.h"
+#include "cli/pkg/public/mdb/internal/properties/properties.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+
+namespace cli::public_::mdb::engine {
+
+// The usages of list-logs' time flags that most engines share.
+inline constexpr char kSinceUsage[] =
+    "Start timestamp for the logs request. Format: timestamp in HH:MM:SS format or RFC-3339, or duration since "
+    "now.\nExamples: '10:30:00', '2026-01-15T10:30:00Z', '2h', '3h30m ago'";
+inline constexpr char kUntilUsage[] =
+    "End timestamp for the logs request. Exclusive with 'follow' flag. Format: timestamp in HH:MM:SS format or "
+    "RFC-3339, or duration since now.\nExamples: '10:30:00', '2026-01-15T10:30:00Z', '2h', '3h30m ago'";
+
+// A log record as the line formats read it: its time (null when absent) and
+// its columns (an absent key reads as "").
+struct LogRecord {
+  const google::protobuf::Timestamp* timestamp = nullptr;
+  std::map<std::string, std::string> message;
+  const std::string& operator[](const std::string& key) const;
+};
+// The line of one record in text output, without its line end.
+using LogLineFormat = std::string (*)(const LogRecord& record);
+
+// How list-logs reads an engine's log and prints its records.
+//   formats: the text line by the request's service type (a value name of
+//     the request's service_type enumeration); the first row's also serves
+//     every type the table does not name, the unspecified one included.
+//   The request's and the stream's field names are those every engine's
+//   schema uses (cluster_id, service_type, ..., record and next_record_token).
+struct Logs {
+  std::string method = "StreamLogs";
+  std::string default_service_type;
+  std::vector<std::pair<std::string, LogLineFormat>> formats;
+  std::string filter_usage;
+  std::string since_usage = kSinceUsage;
+  std::string until_usage = kUntilUsage;
+};
+
+// Where a cluster keeps its server settings: the member set in `oneof` of
+// the cluster's `config` tells its version and edition; the member of the
+// same name in the update's `spec` (and in a host update's `host_spec`)
+// takes a new settings message of that version. The version table is the
+// oneof's members, read from the schema.
+struct Settings {
+  std::string config = "config";
+  std::string oneof;
+  std::string spec = "config_spec";
+  std::string host_spec = "config_spec";
+};
+
+// The host commands' methods of the cluster service, the host table's
+// columns, the keys of `--host` and the flags of `hosts update`.
+struct Hosts {
+  std::string list = "ListHosts";
+  std::string add = "AddHosts";
+  std::string update = "UpdateHosts";
+  std::string remove = "DeleteHosts";
+  std::string type;  // the listed host's full name
+  std::vector<encoder::FieldColumn> table;
+  hostspec::HostRows spec;
+  std::string add_usage;
+  std::vector<properties::Property> update_flags;
+};
+
+// What cluster create, restore and update write beyond the rows a command
+// names itself: the configuration flags, the key=value specifications and
+// their usages.
+//   access: the access switches (paths under the cluster's config spec),
+//     first among create's configuration flags and last among update's.
+//   create_config: create's and restore's other configuration flags.
+//   always: messages create and restore always send, given or not.
+//   update_config: update's configuration flags, before the switches.
+//   performance_diagnostics, disk_size_autoscaling: the keys of the two
+//     one-object specifications of update, with their message types and
+//     the mask prefix of their keys' paths (the specification's own path
+//     stands in the mask table and is replaced by the keys').
+struct ObjectSpecRows {
+  std::string flag;
+  std::string usage;
+  std::string type;
+  std::string path;  // "config_spec.performance_diagnostics"
+  std::vector<properties::Property> rows;
+};
+struct ClusterWrite {
+  std::string environment_usage = "Cluster environment. Values: production, prestable.";
+  std::string host_usage;
+  std::string user_usage;
+  std::vector<properties::Property> user_rows;
+  std::string database_usage;
+  std::vector<properties::Property> database_rows;
+  std::vector<resourcecmd::Field> access;
+  std::vector<resourcecmd::Field> create_config;
+  std::vector<std::string> always;
+  std::vector<resourcecmd::Field> update_config;
+  std::string maintenance_window_usage = "Maintenance window settings";
+  std::string maintenance_window_type;  // the full name of the engine's MaintenanceWindow
+  std::vector<ObjectSpecRows> object_specs;
+};
+
+// One managed-database group.
+//   cluster: the cluster kind as resourcecmd sees it (its description with
+//     the engine's usages and resolver rows, the cluster service, the
+//     "cluster_id" field, the Cluster message); the templates take the
+//     naming they need.
+//   unsupported_version: the user error for a cluster whose settings member
+//     the schema does not know ("Unsupported PostgreSQL version").
+//   set_usage, host_set_usage: the usages of `--set`.
+struct Engine {
+  resourcecmd::Kind cluster;
+  Settings settings;
+  std::string unsupported_version;
+  std::string set_usage;
+  std::string host_set_usage;
+  Logs logs;
+  Hosts hosts;
+  ClusterWrite write;
+};
+
+// "package.ClusterService.<method>".
+std::string ClusterMethod(const Engine& engine, const std::string& method);
+// The kind with another naming of the cluster.
+resourcecmd::Kind ClusterKind(const Engine& engine, resourcecmd::Naming naming);
+
+// Shortens a cluster for display: the set member keeps only its user
+// settings (its effective and default settings are cleared). Fails with
+// the engine's unsupported-version error when no member is set; the
+// cluster is then left as it was.
+fendral::errors::Error ShortenConfig(const Engine& engine, google::protobuf::Message& cluster);
+
+// `cluster update-config`: the cluster as a positional id-or-name (or
+// --id / --name), --async, then --set.
+std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine);
+// `hosts update-config`: --cluster-id / --cluster-name, --async, --set; the
+// hosts are the positional arguments.
+std::shared_ptr<framework::BindRunner> HostsUpdateConfig(const Engine& engine);
+// `cluster list-logs`.
+std::shared_ptr<framework::BindRunner> ListLogs(const Engine& engine);
+
+// `cluster create` and `cluster restore`: their own rows around the
+// engine's environment, network, --host (and for create --user and
+// --database) and configuration flags, then --async.
+//   before: rows after the name (create) and before --environment.
+//   after: rows after the configuration flags.
+//   name_arg: create's name, the positional argument or --name.
+//   folder: the request's folder_id is the profile's (create).
+struct CreateForm {
+  std::string method = "Create";
+  bool name_arg = false;
+  std::vector<resourcecmd::Field> before;
+  std::vector<resourcecmd::Field> after;
+  bool users_and_databases = false;
+  bool folder = false;
+};
+std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, CreateForm form);
+// `cluster update`: the cluster, --async, `fields` (name, labels, ...), the
+// configuration flags, the access switches, --maintenance-window, then the
+// one-object specifications. The mask is the sorted paths of the given
+// flags, then the keys of each specification given; none is "no fields to
+// update" before anything is looked up or sent.
+std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::vector<resourcecmd::Field> fields);
+
+// The cluster's environment by the text the user typed, any case; the
+// unspecified value and unknown texts are "unknown cluster environment".
+fendral::errors::Result<int> Environment(const google::protobuf::EnumDescriptor* environments, const std::string& text);
+
+// The host commands: list (the first page of --limit, default 1000), add
+// (--host), update (the flag rows, one mask for every named host), delete
+// (every named host in one request). Building them registers the host table.
+std::shared_ptr<framework::BindRunner> HostsList(const Engine& engine);
+std::shared_ptr<framework::BindRunner> HostsAdd(const Engine& engine);
+std::shared_ptr<framework::BindRunner> HostsUpdate(const Engine& engine);
+std::shared_ptr<framework::BindRunner> HostsDelete(const Engine& engine);
+
+}  // namespace cli::public_::mdb::engine

@@ -1,0 +1,80 @@
+// Where a cluster keeps its settings, found by reflection from the row.
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/mdb/internal/engine/engine.h"
+#include "cli/pkg/public/mdb/internal/engine/settings.h"
+
+namespace cli::public_::mdb::engine {
+
+namespace gp = google::protobuf;
+using FD = gp::FieldDescriptor;
+
+std::string ClusterMethod(const Engine& engine, const std::string& method) {
+  return engine.cluster.service + "." + method;
+}
+
+resourcecmd::Kind ClusterKind(const Engine& engine, resourcecmd::Naming naming) {
+  resourcecmd::Kind kind = engine.cluster;
+  kind.naming = naming;
+  return kind;
+}
+
+namespace {
+
+// The member set in the cluster config's settings oneof, whatever the spec has.
+const FD* SetMember(const Engine& engine, const gp::Message& cluster) {
+  const FD* config = cluster.GetDescriptor()->FindFieldByName(engine.settings.config);
+  if (config == nullptr || !cluster.GetReflection()->HasField(cluster, config)) return nullptr;
+  const gp::Message& c = cluster.GetReflection()->GetMessage(cluster, config);
+  const gp::OneofDescriptor* oneof = c.GetDescriptor()->FindOneofByName(engine.settings.oneof);
+  return oneof == nullptr ? nullptr : c.GetReflection()->GetOneofFieldDescriptor(c, oneof);
+}
+
+// The member of that name in a container of settings, if it is one of a oneof's.
+const FD* SameMember(const gp::Descriptor* container, const FD* member) {
+  const FD* f = container->FindFieldByName(member->name());
+  return f != nullptr && f->containing_oneof() != nullptr && f->message_type() != nullptr ? f : nullptr;
+}
+
+gp::Message* MutableField(gp::Message& m, const std::string& field) {
+  return m.GetReflection()->MutableMessage(&m, m.GetDescriptor()->FindFieldByName(field));
+}
+
+}  // namespace
+
+fendral::errors::Error ShortenConfig(const Engine& engine, gp::Message& cluster) {
+  const FD* member = SetMember(engine, cluster);
+  if (member == nullptr) return framework::clierrors::New(engine.unsupported_version);
+  gp::Message* set = MutableField(*MutableField(cluster, engine.settings.config), member->name());
+  for (const char* field : {"effective_config", "default_config"}) {
+    if (const FD* f = set->GetDescriptor()->FindFieldByName(field)) set->GetReflection()->ClearField(set, f);
+  }
+  return nullptr;
+}
+
+namespace internal {
+
+fendral::errors::Result<NewSettings> SettingsIn(const Engine& engine, const gp::Message& cluster,
+                                                gp::Message& container) {
+  const FD* member = SetMember(engine, cluster);
+  const FD* target = member == nullptr ? nullptr : SameMember(container.GetDescriptor(), member);
+  if (target == nullptr) return framework::clierrors::New(engine.unsupported_version);
+  return NewSettings{.member = target->name(), .message = container.GetReflection()->MutableMessage(&container, target)};
+}
+
+std::vector<std::string> Versions(const Engine& engine, const gp::Descriptor* cluster, const gp::Descriptor* container) {
+  std::vector<std::string> out;
+  const FD* config = cluster->FindFieldByName(engine.settings.config);
+  const gp::OneofDescriptor* oneof =
+      config == nullptr || config->message_type() == nullptr ? nullptr
+                                                               : config->message_type()->FindOneofByName(engine.settings.oneof);
+  for (int i = 0; oneof != nullptr && i < oneof->field_count(); ++i) {
+    if (SameMember(container, oneof->field(i)) != nullptr) out.push_back(oneof->field(i)->name());
+  }
+  return out;
+}
+
+}  // namespace internal
+
+}  // namespace cli::public_::mdb::engine

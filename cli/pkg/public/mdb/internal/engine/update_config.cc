@@ -1,0 +1,140 @@
+// update-config of a cluster and of its hosts: `--set` pairs written into a
+// new settings message of the version the cluster runs.
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/settings.h"
+#include "pkg/protoregistry/registry.h"
+
+namespace cli::public_::mdb::engine {
+
+namespace {
+
+namespace gp = google::protobuf;
+using internal::Call;
+using internal::MessagePtr;
+using resourcecmd::MethodUse;
+
+// The fields of a host update in the engines' schemas.
+constexpr char kUpdateSpecs[] = "update_host_specs";
+constexpr char kHostName[] = "host_name";
+
+gp::Message* MutableField(gp::Message& m, const std::string& field) {
+  return m.GetReflection()->MutableMessage(&m, m.GetDescriptor()->FindFieldByName(field));
+}
+
+// The flags both commands share: the cluster, --async, then --set. No pair
+// at all is "no fields to update" before anything is looked up (an update
+// with an empty mask could read as "change everything").
+class SetCmd : public internal::ClusterCmd {
+ protected:
+  SetCmd(const Engine& engine, resourcecmd::Naming naming, std::string expected, std::string usage)
+      : ClusterCmd(engine, naming), expected_(std::move(expected)), usage_(std::move(usage)) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    syncer_ = opwait::Syncer::Named(expected_);
+    syncer_.BindFlags(fs);
+    flags::StringMapsVar(fs, &set_, "set", {}, usage_);
+  }
+
+  // Checks that there is something to set, starts, reads the cluster and
+  // joins the pairs.
+  fendral::errors::Result<std::pair<MessagePtr, dynamicconfig::Settings>> Prepare(const framework::Context& ctx,
+                                                                                  framework::Deps& deps,
+                                                                                  const framework::Args& args) {
+    if (internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    ORU_ASSIGN_OR_RETURN(MessagePtr cluster, GetCluster(ctx));
+    ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
+    return std::make_pair(std::move(cluster), std::move(settings));
+  }
+
+  fendral::errors::Result<encoder::Value> SendAndWait(const framework::Context& ctx, framework::Deps& deps,
+                                                      const Call& call) {
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  MethodUse GetUse() const { return {.method = Method("Get"), .request_fields = {kind_.id_field}}; }
+
+ private:
+  std::string expected_;
+  std::string usage_;
+  opwait::Syncer syncer_;
+  std::vector<flags::StringMap> set_;
+};
+
+class UpdateConfigCmd : public SetCmd {
+ public:
+  explicit UpdateConfigCmd(const Engine& engine)
+      : SetCmd(engine, resourcecmd::Naming::kIdOrName, engine.cluster.resource, engine.set_usage) {}
+
+  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                                              const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(auto prepared, Prepare(ctx, deps, args));
+    const auto& [cluster, settings] = prepared;
+    Call call = NewCall("Update");
+    ORU_ASSIGN_OR_RETURN(auto target,
+                         internal::SettingsIn(engine_, *cluster, *MutableField(call.request(), engine_.settings.spec)));
+    ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
+    resourcecmd::internal::SetUpdateMask(
+        call.request(), dynamicconfig::BuildFieldMask(engine_.settings.spec + "." + target.member, settings));
+    return SendAndWait(ctx, deps, call);
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    return {GetUse(),
+            {.method = Method("Update"),
+             .request_fields = {kind_.id_field, "update_mask", engine_.settings.spec},
+             .mask = {{"set", engine_.settings.spec}}}};
+  }
+};
+
+class HostsUpdateConfigCmd : public SetCmd {
+ public:
+  explicit HostsUpdateConfigCmd(const Engine& engine)
+      : SetCmd(engine, resourcecmd::Naming::kFlagPair, "", engine.host_set_usage) {}
+
+  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                                              const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(auto prepared, Prepare(ctx, deps, args));
+    const auto& [cluster, settings] = prepared;
+    Call call = NewCall(engine_.hosts.update);
+    gp::Message& request = call.request();
+    const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName(kUpdateSpecs);
+    const gp::FieldDescriptor* container = specs->message_type()->FindFieldByName(engine_.settings.host_spec);
+    // One settings message for every named host.
+    std::unique_ptr<gp::Message> config(pkg::protoregistry::Prototype(container->message_type()->full_name())->New());
+    ORU_ASSIGN_OR_RETURN(auto target, internal::SettingsIn(engine_, *cluster, *config));
+    ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
+    for (const std::string& host : args) {
+      gp::Message* spec = request.GetReflection()->AddMessage(&request, specs);
+      resourcecmd::internal::SetString(*spec, kHostName, host);
+      spec->GetReflection()->MutableMessage(spec, container)->CopyFrom(*config);
+    }
+    return SendAndWait(ctx, deps, call);
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    const std::string each = std::string(kUpdateSpecs) + "[].";
+    return {GetUse(),
+            {.method = Method(engine_.hosts.update),
+             .request_fields = {kind_.id_field, each + kHostName, each + engine_.settings.host_spec}}};
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine) {
+  return std::make_shared<UpdateConfigCmd>(engine);
+}
+
+std::shared_ptr<framework::BindRunner> HostsUpdateConfig(const Engine& engine) {
+  return std::make_shared<HostsUpdateConfigCmd>(engine);
+}
+
+}  // namespace cli::public_::mdb::engine

@@ -1,0 +1,276 @@
+#include "cli/pkg/public/mdb/internal/properties/properties.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/flags/enum_flags.h"
+#include "cli/pkg/keyvalue/values.h"
+#include "cli/pkg/public/mdb/internal/wrappers/wrappers.h"
+#include "pkg/cmdline/flag_values.h"
+#include "pkg/strutil/strconv.h"
+
+namespace cli::public_::mdb::properties {
+
+namespace {
+
+namespace gp = google::protobuf;
+using fendral::errors::Error;
+using FD = gp::FieldDescriptor;
+
+// A flag value that writes one field of a message.
+class FieldValue : public pkg::cmdline::FlagValue {
+ public:
+  FieldValue(gp::Message& m, const FD* f) : m_(m), f_(f) {}
+
+ protected:
+  const gp::Reflection& r() const { return *m_.GetReflection(); }
+  gp::Message& m_;
+  const FD* f_;
+};
+
+class StringField : public FieldValue {
+ public:
+  using FieldValue::FieldValue;
+  std::string String() const override { return r().GetString(m_, f_); }
+  Error Set(const std::string& text) override {
+    r().SetString(&m_, f_, text);
+    return nullptr;
+  }
+  std::string Type() const override { return "string"; }
+};
+
+// The spec's forms parse through the spec's own value; the command line's
+// through the parser's.
+class BoolField : public FieldValue, public keyvalue::NoValue {
+ public:
+  BoolField(gp::Message& m, const FD* f, bool spec_forms) : FieldValue(m, f), spec_forms_(spec_forms) {}
+  std::string String() const override { return r().GetBool(m_, f_) ? "true" : "false"; }
+  Error Set(const std::string& text) override {
+    bool v = false;
+    if (spec_forms_) {
+      ORU_RETURN_IF_ERROR(keyvalue::BoolValue(&v).Set(text));
+    } else {
+      ORU_RETURN_IF_ERROR(pkg::cmdline::BoolValue(&v).Set(text));
+    }
+    r().SetBool(&m_, f_, v);
+    return nullptr;
+  }
+  Error SetNoValue() override { return Set("true"); }
+  std::string Type() const override { return "bool"; }
+
+ private:
+  bool spec_forms_;
+};
+
+class Int64Field : public FieldValue {
+ public:
+  using FieldValue::FieldValue;
+  std::string String() const override { return std::to_string(r().GetInt64(m_, f_)); }
+  Error Set(const std::string& text) override {
+    ORU_ASSIGN_OR_RETURN(int64_t v, pkg::strutil::ParseInt(text, 0, 64));
+    r().SetInt64(&m_, f_, v);
+    return nullptr;
+  }
+  std::string Type() const override { return "int64"; }
+};
+
+[[noreturn]] void Die(const gp::Message& m, const Property& row) {
+  std::fprintf(stderr, "property %s: %s has no fitting field %s\n", row.name.c_str(),
+               m.GetDescriptor()->full_name().c_str(), FieldOf(row).c_str());
+  std::abort();
+}
+
+// A repeated message field that takes one element per item, the item in
+// its first field; the first use replaces what the field held.
+class ItemListField : public FieldValue {
+ public:
+  using FieldValue::FieldValue;
+  std::string String() const override {
+    std::string out = "[";
+    for (int i = 0; i < r().FieldSize(m_, f_); ++i) {
+      const gp::Message& item = r().GetRepeatedMessage(m_, f_, i);
+      if (i) out += ",";
+      out += item.GetReflection()->GetString(item, item.GetDescriptor()->field(0));
+    }
+    return out + "]";
+  }
+  Error Set(const std::string& text) override {
+    if (!changed_) r().ClearField(&m_, f_);
+    changed_ = true;
+    size_t start = 0;
+    while (true) {
+      const size_t comma = text.find(',', start);
+      std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      item.erase(0, item.find_first_not_of(" \t"));
+      item.erase(item.find_last_not_of(" \t") + 1);
+      gp::Message* element = r().AddMessage(&m_, f_);
+      element->GetReflection()->SetString(element, element->GetDescriptor()->field(0), item);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    return nullptr;
+  }
+  std::string Type() const override { return "[val1,val2,...]"; }
+
+ private:
+  bool changed_ = false;
+};
+
+// A value whose field sits in a message field of `root`, made on first use.
+class NestedValue : public pkg::cmdline::FlagValue {
+ public:
+  NestedValue(gp::Message& root, std::vector<const FD*> chain, std::function<std::shared_ptr<pkg::cmdline::FlagValue>(gp::Message&)> make)
+      : root_(root), chain_(std::move(chain)), make_(std::move(make)) {
+    gp::Message* probe = root_.New();
+    gp::Message* m = probe;
+    for (const FD* f : chain_) m = m->GetReflection()->MutableMessage(m, f);
+    inner_probe_ = make_(*m);
+    probe_.reset(probe);
+  }
+  std::string String() const override { return inner_ ? inner_->String() : inner_probe_->String(); }
+  Error Set(const std::string& text) override { return Inner()->Set(text); }
+  std::string Type() const override { return inner_probe_->Type(); }
+
+ private:
+  pkg::cmdline::FlagValue* Inner() {
+    if (!inner_) {
+      gp::Message* m = &root_;
+      for (const FD* f : chain_) m = m->GetReflection()->MutableMessage(m, f);
+      inner_ = make_(*m);
+    }
+    return inner_.get();
+  }
+  gp::Message& root_;
+  std::vector<const FD*> chain_;
+  std::function<std::shared_ptr<pkg::cmdline::FlagValue>(gp::Message&)> make_;
+  std::unique_ptr<gp::Message> probe_;
+  std::shared_ptr<pkg::cmdline::FlagValue> inner_probe_;
+  std::shared_ptr<pkg::cmdline::FlagValue> inner_;
+};
+
+std::shared_ptr<pkg::cmdline::FlagValue> ValueOf(gp::Message& m, const Property& row, bool spec_forms);
+
+std::shared_ptr<pkg::cmdline::FlagValue> FieldValueOf(gp::Message& m, const Property& row, const std::string& name,
+                                                      bool spec_forms) {
+  const FD* f = m.GetDescriptor()->FindFieldByName(name);
+  if (f == nullptr || (f->is_repeated() && row.kind != Kind::kItemList)) Die(m, row);
+  switch (row.kind) {
+    case Kind::kString:
+      if (f->cpp_type() != FD::CPPTYPE_STRING) Die(m, row);
+      return std::make_shared<StringField>(m, f);
+    case Kind::kBool:
+      if (f->cpp_type() != FD::CPPTYPE_BOOL) Die(m, row);
+      return std::make_shared<BoolField>(m, f, spec_forms);
+    case Kind::kInt64:
+      if (f->cpp_type() != FD::CPPTYPE_INT64) Die(m, row);
+      return std::make_shared<Int64Field>(m, f);
+    case Kind::kInt64Value:
+      return std::make_shared<wrappers::Int64Wrapper>(&m, f->name());
+    case Kind::kEnum: {
+      if (f->cpp_type() != FD::CPPTYPE_ENUM) Die(m, row);
+      flags::EnumTarget target{f->enum_type(), [&m, f] { return m.GetReflection()->GetEnumValue(m, f); },
+                               [&m, f](int n) { m.GetReflection()->SetEnumValue(&m, f, n); }};
+      return std::make_shared<flags::EnumValue>(std::move(target), row.trimmed);
+    }
+    case Kind::kItemList:
+      if (!f->is_repeated() || f->message_type() == nullptr) Die(m, row);
+      return std::make_shared<ItemListField>(m, f);
+  }
+  Die(m, row);
+}
+
+std::shared_ptr<pkg::cmdline::FlagValue> ValueOf(gp::Message& m, const Property& row, bool spec_forms) {
+  const std::string path = FieldOf(row);
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return FieldValueOf(m, row, path, spec_forms);
+  std::vector<const FD*> chain;
+  const gp::Descriptor* type = m.GetDescriptor();
+  size_t start = 0;
+  while (start < dot) {
+    const size_t next = path.find('.', start);
+    const FD* f = type->FindFieldByName(path.substr(start, next - start));
+    if (f == nullptr || f->message_type() == nullptr || f->is_repeated()) Die(m, row);
+    chain.push_back(f);
+    type = f->message_type();
+    start = next + 1;
+  }
+  const std::string last = path.substr(dot + 1);
+  return std::make_shared<NestedValue>(m, std::move(chain), [row, last, spec_forms](gp::Message& parent) {
+    return FieldValueOf(parent, row, last, spec_forms);
+  });
+}
+
+}  // namespace
+
+std::string FieldOf(const Property& row) {
+  if (!row.field.empty()) return row.field;
+  std::string field = row.name;
+  for (char& c : field) {
+    if (c == '-') c = '_';
+  }
+  return field;
+}
+
+namespace {
+
+// The usage of a row; an enumeration's lists its values.
+std::string UsageOf(const gp::Descriptor* type, const Property& row) {
+  if (row.kind != Kind::kEnum) return row.usage;
+  const std::string path = FieldOf(row);
+  size_t start = 0;
+  const FD* f = nullptr;
+  while (type != nullptr) {
+    const size_t dot = path.find('.', start);
+    f = type->FindFieldByName(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (f == nullptr || dot == std::string::npos) break;
+    type = f->message_type();
+    start = dot + 1;
+  }
+  if (f == nullptr || f->enum_type() == nullptr) return row.usage;
+  return row.usage + flags::EnumInfos(f->enum_type()).ValuesText();
+}
+
+}  // namespace
+
+void Bind(keyvalue::FlagSet& fs, gp::Message& target, const std::vector<Property>& rows) {
+  for (const Property& row : rows) {
+    fs.Var(ValueOf(target, row, /*spec_forms=*/true), row.name, UsageOf(target.GetDescriptor(), row));
+    if (row.secret) (void)fs.MarkSecret(row.name);
+  }
+}
+
+void Bind(pkg::cmdline::FlagSet& fs, gp::Message& target, const std::vector<Property>& rows) {
+  for (const Property& row : rows) {
+    pkg::cmdline::Flag* flag =
+        fs.Var(ValueOf(target, row, /*spec_forms=*/false), row.name, "", UsageOf(target.GetDescriptor(), row));
+    if (row.secret) flag->secret = true;
+  }
+}
+
+std::vector<resourcecmd::Field> Fields(const std::vector<Property>& rows, const std::string& prefix) {
+  using resourcecmd::FieldType;
+  std::vector<resourcecmd::Field> fields;
+  for (const Property& row : rows) {
+    resourcecmd::Field f{.flag = row.name,
+                         .usage = row.usage,
+                         .path = prefix + FieldOf(row),
+                         .secret = row.secret,
+                         .trimmed = row.trimmed};
+    switch (row.kind) {
+      case Kind::kString: f.type = FieldType::kString; break;
+      case Kind::kBool: f.type = FieldType::kBool; break;
+      case Kind::kInt64: f.type = FieldType::kInt64; break;
+      case Kind::kInt64Value: f.type = FieldType::kInt64Value; f.any_base = true; break;
+      case Kind::kEnum: f.type = FieldType::kEnum; break;
+      case Kind::kItemList: f.type = FieldType::kItemList; break;
+    }
+    fields.push_back(std::move(f));
+  }
+  return fields;
+}
+
+}  // namespace cli::public_::mdb::properties

@@ -1,0 +1,84 @@
+// The key=value specifications of the managed databases beyond `--host`:
+// repeatable ones (`--user`, `--database`: one message per occurrence, its
+// keys property rows) and one-object ones (`--performance-diagnostics`,
+// `--disk-size-autoscaling`, `--maintenance-window`: the last occurrence
+// counts). Every engine gives its rows; the holders are this one copy.
+//
+//   auto users = std::make_shared<specs::RowSpecs>("zarvok.cloud.mdb.x.v1.UserSpec", kUserRows);
+//   flags::KeyValueFlagSetVar(fs, users, "user", "Descriptions of database users.");
+//   ...  for (const auto& u : users->specs()) ...
+#pragma once
+
+#include <google/protobuf/message.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/public/mdb/internal/properties/properties.h"
+
+namespace cli::public_::mdb::specs {
+
+// One message per occurrence of the flag, in command-line order.
+class RowSpecs : public flags::KeyValueCallback {
+ public:
+  // `rows` must outlive the holder.
+  RowSpecs(std::string type, const std::vector<properties::Property>& rows);
+  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
+  void FlagsParsed() override;
+  const std::vector<std::unique_ptr<google::protobuf::Message>>& specs() const { return specs_; }
+
+ private:
+  std::string type_;
+  const std::vector<properties::Property>& rows_;
+  std::unique_ptr<google::protobuf::Message> current_;
+  std::vector<std::unique_ptr<google::protobuf::Message>> specs_;
+};
+
+// One message of which only the keys the last occurrence named are kept,
+// with one update-mask path per key: `prefix` and the key's field.
+class ObjectSpec : public flags::KeyValueCallback {
+ public:
+  ObjectSpec(std::string type, const std::vector<properties::Property>& rows, std::string prefix);
+  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
+  void FlagsParsed() override;
+  // Null until an occurrence was parsed.
+  const google::protobuf::Message* parsed() const { return parsed_.get(); }
+  const std::vector<std::string>& paths() const { return paths_; }
+  // The mask paths any occurrence could give, for the self-check.
+  std::vector<std::string> AllPaths() const;
+
+ private:
+  std::string type_;
+  const std::vector<properties::Property>& rows_;
+  std::string prefix_;
+  std::shared_ptr<keyvalue::FlagSet> fs_;
+  std::unique_ptr<google::protobuf::Message> temp_;
+  std::unique_ptr<google::protobuf::Message> parsed_;
+  std::vector<std::string> paths_;
+};
+
+// `--maintenance-window type=anytime|weekly,day=MON,hour=3`, the last
+// occurrence counting. The window message is the engine's; its members are
+// `anytime` and `weekly_maintenance_window` {day, hour}, as in every engine.
+class MaintenanceWindowSpec : public flags::KeyValueCallback {
+ public:
+  // `window_type`: the full name of the engine's MaintenanceWindow.
+  explicit MaintenanceWindowSpec(std::string window_type);
+  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
+  void FlagsParsed() override;
+  // The window of the last occurrence, or null when it named no type.
+  // A day or an hour without a type is an unknown type, not "no window":
+  // the user asked for a window, and an empty one would clear it.
+  fendral::errors::Result<std::unique_ptr<google::protobuf::Message>> Window() const;
+
+ private:
+  std::string window_type_;
+  std::string type_, parsed_type_;
+  std::unique_ptr<google::protobuf::Message> weekly_, parsed_weekly_;
+  bool named_day_or_hour_ = false;
+  std::shared_ptr<keyvalue::FlagSet> fs_;
+};
+
+}  // namespace cli::public_::mdb::specs

@@ -1,0 +1,331 @@
+// get-credentials and create-token end to end, with the machine's kubectl as
+// the peer: kubectl reads the kubeconfig the tool writes and runs the tool
+// for its token against a loopback HTTPS stand-in for the cluster's API.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/cli_cases.h"
+#include "tests/testcloud/https_files.h"
+#include "tests/testcloud/iam_tokens.h"
+#include "tests/testcloud/kubernetes_handlers.h"
+
+namespace oru::testing {
+namespace {
+
+namespace k8s = zarvok::cloud::k8s::v1;
+using tests::testcloud::HttpsFiles;
+using tests::testcloud::KubernetesHandlers;
+using tests::testcloud::TestCloud;
+
+constexpr char kVersionBody[] = R"({"major":"1","minor":"30","gitVersion":"v1.30.0"})";
+
+void WriteFile(const std::string& path, const std::string& text, int mode = 0644) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  ::chmod(path.c_str(), mode);
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A fake kubectl that prints `json` for its version, first on the search path.
+std::string FakeKubectlDir(const std::string& json) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/kubectl", "#!/bin/sh\ncat <<'EOF'\n" + json + "\nEOF\n", 0755);
+  return dir;
+}
+
+class K8sCredentialsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    k8s_ = KubernetesHandlers::Install(*cloud_);
+    api_ = std::make_unique<HttpsFiles>(std::map<std::string, HttpsFiles::Answer>{{"/version", {.body = kVersionBody}}});
+    k8s::Cluster c;
+    c.set_id("cluster-1");
+    c.set_name("alpha");
+    c.set_folder_id("folder-1");
+    auto* m = c.mutable_master();
+    m->mutable_endpoints()->set_internal_v4_endpoint("https://10.0.0.10");
+    m->mutable_endpoints()->set_external_v4_endpoint("https://" + api_->address());
+    m->mutable_master_auth()->set_cluster_ca_certificate(ReadWholeFile(api_->ca_file()));
+    k8s_->SeedCluster(c);
+    k8s_->SeedCluster("cluster-2", "", "folder-1");
+
+    cloud_->Tokens().AddOAuthToken("oauth-token-of-user-1", "user-1");
+    home_ = MakeTempDir();
+    kubeconfig_ = home_ + "/kube/config";
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"config", "profile", "create", "p1"},
+             {"config", "set", "endpoint", cloud_->address()},
+             {"config", "set", "token", "oauth-token-of-user-1"},
+             {"config", "set", "folder-id", "folder-1"}}) {
+      auto r = Oru(args);
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+    }
+  }
+
+  std::map<std::string, std::string> Env() const {
+    return {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}};
+  }
+  RunResult Oru(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+    for (const auto& [k, v] : Env()) env.emplace(k, v);
+    return RunOru(args, {.env = env, .home = home_, .secrets = {{"OAuth token", "oauth-token-of-user-1"}}});
+  }
+  RunResult GetCredentials(std::vector<std::string> extra = {}, std::map<std::string, std::string> env = {}) {
+    std::vector<std::string> args = {"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig",
+                                     kubeconfig_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Oru(args, std::move(env));
+  }
+  RunResult Kubectl(const std::string& args) {
+    return RunBash("kubectl --kubeconfig '" + kubeconfig_ + "' " + args,
+                   {{"HOME", home_}, {"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}});
+  }
+
+  std::unique_ptr<TestCloud> cloud_;
+  std::shared_ptr<KubernetesHandlers> k8s_;
+  std::unique_ptr<HttpsFiles> api_;
+  std::string home_;
+  std::string kubeconfig_;
+};
+
+TEST_F(K8sCredentialsTest, FreshKubeconfigAsKubectlSeesIt) {
+  auto r = GetCredentials();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Contains(r.err, "\nContext 'oru-alpha' was added as default to kubeconfig '" + kubeconfig_ +
+                                  "'.\nCheck connection to cluster using 'kubectl cluster-info --kubeconfig " +
+                                  kubeconfig_ +
+                                  "'.\n\nNote, that authentication depends on 'oru' and its config profile 'p1'.\n"
+                                  "To access clusters using the Kubernetes API, please use Kubernetes Service "
+                                  "Account.\n"))
+      << r.err;
+  EXPECT_EQ(FileMode(kubeconfig_), 0600);
+  EXPECT_EQ(FileMode(home_ + "/kube"), 0755);
+  EXPECT_FALSE(std::filesystem::exists(kubeconfig_ + ".lock"));
+
+  auto view = Kubectl("config view -o json");
+  ASSERT_EQ(view.exit_code, 0) << view.err;
+  for (const std::string& part :
+       {std::string(R"("name": "oru-managed-k8s-cluster-1")"), std::string(R"("server": "https://)") + api_->address(),
+        std::string(R"("current-context": "oru-alpha")"),
+        std::string(R"("apiVersion": "client.authentication.k8s.io/v1beta1")"), std::string(R"("create-token")"),
+        std::string(R"("--profile=p1")")}) {
+    EXPECT_TRUE(Contains(view.out, part)) << part << "\n" << view.out;
+  }
+  auto contexts = Kubectl("config get-contexts");
+  EXPECT_TRUE(Contains(contexts.out, "oru-alpha")) << contexts.out;
+  EXPECT_TRUE(Contains(contexts.out, "oru-managed-k8s-cluster-1")) << contexts.out;
+  EXPECT_EQ(Kubectl("config current-context").out, "oru-alpha\n");
+}
+
+// kubectl runs `oru k8s create-token --profile=p1` and sends its token.
+TEST_F(K8sCredentialsTest, KubectlUsesTheTokenOfTheProfile) {
+  ASSERT_EQ(GetCredentials().exit_code, 0);
+  auto r = Kubectl("get --raw /version");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, kVersionBody);
+  EXPECT_EQ(r.err, "");
+  auto auth = api_->Headers("authorization");
+  ASSERT_FALSE(auth.empty());
+  ASSERT_TRUE(auth.back().starts_with("Bearer ")) << auth.back();
+  EXPECT_EQ(cloud_->Tokens().AccountOf(auth.back().substr(7)).value_or("?"), "user-1");
+}
+
+TEST_F(K8sCredentialsTest, OtherEntriesSurvive) {
+  WriteFile(kubeconfig_,
+            "apiVersion: v1\n"
+            "kind: Config\n"
+            "preferences:\n  colors: true\n"
+            "clusters:\n"
+            "- name: other\n  cluster:\n    server: https://other.example:6443\n"
+            "    insecure-skip-tls-verify: true\n"
+            "users:\n"
+            "- name: cert-user\n  user:\n    client-certificate-data: Y2VydA==\n    client-key-data: a2V5\n"
+            "- name: token-user\n  user:\n    token: plain-token-1\n"
+            "- name: exec-user\n  user:\n    exec:\n      apiVersion: client.authentication.k8s.io/v1beta1\n"
+            "      command: /bin/true\n      args: [\"a\", \"b\"]\n"
+            "      env:\n      - name: LEVEL\n        value: \"3\"\n"
+            "contexts:\n"
+            "- name: ns-ctx\n  context:\n    cluster: other\n    user: token-user\n    namespace: team-1\n"
+            "current-context: ns-ctx\n"
+            "unknown-key:\n  count: 7\n  text: \"7\"\n");
+  const std::vector<std::string> paths = {
+      R"({.clusters[?(@.name=="other")]})",     R"({.users[?(@.name=="cert-user")]})",
+      R"({.users[?(@.name=="token-user")]})",   R"({.users[?(@.name=="exec-user")]})",
+      R"({.contexts[?(@.name=="ns-ctx")]})",    R"({.preferences})",
+  };
+  std::vector<std::string> before;
+  for (const auto& p : paths) before.push_back(Kubectl("config view --raw -o jsonpath='" + p + "'").out);
+  ASSERT_EQ(GetCredentials().exit_code, 0);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_FALSE(before[i].empty());
+    EXPECT_EQ(Kubectl("config view --raw -o jsonpath='" + paths[i] + "'").out, before[i]);
+  }
+  // Keys kubectl does not know keep their values and types.
+  const std::string text = ReadWholeFile(kubeconfig_);
+  EXPECT_TRUE(Contains(text, "unknown-key:\n  count: 7\n  text: \"7\"\n")) << text;
+  EXPECT_TRUE(Contains(text, "value: \"3\"")) << text;
+  EXPECT_EQ(Kubectl("config current-context").out, "oru-alpha\n");
+}
+
+TEST_F(K8sCredentialsTest, ContextNeedsForce) {
+  ASSERT_EQ(GetCredentials().exit_code, 0);
+  ASSERT_EQ(Kubectl("config set-context oru-alpha --namespace=team-2").exit_code, 0);
+  const std::string kept = ReadWholeFile(kubeconfig_);
+  auto again = GetCredentials();
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_TRUE(Contains(again.err, "Context with name 'oru-alpha' already exists in kubeconfig '" + kubeconfig_ +
+                                      "'. You may call this command with '--force' flag to overwrite existing "
+                                      "context or remove manually it using 'kubectl config unset "
+                                      "contexts.oru-alpha'"))
+      << again.err;
+  EXPECT_EQ(ReadWholeFile(kubeconfig_), kept);
+  auto forced = GetCredentials({"--force"});
+  EXPECT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_EQ(Kubectl(R"(config view -o jsonpath='{.contexts[?(@.name=="oru-alpha")].context.namespace}')").out, "");
+}
+
+TEST_F(K8sCredentialsTest, ModesLinksAndLock) {
+  WriteFile(kubeconfig_, "apiVersion: v1\nkind: Config\n", 0640);
+  ASSERT_EQ(GetCredentials().exit_code, 0);
+  EXPECT_EQ(FileMode(kubeconfig_), 0640) << "an existing file keeps its bits";
+
+  const std::string target = home_ + "/dotfiles/kubeconfig";
+  WriteFile(target, "apiVersion: v1\nkind: Config\n", 0600);
+  const std::string link = home_ + "/linked/config";
+  std::filesystem::create_directories(home_ + "/linked");
+  std::filesystem::create_symlink("../dotfiles/kubeconfig", link);
+  auto linked = Oru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", link});
+  ASSERT_EQ(linked.exit_code, 0) << linked.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(Contains(ReadWholeFile(target), "oru-managed-k8s-cluster-1"));
+
+  // A held lock: the command gives up after its wait, the file untouched.
+  const std::string kept = ReadWholeFile(kubeconfig_);
+  WriteFile(kubeconfig_ + ".lock", "");
+  auto locked = GetCredentials({"--force", "--context-name", "other"});
+  EXPECT_EQ(locked.exit_code, 1);
+  EXPECT_TRUE(Contains(locked.err, "lock file '" + kubeconfig_ + ".lock' exists")) << locked.err;
+  EXPECT_EQ(ReadWholeFile(kubeconfig_), kept);
+  EXPECT_TRUE(std::filesystem::exists(kubeconfig_ + ".lock")) << "another writer's lock stays";
+}
+
+TEST_F(K8sCredentialsTest, Errors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"alpha"}, "exactly one of '--internal', '--external' or '--external-ipv6' should be set, but nothing is set"},
+      {{"alpha", "--internal", "--external"}, "but '--internal' and '--external' are set"},
+      // Given as false it still counts, then chooses no endpoint.
+      {{"alpha", "--internal=false"}, "cluster has empty endpoint"},
+      {{"nosuch", "--external"}, "cluster with id or name \"nosuch\" not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> args = {"k8s", "cluster", "get-credentials", "--kubeconfig", kubeconfig_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = Oru(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(Contains(r.err, c.err)) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(kubeconfig_));
+  }
+  // A cluster without a name: the context is the cluster key.
+  auto unnamed = Oru({"k8s", "cluster", "get-credentials", "--id", "cluster-2", "--internal", "--kubeconfig",
+                      kubeconfig_, "--context-name", ""});
+  EXPECT_EQ(unnamed.exit_code, 0) << unnamed.err;
+  EXPECT_EQ(Kubectl("config current-context").out, "oru-managed-k8s-cluster-2\n");
+  // Unparsable kubeconfig.
+  WriteFile(kubeconfig_, "clusters: [unclosed\n");
+  auto bad = GetCredentials();
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_TRUE(Contains(bad.err, "load kube config '" + kubeconfig_ + "'")) << bad.err;
+}
+
+TEST_F(K8sCredentialsTest, KubectlVersionCheck) {
+  const std::string path = std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  struct Case {
+    std::string json;
+    bool warns;
+  } cases[] = {
+      {R"({"clientVersion":{"major":"1","minor":"10"}})", true},
+      {R"({"clientVersion":{"major":"1","minor":"11"}})", false},
+      {R"({"ClientVersion":{"Major":"2","Minor":"0"}})", false},
+      {R"({"clientVersion":{"major":"1","minor":"32+"}})", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    std::string dir = FakeKubectlDir(c.json);
+    auto r = GetCredentials({"--force"}, {{"PATH", dir + ":" + path}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string warning = "WARN: Current kubectl (" + dir +
+                                "/kubectl) version is 1.10 but version 1.11 or higher required. Please update it. "
+                                "Earlier versions do not support exec credential plugins, and will fail to run with "
+                                "error like 'exec plugin: invalid apiVersion "
+                                "\"client.authentication.k8s.io/v1beta1\"'\n";
+    EXPECT_EQ(Contains(r.err, warning), c.warns) << r.err;
+    EXPECT_EQ(Contains(r.err, "WARN"), c.warns) << r.err;
+  }
+  auto none = GetCredentials({"--force"}, {{"PATH", MakeTempDir()}});
+  EXPECT_EQ(none.exit_code, 0) << none.err;
+  EXPECT_TRUE(Contains(none.err, "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "
+                                 "higher.  Details: exec: \"kubectl\": executable file not found in $PATH.\n"))
+      << none.err;
+}
+
+TEST_F(K8sCredentialsTest, CreateToken) {
+  // A fixed IAM token: no connection at all, no expiry.
+  cloud_->ClearCalls();
+  const std::string token = "fixed-iam-token<&>-0001";
+  auto fixed = RunOru({"--endpoint", cloud_->address(), "k8s", "token"},
+                      {.env = {{"ORU_IAM_TOKEN", token}, {"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}},
+                       .secrets = {{"IAM token", token}}});
+  ASSERT_EQ(fixed.exit_code, 0) << fixed.err;
+  EXPECT_TRUE(cloud_->Calls().empty()) << "not even the endpoint listing";
+  EXPECT_EQ(fixed.err, "") << "no folder is looked for, so no warning either";
+  EXPECT_EQ(fixed.out,
+            "{\"kind\":\"ExecCredential\",\"apiVersion\":\"client.authentication.k8s.io/v1beta1\",\"spec\":"
+            "{\"interactive\":false},\"status\":{\"token\":\"fixed-iam-token\\u003c\\u0026\\u003e-0001\"}}\n");
+
+  // An exchanged token: one token call, an expiry, a fresh token each run.
+  auto first = Oru({"k8s", "create-token", "--profile=p1"});
+  auto second = Oru({"k8s", "create-token", "--profile=p1"});
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_TRUE(Contains(first.out, R"("status":{"expirationTimestamp":")")) << first.out;
+  EXPECT_TRUE(first.out.ends_with("\"}}\n")) << first.out;
+  EXPECT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), 1);
+  EXPECT_NE(first.out, second.out);
+  EXPECT_EQ(cloud_->Calls("/zarvok.cloud.iam.v1.IamTokenService/Create").size(), 2u);
+  for (const auto& call : cloud_->Calls()) {
+    EXPECT_TRUE(call.method == "/zarvok.cloud.iam.v1.IamTokenService/Create" ||
+                call.method.ends_with("EndpointService/List"))
+        << call.method;
+  }
+
+  // The token line reaches the trace log only hidden.
+  std::string dir = home_ + "/.config/zarvok-cloud/logs";
+  bool seen = false;
+  for (const auto& name : DirEntries(dir)) {
+    if (!Contains(name, "create-token")) continue;
+    std::string log = ReadWholeFile(dir + "/" + name);
+    EXPECT_FALSE(Contains(log, "ExecCredential")) << log;
+    seen = seen || Contains(log, "*** hidden ***");
+  }
+  EXPECT_TRUE(seen);
+
+  cloud_->ClearCalls();
+  auto refused = Oru({"k8s", "create-token", "extra"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(cloud_->Calls().empty());
+}
+
+}  // namespace
+}  // namespace oru::testing
