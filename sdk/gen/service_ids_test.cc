@@ -87,6 +87,9 @@ TEST(ServiceIdsTest, TheFamiliesOfThisProgramsSchemas) {
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.logging.v1", "LogReadingService"), "log-reading");
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.logging.v1", "LogIngestionService"), "log-ingestion");
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.logging.v1", "LogGroupService"), "logging");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.iot.devices.v1", "RegistryService"), "iot-devices");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.iot.devices.v1", "DeviceDataService"), "iot-data");
+  EXPECT_EQ(ServiceIdFor("zarvok.cloud.iot.broker.v1", "BrokerDataService"), "broker-data");
   // A package below another's has a row of its own.
   EXPECT_EQ(ServiceIdFor("zarvok.cloud.serverless.apigateway.websocket.v1", "ConnectionService"),
             "apigateway-connections");

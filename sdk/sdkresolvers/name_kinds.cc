@@ -422,6 +422,29 @@ constexpr std::array kNameKinds = {
              .scope_field = "folder_id",
              .items_field = "sinks",
              .bare_list_error = true},
+    // The IoT lists take no filter: the whole folder is searched; devices
+    // through the folder choice of their list, so across all its registries.
+    NameKind{.constructor = "DeviceRegistryResolver",
+             .kind_word = "registry",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.iot.devices.v1.RegistryService.List",
+             .scope_field = "folder_id",
+             .items_field = "registries",
+             .listing = Listing::kWholeScope},
+    NameKind{.constructor = "DeviceResolver",
+             .kind_word = "device",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.iot.devices.v1.DeviceService.List",
+             .scope_field = "folder_id",
+             .items_field = "devices",
+             .listing = Listing::kWholeScope},
+    NameKind{.constructor = "BrokerResolver",
+             .kind_word = "broker",
+             .scope = Scope::kFolder,
+             .list_method = "zarvok.cloud.iot.broker.v1.BrokerService.List",
+             .scope_field = "folder_id",
+             .items_field = "brokers",
+             .listing = Listing::kWholeScope},
     NameKind{.constructor = "SecretResolver",
              .kind_word = "secret",
              .scope = Scope::kFolder,
@@ -827,6 +850,18 @@ std::unique_ptr<sdk::Resolver> CertificateResolver(std::string name, ResolveOpti
 
 std::unique_ptr<sdk::Resolver> TrailResolver(std::string name, ResolveOptionList opts) {
   return NewNameResolver(NameKindOf("TrailResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DeviceRegistryResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DeviceRegistryResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> DeviceResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("DeviceResolver"), std::move(name), std::move(opts));
+}
+
+std::unique_ptr<sdk::Resolver> BrokerResolver(std::string name, ResolveOptionList opts) {
+  return NewNameResolver(NameKindOf("BrokerResolver"), std::move(name), std::move(opts));
 }
 
 std::unique_ptr<sdk::Resolver> CaptchaResolver(std::string name, ResolveOptionList opts) {

@@ -127,6 +127,10 @@ std::unique_ptr<sdk::Resolver> SinkResolver(std::string name, ResolveOptionList 
 std::unique_ptr<sdk::Resolver> SecretResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> CertificateResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> TrailResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> DeviceRegistryResolver(std::string name, ResolveOptionList opts = {});
+// A device by name among the devices of every registry of the folder.
+std::unique_ptr<sdk::Resolver> DeviceResolver(std::string name, ResolveOptionList opts = {});
+std::unique_ptr<sdk::Resolver> BrokerResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> CaptchaPresetResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> SecurityProfileResolver(std::string name, ResolveOptionList opts = {});
 std::unique_ptr<sdk::Resolver> DataprocClusterResolver(std::string name, ResolveOptionList opts = {});

@@ -289,6 +289,8 @@ struct ParentScope {
 
 constexpr ParentScope kParentScopes[] = {
     {"zarvok.cloud.k8s.v1.NodeGroupService.List", "folder_id", "cluster_id", "zarvok.cloud.k8s.v1.ClusterService"},
+    {"zarvok.cloud.iot.devices.v1.DeviceService.List", "folder_id", "registry_id",
+     "zarvok.cloud.iot.devices.v1.RegistryService"},
 };
 
 // A resource's created_at as (seconds, nanos); zero when unset.

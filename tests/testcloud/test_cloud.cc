@@ -38,9 +38,9 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 
 std::vector<std::string> TestCloud::DefaultServiceIds() {
   return {"ai-stt", "ai-translate", "ai-vision", "alb", "apigateway-connections", "audittrails", "backup", "billing",
-          "capsentry", "cdn", "certificate-manager", "certificate-manager-data", "clouddesktops", "compute",
-          "container-registry", "dataproc", "dns",
-          "endpoint", "iam", "kms", "kms-crypto", "load-balancer", "loadtesting", "loadtesting/agent-api",
+          "broker-data", "capsentry", "cdn", "certificate-manager", "certificate-manager-data", "clouddesktops",
+          "compute", "container-registry", "dataproc", "dns", "endpoint", "iam", "iot-broker", "iot-data",
+          "iot-devices", "kms", "kms-crypto", "load-balancer", "loadtesting", "loadtesting/agent-api",
           "log-ingestion", "log-reading", "logging", "logs", "managed-clickhouse", "managed-elasticsearch",
           "managed-greenplum", "managed-kafka", "managed-kubernetes", "managed-mongodb", "managed-mysql",
           "managed-opensearch", "managed-postgresql", "managed-redis", "managed-sqlserver", "marketplace", "mdbproxy",

@@ -42,12 +42,16 @@ class UpdateLabelsCmd : public framework::BindRunner {
 
 google::protobuf::FieldMask UpdateLabels::UpdateMask() const {
   google::protobuf::FieldMask mask;
-  mask.add_paths("labels");
+  mask.add_paths(map_.path);
   return mask;
 }
 
+fendral::errors::Error UpdateLabels::Required() const {
+  return framework::clierrors::New("--" + map_.flag + " flag is required");
+}
+
 void AddLabels::BindFlags(pkg::cmdline::FlagSet& flags) {
-  flags::StringMapVar(flags, &labels_, "labels", {}, "A list of label KEY=VALUE pairs to add.");
+  flags::StringMapVar(flags, &labels_, map_.flag, {}, map_.add_usage);
 }
 
 LabelMap AddLabels::UpdatedLabels(const LabelMap& current) const {
@@ -57,12 +61,12 @@ LabelMap AddLabels::UpdatedLabels(const LabelMap& current) const {
 }
 
 fendral::errors::Error AddLabels::Validate() const {
-  if (labels_.empty()) return framework::clierrors::New("--labels flag is required");
+  if (labels_.empty()) return Required();
   return nullptr;
 }
 
 void RemoveLabels::BindFlags(pkg::cmdline::FlagSet& flags) {
-  flags.StringSlice(&labels_, "labels", "", {}, "Label keys to remove.");
+  flags.StringSlice(&labels_, map_.flag, "", {}, map_.remove_usage);
 }
 
 LabelMap RemoveLabels::UpdatedLabels(const LabelMap& current) const {
@@ -72,16 +76,16 @@ LabelMap RemoveLabels::UpdatedLabels(const LabelMap& current) const {
 }
 
 fendral::errors::Error RemoveLabels::Validate() const {
-  if (labels_.empty()) return framework::clierrors::New("--labels flag is required");
+  if (labels_.empty()) return Required();
   return nullptr;
 }
 
 std::shared_ptr<framework::BindRunner> LabelsCmd::AddCmd() const {
-  return std::make_shared<UpdateLabelsCmd>(*this, std::make_shared<AddLabels>());
+  return std::make_shared<UpdateLabelsCmd>(*this, std::make_shared<AddLabels>(map));
 }
 
 std::shared_ptr<framework::BindRunner> LabelsCmd::RemoveCmd() const {
-  return std::make_shared<UpdateLabelsCmd>(*this, std::make_shared<RemoveLabels>());
+  return std::make_shared<UpdateLabelsCmd>(*this, std::make_shared<RemoveLabels>(map));
 }
 
 }  // namespace cli::cmdcommon

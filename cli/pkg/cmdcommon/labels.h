@@ -41,18 +41,34 @@ class CmdWithSync {
   virtual opwait::OperationWaiter Sync(const framework::Context& ctx, framework::Deps& deps) = 0;
 };
 
+// The string map the commands edit: the labels, or another map of the same
+// shape (a device's topic aliases), under its flag, usages and mask path.
+struct MapFlag {
+  std::string flag = "labels";
+  std::string add_usage = "A list of label KEY=VALUE pairs to add.";
+  std::string remove_usage = "Label keys to remove.";
+  std::string path = "labels";
+};
+
 // An add or remove edit of a label map.
 class UpdateLabels {
  public:
+  explicit UpdateLabels(MapFlag map = {}) : map_(std::move(map)) {}
   virtual ~UpdateLabels() = default;
   virtual void BindFlags(pkg::cmdline::FlagSet& flags) = 0;
   google::protobuf::FieldMask UpdateMask() const;
   virtual LabelMap UpdatedLabels(const LabelMap& current) const = 0;
   virtual fendral::errors::Error Validate() const = 0;
+
+ protected:
+  // "--<flag> flag is required".
+  fendral::errors::Error Required() const;
+  MapFlag map_;
 };
 
 class AddLabels : public UpdateLabels {
  public:
+  using UpdateLabels::UpdateLabels;
   void BindFlags(pkg::cmdline::FlagSet& flags) override;
   LabelMap UpdatedLabels(const LabelMap& current) const override;
   fendral::errors::Error Validate() const override;
@@ -63,6 +79,7 @@ class AddLabels : public UpdateLabels {
 
 class RemoveLabels : public UpdateLabels {
  public:
+  using UpdateLabels::UpdateLabels;
   void BindFlags(pkg::cmdline::FlagSet& flags) override;
   LabelMap UpdatedLabels(const LabelMap& current) const override;
   fendral::errors::Error Validate() const override;
@@ -80,6 +97,7 @@ struct LabelsCmd {
       Update;
   std::function<fendral::errors::Result<LabelMap>(const framework::Context& ctx, sdk::SDK& sdk, const std::string& id)>
       Get;
+  MapFlag map = {};
 
   std::shared_ptr<framework::BindRunner> AddCmd() const;
   std::shared_ptr<framework::BindRunner> RemoveCmd() const;

@@ -265,6 +265,15 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "SinkResolver",
            .get_method = "zarvok.cloud.logging.v1.SinkService.Get",
            .id_field = "sink_id"},
+    IdKind{.constructor = "DeviceRegistryArgResolver",
+           .get_method = "zarvok.cloud.iot.devices.v1.RegistryService.Get",
+           .id_field = "registry_id"},
+    IdKind{.constructor = "DeviceArgResolver",
+           .get_method = "zarvok.cloud.iot.devices.v1.DeviceService.Get",
+           .id_field = "device_id"},
+    IdKind{.constructor = "BrokerArgResolver",
+           .get_method = "zarvok.cloud.iot.broker.v1.BrokerService.Get",
+           .id_field = "broker_id"},
     IdKind{.constructor = "SecretArgResolver",
            .get_method = "zarvok.cloud.safebin.v1.SecretService.Get",
            .id_field = "secret_id"},
@@ -643,6 +652,18 @@ ResolverPtr ExportResolver(std::string id, ResolveOptionList opts) {
 
 ResolverPtr SinkResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("SinkResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DeviceRegistryArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DeviceRegistryArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr DeviceArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DeviceArgResolver"), std::move(id), std::move(opts));
+}
+
+ResolverPtr BrokerArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("BrokerArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr SecretArgResolver(std::string id, ResolveOptionList opts) {

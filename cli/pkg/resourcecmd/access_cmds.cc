@@ -198,7 +198,7 @@ class LabelledObject : public cmdcommon::CmdWithSync {
 
 class LabelsRunner : public framework::BindRunner, public Described {
  public:
-  LabelsRunner(const Kind& kind, bool add, std::string field) : kind_(kind), field_(std::move(field)) {
+  LabelsRunner(const Kind& kind, bool add, cmdcommon::MapFlag map) : kind_(kind), flag_(map.flag), path_(map.path) {
     cmdcommon::LabelsCmd recipe{
         .Cmd = std::make_shared<LabelledObject>(kind_),
         .Update = [this](const framework::Context& ctx, sdk::SDK& sdk, const std::string& id,
@@ -207,10 +207,8 @@ class LabelsRunner : public framework::BindRunner, public Described {
           Call call(MethodName(kind_, "Update"));
           gp::Message& request = call.request();
           internal::SetString(request, kind_.id_field, id);
-          gp::FieldMask mask;
-          mask.add_paths(field_);
-          internal::SetUpdateMask(request, mask);
-          internal::SetStringMap(request, field_, edit.UpdatedLabels(current));
+          internal::SetUpdateMask(request, edit.UpdateMask());
+          internal::SetStringMap(request, path_, edit.UpdatedLabels(current));
           return call.SendForOperation(ctx, sdk);
         },
         .Get = [this](const framework::Context& ctx, sdk::SDK& sdk,
@@ -218,8 +216,9 @@ class LabelsRunner : public framework::BindRunner, public Described {
           Call call(MethodName(kind_, "Get"));
           internal::SetString(call.request(), kind_.id_field, id);
           ORU_ASSIGN_OR_RETURN(MessagePtr object, call.Send(ctx, sdk));
-          return internal::GetStringMap(*object, field_);
+          return internal::GetStringMap(*object, path_);
         },
+        .map = std::move(map),
     };
     inner_ = add ? recipe.AddCmd() : recipe.RemoveCmd();
   }
@@ -230,15 +229,16 @@ class LabelsRunner : public framework::BindRunner, public Described {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {field_}},
+    return {{.method = MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {path_}},
             {.method = MethodName(kind_, "Update"),
-             .request_fields = {kind_.id_field, "update_mask", field_},
-             .mask = {{"labels", field_}}}};
+             .request_fields = {kind_.id_field, "update_mask", path_},
+             .mask = {{flag_, path_}}}};
   }
 
  private:
   Kind kind_;
-  std::string field_;
+  std::string flag_;
+  std::string path_;
   std::shared_ptr<framework::BindRunner> inner_;
 };
 
@@ -342,8 +342,11 @@ std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind) {
 std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add) {
   return std::make_shared<UpdateAccessBindingCmd>(kind, add);
 }
+std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, cmdcommon::MapFlag map) {
+  return std::make_shared<LabelsRunner>(kind, add, std::move(map));
+}
 std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, std::string field) {
-  return std::make_shared<LabelsRunner>(kind, add, std::move(field));
+  return Labels(kind, add, cmdcommon::MapFlag{.path = std::move(field)});
 }
 std::shared_ptr<framework::BindRunner> Metadata(const Kind& kind, bool add, MetadataSpec spec) {
   return std::make_shared<MetadataRunner>(kind, add, std::move(spec));

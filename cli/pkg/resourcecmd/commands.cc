@@ -5,6 +5,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -175,7 +176,7 @@ class ListCmd : public KindCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
     if (refs_first_) refs_.BindFlags(fs);
-    limit_.BindFlags(fs);
+    if (paging_ != Paging::kWhole) limit_.BindFlags(fs);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     if (!refs_first_) refs_.BindFlags(fs);
@@ -228,6 +229,8 @@ class CreateCmd : public KindCmd {
         fixed_(std::move(spec.fixed)),
         prepare_(std::move(spec.prepare)),
         prepared_(std::move(spec.prepared_fields)),
+        extras_(std::move(spec.extras)),
+        response_(std::move(spec.response)),
         arg_path_(std::move(spec.arg_path)),
         async_at_(spec.async_at),
         parent_(kind_) {}
@@ -240,11 +243,13 @@ class CreateCmd : public KindCmd {
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);
     fields_.BindFlags(fs, Method());
-    if (async_at_ == AsyncAt::kEnd) BindAsync(fs);
+    for (const auto& extra : extras_) extra->BindFlags(fs);
+    if (async_at_ == AsyncAt::kEnd) BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
     auto resolvers = refs_.Resolvers(config_);
@@ -259,6 +264,7 @@ class CreateCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     for (const auto& [path, value] : fixed_) internal::SetEnumByName(call.request(), path, value);
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
     auto waiter = Waiter(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -276,6 +282,9 @@ class CreateCmd : public KindCmd {
       use.typed_fields.emplace_back(path, FieldType::kEnum);
     }
     use.request_fields.insert(use.request_fields.end(), prepared_.begin(), prepared_.end());
+    for (const auto& extra : extras_) {
+      for (const auto& p : extra->Paths()) use.request_fields.push_back(p);
+    }
     return {use};
   }
 
@@ -288,6 +297,8 @@ class CreateCmd : public KindCmd {
   std::vector<std::pair<std::string, std::string>> fixed_;
   Prepare prepare_;
   std::vector<std::string> prepared_;
+  std::vector<std::shared_ptr<Extra>> extras_;
+  std::optional<std::string> response_;
   std::string arg_path_;
   AsyncAt async_at_;
   internal::ObjectArg parent_;
@@ -301,14 +312,18 @@ class UpdateCmd : public KindCmd {
         response_(std::move(spec.response)),
         any_response_(spec.any_response),
         prepare_(std::move(spec.prepare)),
+        extras_(std::move(spec.extras)),
+        object_last_(spec.object_last),
         arg_(kind_),
         fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    BindObject(fs, arg_);
-    if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_, any_response_);
+    if (!object_last_) BindObject(fs, arg_);
+    if (!object_last_ && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_, any_response_);
     fields_.BindFlags(fs, Method());
-    if (async_at_ == AsyncAt::kEnd) BindAsync(fs, response_, any_response_);
+    for (const auto& extra : extras_) extra->BindFlags(fs);
+    if (object_last_) BindObject(fs, arg_);
+    if (object_last_ || async_at_ == AsyncAt::kEnd) BindAsync(fs, response_, any_response_);
     BindEnd(fs);
     mask_ = flags::MaskFlagSet(fs);
   }
@@ -322,6 +337,7 @@ class UpdateCmd : public KindCmd {
     internal::SetUpdateMask(call.request(), mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
     auto waiter = Waiter(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -330,6 +346,9 @@ class UpdateCmd : public KindCmd {
     MethodUse use{.method = Method(), .request_fields = ObjectFields(kind_)};
     use.request_fields.push_back("update_mask");
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    for (const auto& extra : extras_) {
+      for (const auto& p : extra->Paths()) use.request_fields.push_back(p);
+    }
     use.typed_fields = fields_.Typed();
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
@@ -338,6 +357,9 @@ class UpdateCmd : public KindCmd {
  private:
   flags::MaskTable MaskTable() const {
     auto table = fields_.MaskTable();
+    for (const auto& extra : extras_) {
+      for (const auto& [flag, path] : extra->Masks()) table[flag] = path;
+    }
     return flags::MaskTable(table.begin(), table.end());
   }
 
@@ -345,6 +367,8 @@ class UpdateCmd : public KindCmd {
   std::string response_;
   bool any_response_;
   Prepare prepare_;
+  std::vector<std::shared_ptr<Extra>> extras_;
+  bool object_last_;
   internal::ObjectArg arg_;
   internal::FieldValues fields_;
   flags::MaskFlagSet mask_;
@@ -496,7 +520,35 @@ class ActionCmd : public KindCmd {
   opwait::Syncer action_syncer_;
 };
 
+// Every failure of the runner behind the command's own first line.
+class FailingCmd : public framework::BindRunner, public Described {
+ public:
+  FailingCmd(std::shared_ptr<framework::BindRunner> runner, std::string message)
+      : runner_(std::move(runner)), message_(std::move(message)) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { runner_->BindFlags(fs); }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    auto result = runner_->Run(ctx, deps, args);
+    if (!result.ok()) return framework::clierrors::WithMessage(result.error(), message_);
+    return result;
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    const auto* described = dynamic_cast<const Described*>(runner_.get());
+    return described == nullptr ? std::vector<MethodUse>{} : described->Uses();
+  }
+
+ private:
+  std::shared_ptr<framework::BindRunner> runner_;
+  std::string message_;
+};
+
 }  // namespace
+
+std::shared_ptr<framework::BindRunner> Failing(std::shared_ptr<framework::BindRunner> runner, std::string message) {
+  return std::make_shared<FailingCmd>(std::move(runner), std::move(message));
+}
 
 Result<int64_t> ParseNumberId(const std::string& id, const std::string& error_format) {
   int64_t number = 0;

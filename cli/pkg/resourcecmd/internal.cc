@@ -120,11 +120,16 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
     Die(m->output_type()->full_name() + " has no repeated message field " + items_field);
   }
   std::vector<MessagePtr> out;
-  if (paging == Paging::kOnePage || n >= 0) {
+  if (paging != Paging::kAll || n >= 0) {
     ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(method));
     std::unique_ptr<gp::Message> req(request.New());
     req->CopyFrom(request);
     const gp::FieldDescriptor* size_field = req->GetDescriptor()->FindFieldByName("page_size");
+    if (paging == Paging::kWhole) {
+      ORU_ASSIGN_OR_RETURN(auto whole, call.Invoke(ctx, sdk, *req, {}));
+      AppendItems(*whole, items, -1, out);
+      return encoder::Value::List(items->message_type(), std::move(out));
+    }
     if (paging == Paging::kOnePage) {
       SetPageSize(*req, size_field, n);
       ORU_ASSIGN_OR_RETURN(auto page, call.Invoke(ctx, sdk, *req, {}));

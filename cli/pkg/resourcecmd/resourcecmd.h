@@ -18,9 +18,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/framework/command.h"
@@ -185,7 +187,8 @@ struct Reference {
 //   kOnePage: one call whose page_size is --limit as given (0 and negative
 //     values too); the first page is the result and next_page_token is not
 //     followed.
-enum class Paging { kAll, kOnePage };
+//   kWhole: a list without pages: one call, every item, and no --limit.
+enum class Paging { kAll, kOnePage, kWhole };
 
 // Where the --async flag goes among a command's flags.
 enum class AsyncAt { kEnd, kAfterArg };
@@ -243,6 +246,25 @@ struct ActionSpec {
 using Prepare = std::function<fendral::errors::Error(google::protobuf::Message& request,
                                                      const config::Config& config, framework::Deps& deps)>;
 
+// A group's own flags beside the rows, for what a row cannot say: a file's
+// text into an element of a list, a password given, read or generated, options
+// whose references resolve by name. Bound after the rows, before --async;
+// applied after the rows and `prepare`, in order, right before the call.
+class Extra {
+ public:
+  virtual ~Extra() = default;
+  virtual void BindFlags(pkg::cmdline::FlagSet& fs) = 0;
+  // Its checks that come before anything else of the run (a required file
+  // read before any lookup).
+  virtual fendral::errors::Error Before() { return {}; }
+  virtual fendral::errors::Error Apply(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
+                                       const config::Config& config, google::protobuf::Message& request) = 0;
+  // The request paths it sets, for the self-check.
+  virtual std::vector<std::string> Paths() const = 0;
+  // In an update: each of its flags and the mask path it changes.
+  virtual std::vector<std::pair<std::string, std::string>> Masks() const { return {}; }
+};
+
 struct CreateSpec {
   std::string method = "Create";
   // The usage of --name, whose value (or the positional argument) is the
@@ -256,6 +278,10 @@ struct CreateSpec {
   Prepare prepare;
   // Request paths `prepare` sets beyond the rows', for the self-check.
   std::vector<std::string> prepared_fields;
+  std::vector<std::shared_ptr<Extra>> extras;
+  // The operation's expected response: unset, the kind's resource; empty,
+  // any (an empty response prints nothing).
+  std::optional<std::string> response;
   // For a kind with a parent: the request field that takes the one
   // positional name ("database_spec.name").
   std::string arg_path;
@@ -277,12 +303,15 @@ struct GetSpec {
 //   response: the operation's expected response; empty: the kind's resource.
 //   any_response: no response type is expected.
 //   prepare: runs after the object is resolved.
+//   object_last: the object's flags and --async after the rows and extras.
 struct UpdateSpec {
   std::string method = "Update";
   std::vector<Field> fields;
   AsyncAt async_at = AsyncAt::kEnd;
   std::string response;
   Prepare prepare;
+  std::vector<std::shared_ptr<Extra>> extras;
+  bool object_last = false;
   bool any_response = false;
 };
 
@@ -337,7 +366,9 @@ std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, boo
 // names another map of labels of the object ("node_labels"), which then is
 // both the field sent and the mask.
 std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, std::string field = "labels");
-
+// Another string map of the object edited so under its own flag and mask
+// path (a device's topic aliases).
+std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, cmdcommon::MapFlag map);
 // The metadata of a template inside the object (an instance template, a
 // node template), edited by add-metadata and remove-metadata.
 //   prefix: the template's field ("node_template"); the Update sends a
@@ -375,6 +406,11 @@ fendral::errors::Result<encoder::Value> EachOperation(
 // formats print the plain messages. Reports `inner`'s uses.
 std::shared_ptr<framework::BindRunner> OwnTable(std::shared_ptr<framework::BindRunner> inner,
                                                 encoder::TextEncoderRegistry::TableMaker make);
+
+// The command with every failure of its run behind one fixed first line, the
+// cause's lines following (a group whose commands each name what failed:
+// "unable to get specified registry").
+std::shared_ptr<framework::BindRunner> Failing(std::shared_ptr<framework::BindRunner> runner, std::string message);
 
 // The loop of every delete command: the objects one after another, "'%s' is
 // deleting" on standard error before each when several were named, each

@@ -4,6 +4,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/iot/mqtt_commands.h"
+#include "cli/pkg/public/iot/resource_commands.h"
 
 namespace cli::public_::iot {
 
@@ -40,10 +41,12 @@ Command CMD() {
   return Command{
       .use = "iot",
       .short_help = fmt::format("Manage {} IoT Core resources", buildtype::Get(buildtype::kPublic).Organization),
-      // The registry, broker and device subgroups stand before mqtt.
       .make_sub_commands =
           [] {
             return std::vector<Command>{
+                RegistryCommand(),
+                BrokerCommand(),
+                DeviceCommand(),
                 mqttCommand(),
             };
           },

@@ -1,7 +1,8 @@
-// The iot group: for now its `mqtt` subgroup, which publishes telemetry to
-// the IoT broker and prints what arrives on a topic filter; the pieces the
-// group's commands share (the password rule, the broker's trust anchor, the
-// announcement every MQTT session makes).
+// The iot group: registries, brokers and devices with their certificates,
+// passwords, labels, topic aliases and exports, and the `mqtt` subgroup,
+// which publishes telemetry to the IoT broker and prints what arrives on a
+// topic filter; the pieces the group's commands share (the password rule,
+// the broker's trust anchor, the announcement every MQTT session makes).
 #pragma once
 
 #include <memory>

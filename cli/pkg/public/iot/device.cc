@@ -1,0 +1,149 @@
+// iot device: the devices of registries, their topic aliases, certificates
+// and passwords.
+#include <mutex>
+
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/iot/owner_items.h"
+#include "cli/pkg/public/iot/request_parts.h"
+#include "cli/pkg/public/iot/resource_commands.h"
+#include "zarvok/cloud/iot/devices/v1/device.pb.h"
+
+namespace cli::public_::iot {
+
+namespace {
+
+using framework::Command;
+namespace rc = resourcecmd;
+namespace devices = ::zarvok::cloud::iot::devices::v1;
+
+const rc::Kind& DeviceKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &DeviceDescription(),
+      .service = "zarvok.cloud.iot.devices.v1.DeviceService",
+      .id_field = "device_id",
+      .resource = "zarvok.cloud.iot.devices.v1.Device",
+  };
+  return *kKind;
+}
+
+void RegisterDeviceTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<devices::Device>({
+        {"ID", [](const devices::Device& d) { return d.id(); }},
+        {"NAME", [](const devices::Device& d) { return d.name(); }},
+    });
+    encoder::MustRegisterTableEncoder<devices::DeviceCertificate>({
+        {"FINGERPRINT", [](const devices::DeviceCertificate& c) { return c.fingerprint(); }},
+        {"CREATED AT", [](const devices::DeviceCertificate& c) { return encoder::PrintTimestamp(c.created_at()); }},
+    });
+    encoder::MustRegisterTableEncoder<devices::DevicePassword>({
+        {"ID", [](const devices::DevicePassword& p) { return p.id(); }},
+        {"CREATED AT", [](const devices::DevicePassword& p) { return encoder::PrintTimestamp(p.created_at()); }},
+    });
+  });
+}
+
+Owner DeviceOwner() {
+  return {.word = "device",
+          .group = "IoT device",
+          .description = &DeviceDescription(),
+          .id_field = "device_id",
+          .certificate = "zarvok.cloud.iot.devices.v1.DeviceCertificate",
+          .resolve_first = true};
+}
+
+// The devices of one registry are listed and made there.
+std::vector<rc::Reference> InRegistry() {
+  return {{.description = &RegistryDescription(), .path = "registry_id"}};
+}
+
+const char kAliasesUsage[] = "A list of ALIAS=TOPIC_PREFIX pairs to add.";
+
+// The device's alias map, edited as labels are: read, changed on the
+// client, written back whole under "topic_aliases".
+const cmdcommon::MapFlag kTopicAliases = {.flag = "topic-aliases",
+                                          .add_usage = kAliasesUsage,
+                                          .remove_usage = "Aliases to remove.",
+                                          .path = "topic_aliases"};
+
+}  // namespace
+
+Command DeviceCommand() {
+  RegisterDeviceTables();
+  const rc::Kind& kind = DeviceKind();
+  const std::string one = "<DEVICE-NAME>|<DEVICE-ID>";
+  const std::string many = one + " [" + one + "...]";
+  return Command{
+      .use = "device",
+      .aliases = {"devices"},
+      .short_help = "Manage IoT devices",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + many + " [Flags...] [Global Flags...]",
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about specified device",
+                  .bind_runner = rc::Failing(rc::Get(kind), "unable to get specified device"),
+              },
+              Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List IoT devices",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = rc::Failing(rc::List(kind, {.items_field = "devices", .references = InRegistry()}),
+                                             "unable to list IoT devices"),
+              },
+              Command{
+                  .use = "create <DEVICE-NAME> [Flags...] [Global Flags...]",
+                  .short_help = "Create new device device",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Failing(
+                      rc::Create(kind, {.name_usage = "Name of device.",
+                                        .references = InRegistry(),
+                                        .fields = {{.flag = "description", .usage = "Description of device/"},
+                                                   {.flag = "topic-aliases", .type = rc::FieldType::kStringMap,
+                                                    .usage = kAliasesUsage}},
+                                        .extras = {CertificateFile("Path to X.509 certificate file to associate "
+                                                                   "with selected device."),
+                                                   CreatePassword()}}),
+                      "unable to create new device"),
+              },
+              Command{
+                  .use = "update " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Update specified device",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Failing(
+                      rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "A new name of device.",
+                                                    .path = "name"},
+                                                   {.flag = "description", .usage = "Description of device."},
+                                                   {.flag = "topic-aliases", .type = rc::FieldType::kStringMap,
+                                                    .usage = kAliasesUsage}},
+                                        .object_last = true}),
+                      "unable to update specified device"),
+              },
+              Command{
+                  .use = "add-topic-aliases " + one +
+                         " --topic-aliases ALIAS=TOPIC[,ALIAS=TOPIC...] [Flags...] [Global Flags...]",
+                  .short_help = "Add aliases for topics of specified device",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Labels(kind, true, kTopicAliases),
+              },
+              Command{
+                  .use = "remove-topic-aliases " + one + " --topic-aliases ALIAS[,ALIAS...] [Flags...] [Global Flags...]",
+                  .short_help = "Remove aliases for topics of specified device",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Labels(kind, false, kTopicAliases),
+              },
+              Command{
+                  .use = "delete " + many + " [Flags...] [Global Flags...]",
+                  .short_help = "Delete specified device",
+                  .bind_runner = rc::Failing(rc::Delete(kind), "unable to delete specified device"),
+              },
+              CertificateCommand(kind, DeviceOwner()),
+              PasswordCommand(kind, DeviceOwner()),
+          },
+  };
+}
+
+}  // namespace cli::public_::iot

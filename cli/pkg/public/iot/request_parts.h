@@ -1,0 +1,43 @@
+// The parts of the iot create and update requests that field rows cannot
+// fill: a certificate file's text as the one certificate of a create, the
+// password given, read or generated, and where the object writes its logs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+
+namespace cli::public_::iot {
+
+// --certificate-file: a non-empty file becomes the request's one element of
+// `certificates`; an empty one adds none. `usage` names the object's kind.
+std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage);
+
+// --certificate-file, which must be given and is read before anything else
+// (or, `resolve_first`, once the objects are resolved): its text, even
+// empty, is the request's `certificate_data`.
+std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, bool resolve_first = false);
+
+// Flags that must have been given ("flag '<name>' should be set"), checked
+// in order once the objects are resolved; their rows fill the request.
+std::shared_ptr<resourcecmd::Extra> RequiredFlags(std::vector<std::string> names);
+
+// --password or --generate-password into `password`; with neither the
+// password is read from input.
+std::shared_ptr<resourcecmd::Extra> AddPassword();
+
+// --password, --read-password and --generate-password into `password`, with
+// the group's password rule; a generated password is printed before the
+// call (and hidden in the trace log).
+std::shared_ptr<resourcecmd::Extra> CreatePassword();
+
+// --no-logging, --log-group-id, --log-group-name, --log-folder-id,
+// --log-folder-name and --min-log-level into `log_options`, names resolved
+// in the profile's folder (a log group) or cloud (a folder); no options are
+// sent when the flags give none. In an update each flag changes the mask
+// path "log_options". `kind` is the object's word in the usages ("registry").
+std::shared_ptr<resourcecmd::Extra> LogOptionsFlags(std::string kind);
+
+}  // namespace cli::public_::iot
