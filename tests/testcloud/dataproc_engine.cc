@@ -11,6 +11,7 @@
 
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/managed_cluster.h"
 
 namespace tests::testcloud {
 
@@ -21,38 +22,12 @@ namespace {
 #define DP "zarvok.cloud.dataproc.v1."
 constexpr char kClusterService[] = DP "ClusterService";
 constexpr char kSubclusterService[] = DP "SubclusterService";
-constexpr std::string_view kSpecHadoop = "config_spec.hadoop";
-
-// Create: the cluster's config from the request's config_spec.
-grpc::Status ConfigFromSpec(const gp::Message& request, gp::Message* cluster) {
-  if (MessageAt(request, "config_spec") == nullptr) return grpc::Status::OK;
-  for (const std::string field : {"version_id", "hadoop"}) {
-    if (!CopyPath(request, "config_spec." + field, cluster, "config." + field)) {
-      return {grpc::StatusCode::INTERNAL, "no config." + field + " in " + cluster->GetDescriptor()->full_name()};
-    }
-  }
-  return grpc::Status::OK;
-}
-
-// Update: each mask path "config_spec.hadoop[.<field>]" sets that part of the
-// cluster's config.hadoop from the request.
-grpc::Status HadoopFromUpdate(const gp::Message& request, gp::Message* cluster) {
-  for (const std::string& path : MaskPaths(request)) {
-    if (!path.starts_with(kSpecHadoop) || (path.size() > kSpecHadoop.size() && path[kSpecHadoop.size()] != '.')) {
-      continue;
-    }
-    if (!CopyPath(request, path, cluster, "config.hadoop" + path.substr(kSpecHadoop.size()))) {
-      return {grpc::StatusCode::INVALID_ARGUMENT, "unknown field path " + path};
-    }
-  }
-  return grpc::Status::OK;
-}
 
 constexpr Effect kEffects[] = {
     {DP "ClusterService.Create", Change::kSet, "status", "RUNNING"},
     {DP "ClusterService.Create", Change::kSet, "health", "ALIVE"},
     {DP "ClusterService.Create", Change::kCustom, "", "", ConfigFromSpec},
-    {DP "ClusterService.Update", Change::kCustom, "", "", HadoopFromUpdate},
+    {DP "ClusterService.Update", Change::kCustom, "", "", UpdateConfigFromSpec},
     {DP "ClusterService.Start", Change::kSet, "status", "RUNNING"},
     {DP "ClusterService.Stop", Change::kSet, "status", "STOPPED"},
     {DP "JobService.Create", Change::kSet, "status", "DONE"},
