@@ -4,6 +4,7 @@
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/cmdcommon/access_bindings_table.h"
+#include "cli/pkg/logging/logging.h"
 #include "cli/pkg/cmdtree/cmdtree.h"
 #include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
@@ -126,6 +127,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
 std::unique_ptr<Command> CMD() {
   internal::encoders::Register();
   cmdcommon::RegisterAccessBindingsTableEncoder();
+  logging::RegisterLogEntryTextEncoder();
   auto root = std::make_unique<Command>();
   const auto& params = buildtype::GetParams();
   root->use = params.BinName;
