@@ -382,6 +382,27 @@ struct MetadataSpec {
 };
 // add-metadata (true) or remove-metadata (false).
 std::shared_ptr<framework::BindRunner> Metadata(const Kind& kind, bool add, MetadataSpec spec);
+// The log entries of one object, read from the "default" log group of the
+// object's folder by the shared cloud-log reader, narrowed to the object.
+//   resource_type: the entries' resource type ("iot.registry").
+//   folder_owner_field: empty, the folder is the object's folder_id; else
+//     the field of the object naming the object whose folder it is (a
+//     device's "registry_id"), read with folder_owner_method, whose request
+//     takes the id in a field of the same name.
+//   since_and_filter_args: a second and third positional value set --since
+//     and --filter unless those flags were given.
+//   failure: the first line put before the failures of naming and reading
+//     the object (and, with wrap_group_error, of finding its log group);
+//     what the reader returns is never wrapped.
+struct LogsSpec {
+  std::string resource_type;
+  std::string folder_owner_field;
+  std::string folder_owner_method;
+  bool since_and_filter_args = false;
+  std::string failure;
+  bool wrap_group_error = false;
+};
+std::shared_ptr<framework::BindRunner> Logs(const Kind& kind, LogsSpec spec);
 // Move to --destination-folder-id / --destination-folder-name.
 std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method = "Move");
 
