@@ -21,6 +21,7 @@
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
+#include "cli/pkg/public/serverless/serverless.h"
 #include "cli/pkg/public/k8s/k8s.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/operation/operation.h"
@@ -92,7 +93,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"init", config::InitCommand, true, true},
       {"version", version::CMD, true, true},
       {"components", components::CMD, true, true},
-      {"serverless", nullptr, false, false},
+      {"serverless", serverless::CMD, false, false},
       {"iot", iot::CMD, false, false},
       {"dataproc", nullptr, false, false},
       {"application-load-balancer", nullptr, true, true},

@@ -27,6 +27,7 @@ class LogsCmd : public framework::BindRunner, public Described {
     fs_ = &fs;
     object_.BindFlags(fs);
     logs_.BindFlags(fs);
+    if (spec_.selection) spec_.selection->BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -35,7 +36,8 @@ class LogsCmd : public framework::BindRunner, public Described {
       if (!fs_->Changed("filter") && args.size() >= 3) ORU_RETURN_IF_ERROR(fs_->Set("filter", args[2]));
     }
     const framework::Args object_args = args.empty() ? args : framework::Args{args.front()};
-    auto folder = Folder(ctx, deps, object_args);
+    MessagePtr object;
+    auto folder = Folder(ctx, deps, object_args, object);
     if (!folder.ok()) return Wrapped(folder.error());
     auto group = cmdcommon::ResolveDefaultGroupID(ctx, *sdk_, *folder);
     if (!group.ok()) return spec_.wrap_group_error ? Wrapped(group.error()) : group.error();
@@ -45,6 +47,7 @@ class LogsCmd : public framework::BindRunner, public Described {
         .ResourceIDs = {object_.ID()},
         .GroupID = *group,
     });
+    if (spec_.selection) return logs_.ListLog(ctx, deps, spec_.selection->Source(ctx, *sdk_, *object, *selection));
     return logs_.ListLog(ctx, deps, [selection]() -> Result<logging::Selection> { return selection; });
   }
 
@@ -62,6 +65,9 @@ class LogsCmd : public framework::BindRunner, public Described {
                                        "criteria.since", "criteria.until", "criteria.levels", "criteria.page_size",
                                        "criteria.max_response_size"},
                     .reply_fields = {"entries", "next_page_token", "previous_page_token"}});
+    if (spec_.selection) {
+      for (auto& use : spec_.selection->Uses()) uses.push_back(std::move(use));
+    }
     return uses;
   }
 
@@ -73,14 +79,15 @@ class LogsCmd : public framework::BindRunner, public Described {
   }
 
   // The object resolved and read, then the folder its log group is in.
-  Result<std::string> Folder(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) {
+  Result<std::string> Folder(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
+                             MessagePtr& object) {
     ORU_RETURN_IF_ERROR(internal::Start(ctx, deps, internal::OrganizationFlag(OrganizationAt::kNone), sdk_, config_));
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(object_.Resolver(config_, args));
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
     Call get(internal::MethodName(kind_, "Get"));
     object_.Fill(get.request());
-    ORU_ASSIGN_OR_RETURN(MessagePtr object, get.Send(ctx, *sdk_));
+    ORU_ASSIGN_OR_RETURN(object, get.Send(ctx, *sdk_));
     if (spec_.folder_owner_field.empty()) return StringOf(*object, "folder_id");
     Call owner(spec_.folder_owner_method);
     internal::SetString(owner.request(), spec_.folder_owner_field, StringOf(*object, spec_.folder_owner_field));
