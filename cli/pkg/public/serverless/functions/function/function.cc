@@ -7,6 +7,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/serverless/functions/function/function_internal.h"
 #include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
+#include "cli/pkg/public/serverless/functions/version/version.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.pb.h"
 
 namespace cli::public_::serverless::functions::function {
@@ -156,6 +157,7 @@ framework::Command Command() {
                                      .fields = {TagRow("Version tag")},
                                      .response = "",
                                      .every_row = true})),
+              version::VersionCommand(),
           },
   };
 }
