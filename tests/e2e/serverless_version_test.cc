@@ -8,7 +8,9 @@
 
 #include "tests/support/cli_cases.h"
 #include "tests/support/run_oru.h"
+#include "tests/testcloud/logging_handlers.h"
 #include "tests/testcloud/serverless_handlers.h"
+#include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 #include "zarvok/cloud/serverless/functions/v1/function.pb.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.pb.h"
 
@@ -158,6 +160,77 @@ TEST_F(ServerlessVersionTest, SourcesAndRules) {
   cloud_->ClearCalls();
   ASSERT_EQ(RunCase(*cloud_, {.args = with({"--source-path", zip, "--async"})}).exit_code, 0);
   EXPECT_EQ(SentContent(), std::string("PK\x03\x04", 4) + "as it is");
+}
+
+TEST_F(ServerlessVersionTest, QueriesTagsAndLogs) {
+  auto logging = tests::testcloud::LoggingHandlers::Install(*cloud_);
+  auto folder = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+  folder->set_id("f1");
+  cloud_->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(folder));
+  fn::Version v1;
+  v1.set_id("v1");
+  v1.set_function_id("fn1");
+  v1.set_runtime("python");
+  v1.set_entrypoint("main.handler");
+  v1.add_tags("prod");
+  serverless_->functions->PutVersion(v1);
+  auto version = [](std::vector<std::string> args) {
+    std::vector<std::string> out = {"serverless", "function", "version"};
+    out.insert(out.end(), args.begin(), args.end());
+    return out;
+  };
+  RunCases(*cloud_, {
+      {.name = "list without a function: the profile's folder, one page",
+       .args = version({"list", "--folder-id", "f1"}),
+       .out = "+----+-------------+---------+--------------+---------------+------------+\n"
+              "| ID | FUNCTION ID | RUNTIME |  ENTRYPOINT  |     TAGS      | CREATED AT |\n"
+              "+----+-------------+---------+--------------+---------------+------------+\n"
+              "| v1 | fn1         | python  | main.handler | $latest, prod |            |\n"
+              "+----+-------------+---------+--------------+---------------+------------+\n\n",
+       .calls = {{"FunctionService/ListVersions", R"({"folder_id":"f1","page_size":"1000"})"}}},
+      {.name = "list by function name",
+       .args = version({"list", "--function-name", "function-a", "--folder-id", "f1", "--limit", "5", "--format",
+                        "json"}),
+       .out_contains = "\"id\": \"v1\"",
+       .calls = {{"FunctionService/List", ""},
+                 {"FunctionService/ListVersions", R"({"function_id":"fn1","page_size":"5"})"}}},
+      {.name = "get by positional id",
+       .args = version({"get", "v1", "--format", "json"}),
+       .out_contains = "\"runtime\": \"python\"",
+       .calls = {{"FunctionService/GetVersion", R"({"function_version_id":"v1"})"}}},
+      {.name = "get by positional id and --id",
+       .args = version({"get", "v1", "--id", "v1"}),
+       .exit_code = 1,
+       .err_contains = "positional argument 'version' cannot be used together with --id",
+       .calls = {}},
+      {.name = "get-by-tag asks for $latest",
+       .args = version({"get-by-tag", "--function-id", "fn1", "--format", "json"}),
+       .out_contains = "\"id\": \"v1\"",
+       .calls = {{"FunctionService/GetVersionByTag", R"({"function_id":"fn1","tag":"$latest"})"}}},
+      {.name = "set-tag needs --tag",
+       .args = version({"set-tag", "v1"}),
+       .exit_code = 1,
+       .err_contains = "flag 'tag' should be set",
+       .calls = {}},
+      {.name = "set-tag",
+       .args = version({"set-tag", "v1", "--tag", "beta", "--format", "json"}),
+       .out_contains = "\"beta\"",
+       .calls = {{"FunctionService/SetTag", R"({"function_version_id":"v1","tag":"beta"})"}}},
+      {.name = "logs: the profile's folder, the function's entries of this version",
+       .args = version({"logs", "v1", "2023-11-14T22:00:00Z", "level = ERROR", "--folder-id", "f1"}),
+       .out = "\n",
+       .calls = {{"FunctionService/GetVersion", R"({"function_version_id":"v1"})"},
+                 {"LogGroupService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"default\""})"},
+                 {"LogReadingService/Read",
+                  R"j({"criteria":{"log_group_id":"default-group-f1","resource_types":["serverless.function"],)j"
+                  R"j("resource_ids":["fn1"],"since":"2023-11-14T22:00:00Z","filter":"(source=user or )j"
+                  R"j(source=system) and (version_id=v1) and (level = ERROR)","page_size":"1000",)j"
+                  R"j("max_response_size":"3670016"}})j"}}},
+      {.name = "delete with --force prints nothing",
+       .args = version({"delete", "--id", "v1", "--force"}),
+       .out = "",
+       .calls = {{"FunctionService/DeleteVersion", R"({"function_version_id":"v1","force":true})"}}},
+  });
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ class LogsCmd : public framework::BindRunner, public Described {
   }
 
   std::vector<MethodUse> Uses() const override {
-    std::vector<MethodUse> uses = {
-        {.method = internal::MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {Owner()}}};
+    std::vector<MethodUse> uses = {{.method = internal::MethodName(kind_, spec_.get_method),
+                                    .request_fields = {kind_.id_field},
+                                    .reply_fields = {spec_.profile_folder ? "id" : Owner()}}};
     if (!spec_.folder_owner_field.empty()) {
       uses.push_back({.method = spec_.folder_owner_method,
                       .request_fields = {spec_.folder_owner_field},
@@ -85,9 +86,10 @@ class LogsCmd : public framework::BindRunner, public Described {
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(object_.Resolver(config_, args));
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
-    Call get(internal::MethodName(kind_, "Get"));
+    Call get(internal::MethodName(kind_, spec_.get_method));
     object_.Fill(get.request());
     ORU_ASSIGN_OR_RETURN(object, get.Send(ctx, *sdk_));
+    if (spec_.profile_folder) return config_.FolderID;
     if (spec_.folder_owner_field.empty()) return StringOf(*object, "folder_id");
     Call owner(spec_.folder_owner_method);
     internal::SetString(owner.request(), spec_.folder_owner_field, StringOf(*object, spec_.folder_owner_field));

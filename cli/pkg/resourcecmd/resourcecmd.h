@@ -393,10 +393,12 @@ std::shared_ptr<framework::BindRunner> Metadata(const Kind& kind, bool add, Meta
 // The log entries of one object, read from the "default" log group of the
 // object's folder by the shared cloud-log reader, narrowed to the object.
 //   resource_type: the entries' resource type ("iot.registry").
+//   get_method: the kind's method that reads the object.
 //   folder_owner_field: empty, the folder is the object's folder_id; else
 //     the field of the object naming the object whose folder it is (a
 //     device's "registry_id"), read with folder_owner_method, whose request
 //     takes the id in a field of the same name.
+//   profile_folder: the profile's folder instead of the object's.
 //   since_and_filter_args: a second and third positional value set --since
 //     and --filter unless those flags were given.
 //   failure: the first line put before the failures of naming and reading
@@ -418,8 +420,11 @@ class LogsSelection {
 };
 struct LogsSpec {
   std::string resource_type;
+  // The method that reads the object.
+  std::string get_method = "Get";
   std::string folder_owner_field;
   std::string folder_owner_method;
+  bool profile_folder = false;
   bool since_and_filter_args = false;
   std::string failure;
   bool wrap_group_error = false;

@@ -6,20 +6,17 @@
 namespace cli::public_::serverless::functions::version {
 
 framework::Command VersionCommand() {
-  return framework::Command{
-      .use = "version",
-      .short_help = "Manage function versions",
-      .sub_commands =
-          {
-              framework::Command{
-                  .use = "create (--function-id <FUNCTION_ID>|--function-name <FUNCTION_NAME>) [Flags...] [Global "
-                         "Flags...]",
-                  .short_help = "Create new function version",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = NewVersionCreate(),
-              },
-          },
-  };
+  std::vector<framework::Command> commands = VersionQueries();
+  // create stands third, after list and get.
+  commands.insert(commands.begin() + 2,
+                  framework::Command{
+                      .use = "create (--function-id <FUNCTION_ID>|--function-name <FUNCTION_NAME>) [Flags...] [Global "
+                             "Flags...]",
+                      .short_help = "Create new function version",
+                      .args = pkg::cmdline::NoArgs(),
+                      .bind_runner = NewVersionCreate(),
+                  });
+  return framework::Command{.use = "version", .short_help = "Manage function versions", .sub_commands = commands};
 }
 
 }  // namespace cli::public_::serverless::functions::version
