@@ -230,6 +230,9 @@ TEST_F(ServerlessFunctionTest, FollowAsksForTheTagOnceInFiveSeconds) {
   while (count("/Read") < 4 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // A read seen by the cloud may still be on its way back: the interrupt
+  // goes in the pause after it (one cut off in flight fails, as it should).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   follow.Signal(SIGINT);
   EXPECT_EQ(follow.Wait(std::chrono::seconds(5)), 0) << follow.Err();
   EXPECT_GE(count("/Read"), 4u);
