@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <thread>
 
+#include "cli/pkg/components/testing_http_server.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
@@ -59,8 +61,10 @@ class ServerlessFunctionTest : public ::testing::Test {
     logging_->AddEntries(LoggingHandlers::DefaultGroupID("f1"), {e});
   }
 
-  void AddFunction(const std::string& id, const std::string& name, std::map<std::string, std::string> labels) {
+  void AddFunction(const std::string& id, const std::string& name, std::map<std::string, std::string> labels,
+                   const std::string& url = "") {
     auto f = std::make_unique<fn::Function>();
+    f->set_http_invoke_url(url);
     f->set_id(id);
     f->set_name(name);
     f->set_folder_id("f1");
@@ -210,6 +214,79 @@ TEST_F(ServerlessFunctionTest, Logs) {
        .err_contains = "with tag beta",
        .check_calls = false},
   });
+}
+
+// invoke against a loopback HTTP server: the query, the headers, each body
+// source, the replies; plain http elsewhere is refused before any token.
+TEST_F(ServerlessFunctionTest, Invoke) {
+  using Answer = cli::components::TestingHttpServer::Answer;
+  cli::components::TestingHttpServer server({
+      {"/fn?integration=raw&x=1", Answer{200, "OK", "ok"}},
+      {"/fn?integration=raw&tag=prod&x=1", Answer{200, "OK", "ok-prod"}},
+      {"/accepted?integration=raw", Answer{202, "Accepted", "queued"}},
+      {"/empty?integration=raw", Answer{200, "OK", ""}},
+  });
+  ASSERT_TRUE(server.listening());
+  AddFunction("fn3", "function-c", {}, server.URL() + "/fn?x=1");
+  AddFunction("fn4", "function-d", {}, server.URL() + "/accepted");
+  AddFunction("fn5", "function-e", {}, server.URL() + "/empty");
+  AddFunction("fn6", "function-f", {}, "http://10.1.2.3/fn");
+  const std::string file = MakeTempDir() + "/body.json";
+  std::ofstream(file) << "{\"from\": \"file\"}";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string stdin_text;
+    int exit_code;
+    std::string out;
+    std::string err;
+    std::string request_line;  // "" when nothing may reach the server
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"--data verbatim; the URL's own query kept, integration=raw added, sorted", {"fn3", "-d", "hello"}, "", 0,
+       "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1", "hello"},
+      {"--data-file and a tag", {"fn3", "--data-file", file, "--tag", "prod"}, "", 0, "ok-prod\n", "",
+       "POST /fn?integration=raw&tag=prod&x=1 HTTP/1.1", "{\"from\": \"file\"}"},
+      {"--data @path", {"fn3", "--data", "@" + file}, "", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1",
+       "{\"from\": \"file\"}"},
+      {"--data @- reads standard input", {"fn3", "--data", "@-"}, "from stdin\n", 0, "ok\n", "",
+       "POST /fn?integration=raw&x=1 HTTP/1.1", "from stdin\n"},
+      {"--data-stdin", {"fn3", "--data-stdin"}, "piped", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1",
+       "piped"},
+      {"no data: an empty body", {"fn3"}, "", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1", ""},
+      {"a 202 reply is an error", {"fn4"}, "", 1, "", "ERROR: non-OK response from function: 202 Accepted, queued",
+       "POST /accepted?integration=raw HTTP/1.1", ""},
+      {"an empty 200 reply prints one empty line", {"fn5"}, "", 0, "\n", "", "POST /empty?integration=raw HTTP/1.1",
+       ""},
+      {"two data flags, before any lookup", {"fn3", "-d", "x", "--data-stdin"}, "", 1, "",
+       "only one of the following flags should be set: '--data', '--data-file' or '--data-stdin'", "", ""},
+      {"@ alone opens the empty file name", {"fn3", "--data", "@"}, "", 1, "", "no such file or directory", "", ""},
+      {"plain http off loopback: refused, nothing sent", {"fn6", "-d", "x"}, "", 1, "", "must use https", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = server.Requests().size();
+    std::vector<std::string> args = Fn({"invoke"});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunCase(*cloud_, {.args = args, .stdin_text = c.stdin_text});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    const auto requests = server.Requests();
+    if (c.request_line.empty()) {
+      EXPECT_EQ(requests.size(), before);
+      continue;
+    }
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back(), c.request_line);
+    EXPECT_EQ(server.Bodies().back(), c.body);
+    const std::string head = server.Heads().back();
+    EXPECT_NE(head.find("\r\nAuthorization: Bearer test-iam-token\r\n"), std::string::npos) << head;
+    for (const char* h : {"X-Client-Trace-Id", "X-Client-Request-Id", "X-Trace-Id", "X-Request-Id"}) {
+      EXPECT_NE(head.find(std::string("\r\n") + h + ": "), std::string::npos) << h;
+    }
+  }
 }
 
 // While following, the reader asks for the selection before every read;

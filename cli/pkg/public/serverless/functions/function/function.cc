@@ -127,6 +127,7 @@ framework::Command Command() {
                    rc::ListOperations(kind, "", rc::Paging::kOnePage)),
               Leaf("logs " + one + " [SINCE] [FILTER] [--tag <TAG>]" + tail, "Show logs for the specified function", 3,
                    FunctionLogs(kind)),
+              Leaf("invoke " + one + tail, "Invoke the specified function", 1, FunctionInvokeCmd()),
               Leaf("list-access-bindings " + one + tail, "List access bindings for the specified function", 1,
                    rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
               Leaf("set-access-bindings " + one + tail,

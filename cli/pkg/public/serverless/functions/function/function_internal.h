@@ -11,5 +11,6 @@ inline constexpr char kLatestTag[] = "$latest";
 
 const resourcecmd::Kind& FunctionKind();
 std::shared_ptr<framework::BindRunner> FunctionLogs(const resourcecmd::Kind& kind);
+std::shared_ptr<framework::BindRunner> FunctionInvokeCmd();
 
 }  // namespace cli::public_::serverless::functions::function
