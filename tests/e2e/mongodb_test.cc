@@ -450,5 +450,248 @@ TEST_F(MongodbTest, ListLogs) {
   EXPECT_NE(first.find("to_time"), std::string::npos) << first;
 }
 
+TEST_F(MongodbTest, HostsShardsAndSharding) {
+  const std::string cluster = R"({"cluster_id":"cluster-1",)";
+  RunCases(
+      *cloud_,
+      {
+          {.name = "hosts add: each subnet looked up, the types in order, mongod by default",
+           .args = Cmd({"hosts", "add", "--cluster-id", "cluster-1", "--host",
+                        "zone-id=zone-a,subnet-name=s1,type=mongos,shard-name=rs0", "--host", "zone-id=zone-b,subnet-name=s2",
+                        "--host", "type=MongoCfg", "--host", "type=type_unspecified", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"SubnetService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"s1\""})"},
+                     {"SubnetService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"s2\""})"},
+                     {"ClusterService/AddHosts",
+                      cluster + R"("host_specs":[{"zone_id":"zone-a","subnet_id":"subnet-1","type":"MONGOS","shard_name":"rs0"},)"
+                                R"({"zone_id":"zone-b","subnet_id":"subnet-2","type":"MONGOD"},{"type":"MONGOCFG"},{}]})"}}},
+          {.name = "hosts add: an unknown type after the subnets, before the call",
+           .args = Cmd({"hosts", "add", "--cluster-id", "cluster-1", "--host", "subnet-name=s1", "--host", "type=Router"}),
+           .exit_code = 1,
+           .err_contains = "unknown host type: 'router'",
+           .calls = {{"SubnetService/List", ""}}},
+          {.name = "hosts list: the table with TYPE and ROLE",
+           .args = Cmd({"hosts", "list", "--cluster-id", "cluster-1", "--limit", "5"}),
+           .out_contains = "| host-1.cluster-1 | cluster-1  | MONGOS           | rs0        | PRIMARY   | ALIVE  | zone-a  | "
+                           "false     |\n",
+           .calls = {{"ClusterService/ListHosts", cluster + R"("page_size":"5"})"}}},
+          {.name = "hosts delete needs a name",
+           .args = Cmd({"hosts", "delete", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "requires at least 1 arg(s), only received 0",
+           .calls = {}},
+          {.name = "shards add: the positional name, hosts without a type key, waits for the shard",
+           .args = Cmd({"shards", "add", "rs1", "--cluster-id", "cluster-1", "--host", "zone-id=zone-a"}),
+           .out_contains = "name: rs1\n",
+           .check_calls = false},
+          {.name = "shards add takes no type key",
+           .args = Cmd({"shards", "add", "rs2", "--cluster-id", "cluster-1", "--host", "type=mongod"}),
+           .exit_code = 1,
+           .err_contains = "type",
+           .calls = {}},
+          {.name = "shards add: a name both ways",
+           .args = Cmd({"shards", "add", "rs2", "--name", "rs3", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "shard name argument conflict, specified as positional argument and --name flag",
+           .calls = {}},
+          {.name = "shards add: no name",
+           .args = Cmd({"shards", "add", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "missing parameter shard name",
+           .calls = {}},
+          {.name = "shards get of two is the table",
+           .args = Cmd({"shards", "get", "rs1", "rs1", "--cluster-id", "cluster-1"}),
+           .out = "+------+\n| NAME |\n+------+\n| rs1  |\n| rs1  |\n+------+\n\n",
+           .calls = {{"ClusterService/GetShard", cluster + R"("shard_name":"rs1"})"},
+                     {"ClusterService/GetShard", cluster + R"("shard_name":"rs1"})"}}},
+          {.name = "shards get by --name",
+           .args = Cmd({"shards", "get", "--name", "rs1", "--cluster-id", "cluster-1"}),
+           .out_contains = "name: rs1\n",
+           .calls = {{"ClusterService/GetShard", cluster + R"("shard_name":"rs1"})"}}},
+          {.name = "shards delete of two: a line before each, the first failure ends it",
+           .args = Cmd({"shards", "delete", "rs1", "rs9", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "'rs1' is deleting\n'rs9' is deleting\n",
+           .calls = {{"ClusterService/DeleteShard", cluster + R"("shard_name":"rs1"})"},
+                     {"ClusterService/DeleteShard", cluster + R"("shard_name":"rs9"})"}}},
+          {.name = "enable-sharding: no positional cluster",
+           .args = Cmd({"cluster", "enable-sharding", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "unknown command \"cluster-1\"",
+           .calls = {}},
+          {.name = "enable-sharding without --mongos sends no mongos; a disk size alone keeps the other defaults",
+           .args = Cmd({"cluster", "enable-sharding", "--cluster-id", "cluster-2", "--host", "type=mongocfg", "--host",
+                        "type=mongocfg", "--mongocfg", "disk-size=30", "--mongocfg", "disk-size=20", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/EnableSharding",
+                      R"({"cluster_id":"cluster-2","mongocfg":)" +
+                          Resources(R"({"resource_preset_id":"s2.micro","disk_size":"21474836480","disk_type_id":"network-ssd"})") +
+                          R"(,"host_specs":[{"type":"MONGOCFG"},{"type":"MONGOCFG"}]})"}}},
+          {.name = "enable-sharding with --mongos and --mongoinfra",
+           .args = Cmd({"cluster", "enable-sharding", "--cluster-id", "cluster-2", "--host", "type=mongoinfra",
+                        "--mongos", "resource-preset=s2.small", "--mongoinfra", "disk-type=network-hdd", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/EnableSharding",
+                      R"({"cluster_id":"cluster-2","mongos":)" +
+                          Resources(R"({"resource_preset_id":"s2.small","disk_size":"10737418240","disk_type_id":"network-ssd"})") +
+                          R"(,"host_specs":[{"type":"MONGOINFRA"}],"mongoinfra":)" +
+                          Resources(R"({"resource_preset_id":"s2.micro","disk_size":"10737418240","disk_type_id":"network-hdd"})") +
+                          "}"}}},
+      });
+  ExpectSent("ClusterService/RestartHosts",
+             {{Cmd({"hosts", "restart", "h1", "h2", "--cluster-id", "cluster-1", "--async"}),
+               "cluster_id: \"cluster-1\" host_names: \"h1\" host_names: \"h2\""}});
+  ExpectSent("ClusterService/ResetupHosts", {{Cmd({"hosts", "resetup", "h1", "--cluster-id", "cluster-1", "--async"}),
+                                              "cluster_id: \"cluster-1\" host_names: \"h1\""}});
+  ExpectSent("ClusterService/StepdownHosts", {{Cmd({"hosts", "stepdown", "h3", "--cluster-id", "cluster-1", "--async"}),
+                                               "cluster_id: \"cluster-1\" host_names: \"h3\""}});
+}
+
+TEST_F(MongodbTest, DatabasesAndUsers) {
+  mg::User alice;
+  alice.set_name("alice");
+  alice.set_cluster_id("cluster-1");
+  auto* p = alice.add_permissions();
+  p->set_database_name("db1");
+  p->add_roles("read");
+  p->add_roles("readWrite");
+  alice.add_permissions()->set_database_name("db2");
+  cloud_->Parts().Put("cluster-1", alice);
+  mg::Database db;
+  db.set_name("db1");
+  db.set_cluster_id("cluster-1");
+  cloud_->Parts().Put("cluster-1", db);
+  const std::string cluster = R"({"cluster_id":"cluster-1",)";
+  RunCases(
+      *cloud_,
+      {
+          {.name = "database create waits for the database",
+           .args = Cmd({"database", "create", "db2", "--cluster-id", "cluster-1"}),
+           .out_contains = "name: db2\n",
+           .check_calls = false},
+          {.name = "database get of two is the table",
+           .args = Cmd({"database", "get", "db1", "db2", "--cluster-id", "cluster-1"}),
+           .out = "+------+------------+\n| NAME | CLUSTER ID |\n+------+------------+\n| db1  | cluster-1  |\n"
+                  "| db2  | cluster-1  |\n+------+------------+\n\n",
+           .check_calls = false},
+          {.name = "database delete of two",
+           .args = Cmd({"database", "delete", "db1", "db2", "--cluster-id", "cluster-1"}),
+           .out = "",
+           .err_contains = "'db1' is deleting\n'db2' is deleting\n",
+           .check_calls = false},
+          {.name = "user create: a password and two permissions, roles repeated or bracketed",
+           .args = Cmd({"user", "create", "u1", "--cluster-id", "cluster-1", "--password", "pass-word-3", "--permission",
+                        "database=db1,role=read,role=readWrite", "--permission", "database=db2", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/Create",
+                      cluster + R"("user_spec":{"name":"u1","password":"pass-word-3","permissions":[)"
+                                R"({"database_name":"db1","roles":["read","readWrite"]},{"database_name":"db2"}]}})"}},
+           .secrets = {{"the password", "pass-word-3"}}},
+          {.name = "user create: a permission without a database, after the cluster, before the call",
+           .args = Cmd({"user", "create", "u2", "--cluster-name", "orders", "--permission", "role=[read,readWrite]"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: flag --permission: 'database' is empty",
+           .calls = {{"ClusterService/List", ""}}},
+          {.name = "user list: PERMISSIONS one line each",
+           .args = Cmd({"user", "list", "--cluster-id", "cluster-1"}),
+           .out_contains = "| alice | db1=read,readWrite |\n|       | db2                |\n",
+           .calls = {{"UserService/List", cluster + R"("page_size":"1000"})"}}},
+          {.name = "user update: the permissions alone",
+           .args = Cmd({"user", "update", "alice", "--cluster-id", "cluster-1", "--permission",
+                        "database=db1,role=[read]", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/Update",
+                      cluster + R"("user_name":"alice","update_mask":"permissions","permissions":[{"database_name":"db1","roles":["read"]}]})"}}},
+          {.name = "user update: both flags",
+           .args = Cmd({"user", "update", "alice", "--cluster-id", "cluster-1", "--password", "pass-word-4",
+                        "--permission", "database=db1", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/Update",
+                      cluster + R"("user_name":"alice","update_mask":"password,permissions","password":"pass-word-4",)"
+                                R"("permissions":[{"database_name":"db1"}]})"}},
+           .secrets = {{"the new password", "pass-word-4"}}},
+          {.name = "user update with nothing to change, without a call",
+           .args = Cmd({"user", "update", "alice", "--cluster-name", "orders"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
+          {.name = "grant-permission without --database",
+           .args = Cmd({"user", "grant-permission", "alice", "--cluster-id", "cluster-1", "--role", "read"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: 'database' is empty",
+           .calls = {}},
+          {.name = "grant-permission: --role repeated",
+           .args = Cmd({"user", "grant-permission", "alice", "--cluster-id", "cluster-1", "--database", "db3", "--role",
+                        "read", "--role", "dbAdmin", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/GrantPermission",
+                      cluster + R"("user_name":"alice","permission":{"database_name":"db3","roles":["read","dbAdmin"]}})"}}},
+          {.name = "revoke-permission sends --database even empty",
+           .args = Cmd({"user", "revoke-permission", "alice", "--cluster-id", "cluster-1", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/RevokePermission", cluster + R"("user_name":"alice"})"}}},
+      });
+  // The password of a --user value never reaches standard error or the
+  // trace log, in a debug run too.
+  auto r = RunCase(*cloud_, {.args = Cmd({"cluster", "create", "c1", "--network-id", "network-1", "--user",
+                                          "name=u,password=very-secret-9", "--async"}),
+                             .env = {{"ORU_CLI_DEBUG", "1"}},
+                             .secrets = {{"the password", "very-secret-9"}}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find("very-secret-9"), std::string::npos) << r.err;
+}
+
+TEST_F(MongodbTest, BackupsPresetsAndSecrets) {
+  mg::Backup backup;
+  backup.set_id("backup-a");
+  backup.set_folder_id("folder-1");
+  backup.set_source_cluster_id("cluster-1");
+  backup.mutable_created_at()->set_seconds(1700000000);
+  backup.set_size(int64_t{3} << 30);
+  backup.set_type(mg::Backup::AUTOMATED);
+  cloud_->Put(MG "BackupService", std::make_unique<mg::Backup>(backup));
+  backup.set_id("backup-b");
+  backup.mutable_started_at()->set_seconds(1700000060);
+  backup.set_type(mg::Backup::MANUAL);
+  cloud_->Put(MG "BackupService", std::make_unique<mg::Backup>(backup));
+  RunCases(
+      *cloud_,
+      {
+          {.name = "backup get of two: the table",
+           .args = Cmd({"backup", "get", "backup-a", "backup-b"}),
+           .out = "+----------+---------------------+-------------------+---------------------+--------+-----------+\n"
+                  "|    ID    |     CREATED AT      | SOURCE CLUSTER ID |     STARTED AT      |  SIZE  |   TYPE    |\n"
+                  "+----------+---------------------+-------------------+---------------------+--------+-----------+\n"
+                  "| backup-a | 2023-11-14 22:13:20 | cluster-1         |                     | 3.0 GB | AUTOMATED |\n"
+                  "| backup-b | 2023-11-14 22:13:20 | cluster-1         | 2023-11-14 22:14:20 | 3.0 GB | MANUAL    |\n"
+                  "+----------+---------------------+-------------------+---------------------+--------+-----------+\n\n",
+           .calls = {{"BackupService/Get", R"({"backup_id":"backup-a"})"},
+                     {"BackupService/Get", R"({"backup_id":"backup-b"})"}}},
+          {.name = "backup list: the profile's folder, one page",
+           .args = Cmd({"backup", "list", "--limit", "2", "--format", "json"}),
+           .out_contains = "backup-a",
+           .calls = {{"BackupService/List", R"({"folder_id":"folder-1","page_size":"2"})"}}},
+          {.name = "backup delete: one id, waited, nothing printed",
+           .args = Cmd({"backup", "delete", "backup-a"}),
+           .out = "",
+           .check_calls = false},
+          {.name = "backup delete takes one id",
+           .args = Cmd({"backup", "delete", "backup-a", "backup-b"}),
+           .exit_code = 1,
+           .err_contains = "accepts 1 arg(s), received 2",
+           .calls = {}},
+          {.name = "resource-preset list needs no folder",
+           .args = {"mongo", "resource-preset", "list", "--format", "json"},
+           .out_contains = "[",
+           .calls = {{"ResourcePresetService/List", R"({"page_size":"1000"})"}}},
+      });
+  // The KMIP certificate: printed on request, masked in the trace log's copy.
+  auto r = RunCase(*cloud_, {.args = Cmd({"cluster", "get", "vault", "--full"}),
+                             .env = {{"ORU_CLI_DEBUG", "1"}},
+                             .secrets = {{"the KMIP certificate", kCertificate}}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find(kCertificate), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace oru::testing
