@@ -1,6 +1,6 @@
 // The cluster subgroup: the commands the shared shapes serve, and the
 // cluster table.
-#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
 
 namespace cli::public_::mdb::mongodb {
@@ -16,20 +16,12 @@ constexpr char kDelayedUntilUsage[] =
     "RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: '2006-01-02T15:04:05Z', "
     "'15:04:05', '2h' or '3h30m ago'.";
 
-void RegisterClusterTable(const engine::Engine& mongo) {
-  encoder::MustRegisterFieldTable(mongo.cluster.resource, {{"ID", "id"},
-                                                           {"NAME", "name"},
-                                                           {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                                           {"HEALTH", "health"},
-                                                           {"STATUS", "status"}});
-}
-
 }  // namespace
 
 framework::Command ClusterCMD() {
   const engine::Engine& mongo = MongoDBEngine();
   const rc::Kind& cluster = mongo.cluster;
-  RegisterClusterTable(mongo);
+  engine::RegisterClusterTable(mongo);
   const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
   const std::string flags = " [Flags...] [Global Flags...]";
   auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };

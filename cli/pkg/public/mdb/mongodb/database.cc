@@ -6,6 +6,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
 #include "cli/pkg/public/mdb/mongodb/internal/permissionspec/permissionspec.h"
 #include "pkg/protoregistry/registry.h"
@@ -25,32 +26,16 @@ using rc::Field;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 
-// The parts of a cluster named by their plain names.
 rc::Kind PartOfCluster(const std::string& service, const std::string& name_field, const std::string& resource) {
-  return rc::Kind{.service = kPackage + service,
-                  .id_field = name_field,
-                  .resource = kPackage + resource,
-                  .parent = &ClusterDescription(),
-                  .parent_field = "cluster_id"};
+  return engine::PartOfCluster(kPackage, ClusterDescription(), service, name_field, resource);
 }
 
 rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return rc::Kind{.service = kPackage + service,
-                  .id_field = id_field,
-                  .resource = kPackage + resource,
-                  .naming = rc::Naming::kPlain,
-                  .global = global};
+  return engine::ByID(kPackage, service, id_field, resource, global);
 }
 
-Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
-
-rc::ListSpec OnePage(const std::string& items) { return {.items_field = items, .paging = rc::Paging::kOnePage}; }
+using engine::OnePage;
+using engine::Verb;
 
 // The occurrences of --permission, one permission each.
 class PermissionList : public flags::KeyValueCallback {

@@ -7,6 +7,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
 
 namespace cli::public_::mdb::mongodb {
@@ -167,13 +168,7 @@ class ShardDeleteCmd : public ShardCmd {
   opwait::EmptySyncerCmd syncer_;
 };
 
-Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
+using engine::Verb;
 
 // A host verb: every named host in one request.
 std::shared_ptr<framework::BindRunner> OnHosts(const std::string& method) {
