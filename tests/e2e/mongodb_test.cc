@@ -98,7 +98,8 @@ class MongodbTest : public ::testing::Test {
   }
 
   // Runs each command line and compares the one request of `method` it sent.
-  void ExpectSent(const std::string& method, const std::vector<std::pair<std::vector<std::string>, std::string>>& cases) {
+  void ExpectSent(const std::string& method,
+                  const std::vector<std::pair<std::vector<std::string>, std::string>>& cases) {
     for (const auto& [args, want] : cases) {
       SCOPED_TRACE(::testing::PrintToString(args));
       cloud_->ClearCalls();
@@ -112,74 +113,73 @@ class MongodbTest : public ::testing::Test {
 };
 
 TEST_F(MongodbTest, ClusterQueriesAndLifecycle) {
-  RunCases(
-      *cloud_,
-      {
-          {.name = "every alias reaches the group",
-           .args = {"mongo", "shard", "list", "--help"},
-           .out_contains = "oru managed-mongodb shards list",
-           .calls = {}},
-          {.name = "get of one prints the message, mongod, mongos and mongocfg sets shortened",
-           .args = Cmd({"cluster", "get", "orders", "--format", "json"}),
-           .out_contains = "\"user_config\": {",
-           .check_calls = false},
-          {.name = "get of two is the table, in argument order",
-           .args = Cmd({"cluster", "get", "cluster-2", "orders"}),
-           .out = "+-----------+--------+---------------------+--------+---------+\n"
-                  "|    ID     |  NAME  |     CREATED AT      | HEALTH | STATUS  |\n"
-                  "+-----------+--------+---------------------+--------+---------+\n"
-                  "| cluster-2 | ledger | 2023-11-14 22:13:20 | ALIVE  | RUNNING |\n"
-                  "| cluster-1 | orders | 2023-11-14 22:13:20 | ALIVE  | RUNNING |\n"
-                  "+-----------+--------+---------------------+--------+---------+\n\n",
-           .check_calls = false},
-          {.name = "list: one page of the folder",
-           .args = Cmd({"cluster", "list", "--limit", "5", "--format", "json"}),
-           .out_contains = "\"name\": \"vault\"",
-           .calls = {{"ClusterService/List", R"({"folder_id":"folder-1","page_size":"5"})"}}},
-          {.name = "list takes no argument",
-           .args = Cmd({"cluster", "list", "x"}),
-           .exit_code = 1,
-           .err_contains = "unknown command \"x\"",
-           .calls = {}},
-          {.name = "delete of two: a line before each, nothing printed",
-           .args = Cmd({"cluster", "delete", "cluster-2", "cluster-3"}),
-           .out = "",
-           .err_contains = "'cluster-2' is deleting\n",
-           .check_calls = false},
-          {.name = "backup by id accepts any response",
-           .args = Cmd({"cluster", "backup", "--id", "cluster-1", "--async"}),
-           .out_contains = "id: ",
-           .calls = {{"ClusterService/Backup", R"({"cluster_id":"cluster-1"})"}}},
-          {.name = "list-backups and list-operations: one page",
-           .args = Cmd({"cluster", "list-backups", "--id", "cluster-1", "--limit", "3"}),
-           .out_contains = "| backup-1 |",
-           .calls = {{"ClusterService/ListBackups", R"({"cluster_id":"cluster-1","page_size":"3"})"}}},
-          {.name = "list-operations",
-           .args = Cmd({"cluster", "list-operations", "--id", "cluster-1", "--limit", "7", "--format", "json"}),
-           .out_contains = "BackupClusterMetadata",
-           .calls = {{"ClusterService/ListOperations", R"({"cluster_id":"cluster-1","page_size":"7"})"}}},
-          {.name = "move needs a destination before any call",
-           .args = Cmd({"cluster", "move", "--id", "cluster-1"}),
-           .exit_code = 1,
-           .err_contains = "destination-folder",
-           .calls = {}},
-          {.name = "stop waits for the cluster",
-           .args = Cmd({"cluster", "stop", "--id", "cluster-1"}),
-           .out_contains = "status: STOPPED",
-           .check_calls = false},
-          {.name = "add-labels merges into the labels read",
-           .args = Cmd({"cluster", "add-labels", "--id", "cluster-1", "--labels", "b=1", "--async"}),
-           .out_contains = "id: ",
-           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-1"})"},
-                     {"ClusterService/Update",
-                      R"({"cluster_id":"cluster-1","update_mask":"labels","labels":{"a":"0","b":"1"}})"}}},
-          {.name = "reschedule-maintenance: the type by any case",
-           .args = Cmd({"cluster", "reschedule-maintenance", "--id", "cluster-1", "--reschedule-type", "immediate",
-                        "--async"}),
-           .out_contains = "id: ",
-           .calls = {{"ClusterService/RescheduleMaintenance",
-                      R"({"cluster_id":"cluster-1","reschedule_type":"IMMEDIATE"})"}}},
-      });
+  RunCases(*cloud_,
+           {
+               {.name = "every alias reaches the group",
+                .args = {"mongo", "shard", "list", "--help"},
+                .out_contains = "oru managed-mongodb shards list",
+                .calls = {}},
+               {.name = "get of one prints the message, mongod, mongos and mongocfg sets shortened",
+                .args = Cmd({"cluster", "get", "orders", "--format", "json"}),
+                .out_contains = "\"user_config\": {",
+                .check_calls = false},
+               {.name = "get of two is the table, in argument order",
+                .args = Cmd({"cluster", "get", "cluster-2", "orders"}),
+                .out = "+-----------+--------+---------------------+--------+---------+\n"
+                       "|    ID     |  NAME  |     CREATED AT      | HEALTH | STATUS  |\n"
+                       "+-----------+--------+---------------------+--------+---------+\n"
+                       "| cluster-2 | ledger | 2023-11-14 22:13:20 | ALIVE  | RUNNING |\n"
+                       "| cluster-1 | orders | 2023-11-14 22:13:20 | ALIVE  | RUNNING |\n"
+                       "+-----------+--------+---------------------+--------+---------+\n\n",
+                .check_calls = false},
+               {.name = "list: one page of the folder",
+                .args = Cmd({"cluster", "list", "--limit", "5", "--format", "json"}),
+                .out_contains = "\"name\": \"vault\"",
+                .calls = {{"ClusterService/List", R"({"folder_id":"folder-1","page_size":"5"})"}}},
+               {.name = "list takes no argument",
+                .args = Cmd({"cluster", "list", "x"}),
+                .exit_code = 1,
+                .err_contains = "unknown command \"x\"",
+                .calls = {}},
+               {.name = "delete of two: a line before each, nothing printed",
+                .args = Cmd({"cluster", "delete", "cluster-2", "cluster-3"}),
+                .out = "",
+                .err_contains = "'cluster-2' is deleting\n",
+                .check_calls = false},
+               {.name = "backup by id accepts any response",
+                .args = Cmd({"cluster", "backup", "--id", "cluster-1", "--async"}),
+                .out_contains = "id: ",
+                .calls = {{"ClusterService/Backup", R"({"cluster_id":"cluster-1"})"}}},
+               {.name = "list-backups and list-operations: one page",
+                .args = Cmd({"cluster", "list-backups", "--id", "cluster-1", "--limit", "3"}),
+                .out_contains = "| backup-1 |",
+                .calls = {{"ClusterService/ListBackups", R"({"cluster_id":"cluster-1","page_size":"3"})"}}},
+               {.name = "list-operations",
+                .args = Cmd({"cluster", "list-operations", "--id", "cluster-1", "--limit", "7", "--format", "json"}),
+                .out_contains = "BackupClusterMetadata",
+                .calls = {{"ClusterService/ListOperations", R"({"cluster_id":"cluster-1","page_size":"7"})"}}},
+               {.name = "move needs a destination before any call",
+                .args = Cmd({"cluster", "move", "--id", "cluster-1"}),
+                .exit_code = 1,
+                .err_contains = "destination-folder",
+                .calls = {}},
+               {.name = "stop waits for the cluster",
+                .args = Cmd({"cluster", "stop", "--id", "cluster-1"}),
+                .out_contains = "status: STOPPED",
+                .check_calls = false},
+               {.name = "add-labels merges into the labels read",
+                .args = Cmd({"cluster", "add-labels", "--id", "cluster-1", "--labels", "b=1", "--async"}),
+                .out_contains = "id: ",
+                .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-1"})"},
+                          {"ClusterService/Update",
+                           R"({"cluster_id":"cluster-1","update_mask":"labels","labels":{"a":"0","b":"1"}})"}}},
+               {.name = "reschedule-maintenance: the type by any case",
+                .args = Cmd({"cluster", "reschedule-maintenance", "--id", "cluster-1", "--reschedule-type", "immediate",
+                             "--async"}),
+                .out_contains = "id: ",
+                .calls = {{"ClusterService/RescheduleMaintenance",
+                           R"({"cluster_id":"cluster-1","reschedule_type":"IMMEDIATE"})"}}},
+           });
   // Shortened: mongod's user settings stay, its default and effective go,
   // mongos' default goes; mongoinfra is printed whole.
   auto shortened = RunCase(*cloud_, {.args = Cmd({"cluster", "get", "orders", "--format", "json"})});
@@ -208,28 +208,30 @@ TEST_F(MongodbTest, ClusterCreateAndRestore) {
                         "20", "--user", "name=u1,password=pass-word-1", "--user", "name=u2", "--database", "name=db1",
                         "--async"}),
            .out_contains = "id: ",
-           .calls = {{"NetworkService/List", ""},
-                     {"SubnetService/List", ""},
-                     {"ClusterService/Create",
-                      R"({"folder_id":"folder-1","name":"c1","environment":"PRODUCTION",)" + spec5 +
-                          R"(,"mongos":)" +
-                          Resources(R"({"resource_preset_id":"s2.micro","disk_size":"21474836480","disk_type_id":"network-ssd"})") +
-                          R"(},"performance_diagnostics":{},"access":{}},)"
-                          R"("database_specs":[{"name":"db1"}],"user_specs":[{"name":"u1","password":"pass-word-1"},{"name":"u2"}],)"
-                          R"("host_specs":[{"zone_id":"zone-a","subnet_id":"subnet-1","type":"MONGOS"},{"zone_id":"zone-b","type":"MONGOD"}],)"
-                          R"("network_id":"network-1"})"}},
+           .calls =
+               {{"NetworkService/List", ""},
+                {"SubnetService/List", ""},
+                {"ClusterService/Create",
+                 R"({"folder_id":"folder-1","name":"c1","environment":"PRODUCTION",)" + spec5 + R"(,"mongos":)" +
+                     Resources(
+                         R"({"resource_preset_id":"s2.micro","disk_size":"21474836480","disk_type_id":"network-ssd"})") +
+                     R"(},"performance_diagnostics":{},"access":{}},)"
+                     R"("database_specs":[{"name":"db1"}],"user_specs":[{"name":"u1","password":"pass-word-1"},{"name":"u2"}],)"
+                     R"("host_specs":[{"zone_id":"zone-a","subnet_id":"subnet-1","type":"MONGOS"},{"zone_id":"zone-b","type":"MONGOD"}],)"
+                     R"("network_id":"network-1"})"}},
            .secrets = {{"the user's password", "pass-word-1"}}},
           {.name = "without a mongos host no mongos resources, though a mongos flag was given",
            .args = Cmd({"cluster", "create", "--name", "c2", "--network-id", "network-1", "--environment", "PreStable",
                         "--mongos-resource-preset", "s2.large", "--mongodb-version", "6.0", "--viewloom-access",
                         "--backup-retain-period-days", "9", "--labels", "k=v", "--async"}),
            .out_contains = "id: ",
-           .calls = {{"ClusterService/Create",
-                      R"({"folder_id":"folder-1","name":"c2","labels":{"k":"v"},"environment":"PRESTABLE",)"
-                      R"("config_spec":{"version":"6.0","mongodb_spec_6_0":{"mongod":)" +
-                          Resources() +
-                          R"(},"backup_retain_period_days":"9","performance_diagnostics":{},"access":{"view_loom":true}},)"
-                          R"("network_id":"network-1"})"}}},
+           .calls =
+               {{"ClusterService/Create",
+                 R"({"folder_id":"folder-1","name":"c2","labels":{"k":"v"},"environment":"PRESTABLE",)"
+                 R"("config_spec":{"version":"6.0","mongodb_spec_6_0":{"mongod":)" +
+                     Resources() +
+                     R"(},"backup_retain_period_days":"9","performance_diagnostics":{},"access":{"view_loom":true}},)"
+                     R"("network_id":"network-1"})"}}},
           {.name = "a positional name and --name",
            .args = Cmd({"cluster", "create", "c3", "--name", "c4", "--network-id", "network-1"}),
            .exit_code = 1,
@@ -248,7 +250,8 @@ TEST_F(MongodbTest, ClusterCreateAndRestore) {
           {.name = "a host type outside the table, shown lower-cased",
            .args = Cmd({"cluster", "create", "c3", "--network-id", "network-1", "--host", "type=Router"}),
            .exit_code = 1,
-           .err_contains = "unknown host type: 'router', supported values: 'mongod', 'mongos', 'mongocfg', 'mongoinfra'",
+           .err_contains =
+               "unknown host type: 'router', supported values: 'mongod', 'mongos', 'mongocfg', 'mongoinfra'",
            .calls = {}},
           {.name = "no network",
            .args = Cmd({"cluster", "create", "c3"}),
@@ -276,11 +279,12 @@ TEST_F(MongodbTest, ClusterCreateAndRestore) {
 TEST_F(MongodbTest, ClusterUpdate) {
   // A disk size on a 5.0 cluster: in GB, the role's other resources at
   // their defaults, and the one path.
-  ExpectSent("ClusterService/Update",
-             {{Cmd({"cluster", "update", "--id", "cluster-2", "--mongod-disk-size", "20", "--async"}),
-               "cluster_id: \"cluster-2\" update_mask { paths: \"config_spec.mongodb_spec_5_0.mongod.resources.disk_size\" } "
-               "config_spec { version: \"5.0\" access { } mongodb_spec_5_0 { mongod { resources { resource_preset_id: "
-               "\"s2.micro\" disk_size: 21474836480 disk_type_id: \"network-ssd\" } } } performance_diagnostics { } }"}});
+  ExpectSent(
+      "ClusterService/Update",
+      {{Cmd({"cluster", "update", "--id", "cluster-2", "--mongod-disk-size", "20", "--async"}),
+        "cluster_id: \"cluster-2\" update_mask { paths: \"config_spec.mongodb_spec_5_0.mongod.resources.disk_size\" } "
+        "config_spec { version: \"5.0\" access { } mongodb_spec_5_0 { mongod { resources { resource_preset_id: "
+        "\"s2.micro\" disk_size: 21474836480 disk_type_id: \"network-ssd\" } } } performance_diagnostics { } }"}});
   RunCases(
       *cloud_,
       {
@@ -293,19 +297,21 @@ TEST_F(MongodbTest, ClusterUpdate) {
           {.name = "the version alone: its path and the new version's empty spec; no Get",
            .args = Cmd({"cluster", "update", "--id", "cluster-2", "--mongodb-version", "6.0", "--async"}),
            .out_contains = "id: ",
-           .calls = {{"ClusterService/Update",
-                      R"({"cluster_id":"cluster-2","update_mask":"configSpec.version",)"
-                      R"("config_spec":{"version":"6.0","mongodb_spec_6_0":{},"performance_diagnostics":{},"access":{}}})"}}},
+           .calls =
+               {{"ClusterService/Update",
+                 R"({"cluster_id":"cluster-2","update_mask":"configSpec.version",)"
+                 R"("config_spec":{"version":"6.0","mongodb_spec_6_0":{},"performance_diagnostics":{},"access":{}}})"}}},
           {.name = "labels replace the map; an access switch; a weekly window in lower case",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--labels", "x=1", "--viewloom-access",
                         "--maintenance-window", "type=weekly,day=mon,hour=24", "--async"}),
            .out_contains = "id: ",
-           .calls = {{"ClusterService/Get", ""},
-                     {"ClusterService/Update",
-                      R"({"cluster_id":"cluster-1","update_mask":"configSpec.access.viewLoom,labels,maintenanceWindow",)"
-                      R"("labels":{"x":"1"},"config_spec":{"version":"6.0","mongodb_spec_6_0":{},)"
-                      R"("performance_diagnostics":{},"access":{"view_loom":true}},)"
-                      R"("maintenance_window":{"weekly_maintenance_window":{"day":"MON","hour":"24"}}})"}}},
+           .calls =
+               {{"ClusterService/Get", ""},
+                {"ClusterService/Update",
+                 R"({"cluster_id":"cluster-1","update_mask":"configSpec.access.viewLoom,labels,maintenanceWindow",)"
+                 R"("labels":{"x":"1"},"config_spec":{"version":"6.0","mongodb_spec_6_0":{},)"
+                 R"("performance_diagnostics":{},"access":{"view_loom":true}},)"
+                 R"("maintenance_window":{"weekly_maintenance_window":{"day":"MON","hour":"24"}}})"}}},
           {.name = "only the cluster: nothing to update, after the cluster was read",
            .args = Cmd({"cluster", "update", "--id", "cluster-1"}),
            .exit_code = 1,
@@ -317,7 +323,8 @@ TEST_F(MongodbTest, ClusterUpdate) {
            .err_contains = "unknown or undefined Mongo DB version",
            .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-3"})"}}},
           {.name = "a window hour out of range",
-           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "type=weekly,day=MON,hour=25"}),
+           .args =
+               Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "type=weekly,day=MON,hour=25"}),
            .exit_code = 1,
            .err_contains = "Weekly hour need to be between 1 and 24 but used 25",
            .check_calls = false},
@@ -350,7 +357,8 @@ TEST_F(MongodbTest, ClusterUpdateConfig) {
       *cloud_,
       {
           {.name = "unquoted, the second value is a field of its own",
-           .args = Cmd({"cluster", "update-config", "--id", "cluster-1", "--set", "net.compression.compressors=snappy,zlib"}),
+           .args = Cmd(
+               {"cluster", "update-config", "--id", "cluster-1", "--set", "net.compression.compressors=snappy,zlib"}),
            .exit_code = 1,
            .err_contains = "invalid key-value pair 'zlib'",
            .calls = {}},
@@ -361,7 +369,8 @@ TEST_F(MongodbTest, ClusterUpdateConfig) {
            .err_contains = "Duplicate config key: \"net.max_incoming_connections\"",
            .calls = {{"ClusterService/Get", ""}}},
           {.name = "mongoinfra is no prefix: a mongod path no field has",
-           .args = Cmd({"cluster", "update-config", "--id", "cluster-1", "--set", "mongoinfra.net.max_incoming_connections=5"}),
+           .args = Cmd(
+               {"cluster", "update-config", "--id", "cluster-1", "--set", "mongoinfra.net.max_incoming_connections=5"}),
            .exit_code = 1,
            .err_contains = "unknown config field",
            .calls = {{"ClusterService/Get", ""}}},
@@ -377,24 +386,24 @@ TEST_F(MongodbTest, ClusterUpdateConfig) {
            .calls = {}},
       });
   const std::string net = "net { max_incoming_connections { value: ";
-  ExpectSent("ClusterService/Update",
-             {// mongod by default; mongos and mongocfg by prefix in any case; the
-              // paths sorted, mongocfg before mongos though mongos was applied first.
-              {Cmd({"cluster", "update-config", "orders", "--set", "net.max_incoming_connections=2000", "--set",
-                    "MONGOS.Net.Max_Incoming_Connections=100", "--set", "mongocfg.net.max_incoming_connections=100",
-                    "--async"}),
-               "cluster_id: \"cluster-1\" update_mask { paths: \"" + v6 +
-                   "mongocfg.config.net.max_incoming_connections\" paths: \"" + v6 +
-                   "mongod.config.net.max_incoming_connections\" paths: \"" + v6 +
-                   "mongos.config.net.max_incoming_connections\" } config_spec { mongodb_spec_6_0 { mongod { config { " +
-                   net + "2000 } } } } mongocfg { config { " + net + "100 } } } } mongos { config { " + net +
-                   "100 } } } } } }"},
-              // A quoted field keeps its commas for a list setting.
-              {Cmd({"cluster", "update-config", "--id", "cluster-1", "--set",
-                    "\"net.compression.compressors=snappy,zlib\"", "--async"}),
-               "cluster_id: \"cluster-1\" update_mask { paths: \"" + v6 +
-                   "mongod.config.net.compression.compressors\" } config_spec { mongodb_spec_6_0 { mongod { config { net "
-                   "{ compression { compressors: SNAPPY compressors: ZLIB } } } } } }"}});
+  ExpectSent(
+      "ClusterService/Update",
+      {// mongod by default; mongos and mongocfg by prefix in any case; the
+       // paths sorted, mongocfg before mongos though mongos was applied first.
+       {Cmd({"cluster", "update-config", "orders", "--set", "net.max_incoming_connections=2000", "--set",
+             "MONGOS.Net.Max_Incoming_Connections=100", "--set", "mongocfg.net.max_incoming_connections=100",
+             "--async"}),
+        "cluster_id: \"cluster-1\" update_mask { paths: \"" + v6 +
+            "mongocfg.config.net.max_incoming_connections\" paths: \"" + v6 +
+            "mongod.config.net.max_incoming_connections\" paths: \"" + v6 +
+            "mongos.config.net.max_incoming_connections\" } config_spec { mongodb_spec_6_0 { mongod { config { " + net +
+            "2000 } } } } mongocfg { config { " + net + "100 } } } } mongos { config { " + net + "100 } } } } } }"},
+       // A quoted field keeps its commas for a list setting.
+       {Cmd({"cluster", "update-config", "--id", "cluster-1", "--set", "\"net.compression.compressors=snappy,zlib\"",
+             "--async"}),
+        "cluster_id: \"cluster-1\" update_mask { paths: \"" + v6 +
+            "mongod.config.net.compression.compressors\" } config_spec { mongodb_spec_6_0 { mongod { config { net "
+            "{ compression { compressors: SNAPPY compressors: ZLIB } } } } } }"}});
 }
 
 // Each plain version's settings member takes its mongod settings.
@@ -420,26 +429,28 @@ TEST_F(MongodbTest, ListLogs) {
   cloud_->Logs().Seed(tests::testcloud::kMongodbStreamLogs, "cluster-1",
                       {{.seconds = 1704164645,
                         .nanos = 678000000,
-                        .columns = {{"hostname", "node1.cluster-1.db.internal"}, {"severity", "I"},
-                                    {"component", "NETWORK"}, {"context", "conn12"}, {"message", "end connection"}}},
+                        .columns = {{"hostname", "node1.cluster-1.db.internal"},
+                                    {"severity", "I"},
+                                    {"component", "NETWORK"},
+                                    {"context", "conn12"},
+                                    {"message", "end connection"}}},
                        {.seconds = 1704164646, .columns = {{"hostname", "node2"}, {"message", "bare"}}}});
-  RunCases(*cloud_,
-           {
-               {.name = "the mongod log by default, one line a record",
-                .args = Cmd({"cluster", "list-logs", "--id", "cluster-1"}),
-                .out = "node1: 2024-01-02 03:04:05.678+00 I NETWORK [conn12] end connection\n"
-                       "node2: 2024-01-02 03:04:06.000+00   [] bare\n",
-                .check_calls = false},
-               {.name = "the record itself in json",
-                .args = Cmd({"cluster", "list-logs", "--id", "cluster-1", "--limit", "1", "--format", "json"}),
-                .out_contains = "\"severity\": \"I\"",
-                .check_calls = false},
-               {.name = "follow and until together",
-                .args = Cmd({"cluster", "list-logs", "--id", "cluster-1", "--follow", "--until", "1h"}),
-                .exit_code = 1,
-                .err_contains = "flags 'until' and 'follow' are exclusive and cannot be set together",
-                .calls = {}},
-           });
+  RunCases(*cloud_, {
+                        {.name = "the mongod log by default, one line a record",
+                         .args = Cmd({"cluster", "list-logs", "--id", "cluster-1"}),
+                         .out = "node1: 2024-01-02 03:04:05.678+00 I NETWORK [conn12] end connection\n"
+                                "node2: 2024-01-02 03:04:06.000+00   [] bare\n",
+                         .check_calls = false},
+                        {.name = "the record itself in json",
+                         .args = Cmd({"cluster", "list-logs", "--id", "cluster-1", "--limit", "1", "--format", "json"}),
+                         .out_contains = "\"severity\": \"I\"",
+                         .check_calls = false},
+                        {.name = "follow and until together",
+                         .args = Cmd({"cluster", "list-logs", "--id", "cluster-1", "--follow", "--until", "1h"}),
+                         .exit_code = 1,
+                         .err_contains = "flags 'until' and 'follow' are exclusive and cannot be set together",
+                         .calls = {}},
+                    });
   // The request: the service type asked for, the end at the present.
   cloud_->ClearCalls();
   RunCase(*cloud_, {.args = Cmd({"cluster", "list-logs", "--id", "cluster-1"})});
@@ -457,23 +468,28 @@ TEST_F(MongodbTest, HostsShardsAndSharding) {
       {
           {.name = "hosts add: each subnet looked up, the types in order, mongod by default",
            .args = Cmd({"hosts", "add", "--cluster-id", "cluster-1", "--host",
-                        "zone-id=zone-a,subnet-name=s1,type=mongos,shard-name=rs0", "--host", "zone-id=zone-b,subnet-name=s2",
-                        "--host", "type=MongoCfg", "--host", "type=type_unspecified", "--async"}),
+                        "zone-id=zone-a,subnet-name=s1,type=mongos,shard-name=rs0", "--host",
+                        "zone-id=zone-b,subnet-name=s2", "--host", "type=MongoCfg", "--host", "type=type_unspecified",
+                        "--async"}),
            .out_contains = "id: ",
-           .calls = {{"SubnetService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"s1\""})"},
-                     {"SubnetService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"s2\""})"},
-                     {"ClusterService/AddHosts",
-                      cluster + R"("host_specs":[{"zone_id":"zone-a","subnet_id":"subnet-1","type":"MONGOS","shard_name":"rs0"},)"
-                                R"({"zone_id":"zone-b","subnet_id":"subnet-2","type":"MONGOD"},{"type":"MONGOCFG"},{}]})"}}},
+           .calls =
+               {{"SubnetService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"s1\""})"},
+                {"SubnetService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"s2\""})"},
+                {"ClusterService/AddHosts",
+                 cluster +
+                     R"("host_specs":[{"zone_id":"zone-a","subnet_id":"subnet-1","type":"MONGOS","shard_name":"rs0"},)"
+                     R"({"zone_id":"zone-b","subnet_id":"subnet-2","type":"MONGOD"},{"type":"MONGOCFG"},{}]})"}}},
           {.name = "hosts add: an unknown type after the subnets, before the call",
-           .args = Cmd({"hosts", "add", "--cluster-id", "cluster-1", "--host", "subnet-name=s1", "--host", "type=Router"}),
+           .args =
+               Cmd({"hosts", "add", "--cluster-id", "cluster-1", "--host", "subnet-name=s1", "--host", "type=Router"}),
            .exit_code = 1,
            .err_contains = "unknown host type: 'router'",
            .calls = {{"SubnetService/List", ""}}},
           {.name = "hosts list: the table with TYPE and ROLE",
            .args = Cmd({"hosts", "list", "--cluster-id", "cluster-1", "--limit", "5"}),
-           .out_contains = "| host-1.cluster-1 | cluster-1  | MONGOS           | rs0        | PRIMARY   | ALIVE  | zone-a  | "
-                           "false     |\n",
+           .out_contains =
+               "| host-1.cluster-1 | cluster-1  | MONGOS           | rs0        | PRIMARY   | ALIVE  | zone-a  | "
+               "false     |\n",
            .calls = {{"ClusterService/ListHosts", cluster + R"("page_size":"5"})"}}},
           {.name = "hosts delete needs a name",
            .args = Cmd({"hosts", "delete", "--cluster-id", "cluster-1"}),
@@ -523,20 +539,25 @@ TEST_F(MongodbTest, HostsShardsAndSharding) {
            .args = Cmd({"cluster", "enable-sharding", "--cluster-id", "cluster-2", "--host", "type=mongocfg", "--host",
                         "type=mongocfg", "--mongocfg", "disk-size=30", "--mongocfg", "disk-size=20", "--async"}),
            .out_contains = "id: ",
-           .calls = {{"ClusterService/EnableSharding",
-                      R"({"cluster_id":"cluster-2","mongocfg":)" +
-                          Resources(R"({"resource_preset_id":"s2.micro","disk_size":"21474836480","disk_type_id":"network-ssd"})") +
-                          R"(,"host_specs":[{"type":"MONGOCFG"},{"type":"MONGOCFG"}]})"}}},
+           .calls =
+               {{"ClusterService/EnableSharding",
+                 R"({"cluster_id":"cluster-2","mongocfg":)" +
+                     Resources(
+                         R"({"resource_preset_id":"s2.micro","disk_size":"21474836480","disk_type_id":"network-ssd"})") +
+                     R"(,"host_specs":[{"type":"MONGOCFG"},{"type":"MONGOCFG"}]})"}}},
           {.name = "enable-sharding with --mongos and --mongoinfra",
            .args = Cmd({"cluster", "enable-sharding", "--cluster-id", "cluster-2", "--host", "type=mongoinfra",
                         "--mongos", "resource-preset=s2.small", "--mongoinfra", "disk-type=network-hdd", "--async"}),
            .out_contains = "id: ",
-           .calls = {{"ClusterService/EnableSharding",
-                      R"({"cluster_id":"cluster-2","mongos":)" +
-                          Resources(R"({"resource_preset_id":"s2.small","disk_size":"10737418240","disk_type_id":"network-ssd"})") +
-                          R"(,"host_specs":[{"type":"MONGOINFRA"}],"mongoinfra":)" +
-                          Resources(R"({"resource_preset_id":"s2.micro","disk_size":"10737418240","disk_type_id":"network-hdd"})") +
-                          "}"}}},
+           .calls =
+               {{"ClusterService/EnableSharding",
+                 R"({"cluster_id":"cluster-2","mongos":)" +
+                     Resources(
+                         R"({"resource_preset_id":"s2.small","disk_size":"10737418240","disk_type_id":"network-ssd"})") +
+                     R"(,"host_specs":[{"type":"MONGOINFRA"}],"mongoinfra":)" +
+                     Resources(
+                         R"({"resource_preset_id":"s2.micro","disk_size":"10737418240","disk_type_id":"network-hdd"})") +
+                     "}"}}},
       });
   ExpectSent("ClusterService/RestartHosts",
              {{Cmd({"hosts", "restart", "h1", "h2", "--cluster-id", "cluster-1", "--async"}),
@@ -580,8 +601,9 @@ TEST_F(MongodbTest, DatabasesAndUsers) {
            .err_contains = "'db1' is deleting\n'db2' is deleting\n",
            .check_calls = false},
           {.name = "user create: a password and two permissions, roles repeated or bracketed",
-           .args = Cmd({"user", "create", "u1", "--cluster-id", "cluster-1", "--password", "pass-word-3", "--permission",
-                        "database=db1,role=read,role=readWrite", "--permission", "database=db2", "--async"}),
+           .args =
+               Cmd({"user", "create", "u1", "--cluster-id", "cluster-1", "--password", "pass-word-3", "--permission",
+                    "database=db1,role=read,role=readWrite", "--permission", "database=db2", "--async"}),
            .out_contains = "id: ",
            .calls = {{"UserService/Create",
                       cluster + R"("user_spec":{"name":"u1","password":"pass-word-3","permissions":[)"
@@ -600,8 +622,10 @@ TEST_F(MongodbTest, DatabasesAndUsers) {
            .args = Cmd({"user", "update", "alice", "--cluster-id", "cluster-1", "--permission",
                         "database=db1,role=[read]", "--async"}),
            .out_contains = "id: ",
-           .calls = {{"UserService/Update",
-                      cluster + R"("user_name":"alice","update_mask":"permissions","permissions":[{"database_name":"db1","roles":["read"]}]})"}}},
+           .calls =
+               {{"UserService/Update",
+                 cluster +
+                     R"("user_name":"alice","update_mask":"permissions","permissions":[{"database_name":"db1","roles":["read"]}]})"}}},
           {.name = "user update: both flags",
            .args = Cmd({"user", "update", "alice", "--cluster-id", "cluster-1", "--password", "pass-word-4",
                         "--permission", "database=db1", "--async"}),
@@ -625,7 +649,8 @@ TEST_F(MongodbTest, DatabasesAndUsers) {
                         "read", "--role", "dbAdmin", "--async"}),
            .out_contains = "id: ",
            .calls = {{"UserService/GrantPermission",
-                      cluster + R"("user_name":"alice","permission":{"database_name":"db3","roles":["read","dbAdmin"]}})"}}},
+                      cluster +
+                          R"("user_name":"alice","permission":{"database_name":"db3","roles":["read","dbAdmin"]}})"}}},
           {.name = "revoke-permission sends --database even empty",
            .args = Cmd({"user", "revoke-permission", "alice", "--cluster-id", "cluster-1", "--async"}),
            .out_contains = "id: ",
@@ -659,12 +684,13 @@ TEST_F(MongodbTest, BackupsPresetsAndSecrets) {
       {
           {.name = "backup get of two: the table",
            .args = Cmd({"backup", "get", "backup-a", "backup-b"}),
-           .out = "+----------+---------------------+-------------------+---------------------+--------+-----------+\n"
-                  "|    ID    |     CREATED AT      | SOURCE CLUSTER ID |     STARTED AT      |  SIZE  |   TYPE    |\n"
-                  "+----------+---------------------+-------------------+---------------------+--------+-----------+\n"
-                  "| backup-a | 2023-11-14 22:13:20 | cluster-1         |                     | 3.0 GB | AUTOMATED |\n"
-                  "| backup-b | 2023-11-14 22:13:20 | cluster-1         | 2023-11-14 22:14:20 | 3.0 GB | MANUAL    |\n"
-                  "+----------+---------------------+-------------------+---------------------+--------+-----------+\n\n",
+           .out =
+               "+----------+---------------------+-------------------+---------------------+--------+-----------+\n"
+               "|    ID    |     CREATED AT      | SOURCE CLUSTER ID |     STARTED AT      |  SIZE  |   TYPE    |\n"
+               "+----------+---------------------+-------------------+---------------------+--------+-----------+\n"
+               "| backup-a | 2023-11-14 22:13:20 | cluster-1         |                     | 3.0 GB | AUTOMATED |\n"
+               "| backup-b | 2023-11-14 22:13:20 | cluster-1         | 2023-11-14 22:14:20 | 3.0 GB | MANUAL    |\n"
+               "+----------+---------------------+-------------------+---------------------+--------+-----------+\n\n",
            .calls = {{"BackupService/Get", R"({"backup_id":"backup-a"})"},
                      {"BackupService/Get", R"({"backup_id":"backup-b"})"}}},
           {.name = "backup list: the profile's folder, one page",
@@ -849,7 +875,8 @@ TEST(MongodbHelpTest, Subgroups) {
        "                Possible property names:\n"
        "                \n"
        "                type\n"
-       "                   Type of the host to be created. Supported values: 'mongod', 'mongos', 'mongocfg', 'mongoinfra'.\n"
+       "                   Type of the host to be created. Supported values: 'mongod', 'mongos', 'mongocfg', "
+       "'mongoinfra'.\n"
        "                \n"
        "                zone-id\n"
        "                   ID of the availability zone where the new host should reside.\n"
@@ -898,25 +925,29 @@ TEST(MongodbHelpTest, Subgroups) {
        "      --zedoradeduve-access                           \n"
        "                Allow access for ZedoRadeduve\n"
        "      --mongod-resource-preset string                 \n"
-       "                Resource preset for computational resources available to mongodb host with corresponding role (CPU, RAM etc.).\n"
+       "                Resource preset for computational resources available to mongodb host with corresponding role "
+       "(CPU, RAM etc.).\n"
        "      --mongod-disk-size byteSize                     \n"
        "                Volume of the storage available to mongodb host with corresponding role.\n"
        "      --mongod-disk-type string                       \n"
        "                Storage type for mongodb host with corresponding role.\n"
        "      --mongoinfra-resource-preset string             \n"
-       "                Resource preset for computational resources available to mongodb host with corresponding role (CPU, RAM etc.).\n"
+       "                Resource preset for computational resources available to mongodb host with corresponding role "
+       "(CPU, RAM etc.).\n"
        "      --mongoinfra-disk-size byteSize                 \n"
        "                Volume of the storage available to mongodb host with corresponding role.\n"
        "      --mongoinfra-disk-type string                   \n"
        "                Storage type for mongodb host with corresponding role.\n"
        "      --mongocfg-resource-preset string               \n"
-       "                Resource preset for computational resources available to mongodb host with corresponding role (CPU, RAM etc.).\n"
+       "                Resource preset for computational resources available to mongodb host with corresponding role "
+       "(CPU, RAM etc.).\n"
        "      --mongocfg-disk-size byteSize                   \n"
        "                Volume of the storage available to mongodb host with corresponding role.\n"
        "      --mongocfg-disk-type string                     \n"
        "                Storage type for mongodb host with corresponding role.\n"
        "      --mongos-resource-preset string                 \n"
-       "                Resource preset for computational resources available to mongodb host with corresponding role (CPU, RAM etc.).\n"
+       "                Resource preset for computational resources available to mongodb host with corresponding role "
+       "(CPU, RAM etc.).\n"
        "      --mongos-disk-size byteSize                     \n"
        "                Volume of the storage available to mongodb host with corresponding role.\n"
        "      --mongos-disk-type string                       \n"
@@ -928,7 +959,8 @@ TEST(MongodbHelpTest, Subgroups) {
        "      --deletion-protection                           \n"
        "                Deletion Protection inhibits deletion of the cluster.\n"
        "      --async                                         \n"
-       "                Display information about the operation in progress, without waiting for the operation to complete.\n"
+       "                Display information about the operation in progress, without waiting for the operation to "
+       "complete.\n"
        "\n"
        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
   };

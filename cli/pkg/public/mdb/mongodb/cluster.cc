@@ -40,9 +40,10 @@ framework::Command ClusterCMD() {
               .use = "get " + the + " [" + the + "...] [Global Flags...]",
               .short_help = "Get information about the specified MongoDB cluster.",
               .bind_runner = rc::Get(
-                  cluster, {.full_usage = "Also show the entirety of the default and the effective MongoDB "
-                                          "configurations.",
-                            .shorten = [&mongo](google::protobuf::Message& c) { (void)engine::ShortenConfig(mongo, c); }}),
+                  cluster,
+                  {.full_usage = "Also show the entirety of the default and the effective MongoDB "
+                                 "configurations.",
+                   .shorten = [&mongo](google::protobuf::Message& c) { (void)engine::ShortenConfig(mongo, c); }}),
           },
           Command{
               .use = "list" + flags,
@@ -86,10 +87,10 @@ framework::Command ClusterCMD() {
           },
           at_most_one(one("backup", " [Global Flags...]"), "Create a backup for the specified MongoDB cluster.",
                       rc::Action(cluster, {.method = "Backup"})),
-          at_most_one(one("list-backups", " [Global Flags...]"),
-                      "List available backups for the specified MongoDB cluster.",
-                      rc::ListItems(cluster,
-                                    {.method = "ListBackups", .items_field = "backups", .paging = rc::Paging::kOnePage})),
+          at_most_one(
+              one("list-backups", " [Global Flags...]"), "List available backups for the specified MongoDB cluster.",
+              rc::ListItems(cluster,
+                            {.method = "ListBackups", .items_field = "backups", .paging = rc::Paging::kOnePage})),
           at_most_one(one("list-logs", flags), "Retrieve logs for the specified MongoDB cluster.",
                       engine::ListLogs(mongo)),
           at_most_one(one("list-operations", flags), "List operations for the specified MongoDB cluster.",

@@ -293,11 +293,12 @@ class CreateCmd : public ClusterWriteCmd {
   CreateCmd()
       : ClusterWriteCmd("Create", {kMongod, kMongoinfra, kMongocfg, kMongos}, MongoHostRows(true, false)),
         before_(std::vector<Field>{{.flag = "description", .usage = "Description of the cluster."}}),
-        after_(std::vector<Field>{{.flag = "labels", .type = FieldType::kStringMap, .usage = "A list of cluster labels as key-value pairs."},
-                {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
-                {.flag = "deletion-protection",
-                 .type = FieldType::kBool,
-                 .usage = "Deletion Protection inhibits deletion of the cluster."}}) {}
+        after_(std::vector<Field>{
+            {.flag = "labels", .type = FieldType::kStringMap, .usage = "A list of cluster labels as key-value pairs."},
+            {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+            {.flag = "deletion-protection",
+             .type = FieldType::kBool,
+             .usage = "Deletion Protection inhibits deletion of the cluster."}}) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     name_.BindFlags(fs, "Name of the cluster.");
@@ -305,10 +306,12 @@ class CreateCmd : public ClusterWriteCmd {
     BindEnvironment(fs, "Environment to deploy the cluster in. Supported values: 'production', 'prestable'.");
     BindNetworkAndHosts(fs, "Individual configurations for hosts that should be created with the MongoDB cluster.");
     users_ = std::make_shared<specs::RowSpecs>(engine::internal::ElementType(method_, "user_specs"), UserRows());
-    flags::KeyValueFlagSetVar(fs, users_, "user", "Descriptions of database users to be created with the MongoDB cluster.");
+    flags::KeyValueFlagSetVar(fs, users_, "user",
+                              "Descriptions of database users to be created with the MongoDB cluster.");
     databases_ =
         std::make_shared<specs::RowSpecs>(engine::internal::ElementType(method_, "database_specs"), DatabaseRows());
-    flags::KeyValueFlagSetVar(fs, databases_, "database", "Descriptions of databases to be created with the MongoDB cluster.");
+    flags::KeyValueFlagSetVar(fs, databases_, "database",
+                              "Descriptions of databases to be created with the MongoDB cluster.");
     confs_.BindCommon(fs, method_);
     confs_.BindRoles(fs);
     after_.BindFlags(fs, method_);
@@ -369,13 +372,14 @@ class RestoreCmd : public ClusterWriteCmd {
   RestoreCmd()
       : ClusterWriteCmd("Restore", {kMongod}, MongoHostRows(false, false)),
         before_(std::vector<Field>{{.flag = "backup-id", .usage = "ID of the backup to use for restoring a cluster."},
-                 {.flag = "name", .usage = "Name for the restored cluster."},
-                 {.flag = "description", .usage = "Description for the restored cluster."}}),
-        after_(std::vector<Field>{{.flag = "labels",
-                 .type = FieldType::kStringMap,
-                 .usage = "A list of labels as key-value pairs to add for the cluster being restored."},
-                {.flag = "folder-id", .usage = "ID of folder where restored cluster will be created."},
-                {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage}}) {}
+                                   {.flag = "name", .usage = "Name for the restored cluster."},
+                                   {.flag = "description", .usage = "Description for the restored cluster."}}),
+        after_(std::vector<Field>{
+            {.flag = "labels",
+             .type = FieldType::kStringMap,
+             .usage = "A list of labels as key-value pairs to add for the cluster being restored."},
+            {.flag = "folder-id", .usage = "ID of folder where restored cluster will be created."},
+            {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage}}) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     before_.BindFlags(fs, method_);
@@ -392,8 +396,7 @@ class RestoreCmd : public ClusterWriteCmd {
     BindAsync(fs);
   }
 
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                             const framework::Args&) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     confs_.Role(kMongod)->changed = true;
     ORU_RETURN_IF_ERROR(Begin(ctx, deps));
     ORU_RETURN_IF_ERROR(ResolveNetwork(ctx));
@@ -427,19 +430,20 @@ class UpdateCmd : public engine::internal::ClusterCmd {
   UpdateCmd()
       : ClusterCmd(MongoDBEngine(), rc::Naming::kIdOrName),
         confs_({kMongod, kMongocfg, kMongos, kMongoinfra}),
-        fields_(std::vector<Field>{{.flag = "description", .usage = "New description for the cluster."},
-                 {.flag = "labels",
-                  .type = FieldType::kStringMap,
-                  .usage = "A new set of cluster labels as key-value pairs. Existing set of labels will be completely "
-                           "overwritten."},
-                 {.flag = "feature-compatibility-version",
-                  .usage = "When set, minimal DB version possible (can not be downgraded). Supported value: 3.6, 4.0, "
-                           "4.2, 4.4, 5.0, 6.0",
-                  .path = "config_spec.feature_compatibility_version"},
-                 {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
-                 {.flag = "deletion-protection",
-                  .type = FieldType::kBool,
-                  .usage = "Deletion Protection inhibits deletion of the cluster."}}) {}
+        fields_(std::vector<Field>{
+            {.flag = "description", .usage = "New description for the cluster."},
+            {.flag = "labels",
+             .type = FieldType::kStringMap,
+             .usage = "A new set of cluster labels as key-value pairs. Existing set of labels will be completely "
+                      "overwritten."},
+            {.flag = "feature-compatibility-version",
+             .usage = "When set, minimal DB version possible (can not be downgraded). Supported value: 3.6, 4.0, "
+                      "4.2, 4.4, 5.0, 6.0",
+             .path = "config_spec.feature_compatibility_version"},
+            {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+            {.flag = "deletion-protection",
+             .type = FieldType::kBool,
+             .usage = "Deletion Protection inhibits deletion of the cluster."}}) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
@@ -465,9 +469,10 @@ class UpdateCmd : public engine::internal::ClusterCmd {
     if (!version_changed) {
       ORU_ASSIGN_OR_RETURN(auto cluster, GetCluster(ctx));
       const gp::FieldDescriptor* config = cluster->GetDescriptor()->FindFieldByName("config");
-      confs_.version() = cluster->GetReflection()->HasField(*cluster, config)
-                             ? sdk::sdkresolvers::GetStringField(cluster->GetReflection()->GetMessage(*cluster, config), "version")
-                             : "";
+      confs_.version() =
+          cluster->GetReflection()->HasField(*cluster, config)
+              ? sdk::sdkresolvers::GetStringField(cluster->GetReflection()->GetMessage(*cluster, config), "version")
+              : "";
     }
     ORU_ASSIGN_OR_RETURN(std::string prefix, GetMongoConfigUpdateMaskPrefix(confs_.version()));
     Call call = NewCall("Update");

@@ -1,15 +1,14 @@
 // The group's tree, its engine row, the naming of versions and roles, and
 // the line of a log record.
-#include "cli/pkg/public/mdb/mongodb/mongodb.h"
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
 
-#include <fmt/format.h>
-
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
+#include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "fendral/errors/wrapper.h"
 #include "sdk/sdkresolvers/name_kinds.h"

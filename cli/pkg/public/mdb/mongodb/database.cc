@@ -26,14 +26,6 @@ using rc::Field;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 
-rc::Kind PartOfCluster(const std::string& service, const std::string& name_field, const std::string& resource) {
-  return engine::PartOfCluster(kPackage, ClusterDescription(), service, name_field, resource);
-}
-
-rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return engine::ByID(kPackage, service, id_field, resource, global);
-}
-
 using engine::OnePage;
 using engine::Verb;
 
@@ -70,13 +62,12 @@ class Permissions : public rc::Extra {
     gp::Message* parent = rc::internal::ParentOf(request, field_, &f);
     for (const auto& spec : list_->specs) {
       gp::Message* permission = parent->GetReflection()->AddMessage(parent, f);
-      if (Error err = spec.Permission(*permission)) return framework::clierrors::AddToMessage(err, "flag --permission:");
+      if (Error err = spec.Permission(*permission))
+        return framework::clierrors::AddToMessage(err, "flag --permission:");
     }
     return nullptr;
   }
-  std::vector<std::string> Paths() const override {
-    return {field_, field_ + "[].database_name", field_ + "[].roles"};
-  }
+  std::vector<std::string> Paths() const override { return {field_, field_ + "[].database_name", field_ + "[].roles"}; }
   std::vector<std::pair<std::string, std::string>> Masks() const override {
     if (mask_.empty()) return {};
     return {{"permission", mask_}};
@@ -150,12 +141,13 @@ void RegisterUserTable(const std::string& user_type) {
   registered = true;
   encoder::MustRegisterLazyTableEncoder(user_type, [user_type] {
     const gp::Descriptor* d = pkg::protoregistry::Prototype(user_type)->GetDescriptor();
-    std::vector<encoder::CellPrinter> columns = {
-        {.header = "NAME",
-         .get = [](const gp::Message& u) {
-           return u.GetReflection()->GetString(u, u.GetDescriptor()->FindFieldByName("name"));
-         }},
-        {.header = "PERMISSIONS", .get = PermissionsCell}};
+    std::vector<encoder::CellPrinter> columns = {{.header = "NAME",
+                                                  .get =
+                                                      [](const gp::Message& u) {
+                                                        return u.GetReflection()->GetString(
+                                                            u, u.GetDescriptor()->FindFieldByName("name"));
+                                                      }},
+                                                 {.header = "PERMISSIONS", .get = PermissionsCell}};
     return std::make_pair(d, std::move(columns));
   });
 }
@@ -163,34 +155,34 @@ void RegisterUserTable(const std::string& user_type) {
 }  // namespace
 
 framework::Command DatabaseCMD() {
-  const rc::Kind db = PartOfCluster("DatabaseService", "database_name", "Database");
+  const rc::Kind db =
+      engine::PartOfCluster(kPackage, ClusterDescription(), "DatabaseService", "database_name", "Database");
   encoder::MustRegisterFieldTable(db.resource, {{"NAME", "name"}, {"CLUSTER ID", "cluster_id"}});
-  return Command{
-      .use = "database",
-      .aliases = {"databases"},
-      .short_help = "Manage MongoDB databases.",
-      .sub_commands = {
-          Verb("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
-               "Get information about a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
-          Verb("list" + std::string(kFlags), "List databases for a MongoDB cluster.", pkg::cmdline::NoArgs(),
-               rc::List(db, OnePage("databases"))),
-          Verb("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a MongoDB cluster.",
-               pkg::cmdline::ExactArgs(1),
-               rc::Create(db, {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags), "Delete a MongoDB database.",
-               pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
-      }};
+  return Command{.use = "database",
+                 .aliases = {"databases"},
+                 .short_help = "Manage MongoDB databases.",
+                 .sub_commands = {
+                     Verb("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
+                          "Get information about a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
+                     Verb("list" + std::string(kFlags), "List databases for a MongoDB cluster.", pkg::cmdline::NoArgs(),
+                          rc::List(db, OnePage("databases"))),
+                     Verb("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a MongoDB cluster.",
+                          pkg::cmdline::ExactArgs(1),
+                          rc::Create(db, {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg})),
+                     Verb("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
+                          "Delete a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
+                 }};
 }
 
 framework::Command UserCMD() {
-  const rc::Kind user = PartOfCluster("UserService", "user_name", "User");
+  const rc::Kind user = engine::PartOfCluster(kPackage, ClusterDescription(), "UserService", "user_name", "User");
   RegisterUserTable(user.resource);
   const std::string name = "<USER-NAME>";
-  auto create_permissions = NewPermissions(
-      "user_spec.permissions", "Database and role in the database to assign to the user. Can be specified multiple times.",
-      "");
-  auto update_permissions =
-      NewPermissions("permissions", "New set of permissions for the user. Can be specified multiple times.", "permissions");
+  auto create_permissions =
+      NewPermissions("user_spec.permissions",
+                     "Database and role in the database to assign to the user. Can be specified multiple times.", "");
+  auto update_permissions = NewPermissions(
+      "permissions", "New set of permissions for the user. Can be specified multiple times.", "permissions");
   return Command{
       .use = "user",
       .aliases = {"users"},
@@ -231,8 +223,8 @@ framework::Command UserCMD() {
 }
 
 framework::Command BackupCMD() {
-  const rc::Kind by_id = ByID("BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = ByID("BackupService", "backup_id", "Backup", false);
+  const rc::Kind by_id = engine::ByID(kPackage, "BackupService", "backup_id", "Backup", true);
+  const rc::Kind in_folder = engine::ByID(kPackage, "BackupService", "backup_id", "Backup", false);
   encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
                                                    {"CREATED AT", "created_at", FieldCell::kTimestamp},
                                                    {"SOURCE CLUSTER ID", "source_cluster_id"},
@@ -256,21 +248,21 @@ framework::Command BackupCMD() {
 }
 
 framework::Command ResourcePresetCMD() {
-  const rc::Kind preset = ByID("ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
+  const rc::Kind preset = engine::ByID(kPackage, "ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
   encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
                                                     {"ZONE IDS", "zone_ids", FieldCell::kList},
                                                     {"CORES", "cores"},
                                                     {"MEMORY", "memory", FieldCell::kSize}});
-  return Command{.use = "resource-preset",
-                 .aliases = {"resource-presets"},
-                 .short_help = "Learn about MongoDB resource presets.",
-                 .sub_commands = {
-                     Verb("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
-                          "Get information about a MongoDB resource preset.", pkg::cmdline::MinimumNArgs(1),
-                          rc::Get(preset)),
-                     Verb("list [Global Flags...]", "List available resource presets for Managed Service for MongoDB.",
-                          pkg::cmdline::NoArgs(), rc::List(preset, OnePage("resource_presets"))),
-                 }};
+  return Command{
+      .use = "resource-preset",
+      .aliases = {"resource-presets"},
+      .short_help = "Learn about MongoDB resource presets.",
+      .sub_commands = {
+          Verb("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
+               "Get information about a MongoDB resource preset.", pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
+          Verb("list [Global Flags...]", "List available resource presets for Managed Service for MongoDB.",
+               pkg::cmdline::NoArgs(), rc::List(preset, OnePage("resource_presets"))),
+      }};
 }
 
 }  // namespace cli::public_::mdb::mongodb

@@ -51,7 +51,8 @@ class ShardNameArg {
     const bool positional = !args.empty() && !args.front().empty();
     if (name_.empty() && !positional) return framework::clierrors::New("missing parameter shard name");
     if (!name_.empty() && positional) {
-      return framework::clierrors::New("shard name argument conflict, specified as positional argument and --name flag");
+      return framework::clierrors::New(
+          "shard name argument conflict, specified as positional argument and --name flag");
     }
     if (name_.empty()) name_ = args.front();
     return nullptr;
@@ -80,7 +81,8 @@ class ShardGetCmd : public ShardCmd {
     name_.BindFlags(fs);
   }
 
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(name_.ResolveName(args));
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     if (args.empty()) {
@@ -116,7 +118,8 @@ class ShardAddCmd : public ShardCmd {
     hostspec::BindHostFlag(fs, hosts_, "Configurations for MongoDB hosts that should be added to the shard.");
   }
 
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(name_.ResolveName(args));
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
@@ -130,7 +133,8 @@ class ShardAddCmd : public ShardCmd {
 
   std::vector<MethodUse> Uses() const override {
     MethodUse use{.method = Method("AddShard"), .request_fields = {kind_.id_field, "shard_name", "host_specs"}};
-    for (const auto& f : hostspec::Fields(MongoHostRows(false, false))) use.request_fields.push_back("host_specs[]." + f);
+    for (const auto& f : hostspec::Fields(MongoHostRows(false, false)))
+      use.request_fields.push_back("host_specs[]." + f);
     return {use};
   }
 
@@ -148,7 +152,8 @@ class ShardDeleteCmd : public ShardCmd {
     name_.BindFlags(fs);
   }
 
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(name_.ResolveName(args));
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     auto send = [&](const std::string& shard) { return ShardCall("DeleteShard", shard).SendForOperation(ctx, *sdk_); };

@@ -35,11 +35,12 @@ rc::Kind ByID(const std::string& package, const std::string& service, const std:
 rc::ListSpec OnePage(const std::string& items) { return {.items_field = items, .paging = rc::Paging::kOnePage}; }
 
 void RegisterClusterTable(const Engine& engine) {
-  encoder::MustRegisterFieldTable(engine.cluster.resource, {{"ID", "id"},
-                                                            {"NAME", "name"},
-                                                            {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                                            {"HEALTH", "health"},
-                                                            {"STATUS", "status"}});
+  encoder::MustRegisterFieldTable(engine.cluster.resource,
+                                  {{"ID", "id"},
+                                   {"NAME", "name"},
+                                   {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
+                                   {"HEALTH", "health"},
+                                   {"STATUS", "status"}});
 }
 
 }  // namespace cli::public_::mdb::engine

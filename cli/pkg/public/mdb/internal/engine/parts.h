@@ -21,8 +21,7 @@ framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::A
 // The objects of a service that live in a cluster, named by their plain
 // names under --cluster-id / --cluster-name.
 resourcecmd::Kind PartOfCluster(const std::string& package, const resolver::Description& cluster,
-                                const std::string& service, const std::string& name_field,
-                                const std::string& resource);
+                                const std::string& service, const std::string& name_field, const std::string& resource);
 // A catalogue read by id; `global`: its commands read no configuration.
 resourcecmd::Kind ByID(const std::string& package, const std::string& service, const std::string& id_field,
                        const std::string& resource, bool global);

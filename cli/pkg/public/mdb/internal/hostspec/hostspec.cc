@@ -53,8 +53,9 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
   }
   if (!resolvers.empty()) ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
   std::vector<int> types;
+  const gp::FieldDescriptor* f =
+      rows_.type ? pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName(rows_.type->field) : nullptr;
   for (const std::string& text : types_) {
-    const gp::FieldDescriptor* f = pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName(rows_.type->field);
     std::string name = text;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
@@ -67,10 +68,7 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
   }
   for (size_t i = 0; i < hosts_.size(); ++i) {
     sdk::sdkresolvers::SetStringField(*hosts_[i], rows_.subnet_field, subnets_[i]->ID());
-    if (rows_.type) {
-      const gp::FieldDescriptor* f = hosts_[i]->GetDescriptor()->FindFieldByName(rows_.type->field);
-      hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), f, types[i]);
-    }
+    if (f != nullptr) hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), f, types[i]);
   }
   return nullptr;
 }

@@ -11,8 +11,8 @@ namespace gp = google::protobuf;
 void CommandLine::StringVar(std::string* target, std::string_view name, std::string def, std::string_view usage) {
   fs_.String(target, name, "", std::move(def), usage);
 }
-void CommandLine::StringArrayVar(std::vector<std::string>* target, std::string_view name,
-                                 std::vector<std::string> def, std::string_view usage) {
+void CommandLine::StringArrayVar(std::vector<std::string>* target, std::string_view name, std::vector<std::string> def,
+                                 std::string_view usage) {
   fs_.StringArray(target, name, "", std::move(def), usage);
 }
 void KeyValue::StringVar(std::string* target, std::string_view name, std::string def, std::string_view usage) {
@@ -25,8 +25,7 @@ void KeyValue::StringArrayVar(std::vector<std::string>* target, std::string_view
 
 void Spec::BindFlags(FlagSet& fs) {
   fs.StringVar(&DatabaseName, "database", "", "Name of the database that the permission grants access to.");
-  fs.StringArrayVar(&Roles, "role", {},
-                    "Role in the database to assign to the user. Can be specified multiple times.");
+  fs.StringArrayVar(&Roles, "role", {}, "Role in the database to assign to the user. Can be specified multiple times.");
 }
 
 fendral::errors::Error Spec::Permission(gp::Message& out) const {

@@ -4,11 +4,11 @@
 // the role key repeatable too).
 #pragma once
 
+#include <google/protobuf/message.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <google/protobuf/message.h>
 
 #include "cli/pkg/keyvalue/flag_set.h"
 #include "fendral/errors/error.h"
