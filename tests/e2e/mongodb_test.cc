@@ -717,6 +717,10 @@ TEST_F(MongodbTest, BackupsPresetsAndSecrets) {
                              .secrets = {{"the KMIP certificate", kCertificate}}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find(kCertificate), std::string::npos) << r.out;
+  // Without --full the enterprise edition's effective settings are left out.
+  auto shortened = RunCase(*cloud_, {.args = Cmd({"cluster", "get", "vault"})});
+  EXPECT_EQ(shortened.exit_code, 0) << shortened.err;
+  EXPECT_EQ(shortened.out.find(kCertificate), std::string::npos) << shortened.out;
 }
 
 // Each subgroup's help, and create's flags in their binding order. To
