@@ -21,6 +21,7 @@
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
@@ -74,7 +75,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"cdn", cdn::CMD, false, false},
       {"certificate-manager", nullptr, true, false},
       {"managed-clickhouse", nullptr, true, true},
-      {"managed-mongodb", nullptr, false, false},
+      {"managed-mongodb", mdb::mongodb::CMD, false, false},
       {"managed-mysql", nullptr, true, true},
       {"managed-sqlserver", nullptr, false, false},
       {"managed-postgresql", mdb::postgresql::CMD, true, true},

@@ -47,8 +47,21 @@ fendral::errors::Error ShortenConfig(const Engine& engine, gp::Message& cluster)
   const FD* member = SetMember(engine, cluster);
   if (member == nullptr) return framework::clierrors::New(engine.unsupported_version);
   gp::Message* set = MutableField(*MutableField(cluster, engine.settings.config), member->name());
-  for (const char* field : {"effective_config", "default_config"}) {
-    if (const FD* f = set->GetDescriptor()->FindFieldByName(field)) set->GetReflection()->ClearField(set, f);
+  auto clear = [](gp::Message* m) {
+    for (const char* field : {"effective_config", "default_config"}) {
+      if (const FD* f = m->GetDescriptor()->FindFieldByName(field)) m->GetReflection()->ClearField(m, f);
+    }
+  };
+  if (engine.settings.roles.empty()) {
+    clear(set);
+    return nullptr;
+  }
+  for (const std::string& role : engine.settings.roles) {
+    const FD* r = set->GetDescriptor()->FindFieldByName(role);
+    if (r == nullptr || !set->GetReflection()->HasField(*set, r)) continue;
+    gp::Message* sub = set->GetReflection()->MutableMessage(set, r);
+    const FD* c = sub->GetDescriptor()->FindFieldByName("config");
+    if (c != nullptr && sub->GetReflection()->HasField(*sub, c)) clear(sub->GetReflection()->MutableMessage(sub, c));
   }
   return nullptr;
 }
