@@ -330,7 +330,9 @@ TEST_F(RedisTest, ClusterUpdate) {
     args.insert(args.end(), row.args.begin(), row.args.end());
     auto r = RunCase(*cloud_, {.args = Cmd(args)});
     EXPECT_EQ(r.exit_code, row.err.empty() ? 0 : 1) << r.err;
-    if (!row.err.empty()) EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "ERROR: " + row.err);
+    if (!row.err.empty()) {
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "ERROR: " + row.err);
+    }
     std::string sent;
     for (const auto& c : RecordedCalls(*cloud_)) {
       if (c.method.ends_with("ClusterService/Update")) sent = c.request;
