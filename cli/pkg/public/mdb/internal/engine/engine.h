@@ -76,12 +76,16 @@ struct Logs {
 //   roles: for an engine whose member holds one sub-message per server role
 //     (`mongod`, ...), each with its settings set in `config`: the roles
 //     whose sets are shortened; empty: the member is the set itself.
+//   members: where the names differ, the cluster's member and the update's
+//     member of each version update-config takes; versions not listed are
+//     unsupported. Empty: the same names, every version.
 struct Settings {
   std::string config = "config";
   std::string oneof;
   std::string spec = "config_spec";
   std::string host_spec = "config_spec";
   std::vector<std::string> roles;
+  std::vector<std::pair<std::string, std::string>> members;
 };
 
 // The host commands' methods of the cluster service, the host table's
@@ -130,6 +134,7 @@ struct ClusterWrite {
   std::vector<resourcecmd::Field> update_config;
   std::string maintenance_window_usage = "Maintenance window settings";
   std::string maintenance_window_type;  // the full name of the engine's MaintenanceWindow
+  bool maintenance_window_full_stops = false;  // its messages end with a full stop
   std::vector<ObjectSpecRows> object_specs;
 };
 
