@@ -8,6 +8,7 @@
 #include "cli/pkg/public/serverless/functions/function/function_internal.h"
 #include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
 #include "cli/pkg/public/serverless/functions/version/version.h"
+#include "cli/pkg/public/serverless/runtime/runtime.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.pb.h"
 
 namespace cli::public_::serverless::functions::function {
@@ -159,6 +160,7 @@ framework::Command Command() {
                                      .response = "",
                                      .every_row = true})),
               version::VersionCommand(),
+              runtime::RuntimeCommand(),
           },
   };
 }
