@@ -83,9 +83,7 @@ class LogsCmd : public framework::BindRunner, public Described {
   Result<std::string> Folder(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
                              MessagePtr& object) {
     ORU_RETURN_IF_ERROR(internal::Start(ctx, deps, internal::OrganizationFlag(OrganizationAt::kNone), sdk_, config_));
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(object_.Resolver(config_, args));
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk_, object_.Resolver(config_, args)));
     Call get(internal::MethodName(kind_, spec_.get_method));
     object_.Fill(get.request());
     ORU_ASSIGN_OR_RETURN(object, get.Send(ctx, *sdk_));

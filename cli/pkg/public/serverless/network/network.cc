@@ -117,9 +117,7 @@ class ListConnections : public framework::BindRunner, public rc::Described {
     }
     fn::ListConnectedResourcesRequest request;
     if (fs_->Changed("network-id") || fs_->Changed("network-name")) {
-      std::vector<resolver::ResolverPtr> one;
-      one.push_back(network_->Resolver(config));
-      ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, one));
+      ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk, network_->Resolver(config)));
       request.set_network_id(network_->ID());
     } else if (!config.FolderID.empty() && !GlobalFlagGiven(deps, "cloud-id")) {
       request.set_folder_id(config.FolderID);
@@ -151,9 +149,7 @@ class TriggerCleanup : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    std::vector<resolver::ResolverPtr> one;
-    one.push_back(object_.Resolver(config, args));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, one));
+    ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk, object_.Resolver(config, args)));
     fn::TriggerUsedNetworkCleanupRequest request;
     request.set_network_id(object_.ID());
     ORU_ASSIGN_OR_RETURN(auto reply,

@@ -107,9 +107,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
     ORU_ASSIGN_OR_RETURN(auto body, OpenBody(deps));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    std::vector<resolver::ResolverPtr> one;
-    one.push_back(object_.Resolver(config, args));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, one));
+    ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk, object_.Resolver(config, args)));
     fn::GetFunctionRequest get;
     get.set_function_id(object_.ID());
     ORU_ASSIGN_OR_RETURN(fn::Function function, sdk->ServiceClient<fn::FunctionServiceClient>().Get(ctx, get));

@@ -29,12 +29,6 @@ using fendral::errors::Result;
 
 constexpr uint64_t kDefaultMemory = 134217728;
 
-Error ResolveOne(const framework::Context& ctx, sdk::SDK& sdk, resolver::ResolverPtr r) {
-  std::vector<resolver::ResolverPtr> one;
-  one.push_back(std::move(r));
-  return resolver::ResolveAll(ctx, sdk, one);
-}
-
 class VersionCreate : public framework::BindRunner, public resourcecmd::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -74,7 +68,7 @@ class VersionCreate : public framework::BindRunner, public resourcecmd::Describe
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_RETURN_IF_ERROR(ResolveOne(ctx, *sdk, function_->Resolver(config, {resolver::Optional()})));
+    ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk, function_->Resolver(config, {resolver::Optional()})));
     ORU_RETURN_IF_ERROR(Validate());
     fn::CreateFunctionVersionRequest request;
     ORU_RETURN_IF_ERROR(ResolveConnectivity(ctx, config, *sdk, request));
@@ -115,7 +109,7 @@ class VersionCreate : public framework::BindRunner, public resourcecmd::Describe
     std::string network_id = network_id_;
     std::vector<std::string> subnets = subnet_ids_;
     auto lookup = [&](const std::string& name, auto ctor, std::string* out) {
-      return ResolveOne(ctx, sdk,
+      return resolver::ResolveOne(ctx, sdk,
                         resolver::NameInFolderResolver(name, config.FolderID, ctor, {sdk::sdkresolvers::Out(out)}));
     };
     if (!network_name_.empty()) {

@@ -41,9 +41,7 @@ class FunctionFlag {
     flag_ = functiondesc::FunctionDescription().BindFlag(flags);
   }
   Error Resolve(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config) {
-    std::vector<resolver::ResolverPtr> one;
-    one.push_back(flag_->Resolver(config, {resolver::Optional()}));
-    return resolver::ResolveAll(ctx, sdk, one);
+    return resolver::ResolveOne(ctx, sdk, flag_->Resolver(config, {resolver::Optional()}));
   }
   std::string ID() const { return flag_->ID(); }
 
