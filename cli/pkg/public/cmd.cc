@@ -8,8 +8,10 @@
 #include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/public/audittrails/audittrails.h"
 #include "cli/pkg/public/backup/backup.h"
 #include "cli/pkg/public/capsentry/capsentry.h"
+#include "cli/pkg/public/certificatemanager/certificatemanager.h"
 #include "cli/pkg/public/cdn/cdn.h"
 #include "cli/pkg/public/completion/completion.h"
 #include "cli/pkg/public/components/components.h"
@@ -72,7 +74,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"zvdb", nullptr, false, false},
       {"kms", nullptr, true, false},
       {"cdn", cdn::CMD, false, false},
-      {"certificate-manager", nullptr, true, false},
+      {"certificate-manager", certificatemanager::CMD, true, false},
       {"managed-clickhouse", nullptr, true, true},
       {"managed-mongodb", nullptr, false, false},
       {"managed-mysql", nullptr, true, true},
@@ -105,7 +107,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"backup", backup::CMD, true, false},
       {"marketplace", nullptr, true, true},
       {"loadtesting", nullptr, false, false},
-      {"audit-trails", nullptr, false, false},
+      {"audit-trails", audittrails::CMD, false, false},
       {"capsentry", capsentry::CMD, false, false},
       {"webwarden", webwarden::CMD, false, false},
   };

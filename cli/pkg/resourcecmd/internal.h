@@ -16,6 +16,7 @@
 #include <google/type/timeofday.pb.h>
 
 #include "cli/pkg/cmdcommon/organization.h"
+#include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/encoder/value.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
@@ -199,6 +200,39 @@ class ScopeValue {
   Scope scope_;
   bool kind_scoped_;
   cmdcommon::OrganizationCmd organization_;
+};
+
+// --full choosing the view a get or list asks for.
+class ViewFlag {
+ public:
+  explicit ViewFlag(FullView view) : view_(std::move(view)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  void Apply(google::protobuf::Message& request) const;
+  // Adds the view field to what the command sets.
+  void Report(MethodUse& use) const;
+
+ private:
+  FullView view_;
+  bool full_ = false;
+};
+
+// --file of a create or update: the whole request from a YAML or JSON file,
+// no other flag of the command given beside it (global flags do not count).
+class RequestFile {
+ public:
+  explicit RequestFile(std::string usage) : usage_(std::move(usage)) {}
+  // Binds --file, when the command has one.
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  // Whether a file was named.
+  bool given() const { return fs_ != nullptr && !loader_.filepath.empty(); }
+  // Fills the request from the file after checking that no other flag was
+  // given.
+  Error Load(google::protobuf::Message& request) const;
+
+ private:
+  std::string usage_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  cmdcommon::RequestLoader loader_;
 };
 
 // The request paths of a list or create: the scope's, the extra ones (the
