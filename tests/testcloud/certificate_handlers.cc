@@ -199,7 +199,7 @@ void CertificateHandlers::InstallImport() {
     }
     content.key_pem = KeyPem(key, false);
     EVP_PKEY_free(key);
-    AddSecret("certificate private key", key_pem);
+    AddPrivateKey(key_pem);
     self->cloud_.Change(kService, c.id(), [&c](gp::Message* stored) { stored->ParseFromString(c.SerializeAsString()); });
     ReplaceResponse(reply, c);
     std::lock_guard lock(self->mu_);
@@ -257,8 +257,8 @@ void CertificateHandlers::InstallRequest() {
     AddExt(leaf, ca.front(), NID_subject_alt_name, sans);
     X509_sign(leaf, ca_key, EVP_sha256());
     Content content{.chain = {CertPem(leaf), self->ca_pem_}, .key_pem = KeyPem(key, false)};
-    AddSecret("certificate private key", content.key_pem);
-    AddSecret("certificate private key", KeyPem(key, true));
+    AddPrivateKey(content.key_pem);
+    AddPrivateKey(KeyPem(key, true));
     X509_free(leaf);
     X509_free(ca.front());
     EVP_PKEY_free(key);

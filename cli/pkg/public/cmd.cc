@@ -27,6 +27,7 @@
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
+#include "cli/pkg/public/safebin/safebin.h"
 #include "cli/pkg/public/storage/storage.h"
 #include "cli/pkg/public/version/version.h"
 #include "cli/pkg/public/vpc/vpc.h"
@@ -98,7 +99,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"dataproc", nullptr, false, false},
       {"application-load-balancer", nullptr, true, true},
       {"logging", nullptr, true, false},
-      {"safebin", nullptr, true, false},
+      {"safebin", safebin::CMD, true, false},
       {"organization-manager", organizationmanager::CMD, true, true},
       {"completion", [completion] { return completion; }, true, true},
       {"command-tree", [command_tree] { return command_tree; }, true, true},

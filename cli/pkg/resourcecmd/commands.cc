@@ -210,7 +210,7 @@ class ListCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
     if (kind_.parent != nullptr) internal::SetString(call.request(), kind_.parent_field, parent_.ParentID());
-    scope_.Apply(config_, call.request());
+    ORU_RETURN_IF_ERROR(scope_.Apply(config_, call.request()));
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     view_.Apply(call.request());
@@ -252,6 +252,7 @@ class CreateCmd : public KindCmd {
         prepare_(std::move(spec.prepare)),
         prepared_(std::move(spec.prepared_fields)),
         extras_(std::move(spec.extras)),
+        extras_before_row_(spec.extras_before_row),
         response_(std::move(spec.response)),
         arg_path_(std::move(spec.arg_path)),
         async_at_(spec.async_at),
@@ -266,8 +267,13 @@ class CreateCmd : public KindCmd {
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);
-    fields_.BindFlags(fs, Method());
-    for (const auto& extra : extras_) extra->BindFlags(fs);
+    auto bind_extras = [&] {
+      for (const auto& extra : extras_) extra->BindFlags(fs);
+    };
+    fields_.BindFlags(fs, Method(), [&](size_t row) {
+      if (extras_before_row_ == row) bind_extras();
+    });
+    if (!extras_before_row_) bind_extras();
     if (async_at_ == AsyncAt::kEnd) BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
     BindEnd(fs);
   }
@@ -283,7 +289,7 @@ class CreateCmd : public KindCmd {
     Call call(Method());
     if (kind_.parent != nullptr) internal::SetString(call.request(), kind_.parent_field, parent_.ParentID());
     if (!arg_path_.empty()) internal::SetString(call.request(), arg_path_, parent_.ID());
-    scope_.Apply(config_, call.request());
+    ORU_RETURN_IF_ERROR(scope_.Apply(config_, call.request()));
     if (!name_usage_.empty()) internal::SetString(call.request(), "name", name_.Value());
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
@@ -323,6 +329,7 @@ class CreateCmd : public KindCmd {
   Prepare prepare_;
   std::vector<std::string> prepared_;
   std::vector<std::shared_ptr<Extra>> extras_;
+  std::optional<size_t> extras_before_row_;
   std::optional<std::string> response_;
   std::string arg_path_;
   AsyncAt async_at_;
@@ -411,7 +418,11 @@ class UpdateCmd : public KindCmd {
 class DeleteCmd : public KindCmd {
  public:
   DeleteCmd(Kind kind, DeleteSpec spec)
-      : KindCmd(std::move(kind), std::move(spec.method)), wait_(spec.wait), ignored_(spec.ignored), args_(kind_) {}
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        wait_(spec.wait),
+        announce_(spec.announce),
+        ignored_(spec.ignored),
+        args_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
@@ -433,6 +444,7 @@ class DeleteCmd : public KindCmd {
       ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
       return call.SendForOperation(ctx, *sdk_);
     };
+    if (wait_ && !announce_) return EachOperation(ctx, deps, ids, syncer_, send);
     if (wait_) return DeleteEach(ctx, deps, args, ids, syncer_, send);
     for (const std::string& id : ids) ORU_RETURN_IF_ERROR(send(id).error());
     return encoder::Value();
@@ -442,6 +454,7 @@ class DeleteCmd : public KindCmd {
 
  private:
   bool wait_;
+  bool announce_;
   const resolver::Description* ignored_;
   std::shared_ptr<resolver::Arg> ignored_arg_;
   internal::ObjectArgs args_;

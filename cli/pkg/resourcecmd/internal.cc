@@ -389,10 +389,12 @@ class AnyBaseInt64Value : public pkg::cmdline::FlagValue {
 
 }  // namespace
 
-void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method) {
+void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method,
+                            const std::function<void(size_t row)>& before_row) {
   fs_ = &fs;
   slots_.clear();
   for (const Field& row : rows_) {
+    if (before_row) before_row(slots_.size());
     auto slot = std::make_unique<Slot>();
     Slot* s = slot.get();
     switch (row.type) {
@@ -697,20 +699,24 @@ void ScopeValue::BindFlags(pkg::cmdline::FlagSet& fs) {
   }
 }
 
-void ScopeValue::Apply(const config::Config& config, gp::Message& request) const {
+Error ScopeValue::Apply(const config::Config& config, gp::Message& request) const {
+  std::string value;
   switch (scope_.source) {
     case ScopeSource::kNone:
-      return;
+      return {};
     case ScopeSource::kFolder:
-      SetString(request, scope_.field, config.FolderID);
-      return;
+      value = config.FolderID;
+      break;
     case ScopeSource::kCloud:
-      SetString(request, scope_.field, config.CloudID);
-      return;
+      value = config.CloudID;
+      break;
     case ScopeSource::kOrganization:
-      SetString(request, scope_.field, organization_.GetOrganizationID(config));
-      return;
+      value = organization_.GetOrganizationID(config);
+      break;
   }
+  if (value.empty() && !scope_.missing.empty()) return framework::clierrors::New(scope_.missing);
+  SetString(request, scope_.field, value);
+  return {};
 }
 
 std::vector<std::string> ScopeValue::Paths() const {

@@ -141,7 +141,10 @@ class FieldValues {
   explicit FieldValues(std::vector<Field> rows) : rows_(std::move(rows)) {}
   // `method` is the one whose request the rows fill; only enumeration rows
   // look it up, for their values.
-  void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method);
+  // `before_row`, when set, is called with each row's index right before
+  // the row's flag is bound (a command's own flags among the rows).
+  void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method,
+                 const std::function<void(size_t row)>& before_row = nullptr);
   // Sets every row's field, given or not (an update's mask decides); only a
   // row without a default that was not given and whose field has presence
   // (a oneof member, a message, a field inside a message) is left unset, so
@@ -193,7 +196,8 @@ class ScopeValue {
  public:
   ScopeValue(Scope scope, bool kind_scoped) : scope_(std::move(scope)), kind_scoped_(kind_scoped) {}
   void BindFlags(pkg::cmdline::FlagSet& fs);
-  void Apply(const config::Config& config, google::protobuf::Message& request) const;
+  // The scope's user error when it is empty and the scope says so.
+  Error Apply(const config::Config& config, google::protobuf::Message& request) const;
   std::vector<std::string> Paths() const;
 
  private:

@@ -105,6 +105,9 @@ enum class ScopeSource {
 struct Scope {
   ScopeSource source = ScopeSource::kNone;
   std::string field;  // the request field that carries it ("folder_id")
+  // The user error when the scope is empty, before any call ("Folder is not
+  // specified"); empty: an empty scope is sent as it is.
+  std::string missing;
 };
 
 enum class FieldType {
@@ -300,6 +303,9 @@ struct CreateSpec {
   // Request paths `prepare` sets beyond the rows', for the self-check.
   std::vector<std::string> prepared_fields;
   std::vector<std::shared_ptr<Extra>> extras;
+  // The extras' flags go before the row of this index instead of after
+  // every row.
+  std::optional<size_t> extras_before_row;
   // The operation's expected response: unset, the kind's resource; empty,
   // any (an empty response prints nothing).
   std::optional<std::string> response;
@@ -349,10 +355,14 @@ struct UpdateSpec {
   bool object_first = false;
 };
 
+// The loop serves other one-call verbs over several objects too
+// (activate), with their method.
 struct DeleteSpec {
   std::string method = "Delete";
   // false: the call is sent and nothing is awaited or printed (no --async).
   bool wait = true;
+  // The "'%s' is deleting" line before each object when several are named.
+  bool announce = true;
   // Binds that kind's --id and --name, which the command does not read.
   const resolver::Description* ignored = nullptr;
 };
