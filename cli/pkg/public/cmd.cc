@@ -21,6 +21,7 @@
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/mdb/kafka/kafka.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
@@ -82,7 +83,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-redis", nullptr, true, true},
       {"managed-elasticsearch", nullptr, false, false},
       {"managed-opensearch", nullptr, false, true},
-      {"managed-kafka", nullptr, true, false},
+      {"managed-kafka", mdb::kafka::CMD, true, false},
       {"container", nullptr, true, true},
       {"load-balancer", nullptr, true, true},
       {"zedoradeduve", nullptr, true, false},

@@ -437,7 +437,10 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         if (row.any_base) {
           fs.Var(std::make_shared<AnyBaseInt64Value>(&s->int64_value), row.flag, "", row.usage);
         } else {
-          flags::Int64WrapperVar(fs, flags::MessageSlot::Of(&s->int64_value), row.flag, nullptr, row.usage);
+          std::optional<gp::Int64Value> def;
+          if (!row.def.empty()) def.emplace().set_value(std::stoll(row.def));
+          flags::Int64WrapperVar(fs, flags::MessageSlot::Of(&s->int64_value), row.flag, def ? &*def : nullptr,
+                                 row.usage);
         }
         break;
       case FieldType::kTimeOfDay:
@@ -458,7 +461,8 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         flags::CommandLineFlags flags(fs);
         flags::EnumTarget target{f->enum_type(), [s] { return s->enum_value; }, [s](int n) { s->enum_value = n; }};
         if (row.trimmed) {
-          flags::TrimmedEnumVar(flags, std::move(target), row.flag, def, row.usage);
+          flags::TrimmedEnumVar(flags, std::move(target), row.flag, def, row.usage,
+                                row.bare_usage ? flags::IgnoreValuesInUsage() : flags::EnumOptions{});
         } else {
           flags::EnumVar(flags, std::move(target), row.flag, def, row.usage,
                          row.bare_usage ? flags::IgnoreValuesInUsage() : flags::EnumOptions{});
