@@ -142,17 +142,21 @@ class BrokerAndWindow {
     return kafka.GetReflection()->HasField(kafka, f);
   }
 
-  // The window of --maintenance-window into the request; given with no
-  // type it would clear the cluster's window, so that is refused.
-  Error ApplyWindow(const pkg::cmdline::FlagSet& fs, gp::Message& request) const {
+  // The window of --maintenance-window, checked before any call; given with
+  // no type it would clear the cluster's window, so that is refused.
+  Error ReadWindow(const pkg::cmdline::FlagSet& fs) {
+    window_message_.reset();
     if (!fs.Changed(kWindowFlag)) return {};
-    ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
-    if (!window) {
+    ORU_ASSIGN_OR_RETURN(window_message_, window_->Window());
+    if (!window_message_) {
       return framework::clierrors::Newf("Unknown maintenance window type '', need to be 'anytime' or 'weekly'");
     }
-    const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("maintenance_window");
-    request.GetReflection()->MutableMessage(&request, f)->CopyFrom(*window);
     return {};
+  }
+  void ApplyWindow(gp::Message& request) const {
+    if (!window_message_) return;
+    const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("maintenance_window");
+    request.GetReflection()->MutableMessage(&request, f)->CopyFrom(*window_message_);
   }
 
   // config_spec with its kafka.resources, zookeeper.resources and access.
@@ -192,6 +196,7 @@ class BrokerAndWindow {
   rc::internal::FieldValues brokers_{RecordRows(KafkaConfigRecord(), kBrokerPrefix, "SaslEnabledMechanisms")};
   std::vector<std::string> sasl_;
   std::shared_ptr<specs::MaintenanceWindowSpec> window_;
+  std::unique_ptr<gp::Message> window_message_;
 };
 
 class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
@@ -223,6 +228,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
     ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_value_));
+    ORU_RETURN_IF_ERROR(settings_.ReadWindow(*fs_));
     auto resolvers = network_.Resolvers(config_value_);
     ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
@@ -247,7 +253,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       if (version.empty()) return framework::clierrors::New("Kafka cluster version should be specified explicitly");
       ORU_RETURN_IF_ERROR(CopyToVersion(BrokerAndWindow::Kafka(request), kBrokerMember, version));
     }
-    ORU_RETURN_IF_ERROR(settings_.ApplyWindow(*fs_, request));
+    settings_.ApplyWindow(request);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -328,6 +334,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(settings_.ReadWindow(*fs_));
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     const gp::Descriptor* request_type = rc::internal::MethodOrDie(Method("Update"))->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
@@ -336,7 +343,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     ORU_RETURN_IF_ERROR(fields_.Apply(request));
     BrokerAndWindow::AlwaysPresent(request);
     ORU_RETURN_IF_ERROR(settings_.ApplyBrokers(request));
-    ORU_RETURN_IF_ERROR(settings_.ApplyWindow(*fs_, request));
+    settings_.ApplyWindow(request);
     const bool brokers = std::any_of(mask.paths().begin(), mask.paths().end(),
                                      [](const std::string& p) { return p.rfind(kBrokerPrefix, 0) == 0; });
     if (brokers) {
