@@ -23,6 +23,7 @@
 #include "cli/pkg/public/k8s/k8s.h"
 #include "cli/pkg/public/mdb/kafka/kafka.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
+#include "cli/pkg/public/zvdb/database.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
@@ -70,7 +71,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"vpc", vpc::CMD, true, true},
       {"dns", dns::CMD, true, false},
       {"managed-kubernetes", k8s::CMD, true, true},
-      {"zvdb", nullptr, false, false},
+      {"zvdb", zvdb::CMD, false, false},
       {"kms", nullptr, true, false},
       {"cdn", cdn::CMD, false, false},
       {"certificate-manager", nullptr, true, false},

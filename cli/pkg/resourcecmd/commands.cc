@@ -414,6 +414,39 @@ class DeleteCmd : public KindCmd {
   opwait::EmptySyncerCmd syncer_;
 };
 
+class ActionEachCmd : public KindCmd {
+ public:
+  ActionEachCmd(Kind kind, EachSpec spec)
+      : KindCmd(std::move(kind), std::move(spec.method)), progress_(std::move(spec.progress)), args_(kind_) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindObject(fs, args_);
+    BindAsyncFlag(fs, syncer_);
+    BindEnd(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    auto resolvers = args_.Resolvers(config_, args);
+    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
+      Call call(Method());
+      ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
+      return call.SendForOperation(ctx, *sdk_);
+    };
+    return EachOperation(ctx, deps, args_.IDs(), syncer_, send, [&](size_t i) {
+      return args.size() > 1 ? fmt::format("'{}' is {}\n", args[i], progress_) : std::string();
+    });
+  }
+
+  std::vector<MethodUse> Uses() const override { return {{.method = Method(), .request_fields = ObjectFields(kind_)}}; }
+
+ private:
+  std::string progress_;
+  internal::ObjectArgs args_;
+  opwait::EmptySyncerCmd syncer_;
+};
+
 class ListItemsCmd : public KindCmd {
  public:
   ListItemsCmd(Kind kind, ItemsSpec spec)
@@ -565,6 +598,7 @@ Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::D
                                      const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
                                      const std::function<std::string(size_t i)>& announce) {
   std::vector<MessagePtr> operations;
+  std::vector<MessagePtr> responses;
   for (size_t i = 0; i < ids.size(); ++i) {
     if (announce) {
       const std::string line = announce(i);
@@ -573,9 +607,19 @@ Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::D
     auto waiter = syncer.Sync(ctx, deps);
     ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(send(ids[i])));
     if (result.empty()) continue;
+    // A finished operation's response (a stopped database) is kept.
+    if (result.message()->GetDescriptor() != opwait::OperationMessage::descriptor()) {
+      responses.push_back(result.message());
+      continue;
+    }
     // The operation itself: --async, or a wait the user interrupted.
     operations.push_back(result.message());
     if (!syncer.Async()) break;
+  }
+  if (operations.empty() && !responses.empty()) {
+    if (responses.size() == 1) return encoder::Value::Of(responses.front());
+    const gp::Descriptor* type = responses.front()->GetDescriptor();
+    return encoder::Value::List(type, std::move(responses));
   }
   if (operations.empty()) return encoder::Value();
   if (operations.size() == 1) return encoder::Value::Of(operations.front());
@@ -590,6 +634,9 @@ Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps
   });
 }
 
+std::shared_ptr<framework::BindRunner> ActionEach(const Kind& kind, EachSpec spec) {
+  return std::make_shared<ActionEachCmd>(kind, std::move(spec));
+}
 std::shared_ptr<framework::BindRunner> Get(const Kind& kind, std::string method) {
   return std::make_shared<GetCmd>(kind, GetSpec{.method = std::move(method)});
 }

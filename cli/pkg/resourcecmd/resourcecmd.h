@@ -323,6 +323,16 @@ struct DeleteSpec {
   const resolver::Description* ignored = nullptr;
 };
 
+// One call per named object (stop, start, pause), one after another, each
+// awaited unless --async, "'%s' is <progress>" on standard error before each
+// when several were named. The result: the finished operations' responses
+// (one alone, more as a list), or the operations kept with --async (or the
+// one of a wait the user interrupted, which ends the loop).
+struct EachSpec {
+  std::string method;
+  std::string progress;  // "stopping"
+};
+
 // What a command object built here calls and fills, for the self-check of
 // the whole command tree.
 struct MethodUse {
@@ -351,6 +361,7 @@ std::shared_ptr<framework::BindRunner> List(const Kind& kind, ListSpec spec);
 std::shared_ptr<framework::BindRunner> Create(const Kind& kind, CreateSpec spec);
 std::shared_ptr<framework::BindRunner> Update(const Kind& kind, UpdateSpec spec);
 std::shared_ptr<framework::BindRunner> Delete(const Kind& kind, DeleteSpec spec = {});
+std::shared_ptr<framework::BindRunner> ActionEach(const Kind& kind, EachSpec spec);
 // `request_id_field`: the operations request's field naming the object,
 // when it is not the kind's id_field.
 std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field = "",
@@ -393,8 +404,9 @@ fendral::errors::Result<int64_t> ParseNumberId(const std::string& id, const std:
 // One operation per id, one after another, each awaited unless --async;
 // `announce`, when set, gives a line for standard error before the i-th
 // ("" for none). The first error ends it; what was done stays done. The
-// result: nothing, or the operations kept (with --async, or the one of a
-// wait the user interrupted, which ends the loop), one alone or a list.
+// result: nothing, the finished operations' responses, or the operations
+// kept (with --async, or the one of a wait the user interrupted, which ends
+// the loop), one alone or a list.
 fendral::errors::Result<encoder::Value> EachOperation(
     const framework::Context& ctx, framework::Deps& deps, const std::vector<std::string>& ids,
     opwait::EmptySyncerCmd& syncer,

@@ -72,51 +72,6 @@ class ConnectorCmd : public framework::BindRunner, public rc::Described {
   opwait::Syncer syncer_;
 };
 
-// pause and resume: the connectors one after another, "'%s' is pausing"
-// before each when several are named; each paused connector is kept, and
-// several print as a list.
-class PauseResumeCmd : public ConnectorCmd {
- public:
-  PauseResumeCmd(std::string method, std::string verb) : method_(std::move(method)), verb_(std::move(verb)) {}
-
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    BindCluster(fs);
-    syncer_ = opwait::Syncer::Named("");
-    syncer_.BindFlags(fs);
-  }
-
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
-    std::vector<encoder::MessagePtr> kept;
-    const gp::Descriptor* kept_type = nullptr;
-    for (const std::string& name : args) {
-      if (args.size() > 1) (void)deps.Stderr().Write(fmt::format("'{}' is {}\n", name, verb_));
-      Call call = NewCall(method_);
-      rc::internal::SetString(call.request(), "connector_name", name);
-      auto waiter = syncer_.Sync(ctx, deps);
-      ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(call.SendForOperation(ctx, *sdk_)));
-      if (result.kind() != encoder::Value::Kind::kMessage) continue;
-      const encoder::MessagePtr& m = result.message();
-      const bool operation = m->GetDescriptor()->full_name() == "zarvok.cloud.operation.Operation";
-      // An interrupted wait gives its operation, which ends the loop.
-      if (operation && !syncer_.Async()) return result;
-      kept_type = m->GetDescriptor();
-      kept.push_back(m);
-    }
-    if (kept.empty()) return encoder::Value();
-    if (kept.size() == 1) return encoder::Value::Of(kept[0]);
-    return encoder::Value::List(kept_type, std::move(kept));
-  }
-
-  std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = kService + method_, .request_fields = {"cluster_id", "connector_name"}}};
-  }
-
- private:
-  std::string method_;
-  std::string verb_;
-};
-
 // --external-cluster: the last occurrence's seven values; the keys given and
 // whether an alias was given gather over all occurrences.
 class ExternalCluster : public flags::KeyValueCallback {
@@ -456,9 +411,9 @@ framework::Command ConnectorCMD() {
                rc::List(connector, {.items_field = "connectors", .paging = rc::Paging::kOnePage})),
           Verb("delete " + several, "Delete a Kafka connector.", pkg::cmdline::MinimumNArgs(1), rc::Delete(connector)),
           Verb("pause " + several, "Pause a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-               std::make_shared<PauseResumeCmd>("Pause", "pausing")),
+               rc::ActionEach(connector, {.method = "Pause", .progress = "pausing"})),
           Verb("resume " + several, "Resume a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-               std::make_shared<PauseResumeCmd>("Resume", "resuming")),
+               rc::ActionEach(connector, {.method = "Resume", .progress = "resuming"})),
       }};
 }
 
