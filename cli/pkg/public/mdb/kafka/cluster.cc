@@ -610,21 +610,10 @@ framework::Command ClusterCMD() {
               .use = one("reschedule-maintenance", kFlags),
               .short_help = "Reschedule currently planned maintenance operation.",
               .args = at_most_one,
-              .bind_runner = rc::Action(
-                  cluster,
-                  {.method = "RescheduleMaintenance",
-                   .fields = {{.flag = "reschedule-type",
-                               .type = FieldType::kEnum,
-                               .usage = "Type of the reschedule of currently planned maintenance operation."},
-                              {.flag = "delayed-until",
-                               .type = FieldType::kTimestamp,
-                               .usage = "New timestamp of planned maintenance operation when selected SPECIFIC_TIME "
-                                        "reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of time relative "
-                                        "to the current time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or "
-                                        "'3h30m ago'.",
-                               .future = true}},
-                   .response = cluster.resource,
-                   .async_at = rc::AsyncAt::kAfterArg})},
+              .bind_runner = engine::RescheduleMaintenance(
+                  kafka, "New timestamp of planned maintenance operation when selected SPECIFIC_TIME reschedule type. "
+                         "Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
+                         "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.")},
       }};
 }
 
