@@ -424,6 +424,9 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case FieldType::kItemList:
         fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
         break;
+      case FieldType::kStringArray:
+        fs.StringArray(&s->list, row.flag, "", {}, row.usage);
+        break;
       case FieldType::kMessageFile:
         fs.String(&s->text, row.flag, "", "", row.usage);
         break;
@@ -558,6 +561,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         SetStringMap(*parent, f->name(), s.map);
         break;
       case FieldType::kStringList:
+      case FieldType::kStringArray:
         r->ClearField(parent, f);
         for (const auto& v : s.list) r->AddString(parent, f, v);
         break;

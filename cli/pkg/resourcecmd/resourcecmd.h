@@ -133,6 +133,7 @@ enum class FieldType {
   kEnumText,    // an enumeration value as text, checked when the request is
                 // filled: upper-cased, a name other than the unspecified
                 // value's, else `Invalid --<flag> value "<text>"`
+  kStringArray,  // one value per use, commas kept, into a repeated string field
 };
 
 // One field flag of a command.
