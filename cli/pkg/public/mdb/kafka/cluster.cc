@@ -114,7 +114,8 @@ class BrokerAndWindow {
   void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method) {
     brokers_.BindFlags(fs, method);
     fs.StringSlice(&sasl_, kSaslFlag, "", {}, SaslUsage());
-    window_ = std::make_shared<specs::MaintenanceWindowSpec>(KAFKA_PACKAGE "MaintenanceWindow", true);
+    window_ = std::make_shared<specs::MaintenanceWindowSpec>(KAFKA_PACKAGE "MaintenanceWindow", /*full_stops=*/false,
+                                                            /*sticky_hour=*/true);
     flags::KeyValueFlagSetVar(fs, window_, kWindowFlag, "Maintenance window settings");
   }
 

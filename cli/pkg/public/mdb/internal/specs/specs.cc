@@ -68,8 +68,8 @@ std::vector<std::string> ObjectSpec::AllPaths() const {
   return paths;
 }
 
-MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, bool sticky_hour)
-    : window_type_(std::move(window_type)), sticky_hour_(sticky_hour) {}
+MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, bool full_stops, bool sticky_hour)
+    : window_type_(std::move(window_type)), full_stops_(full_stops), sticky_hour_(sticky_hour) {}
 
 namespace {
 
@@ -119,6 +119,7 @@ void MaintenanceWindowSpec::FlagsParsed() {
 
 fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Window() const {
   using framework::clierrors::Newf;
+  const char* stop = full_stops_ ? "." : "";
   if (!parsed_weekly_) return std::unique_ptr<gp::Message>();
   if (parsed_type_.empty() && !named_day_or_hour_ && !(sticky_hour_ && hour_given_)) {
     return std::unique_ptr<gp::Message>();
@@ -135,16 +136,16 @@ fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Win
     return window;
   }
   if (parsed_type_ == "weekly") {
-    if (sticky_hour_ && !hour_given_) return Newf("'hour' should be specified with weekly maintenance type");
-    if (hour < 1 || hour > 24) return Newf("Weekly hour need to be between 1 and 24 but used {}", hour);
-    if (day == 0) return Newf("Weekly day need to be specified");
+    if (sticky_hour_ && !hour_given_) return Newf("'hour' should be specified with weekly maintenance type{}", stop);
+    if (hour < 1 || hour > 24) return Newf("Weekly hour need to be between 1 and 24 but used {}{}", hour, stop);
+    if (day == 0) return Newf("Weekly day need to be specified{}", stop);
     gp::Message* out =
         wr->MutableMessage(window.get(), window->GetDescriptor()->FindFieldByName("weekly_maintenance_window"));
     out->CopyFrom(*parsed_weekly_);
     out->GetReflection()->SetInt64(out, weekly->FindFieldByName("hour"), hour);
     return window;
   }
-  return Newf("Unknown maintenance window type '{}', need to be 'anytime' or 'weekly'", parsed_type_);
+  return Newf("Unknown maintenance window type '{}', need to be 'anytime' or 'weekly'{}", parsed_type_, stop);
 }
 
 }  // namespace cli::public_::mdb::specs
