@@ -176,6 +176,10 @@ std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine);
 std::shared_ptr<framework::BindRunner> HostsUpdateConfig(const Engine& engine);
 // `cluster list-logs`.
 std::shared_ptr<framework::BindRunner> ListLogs(const Engine& engine);
+// `cluster reschedule-maintenance`: the cluster, --async, --reschedule-type
+// and --delayed-until (a bare duration counts on from now).
+std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engine,
+                                                             const std::string& delayed_until_usage);
 
 // `cluster create` and `cluster restore`: their own rows around the
 // engine's environment, network, --host (and for create --user and
