@@ -21,6 +21,7 @@
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/mdb/clickhouse/clickhouse.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
@@ -73,7 +74,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"kms", nullptr, true, false},
       {"cdn", cdn::CMD, false, false},
       {"certificate-manager", nullptr, true, false},
-      {"managed-clickhouse", nullptr, true, true},
+      {"managed-clickhouse", mdb::clickhouse::CMD, true, true},
       {"managed-mongodb", nullptr, false, false},
       {"managed-mysql", nullptr, true, true},
       {"managed-sqlserver", nullptr, false, false},

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,8 @@ struct Logs {
   std::string filter_usage;
   std::string since_usage = kSinceUsage;
   std::string until_usage = kUntilUsage;
+  std::string service_type_usage = "Type of the service to request logs about.";
+  std::string columns_usage = "Columns from logs table to request";
 };
 
 // Where a cluster keeps its server settings: the member set in `oneof` of
@@ -71,9 +74,14 @@ struct Logs {
 // same name in the update's `spec` (and in a host update's `host_spec`)
 // takes a new settings message of that version. The version table is the
 // oneof's members, read from the schema.
+//   fixed: for an engine with one settings message for every version, its
+//     path below `config` and below `spec` ("clickhouse.config": the
+//     cluster's settings set, the update's new settings); `oneof` is then
+//     unused and update-config does not read the cluster.
 struct Settings {
   std::string config = "config";
   std::string oneof;
+  std::string fixed;
   std::string spec = "config_spec";
   std::string host_spec = "config_spec";
 };
@@ -89,6 +97,8 @@ struct Hosts {
   std::vector<encoder::FieldColumn> table;
   hostspec::HostRows spec;
   std::string add_usage;
+  // Flags of hosts add after --host, each sent given or not ("copy_schema").
+  std::vector<resourcecmd::Field> add_fields;
   std::vector<properties::Property> update_flags;
 };
 
@@ -114,6 +124,8 @@ struct ObjectSpecRows {
 struct ClusterWrite {
   std::string environment_usage = "Cluster environment. Values: production, prestable.";
   std::string host_usage;
+  // The keys of create's and restore's --host; null: those of hosts add.
+  const hostspec::HostRows* host_rows = nullptr;
   std::string user_usage;
   std::vector<properties::Property> user_rows;
   std::string database_usage;
@@ -176,10 +188,19 @@ std::shared_ptr<framework::BindRunner> ListLogs(const Engine& engine);
 struct CreateForm {
   std::string method = "Create";
   bool name_arg = false;
+  std::string name_usage = "Cluster name.";
   std::vector<resourcecmd::Field> before;
   std::vector<resourcecmd::Field> after;
   bool users_and_databases = false;
   bool folder = false;
+  // The network pair may be left out (restore).
+  bool network_optional = false;
+  // The configuration flags instead of the engine's create_config (a
+  // restore whose defaults differ).
+  std::optional<std::vector<resourcecmd::Field>> config;
+  // Flags of the engine's own beside the rows, bound before --async and
+  // applied last, right before the call (a password given, read or made).
+  std::vector<std::shared_ptr<resourcecmd::Extra>> extras;
 };
 std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, CreateForm form);
 // `cluster update`: the cluster, --async, `fields` (name, labels, ...), the
@@ -187,7 +208,10 @@ std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, Creat
 // one-object specifications. The mask is the sorted paths of the given
 // flags, then the keys of each specification given; none is "no fields to
 // update" before anything is looked up or sent.
-std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::vector<resourcecmd::Field> fields);
+// `extras` are bound after the access switches and applied after the rows,
+// before the maintenance window is read; their masks join the table.
+std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::vector<resourcecmd::Field> fields,
+                                                     std::vector<std::shared_ptr<resourcecmd::Extra>> extras = {});
 
 // The cluster's environment by the text the user typed, any case; the
 // unspecified value and unknown texts are "unknown cluster environment".

@@ -48,7 +48,11 @@ class SetCmd : public internal::ClusterCmd {
                                                                                   const framework::Args& args) {
     if (internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    ORU_ASSIGN_OR_RETURN(MessagePtr cluster, GetCluster(ctx));
+    // One settings message for every version: the cluster need not be read.
+    MessagePtr cluster;
+    if (engine_.settings.fixed.empty()) {
+      ORU_ASSIGN_OR_RETURN(cluster, GetCluster(ctx));
+    }
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
     return std::make_pair(std::move(cluster), std::move(settings));
   }
@@ -59,7 +63,10 @@ class SetCmd : public internal::ClusterCmd {
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
 
-  MethodUse GetUse() const { return {.method = Method("Get"), .request_fields = {kind_.id_field}}; }
+  std::vector<MethodUse> GetUse() const {
+    if (!engine_.settings.fixed.empty()) return {};
+    return {{.method = Method("Get"), .request_fields = {kind_.id_field}}};
+  }
 
  private:
   std::string expected_;
@@ -79,7 +86,7 @@ class UpdateConfigCmd : public SetCmd {
     const auto& [cluster, settings] = prepared;
     Call call = NewCall("Update");
     ORU_ASSIGN_OR_RETURN(auto target,
-                         internal::SettingsIn(engine_, *cluster, *MutableField(call.request(), engine_.settings.spec)));
+                         internal::SettingsIn(engine_, cluster.get(), *MutableField(call.request(), engine_.settings.spec)));
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
     resourcecmd::internal::SetUpdateMask(
         call.request(), dynamicconfig::BuildFieldMask(engine_.settings.spec + "." + target.member, settings));
@@ -87,10 +94,11 @@ class UpdateConfigCmd : public SetCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {GetUse(),
-            {.method = Method("Update"),
-             .request_fields = {kind_.id_field, "update_mask", engine_.settings.spec},
-             .mask = {{"set", engine_.settings.spec}}}};
+    std::vector<MethodUse> uses = GetUse();
+    uses.push_back({.method = Method("Update"),
+                    .request_fields = {kind_.id_field, "update_mask", engine_.settings.spec},
+                    .mask = {{"set", engine_.settings.spec}}});
+    return uses;
   }
 };
 
@@ -109,7 +117,7 @@ class HostsUpdateConfigCmd : public SetCmd {
     const gp::FieldDescriptor* container = specs->message_type()->FindFieldByName(engine_.settings.host_spec);
     // One settings message for every named host.
     std::unique_ptr<gp::Message> config(pkg::protoregistry::Prototype(container->message_type()->full_name())->New());
-    ORU_ASSIGN_OR_RETURN(auto target, internal::SettingsIn(engine_, *cluster, *config));
+    ORU_ASSIGN_OR_RETURN(auto target, internal::SettingsIn(engine_, cluster.get(), *config));
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
     for (const std::string& host : args) {
       gp::Message* spec = request.GetReflection()->AddMessage(&request, specs);
@@ -121,9 +129,10 @@ class HostsUpdateConfigCmd : public SetCmd {
 
   std::vector<MethodUse> Uses() const override {
     const std::string each = std::string(kUpdateSpecs) + "[].";
-    return {GetUse(),
-            {.method = Method(engine_.hosts.update),
-             .request_fields = {kind_.id_field, each + kHostName, each + engine_.settings.host_spec}}};
+    std::vector<MethodUse> uses = GetUse();
+    uses.push_back({.method = Method(engine_.hosts.update),
+                    .request_fields = {kind_.id_field, each + kHostName, each + engine_.settings.host_spec}});
+    return uses;
   }
 };
 

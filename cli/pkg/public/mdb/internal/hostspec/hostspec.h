@@ -35,6 +35,13 @@ struct HostRows {
   std::string subnet_name_usage = "Name of the subnet that the host should be created in.";
   // The spec's field that receives the subnet's id.
   std::string subnet_field = "subnet_id";
+  // A `type` key after `after`, with this usage (empty: no such key). Its
+  // text names a value of the spec's `type` enumeration in any case and is
+  // resolved with the subnets; an unknown name, the unspecified value and an
+  // occurrence without the key are "unknown host type: '<text lower-cased>'".
+  std::string type_usage;
+  // The value of `type` every host gets, by name ("ZOOKEEPER"); empty: none.
+  std::string fixed_type;
 };
 
 class HostSpecs : public flags::KeyValueCallback {
@@ -61,6 +68,8 @@ class HostSpecs : public flags::KeyValueCallback {
   std::shared_ptr<resolver::Flag> pair_;
   std::vector<std::unique_ptr<google::protobuf::Message>> hosts_;
   std::vector<std::shared_ptr<resolver::Flag>> subnets_;
+  std::shared_ptr<std::string> type_text_;
+  std::vector<std::shared_ptr<std::string>> type_texts_;
 };
 
 // The spec fields the keys write, for the self-check.
