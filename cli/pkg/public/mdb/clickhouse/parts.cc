@@ -1,7 +1,12 @@
 // The subgroups of a cluster's parts and of the service's catalogues: hosts,
 // shards, shard groups, databases, users, backups, resource presets,
 // machine-learning models, format schemas and versions.
+#include <google/protobuf/descriptor.h>
+
+#include <cctype>
+
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/resourcecmd/internal.h"
@@ -69,6 +74,32 @@ class ShardHostsExtra : public rc::Extra {
 
  private:
   std::shared_ptr<hostspec::HostSpecs> hosts_;
+};
+
+// The type of a format schema by its short name in any case ("protobuf"),
+// checked once the cluster is known.
+class FormatSchemaTypeExtra : public rc::Extra {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs.String(&text_, "type", "", "", "Format schema type. Supported values: 'protobuf', 'capnproto'.");
+  }
+  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+                               gp::Message& request) override {
+    std::string name = "FORMAT_SCHEMA_TYPE_", lower;
+    for (char c : text_) {
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("type");
+    const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
+    if (v == nullptr || v->number() == 0) return framework::clierrors::Newf("unknown format schema type: '{}'", lower);
+    request.GetReflection()->SetEnumValue(&request, f, v->number());
+    return nullptr;
+  }
+  std::vector<std::string> Paths() const override { return {"type"}; }
+
+ private:
+  std::string text_;
 };
 
 }  // namespace
@@ -366,11 +397,8 @@ framework::Command FormatSchemaCMD() {
           Verb(std::string("list") + kFlags, "List format schemas in a ClickHouse cluster.", pkg::cmdline::NoArgs(),
                rc::List(schema, OnePage("List", "format_schemas"))),
           Verb("create " + name + kFlags, "Create format schema in a ClickHouse cluster.", pkg::cmdline::ExactArgs(1),
-               rc::Create(schema, {.fields = {{.flag = "type",
-                                               .type = FieldType::kEnumText,
-                                               .usage = "Format schema type. Supported values: 'protobuf', "
-                                                        "'capnproto'."},
-                                              uri},
+               rc::Create(schema, {.fields = {uri},
+                                   .extras = {std::make_shared<FormatSchemaTypeExtra>()},
                                    .arg_path = "format_schema_name",
                                    .async_at = rc::AsyncAt::kAfterArg})),
           Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse format schema.",

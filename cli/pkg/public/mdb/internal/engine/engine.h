@@ -153,6 +153,8 @@ struct Engine {
   std::string unsupported_version;
   std::string set_usage;
   std::string host_set_usage;
+  // The keys of `--set` whose values are secrets (kept out of logs).
+  std::vector<std::string> secret_set_keys;
   Logs logs;
   Hosts hosts;
   ClusterWrite write;

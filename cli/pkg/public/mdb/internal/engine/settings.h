@@ -24,6 +24,10 @@ struct NewSettings {
 // settings path needs no cluster (null).
 fendral::errors::Result<NewSettings> SettingsIn(const Engine& engine, const google::protobuf::Message* cluster,
                                                 google::protobuf::Message& container);
+inline fendral::errors::Result<NewSettings> SettingsIn(const Engine& engine, const google::protobuf::Message& cluster,
+                                                       google::protobuf::Message& container) {
+  return SettingsIn(engine, &cluster, container);
+}
 
 // The version table: the members of the cluster config's settings oneof
 // that `container` has too, in declaration order.

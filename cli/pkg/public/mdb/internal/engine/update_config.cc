@@ -2,7 +2,10 @@
 // new settings message of the version the cluster runs.
 #include <google/protobuf/descriptor.h>
 
+#include <algorithm>
+
 #include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/keyvalue/flag_set.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
@@ -39,6 +42,12 @@ class SetCmd : public internal::ClusterCmd {
     syncer_ = opwait::Syncer::Named(expected_);
     syncer_.BindFlags(fs);
     flags::StringMapsVar(fs, &set_, "set", {}, usage_);
+    if (!engine_.secret_set_keys.empty()) {
+      fs.Lookup("set")->mask_value = [keys = engine_.secret_set_keys](const std::string& value) {
+        return keyvalue::MaskSecretProperties(
+            value, [&keys](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
+      };
+    }
   }
 
   // Checks that there is something to set, starts, reads the cluster and
