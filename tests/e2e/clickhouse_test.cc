@@ -2,6 +2,8 @@
 // service: one case table per subgroup, the requests as JSON.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/cluster_parts.h"
 #include "tests/testcloud/log_streams.h"
@@ -570,6 +572,117 @@ TEST_F(ClickhouseTest, DatabasesUsersAndCatalogues) {
            .exit_code = 1,
            .err_contains = "no fields to update",
            .calls = {}},
+      });
+}
+
+TEST_F(ClickhouseTest, CompressionAndRollups) {
+  // The cluster's settings hold one rollup (the user's, so the effective
+  // ones the cloud works out after each update keep it).
+  auto events = Cluster("cluster-3", "metrics");
+  auto* set = events->mutable_config()->mutable_clickhouse()->mutable_config();
+  auto* rollup = set->mutable_user_config()->add_graphite_rollup();
+  rollup->set_name("keep");
+  rollup->add_patterns()->set_function("avg");
+  set->mutable_effective_config()->add_graphite_rollup()->CopyFrom(*rollup);
+  cloud_->Put(CH "ClusterService", std::move(events));
+  const std::string dir = MakeTempDir();
+  auto fixture = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name) << text;
+    return dir + "/" + name;
+  };
+  const std::string ok = fixture("ok.yaml",
+                                 "name: r1\npatterns:\n  - regexp: \"^a\\\\.\"\n    function: sum\n    retention:\n"
+                                 "      - age: 0\n        precision: \"60\"\n");
+  const std::string empty = fixture("empty.yaml", "");
+  const std::string bad = fixture("bad.yaml", "name: [unclosed\n");
+  const std::string unknown = fixture("unknown.yaml", "name: r1\nbogus: 1\n");
+  RunCases(
+      *cloud_,
+      {
+          {.name = "set-compression: a level of 0 is left out, above 0 sent",
+           .args = Cmd({"cluster", "set-compression", "--id", "cluster-3", "--with", "method=lz4,level=0", "--with",
+                        "method=ZSTD,level=3,min-part-size=1024,min-part-size-ratio=0.5", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Update",
+                      R"({"cluster_id":"cluster-3","update_mask":"configSpec.clickhouse.config.compression",)"
+                      R"("config_spec":{"clickhouse":{"config":{"compression":[{"method":"LZ4"},)"
+                      R"({"method":"ZSTD","min_part_size":"1024","min_part_size_ratio":0.5,"level":"3"}]}}}})"}}},
+          {.name = "set-compression: every failing rule, the later first, nothing sent",
+           .args = Cmd({"cluster", "set-compression", "metrics", "--with", "level=1", "--with", "method=lz4",
+                        "--with", "method=Method_Unspecified"}),
+           .exit_code = 1,
+           .err_contains = "wrong compression method: \"Method_Unspecified\"\nwrong compression method: "
+                           "\"unspecified\"",
+           .calls = {}},
+          {.name = "set-compression needs a rule",
+           .args = Cmd({"cluster", "set-compression", "--id", "cluster-3"}),
+           .exit_code = 1,
+           .err_contains = "argument --with must be specified at least once",
+           .calls = {}},
+          {.name = "clear-compression: an empty list under the compression path",
+           .args = Cmd({"cluster", "clear-compression", "--id", "cluster-3", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Update",
+                      R"({"cluster_id":"cluster-3","update_mask":"configSpec.clickhouse.config.compression",)"
+                      R"("config_spec":{"clickhouse":{"config":{}}}})"}}},
+          {.name = "add-graphite-rollup: the list in force and the new one last",
+           .args = Cmd({"cluster", "add-graphite-rollup", "--id", "cluster-3", "--rollup-file-name", ok, "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-3"})"},
+                     {"ClusterService/Update",
+                      R"({"cluster_id":"cluster-3","update_mask":"configSpec.clickhouse.config.graphiteRollup",)"
+                      R"("config_spec":{"clickhouse":{"config":{"graphite_rollup":[{"name":"keep",)"
+                      R"("patterns":[{"function":"avg"}]},{"name":"r1","patterns":[{"regexp":"^a\\.",)"
+                      R"("function":"sum","retention":[{"precision":"60"}]}]}]}}}})"}}},
+          {.name = "add-graphite-rollup: an empty file, before any call",
+           .args = Cmd({"cluster", "add-graphite-rollup", "metrics", "--rollup-file-name", empty}),
+           .exit_code = 1,
+           .err_contains = "\"" + empty + "\" failed to load rollup configuration: the file is empty.",
+           .calls = {}},
+          {.name = "add-graphite-rollup: not YAML",
+           .args = Cmd({"cluster", "add-graphite-rollup", "metrics", "--rollup-file-name", bad}),
+           .exit_code = 1,
+           .err_contains = "\"" + bad + "\" failed to map YAML to JSON: ",
+           .calls = {}},
+          {.name = "add-graphite-rollup: an unknown key",
+           .args = Cmd({"cluster", "add-graphite-rollup", "metrics", "--rollup-file-name", unknown}),
+           .exit_code = 1,
+           .err_contains = "\"" + unknown +
+                           "\" failed to parse JSON as zarvok.cloud.mdb.clickhouse.v1.config.ClickhouseConfig."
+                           "GraphiteRollup: ",
+           .calls = {}},
+          {.name = "add-graphite-rollup: no such file",
+           .args = Cmd({"cluster", "add-graphite-rollup", "metrics", "--rollup-file-name", dir + "/none.yaml"}),
+           .exit_code = 1,
+           .err_contains = "\"" + dir + "/none.yaml\" failed to load configuration: ",
+           .calls = {}},
+          {.name = "add-graphite-rollup needs the file flag",
+           .args = Cmd({"cluster", "add-graphite-rollup", "metrics"}),
+           .exit_code = 1,
+           .err_contains = "flag 'rollup-file-name' should be set",
+           .calls = {}},
+          {.name = "remove-graphite-rollup: the name byte for byte",
+           .args = Cmd({"cluster", "remove-graphite-rollup", "--id", "cluster-3", "--rollup-name", "Keep"}),
+           .exit_code = 1,
+           .err_contains = "can't find graphite rollup with name \"Keep\" to remove",
+           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-3"})"}}},
+          {.name = "remove-graphite-rollup keeps the others in their order",
+           .args = Cmd({"cluster", "remove-graphite-rollup", "--id", "cluster-3", "--rollup-name", "keep",
+                        "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-3"})"},
+                     {"ClusterService/Update",
+                      R"({"cluster_id":"cluster-3","update_mask":"configSpec.clickhouse.config.graphiteRollup",)"
+                      R"("config_spec":{"clickhouse":{"config":{"graphite_rollup":[{"name":"r1","patterns":[)"
+                      R"({"regexp":"^a\\.","function":"sum","retention":[{"precision":"60"}]}]}]}}}})"}}},
+          {.name = "remove-graphite-rollup of the only one sends an empty list",
+           .args = Cmd({"cluster", "remove-graphite-rollup", "--id", "cluster-3", "--rollup-name", "r1",
+                        "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-3"})"},
+                     {"ClusterService/Update",
+                      R"({"cluster_id":"cluster-3","update_mask":"configSpec.clickhouse.config.graphiteRollup",)"
+                      R"("config_spec":{"clickhouse":{"config":{}}}})"}}},
       });
 }
 

@@ -82,20 +82,12 @@ class AddZookeeperCmd : public engine::internal::ClusterCmd {
  public:
   explicit AddZookeeperCmd(const engine::Engine& ch)
       : ClusterCmd(ch, rc::Naming::kIdOrName),
-        resources_({{.flag = "resource-preset",
-                     .usage = "Resource preset for computational resources available to a ZooKeeper host (CPU, RAM "
-                              "etc.).",
-                     .path = "resources.resource_preset_id",
-                     .def = "s2.micro"},
-                    {.flag = "disk-size",
-                     .type = FieldType::kByteSize,
-                     .usage = "Storage volume available to a ZooKeeper host.",
-                     .path = "resources.disk_size",
-                     .def = "10737418240"},
-                    {.flag = "disk-type",
-                     .usage = "Storage type for the host.",
-                     .path = "resources.disk_type_id",
-                     .def = "network-ssd"}}) {}
+        resources_(ResourceRows("", "resources",
+                                {.preset = "Resource preset for computational resources available to a ZooKeeper "
+                                           "host (CPU, RAM etc.).",
+                                 .size = "Storage volume available to a ZooKeeper host.",
+                                 .type = "Storage type for the host."},
+                                {.preset = "s2.micro", .size = "10737418240", .type = "network-ssd"})) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
@@ -231,6 +223,14 @@ framework::Command ClusterCMD() {
               at_most_one(one("list-logs", flags), "Retrieve logs for a ClickHouse cluster.", engine::ListLogs(ch)),
               at_most_one(one("list-operations", flags), "List operations for a ClickHouse cluster.",
                           rc::ListOperations(cluster, "", rc::Paging::kOnePage)),
+              at_most_one(one("clear-compression", global), "Clear compression settings for a ClickHouse cluster.",
+                          ClearCompression()),
+              at_most_one(one("set-compression", flags), "Set compression settings for a ClickHouse cluster.",
+                          SetCompression()),
+              at_most_one(one("add-graphite-rollup", " --rollup-file-name YAML_FILE" + global),
+                          "Apply graphite configuration to a ClickHouse cluster.", AddGraphiteRollup()),
+              at_most_one(one("remove-graphite-rollup", flags),
+                          "Remove graphite rollup configuration from a ClickHouse cluster.", RemoveGraphiteRollup()),
               at_most_one(one("move", flags), "Move the specified ClickHouse cluster into the folder",
                           rc::Move(cluster)),
               at_most_one(one("start", flags), "Start the specified ClickHouse cluster",

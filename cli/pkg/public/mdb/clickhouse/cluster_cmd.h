@@ -34,6 +34,19 @@ const engine::Engine& ClickhouseEngine();
 resourcecmd::Kind PartOfCluster(const std::string& service, const std::string& name_field,
                                 const std::string& resource);
 
+// The three resource flags of a host kind ("<prefix>resource-preset",
+// "<prefix>disk-size", "<prefix>disk-type") into the Resources at `path`.
+struct ResourceUsages {
+  std::string preset, size, type;
+};
+struct ResourceDefaults {
+  std::string preset, size, type;
+};
+std::vector<resourcecmd::Field> ResourceRows(const std::string& flag_prefix, const std::string& path,
+                                             const ResourceUsages& usages, const ResourceDefaults& defaults);
+// The usages of create's and shards add's ClickHouse resources.
+const ResourceUsages& ClickhouseResourceUsages();
+
 // create's (true) or restore's configuration flags, the access switches
 // aside.
 std::vector<resourcecmd::Field> ConfigFlags(bool create);
@@ -48,6 +61,12 @@ const hostspec::HostRows& ZookeeperHostRows();
 
 // "<host>: <time> [ <thread> ] {<query id>} <<severity>> <component>: <message>".
 std::string FormatClickhouseLogLine(const engine::LogRecord& record);
+
+// The commands that change one list of the cluster's ClickHouse settings.
+std::shared_ptr<framework::BindRunner> SetCompression();
+std::shared_ptr<framework::BindRunner> ClearCompression();
+std::shared_ptr<framework::BindRunner> AddGraphiteRollup();
+std::shared_ptr<framework::BindRunner> RemoveGraphiteRollup();
 
 // --admin-password, --read-admin-password, --generate-admin-password: a
 // password given, read from input or generated, into the config spec's

@@ -7,6 +7,7 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/clickhouse/settings_help.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -74,29 +75,33 @@ properties::Property PublicIpKey() {
 
 }  // namespace
 
-std::vector<Field> ConfigFlags(bool create) {
-  // Create's disks default to 10 GiB; restore's are 0 unless given.
-  const std::string disk = create ? "10737418240" : "";
+std::vector<Field> ResourceRows(const std::string& flag_prefix, const std::string& path,
+                                const ResourceUsages& usages, const ResourceDefaults& defaults) {
+  return {{.flag = flag_prefix + "resource-preset",
+           .usage = usages.preset,
+           .path = path + ".resource_preset_id",
+           .def = defaults.preset},
+          {.flag = flag_prefix + "disk-size",
+           .type = FieldType::kByteSize,
+           .usage = usages.size,
+           .path = path + ".disk_size",
+           .def = defaults.size},
+          {.flag = flag_prefix + "disk-type", .usage = usages.type, .path = path + ".disk_type_id", .def = defaults.type}};
+}
+
+namespace {
+
+constexpr char kClickhouseResources[] = "config_spec.clickhouse.resources";
+constexpr char kZookeeperResources[] = "config_spec.zookeeper.resources";
+
+std::vector<Field> Joined(std::vector<Field> a, const std::vector<Field>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The version, the backup window and the SQL switches, after the resources.
+std::vector<Field> Settings(bool keeper) {
   std::vector<Field> rows = {
-      {.flag = "clickhouse-resource-preset",
-       .usage = "Resource preset for computational resources available to a ClickHouse host (CPU, RAM etc.).",
-       .path = "config_spec.clickhouse.resources.resource_preset_id"},
-      {.flag = "clickhouse-disk-size", .type = FieldType::kByteSize,
-       .usage = "Storage volume available to a ClickHouse host", .path = "config_spec.clickhouse.resources.disk_size",
-       .def = disk},
-      {.flag = "clickhouse-disk-type", .usage = "Storage type for a ClickHouse host.",
-       .path = "config_spec.clickhouse.resources.disk_type_id"},
-      {.flag = "zookeeper-resource-preset",
-       .usage = "Resource preset for computational resources available to a ZooKeeper host (CPU, RAM etc.).",
-       .path = "config_spec.zookeeper.resources.resource_preset_id"},
-      {.flag = "zookeeper-disk-size", .type = FieldType::kByteSize,
-       .usage = "Storage volume available to a ZooKeeper host", .path = "config_spec.zookeeper.resources.disk_size",
-       .def = disk},
-      {.flag = "zookeeper-disk-type", .usage = "Storage type for the host.",
-       .path = "config_spec.zookeeper.resources.disk_type_id"},
-  };
-  // The access switches stand between the resources and the version.
-  std::vector<Field> rest = {
       {.flag = "version", .usage = "Version of the ClickHouse server software.", .path = "config_spec.version"},
       {.flag = "backup-window-start", .type = FieldType::kTimeOfDay,
        .usage = "Start time for the daily backup in UTC timezone. Format: HH:MM:SS",
@@ -107,43 +112,53 @@ std::vector<Field> ConfigFlags(bool create) {
       {.flag = "enable-sql-user-management", .type = FieldType::kBoolValue,
        .usage = "Whether user management through SQL commands is enabled.",
        .path = "config_spec.sql_user_management"},
-      {.flag = "embedded-keeper", .type = FieldType::kBoolValue,
-       .usage = "Whether cluster should use embedded Keeper instead of Zookeeper.",
-       .path = "config_spec.embedded_keeper"},
   };
-  rows.insert(rows.end(), rest.begin(), rest.end());
+  if (keeper) {
+    rows.push_back({.flag = "embedded-keeper", .type = FieldType::kBoolValue,
+                    .usage = "Whether cluster should use embedded Keeper instead of Zookeeper.",
+                    .path = "config_spec.embedded_keeper"});
+  }
   return rows;
 }
 
+}  // namespace
+
+const ResourceUsages& ClickhouseResourceUsages() {
+  static const auto* const kUsages = new ResourceUsages{
+      .preset = "Resource preset for computational resources available to a ClickHouse host (CPU, RAM etc.).",
+      .size = "Storage volume available to a ClickHouse host",
+      .type = "Storage type for a ClickHouse host."};
+  return *kUsages;
+}
+
+std::vector<Field> ConfigFlags(bool create) {
+  // Create's disks default to 10 GiB; restore's are 0 unless given.
+  const ResourceDefaults disks = {.size = create ? "10737418240" : ""};
+  return Joined(Joined(ResourceRows("clickhouse-", kClickhouseResources, ClickhouseResourceUsages(), disks),
+                       ResourceRows("zookeeper-", kZookeeperResources,
+                                    {.preset = "Resource preset for computational resources available to a ZooKeeper "
+                                               "host (CPU, RAM etc.).",
+                                     .size = "Storage volume available to a ZooKeeper host",
+                                     .type = "Storage type for the host."},
+                                    disks)),
+                Settings(true));
+}
+
 std::vector<Field> UpdateConfigFlags() {
-  return {
-      {.flag = "clickhouse-resource-preset",
-       .usage = "New resource preset for computational resources available to a ClickHouse host (CPU, RAM etc.).",
-       .path = "config_spec.clickhouse.resources.resource_preset_id"},
-      {.flag = "clickhouse-disk-size", .type = FieldType::kByteSize,
-       .usage = "New volume of the storage available to a ClickHouse host.",
-       .path = "config_spec.clickhouse.resources.disk_size"},
-      {.flag = "clickhouse-disk-type", .usage = "New storage type for a ClickHouse host.",
-       .path = "config_spec.clickhouse.resources.disk_type_id"},
-      {.flag = "zookeeper-resource-preset",
-       .usage = "New resource preset for computational resources available to a ZooKeeper host (CPU, RAM etc.).",
-       .path = "config_spec.zookeeper.resources.resource_preset_id"},
-      {.flag = "zookeeper-disk-size", .type = FieldType::kByteSize,
-       .usage = "New volume of the storage available to a ZooKeeper host.",
-       .path = "config_spec.zookeeper.resources.disk_size"},
-      {.flag = "zookeeper-disk-type", .usage = "New storage type for a ZooKeeper host.",
-       .path = "config_spec.zookeeper.resources.disk_type_id"},
-      {.flag = "version", .usage = "Version of the ClickHouse server software.", .path = "config_spec.version"},
-      {.flag = "backup-window-start", .type = FieldType::kTimeOfDay,
-       .usage = "Start time for the daily backup in UTC timezone. Format: HH:MM:SS",
-       .path = "config_spec.backup_window_start"},
-      {.flag = "enable-sql-database-management", .type = FieldType::kBoolValue,
-       .usage = "Whether database management through SQL commands is enabled.",
-       .path = "config_spec.sql_database_management"},
-      {.flag = "enable-sql-user-management", .type = FieldType::kBoolValue,
-       .usage = "Whether user management through SQL commands is enabled.",
-       .path = "config_spec.sql_user_management"},
-  };
+  return Joined(
+      Joined(ResourceRows("clickhouse-", kClickhouseResources,
+                          {.preset = "New resource preset for computational resources available to a ClickHouse host "
+                                     "(CPU, RAM etc.).",
+                           .size = "New volume of the storage available to a ClickHouse host.",
+                           .type = "New storage type for a ClickHouse host."},
+                          {}),
+             ResourceRows("zookeeper-", kZookeeperResources,
+                          {.preset = "New resource preset for computational resources available to a ZooKeeper host "
+                                     "(CPU, RAM etc.).",
+                           .size = "New volume of the storage available to a ZooKeeper host.",
+                           .type = "New storage type for a ZooKeeper host."},
+                          {})),
+      Settings(false));
 }
 
 const resolver::Description& ClusterDescription() {
@@ -156,11 +171,7 @@ const resolver::Description& ClusterDescription() {
 
 resourcecmd::Kind PartOfCluster(const std::string& service, const std::string& name_field,
                                 const std::string& resource) {
-  return resourcecmd::Kind{.service = CH + service,
-                           .id_field = name_field,
-                           .resource = resource.empty() ? "" : CH + resource,
-                           .parent = &ClusterDescription(),
-                           .parent_field = "cluster_id"};
+  return engine::PartKind(CH, service, name_field, resource, ClusterDescription());
 }
 
 // The keys of --host: create and restore offer the type, hosts add the

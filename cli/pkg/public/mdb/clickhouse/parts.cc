@@ -9,6 +9,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/resourcecmd/internal.h"
 
 namespace cli::public_::mdb::clickhouse {
@@ -26,25 +27,31 @@ using rc::FieldType;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 
-Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
+using engine::Verb;
 
 // A catalogue read by id: the SDK alone, no configuration.
 rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return rc::Kind{.service = CH + service,
-                  .id_field = id_field,
-                  .resource = CH + resource,
-                  .naming = rc::Naming::kPlain,
-                  .global = global};
+  return engine::CatalogueKind(CH, service, id_field, resource, global);
 }
 
-rc::ListSpec OnePage(const std::string& method, const std::string& items) {
-  return {.method = method, .items_field = items, .paging = rc::Paging::kOnePage};
+rc::ListSpec OnePage(const std::string& method, const std::string& items) { return engine::OnePage(items, method); }
+
+// The flags of shards add (`add`) and update: the shard's ClickHouse
+// resources, its weight, add's --copy-schema.
+std::vector<Field> ShardFields(const ResourceUsages& usages, const std::string& weight_usage, bool add) {
+  std::vector<Field> rows = ResourceRows("clickhouse-", "config_spec.clickhouse.resources", usages, {});
+  rows.push_back({.flag = "weight",
+                  .type = FieldType::kInt64Value,
+                  .usage = weight_usage,
+                  .path = "config_spec.clickhouse.weight"});
+  if (add) {
+    rows.push_back({.flag = "copy-schema",
+                    .type = FieldType::kBoolValue,
+                    .usage = "Copy schema from another shard",
+                    .path = "copy_schema",
+                    .def = "false"});
+  }
+  return rows;
 }
 
 // The hosts of a new shard: ClickHouse hosts, their subnets resolved once
@@ -149,26 +156,8 @@ framework::Command ShardsCMD() {
                pkg::cmdline::ExactArgs(1),
                rc::Create(shard,
                           {.method = "AddShard",
-                           .fields = {{.flag = "clickhouse-resource-preset",
-                                       .usage = "Resource preset for computational resources available to a "
-                                                "ClickHouse host (CPU, RAM etc.).",
-                                       .path = "config_spec.clickhouse.resources.resource_preset_id"},
-                                      {.flag = "clickhouse-disk-size",
-                                       .type = FieldType::kByteSize,
-                                       .usage = "Storage volume available to a ClickHouse host",
-                                       .path = "config_spec.clickhouse.resources.disk_size"},
-                                      {.flag = "clickhouse-disk-type",
-                                       .usage = "Storage type for a ClickHouse host.",
-                                       .path = "config_spec.clickhouse.resources.disk_type_id"},
-                                      {.flag = "weight",
-                                       .type = FieldType::kInt64Value,
-                                       .usage = "Weight of the host in the shard.",
-                                       .path = "config_spec.clickhouse.weight"},
-                                      {.flag = "copy-schema",
-                                       .type = FieldType::kBoolValue,
-                                       .usage = "Copy schema from another shard",
-                                       .path = "copy_schema",
-                                       .def = "false"}},
+                           .fields = ShardFields(ClickhouseResourceUsages(), "Weight of the host in the shard.",
+                                                 true),
                            .extras = {std::make_shared<ShardHostsExtra>()},
                            .arg_path = "shard_name",
                            .async_at = rc::AsyncAt::kAfterArg})),
@@ -176,21 +165,13 @@ framework::Command ShardsCMD() {
                pkg::cmdline::ExactArgs(1),
                rc::Update(shard,
                           {.method = "UpdateShard",
-                           .fields = {{.flag = "clickhouse-resource-preset",
-                                       .usage = "New resource preset for computational resources (CPU, RAM etc.) "
-                                                "available to a ClickHouse host in the shard.",
-                                       .path = "config_spec.clickhouse.resources.resource_preset_id"},
-                                      {.flag = "clickhouse-disk-size",
-                                       .type = FieldType::kByteSize,
-                                       .usage = "Volume of the storage available to ClickHouse hosts in the shard.",
-                                       .path = "config_spec.clickhouse.resources.disk_size"},
-                                      {.flag = "clickhouse-disk-type",
-                                       .usage = "Storage type for ClickHouse hosts in the shard.",
-                                       .path = "config_spec.clickhouse.resources.disk_type_id"},
-                                      {.flag = "weight",
-                                       .type = FieldType::kInt64Value,
-                                       .usage = "New weight of a ClickHouse host in the shard.",
-                                       .path = "config_spec.clickhouse.weight"}},
+                           .fields = ShardFields({.preset = "New resource preset for computational resources "
+                                                            "(CPU, RAM etc.) available to a ClickHouse host in the "
+                                                            "shard.",
+                                                  .size = "Volume of the storage available to ClickHouse hosts in "
+                                                          "the shard.",
+                                                  .type = "Storage type for ClickHouse hosts in the shard."},
+                                                 "New weight of a ClickHouse host in the shard.", false),
                            .async_at = rc::AsyncAt::kAfterArg})),
           Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard.", pkg::cmdline::MinimumNArgs(1),
                rc::Delete(shard, {.method = "DeleteShard"})),
