@@ -528,7 +528,7 @@ TEST_F(ClickhouseTest, DatabasesUsersAndCatalogues) {
            .out_contains = "id: ",
            .calls = {{"UserService/Create",
                       R"({"cluster_id":"cluster-1","user_spec":{"name":"bob","password":"bob-pw-1",)"
-                      R"("permissions":[{"database_name":"clicks"},{"database_name":"views"}]}})"}},
+                      R"("permissions":[{"database_name":"clicks"},{"database_name":"views"}],"settings":{}}})"}},
            .env = {{"ORU_CLI_DEBUG", "1"}}},
           {.name = "user list: the permissions joined",
            .args = Cmd({"users", "list", "--cluster-id", "cluster-1"}),
@@ -684,6 +684,103 @@ TEST_F(ClickhouseTest, CompressionAndRollups) {
                       R"({"cluster_id":"cluster-3","update_mask":"configSpec.clickhouse.config.graphiteRollup",)"
                       R"("config_spec":{"clickhouse":{"config":{}}}})"}}},
       });
+}
+
+TEST_F(ClickhouseTest, UserSettingsAndQuotas) {
+  // carol has two quotas: one minute (with three limits) and one hour.
+  ch::User carol;
+  carol.set_name("carol");
+  carol.set_cluster_id("cluster-1");
+  auto* minute = carol.add_quotas();
+  minute->mutable_interval_duration()->set_value(60000);
+  minute->mutable_queries()->set_value(10);
+  minute->mutable_errors()->set_value(2);
+  minute->mutable_read_rows()->set_value(500);
+  carol.add_quotas()->mutable_interval_duration()->set_value(3600000);
+  cloud_->Parts().Put("cluster-1", carol);
+  auto user = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "user");
+    args.insert(args.end(), {"--cluster-id", "cluster-1", "--async"});
+    return Cmd(args);
+  };
+  RunCases(
+      *cloud_,
+      {
+          {.name = "create: the quota durations, a bare number in milliseconds; the settings always sent",
+           .args = user({"create", "dave", "--quota", "interval=1010,queries=5", "--quota",
+                         "interval=1s10ms,execution-time=1m"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/Create",
+                      R"({"cluster_id":"cluster-1","user_spec":{"name":"dave","settings":{},"quotas":[)"
+                      R"({"interval_duration":"1010","queries":"5"},)"
+                      R"({"interval_duration":"1010","execution_time":"60000"}]}})"}}},
+          {.name = "a duration finer than a millisecond",
+           .args = user({"create", "dave", "--quota", "interval=1500us"}),
+           .exit_code = 1,
+           .err_contains = "can't use units smaller than milliseconds",
+           .calls = {}},
+          {.name = "a duration that is none",
+           .args = user({"add-quota", "carol", "--interval", "soon"}),
+           .exit_code = 1,
+           .err_contains = "failed to parse user quota interval, ",
+           .calls = {}},
+          {.name = "create: settings by their field names",
+           .args = user({"create", "erin", "--settings", "readonly=1,quota_mode=QUOTA_MODE_KEYED"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/Create",
+                      R"({"cluster_id":"cluster-1","user_spec":{"name":"erin","settings":{"readonly":"1",)"
+                      R"("quota_mode":"QUOTA_MODE_KEYED"}}})"}}},
+          {.name = "update: the settings' paths and the flags', sorted",
+           .args = user({"update", "carol", "--settings", "readonly=2,allow_ddl=true", "--password", "carol-pw-2"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/Update",
+                      R"({"cluster_id":"cluster-1","user_name":"carol",)"
+                      R"("update_mask":"password,settings.allowDdl,settings.readonly","password":"carol-pw-2",)"
+                      R"("settings":{"readonly":"2","allow_ddl":true}})"}},
+           .env = {{"ORU_CLI_DEBUG", "1"}},
+           .secrets = {{"carol's password", "carol-pw-2"}}},
+          {.name = "update: a setting in two occurrences, before any call",
+           .args = user({"update", "carol", "--settings", "readonly=1", "--settings", "readonly=2"}),
+           .exit_code = 1,
+           .err_contains = "Duplicate config key: \"readonly\"",
+           .calls = {}},
+          {.name = "update: nothing given",
+           .args = user({"update", "carol"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
+          {.name = "update-quota keeps the limits it was not given",
+           .args = user({"update-quota", "carol", "--interval", "1m", "--queries", "20"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/Get", R"({"cluster_id":"cluster-1","user_name":"carol"})"},
+                     {"UserService/Update",
+                      R"({"cluster_id":"cluster-1","user_name":"carol","update_mask":"quotas","quotas":[)"
+                      R"({"interval_duration":"60000","queries":"20","errors":"2","read_rows":"500"},)"
+                      R"({"interval_duration":"3600000"}]})"}}},
+          {.name = "update-quota without --interval",
+           .args = user({"update-quota", "carol", "--queries", "20"}),
+           .exit_code = 1,
+           .err_contains = "missing interval duration",
+           .check_calls = false},
+          {.name = "update-quota of an interval the user lacks sends nothing",
+           .args = user({"update-quota", "carol", "--interval", "2m", "--queries", "1"}),
+           .exit_code = 1,
+           .err_contains = "can't find quota for user \"carol\" with interval \"2m0s\"",
+           .calls = {{"UserService/Get", R"({"cluster_id":"cluster-1","user_name":"carol"})"}}},
+          {.name = "add-quota appends",
+           .args = user({"add-quota", "carol", "--interval", "1h30m", "--errors", "1"}),
+           .out_contains = "id: ",
+           .check_calls = false},
+          {.name = "remove-quota keeps the others in order",
+           .args = user({"remove-quota", "carol", "--interval", "3600000"}),
+           .out_contains = "id: ",
+           .check_calls = false},
+      });
+  // After the add and the removal: the minute's quota, then the new one.
+  EXPECT_EQ(Sent("UserService/Update"),
+            "cluster_id: \"cluster-1\" user_name: \"carol\" update_mask { paths: \"quotas\" } quotas { "
+            "interval_duration { value: 60000 } queries { value: 20 } errors { value: 2 } read_rows { value: 500 } } "
+            "quotas { interval_duration { value: 5400000 } errors { value: 1 } }");
 }
 
 }  // namespace

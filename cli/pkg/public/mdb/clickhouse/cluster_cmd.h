@@ -68,6 +68,14 @@ std::shared_ptr<framework::BindRunner> ClearCompression();
 std::shared_ptr<framework::BindRunner> AddGraphiteRollup();
 std::shared_ptr<framework::BindRunner> RemoveGraphiteRollup();
 
+// The users' --settings and --quota of create; update (its own mask); the
+// quota commands.
+std::shared_ptr<resourcecmd::Extra> UserCreateSettings();
+std::shared_ptr<framework::BindRunner> UserUpdate();
+std::shared_ptr<framework::BindRunner> UserAddQuota();
+std::shared_ptr<framework::BindRunner> UserUpdateQuota();
+std::shared_ptr<framework::BindRunner> UserRemoveQuota();
+
 // --admin-password, --read-admin-password, --generate-admin-password: a
 // password given, read from input or generated, into the config spec's
 // admin_password (nothing when none of them is given). In an update the

@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
@@ -261,17 +262,11 @@ framework::Command UserCMD() {
                                              .type = FieldType::kItemList,
                                              .usage = "Databases that the user should be able to access.",
                                              .path = "user_spec.permissions"}},
+                                 .extras = {UserCreateSettings()},
                                  .arg_path = "user_spec.name",
                                  .async_at = rc::AsyncAt::kAfterArg})),
           Verb("update " + name + kFlags, "Modify attributes of a ClickHouse user.", pkg::cmdline::ExactArgs(1),
-               rc::Update(user, {.fields = {{.flag = "password",
-                                             .usage = "New password of the ClickHouse user.",
-                                             .secret = true},
-                                            {.flag = "permissions",
-                                             .type = FieldType::kItemList,
-                                             .usage = "New set of databases that the user should be able to access."}},
-                                 .async_at = rc::AsyncAt::kAfterArg,
-                                 .any_response = true})),
+               UserUpdate()),
           Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a ClickHouse user.",
                pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
           Verb("grant-permission " + name + kFlags, "Grant a permission to a ClickHouse user.",
@@ -287,6 +282,19 @@ framework::Command UserCMD() {
                rc::Action(user, {.method = "RevokePermission",
                                  .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
                                  .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("add-quota " + name + kFlags, "Add quota to a ClickHouse user.", pkg::cmdline::ExactArgs(1),
+               UserAddQuota()),
+          Command{.use = "update-quota " + name + " --interval <QUOTA-INTERVAL>" + kFlags,
+                  .short_help = "Update ClickHouse user quota by interval.",
+                  .long_help = "Update ClickHouse user quota by the interval. Interval is used as key and can not be "
+                               "updated.User quota should be removed and recreated to update interval duration.",
+                  .example = buildtype::Get("public").BinName +
+                             " clickhouse user update-quota <USER-NAME> --cluster-id <CLUSTER-ID> --interval 1m "
+                             "[PARAMS to be changed]",
+                  .args = pkg::cmdline::ExactArgs(1),
+                  .bind_runner = UserUpdateQuota()},
+          Verb("remove-quota " + name + " --interval <QUOTA-INTERVAL> [Global Flags...]",
+               "Remove quota from a ClickHouse user by interval.", pkg::cmdline::ExactArgs(1), UserRemoveQuota()),
       }};
 }
 
