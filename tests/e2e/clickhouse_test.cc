@@ -479,6 +479,19 @@ TEST_F(ClickhouseTest, ShardsAndGroups) {
            .calls = {{"ClusterService/UpdateShard",
                       R"({"cluster_id":"cluster-1","shard_name":"shard2",)"
                       R"("update_mask":"configSpec.clickhouse.weight","config_spec":{"clickhouse":{"weight":"5"}}})"}}},
+          {.name = "shards update-config: the keys under the shard's settings",
+           .args = Cmd({"shards", "update-config", "shard2", "--cluster-id", "cluster-1", "--set",
+                        "max_connections=100", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/UpdateShard",
+                      R"({"cluster_id":"cluster-1","shard_name":"shard2",)"
+                      R"("update_mask":"configSpec.clickhouse.config.maxConnections",)"
+                      R"("config_spec":{"clickhouse":{"config":{"max_connections":"100"}}}})"}}},
+          {.name = "shards update-config without --set",
+           .args = Cmd({"shards", "update-config", "shard2", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
           {.name = "shard-groups create and the table",
            .args = Cmd({"shard-groups", "create", "g1", "--cluster-id", "cluster-1", "--shards", "shard1,shard2",
                         "--description", "hot"}),

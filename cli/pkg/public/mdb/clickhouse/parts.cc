@@ -7,7 +7,10 @@
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
@@ -82,6 +85,47 @@ class ShardHostsExtra : public rc::Extra {
 
  private:
   std::shared_ptr<hostspec::HostSpecs> hosts_;
+};
+
+// shards update-config: --set pairs into the shard's ClickHouse settings,
+// under "config_spec.clickhouse.config"; none is "no fields to update"
+// before anything is looked up.
+class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
+ public:
+  ShardUpdateConfigCmd() : ClusterCmd(ClickhouseEngine(), rc::Naming::kFlagPair) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    syncer_.BindFlags(fs);
+    engine::BindSetFlag(fs, engine_, &set_, "Set parameters for a shard. Can be specified multiple times.");
+  }
+
+  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                                              const framework::Args& args) override {
+    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
+    engine::internal::Call call = NewCall("UpdateShard");
+    gp::Message& request = call.request();
+    rc::internal::SetString(request, "shard_name", args.at(0));
+    const gp::FieldDescriptor* f = nullptr;
+    gp::Message* parent = rc::internal::ParentOf(request, std::string(kShardSettings), &f);
+    ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*parent->GetReflection()->MutableMessage(parent, f), settings));
+    rc::internal::SetUpdateMask(request, dynamicconfig::BuildFieldMask(kShardSettings, settings));
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = Method("UpdateShard"),
+             .request_fields = {kind_.id_field, "shard_name", "update_mask", kShardSettings},
+             .mask = {{"set", kShardSettings}}}};
+  }
+
+ private:
+  static constexpr char kShardSettings[] = "config_spec.clickhouse.config";
+  opwait::EmptySyncerCmd syncer_;
+  std::vector<flags::StringMap> set_;
 };
 
 // The type of a format schema by its short name in any case ("protobuf"),
@@ -174,6 +218,8 @@ framework::Command ShardsCMD() {
                                                   .type = "Storage type for ClickHouse hosts in the shard."},
                                                  "New weight of a ClickHouse host in the shard.", false),
                            .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("update-config " + name + kFlags, "Update the configurationg for a shard.", pkg::cmdline::ExactArgs(1),
+               std::make_shared<ShardUpdateConfigCmd>()),
           Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard.", pkg::cmdline::MinimumNArgs(1),
                rc::Delete(shard, {.method = "DeleteShard"})),
       }};

@@ -27,6 +27,7 @@
 #include <google/protobuf/timestamp.pb.h>
 
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/mdb/internal/hostspec/hostspec.h"
 #include "cli/pkg/public/mdb/internal/properties/properties.h"
@@ -174,6 +175,10 @@ fendral::errors::Error ShortenConfig(const Engine& engine, google::protobuf::Mes
 // `cluster update-config`: the cluster as a positional id-or-name (or
 // --id / --name), --async, then --set.
 std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine);
+// Declares the repeatable `--set` of key=value pairs, the engine's secret
+// keys kept out of logs.
+void BindSetFlag(pkg::cmdline::FlagSet& fs, const Engine& engine, std::vector<flags::StringMap>* set,
+                 const std::string& usage);
 // `hosts update-config`: --cluster-id / --cluster-name, --async, --set; the
 // hosts are the positional arguments.
 std::shared_ptr<framework::BindRunner> HostsUpdateConfig(const Engine& engine);

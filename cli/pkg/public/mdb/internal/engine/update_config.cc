@@ -41,13 +41,7 @@ class SetCmd : public internal::ClusterCmd {
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(expected_);
     syncer_.BindFlags(fs);
-    flags::StringMapsVar(fs, &set_, "set", {}, usage_);
-    if (!engine_.secret_set_keys.empty()) {
-      fs.Lookup("set")->mask_value = [keys = engine_.secret_set_keys](const std::string& value) {
-        return keyvalue::MaskSecretProperties(
-            value, [&keys](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
-      };
-    }
+    BindSetFlag(fs, engine_, &set_, usage_);
   }
 
   // Checks that there is something to set, starts, reads the cluster and
@@ -146,6 +140,16 @@ class HostsUpdateConfigCmd : public SetCmd {
 };
 
 }  // namespace
+
+void BindSetFlag(pkg::cmdline::FlagSet& fs, const Engine& engine, std::vector<flags::StringMap>* set,
+                 const std::string& usage) {
+  flags::StringMapsVar(fs, set, "set", {}, usage);
+  if (engine.secret_set_keys.empty()) return;
+  fs.Lookup("set")->mask_value = [keys = engine.secret_set_keys](const std::string& value) {
+    return keyvalue::MaskSecretProperties(
+        value, [&keys](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
+  };
+}
 
 std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine) {
   return std::make_shared<UpdateConfigCmd>(engine);
