@@ -796,5 +796,130 @@ TEST_F(ClickhouseTest, UserSettingsAndQuotas) {
             "quotas { interval_duration { value: 5400000 } errors { value: 1 } }");
 }
 
+TEST_F(ClickhouseTest, ExternalDictionaries) {
+  auto named = [](const std::string& name, std::vector<std::string> args) {
+    args.insert(args.begin(), {"cluster", "add-external-dictionary", "--id", "cluster-1", "--dict-name", name});
+    args.push_back("--async");
+    return Cmd(args);
+  };
+  auto add = [&](std::vector<std::string> args) { return named("d0", args); };
+  const std::vector<std::string> structure = {"--structure-id", "id", "--structure-attribute", "name=v,type=String"};
+  int n = 0;
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), structure.begin(), structure.end());
+    return named("d" + std::to_string(++n), args);
+  };
+  auto head = [](const std::string& name) {
+    return R"({"cluster_id":"cluster-1","external_dictionary":{"name":")" + name +
+           R"(","structure":{"id":{"name":"id"},"attributes":[{"name":"v","type":"String"}]},)";
+  };
+  RunCases(
+      *cloud_,
+      {
+          {.name = "exactly one lifetime, first",
+           .args = add({"--http-source-url", "u", "--structure-id", "id"}),
+           .exit_code = 1,
+           .err_contains = "fixed-lifetime",
+           .calls = {}},
+          {.name = "exactly one source, then",
+           .args = add({"--fixed-lifetime", "0", "--structure-id", "id"}),
+           .exit_code = 1,
+           .err_contains = "http-source-url",
+           .calls = {}},
+          {.name = "the id and the key together, before the other structure rules",
+           .args = add({"--fixed-lifetime", "0", "--http-source-url", "u", "--structure-id", "id", "--structure-key",
+                        "name=k"}),
+           .exit_code = 1,
+           .err_contains = "structure-id",
+           .calls = {}},
+          {.name = "attributes without an id or a key",
+           .args = add({"--fixed-lifetime", "0", "--http-source-url", "u", "--structure-attribute", "name=v"}),
+           .exit_code = 1,
+           .err_contains = "If you specify the structure-attribute key, you must also specify structure-id or "
+                           "structure-key.",
+           .calls = {}},
+          {.name = "an id without attributes",
+           .args = add({"--fixed-lifetime", "0", "--http-source-url", "u", "--structure-id", "id"}),
+           .exit_code = 1,
+           .err_contains = "If you specify the structure-id key, you must also specify structure-attribute too.",
+           .calls = {}},
+          {.name = "a MySQL source without replicas",
+           .args = with({"--fixed-lifetime", "0", "--mysql-source", "db=shop"}),
+           .exit_code = 1,
+           .err_contains = "Both mysql-source and mysql-replica keys must be specified.",
+           .calls = {}},
+          {.name = "an unspecified layout",
+           .args = with({"--fixed-lifetime", "0", "--http-source-url", "u", "--layout-type", "Type_Unspecified"}),
+           .exit_code = 1,
+           .err_contains = "not supported value for dictionary layout type: \"Type_Unspecified\"",
+           .calls = {}},
+          {.name = "HTTP: a fixed lifetime of 0, the layout by name; the later format wins",
+           .args = with({"--fixed-lifetime", "0", "--http-source", "url=a,format=b", "--http-source-format", "c",
+                         "--layout-type", "hashed", "--layout-size-in-cells", "8"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/CreateExternalDictionary",
+                      head("d3") + R"("layout":{"type":"HASHED","size_in_cells":"8"},"fixed_lifetime":"0",)"
+                             R"("http_source":{"url":"a","format":"c"}}})"}}},
+          {.name = "ClickHouse: the last occurrence whole",
+           .args = with({"--lifetime-range", "min=1,max=2", "--clickhouse-source", "db=a,table=t,host=h1",
+                         "--clickhouse-source", "db=b,password=ch-pw-1", "--mysql-invalidate-query", "ignored"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/CreateExternalDictionary",
+                      head("d4") + R"("lifetime_range":{"min":"1","max":"2"},)"
+                             R"("clickhouse_source":{"db":"b","password":"ch-pw-1"}}})"}},
+           .env = {{"ORU_CLI_DEBUG", "1"}},
+           .secrets = {{"the source password", "ch-pw-1"}}},
+          {.name = "MySQL: replicas in order, the invalidate query",
+           .args = with({"--fixed-lifetime", "60", "--mysql-source", "db=shop,table=t,port=3306,password=my-pw-1",
+                         "--mysql-replica", "host=r1,priority=1,password=rep-pw-1", "--mysql-replica",
+                         "host=r2,priority=2", "--mysql-invalidate-query", "select 1"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/CreateExternalDictionary",
+                      head("d5") + R"("fixed_lifetime":"60","mysql_source":{"db":"shop","table":"t","port":"3306",)"
+                             R"("password":"my-pw-1","replicas":[{"host":"r1","priority":"1","password":"rep-pw-1"},)"
+                             R"({"host":"r2","priority":"2"}],"invalidate_query":"select 1"}}})"}},
+           .env = {{"ORU_CLI_DEBUG", "1"}},
+           .secrets = {{"the MySQL password", "my-pw-1"}, {"the replica password", "rep-pw-1"}}},
+          {.name = "MongoDB: the connection key is the collection",
+           .args = with({"--fixed-lifetime", "1", "--mongodb-source", "db=a,connection=b,port=27017"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/CreateExternalDictionary",
+                      head("d6") + R"("fixed_lifetime":"1","mongodb_source":{"db":"a","collection":"b","port":"27017"}}})"}}},
+          {.name = "PostgreSQL: the SSL mode, the hosts and the query",
+           .args = with({"--fixed-lifetime", "1", "--postgresql-source", "db=a,ssl-mode=verify_full",
+                         "--postgresql-source-hosts", "h1,h2", "--postgresql-invalidate-query", "q"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/CreateExternalDictionary",
+                      head("d7") + R"("fixed_lifetime":"1","postgresql_source":{"db":"a","hosts":["h1","h2"],)"
+                             R"("invalidate_query":"q","ssl_mode":"VERIFY_FULL"}}})"}}},
+          {.name = "remove needs --dict-name",
+           .args = Cmd({"cluster", "remove-external-dictionary", "--id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "flag 'dict-name' should be set",
+           .calls = {}},
+      });
+  // The MySQL dictionary added above, as the list's table prints it; no
+  // password reaches standard output, standard error or the trace log.
+  auto listed = RunCase(*cloud_, {.args = Cmd({"cluster", "list-external-dictionaries", "--id", "cluster-1"}),
+                                  .env = {{"ORU_CLI_DEBUG", "1"}},
+                                  .secrets = {{"the MySQL password", "my-pw-1"}, {"the replica password", "rep-pw-1"}}});
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_NE(listed.out.find("KIND: MySQL, {"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\"r2\""), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find("my-pw-1"), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find("rep-pw-1"), std::string::npos) << listed.out;
+  // The YAML form prints the results, their copy in the trace log masked.
+  auto yaml = RunCase(*cloud_, {.args = Cmd({"cluster", "list-external-dictionaries", "--id", "cluster-1", "--format",
+                                             "yaml"}),
+                                .env = {{"ORU_CLI_DEBUG", "1"}},
+                                .secrets = {{"the MySQL password", "my-pw-1"}}});
+  EXPECT_NE(yaml.out.find("my-pw-1"), std::string::npos) << yaml.out;
+  cloud_->ClearCalls();
+  RunCase(*cloud_, {.args = Cmd({"cluster", "remove-external-dictionary", "--id", "cluster-1", "--dict-name", "d5",
+                                 "--async"})});
+  EXPECT_EQ(Sent("ClusterService/DeleteExternalDictionary"),
+            "cluster_id: \"cluster-1\" external_dictionary_name: \"d5\"");
+}
+
 }  // namespace
 }  // namespace oru::testing

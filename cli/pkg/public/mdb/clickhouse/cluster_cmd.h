@@ -68,6 +68,13 @@ std::shared_ptr<framework::BindRunner> ClearCompression();
 std::shared_ptr<framework::BindRunner> AddGraphiteRollup();
 std::shared_ptr<framework::BindRunner> RemoveGraphiteRollup();
 
+// The external dictionaries' commands, and the text of one cell of their
+// table ("SOURCE", "STRUCTURE", "LIFETIME", "LAYOUT TYPE").
+std::shared_ptr<framework::BindRunner> ListExternalDictionaries();
+std::shared_ptr<framework::BindRunner> AddExternalDictionary();
+std::shared_ptr<framework::BindRunner> RemoveExternalDictionary();
+std::string DictionaryCellJson(const google::protobuf::Message& dict, const std::string& column);
+
 // The users' --settings and --quota of create; update (its own mask); the
 // quota commands.
 std::shared_ptr<resourcecmd::Extra> UserCreateSettings();
