@@ -64,7 +64,13 @@ const std::vector<properties::Property>& DatabaseSpecRows() {
   return *kRows;
 }
 
-constexpr char kTypeUsage[] = "Type of the host to be created. Supported values: 'clickhouse', 'zookeeper'.";
+// The type key of create's, restore's and hosts add's --host, after the zone.
+hostspec::TypeKey TypeKey() {
+  return {.usage = "Type of the host to be created. Supported values: 'clickhouse', 'zookeeper'.",
+          .error = "unknown host type: '{}'",
+          .at = 1,
+          .refuse_unspecified = true};
+}
 
 properties::Property ZoneKey() {
   return {.name = "zone-id", .usage = "ID of the availability zone where the new host should reside."};
@@ -171,7 +177,7 @@ const resolver::Description& ClusterDescription() {
 
 resourcecmd::Kind PartOfCluster(const std::string& service, const std::string& name_field,
                                 const std::string& resource) {
-  return engine::PartKind(CH, service, name_field, resource, ClusterDescription());
+  return engine::PartOfCluster(CH, ClusterDescription(), service, name_field, resource);
 }
 
 // The keys of --host: create and restore offer the type, hosts add the
@@ -179,14 +185,14 @@ resourcecmd::Kind PartOfCluster(const std::string& service, const std::string& n
 // hosts), add-zookeeper only the zone and the subnet.
 const hostspec::HostRows& CreateHostRows() {
   static const auto* const kRows =
-      new hostspec::HostRows{.before = {ZoneKey()}, .after = {PublicIpKey()}, .type_usage = kTypeUsage};
+      new hostspec::HostRows{.before = {ZoneKey()}, .after = {PublicIpKey()}, .type = TypeKey()};
   return *kRows;
 }
 const hostspec::HostRows& AddHostRows() {
   static const auto* const kRows = new hostspec::HostRows{
       .before = {ZoneKey()},
       .after = {PublicIpKey(), {.name = "shard-name", .usage = "Host shard name."}},
-      .type_usage = kTypeUsage};
+      .type = TypeKey()};
   return *kRows;
 }
 const hostspec::HostRows& ShardHostRows() {

@@ -35,10 +35,14 @@ using engine::Verb;
 
 // A catalogue read by id: the SDK alone, no configuration.
 rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return engine::CatalogueKind(CH, service, id_field, resource, global);
+  return engine::ByID(CH, service, id_field, resource, global);
 }
 
-rc::ListSpec OnePage(const std::string& method, const std::string& items) { return engine::OnePage(items, method); }
+rc::ListSpec OnePage(const std::string& method, const std::string& items) {
+  rc::ListSpec spec = engine::OnePage(items);
+  spec.method = method;
+  return spec;
+}
 
 // The flags of shards add (`add`) and update: the shard's ClickHouse
 // resources, its weight, add's --copy-schema.

@@ -17,14 +17,12 @@ using rc::FieldType;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 
-// The parts of a cluster named by their plain names.
 rc::Kind PartOfCluster(const std::string& service, const std::string& name_field, const std::string& resource) {
-  return engine::PartKind(PG, service, name_field, resource, ClusterDescription());
+  return engine::PartOfCluster(PG, ClusterDescription(), service, name_field, resource);
 }
 
-// A catalogue read by id: the SDK alone, no configuration.
 rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return engine::CatalogueKind(PG, service, id_field, resource, global);
+  return engine::ByID(PG, service, id_field, resource, global);
 }
 
 using engine::OnePage;

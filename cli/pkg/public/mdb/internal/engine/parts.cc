@@ -1,6 +1,10 @@
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 
+#include "cli/pkg/encoder/table.h"
+
 namespace cli::public_::mdb::engine {
+
+namespace rc = resourcecmd;
 
 framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
                         std::shared_ptr<framework::BindRunner> runner) {
@@ -10,26 +14,33 @@ framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::A
                             .bind_runner = std::move(runner)};
 }
 
-resourcecmd::Kind PartKind(const std::string& package, const std::string& service, const std::string& name_field,
-                           const std::string& resource, const resolver::Description& cluster) {
-  return resourcecmd::Kind{.service = package + service,
-                           .id_field = name_field,
-                           .resource = resource.empty() ? "" : package + resource,
-                           .parent = &cluster,
-                           .parent_field = "cluster_id"};
+rc::Kind PartOfCluster(const std::string& package, const resolver::Description& cluster, const std::string& service,
+                       const std::string& name_field, const std::string& resource) {
+  return rc::Kind{.service = package + service,
+                  .id_field = name_field,
+                  .resource = package + resource,
+                  .parent = &cluster,
+                  .parent_field = "cluster_id"};
 }
 
-resourcecmd::Kind CatalogueKind(const std::string& package, const std::string& service, const std::string& id_field,
-                                const std::string& resource, bool global) {
-  return resourcecmd::Kind{.service = package + service,
-                           .id_field = id_field,
-                           .resource = package + resource,
-                           .naming = resourcecmd::Naming::kPlain,
-                           .global = global};
+rc::Kind ByID(const std::string& package, const std::string& service, const std::string& id_field,
+              const std::string& resource, bool global) {
+  return rc::Kind{.service = package + service,
+                  .id_field = id_field,
+                  .resource = package + resource,
+                  .naming = rc::Naming::kPlain,
+                  .global = global};
 }
 
-resourcecmd::ListSpec OnePage(const std::string& items, const std::string& method) {
-  return {.method = method, .items_field = items, .paging = resourcecmd::Paging::kOnePage};
+rc::ListSpec OnePage(const std::string& items) { return {.items_field = items, .paging = rc::Paging::kOnePage}; }
+
+void RegisterClusterTable(const Engine& engine) {
+  encoder::MustRegisterFieldTable(engine.cluster.resource,
+                                  {{"ID", "id"},
+                                   {"NAME", "name"},
+                                   {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
+                                   {"HEALTH", "health"},
+                                   {"STATUS", "status"}});
 }
 
 }  // namespace cli::public_::mdb::engine

@@ -1,12 +1,14 @@
-// The small pieces every database group's subgroups of parts and catalogues
-// are made of: a leaf command, the kinds of a cluster's parts and of the
-// service's catalogues, a list of one page.
+// The pieces every engine's subgroups are made of beyond the cluster: the
+// leaves as literals, the parts of a cluster named by their plain names
+// (databases, users), the catalogues read by id (backups, presets), and the
+// cluster table.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "cli/pkg/framework/command.h"
+#include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::engine {
@@ -15,19 +17,18 @@ namespace cli::public_::mdb::engine {
 framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
                         std::shared_ptr<framework::BindRunner> runner);
 
-// A part of a cluster (a database, a user) named by its plain name in
-// `name_field`, the cluster by --cluster-id / --cluster-name. `package` ends
-// with a dot ("zarvok.cloud.mdb.x.v1."); an empty `resource` accepts any
-// response.
-resourcecmd::Kind PartKind(const std::string& package, const std::string& service, const std::string& name_field,
-                           const std::string& resource, const resolver::Description& cluster);
+// `package`: the schema's package with its trailing dot.
+// The objects of a service that live in a cluster, named by their plain
+// names under --cluster-id / --cluster-name.
+resourcecmd::Kind PartOfCluster(const std::string& package, const resolver::Description& cluster,
+                                const std::string& service, const std::string& name_field, const std::string& resource);
+// A catalogue read by id; `global`: its commands read no configuration.
+resourcecmd::Kind ByID(const std::string& package, const std::string& service, const std::string& id_field,
+                       const std::string& resource, bool global);
+// A list of one page of --limit items.
+resourcecmd::ListSpec OnePage(const std::string& items);
 
-// A catalogue read by id (backups, resource presets); `global` reads no
-// configuration, so a profile without a folder serves.
-resourcecmd::Kind CatalogueKind(const std::string& package, const std::string& service, const std::string& id_field,
-                                const std::string& resource, bool global);
-
-// A list of one page of --limit.
-resourcecmd::ListSpec OnePage(const std::string& items, const std::string& method = "List");
+// The table of a list of clusters: ID, NAME, CREATED AT, HEALTH, STATUS.
+void RegisterClusterTable(const Engine& engine);
 
 }  // namespace cli::public_::mdb::engine

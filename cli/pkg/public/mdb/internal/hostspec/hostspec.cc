@@ -2,7 +2,10 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include <algorithm>
 #include <cctype>
+
+#include <fmt/format.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/vpc/descriptions.h"
@@ -11,6 +14,8 @@
 
 namespace cli::public_::mdb::hostspec {
 
+namespace gp = google::protobuf;
+
 HostSpecs::HostSpecs(std::string spec_type, const HostRows& rows)
     : type_(std::move(spec_type)),
       rows_(rows),
@@ -18,50 +23,58 @@ HostSpecs::HostSpecs(std::string spec_type, const HostRows& rows)
 
 void HostSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   host_.reset(pkg::protoregistry::Prototype(type_)->New());
-  properties::Bind(*fs, *host_, rows_.before);
+  if (!rows_.type) {
+    properties::Bind(*fs, *host_, rows_.before);
+  } else {
+    const size_t at = std::min(rows_.type->at, rows_.before.size());
+    properties::Bind(*fs, *host_, {rows_.before.begin(), rows_.before.begin() + at});
+    fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
+    properties::Bind(*fs, *host_, {rows_.before.begin() + at, rows_.before.end()});
+  }
   pair_ = subnet_->BindFlag(*fs);
   properties::Bind(*fs, *host_, rows_.after);
-  if (!rows_.type_usage.empty()) {
-    type_text_ = std::make_shared<std::string>();
-    fs->StringVar(type_text_.get(), "type", "", rows_.type_usage);
-  }
 }
-
-namespace {
-
-constexpr char kTypeField[] = "type";
-
-// The host's type by the name typed, any case.
-fendral::errors::Error SetType(google::protobuf::Message& host, const std::string& text) {
-  const google::protobuf::FieldDescriptor* f = host.GetDescriptor()->FindFieldByName(kTypeField);
-  std::string name = text, lower = text;
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const google::protobuf::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
-  if (v == nullptr || v->number() == 0) return framework::clierrors::Newf("unknown host type: '{}'", lower);
-  host.GetReflection()->SetEnumValue(&host, f, v->number());
-  return nullptr;
-}
-
-}  // namespace
 
 void HostSpecs::FlagsParsed() {
   hosts_.push_back(std::move(host_));
   subnets_.push_back(std::move(pair_));
-  if (type_text_) type_texts_.push_back(std::move(type_text_));
+  if (rows_.type) types_.push_back(type_text_);
 }
 
 fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, const cli::config::Config& config,
                                           sdk::SDK& sdk) {
   std::vector<resolver::ResolverPtr> resolvers;
-  for (const auto& pair : subnets_) resolvers.push_back(pair->Resolver(config, {resolver::Optional()}));
-  ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+  for (const auto& pair : subnets_) {
+    resolvers.push_back(pair->Resolver(config, {resolver::Optional()}));
+    if (rows_.subnets_each_alone) {
+      ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+      resolvers.clear();
+    }
+  }
+  if (!resolvers.empty()) ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+  std::vector<int> types;
+  const gp::FieldDescriptor* f =
+      rows_.type ? pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName(rows_.type->field) : nullptr;
+  for (const std::string& text : types_) {
+    std::string name = text;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
+    if (v == nullptr || (rows_.type->refuse_unspecified && v->number() == 0)) {
+      std::string lower = text;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return framework::clierrors::New(fmt::format(fmt::runtime(rows_.type->error), lower));
+    }
+    types.push_back(v->number());
+  }
+  const gp::FieldDescriptor* fixed =
+      rows_.fixed_type.empty() ? nullptr : pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName("type");
   for (size_t i = 0; i < hosts_.size(); ++i) {
     sdk::sdkresolvers::SetStringField(*hosts_[i], rows_.subnet_field, subnets_[i]->ID());
-  }
-  for (size_t i = 0; i < type_texts_.size(); ++i) ORU_RETURN_IF_ERROR(SetType(*hosts_[i], *type_texts_[i]));
-  if (!rows_.fixed_type.empty()) {
-    for (const auto& host : hosts_) ORU_RETURN_IF_ERROR(SetType(*host, rows_.fixed_type));
+    if (f != nullptr) hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), f, types[i]);
+    if (fixed != nullptr) {
+      hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), fixed,
+                                               fixed->enum_type()->FindValueByName(rows_.fixed_type)->number());
+    }
   }
   return nullptr;
 }
@@ -69,9 +82,10 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
 std::vector<std::string> Fields(const HostRows& rows) {
   std::vector<std::string> out;
   for (const auto& row : rows.before) out.push_back(properties::FieldOf(row));
+  if (rows.type) out.push_back(rows.type->field);
+  if (!rows.fixed_type.empty()) out.push_back("type");
   out.push_back(rows.subnet_field);
   for (const auto& row : rows.after) out.push_back(properties::FieldOf(row));
-  if (!rows.type_usage.empty() || !rows.fixed_type.empty()) out.push_back(kTypeField);
   return out;
 }
 
