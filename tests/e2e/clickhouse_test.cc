@@ -921,5 +921,62 @@ TEST_F(ClickhouseTest, ExternalDictionaries) {
             "cluster_id: \"cluster-1\" external_dictionary_name: \"d5\"");
 }
 
+TEST_F(ClickhouseTest, Help) {
+  RunCases(
+      *cloud_,
+      {
+          {.name = "the group: eleven subgroups in order",
+           .args = {"clickhouse", "--help"},
+           .out = "Manage ClickHouse clusters, hosts, databases, backups, users and ml-models.\n\nUsage:\n"
+                  "  oru managed-clickhouse <group>\n\nAliases:\n  clickhouse\n\nGroups:\n"
+                  "  cluster         Manage ClickHouse clusters.\n"
+                  "  hosts           Manage hosts of a ClickHouse cluster.\n"
+                  "  shards          Manage shards in a ClickHouse cluster.\n"
+                  "  shard-groups    Manage shard groups in a ClickHouse cluster.\n"
+                  "  database        Manage ClickHouse databases.\n"
+                  "  user            Manage ClickHouse users.\n"
+                  "  backup          Manage ClickHouse backups.\n"
+                  "  resource-preset Learn about ClickHouse resource presets.\n"
+                  "  ml-model        Manage ClickHouse machine learning models.\n"
+                  "  format-schema   Manage ClickHouse format schemas.\n"
+                  "  version         Manage available ClickHouse versions.\n\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "update-quota: its long help and the example with the public program name",
+           .args = {"clickhouse", "user", "update-quota", "--help"},
+           .out_contains = "Update ClickHouse user quota by the interval. Interval is used as key and can not be "
+                           "updated.User quota should be removed and recreated to update interval duration.\n\n"
+                           "Usage:\n  oru managed-clickhouse user update-quota <USER-NAME> --interval "
+                           "<QUOTA-INTERVAL> [Flags...] [Global Flags...]\n\nExamples:\n"
+                           "  oru clickhouse user update-quota <USER-NAME> --cluster-id <CLUSTER-ID> --interval 1m "
+                           "[PARAMS to be changed]\n",
+           .calls = {}},
+          {.name = "the cluster settings: a key, its description, a blank entry line; a key without one",
+           .args = {"clickhouse", "cluster", "update-config", "--help"},
+           .out_contains = "Acceptable keys:\n"
+                           "                    log_level\n"
+                           "                        Logging level for the ClickHouse cluster. Possible values: "
+                           "TRACE, DEBUG, INFORMATION, WARNING, ERROR.\n"
+                           "                        \n"
+                           "                    merge_tree.replicated_deduplication_window\n",
+           .calls = {}},
+          {.name = "a cluster key without a description",
+           .args = {"clickhouse", "cluster", "update-config", "--help"},
+           .out_contains = "                    kafka.sasl_password\n                        \n"
+                           "                    kafka.enable_ssl_certificate_verification\n",
+           .calls = {}},
+          {.name = "the user settings, with their minimal versions",
+           .args = {"clickhouse", "user", "create", "--help"},
+           .out_contains = "                    insert_keeper_max_retries\n"
+                           "                        Min_version: 22.11\n"
+                           "                        \n",
+           .calls = {}},
+          {.name = "the subgroup aliases",
+           .args = {"clickhouse", "shard-group", "--help"},
+           .out_contains = "Manage shard groups in a ClickHouse cluster.",
+           .calls = {}},
+      });
+}
+
 }  // namespace
 }  // namespace oru::testing
