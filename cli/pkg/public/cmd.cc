@@ -23,6 +23,7 @@
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/mdb/clickhouse/clickhouse.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum.h"
 #include "cli/pkg/public/mdb/kafka/kafka.h"
 #include "cli/pkg/public/mdb/mongodb/mongodb.h"
@@ -81,7 +82,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"kms", nullptr, true, false},
       {"cdn", cdn::CMD, false, false},
       {"certificate-manager", certificatemanager::CMD, true, false},
-      {"managed-clickhouse", nullptr, true, true},
+      {"managed-clickhouse", mdb::clickhouse::CMD, true, true},
       {"managed-mongodb", mdb::mongodb::CMD, false, false},
       {"managed-mysql", nullptr, true, true},
       {"managed-sqlserver", nullptr, false, false},
