@@ -160,6 +160,14 @@ std::string CellOf(const google::protobuf::Message& m, const google::protobuf::F
       }
       return out;
     }
+    case FieldCell::kBracketed: {
+      std::string out = "[";
+      for (int i = 0; i < r->FieldSize(m, f); ++i) {
+        if (i) out += " ";
+        out += r->GetRepeatedString(m, f, i);
+      }
+      return out + "]";
+    }
   }
   return "";
 }
@@ -180,6 +188,8 @@ bool Fits(const google::protobuf::FieldDescriptor* f, FieldCell cell) {
     case FieldCell::kPairs:
       return f->is_repeated() && !f->is_map() && f->message_type() != nullptr &&
              f->message_type()->field_count() >= 2;
+    case FieldCell::kBracketed:
+      return f->is_repeated() && f->cpp_type() == FD::CPPTYPE_STRING;
   }
   return false;
 }

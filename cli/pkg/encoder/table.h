@@ -126,6 +126,7 @@ enum class FieldCell {
   kSize,       // a byte count through PrintHumanReadableSize
   kList,       // a repeated field joined by ", ": strings, or each message's first field
   kPairs,      // a repeated message field, each element "first:second", joined by ", "
+  kBracketed,  // a repeated string field in the default form of a list: "[a b]", "[]" when empty
 };
 
 // A column read from a field of the row by reflection, in the default text

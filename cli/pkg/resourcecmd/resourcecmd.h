@@ -133,7 +133,23 @@ enum class FieldType {
   kEnumText,    // an enumeration value as text, checked when the request is
                 // filled: upper-cased, a name other than the unspecified
                 // value's, else `Invalid --<flag> value "<text>"`
+  kWords,       // words of the row's `words` table, checked when the request
+                // is filled (upper-cased): comma-separated (or repeated) into
+                // a repeated enumeration field, or one word into a singular
+                // one; a word outside the table is the table's error
 };
+
+// The words a kWords row takes, each standing for an enumeration value.
+//   words: upper-case word -> the value's name; several words may name one
+//     value, and the empty word is a word like any other.
+//   error: the plain (not user) error of a word outside the table, the word
+//     as typed and then WordNames in place of the two {}.
+struct WordTable {
+  std::vector<std::pair<std::string, std::string>> words;
+  std::string error;
+};
+// The table's words sorted in byte order and joined with ",".
+std::string WordNames(const WordTable& table);
 
 // One field flag of a command.
 //   flag: the flag's name without dashes.
@@ -168,6 +184,7 @@ struct Field {
   bool bare_usage = false;
   bool trimmed = false;
   bool any_base = false;
+  const WordTable* words = nullptr;  // kWords: the table, which outlives the row
 };
 
 // An object of another kind named by a flag pair (--<kind>-id and
@@ -226,6 +243,8 @@ struct ItemsSpec {
 //   args_field: a repeated string field of the request that takes the
 //     positional arguments in their order (the object is then named by a
 //     kFlagPair kind), as when several hosts of a cluster go in one request.
+class Extra;
+
 struct ActionSpec {
   std::string method;
   std::vector<Field> fields;
@@ -237,6 +256,8 @@ struct ActionSpec {
   // Every row's field is set, given or not (a message of the request made
   // even when its flag was left out).
   bool every_row = false;
+  // Bound after the rows (before --async at the end), applied after them.
+  std::vector<std::shared_ptr<Extra>> extras;
 };
 
 // A kind's own step once the rows and references have filled the request,

@@ -192,6 +192,7 @@ const resolver::Description& ClusterDescription() {
 
 const engine::Engine& PostgreSQLEngine() {
   static const engine::Engine* const kEngine = new engine::Engine{
+      .noun = "PostgreSQL",
       .cluster = {.description = &ClusterDescription(),
                   .service = PG "ClusterService",
                   .id_field = "cluster_id",
@@ -224,7 +225,9 @@ const engine::Engine& PostgreSQLEngine() {
                                  {.name = "assign-public-ip",
                                   .kind = Kind::kBool,
                                   .usage = "Whether the host should get a public IP address."}}},
-      .write = {.host_usage = "Individual configurations for hosts that should be created for the PostgresSQL cluster.",
+      .write = {.new_name_usage = "New name for the cluster",
+                .restore_folder_usage = "Set the ID of the folder to use.",
+                .host_usage = "Individual configurations for hosts that should be created for the PostgresSQL cluster.",
                 .user_usage = "Descriptions of database users to be created in the PostgresSQL cluster.",
                 .user_rows = UserSpecRows(),
                 .database_usage = "Descriptions of databases to be created in the PostgresSQL cluster.",
