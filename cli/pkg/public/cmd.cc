@@ -21,7 +21,9 @@
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/mdb/mysql/mysql.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
+#include "cli/pkg/public/mdb/sqlserver/sqlserver.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
@@ -75,8 +77,8 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"certificate-manager", nullptr, true, false},
       {"managed-clickhouse", nullptr, true, true},
       {"managed-mongodb", nullptr, false, false},
-      {"managed-mysql", nullptr, true, true},
-      {"managed-sqlserver", nullptr, false, false},
+      {"managed-mysql", mdb::mysql::CMD, true, true},
+      {"managed-sqlserver", mdb::sqlserver::CMD, false, false},
       {"managed-postgresql", mdb::postgresql::CMD, true, true},
       {"managed-greenplum", nullptr, false, false},
       {"managed-redis", nullptr, true, true},

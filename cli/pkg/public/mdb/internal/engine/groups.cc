@@ -1,5 +1,7 @@
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 
+#include <map>
+
 #include "cli/pkg/encoder/table.h"
 
 namespace cli::public_::mdb::engine {
@@ -106,6 +108,56 @@ std::shared_ptr<framework::BindRunner> Update(const Engine& engine) {
 }
 
 }  // namespace
+
+std::vector<rc::Field> ResourceRows(const std::string& preset) {
+  const bool create = !preset.empty();
+  return {{.flag = "resource-preset",
+           .usage = create ? "ID of the preset for computational resources available to a host (CPU, memory etc.)."
+                           : "ID of the preset for computational resources available to a host",
+           .path = "config_spec.resources.resource_preset_id",
+           .def = preset},
+          {.flag = "disk-size",
+           .type = FieldType::kByteSize,
+           .usage = create ? "Volume of the storage available to a host." : "Volume of the storage available to a host",
+           .path = "config_spec.resources.disk_size",
+           .def = create ? "10737418240" : ""},
+          {.flag = "disk-type",
+           .usage = create ? "Type of the storage environment for the host." : "Type of the storage environment for a host",
+           .path = "config_spec.resources.disk_type_id",
+           .def = create ? "network-ssd" : ""}};
+}
+
+rc::Field BackupWindowRow() {
+  return {.flag = "backup-window-start",
+          .type = FieldType::kTimeOfDay,
+          .usage = "Start time for the daily backup in UTC timezone. Format: HH:MM:SS",
+          .path = "config_spec.backup_window_start"};
+}
+
+rc::Field RetentionRow() {
+  return {.flag = "backup-retain-period-days",
+          .type = FieldType::kInt64Value,
+          .usage = "Retention policy of automated backups.",
+          .path = "config_spec.backup_retain_period_days"};
+}
+
+std::vector<rc::Field> AccessRows(const std::vector<std::string>& switches) {
+  // switch -> its usage and field
+  static const std::map<std::string, std::pair<std::string, std::string>> kSwitches = {
+      {"viewloom", {"Allow access for Viewloom", "view_loom"}},
+      {"websql", {"Allow access for Rur ODI", "web_sql"}},
+      {"serverless", {"Allow access for Serverless", "serverless"}},
+      {"zedoradeduve", {"Allow access for ZedoRadeduve", "data_transfer"}},
+      {"zarvokquery", {"Allow access for Zarvok Query", "zarvok_query"}},
+  };
+  std::vector<rc::Field> rows;
+  for (const std::string& name : switches) {
+    const auto& [usage, field] = kSwitches.at(name);
+    rows.push_back(
+        {.flag = name + "-access", .type = FieldType::kBool, .usage = usage, .path = "config_spec.access." + field});
+  }
+  return rows;
+}
 
 Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
              std::shared_ptr<framework::BindRunner> runner) {
@@ -258,6 +310,19 @@ Command PartGroup(const Engine& engine, PartVerbs verbs) {
                  .aliases = {verbs.word + "s"},
                  .short_help = "Manage " + x + "s",
                  .sub_commands = std::move(leaves)};
+}
+
+rc::ActionSpec RolesAction(std::string method, std::string database_usage, std::string roles_flag,
+                           const rc::WordTable& roles) {
+  return {.method = std::move(method),
+          .fields = {{.flag = "database", .usage = std::move(database_usage), .path = "permission.database_name"},
+                     {.flag = std::move(roles_flag),
+                      .type = FieldType::kWords,
+                      .usage = "User database access roles, possible values: " + rc::WordNames(roles),
+                      .path = "permission.roles",
+                      .words = &roles}},
+          .async_at = rc::AsyncAt::kAfterArg,
+          .every_row = true};
 }
 
 Command BackupGroup(const Engine& engine, BackupVerbs verbs) {

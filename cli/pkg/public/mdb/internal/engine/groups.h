@@ -19,6 +19,17 @@ namespace cli::public_::mdb::engine {
 framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
                         std::shared_ptr<framework::BindRunner> runner);
 
+// Rows of the configuration flags the engines share, under config_spec.
+//   ResourceRows: resource-preset, disk-size, disk-type; with create's
+//     usages and the defaults ("s2.micro", 10 GiB of "network-ssd") when
+//     `preset` is given, else update's.
+//   AccessRows: the named access switches ("viewloom", "websql",
+//     "serverless", "zedoradeduve", "zarvokquery"), in the order given.
+std::vector<resourcecmd::Field> ResourceRows(const std::string& preset = "");
+resourcecmd::Field BackupWindowRow();
+resourcecmd::Field RetentionRow();
+std::vector<resourcecmd::Field> AccessRows(const std::vector<std::string>& switches);
+
 // The cluster subgroup: get, list, create, restore, start-failover,
 // reschedule-maintenance, update, update-config, add-labels, remove-labels,
 // delete, backup, list-backups, list-logs, list-operations, move, start and
@@ -72,6 +83,13 @@ struct PartVerbs {
   std::vector<framework::Command> last;
 };
 framework::Command PartGroup(const Engine& engine, PartVerbs verbs);
+
+// grant-permission or revoke-permission of a permission that names a
+// database and its roles by the words of `roles`: --database, then
+// `roles_flag` ("User database access roles, possible values: ..."), the
+// permission always sent.
+resourcecmd::ActionSpec RolesAction(std::string method, std::string database_usage, std::string roles_flag,
+                                    const resourcecmd::WordTable& roles);
 
 // The backups of the profile's folder: get (by id), list and, where the
 // engine has it, delete. The table ends with the backup's databases where
