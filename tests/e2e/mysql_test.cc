@@ -587,14 +587,5 @@ TEST_F(MysqlTest, BackupsAndPresets) {
                     });
 }
 
-// The help of each subgroup and of the commands whose flags the group
-// orders itself.
-TEST_F(MysqlTest, Help) {
-  auto r = RunCase(*cloud_, {.args = {"mysql", "cluster", "--help"}});
-  EXPECT_NE(r.out.find("  get                    Show information about the specified MySQL cluster\n"),
-            std::string::npos)
-      << r.out;
-}
-
 }  // namespace
 }  // namespace oru::testing

@@ -159,6 +159,24 @@ std::vector<rc::Field> AccessRows(const std::vector<std::string>& switches) {
   return rows;
 }
 
+std::vector<encoder::FieldColumn> HostTable(std::vector<encoder::FieldColumn> more) {
+  std::vector<encoder::FieldColumn> columns = {{"NAME", "name"},       {"CLUSTER ID", "cluster_id"},
+                                               {"ROLE", "role"},       {"HEALTH", "health"},
+                                               {"ZONE ID", "zone_id"}, {"PUBLIC IP", "assign_public_ip"}};
+  columns.insert(columns.end(), more.begin(), more.end());
+  return columns;
+}
+
+hostspec::HostRows HostKeys(std::vector<properties::Property> more) {
+  hostspec::HostRows rows{
+      .before = {{.name = "zone-id", .usage = "ID of the availability zone where the host resides."}},
+      .after = {{.name = "assign-public-ip",
+                 .kind = properties::Kind::kBool,
+                 .usage = "Whether the host should get a public IP address on creation."}}};
+  rows.after.insert(rows.after.end(), more.begin(), more.end());
+  return rows;
+}
+
 Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
              std::shared_ptr<framework::BindRunner> runner) {
   return Command{.use = std::move(use),

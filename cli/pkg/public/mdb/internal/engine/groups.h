@@ -30,6 +30,13 @@ resourcecmd::Field BackupWindowRow();
 resourcecmd::Field RetentionRow();
 std::vector<resourcecmd::Field> AccessRows(const std::vector<std::string>& switches);
 
+// The host table's columns every engine has (name, cluster, role, health,
+// zone, public address), then `more`.
+std::vector<encoder::FieldColumn> HostTable(std::vector<encoder::FieldColumn> more = {});
+// The --host keys around the subnet pair every engine has: the zone before
+// it, the public address first after it, then `more`.
+hostspec::HostRows HostKeys(std::vector<properties::Property> more = {});
+
 // The cluster subgroup: get, list, create, restore, start-failover,
 // reschedule-maintenance, update, update-config, add-labels, remove-labels,
 // delete, backup, list-backups, list-logs, list-operations, move, start and
