@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/mdb_fixture.h"
 #include "tests/testcloud/cluster_parts.h"
 #include "tests/testcloud/log_streams.h"
 #include "tests/testcloud/mysql_engine.h"
@@ -43,16 +44,7 @@ class MysqlTest : public ::testing::Test {
     ledger->mutable_config()->mutable_mysql_config_5_7();
     cloud_->Put(MY "ClusterService", std::move(ledger));
     cloud_->Put(MY "ClusterService", Cluster("cluster-3", "bare"));
-    auto network = std::make_unique<zarvok::cloud::vpc::v1::Network>();
-    network->set_id("network-1");
-    network->set_folder_id("folder-1");
-    network->set_name("db-net");
-    cloud_->Put("zarvok.cloud.vpc.v1.NetworkService", std::move(network));
-    auto subnet = std::make_unique<zarvok::cloud::vpc::v1::Subnet>();
-    subnet->set_id("subnet-1");
-    subnet->set_folder_id("folder-1");
-    subnet->set_name("db-subnet");
-    cloud_->Put("zarvok.cloud.vpc.v1.SubnetService", std::move(subnet));
+    PutNetworkAndSubnet(*cloud_);
     for (const char* name : {"shop", "stock"}) {
       my::Database db;
       db.set_name(name);
@@ -78,23 +70,13 @@ class MysqlTest : public ::testing::Test {
   }
 
   static std::unique_ptr<my::Cluster> Cluster(const std::string& id, const std::string& name) {
-    auto c = std::make_unique<my::Cluster>();
-    c->set_id(id);
-    c->set_folder_id("folder-1");
-    c->set_name(name);
-    c->set_status(my::Cluster::RUNNING);
-    c->set_health(my::Cluster::ALIVE);
-    c->mutable_created_at()->set_seconds(1700000000);
+    auto c = RunningCluster<my::Cluster>(id, name);
     c->mutable_config()->set_version("8.0");
     return c;
   }
 
   // The one request of a method the cloud saw, in text form.
-  std::string Sent(const std::string& method) {
-    auto calls = cloud_->Calls("/" MY + method);
-    if (calls.size() != 1) return "calls: " + std::to_string(calls.size());
-    return calls[0].request().ShortDebugString();
-  }
+  std::string Sent(const std::string& method) { return SentOnce(*cloud_, "/" MY + method); }
 
   std::unique_ptr<TestCloud> cloud_;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/mdb_fixture.h"
 #include "tests/testcloud/cluster_parts.h"
 #include "zarvok/cloud/mdb/sqlserver/v1/backup.pb.h"
 #include "zarvok/cloud/mdb/sqlserver/v1/cluster.pb.h"
@@ -44,16 +45,7 @@ class SqlserverTest : public ::testing::Test {
     set->mutable_effective_config()->mutable_audit_level()->set_value(1);
     cloud_->Put(SQ "ClusterService", std::move(orders));
     cloud_->Put(SQ "ClusterService", Cluster("cluster-2", "bare"));
-    auto network = std::make_unique<zarvok::cloud::vpc::v1::Network>();
-    network->set_id("network-1");
-    network->set_folder_id("folder-1");
-    network->set_name("db-net");
-    cloud_->Put("zarvok.cloud.vpc.v1.NetworkService", std::move(network));
-    auto subnet = std::make_unique<zarvok::cloud::vpc::v1::Subnet>();
-    subnet->set_id("subnet-1");
-    subnet->set_folder_id("folder-1");
-    subnet->set_name("db-subnet");
-    cloud_->Put("zarvok.cloud.vpc.v1.SubnetService", std::move(subnet));
+    PutNetworkAndSubnet(*cloud_);
     for (const char* name : {"shop", "stock"}) {
       sq::Database db;
       db.set_name(name);
@@ -89,22 +81,12 @@ class SqlserverTest : public ::testing::Test {
   }
 
   static std::unique_ptr<sq::Cluster> Cluster(const std::string& id, const std::string& name) {
-    auto c = std::make_unique<sq::Cluster>();
-    c->set_id(id);
-    c->set_folder_id("folder-1");
-    c->set_name(name);
-    c->set_status(sq::Cluster::RUNNING);
-    c->set_health(sq::Cluster::ALIVE);
-    c->mutable_created_at()->set_seconds(1700000000);
+    auto c = RunningCluster<sq::Cluster>(id, name);
     return c;
   }
 
   // The one request of a method the cloud saw, in text form.
-  std::string Sent(const std::string& method) {
-    auto calls = cloud_->Calls("/" SQ + method);
-    if (calls.size() != 1) return "calls: " + std::to_string(calls.size());
-    return calls[0].request().ShortDebugString();
-  }
+  std::string Sent(const std::string& method) { return SentOnce(*cloud_, "/" SQ + method); }
 
   std::unique_ptr<TestCloud> cloud_;
 };
