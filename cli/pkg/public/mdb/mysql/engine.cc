@@ -98,19 +98,9 @@ const engine::Engine& MySQLEngine() {
                 .always = {"config_spec.resources", "config_spec.access"},
                 .update_config = UpdateConfig(),
                 .maintenance_window_type = MY "MaintenanceWindow",
-                .object_specs = {{.flag = "performance-diagnostics",
-                                  .usage = "Performance diagnostics settings",
-                                  .type = MY "PerformanceDiagnostics",
-                                  .path = "config_spec.performance_diagnostics",
-                                  .rows = {{.name = "enabled",
-                                            .kind = Kind::kBool,
-                                            .usage = "Enable or disable performance diagnostics"},
-                                           {.name = "sessions-sampling-interval",
-                                            .kind = Kind::kInt64,
-                                            .usage = "my_stat_activity sampling interval"},
-                                           {.name = "statements-sampling-interval",
-                                            .kind = Kind::kInt64,
-                                            .usage = "my_stat_statements sampling interval"}}}}},
+                .object_specs = {engine::PerformanceDiagnostics(MY "PerformanceDiagnostics",
+                                                                "my_stat_activity sampling interval",
+                                                                "my_stat_statements sampling interval")}},
   };
   return *kEngine;
 }

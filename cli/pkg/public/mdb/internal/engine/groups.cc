@@ -177,6 +177,17 @@ hostspec::HostRows HostKeys(std::vector<properties::Property> more) {
   return rows;
 }
 
+ObjectSpecRows PerformanceDiagnostics(std::string type, std::string sessions_usage, std::string statements_usage) {
+  using properties::Kind;
+  return {.flag = "performance-diagnostics",
+          .usage = "Performance diagnostics settings",
+          .type = std::move(type),
+          .path = "config_spec.performance_diagnostics",
+          .rows = {{.name = "enabled", .kind = Kind::kBool, .usage = "Enable or disable performance diagnostics"},
+                   {.name = "sessions-sampling-interval", .kind = Kind::kInt64, .usage = std::move(sessions_usage)},
+                   {.name = "statements-sampling-interval", .kind = Kind::kInt64, .usage = std::move(statements_usage)}}};
+}
+
 Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
              std::shared_ptr<framework::BindRunner> runner) {
   return Command{.use = std::move(use),

@@ -37,6 +37,11 @@ std::vector<encoder::FieldColumn> HostTable(std::vector<encoder::FieldColumn> mo
 // it, the public address first after it, then `more`.
 hostspec::HostRows HostKeys(std::vector<properties::Property> more = {});
 
+// update's --performance-diagnostics (enabled and the two sampling
+// intervals) into the engine's message `type`, the intervals' usages the
+// engine's.
+ObjectSpecRows PerformanceDiagnostics(std::string type, std::string sessions_usage, std::string statements_usage);
+
 // The cluster subgroup: get, list, create, restore, start-failover,
 // reschedule-maintenance, update, update-config, add-labels, remove-labels,
 // delete, backup, list-backups, list-logs, list-operations, move, start and
