@@ -166,7 +166,8 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     spec_rows_.BindFlags(fs, Method("Update"));
     window_.reset();
     if (!engine_.write.maintenance_window_type.empty()) {
-      window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type);
+      window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type,
+                                                              engine_.write.maintenance_window_full_stops);
       flags::KeyValueFlagSetVar(fs, window_, "maintenance-window", engine_.write.maintenance_window_usage);
     }
     objects_.clear();

@@ -22,18 +22,6 @@ std::string Package(const Engine& engine) {
   return service.substr(0, service.rfind('.') + 1);
 }
 
-// A catalogue read by id: the SDK alone (no configuration) when global.
-rc::Kind ByID(const Engine& engine, const std::string& service, const std::string& id_field,
-              const std::string& resource, bool global) {
-  return rc::Kind{.service = Package(engine) + service,
-                  .id_field = id_field,
-                  .resource = Package(engine) + resource,
-                  .naming = rc::Naming::kPlain,
-                  .global = global};
-}
-
-rc::ListSpec OnePage(const std::string& items) { return {.items_field = items, .paging = rc::Paging::kOnePage}; }
-
 // "get <X> [<X>...]<rest>".
 std::string Several(const std::string& verb, const std::string& placeholder, const std::string& rest) {
   return verb + " " + placeholder + " [" + placeholder + "...]" + rest;
@@ -188,21 +176,9 @@ ObjectSpecRows PerformanceDiagnostics(std::string type, std::string sessions_usa
                    {.name = "statements-sampling-interval", .kind = Kind::kInt64, .usage = std::move(statements_usage)}}};
 }
 
-Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
-
 Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   const rc::Kind& cluster = engine.cluster;
-  encoder::MustRegisterFieldTable(cluster.resource, {{"ID", "id"},
-                                                     {"NAME", "name"},
-                                                     {"CREATED AT", "created_at", FieldCell::kTimestamp},
-                                                     {"HEALTH", "health"},
-                                                     {"STATUS", "status"}});
+  RegisterClusterTable(engine);
   const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
   const std::string x = engine.noun + " cluster";
   const std::string specified = "the specified " + x;
@@ -312,11 +288,7 @@ Command HostsGroup(const Engine& engine, HostsVerbs verbs) {
 
 rc::Kind PartKind(const Engine& engine, const std::string& service, const std::string& name_field,
                   const std::string& resource) {
-  return rc::Kind{.service = Package(engine) + service,
-                  .id_field = name_field,
-                  .resource = Package(engine) + resource,
-                  .parent = engine.cluster.description,
-                  .parent_field = engine.cluster.id_field};
+  return PartOfCluster(Package(engine), *engine.cluster.description, service, name_field, resource);
 }
 
 Command PartGroup(const Engine& engine, PartVerbs verbs) {
@@ -355,8 +327,8 @@ rc::ActionSpec RolesAction(std::string method, std::string database_usage, std::
 }
 
 Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
-  const rc::Kind by_id = ByID(engine, "BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = ByID(engine, "BackupService", "backup_id", "Backup", false);
+  const rc::Kind by_id = ByID(Package(engine), "BackupService", "backup_id", "Backup", true);
+  const rc::Kind in_folder = ByID(Package(engine), "BackupService", "backup_id", "Backup", false);
   std::vector<encoder::FieldColumn> table = {{"ID", "id"},
                                              {"CREATED AT", "created_at", FieldCell::kTimestamp},
                                              {"SOURCE CLUSTER ID", "source_cluster_id"},
@@ -381,7 +353,7 @@ Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
 }
 
 Command ResourcePresetGroup(const Engine& engine) {
-  const rc::Kind preset = ByID(engine, "ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
+  const rc::Kind preset = ByID(Package(engine), "ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
   encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
                                                     {"ZONE IDS", "zone_ids", FieldCell::kList},
                                                     {"CORES", "cores"},

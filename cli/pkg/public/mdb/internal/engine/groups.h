@@ -12,12 +12,9 @@
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 
 namespace cli::public_::mdb::engine {
-
-// One leaf.
-framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-                        std::shared_ptr<framework::BindRunner> runner);
 
 // Rows of the configuration flags the engines share, under config_spec.
 //   ResourceRows: resource-preset, disk-size, disk-type; with create's
