@@ -4,13 +4,13 @@
 // check it line by line.
 #include <gtest/gtest.h>
 
-#include "tests/support/run_oru.h"
+#include "tests/support/cli_cases.h"
 
 namespace oru::testing {
 namespace {
 
 TEST(MysqlSqlserverHelpTest, Goldens) {
-  const std::vector<std::pair<std::vector<std::string>, std::string>> goldens = {
+  ExpectHelp({
       {{"mysql"},
        "Manage MySQL clusters, hosts, databases, backups and users.\n"
        "\n"
@@ -791,15 +791,7 @@ TEST(MysqlSqlserverHelpTest, Goldens) {
        "      --roles value[,value]   User database access roles, possible values: DB_ACCESSADMIN,DB_BACKUPOPERATOR,DB_DATAREADER,DB_DATAWRITER,DB_DDLADMIN,DB_DENYDATAREADER,DB_DENYDATAWRITER,DB_OWNER,DB_SECURITYADMIN\n"
        "\n"
        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-  };
-  for (const auto& [args, want] : goldens) {
-    std::vector<std::string> help = args;
-    help.push_back("--help");
-    SCOPED_TRACE(::testing::PrintToString(help));
-    auto r = RunOru(help);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, want);
-  }
+  });
 }
 
 }  // namespace
