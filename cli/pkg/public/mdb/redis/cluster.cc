@@ -2,7 +2,6 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
 
 namespace cli::public_::mdb::redis {
@@ -90,7 +89,20 @@ framework::Command ClusterCMD() {
                                                .async_at = rc::AsyncAt::kAfterArg})),
               at_most_one(
                   one("reschedule-maintenance", flags), "Reschedule currently planned maintenance operation.",
-                  engine::RescheduleMaintenance(cluster)),
+                  rc::Action(cluster,
+                             {.method = "RescheduleMaintenance",
+                              .fields = {{.flag = "reschedule-type",
+                                          .type = FieldType::kEnum,
+                                          .usage = "Type of the reschedule of currently planned maintenance operation."},
+                                         {.flag = "delayed-until",
+                                          .type = FieldType::kTimestamp,
+                                          .usage = "New timestamp of currently maintenance operation when selected "
+                                                   "SPECIFIC_TIME reschedule type. Format: RFC-3339, HH:MM:SS, or a "
+                                                   "moment of time relative to the current time.\nExamples: "
+                                                   "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.",
+                                          .future = true}},
+                              .response = cluster.resource,
+                              .async_at = rc::AsyncAt::kAfterArg})),
               at_most_one(one("update", flags), "Update the specified Redis cluster", ClusterUpdate()),
               at_most_one(one("update-config", flags), "Update the specified Redis cluster config",
                           ClusterUpdateConfig()),

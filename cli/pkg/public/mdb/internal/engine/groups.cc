@@ -176,23 +176,6 @@ ObjectSpecRows PerformanceDiagnostics(std::string type, std::string sessions_usa
                    {.name = "statements-sampling-interval", .kind = Kind::kInt64, .usage = std::move(statements_usage)}}};
 }
 
-std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const rc::Kind& cluster) {
-  return rc::Action(cluster,
-             {.method = "RescheduleMaintenance",
-              .fields = {{.flag = "reschedule-type",
-                          .type = FieldType::kEnum,
-                          .usage = "Type of the reschedule of currently planned maintenance operation."},
-                         {.flag = "delayed-until",
-                          .type = FieldType::kTimestamp,
-                          .usage = "New timestamp of currently maintenance operation when selected "
-                                   "SPECIFIC_TIME reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of "
-                                   "time relative to the current time.\nExamples: '2006-01-02T15:04:05Z', "
-                                   "'15:04:05', '2h' or '3h30m ago'.",
-                          .future = true}},
-              .response = cluster.resource,
-              .async_at = rc::AsyncAt::kAfterArg});
-}
-
 Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   const rc::Kind& cluster = engine.cluster;
   RegisterClusterTable(engine);
@@ -228,7 +211,10 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   if (verbs.reschedule_maintenance) {
     leaves.push_back(at_most_one(
         one("reschedule-maintenance", kFlags), "Reschedule currently planned maintenance operation.",
-        RescheduleMaintenance(cluster)));
+        RescheduleMaintenance(engine, "New timestamp of currently maintenance operation when selected SPECIFIC_TIME "
+                                      "reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of time relative to "
+                                      "the current time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or "
+                                      "'3h30m ago'.")));
   }
   leaves.push_back(at_most_one(one("update", kFlags), "Update " + specified, Update(engine)));
   leaves.push_back(at_most_one(one("update-config", kFlags), "Update " + specified + " config", UpdateConfig(engine)));

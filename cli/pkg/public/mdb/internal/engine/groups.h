@@ -39,10 +39,6 @@ hostspec::HostRows HostKeys(std::vector<properties::Property> more = {});
 // engine's.
 ObjectSpecRows PerformanceDiagnostics(std::string type, std::string sessions_usage, std::string statements_usage);
 
-// reschedule-maintenance of a cluster: --reschedule-type and a
-// --delayed-until counted on from now.
-std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const resourcecmd::Kind& cluster);
-
 // The cluster subgroup: get, list, create, restore, start-failover,
 // reschedule-maintenance, update, update-config, add-labels, remove-labels,
 // delete, backup, list-backups, list-logs, list-operations, move, start and
