@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/mdb_fixture.h"
 #include "tests/testcloud/cluster_parts.h"
 #include "zarvok/cloud/mdb/postgresql/v1/backup.pb.h"
 #include "zarvok/cloud/mdb/postgresql/v1/cluster.pb.h"
@@ -42,16 +43,7 @@ class PostgresqlGroupTest : public ::testing::Test {
     (*orders->mutable_labels())["z"] = "9";
     cloud_->Put(PG "ClusterService", std::move(orders));
     cloud_->Put(PG "ClusterService", Cluster("cluster-2", "ledger"));
-    auto network = std::make_unique<zarvok::cloud::vpc::v1::Network>();
-    network->set_id("network-1");
-    network->set_folder_id("folder-1");
-    network->set_name("db-net");
-    cloud_->Put("zarvok.cloud.vpc.v1.NetworkService", std::move(network));
-    auto subnet = std::make_unique<zarvok::cloud::vpc::v1::Subnet>();
-    subnet->set_id("subnet-1");
-    subnet->set_folder_id("folder-1");
-    subnet->set_name("db-subnet");
-    cloud_->Put("zarvok.cloud.vpc.v1.SubnetService", std::move(subnet));
+    PutNetworkAndSubnet(*cloud_);
     pg::Database db;
     db.set_name("shop");
     db.set_cluster_id("cluster-1");
@@ -79,23 +71,13 @@ class PostgresqlGroupTest : public ::testing::Test {
   }
 
   static std::unique_ptr<pg::Cluster> Cluster(const std::string& id, const std::string& name) {
-    auto c = std::make_unique<pg::Cluster>();
-    c->set_id(id);
-    c->set_folder_id("folder-1");
-    c->set_name(name);
-    c->set_status(pg::Cluster::RUNNING);
-    c->set_health(pg::Cluster::ALIVE);
-    c->mutable_created_at()->set_seconds(1700000000);
+    auto c = RunningCluster<pg::Cluster>(id, name);
     c->mutable_config()->set_version("15");
     return c;
   }
 
   // The one request of a method the cloud saw, in text form.
-  std::string Sent(const std::string& method) {
-    auto calls = cloud_->Calls("/" PG + method);
-    if (calls.size() != 1) return "calls: " + std::to_string(calls.size());
-    return calls[0].request().ShortDebugString();
-  }
+  std::string Sent(const std::string& method) { return SentOnce(*cloud_, "/" PG + method); }
 
   std::unique_ptr<TestCloud> cloud_;
 };

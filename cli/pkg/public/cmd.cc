@@ -29,8 +29,10 @@
 #include "cli/pkg/public/mdb/greenplum/greenplum.h"
 #include "cli/pkg/public/mdb/kafka/kafka.h"
 #include "cli/pkg/public/mdb/mongodb/mongodb.h"
+#include "cli/pkg/public/mdb/mysql/mysql.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/mdb/redis/redis.h"
+#include "cli/pkg/public/mdb/sqlserver/sqlserver.h"
 #include "cli/pkg/public/zvdb/database.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
@@ -86,8 +88,8 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"certificate-manager", certificatemanager::CMD, true, false},
       {"managed-clickhouse", mdb::clickhouse::CMD, true, true},
       {"managed-mongodb", mdb::mongodb::CMD, false, false},
-      {"managed-mysql", nullptr, true, true},
-      {"managed-sqlserver", nullptr, false, false},
+      {"managed-mysql", mdb::mysql::CMD, true, true},
+      {"managed-sqlserver", mdb::sqlserver::CMD, false, false},
       {"managed-postgresql", mdb::postgresql::CMD, true, true},
       {"managed-greenplum", mdb::greenplum::CMD, false, false},
       {"managed-redis", mdb::redis::CMD, true, true},

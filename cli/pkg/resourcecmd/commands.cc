@@ -550,13 +550,15 @@ class ActionCmd : public KindCmd {
         fixed_(std::move(spec.fixed)),
         async_at_(spec.async_at),
         args_field_(std::move(spec.args_field)),
-        every_row_(spec.every_row) {}
+        every_row_(spec.every_row),
+        extras_(std::move(spec.extras)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, arg_);
     action_syncer_ = opwait::Syncer::Named(response_);
     if (async_at_ == AsyncAt::kAfterArg) BindAsyncFlag(fs, action_syncer_);
     fields_.BindFlags(fs, Method());
+    for (const auto& extra : extras_) extra->BindFlags(fs);
     if (async_at_ == AsyncAt::kEnd) BindAsyncFlag(fs, action_syncer_);
     BindEnd(fs);
   }
@@ -576,6 +578,7 @@ class ActionCmd : public KindCmd {
       for (const auto& [path, value] : fixed_) internal::SetEnumByName(*target, path, value);
     }
     ORU_RETURN_IF_ERROR(fields_.Apply(*target, /*every_row=*/every_row_ || !element_.empty()));
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
     auto waiter = action_syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -593,6 +596,9 @@ class ActionCmd : public KindCmd {
     }
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(prefix + p);
     for (const auto& [path, type] : fields_.Typed()) use.typed_fields.emplace_back(prefix + path, type);
+    for (const auto& extra : extras_) {
+      for (const auto& p : extra->Paths()) use.request_fields.push_back(p);
+    }
     return {use};
   }
 
@@ -605,6 +611,7 @@ class ActionCmd : public KindCmd {
   AsyncAt async_at_;
   std::string args_field_;
   bool every_row_;
+  std::vector<std::shared_ptr<Extra>> extras_;
   opwait::Syncer action_syncer_;
 };
 
@@ -727,6 +734,15 @@ Kind At(const Kind& kind, OrganizationAt place) {
   Kind moved = kind;
   moved.organization = place;
   return moved;
+}
+
+std::string WordNames(const WordTable& table) {
+  std::vector<std::string> words;
+  for (const auto& entry : table.words) words.push_back(entry.first);
+  std::sort(words.begin(), words.end());
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) out += (i ? "," : "") + words[i];
+  return out;
 }
 
 namespace {

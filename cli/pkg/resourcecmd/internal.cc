@@ -21,6 +21,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/strconv.h"
 #include "pkg/timeutil/duration.h"
+#include "fendral/errors/wrapper.h"
 
 namespace cli::resourcecmd::internal {
 
@@ -426,6 +427,15 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case FieldType::kItemList:
         fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
         break;
+      case FieldType::kWords: {
+        const gp::FieldDescriptor* f = FieldAt(MethodOrDie(method)->input_type(), DefaultPath(row));
+        if (f != nullptr && f->is_repeated()) {
+          fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
+        } else {
+          fs.String(&s->text, row.flag, "", row.def, row.usage);
+        }
+        break;
+      }
       case FieldType::kStringArray:
         fs.StringArray(&s->list, row.flag, "", {}, row.usage);
         break;
@@ -618,6 +628,29 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
           return framework::clierrors::Newf("Invalid --{} value \"{}\"", row.flag, s.text);
         }
         r->SetEnumValue(parent, f, v->number());
+        break;
+      }
+      case FieldType::kWords: {
+        const auto value = [&row, f](const std::string& word) -> Result<int> {
+          std::string upper = word;
+          for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          for (const auto& [w, name] : row.words->words) {
+            if (w == upper) return f->enum_type()->FindValueByName(name)->number();
+          }
+          return fendral::errors::New(fmt::format(fmt::runtime(row.words->error), word, WordNames(*row.words)));
+        };
+        if (!f->is_repeated()) {
+          ORU_ASSIGN_OR_RETURN(int v, value(s.text));
+          r->SetEnumValue(parent, f, v);
+          break;
+        }
+        std::vector<int> values;
+        for (const auto& word : s.list) {
+          ORU_ASSIGN_OR_RETURN(int v, value(word));
+          values.push_back(v);
+        }
+        r->ClearField(parent, f);
+        for (int v : values) r->AddEnumValue(parent, f, v);
         break;
       }
       case FieldType::kItemList:

@@ -140,7 +140,23 @@ enum class FieldType {
   kFileText,    // the path of a file whose whole content is the string
                 // field's value; an empty path leaves the field empty
   kStringArray,  // one value per use, commas kept, into a repeated string field
+  kWords,       // words of the row's `words` table, checked when the request
+                // is filled (upper-cased): comma-separated (or repeated) into
+                // a repeated enumeration field, or one word into a singular
+                // one; a word outside the table is the table's error
 };
+
+// The words a kWords row takes, each standing for an enumeration value.
+//   words: upper-case word -> the value's name; several words may name one
+//     value, and the empty word is a word like any other.
+//   error: the plain (not user) error of a word outside the table, the word
+//     as typed and then WordNames in place of the two {}.
+struct WordTable {
+  std::vector<std::pair<std::string, std::string>> words;
+  std::string error;
+};
+// The table's words sorted in byte order and joined with ",".
+std::string WordNames(const WordTable& table);
 
 // One field flag of a command.
 //   flag: the flag's name without dashes.
@@ -182,6 +198,7 @@ struct Field {
   bool any_base = false;
   std::string file_error;
   bool mask_only = false;
+  const WordTable* words = nullptr;  // kWords: the table, which outlives the row
 };
 
 // An object of another kind named by a flag pair (--<kind>-id and
@@ -240,6 +257,8 @@ struct ItemsSpec {
   std::vector<Field> fields;
 };
 
+class Extra;
+
 // One call on one named object, its request filled from field rows, the
 // operation awaited unless --async.
 //   response: the operation's expected response; empty accepts any.
@@ -262,6 +281,8 @@ struct ActionSpec {
   // Every row's field is set, given or not (a message of the request made
   // even when its flag was left out).
   bool every_row = false;
+  // Bound after the rows (before --async at the end), applied after them.
+  std::vector<std::shared_ptr<Extra>> extras;
 };
 
 // A kind's own step once the rows and references have filled the request,

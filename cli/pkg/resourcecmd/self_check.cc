@@ -64,6 +64,8 @@ bool Fits(const gp::FieldDescriptor* f, FieldType type) {
     case FieldType::kEnum:
     case FieldType::kEnumText:
       return !f->is_repeated() && c == C::CPPTYPE_ENUM;
+    case FieldType::kWords:
+      return c == C::CPPTYPE_ENUM;
     case FieldType::kMessageFile:
       return f->is_repeated() && !f->is_map() && f->message_type() != nullptr;
     case FieldType::kFileText:

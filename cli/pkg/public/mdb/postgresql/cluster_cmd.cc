@@ -2,6 +2,8 @@
 // its settings live, how its logs print, how its hosts are described.
 #include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
 
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
+
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -27,104 +29,51 @@ constexpr char kFilterUsage[] =
 using resourcecmd::Field;
 using resourcecmd::FieldType;
 
-// The access switches, first among create's configuration flags and last
-// among update's.
-const std::vector<Field>& Access() {
-  static const auto* const kRows = new std::vector<Field>{
-      {.flag = "viewloom-access",
-       .type = FieldType::kBool,
-       .usage = "Allow access for Viewloom",
-       .path = "config_spec.access.view_loom"},
-      {.flag = "websql-access",
-       .type = FieldType::kBool,
-       .usage = "Allow access for Rur ODI",
-       .path = "config_spec.access.web_sql"},
-      {.flag = "serverless-access",
-       .type = FieldType::kBool,
-       .usage = "Allow access for Serverless",
-       .path = "config_spec.access.serverless"},
-      {.flag = "zedoradeduve-access",
-       .type = FieldType::kBool,
-       .usage = "Allow access for ZedoRadeduve",
-       .path = "config_spec.access.data_transfer"},
-      {.flag = "zarvokquery-access",
-       .type = FieldType::kBool,
-       .usage = "Allow access for Zarvok Query",
-       .path = "config_spec.access.zarvok_query"},
-  };
-  return *kRows;
-}
-
-// The backup rows create, restore and update share.
-Field BackupWindow() {
-  return {.flag = "backup-window-start",
-          .type = FieldType::kTimeOfDay,
-          .usage = "Start time for the daily backup in UTC timezone. Format: HH:MM:SS",
-          .path = "config_spec.backup_window_start"};
-}
-Field Retention() {
-  return {.flag = "backup-retain-period-days",
-          .type = FieldType::kInt64Value,
-          .usage = "Retention policy of automated backups.",
-          .path = "config_spec.backup_retain_period_days"};
-}
-
 const std::vector<Field>& CreateConfig() {
-  static const auto* const kRows = new std::vector<Field>{
-      {.flag = "postgresql-version",
-       .usage = "Version of PostgreSQL used in the cluster. Values: 16, 15, 14, 13, 12, 11, 10, 14-1c, 13-1c, 12-1c, "
-                "11-1c, 10-1c",
-       .path = "config_spec.version",
-       .def = "15"},
-      {.flag = "resource-preset",
-       .usage = "ID of the preset for computational resources available to a host (CPU, memory etc.).",
-       .path = "config_spec.resources.resource_preset_id",
-       .def = "s2.micro"},
-      {.flag = "disk-size",
-       .type = FieldType::kByteSize,
-       .usage = "Volume of the storage available to a host.",
-       .path = "config_spec.resources.disk_size",
-       .def = "10737418240"},
-      {.flag = "disk-type",
-       .usage = "Type of the storage environment for the host.",
-       .path = "config_spec.resources.disk_type_id",
-       .def = "network-ssd"},
-      BackupWindow(),
-      Retention(),
-  };
+  static const auto* const kRows = [] {
+    std::vector<Field> rows = {{.flag = "postgresql-version",
+                                .usage = "Version of PostgreSQL used in the cluster. Values: 16, 15, 14, 13, 12, 11, "
+                                         "10, 14-1c, 13-1c, 12-1c, 11-1c, 10-1c",
+                                .path = "config_spec.version",
+                                .def = "15"}};
+    for (Field& f : engine::ResourceRows("s2.micro")) rows.push_back(std::move(f));
+    rows.push_back(engine::BackupWindowRow());
+    rows.push_back(engine::RetentionRow());
+    return new std::vector<Field>(std::move(rows));
+  }();
   return *kRows;
 }
 
 const std::vector<Field>& UpdateConfig() {
-  static const auto* const kRows = new std::vector<Field>{
-      {.flag = "connection-pooling-mode",
-       .type = FieldType::kEnumText,
-       .usage = "Connection pooler pooling mode",
-       .path = "config_spec.pooler_config.pooling_mode"},
-      {.flag = "connection-pool-discard",
-       .type = FieldType::kBoolValue,
-       .usage = "Indicates whether client parameters should be discarded before using a server from the pool",
-       .path = "config_spec.pooler_config.pool_discard"},
-      {.flag = "postgresql-version",
-       .usage = "Version of PostgreSQL used in the cluster",
-       .path = "config_spec.version"},
-      {.flag = "resource-preset",
-       .usage = "ID of the preset for computational resources available to a host",
-       .path = "config_spec.resources.resource_preset_id"},
-      {.flag = "disk-size",
-       .type = FieldType::kByteSize,
-       .usage = "Volume of the storage available to a host",
-       .path = "config_spec.resources.disk_size"},
-      {.flag = "disk-type",
-       .usage = "Type of the storage environment for a host",
-       .path = "config_spec.resources.disk_type_id"},
-      {.flag = "autofailover",
-       .type = FieldType::kBoolValue,
-       .usage = "Enables/disables autofailover in cluster",
-       .path = "config_spec.autofailover"},
-      BackupWindow(),
-      Retention(),
-  };
+  static const auto* const kRows = [] {
+    std::vector<Field> rows = {
+        {.flag = "connection-pooling-mode",
+         .type = FieldType::kEnumText,
+         .usage = "Connection pooler pooling mode",
+         .path = "config_spec.pooler_config.pooling_mode"},
+        {.flag = "connection-pool-discard",
+         .type = FieldType::kBoolValue,
+         .usage = "Indicates whether client parameters should be discarded before using a server from the pool",
+         .path = "config_spec.pooler_config.pool_discard"},
+        {.flag = "postgresql-version",
+         .usage = "Version of PostgreSQL used in the cluster",
+         .path = "config_spec.version"},
+    };
+    for (Field& f : engine::ResourceRows()) rows.push_back(std::move(f));
+    rows.push_back({.flag = "autofailover",
+                    .type = FieldType::kBoolValue,
+                    .usage = "Enables/disables autofailover in cluster",
+                    .path = "config_spec.autofailover"});
+    rows.push_back(engine::BackupWindowRow());
+    rows.push_back(engine::RetentionRow());
+    return new std::vector<Field>(std::move(rows));
+  }();
+  return *kRows;
+}
+
+const std::vector<Field>& Access() {
+  static const auto* const kRows =
+      new std::vector<Field>(engine::AccessRows({"viewloom", "websql", "serverless", "zedoradeduve", "zarvokquery"}));
   return *kRows;
 }
 
@@ -192,6 +141,7 @@ const resolver::Description& ClusterDescription() {
 
 const engine::Engine& PostgreSQLEngine() {
   static const engine::Engine* const kEngine = new engine::Engine{
+      .noun = "PostgreSQL",
       .cluster = {.description = &ClusterDescription(),
                   .service = PG "ClusterService",
                   .id_field = "cluster_id",
@@ -204,27 +154,18 @@ const engine::Engine& PostgreSQLEngine() {
                .formats = {{"POSTGRESQL", FormatPostgreSQLLogLine}, {"POOLER", FormatPoolerLogLine}},
                .filter_usage = kFilterUsage},
       .hosts = {.type = PG "Host",
-                .table = {{"NAME", "name"},
-                          {"CLUSTER ID", "cluster_id"},
-                          {"ROLE", "role"},
-                          {"HEALTH", "health"},
-                          {"ZONE ID", "zone_id"},
-                          {"PUBLIC IP", "assign_public_ip"},
-                          {"REPLICATION SOURCE", "replication_source"}},
-                .spec = {.before = {{.name = "zone-id",
-                                     .usage = "ID of the availability zone where the host resides."}},
-                         .after = {{.name = "assign-public-ip",
-                                    .kind = Kind::kBool,
-                                    .usage = "Whether the host should get a public IP address on creation."},
-                                   {.name = "replication-source", .usage = kReplicationSourceUsage},
-                                   {.name = "priority", .kind = Kind::kInt64Value, .usage = kPriorityUsage}}},
+                .table = engine::HostTable({{"REPLICATION SOURCE", "replication_source"}}),
+                .spec = engine::HostKeys({{.name = "replication-source", .usage = kReplicationSourceUsage},
+                                          {.name = "priority", .kind = Kind::kInt64Value, .usage = kPriorityUsage}}),
                 .add_usage = "Configurations for PostgreSQL hosts that should be added to the cluster.",
                 .update_flags = {{.name = "replication-source", .usage = kReplicationSourceUsage},
                                  {.name = "priority", .kind = Kind::kInt64Value, .usage = kPriorityUsage},
                                  {.name = "assign-public-ip",
                                   .kind = Kind::kBool,
                                   .usage = "Whether the host should get a public IP address."}}},
-      .write = {.host_usage = "Individual configurations for hosts that should be created for the PostgresSQL cluster.",
+      .write = {.new_name_usage = "New name for the cluster",
+                .restore_folder_usage = "Set the ID of the folder to use.",
+                .host_usage = "Individual configurations for hosts that should be created for the PostgresSQL cluster.",
                 .user_usage = "Descriptions of database users to be created in the PostgresSQL cluster.",
                 .user_rows = UserSpecRows(),
                 .database_usage = "Descriptions of databases to be created in the PostgresSQL cluster.",
@@ -235,19 +176,8 @@ const engine::Engine& PostgreSQLEngine() {
                 .update_config = UpdateConfig(),
                 .maintenance_window_type = PG "MaintenanceWindow",
                 .object_specs =
-                    {{.flag = "performance-diagnostics",
-                      .usage = "Performance diagnostics settings",
-                      .type = PG "PerformanceDiagnostics",
-                      .path = "config_spec.performance_diagnostics",
-                      .rows = {{.name = "enabled",
-                                .kind = Kind::kBool,
-                                .usage = "Enable or disable performance diagnostics"},
-                               {.name = "sessions-sampling-interval",
-                                .kind = Kind::kInt64,
-                                .usage = "pg_stat_activity sampling interval"},
-                               {.name = "statements-sampling-interval",
-                                .kind = Kind::kInt64,
-                                .usage = "pg_stat_statements sampling interval"}}},
+                    {engine::PerformanceDiagnostics(PG "PerformanceDiagnostics", "pg_stat_activity sampling interval",
+                                                    "pg_stat_statements sampling interval"),
                      {.flag = "disk-size-autoscaling",
                       .usage = "Disk size autoscaling settings",
                       .type = PG "DiskSizeAutoscaling",

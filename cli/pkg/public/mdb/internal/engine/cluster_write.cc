@@ -11,6 +11,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/payment/payment.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 
@@ -29,6 +30,8 @@ constexpr char kEnvironmentField[] = "environment";
 constexpr char kHostSpecs[] = "host_specs";
 constexpr char kUserSpecs[] = "user_specs";
 constexpr char kDatabaseSpecs[] = "database_specs";
+// The update field whose change a paid engine has confirmed.
+constexpr char kPresetPath[] = "config_spec.resources.resource_preset_id";
 
 std::vector<rc::Field> Joined(std::initializer_list<const std::vector<rc::Field>*> parts) {
   std::vector<rc::Field> rows;
@@ -70,6 +73,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     config_.BindFlags(fs, Method());
     after_.BindFlags(fs, Method());
     for (const auto& extra : form_.extras) extra->BindFlags(fs);
+    if (engine_.write.paid) payment_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
     syncer_.BindFlags(fs);
   }
@@ -91,7 +95,6 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       ORU_RETURN_IF_ERROR(name_.Parse(args));
       rc::internal::SetString(request, "name", name_.Value());
     }
-    if (form_.folder) rc::internal::SetString(request, "folder_id", config_value_.FolderID);
     network_.Apply(request);
     AddAll(request, kHostSpecs, hosts_->hosts());
     if (form_.users_and_databases) {
@@ -101,12 +104,16 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     ORU_RETURN_IF_ERROR(before_.Apply(request));
     ORU_RETURN_IF_ERROR(config_.Apply(request));
     ORU_RETURN_IF_ERROR(after_.Apply(request));
+    // The profile's folder, over a --folder-id row of the command's own.
+    if (form_.folder) rc::internal::SetString(request, "folder_id", config_value_.FolderID);
     for (const std::string& path : engine_.write.always) {
       const gp::FieldDescriptor* f = nullptr;
       gp::Message* parent = rc::internal::ParentOf(request, path, &f);
       parent->GetReflection()->MutableMessage(parent, f);
     }
     for (const auto& extra : form_.extras) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_value_, request));
+    // The lookups are made; without the confirmation nothing is sent.
+    if (engine_.write.paid) ORU_RETURN_IF_ERROR(payment_.Ensure());
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -146,6 +153,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   std::string environment_;
   std::shared_ptr<hostspec::HostSpecs> hosts_;
   std::shared_ptr<specs::RowSpecs> users_, databases_;
+  payment::Confirmation payment_;
   opwait::Syncer syncer_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_value_;
@@ -155,7 +163,9 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
  public:
   ClusterUpdateCmd(const Engine& engine, std::vector<rc::Field> fields, std::vector<std::shared_ptr<rc::Extra>> extras)
       : ClusterCmd(engine, rc::Naming::kIdOrName),
-        fields_(Joined({&fields, &engine.write.update_config, &engine.write.access})),
+        fields_(std::move(fields)),
+        spec_rows_(Joined({&engine.write.update_config, &engine.write.access})),
+        payment_(kPresetPath),
         extras_(std::move(extras)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -163,10 +173,15 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
     syncer_.BindFlags(fs);
     fields_.BindFlags(fs, Method("Update"));
+    if (engine_.write.paid) payment_.BindFlags(fs);
+    spec_rows_.BindFlags(fs, Method("Update"));
     for (const auto& extra : extras_) extra->BindFlags(fs);
-    window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type,
-                                                            engine_.write.maintenance_window_full_stops);
-    flags::KeyValueFlagSetVar(fs, window_, "maintenance-window", engine_.write.maintenance_window_usage);
+    window_.reset();
+    if (!engine_.write.maintenance_window_type.empty()) {
+      window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type,
+                                                              engine_.write.maintenance_window_full_stops);
+      flags::KeyValueFlagSetVar(fs, window_, "maintenance-window", engine_.write.maintenance_window_usage);
+    }
     objects_.clear();
     for (const ObjectSpecRows& spec : engine_.write.object_specs) {
       auto holder = std::make_shared<specs::ObjectSpec>(spec.type, spec.rows, spec.path + ".");
@@ -184,14 +199,23 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     Call call = NewCall("Update");
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(fields_.Apply(request));
-    // The spec always carries its access switches.
+    ORU_RETURN_IF_ERROR(spec_rows_.Apply(request));
+    // The spec is always sent, with its access switches where the engine
+    // has them.
     const gp::FieldDescriptor* unused = nullptr;
-    rc::internal::ParentOf(request, engine_.write.access.front().path, &unused);
+    if (engine_.write.access.empty()) {
+      gp::Message* parent = rc::internal::ParentOf(request, engine_.settings.spec, &unused);
+      parent->GetReflection()->MutableMessage(parent, unused);
+    } else {
+      rc::internal::ParentOf(request, engine_.write.access.front().path, &unused);
+    }
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
-    ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
-    if (window) {
-      const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("maintenance_window");
-      request.GetReflection()->MutableMessage(&request, f)->CopyFrom(*window);
+    if (window_) {
+      ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
+      if (window) {
+        const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("maintenance_window");
+        request.GetReflection()->MutableMessage(&request, f)->CopyFrom(*window);
+      }
     }
     // Each specification's own path gives way to the paths of its keys.
     for (size_t i = 0; i < objects_.size(); ++i) {
@@ -208,14 +232,18 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     // an empty mask could read as "change everything".
     if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
     rc::internal::SetUpdateMask(request, mask);
+    if (engine_.write.paid) ORU_RETURN_IF_ERROR(payment_.Apply(ctx, deps, *sdk_, config_, request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = Method("Update"), .request_fields = {kind_.id_field, "update_mask", "maintenance_window"}};
-    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
-    use.typed_fields = fields_.Typed();
+    MethodUse use{.method = Method("Update"), .request_fields = {kind_.id_field, "update_mask"}};
+    if (window_) use.request_fields.push_back("maintenance_window");
+    for (const auto* rows : {&fields_, &spec_rows_}) {
+      for (const auto& p : rows->Paths()) use.request_fields.push_back(p);
+      for (const auto& t : rows->Typed()) use.typed_fields.push_back(t);
+    }
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     for (const auto& extra : extras_) {
       for (const auto& p : extra->Paths()) use.request_fields.push_back(p);
@@ -230,8 +258,10 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
  private:
   flags::MaskTable MaskTable() const {
     auto table = fields_.MaskTable();
+    auto spec = spec_rows_.MaskTable();
+    table.insert(spec.begin(), spec.end());
     flags::MaskTable out(table.begin(), table.end());
-    out["maintenance-window"] = "maintenance_window";
+    if (!engine_.write.maintenance_window_type.empty()) out["maintenance-window"] = "maintenance_window";
     for (const auto& extra : extras_) {
       for (const auto& [flag, path] : extra->Masks()) out[flag] = path;
     }
@@ -239,7 +269,8 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     return out;
   }
 
-  rc::internal::FieldValues fields_;
+  rc::internal::FieldValues fields_, spec_rows_;
+  payment::Confirmation payment_;
   std::vector<std::shared_ptr<rc::Extra>> extras_;
   opwait::Syncer syncer_;
   std::shared_ptr<specs::MaintenanceWindowSpec> window_;

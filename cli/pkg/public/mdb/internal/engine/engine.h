@@ -131,6 +131,16 @@ struct ObjectSpecRows {
   std::vector<properties::Property> rows;
 };
 struct ClusterWrite {
+  // The texts of the rows create, restore and update share: update's
+  // --new-name (empty: "New name for the <noun> cluster") and restore's
+  // --folder-id.
+  std::string new_name_usage;
+  std::string restore_folder_usage = "ID of folder where restored cluster will be created.";
+  // Restore's folder_id is the profile's (which a --folder-id on the
+  // command line sets), not only its own --folder-id.
+  bool restore_in_profile_folder = false;
+  // Rows create, restore and update end with (a service account).
+  std::vector<resourcecmd::Field> tail;
   std::string environment_usage = "Cluster environment. Values: production, prestable.";
   std::string host_usage;
   // The keys of create's and restore's --host; null: those of hosts add.
@@ -144,9 +154,15 @@ struct ClusterWrite {
   std::vector<std::string> always;
   std::vector<resourcecmd::Field> update_config;
   std::string maintenance_window_usage = "Maintenance window settings";
-  std::string maintenance_window_type;  // the full name of the engine's MaintenanceWindow
+  // The full name of the engine's MaintenanceWindow; empty: update has no
+  // --maintenance-window.
+  std::string maintenance_window_type;
   bool maintenance_window_full_stops = false;  // its messages end with a full stop
   std::vector<ObjectSpecRows> object_specs;
+  // A paid engine: create and restore take --confirm-payment (before
+  // --async) and send nothing without it; update takes it after its own
+  // rows and asks for it when the request names a resource preset.
+  bool paid = false;
 };
 
 // One managed-database group.
@@ -157,7 +173,10 @@ struct ClusterWrite {
 //   unsupported_version: the user error for a cluster whose settings member
 //     the schema does not know ("Unsupported PostgreSQL version").
 //   set_usage, host_set_usage: the usages of `--set`.
+//   noun: the engine in the commands' texts ("PostgreSQL": "Manage
+//     PostgreSQL clusters").
 struct Engine {
+  std::string noun;
   resourcecmd::Kind cluster;
   Settings settings;
   std::string unsupported_version;
@@ -204,7 +223,8 @@ std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engin
 //   before: rows after the name (create) and before --environment.
 //   after: rows after the configuration flags.
 //   name_arg: create's name, the positional argument or --name.
-//   folder: the request's folder_id is the profile's (create).
+//   folder: the request's folder_id is the profile's (create), also over a
+//     --folder-id row of `after`.
 struct CreateForm {
   std::string method = "Create";
   bool name_arg = false;
@@ -223,9 +243,9 @@ struct CreateForm {
   std::vector<std::shared_ptr<resourcecmd::Extra>> extras;
 };
 std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, CreateForm form);
-// `cluster update`: the cluster, --async, `fields` (name, labels, ...), the
-// configuration flags, the access switches, --maintenance-window, then the
-// one-object specifications. The mask is the sorted paths of the given
+// `cluster update`: the cluster, --async, `fields` (name, labels, ...),
+// --confirm-payment of a paid engine, the configuration flags, the access
+// switches, --maintenance-window, then the one-object specifications. The mask is the sorted paths of the given
 // flags, then the keys of each specification given; none is "no fields to
 // update" before anything is looked up or sent.
 // `extras` are bound after the access switches and applied after the rows,
