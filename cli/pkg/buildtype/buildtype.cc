@@ -14,6 +14,7 @@ Params PublicRow() {
   p.PublicAPIEndpoint = "api.zarvok.example:443";
   p.FederationEndpoint = "sign-in.zarvok.example";
   p.ContainerRegistryHostnames = {"zarvok-registry.example", "registry-1.zarvok.example", "registry-2.zarvok.example"};
+  p.ContainerRegistryDomainSuffixes = {".zarvok.example", ".zarvok-cloud.example", ".ru-central1.zarvok-cloud.example"};
   p.UpdateSourceBaseURL = "https://storage.zarvok.example/oru";
   p.DocsBaseURL = "https://docs.zarvok.example";
   p.Region = "ru-central1";
@@ -32,6 +33,7 @@ Params QuenbyRow() {
   p.VersionTag = "Tarlen-Quenby";
   p.FederationEndpoint = "sign-in.quenby.example";
   p.ContainerRegistryHostnames = {"registry-1.quenby.example", "registry-2.quenby.example"};
+  p.ContainerRegistryDomainSuffixes = {".quenby.example", ".quenby-cloud.example", ".region-1.quenby-cloud.example"};
   p.UpdateSourceBaseURL = "https://storage.quenby.example/oru";
   p.DocsBaseURL = "https://docs.quenby.example";
   p.DefaultComputePlatform = "standard-v3";
@@ -48,6 +50,7 @@ Params DrovikRow() {
   p.VersionTag = "Drovik";
   p.FederationEndpoint = "sign-in.drovik.example";
   p.ContainerRegistryHostnames = {"registry-1.drovik.example", "registry-2.drovik.example"};
+  p.ContainerRegistryDomainSuffixes = {".drovik.example", ".drovik-cloud.example", ".region-1.drovik-cloud.example"};
   p.DefaultComputePlatform = "standard-v3";
   p.DefaultComputeGPUPlatform = "gpu-standard-v3";
   p.DefaultDiskType = "network-ssd";

@@ -31,6 +31,9 @@ struct Params {
   std::string PublicAPIEndpoint;
   std::string FederationEndpoint;
   std::vector<std::string> ContainerRegistryHostnames;
+  // The edition's own domains (each beginning with "."): a registry host
+  // under one of them is one of the cloud's registries too.
+  std::vector<std::string> ContainerRegistryDomainSuffixes;
   std::string UpdateSourceBaseURL;
   std::string DocsBaseURL;
   std::string Region;

@@ -19,6 +19,7 @@
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/config/config.h"
 #include "cli/pkg/public/config/init.h"
+#include "cli/pkg/public/container/container.h"
 #include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
@@ -96,7 +97,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-elasticsearch", nullptr, false, false},
       {"managed-opensearch", nullptr, false, true},
       {"managed-kafka", mdb::kafka::CMD, true, false},
-      {"container", nullptr, true, true},
+      {"container", container::CMD, true, true},
       {"load-balancer", nullptr, true, true},
       {"zedoradeduve", nullptr, true, false},
       {"operation", operation::CMD, true, true},

@@ -1,0 +1,204 @@
+// registry configure-docker: docker takes its credentials for the cloud's
+// registries from this tool, each registry pinned to a profile.
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <yaml-cpp/yaml.h>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/components/shell.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "api/pkg/log/logger.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/public/container/credhelper/credhelper.h"
+#include "container-registry/pkg/dockerconfig/dockerconfig.h"
+#include "pkg/exec/capture.h"
+#include "pkg/exec/look_path.h"
+#include "pkg/fs/fs.h"
+#include "pkg/fs/path_error.h"
+#include "pkg/strutil/quote.h"
+#include "pkg/strutil/strconv.h"
+
+namespace cli::public_::container::credhelper {
+
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+namespace dockerconfig = ::containerregistry::dockerconfig;
+
+constexpr const char* kHelperName = "oru";
+
+struct ConfigureOptions {
+  std::string profile_name;
+  std::vector<std::string> hostnames;
+  bool skip_docker_version_check = false;
+  bool disable = false;
+  std::string docker_config_dir;
+};
+
+// A user error's messages joined by line ends, any other error's text.
+std::string Messages(const Error& err) {
+  std::string out;
+  for (const auto& m : framework::clierrors::ExtractMessages(err)) out += (out.empty() ? "" : "\n") + m;
+  return out.empty() ? fendral::errors::TextOf(err) : out;
+}
+
+Result<bool> IsDockerVersionSupported() {
+  std::string output;
+  if (auto docker = pkg::exec::LookPath("docker"); docker.ok()) {
+    // docker without an engine prints its version and then fails: the
+    // exit status is not looked at.
+    output = pkg::exec::Capture(*docker, {"version", "--format", "'{{.Client.Version}}'"}, pkg::exec::Stream::kStdout)
+                 .text;
+  }
+  ORU_ASSIGN_OR_RETURN(auto version, ParseDockerVersion(output));
+  const auto [major, minor] = version;
+  return major > 16 || (major == 1 && minor > 12);
+}
+
+Error SaveCredHelperConfig(const std::map<std::string, std::string>& table, const config::Loader& loader) {
+  ORU_ASSIGN_OR_RETURN(std::string dir, loader.ConfigDir());
+  (void)::unlink(pkg::fs::Join(dir, "credhelper-config").c_str());
+  std::string text;
+  for (const auto& [key, value] : table) {  // a std::map: sorted by key
+    YAML::Emitter line;
+    line << YAML::BeginMap << YAML::Key << key << YAML::Value << value << YAML::EndMap;
+    text += std::string(line.c_str()) + "\n";
+  }
+  return loader.SaveFile(kCredHelperConfigName, text);
+}
+
+Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& options) {
+  auto debug = [&](const std::string& message) { deps.Log()->Debug(message); };
+  if (!options.skip_docker_version_check) {
+    auto supported = IsDockerVersionSupported();
+    if (!supported.ok()) return framework::clierrors::WithMessage(supported.error(), "unable to check docker version");
+    if (!*supported) return framework::clierrors::New("Docker version is not supported, minimal version is 1.13");
+  }
+  auto path = dockerconfig::ConfigPath(options.docker_config_dir);
+  if (!path.ok()) return framework::clierrors::Newf("unable to load docker config: {}", Messages(path.error()));
+  dockerconfig::Config docker;
+  if (auto loaded = dockerconfig::LoadConfig(*path); loaded.ok()) {
+    docker = std::move(*loaded);
+  } else if (!fendral::errors::As<dockerconfig::ErrNotExist>(loaded.error())) {
+    return framework::clierrors::Newf("unable to load docker config: {}", Messages(loaded.error()));
+  }
+  const config::Loader loader = deps.ConfigLoader();
+  auto profiles = LoadCredHelperConfig(loader);
+  std::map<std::string, std::string> table = profiles.ok() ? *profiles : std::map<std::string, std::string>{};
+  const std::vector<std::string> hosts = !options.hostnames.empty()
+                                             ? options.hostnames
+                                             : buildtype::Get(buildtype::kPublic).ContainerRegistryHostnames;
+  const std::vector<std::string> named = !options.hostnames.empty() || hosts.empty()
+                                             ? hosts
+                                             : std::vector<std::string>{hosts.front()};
+  for (const auto& host : hosts) table[host] = options.profile_name;
+  std::string joined;
+  for (const auto& host : named) joined += (joined.empty() ? "" : "\", \"") + host;
+  const std::string message = fmt::format(
+      "docker configured to use oru --profile {} for authenticating \"{}\" container registries",
+      pkg::strutil::Quote(options.profile_name), joined);
+  if (options.hostnames.empty()) table.erase("default");
+  for (const auto& host : hosts) docker.cred_helpers[host] = kHelperName;
+  if (Error err = dockerconfig::SaveConfig(*path, docker)) {
+    return framework::clierrors::Newf("unable to save docker config: {}", Messages(err));
+  }
+  (void)deps.Stderr().Write(message + "\n");
+  if (Error err = SaveCredHelperConfig(table, loader)) {
+    debug(fmt::format("failed to create credhelper config: {}", fendral::errors::TextOf(err)));
+  }
+  auto script = components::GenerateCredHelper();
+  if (!script.ok()) {
+    debug(fmt::format("failed to update credential helper executable: {}.this is not required if the executable is "
+                      "already exists.",
+                      fendral::errors::TextOf(script.error())));
+    // Without a script docker's every pull fails: say so, the configuration
+    // itself stands.
+    auto bin = components::BinPath();
+    const bool beside = bin.ok() && ::access(pkg::fs::Join(*bin, "docker-credential-oru").c_str(), X_OK) == 0;
+    if (!beside && !pkg::exec::LookPath("docker-credential-oru").ok()) {
+      (void)deps.Stderr().Write(
+          "WARN: docker-credential-oru could not be written and is not on the search path: docker will not find "
+          "the credential helper\n");
+    }
+  }
+  return *path;
+}
+
+Result<std::string> Disable(framework::Deps& deps, const ConfigureOptions& options) {
+  auto path = dockerconfig::ConfigPath(options.docker_config_dir);
+  if (!path.ok()) return framework::clierrors::Newf("unable to load docker config: {}", Messages(path.error()));
+  auto loaded = dockerconfig::LoadConfig(*path);
+  if (!loaded.ok()) {
+    if (fendral::errors::As<dockerconfig::ErrNotExist>(loaded.error())) return *path;
+    return framework::clierrors::Newf("unable to load docker config: {}", Messages(loaded.error()));
+  }
+  // A profile file that is not there is nothing to delete; any other
+  // failure stops before docker's file is touched.
+  const config::Loader loader = deps.ConfigLoader();
+  ORU_ASSIGN_OR_RETURN(std::string dir, loader.ConfigDir());
+  if (::unlink(pkg::fs::Join(dir, kCredHelperConfigName).c_str()) != 0 && errno != ENOENT) {
+    return pkg::fs::MakePathError("remove", pkg::fs::Join(dir, kCredHelperConfigName), errno);
+  }
+  std::erase_if(loaded->cred_helpers, [](const auto& entry) { return entry.second == kHelperName; });
+  if (Error err = dockerconfig::SaveConfig(*path, *loaded)) {
+    return framework::clierrors::Newf("unable to save docker config: {}", Messages(err));
+  }
+  return *path;
+}
+
+class RegistryConfigureDocker : public framework::BindRunner {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs.StringArray(&options_.hostnames, "hostname", "", {},
+                   "Non-default registry hostname that should use Docker credential helper");
+    fs.Bool(&options_.disable, "disable", "", false, "Disable credential helper");
+    fs.String(&options_.docker_config_dir, "docker-config-dir", "", "", "Directory that contains docker's config.json");
+    fs.Bool(&options_.skip_docker_version_check, "skip-version-check", "", false,
+            "Skip check that installed docker supports credential helpers");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
+    ORU_RETURN_IF_ERROR(deps.Config(ctx).error());
+    options_.profile_name = deps.ActiveProfileName();
+    const char* what = options_.disable ? "disabled" : "configured";
+    auto path = options_.disable ? Disable(deps, options_) : Enable(deps, options_);
+    if (!path.ok()) return framework::clierrors::Newf("credential helper is not {}: {}", what, Messages(path.error()));
+    (void)deps.Stdout().Write(fmt::format("Credential helper is {} in '{}'\n", what, *path));
+    return encoder::Value();
+  }
+
+ private:
+  ConfigureOptions options_;
+};
+
+}  // namespace
+
+Result<std::pair<int, int>> ParseDockerVersion(const std::string& output) {
+  const char* trimmed = " \n\r'";
+  const auto first = output.find_first_not_of(trimmed);
+  const std::string text =
+      first == std::string::npos ? "" : output.substr(first, output.find_last_not_of(trimmed) - first + 1);
+  std::vector<std::string> parts;
+  for (size_t start = 0;;) {
+    const auto dot = text.find('.', start);
+    parts.push_back(text.substr(start, dot - start));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  if (parts.size() != 3) {
+    return fendral::errors::Plain("expected version format '<major>.<minor>.<patch>', found: " + text);
+  }
+  ORU_ASSIGN_OR_RETURN(int64_t major, pkg::strutil::ParseInt(parts[0], 10, 64));
+  ORU_ASSIGN_OR_RETURN(int64_t minor, pkg::strutil::ParseInt(parts[1], 10, 64));
+  return std::pair<int, int>{static_cast<int>(major), static_cast<int>(minor)};
+}
+
+framework::Command ConfigureCMD() {
+  return framework::Command{.use = "configure-docker",
+                            .short_help = "Configure docker to use Zarvok Rudud credential helper.",
+                            .bind_runner = std::make_shared<RegistryConfigureDocker>()};
+}
+
+}  // namespace cli::public_::container::credhelper

@@ -1,0 +1,86 @@
+#include "container-registry/pkg/auth/auth.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "pkg/protojson/json_text.h"
+
+namespace containerregistry::auth {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  const char* blanks = " \t\r\n\v\f";
+  const auto first = s.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The host a registry text names: the authority of a URL with a scheme (a
+// port included), else the part before the first "/".
+std::string HostOf(const std::string& text) {
+  const std::string lower = Lower(text);
+  const auto scheme = lower.find("://");
+  if (scheme != std::string::npos) {
+    std::string rest = lower.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    const auto at = rest.rfind('@');
+    return at == std::string::npos ? rest : rest.substr(at + 1);
+  }
+  return lower.substr(0, lower.find('/'));
+}
+
+}  // namespace
+
+const std::vector<std::string>& ZarvokCloudRegistries() {
+  static const auto* const kHosts = new std::vector<std::string>(cli::buildtype::AllContainerRegistryHostnames());
+  return *kHosts;
+}
+
+fendral::errors::Result<std::string> ReadTargetRegistry(pkg::ioutil2::Reader& in) {
+  ORU_ASSIGN_OR_RETURN(std::string text, pkg::ioutil2::ReadAll(in));
+  return Trim(text);
+}
+
+bool IsZarvokCloudRegistry(const std::string& registry) {
+  const std::string host = HostOf(registry);
+  if (host.empty()) return false;
+  const auto& hosts = ZarvokCloudRegistries();
+  if (std::find(hosts.begin(), hosts.end(), host) != hosts.end()) return true;
+  for (const auto& suffix : cli::buildtype::GetParams().ContainerRegistryDomainSuffixes) {
+    if (EndsWith(host, suffix)) return true;
+  }
+  return false;
+}
+
+fendral::errors::Result<Credentials> GetCredentialsForURL(const pkg::context::Context& ctx, const std::string& registry,
+                                                          sdk::SDK& sdk) {
+  if (!IsZarvokCloudRegistry(registry)) return fendral::errors::Error(std::make_shared<UnsupportedRegistryError>(registry));
+  return GetCredentials(ctx, sdk);
+}
+
+fendral::errors::Result<Credentials> GetCredentials(const pkg::context::Context& ctx, sdk::SDK& sdk) {
+  auto token = sdk.CreateIAMToken(ctx);
+  if (!token.ok()) return fendral::errors::Plain("IAM generation failed: " + fendral::errors::TextOf(token.error()));
+  return Credentials{.url = "", .username = "iam", .secret = token->iam_token};
+}
+
+std::string CredentialsJSON(const Credentials& credentials) {
+  auto quote = [](const std::string& s) { return pkg::protojson::QuoteGoJSON(s, /*escape_html=*/true); };
+  std::string out = "{";
+  if (!credentials.url.empty()) out += "\"URL\":" + quote(credentials.url) + ",";
+  out += "\"Username\":" + quote(credentials.username) + ",\"Secret\":" + quote(credentials.secret) + "}";
+  return out;
+}
+
+}  // namespace containerregistry::auth

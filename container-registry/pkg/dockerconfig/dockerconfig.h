@@ -1,0 +1,76 @@
+// Docker's client configuration file, config.json: the credential helpers
+// ("credHelpers") and stored logins ("auths") read and changed, every other
+// member of the file, and of each login, carried through as its JSON text so
+// that settings this tool knows nothing about survive a rewrite.
+//
+//   ORU_ASSIGN_OR_RETURN(std::string path, dockerconfig::ConfigPath(dir));
+//   auto config = dockerconfig::LoadConfig(path);   // ErrNotExist: start empty
+//   config->cred_helpers["registry.example"] = "oru";
+//   ORU_RETURN_IF_ERROR(dockerconfig::SaveConfig(path, *config));
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "fendral/errors/error.h"
+
+namespace containerregistry::dockerconfig {
+
+// One entry of "auths".
+struct Auth {
+  std::string auth;                         // its "auth" member
+  std::map<std::string, std::string> raw;   // every member, as JSON text
+
+  // The members to write: those read, with "auth" set when it is not empty.
+  std::map<std::string, std::string> Raw() const;
+};
+
+using Auths = std::map<std::string, Auth>;
+
+struct Config {
+  std::map<std::string, std::string> cred_helpers;
+  Auths auths;
+  std::map<std::string, std::string> raw;  // every top-level member, as JSON text
+
+  // The top-level members to write (updates `raw`): "credHelpers" and
+  // "auths" from the tables, left out when empty.
+  const std::map<std::string, std::string>& Raw();
+};
+
+// The file that is not there: "config not found <path>".
+class ErrNotExist : public fendral::errors::ErrorValue {
+ public:
+  explicit ErrNotExist(std::string path) : config_path(std::move(path)) {}
+  std::string Text() const override { return "config not found " + config_path; }
+  std::string config_path;
+};
+
+// A file that is no JSON: "config is malformed <path> - <details>".
+class ErrMalformed : public fendral::errors::ErrorValue {
+ public:
+  ErrMalformed(std::string path, fendral::errors::Error details)
+      : config_path(std::move(path)), details(std::move(details)) {}
+  std::string Text() const override {
+    return "config is malformed " + config_path + " - " + fendral::errors::TextOf(details);
+  }
+  std::string config_path;
+  fendral::errors::Error details;
+};
+
+// config.json in `dir` when given, else in $DOCKER_CONFIG when not empty,
+// else in .docker under the home directory.
+fendral::errors::Result<std::string> ConfigPath(const std::string& dir);
+
+// The file's configuration; JSON null (the whole file or a member) reads as
+// an empty object.
+fendral::errors::Result<Config> LoadConfig(const std::string& path);
+
+// Writes the configuration, indented by two blanks, table members sorted,
+// carried members re-indented but unchanged, "<", ">" and "&" escaped, no
+// line end after the last brace. The file is replaced atomically with mode
+// 0600 (a link is written through to its target and stays a link); the
+// directory is created when missing; a path that is no regular file is
+// refused ("<path> is not file").
+fendral::errors::Error SaveConfig(const std::string& path, Config& config);
+
+}  // namespace containerregistry::dockerconfig

@@ -1,0 +1,124 @@
+// Docker's config.json read and written back: what the tool changes, what it
+// carries through untouched, and where the file is.
+#include "container-registry/pkg/dockerconfig/dockerconfig.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace containerregistry::dockerconfig {
+namespace {
+
+std::string TempDir() {
+  std::string dir = ::testing::TempDir() + "/dockerconfig-XXXXXX";
+  EXPECT_NE(::mkdtemp(dir.data()), nullptr);
+  return dir;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Loads `text`, lets `change` edit the configuration, saves it and gives the
+// written file.
+std::string RoundTrip(const std::string& text, const std::function<void(Config&)>& change = nullptr) {
+  const std::string path = TempDir() + "/config.json";
+  std::ofstream(path) << text;
+  auto config = LoadConfig(path);
+  EXPECT_TRUE(config.ok()) << fendral::errors::TextOf(config.error());
+  if (!config.ok()) return "";
+  if (change) change(*config);
+  EXPECT_EQ(SaveConfig(path, *config), nullptr);
+  return Read(path);
+}
+
+TEST(DockerConfig, WrittenForm) {
+  struct Case {
+    std::string name, in, out;
+    std::function<void(Config&)> change;
+  } cases[] = {
+      {"unknown members survive, sorted, re-indented; auths entries keep email",
+       R"({"zz": {"b": [1, 2], "a": "x<y"}, "auths": {"r.example": {"auth": "dXNlcg==", "email": "e@example"}},)"
+       R"( "credHelpers": {"b.example": "other"}})",
+       "{\n  \"auths\": {\n    \"r.example\": {\n      \"auth\": \"dXNlcg==\",\n      \"email\": \"e@example\"\n    }\n"
+       "  },\n  \"credHelpers\": {\n    \"a.example\": \"oru\",\n    \"b.example\": \"other\"\n  },\n"
+       "  \"zz\": {\n    \"b\": [\n      1,\n      2\n    ],\n    \"a\": \"x\\u003cy\"\n  }\n}",
+       [](Config& c) { c.cred_helpers["a.example"] = "oru"; }},
+      {"empty tables disappear", R"({"credHelpers": {}, "auths": {}, "x": true})", "{\n  \"x\": true\n}", nullptr},
+      {"a file holding only null", "null", "{\n  \"credHelpers\": {\n    \"h\": \"oru\"\n  }\n}",
+       [](Config& c) { c.cred_helpers["h"] = "oru"; }},
+      {"numbers keep their text", R"({"n": 12345678901234567890, "e": 1e2})",
+       "{\n  \"e\": 1e2,\n  \"n\": 12345678901234567890\n}", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RoundTrip(c.in, c.change), c.out) << c.name;
+}
+
+TEST(DockerConfig, LoadErrors) {
+  const std::string dir = TempDir();
+  auto missing = LoadConfig(dir + "/config.json");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(fendral::errors::As<ErrNotExist>(missing.error()), nullptr);
+  EXPECT_EQ(fendral::errors::TextOf(missing.error()), "config not found " + dir + "/config.json");
+  std::ofstream(dir + "/bad.json") << "{";
+  auto bad = LoadConfig(dir + "/bad.json");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(fendral::errors::As<ErrMalformed>(bad.error()), nullptr);
+  EXPECT_EQ(fendral::errors::TextOf(bad.error()).rfind("config is malformed " + dir + "/bad.json - ", 0), 0u);
+  std::ofstream(dir + "/shape.json") << R"({"credHelpers": 5})";
+  EXPECT_FALSE(LoadConfig(dir + "/shape.json").ok());
+  Config empty;
+  ASSERT_EQ(::mkdir((dir + "/adir").c_str(), 0755), 0);
+  EXPECT_EQ(fendral::errors::TextOf(SaveConfig(dir + "/adir", empty)), dir + "/adir is not file");
+}
+
+TEST(DockerConfig, SaveCreatesReplacesAndKeepsLinks) {
+  const std::string dir = TempDir();
+  Config config;
+  config.cred_helpers["h"] = "oru";
+  const std::string nested = dir + "/a/b/config.json";
+  ASSERT_EQ(SaveConfig(nested, config), nullptr);
+  struct stat st;
+  ASSERT_EQ(::stat(nested.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  // A link is written through: its target changes, the link stays.
+  const std::string target = dir + "/target.json";
+  std::ofstream(target) << "{}";
+  ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+  const std::string link = dir + "/config.json";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(SaveConfig(link, config), nullptr);
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(Read(target).find("\"h\": \"oru\""), std::string::npos);
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  // No temporary file stays behind.
+  EXPECT_EQ(::access((dir + "/config.json.tmp").c_str(), F_OK), -1);
+}
+
+TEST(DockerConfig, Location) {
+  const char* old = std::getenv("DOCKER_CONFIG");
+  const std::string saved = old ? old : "";
+  ::setenv("DOCKER_CONFIG", "/from/env", 1);
+  EXPECT_EQ(*ConfigPath("/given"), "/given/config.json");
+  EXPECT_EQ(*ConfigPath(""), "/from/env/config.json");
+  ::setenv("DOCKER_CONFIG", "", 1);
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  if (!home.empty()) EXPECT_EQ(*ConfigPath(""), home + "/.docker/config.json");
+  if (old) {
+    ::setenv("DOCKER_CONFIG", saved.c_str(), 1);
+  } else {
+    ::unsetenv("DOCKER_CONFIG");
+  }
+}
+
+}  // namespace
+}  // namespace containerregistry::dockerconfig
