@@ -8,6 +8,7 @@
 #include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/public/apploadbalancer/apploadbalancer.h"
 #include "cli/pkg/public/backup/backup.h"
 #include "cli/pkg/public/capsentry/capsentry.h"
 #include "cli/pkg/public/cdn/cdn.h"
@@ -94,7 +95,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"serverless", nullptr, false, false},
       {"iot", iot::CMD, false, false},
       {"dataproc", nullptr, false, false},
-      {"application-load-balancer", nullptr, true, true},
+      {"application-load-balancer", apploadbalancer::CMD, true, true},
       {"logging", nullptr, true, false},
       {"safebin", nullptr, true, false},
       {"organization-manager", organizationmanager::CMD, true, true},

@@ -329,6 +329,7 @@ class UpdateCmd : public KindCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     const gp::Descriptor* request_type = internal::MethodOrDie(Method())->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
@@ -462,18 +463,21 @@ class ActionCmd : public KindCmd {
         fixed_(std::move(spec.fixed)),
         async_at_(spec.async_at),
         args_field_(std::move(spec.args_field)),
-        every_row_(spec.every_row) {}
+        every_row_(spec.every_row),
+        extras_(std::move(spec.extras)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, arg_);
     action_syncer_ = opwait::Syncer::Named(response_);
     if (async_at_ == AsyncAt::kAfterArg) BindAsyncFlag(fs, action_syncer_);
     fields_.BindFlags(fs, Method());
+    for (const auto& extra : extras_) extra->BindFlags(fs);
     if (async_at_ == AsyncAt::kEnd) BindAsyncFlag(fs, action_syncer_);
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
     gp::Message& request = call.request();
@@ -488,6 +492,7 @@ class ActionCmd : public KindCmd {
       for (const auto& [path, value] : fixed_) internal::SetEnumByName(*target, path, value);
     }
     ORU_RETURN_IF_ERROR(fields_.Apply(*target, /*every_row=*/every_row_ || !element_.empty()));
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
     auto waiter = action_syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -505,6 +510,9 @@ class ActionCmd : public KindCmd {
     }
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(prefix + p);
     for (const auto& [path, type] : fields_.Typed()) use.typed_fields.emplace_back(prefix + path, type);
+    for (const auto& extra : extras_) {
+      for (const auto& p : extra->Paths()) use.request_fields.push_back(p);
+    }
     return {use};
   }
 
@@ -517,6 +525,7 @@ class ActionCmd : public KindCmd {
   AsyncAt async_at_;
   std::string args_field_;
   bool every_row_;
+  std::vector<std::shared_ptr<Extra>> extras_;
   opwait::Syncer action_syncer_;
 };
 

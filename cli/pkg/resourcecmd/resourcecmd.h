@@ -207,6 +207,8 @@ struct ListSpec {
 //   request_id_field: the request's field naming the object; empty: the
 //     kind's id_field.
 //   limit_first: --limit before the object's flags.
+class Extra;
+
 struct ItemsSpec {
   std::string method;
   std::string items_field;
@@ -237,6 +239,9 @@ struct ActionSpec {
   // Every row's field is set, given or not (a message of the request made
   // even when its flag was left out).
   bool every_row = false;
+  // Bound after the rows; their Before runs first, their Apply right before
+  // the call.
+  std::vector<std::shared_ptr<Extra>> extras;
 };
 
 // A kind's own step once the rows and references have filled the request,
