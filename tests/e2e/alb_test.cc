@@ -633,5 +633,17 @@ TEST_F(AlbTest, LoadBalancers) {
   });
 }
 
+TEST_F(AlbTest, Help) {
+  RunCases(*cloud_, {
+      {.name = "the group", .args = {"alb", "--help"}, .out_contains = "virtual-host", .calls = {}},
+      {.name = "load balancers", .args = {"alb", "lb", "--help"}, .out_contains = "add-stream-listener", .calls = {}},
+      {.name = "backend groups", .args = {"alb", "bg", "--help"}, .out_contains = "update-grpc-backend", .calls = {}},
+      {.name = "routers", .args = {"alb", "router", "--help"}, .out_contains = "Manage application load balancer http",
+       .calls = {}},
+      {.name = "virtual hosts", .args = {"alb", "vh", "--help"}, .out_contains = "insert-grpc-route", .calls = {}},
+      {.name = "target groups", .args = {"alb", "tg", "--help"}, .out_contains = "add-targets", .calls = {}},
+  });
+}
+
 }  // namespace
 }  // namespace oru::testing

@@ -22,6 +22,7 @@
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/loadbalancer/loadbalancer.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
@@ -85,7 +86,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-opensearch", nullptr, false, true},
       {"managed-kafka", nullptr, true, false},
       {"container", nullptr, true, true},
-      {"load-balancer", nullptr, true, true},
+      {"load-balancer", loadbalancer::CMD, true, true},
       {"zedoradeduve", nullptr, true, false},
       {"operation", operation::CMD, true, true},
       {"config", config::CMD, true, true},

@@ -289,7 +289,7 @@ class UpdateListener : public ListenerBase {
     if (enable_tls_ && is_tls) return clierrors::Newf("tls already enabled for the listener {}", listener_name_);
     if (disable_tls_ && !is_tls) return clierrors::Newf("tls is not enabled for the listener {}", listener_name_);
     v1::UpdateListenerRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(MaskTable(is_plain), request));
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(MaskTable(Given("disable-tls") || (is_plain && !Given("enable-tls"))), request));
     if (enable_tls_ || (is_tls && !disable_tls_)) {
       v1::TlsListener tls = listener.tls();
       if (enable_tls_) {
@@ -379,8 +379,8 @@ class UpdateListener : public ListenerBase {
     return {};
   }
 
-  flags::MaskTable MaskTable(bool is_plain) const {
-    const bool plain = Given("disable-tls") || (is_plain && !Given("enable-tls"));
+  // plain: the handler paths of the plain listener, else of the TLS one.
+  flags::MaskTable MaskTable(bool plain) const {
     const std::string tls = "listener_spec.tls.default_handler.";
     flags::MaskTable t = {
         {"clear-sni-matches", "listener_spec.tls.sni_handlers"},
