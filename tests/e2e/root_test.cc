@@ -83,7 +83,7 @@ TEST(RootTest, RootHelpListsGlobalFlagsAndHelpCommand) {
             0u)
       << r.out;
   // The name column is as wide as the longest group name.
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nGroups:\n(  [a-z-]+ +[^\n]+\n)*  operation +Manage operations\n"
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nGroups:\n(  [a-z-]+ +[^ \n][^\n]*\n)*  operation +Manage operations\n"
                                                   "  config +Manage Zarvok Rudud CLI configuration\n")))
       << r.out;
   EXPECT_TRUE(std::regex_search(
