@@ -633,6 +633,97 @@ TEST_F(AlbTest, LoadBalancers) {
   });
 }
 
+TEST_F(AlbTest, SNIMatchesAndLogging) {
+  // lb-1 with a TLS listener t1 that has the SNI match s.
+  auto lb = cloud_->Find(std::string(kALB) + "LoadBalancerService", "lb-1");
+  auto typed = std::make_unique<v1::LoadBalancer>();
+  typed->ParseFromString(lb->SerializeAsString());
+  auto* t1 = typed->add_listeners();
+  t1->set_name("t1");
+  t1->mutable_tls()->mutable_default_handler()->add_certificate_ids("c0");
+  t1->mutable_tls()->add_sni_handlers()->set_name("s");
+  cloud_->Remove(std::string(kALB) + "LoadBalancerService", "lb-1");
+  cloud_->Put(std::string(kALB) + "LoadBalancerService", std::move(typed));
+  RunCases(*cloud_, {
+      {.name = "add-sni without a router",
+       .args = Alb({"load-balancer", "add-sni", "lb-1", "--listener-name", "l1"}),
+       .exit_code = 1,
+       .err_contains = "exactly one of '--http-router-id' or '--http-router-name' should be set, but nothing is set",
+       .calls = {}},
+       {.name = "add-sni with all but the certificate",
+       .args = Alb({"load-balancer", "add-sni", "lb-1", "--http-router-id", "r-1", "--listener-name", "l1",
+                    "--sni-name", "s", "--server-name", "a.example"}),
+       .exit_code = 1,
+       .err_contains = "all of '--listener-name', '--sni-name', '--server-name' and '--certificate-id' should be set, "
+                       "but '--listener-name', '--sni-name' and '--server-name' are set",
+       .calls = {}},
+      {.name = "add-sni to a listener the balancer lacks",
+       .args = Alb({"load-balancer", "add-sni", "--id", "lb-1", "--http-router-id", "r-1", "--listener-name", "zz",
+                    "--sni-name", "s", "--server-name", "a.example", "--certificate-id", "c1"}),
+       .exit_code = 1,
+       .err_contains = "failed to find requested listener (name = zz) within application load balancer (id = lb-1)",
+       .calls = {{"LoadBalancerService/Get", ""}}},
+      {.name = "update-sni of the server names sends no handler",
+       .args = Alb({"load-balancer", "update-sni", "--id", "lb-1", "--listener-name", "t1", "--sni-name", "s",
+                    "--server-name", "b.example", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"LoadBalancerService/UpdateSniMatch",
+                  R"({"load_balancer_id":"lb-1","listener_name":"t1","name":"s","update_mask":"serverNames",)"
+                  R"("server_names":["b.example"]})"}}},
+      {.name = "update-sni with nothing to change",
+       .args = Alb({"load-balancer", "update-sni", "--id", "lb-1", "--listener-name", "t1", "--sni-name", "s"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "update-stream-sni looks the backend group up",
+       .args = Alb({"load-balancer", "update-stream-sni", "--id", "lb-1", "--listener-name", "t1", "--sni-name", "s",
+                    "--backend-group-name", "tcp", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"BackendGroupService/List", ""},
+                 {"LoadBalancerService/UpdateSniMatch",
+                  R"({"load_balancer_id":"lb-1","listener_name":"t1","name":"s",)"
+                  R"("update_mask":"handler.streamHandler.backendGroupId","handler":{"stream_handler":)"
+                  R"({"backend_group_id":"bg-3"}}})"}}},
+      {.name = "remove-sni",
+       .args = Alb({"load-balancer", "remove-sni", "lb-1", "other", "--listener-name", "t1", "--sni-name", "s",
+                    "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"LoadBalancerService/Get", ""},
+                 {"LoadBalancerService/List", ""},
+                 {"LoadBalancerService/RemoveSniMatch",
+                  R"({"load_balancer_id":"lb-1","listener_name":"t1","sni_match_name":"s"})"}}},
+      {.name = "logging: the two switches",
+       .args = Alb({"load-balancer", "logging", "--id", "lb-1", "--disable", "--enable"}),
+       .exit_code = 1,
+       .err_contains = "maximum one of '--disable' or '--enable' should be set",
+       .calls = {}},
+      {.name = "logging: the folder's default group",
+       .args = Alb({"load-balancer", "logging", "--id", "lb-1", "--log-group-use-default", "--async", "--format",
+                    "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"LoadBalancerService/Update",
+                  R"({"load_balancer_id":"lb-1","update_mask":"logOptions.logGroupId","log_options":{}})"}}},
+      {.name = "logging: discard rules replace the list",
+       .args = Alb({"load-balancer", "logging", "--id", "lb-1", "--discard", "codes=[200,3XX,GRPC_OK],percent=90",
+                    "--discard", "codes=ALL,percent=15", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"LoadBalancerService/Update",
+                  R"({"load_balancer_id":"lb-1","update_mask":"logOptions.discardRules","log_options":{"discard_rules":)"
+                  R"([{"http_codes":["200"],"http_code_intervals":["HTTP_3XX"],"grpc_codes":["OK"],"discard_percent":"90"},)"
+                  R"({"http_code_intervals":["HTTP_ALL"],"discard_percent":"15"}]}})"}}},
+      {.name = "logging: a rule without its percent",
+       .args = Alb({"load-balancer", "logging", "--id", "lb-1", "--discard", "codes=200"}),
+       .exit_code = 1,
+       .err_contains = "required property 'percent' is not set",
+       .calls = {}},
+      {.name = "logging: nothing to change after the lookup",
+       .args = Alb({"load-balancer", "logging", "edge"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .check_calls = false},
+  });
+}
+
 TEST_F(AlbTest, Help) {
   RunCases(*cloud_, {
       {.name = "the group", .args = {"alb", "--help"}, .out_contains = "virtual-host", .calls = {}},
