@@ -2,6 +2,7 @@
 // named: by id (read with the kind's Get) or by name in the profile's folder.
 #include <fmt/format.h>
 
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -11,21 +12,11 @@ namespace cli::public_::apploadbalancer {
 
 namespace {
 
-resolver::Description* NewDescription(
-    const std::string& kind, std::string name_usage, std::string id_usage,
-    const sdk::sdkresolvers::NameResolverConstructor& by_name,
-    std::function<resolver::ResolverPtr(std::string, resolver::ResolveOptionList)> by_id) {
-  return new resolver::Description{
-      .Args = resolver::SimpleArgNames(kind),
-      .NameDescription = std::move(name_usage),
-      .IDDescription = std::move(id_usage),
-      .GetByNameResolver =
-          [by_name](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, by_name, {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver = [by_id](std::string* out,
-                                 const std::string& id) { return by_id(id, {sdk::sdkresolvers::Out(out)}); },
-  };
+resolver::Description* NewDescription(const std::string& kind, std::string name_usage, std::string id_usage,
+                                      resolver::NameResolverConstructor by_name,
+                                      cmdcommon::descriptions::IDResolverConstructor by_id) {
+  return new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+      kind, std::move(name_usage), std::move(id_usage), std::move(by_name), std::move(by_id)));
 }
 
 resourcecmd::Kind* NewKind(const resolver::Description& desc, const std::string& service, const std::string& id_field,

@@ -59,6 +59,9 @@ class TargetPair {
   std::string name_;
 };
 
+// The log group pair of create, update and logging, in their words.
+const resolver::Description& LogGroupDesc();
+
 // "at least one of ... should be set" unless one of the names was given.
 fendral::errors::Error AtLeastOneFlagChanged(const flags::FlagSet& fs, const std::vector<std::string>& names);
 

@@ -36,13 +36,6 @@ const resolver::Description& NetworkDesc() {
   return *kDesc;
 }
 
-const resolver::Description& LogGroupDesc() {
-  static const resolver::Description* const kDesc = logging::LogGroupDescription().WithUsages(
-      "ID of the log group to which the loadbalancer send logs.",
-      "Name of the log group to which the loadbalancer send logs.");
-  return *kDesc;
-}
-
 void RegisterTables() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -296,6 +289,13 @@ class BatchExec : public Runner {
 };
 
 }  // namespace
+
+const resolver::Description& LogGroupDesc() {
+  static const resolver::Description* const kDesc = logging::LogGroupDescription().WithUsages(
+      "ID of the log group to which the loadbalancer send logs.",
+      "Name of the log group to which the loadbalancer send logs.");
+  return *kDesc;
+}
 
 void Locations::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   elem_ = std::make_unique<Elem>();

@@ -6,7 +6,6 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/logging_settings.h"
-#include "cli/pkg/public/logging/logging.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
 
 namespace cli::public_::apploadbalancer {
@@ -44,10 +43,7 @@ class LoadBalancerLogging : public Runner {
     syncer_ = opwait::Syncer::For<v1::LoadBalancer>();
     syncer_.BindFlags(fs);
     mask_ = flags::MaskFlagSet(fs);
-    static const resolver::Description* const kLogGroup = logging::LogGroupDescription().WithUsages(
-        "ID of the log group to which the loadbalancer send logs.",
-        "Name of the log group to which the loadbalancer send logs.");
-    log_group_ = kLogGroup->BindFlag(flags);
+    log_group_ = LogGroupDesc().BindFlag(flags);
     fs.Bool(&use_default_, "log-group-use-default", "", false,
             "Use default log group in the folder where load balancer resides.");
     fs.Bool(&disable_, "disable", "", false, "Do not send access logs to Rudud Logging log group.");

@@ -1,5 +1,6 @@
 #include "cli/pkg/public/loadbalancer/holders.h"
 
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -156,20 +157,10 @@ class RequiredStringExtra : public rc::Extra {
 };
 
 resolver::Description* NewDescription(const std::string& kind, const std::string& word,
-                                      const sdk::sdkresolvers::NameResolverConstructor& by_name,
-                                      std::function<resolver::ResolverPtr(std::string, resolver::ResolveOptionList)>
-                                          by_id) {
-  return new resolver::Description{
-      .Args = resolver::SimpleArgNames(kind),
-      .NameDescription = word + " name.",
-      .IDDescription = word + " id.",
-      .GetByNameResolver =
-          [by_name](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, by_name, {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver = [by_id](std::string* out,
-                                 const std::string& id) { return by_id(id, {sdk::sdkresolvers::Out(out)}); },
-  };
+                                      resolver::NameResolverConstructor by_name,
+                                      cmdcommon::descriptions::IDResolverConstructor by_id) {
+  return new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+      kind, word + " name.", word + " id.", std::move(by_name), std::move(by_id)));
 }
 
 }  // namespace
