@@ -9,8 +9,10 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
 #include "cli/pkg/public/apploadbalancer/apploadbalancer.h"
+#include "cli/pkg/public/audittrails/audittrails.h"
 #include "cli/pkg/public/backup/backup.h"
 #include "cli/pkg/public/capsentry/capsentry.h"
+#include "cli/pkg/public/certificatemanager/certificatemanager.h"
 #include "cli/pkg/public/cdn/cdn.h"
 #include "cli/pkg/public/completion/completion.h"
 #include "cli/pkg/public/components/components.h"
@@ -23,10 +25,14 @@
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
 #include "cli/pkg/public/loadbalancer/loadbalancer.h"
+#include "cli/pkg/public/mdb/greenplum/greenplum.h"
+#include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
+#include "cli/pkg/public/mdb/redis/redis.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
+#include "cli/pkg/public/safebin/safebin.h"
 #include "cli/pkg/public/storage/storage.h"
 #include "cli/pkg/public/version/version.h"
 #include "cli/pkg/public/vpc/vpc.h"
@@ -74,14 +80,14 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"zvdb", nullptr, false, false},
       {"kms", nullptr, true, false},
       {"cdn", cdn::CMD, false, false},
-      {"certificate-manager", nullptr, true, false},
+      {"certificate-manager", certificatemanager::CMD, true, false},
       {"managed-clickhouse", nullptr, true, true},
-      {"managed-mongodb", nullptr, false, false},
+      {"managed-mongodb", mdb::mongodb::CMD, false, false},
       {"managed-mysql", nullptr, true, true},
       {"managed-sqlserver", nullptr, false, false},
       {"managed-postgresql", mdb::postgresql::CMD, true, true},
-      {"managed-greenplum", nullptr, false, false},
-      {"managed-redis", nullptr, true, true},
+      {"managed-greenplum", mdb::greenplum::CMD, false, false},
+      {"managed-redis", mdb::redis::CMD, true, true},
       {"managed-elasticsearch", nullptr, false, false},
       {"managed-opensearch", nullptr, false, true},
       {"managed-kafka", nullptr, true, false},
@@ -98,7 +104,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"dataproc", nullptr, false, false},
       {"application-load-balancer", apploadbalancer::CMD, true, true},
       {"logging", nullptr, true, false},
-      {"safebin", nullptr, true, false},
+      {"safebin", safebin::CMD, true, false},
       {"organization-manager", organizationmanager::CMD, true, true},
       {"completion", [completion] { return completion; }, true, true},
       {"command-tree", [command_tree] { return command_tree; }, true, true},
@@ -107,7 +113,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"backup", backup::CMD, true, false},
       {"marketplace", nullptr, true, true},
       {"loadtesting", nullptr, false, false},
-      {"audit-trails", nullptr, false, false},
+      {"audit-trails", audittrails::CMD, false, false},
       {"capsentry", capsentry::CMD, false, false},
       {"webwarden", webwarden::CMD, false, false},
   };
