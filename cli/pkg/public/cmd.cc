@@ -9,6 +9,7 @@
 #include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/public/apploadbalancer/apploadbalancer.h"
 #include "cli/pkg/public/audittrails/audittrails.h"
 #include "cli/pkg/public/backup/backup.h"
 #include "cli/pkg/public/capsentry/capsentry.h"
@@ -26,6 +27,7 @@
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/serverless/serverless.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/loadbalancer/loadbalancer.h"
 #include "cli/pkg/public/mdb/clickhouse/clickhouse.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum.h"
 #include "cli/pkg/public/mdb/kafka/kafka.h"
@@ -98,7 +100,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-opensearch", nullptr, false, true},
       {"managed-kafka", mdb::kafka::CMD, true, false},
       {"container", container::CMD, true, true},
-      {"load-balancer", nullptr, true, true},
+      {"load-balancer", loadbalancer::CMD, true, true},
       {"zedoradeduve", nullptr, true, false},
       {"operation", operation::CMD, true, true},
       {"config", config::CMD, true, true},
@@ -108,7 +110,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"serverless", serverless::CMD, false, false},
       {"iot", iot::CMD, false, false},
       {"dataproc", nullptr, false, false},
-      {"application-load-balancer", nullptr, true, true},
+      {"application-load-balancer", apploadbalancer::CMD, true, true},
       {"logging", nullptr, true, false},
       {"safebin", safebin::CMD, true, false},
       {"organization-manager", organizationmanager::CMD, true, true},

@@ -564,6 +564,7 @@ class ActionCmd : public KindCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
     gp::Message& request = call.request();

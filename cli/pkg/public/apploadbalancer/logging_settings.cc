@@ -1,0 +1,59 @@
+#include "cli/pkg/public/apploadbalancer/logging_settings.h"
+
+#include <charconv>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "google/rpc/code.pb.h"
+
+namespace cli::public_::apploadbalancer {
+
+namespace v1 = ::zarvok::cloud::apploadbalancer::v1;
+namespace clierrors = framework::clierrors;
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+namespace {
+
+Error InvalidCode(const std::string& code) { return clierrors::Newf("discard rule property error: invalid code {}", code); }
+
+Error AddCode(const std::string& text, v1::LogDiscardRule& rule) {
+  int64_t n = 0;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const char* digits = begin != end && *begin == '+' ? begin + 1 : begin;
+  auto [p, ec] = std::from_chars(digits, end, n);
+  if (digits != end && ec == std::errc() && p == end) {
+    if (n < 100 || n > 599) return InvalidCode(text);
+    rule.add_http_codes(n);
+    return {};
+  }
+  v1::HttpCodeInterval interval;
+  if (v1::HttpCodeInterval_Parse("HTTP_" + text, &interval)) {
+    rule.add_http_code_intervals(interval);
+    return {};
+  }
+  google::rpc::Code code;
+  if (text.size() >= 5 && text.starts_with("GRPC_") && google::rpc::Code_Parse(text.substr(5), &code)) {
+    rule.add_grpc_codes(code);
+    return {};
+  }
+  return InvalidCode(text);
+}
+
+}  // namespace
+
+Result<std::vector<v1::LogDiscardRule>> DiscardRulesToAPI(const std::vector<DiscardRule>& rules) {
+  std::vector<v1::LogDiscardRule> out;
+  for (const auto& r : rules) {
+    if (r.percent < 0 || r.percent > 100) {
+      return clierrors::Newf("discard rule property error: invalid percent {}", r.percent);
+    }
+    v1::LogDiscardRule rule;
+    rule.mutable_discard_percent()->set_value(r.percent);
+    for (const auto& code : r.codes) ORU_RETURN_IF_ERROR(AddCode(code, rule));
+    out.push_back(std::move(rule));
+  }
+  return out;
+}
+
+}  // namespace cli::public_::apploadbalancer

@@ -1,0 +1,171 @@
+// Target groups of the application load balancer: folder-scoped lists of IP
+// targets, each in a subnet (by id or by name) or marked as a private IPv4
+// address; backend groups refer to them.
+#include <mutex>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/public/apploadbalancer/alb.h"
+#include "cli/pkg/public/vpc/descriptions.h"
+#include "zarvok/cloud/apploadbalancer/v1/target_group.pb.h"
+
+namespace cli::public_::apploadbalancer {
+
+namespace {
+
+namespace gp = google::protobuf;
+namespace v1 = ::zarvok::cloud::apploadbalancer::v1;
+using fendral::errors::Error;
+using framework::Command;
+namespace rc = resourcecmd;
+
+// One --target value.
+struct SingleTarget {
+  v1::Target target;
+  std::string ip_address;
+  bool private_ipv4 = false;
+  std::shared_ptr<resolver::Flag> subnet;
+};
+
+class ListOfTargets : public flags::KeyValueCallback {
+ public:
+  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
+    elem_ = std::make_unique<SingleTarget>();
+    elem_->subnet = vpc::SubnetDescription().BindFlag(*fs);
+    fs->StringVar(&elem_->ip_address, "ip-address", "", "IP Address.");
+    fs->BoolVar(&elem_->private_ipv4, "private-ip-address", false, "Private IPv4 address.");
+  }
+  void FlagsParsed() override {
+    elem_->target.set_ip_address(elem_->ip_address);
+    elem_->target.set_private_ipv4_address(elem_->private_ipv4);
+    targets_.push_back(std::move(elem_));
+  }
+
+  // The targets in flag order, each subnet id found by its lookup (a private
+  // address has none).
+  fendral::errors::Result<std::vector<v1::Target>> Resolve(const framework::Context& ctx, sdk::SDK& sdk,
+                                                           const config::Config& config) {
+    std::vector<resolver::ResolverPtr> resolvers;
+    for (auto& t : targets_) {
+      if (!t->target.private_ipv4_address()) resolvers.push_back(t->subnet->Resolver(config));
+    }
+    if (!resolvers.empty()) ORU_RETURN_IF_ERROR(ResolveAll(ctx, sdk, std::move(resolvers)));
+    std::vector<v1::Target> out;
+    for (auto& t : targets_) {
+      v1::Target target = t->target;
+      target.set_subnet_id(target.private_ipv4_address() ? "" : t->subnet->ID());
+      out.push_back(std::move(target));
+    }
+    return out;
+  }
+
+ private:
+  std::unique_ptr<SingleTarget> elem_;
+  std::vector<std::unique_ptr<SingleTarget>> targets_;
+};
+
+// --target (and on update --clear-targets) into the request's targets.
+class TargetsExtra : public rc::Extra {
+ public:
+  explicit TargetsExtra(bool clear) : clear_(clear) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    targets_ = std::make_shared<ListOfTargets>();
+    flags::KeyValueFlagSetVar(fs, targets_, "target", "List of targets.");
+    if (clear_) fs.Bool(&clear_targets_, "clear-targets", "", false, "Remove all targets.");
+  }
+
+  Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
+              gp::Message& request) override {
+    if (clear_) ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"target", "clear-targets"}));
+    ORU_ASSIGN_OR_RETURN(std::vector<v1::Target> targets, targets_->Resolve(ctx, sdk, config));
+    const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("targets");
+    for (const auto& t : targets) request.GetReflection()->AddMessage(&request, field)->ParseFromString(t.SerializeAsString());
+    return {};
+  }
+
+  std::vector<std::string> Paths() const override { return {"targets"}; }
+  std::vector<std::pair<std::string, std::string>> Masks() const override {
+    return {{"target", "targets"}, {"clear-targets", "targets"}};
+  }
+
+ private:
+  bool clear_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  std::shared_ptr<ListOfTargets> targets_;
+  bool clear_targets_ = false;
+};
+
+void RegisterTargetGroupTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<v1::TargetGroup>({
+        {"ID", [](const v1::TargetGroup& g) { return g.id(); }},
+        {"NAME", [](const v1::TargetGroup& g) { return g.name(); }},
+        {"TARGET COUNT", [](const v1::TargetGroup& g) { return std::to_string(g.targets_size()); }},
+    });
+  });
+}
+
+}  // namespace
+
+Command TargetGroupCommand() {
+  RegisterTargetGroupTable();
+  const rc::Kind& kind = TargetGroupKind();
+  const std::string one = "<TARGET-GROUP-NAME>|<TARGET-GROUP-ID>";
+  const std::string many = one + " [" + one + "...]";
+  const rc::Field description{.flag = "description", .usage = "A description of the target group."};
+  const rc::Field labels{.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage};
+  return Command{
+      .use = "target-group",
+      .aliases = {"tg"},
+      .short_help = "Manage application load balancer target groups",
+      .sub_commands =
+          {
+              Command{.use = "get " + many + " [Global Flags...]",
+                      .aliases = {"describe", "show"},
+                      .short_help = "Show information about the specified target group",
+                      .bind_runner = rc::Get(kind)},
+              Command{.use = "list [Flags...] [Global Flags...]",
+                      .short_help = "List target groups",
+                      .args = pkg::cmdline::NoArgs(),
+                      .bind_runner = rc::List(kind, {.items_field = "target_groups",
+                                                     .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                     .paging = rc::Paging::kOnePage})},
+              Command{.use = "create <TARGET-GROUP-NAME> [Flags...] [Global Flags...]",
+                      .short_help = "Create a target group",
+                      .args = pkg::cmdline::MaximumNArgs(1),
+                      .bind_runner = rc::Create(kind, {.name_usage = "A name of the target group.",
+                                                       .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                       .fields = {description, labels},
+                                                       .extras = {std::make_shared<TargetsExtra>(false)}})},
+              Command{.use = "update " + one + " [Flags...] [Global Flags...]",
+                      .short_help = "Update the specified target group",
+                      .args = pkg::cmdline::MaximumNArgs(1),
+                      .bind_runner = rc::Update(
+                          kind, {.fields = {{.flag = "new-name", .usage = "A new name of the target group.",
+                                             .path = "name"},
+                                            description, labels},
+                                 .extras = {std::make_shared<TargetsExtra>(true)}})},
+              Command{.use = "delete " + many + " [Global Flags...]",
+                      .short_help = "Delete the specified application target group",
+                      .bind_runner = rc::Delete(kind)},
+              Command{.use = "add-targets " + one + " [Flags...] [Global Flags...]",
+                      .short_help = "Add targets to the specified target group",
+                      .args = pkg::cmdline::MaximumNArgs(1),
+                      .bind_runner = rc::Action(kind, {.method = "AddTargets",
+                                                       .response = std::string(kPackage) + "TargetGroup",
+                                                       .extras = {std::make_shared<TargetsExtra>(false)}})},
+              Command{.use = "remove-targets " + one + " [Flags...] [Global Flags...]",
+                      .short_help = "Remove targets from the specified target group",
+                      .args = pkg::cmdline::MaximumNArgs(1),
+                      .bind_runner = rc::Action(kind, {.method = "RemoveTargets",
+                                                       .response = std::string(kPackage) + "TargetGroup",
+                                                       .extras = {std::make_shared<TargetsExtra>(false)}})},
+          },
+  };
+}
+
+}  // namespace cli::public_::apploadbalancer

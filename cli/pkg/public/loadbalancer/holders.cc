@@ -1,0 +1,197 @@
+#include "cli/pkg/public/loadbalancer/holders.h"
+
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+
+namespace cli::public_::loadbalancer {
+
+namespace {
+
+namespace gp = google::protobuf;
+namespace rc = resourcecmd;
+namespace clierrors = framework::clierrors;
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+// One spec object per occurrence of the flag, in command-line order.
+template <class T>
+class Specs : public flags::KeyValueCallback {
+ public:
+  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
+    elem_ = std::make_unique<T>();
+    elem_->BindFlags(fs);
+  }
+  void FlagsParsed() override { specs_.push_back(std::move(elem_)); }
+  const std::vector<std::unique_ptr<T>>& specs() const { return specs_; }
+
+ private:
+  std::unique_ptr<T> elem_;
+  std::vector<std::unique_ptr<T>> specs_;
+};
+
+void Put(gp::Message& request, const std::string& field, const gp::Message& value, bool repeated) {
+  const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(field);
+  gp::Message* target = repeated ? request.GetReflection()->AddMessage(&request, f)
+                                 : request.GetReflection()->MutableMessage(&request, f);
+  target->ParseFromString(value.SerializeAsString());
+}
+
+// --listener and --target-group: parsed all at once, the first error behind
+// the flag's name.
+template <class T>
+class SpecsExtra : public rc::Extra {
+ public:
+  SpecsExtra(std::string flag, std::string usage, std::string field, Take take)
+      : flag_(std::move(flag)), usage_(std::move(usage)), field_(std::move(field)), take_(take) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    specs_ = std::make_shared<Specs<T>>();
+    flags::KeyValueFlagSetVar(fs, specs_, flag_, usage_);
+  }
+
+  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+              gp::Message& request) override {
+    std::vector<std::unique_ptr<gp::Message>> parsed;
+    if (fs_->Changed(flag_)) {
+      for (const auto& spec : specs_->specs()) {
+        auto message = spec->Parse();
+        if (!message.ok()) return clierrors::AddToMessage(message.error(), "flag --{}:", flag_);
+        parsed.push_back(std::make_unique<std::decay_t<decltype(*message)>>(std::move(*message)));
+      }
+    }
+    switch (take_) {
+      case Take::kAll:
+        for (const auto& m : parsed) Put(request, field_, *m, true);
+        break;
+      case Take::kFirst:
+        if (parsed.empty()) return flags::FlagMustBeChangedError(flag_);
+        Put(request, field_, *parsed.front(), false);
+        break;
+      case Take::kExactlyOne:
+        if (parsed.size() != 1) return clierrors::New("exactly one of listener might be added");
+        Put(request, field_, *parsed.front(), false);
+        break;
+    }
+    return {};
+  }
+
+  std::vector<std::string> Paths() const override { return {field_}; }
+  std::vector<std::pair<std::string, std::string>> Masks() const override { return {{flag_, field_}}; }
+
+ private:
+  std::string flag_, usage_, field_;
+  Take take_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  std::shared_ptr<Specs<T>> specs_;
+};
+
+class TargetsExtraImpl : public rc::Extra {
+ public:
+  explicit TargetsExtraImpl(bool required) : required_(required) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    specs_ = std::make_shared<Specs<internal::Target>>();
+    flags::KeyValueFlagSetVar(fs, specs_, "target", "Adds a target to the target group.");
+  }
+
+  Error Before() override { return required_ ? flags::FlagMustBeChanged(*fs_, "target") : nullptr; }
+
+  Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
+              gp::Message& request) override {
+    if (!fs_->Changed("target")) return {};
+    const auto& specs = specs_->specs();
+    std::vector<lbv1::Target> targets;
+    std::vector<std::string> slots(specs.size());
+    std::vector<resolver::ResolverPtr> resolvers;
+    std::vector<bool> by_name;
+    for (size_t i = 0; i < specs.size(); ++i) {
+      const size_t before = resolvers.size();
+      auto target = specs[i]->Parse(config.FolderID, &slots[i], &resolvers);
+      if (!target.ok()) return clierrors::AddToMessage(target.error(), "flag --target:");
+      targets.push_back(std::move(*target));
+      by_name.push_back(resolvers.size() > before);
+    }
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+    for (size_t i = 0; i < targets.size(); ++i) {
+      if (by_name[i]) targets[i].set_subnet_id(slots[i]);
+      Put(request, "targets", targets[i], true);
+    }
+    return {};
+  }
+
+  std::vector<std::string> Paths() const override { return {"targets"}; }
+  std::vector<std::pair<std::string, std::string>> Masks() const override { return {{"target", "targets"}}; }
+
+ private:
+  bool required_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  std::shared_ptr<Specs<internal::Target>> specs_;
+};
+
+class RequiredStringExtra : public rc::Extra {
+ public:
+  RequiredStringExtra(std::string flag, std::string usage, std::string field)
+      : flag_(std::move(flag)), usage_(std::move(usage)), field_(std::move(field)) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    fs.String(&value_, flag_, "", "", usage_);
+  }
+  Error Before() override { return flags::FlagMustBeChanged(*fs_, flag_); }
+  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+              gp::Message& request) override {
+    request.GetReflection()->SetString(&request, request.GetDescriptor()->FindFieldByName(field_), value_);
+    return {};
+  }
+  std::vector<std::string> Paths() const override { return {field_}; }
+
+ private:
+  std::string flag_, usage_, field_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  std::string value_;
+};
+
+resolver::Description* NewDescription(const std::string& kind, const std::string& word,
+                                      resolver::NameResolverConstructor by_name,
+                                      cmdcommon::descriptions::IDResolverConstructor by_id) {
+  return new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+      kind, word + " name.", word + " id.", std::move(by_name), std::move(by_id)));
+}
+
+}  // namespace
+
+std::shared_ptr<rc::Extra> ListenersExtra(std::string field, Take take) {
+  return std::make_shared<SpecsExtra<internal::ListenerSpec>>("listener", "Listener specification.", std::move(field),
+                                                               take);
+}
+
+std::shared_ptr<rc::Extra> TargetGroupsExtra(std::string field, Take take) {
+  return std::make_shared<SpecsExtra<internal::AttachedTargetGroup>>("target-group", "Target group specification.",
+                                                                      std::move(field), take);
+}
+
+std::shared_ptr<rc::Extra> TargetsExtra(bool required) { return std::make_shared<TargetsExtraImpl>(required); }
+
+std::shared_ptr<rc::Extra> RequiredString(std::string flag, std::string usage, std::string field) {
+  return std::make_shared<RequiredStringExtra>(std::move(flag), std::move(usage), std::move(field));
+}
+
+const resolver::Description& NetworkLoadBalancerDescription() {
+  static const resolver::Description* const kDesc =
+      NewDescription("network-load-balancer", "Network load balancer", sdk::sdkresolvers::NetworkLoadBalancerResolver,
+                     resolver::NetworkLoadBalancerArgResolver);
+  return *kDesc;
+}
+
+const resolver::Description& TargetGroupDescription() {
+  static const resolver::Description* const kDesc = NewDescription(
+      "target-group", "Target group", sdk::sdkresolvers::TargetGroupResolver, resolver::TargetGroupArgResolver);
+  return *kDesc;
+}
+
+}  // namespace cli::public_::loadbalancer

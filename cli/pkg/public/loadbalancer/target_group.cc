@@ -1,0 +1,117 @@
+// Target groups of network load balancers, their targets given with the
+// --target spec.
+#include <mutex>
+
+#include "cli/pkg/config/config.h"
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/loadbalancer/holders.h"
+
+namespace cli::public_::loadbalancer {
+
+namespace {
+
+namespace rc = resourcecmd;
+using framework::Command;
+
+constexpr const char* kLabelsUsage =
+    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
+    "value 'baz', use '--labels foo=baz,bar=baz'.";
+
+const rc::Kind& TargetGroupKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &TargetGroupDescription(),
+      .service = std::string(kPackage) + "TargetGroupService",
+      .id_field = "target_group_id",
+      .resource = std::string(kPackage) + "TargetGroup",
+  };
+  return *kKind;
+}
+
+void RegisterTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<lbv1::TargetGroup>({
+        {"ID", [](const lbv1::TargetGroup& g) { return g.id(); }},
+        {"NAME", [](const lbv1::TargetGroup& g) { return g.name(); }},
+        {"CREATED", [](const lbv1::TargetGroup& g) { return encoder::PrintTimestamp(g.created_at()); }},
+        {"REGION ID", [](const lbv1::TargetGroup& g) { return g.region_id(); }},
+        {"TARGET COUNT", [](const lbv1::TargetGroup& g) { return std::to_string(g.targets_size()); }},
+    });
+  });
+}
+
+}  // namespace
+
+Command TargetGroupCommand() {
+  RegisterTable();
+  const rc::Kind& kind = TargetGroupKind();
+  const std::string one = "<TARGET-GROUP-NAME>|<TARGET-GROUP-ID>";
+  const std::string many = one + " [" + one + "...]";
+  const std::string tail = " " + one + " [Flags...] [Global Flags...]";
+  const std::string response = std::string(kPackage) + "TargetGroup";
+  const rc::Field labels{.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage};
+  return Command{
+      .use = "target-group",
+      .aliases = {"tg"},
+      .short_help = "Manage target groups",
+      .sub_commands =
+          {
+              Command{.use = "get " + many + " [Global Flags...]",
+                      .aliases = {"describe", "show"},
+                      .short_help = "Show information about the specified target group",
+                      .bind_runner = rc::Get(kind)},
+              Command{.use = "list [Flags...] [Global Flags...]",
+                      .short_help = "List target groups",
+                      .args = pkg::cmdline::NoArgs(),
+                      .bind_runner = rc::List(kind, {.items_field = "target_groups",
+                                                     .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                     .paging = rc::Paging::kOnePage})},
+              Command{.use = "create <TARGET-GROUP-NAME> [Flags...] [Global Flags...]",
+                      .short_help = "Create a target group",
+                      .args = pkg::cmdline::MaximumNArgs(1),
+                      .bind_runner = rc::Create(
+                          kind, {.name_usage = "A name of the target group.",
+                                 .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                 .fields = {{.flag = "description", .usage = "A description of the target group."},
+                                            labels,
+                                            {.flag = "region-id",
+                                             .usage = "A region id of the target group.",
+                                             .def = config::DefaultRegion()}},
+                                 .extras = {TargetsExtra(false)}})},
+              Command{.use = "update " + one + " [Flags...] [Global Flags...]",
+                      .short_help = "Update the specified target group",
+                      .args = pkg::cmdline::MaximumNArgs(1),
+                      .bind_runner = rc::Update(
+                          kind, {.fields = {{.flag = "new-name", .usage = "A new name of the target group.",
+                                             .path = "name"},
+                                            {.flag = "description",
+                                             .usage = "Specifies a textual description of the target group."},
+                                            labels},
+                                 .async_at = rc::AsyncAt::kAfterArg,
+                                 .extras = {TargetsExtra(false)}})},
+              Command{.use = "delete " + many + " [Global Flags...]",
+                      .short_help = "Delete the specified target group",
+                      .bind_runner = rc::Delete(kind)},
+              Command{.use = "add-targets" + tail,
+                      .aliases = {"add"},
+                      .short_help = "Add targets to the specified target group",
+                      .args = pkg::cmdline::MaximumNArgs(1),
+                      .bind_runner = rc::Action(kind, {.method = "AddTargets",
+                                                       .response = response,
+                                                       .extras = {TargetsExtra(true)}})},
+              Command{.use = "remove-targets" + tail,
+                      .short_help = "Remove targets from the specified target group",
+                      .args = pkg::cmdline::MaximumNArgs(1),
+                      .bind_runner = rc::Action(kind, {.method = "RemoveTargets",
+                                                       .response = response,
+                                                       .extras = {TargetsExtra(true)}})},
+              Command{.use = "list-operations" + tail,
+                      .short_help = "List operations for the specified target group",
+                      .args = pkg::cmdline::MaximumNArgs(1),
+                      .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage)},
+          },
+  };
+}
+
+}  // namespace cli::public_::loadbalancer
