@@ -23,6 +23,7 @@
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/kms/kms.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
@@ -73,7 +74,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"dns", dns::CMD, true, false},
       {"managed-kubernetes", k8s::CMD, true, true},
       {"zvdb", nullptr, false, false},
-      {"kms", nullptr, true, false},
+      {"kms", kms::CMD, true, false},
       {"cdn", cdn::CMD, false, false},
       {"certificate-manager", certificatemanager::CMD, true, false},
       {"managed-clickhouse", nullptr, true, true},
