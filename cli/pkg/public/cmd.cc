@@ -24,7 +24,10 @@
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
 #include "cli/pkg/public/kms/kms.h"
+#include "cli/pkg/public/mdb/greenplum/greenplum.h"
+#include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
+#include "cli/pkg/public/mdb/redis/redis.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
@@ -78,12 +81,12 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"cdn", cdn::CMD, false, false},
       {"certificate-manager", certificatemanager::CMD, true, false},
       {"managed-clickhouse", nullptr, true, true},
-      {"managed-mongodb", nullptr, false, false},
+      {"managed-mongodb", mdb::mongodb::CMD, false, false},
       {"managed-mysql", nullptr, true, true},
       {"managed-sqlserver", nullptr, false, false},
       {"managed-postgresql", mdb::postgresql::CMD, true, true},
-      {"managed-greenplum", nullptr, false, false},
-      {"managed-redis", nullptr, true, true},
+      {"managed-greenplum", mdb::greenplum::CMD, false, false},
+      {"managed-redis", mdb::redis::CMD, true, true},
       {"managed-elasticsearch", nullptr, false, false},
       {"managed-opensearch", nullptr, false, true},
       {"managed-kafka", nullptr, true, false},

@@ -1,5 +1,5 @@
 // The cluster commands of the group.
-#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
 
 namespace cli::public_::mdb::postgresql {
@@ -63,20 +63,12 @@ std::shared_ptr<framework::BindRunner> Update(const engine::Engine& pg) {
            {.flag = "deletion-protection", .type = FieldType::kBool, .usage = kDeletionProtectionUsage}});
 }
 
-void RegisterClusterTable(const engine::Engine& pg) {
-  encoder::MustRegisterFieldTable(pg.cluster.resource, {{"ID", "id"},
-                                                        {"NAME", "name"},
-                                                        {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                                        {"HEALTH", "health"},
-                                                        {"STATUS", "status"}});
-}
-
 }  // namespace
 
 framework::Command ClusterCMD() {
   const engine::Engine& pg = PostgreSQLEngine();
   const rc::Kind& cluster = pg.cluster;
-  RegisterClusterTable(pg);
+  engine::RegisterClusterTable(pg);
   const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
   auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
   const std::string flags = " [Flags...] [Global Flags...]";

@@ -1,5 +1,6 @@
 // The database, user, backup and resource-preset subgroups.
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
 
 namespace cli::public_::mdb::postgresql {
@@ -16,33 +17,16 @@ using rc::FieldType;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 
-// The parts of a cluster named by their plain names.
 rc::Kind PartOfCluster(const std::string& service, const std::string& name_field, const std::string& resource) {
-  return rc::Kind{.service = PG + service,
-                  .id_field = name_field,
-                  .resource = PG + resource,
-                  .parent = &ClusterDescription(),
-                  .parent_field = "cluster_id"};
+  return engine::PartOfCluster(PG, ClusterDescription(), service, name_field, resource);
 }
 
-// A catalogue read by id: the SDK alone, no configuration.
 rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return rc::Kind{.service = PG + service,
-                  .id_field = id_field,
-                  .resource = PG + resource,
-                  .naming = rc::Naming::kPlain,
-                  .global = global};
+  return engine::ByID(PG, service, id_field, resource, global);
 }
 
-Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
-
-const rc::ListSpec OnePage(const std::string& items) { return {.items_field = items, .paging = rc::Paging::kOnePage}; }
+using engine::OnePage;
+using engine::Verb;
 
 }  // namespace
 

@@ -152,7 +152,8 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
     syncer_.BindFlags(fs);
     fields_.BindFlags(fs, Method("Update"));
-    window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type);
+    window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type,
+                                                            engine_.write.maintenance_window_full_stops);
     flags::KeyValueFlagSetVar(fs, window_, "maintenance-window", engine_.write.maintenance_window_usage);
     objects_.clear();
     for (const ObjectSpecRows& spec : engine_.write.object_specs) {

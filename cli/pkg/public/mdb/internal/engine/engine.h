@@ -64,6 +64,8 @@ struct Logs {
   std::string filter_usage;
   std::string since_usage = kSinceUsage;
   std::string until_usage = kUntilUsage;
+  std::string service_type_usage = "Type of the service to request logs about.";
+  std::string columns_usage = "Columns from logs table to request";
 };
 
 // Where a cluster keeps its server settings: the member set in `oneof` of
@@ -71,11 +73,19 @@ struct Logs {
 // same name in the update's `spec` (and in a host update's `host_spec`)
 // takes a new settings message of that version. The version table is the
 // oneof's members, read from the schema.
+//   roles: for an engine whose member holds one sub-message per server role
+//     (`mongod`, ...), each with its settings set in `config`: the roles
+//     whose sets are shortened; empty: the member is the set itself.
+//   members: where the names differ, the cluster's member and the update's
+//     member of each version update-config takes; versions not listed are
+//     unsupported. Empty: the same names, every version.
 struct Settings {
   std::string config = "config";
   std::string oneof;
   std::string spec = "config_spec";
   std::string host_spec = "config_spec";
+  std::vector<std::string> roles;
+  std::vector<std::pair<std::string, std::string>> members;
 };
 
 // The host commands' methods of the cluster service, the host table's
@@ -124,6 +134,7 @@ struct ClusterWrite {
   std::vector<resourcecmd::Field> update_config;
   std::string maintenance_window_usage = "Maintenance window settings";
   std::string maintenance_window_type;  // the full name of the engine's MaintenanceWindow
+  bool maintenance_window_full_stops = false;  // its messages end with a full stop
   std::vector<ObjectSpecRows> object_specs;
 };
 
@@ -152,9 +163,9 @@ std::string ClusterMethod(const Engine& engine, const std::string& method);
 resourcecmd::Kind ClusterKind(const Engine& engine, resourcecmd::Naming naming);
 
 // Shortens a cluster for display: the set member keeps only its user
-// settings (its effective and default settings are cleared). Fails with
-// the engine's unsupported-version error when no member is set; the
-// cluster is then left as it was.
+// settings (its effective and default settings are cleared; with roles,
+// those of each role's set). Fails with the engine's unsupported-version
+// error when no member is set; the cluster is then left as it was.
 fendral::errors::Error ShortenConfig(const Engine& engine, google::protobuf::Message& cluster);
 
 // `cluster update-config`: the cluster as a positional id-or-name (or

@@ -1,10 +1,20 @@
 #include "cli/pkg/public/mdb/internal/hostspec/hostspec.h"
 
+#include <google/protobuf/descriptor.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdkresolvers/dynamic_call.h"
 
 namespace cli::public_::mdb::hostspec {
+
+namespace gp = google::protobuf;
 
 HostSpecs::HostSpecs(std::string spec_type, const HostRows& rows)
     : type_(std::move(spec_type)),
@@ -13,7 +23,14 @@ HostSpecs::HostSpecs(std::string spec_type, const HostRows& rows)
 
 void HostSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   host_.reset(pkg::protoregistry::Prototype(type_)->New());
-  properties::Bind(*fs, *host_, rows_.before);
+  if (!rows_.type) {
+    properties::Bind(*fs, *host_, rows_.before);
+  } else {
+    const size_t at = std::min(rows_.type->at, rows_.before.size());
+    properties::Bind(*fs, *host_, {rows_.before.begin(), rows_.before.begin() + at});
+    fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
+    properties::Bind(*fs, *host_, {rows_.before.begin() + at, rows_.before.end()});
+  }
   pair_ = subnet_->BindFlag(*fs);
   properties::Bind(*fs, *host_, rows_.after);
 }
@@ -21,15 +38,37 @@ void HostSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
 void HostSpecs::FlagsParsed() {
   hosts_.push_back(std::move(host_));
   subnets_.push_back(std::move(pair_));
+  if (rows_.type) types_.push_back(type_text_);
 }
 
 fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, const cli::config::Config& config,
                                           sdk::SDK& sdk) {
   std::vector<resolver::ResolverPtr> resolvers;
-  for (const auto& pair : subnets_) resolvers.push_back(pair->Resolver(config, {resolver::Optional()}));
-  ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+  for (const auto& pair : subnets_) {
+    resolvers.push_back(pair->Resolver(config, {resolver::Optional()}));
+    if (rows_.subnets_each_alone) {
+      ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+      resolvers.clear();
+    }
+  }
+  if (!resolvers.empty()) ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+  std::vector<int> types;
+  const gp::FieldDescriptor* f =
+      rows_.type ? pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName(rows_.type->field) : nullptr;
+  for (const std::string& text : types_) {
+    std::string name = text;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
+    if (v == nullptr) {
+      std::string lower = text;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return framework::clierrors::New(fmt::format(fmt::runtime(rows_.type->error), lower));
+    }
+    types.push_back(v->number());
+  }
   for (size_t i = 0; i < hosts_.size(); ++i) {
     sdk::sdkresolvers::SetStringField(*hosts_[i], rows_.subnet_field, subnets_[i]->ID());
+    if (f != nullptr) hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), f, types[i]);
   }
   return nullptr;
 }
@@ -37,6 +76,7 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
 std::vector<std::string> Fields(const HostRows& rows) {
   std::vector<std::string> out;
   for (const auto& row : rows.before) out.push_back(properties::FieldOf(row));
+  if (rows.type) out.push_back(rows.type->field);
   out.push_back(rows.subnet_field);
   for (const auto& row : rows.after) out.push_back(properties::FieldOf(row));
   return out;

@@ -68,7 +68,8 @@ std::vector<std::string> ObjectSpec::AllPaths() const {
   return paths;
 }
 
-MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type) : window_type_(std::move(window_type)) {}
+MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, bool full_stops)
+    : window_type_(std::move(window_type)), full_stops_(full_stops) {}
 
 namespace {
 
@@ -113,6 +114,7 @@ void MaintenanceWindowSpec::FlagsParsed() {
 
 fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Window() const {
   using framework::clierrors::Newf;
+  const char* stop = full_stops_ ? "." : "";
   if (!parsed_weekly_) return std::unique_ptr<gp::Message>();
   if (parsed_type_.empty() && !named_day_or_hour_) return std::unique_ptr<gp::Message>();
   const gp::Descriptor* weekly = parsed_weekly_->GetDescriptor();
@@ -127,13 +129,13 @@ fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Win
     return window;
   }
   if (parsed_type_ == "weekly") {
-    if (hour < 1 || hour > 24) return Newf("Weekly hour need to be between 1 and 24 but used {}", hour);
-    if (day == 0) return Newf("Weekly day need to be specified");
+    if (hour < 1 || hour > 24) return Newf("Weekly hour need to be between 1 and 24 but used {}{}", hour, stop);
+    if (day == 0) return Newf("Weekly day need to be specified{}", stop);
     wr->MutableMessage(window.get(), window->GetDescriptor()->FindFieldByName("weekly_maintenance_window"))
         ->CopyFrom(*parsed_weekly_);
     return window;
   }
-  return Newf("Unknown maintenance window type '{}', need to be 'anytime' or 'weekly'", parsed_type_);
+  return Newf("Unknown maintenance window type '{}', need to be 'anytime' or 'weekly'{}", parsed_type_, stop);
 }
 
 }  // namespace cli::public_::mdb::specs

@@ -65,7 +65,8 @@ class ObjectSpec : public flags::KeyValueCallback {
 class MaintenanceWindowSpec : public flags::KeyValueCallback {
  public:
   // `window_type`: the full name of the engine's MaintenanceWindow.
-  explicit MaintenanceWindowSpec(std::string window_type);
+  // `full_stops`: the engine's messages end with a full stop.
+  explicit MaintenanceWindowSpec(std::string window_type, bool full_stops = false);
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override;
   // The window of the last occurrence, or null when it named no type.
@@ -75,6 +76,7 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
 
  private:
   std::string window_type_;
+  bool full_stops_;
   std::string type_, parsed_type_;
   std::unique_ptr<google::protobuf::Message> weekly_, parsed_weekly_;
   bool named_day_or_hour_ = false;
