@@ -196,6 +196,15 @@ TEST_F(KmsTest, SymmetricKeyCommands) {
        .out_contains = "done: true",
        .calls = {{"SymmetricKeyService/Update",
                   R"({"key_id":")" + a + R"(","update_mask":"labels,name","name":"key-a2","labels":{"env":"test"}})"}}},
+      {.name = "a rotation period of 0 is in the mask and not in the request",
+       .args = Kms({"symmetric-key", "update", "--id", a, "--rotation-period", "0s", "--async"}),
+       .out_contains = "done: true",
+       .calls = {{"SymmetricKeyService/Update", R"({"key_id":")" + a + R"(","update_mask":"rotationPeriod"})"}}},
+      {.name = "protection off: --deletion-protection=false with --no-deletion-protection",
+       .args = Kms({"symmetric-key", "update", "--id", a, "--deletion-protection=false", "--no-deletion-protection",
+                    "--async"}),
+       .out_contains = "done: true",
+       .calls = {{"SymmetricKeyService/Update", R"({"key_id":")" + a + R"(","update_mask":"deletionProtection"})"}}},
       {.name = "both protection flags",
        .args = Kms({"symmetric-key", "update", "--id", a, "--deletion-protection", "--no-deletion-protection"}),
        .exit_code = 1,
@@ -411,14 +420,22 @@ TEST_F(KmsTest, AsymmetricKeyCommandsAndHelp) {
        .out_contains = "done: true",
        .calls = {{"AsymmetricSignatureKeyService/Update",
                   R"({"key_id":")" + a + R"(","update_mask":"status","status":"INACTIVE"})"}}},
-      {.name = "group help",
-       .args = {"kms", "--help"},
-       .out_contains = "Key Management Service resources",
-       .check_calls = false},
-      {.name = "subgroup help lists the commands in order",
-       .args = {"kms", "asymmetric-encryption-crypto", "--help"},
-       .out_contains = "get-public-key",
-       .check_calls = false},
+  });
+  auto help = [](std::vector<std::string> args, std::string part) {
+    args.push_back("--help");
+    return CliCase{.name = args[1], .args = std::move(args), .out_contains = std::move(part), .calls = {}};
+  };
+  RunCases(*cloud_, {
+      help({"kms"}, "Manage Zarvok Key Management Service resources"),
+      help({"kms", "symmetric-keys"}, "  rotate                       Rotate the specified symmetric key"),
+      help({"kms", "symmetric-crypto"}, "  re-encrypt        Re-encrypt a ciphertext with the specified symmetric key"),
+      help({"kms", "asymmetric-encryption-keys"}, "  remove-access-binding Remove access binding for the specified "
+                                                  "asymmetric encryption key"),
+      help({"kms", "asymmetric-encryption-crypto"}, "  get-public-key Get public key"),
+      help({"kms", "asymmetric-signature-key"}, "  list                  List asymmetric signature keys of the "
+                                                "specified folder"),
+      help({"kms", "asymmetric-signature-crypto"}, "  sign-hash      Sign hash value with specified asymmetric "
+                                                   "signature key"),
   });
   auto table = RunCase(*cloud_, {.args = Kms({"asymmetric-signature-key", "get", a, b})});
   EXPECT_NE(table.out.find("SIGNATURE ALGORITHM"), std::string::npos) << table.out;

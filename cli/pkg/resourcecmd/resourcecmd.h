@@ -159,6 +159,7 @@ enum class FieldType {
 //   any_base: see kInt64Value.
 //   mask_only: the row sets no field; giving it adds its mask path (a
 //     --no-x beside --x, both naming the path of x).
+//   zero_unset: see the field.
 //   file_error: for a kFileText row, the user error's first line when the
 //     file cannot be read, the cause following; empty: the read error as
 //     it is.
@@ -180,6 +181,9 @@ struct Field {
   bool any_base = false;
   std::string file_error;
   bool mask_only = false;
+  // For a duration: 0 leaves the field unset (the update mask still names
+  // it when the flag was given).
+  bool zero_unset = false;
 };
 
 // An object of another kind named by a flag pair (--<kind>-id and
@@ -286,7 +290,8 @@ class Extra {
 };
 
 // An extra that binds nothing and, before anything else of the run, refuses
-// both flags given together: "can't use --<a> and --<b> flags together".
+// both flags given together: "can't use --<a> and --<b> flags together". A
+// switch given as false does not count.
 std::shared_ptr<Extra> Conflicting(std::string a, std::string b);
 
 struct CreateSpec {

@@ -141,7 +141,8 @@ Command SymmetricKeyCommand() {
        {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
        {.flag = "default-algorithm", .type = rc::FieldType::kEnum,
         .usage = "Specifies default symmetric key version algorithm."},
-       {.flag = "rotation-period", .type = rc::FieldType::kDuration, .usage = "Rotation period for symmetric key version."},
+       {.flag = "rotation-period", .type = rc::FieldType::kDuration,
+        .usage = "Rotation period for symmetric key version.", .zero_unset = true},
        DeletionProtection("Inhibits deletion of a symmetric key.")},
       {{.flag = "new-name", .usage = "New name of a symmetric key.", .path = "name"},
        {.flag = "description", .usage = "New description of a symmetric key."},
@@ -150,7 +151,7 @@ Command SymmetricKeyCommand() {
        {.flag = "default-algorithm", .type = rc::FieldType::kEnum,
         .usage = "New default symmetric key version algorithm."},
        {.flag = "rotation-period", .type = rc::FieldType::kDuration,
-        .usage = "New rotation period for symmetric key version."},
+        .usage = "New rotation period for symmetric key version.", .zero_unset = true},
        DeletionProtection("Inhibits deletion of a symmetric key."),
        NoDeletionProtection("Allows deletion of a symmetric key.")});
   const auto one = " <SYMMETRIC-KEY> [Flags...] [Global Flags...]";
@@ -174,7 +175,7 @@ Command SymmetricKeyCommand() {
                       rc::Action(kind, {.method = "ScheduleVersionDestruction",
                                         .fields = {version("Active version of symmetric key to schedule destruction."),
                                                    {.flag = "pending-period", .type = rc::FieldType::kDuration,
-                                                    .usage = "Pending period for destruction."}},
+                                                    .usage = "Pending period for destruction.", .zero_unset = true}},
                                         .response = version_response, .async_at = rc::AsyncAt::kAfterArg})));
   subs.push_back(Leaf("cancel-version-destruction" + std::string(one), {},
                       "Cancel destruction of the scheduled for destruction symmetric key version", at_most_one,
