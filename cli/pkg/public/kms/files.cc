@@ -97,26 +97,15 @@ Result<std::string> DecodeData(const std::string& data, DataFormat format) {
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
       };
+      auto fault = [](std::string description) {
+        return clierrors::WithMessage(fendral::errors::Plain(std::move(description)), "unable to decode hex value");
+      };
       std::string out;
-      for (size_t i = 0; i < data.size(); i += 2) {
-        int high = digit(data[i]);
-        if (high < 0) {
-          return clierrors::WithMessage(
-              fendral::errors::Plain(fmt::format("encoding/hex: invalid byte: {:#04x}", data[i] & 0xff)),
-              "unable to decode hex value");
-        }
-        if (i + 1 >= data.size()) {
-          return clierrors::WithMessage(fendral::errors::Plain("encoding/hex: odd length hex string"),
-                                        "unable to decode hex value");
-        }
-        int low = digit(data[i + 1]);
-        if (low < 0) {
-          return clierrors::WithMessage(
-              fendral::errors::Plain(fmt::format("encoding/hex: invalid byte: {:#04x}", data[i + 1] & 0xff)),
-              "unable to decode hex value");
-        }
-        out.push_back(static_cast<char>(high * 16 + low));
+      for (size_t i = 0; i < data.size(); ++i) {
+        if (digit(data[i]) < 0) return fault(fmt::format("invalid hex digit {:#04x} at byte {}", data[i] & 0xff, i));
       }
+      if (data.size() % 2 != 0) return fault("odd number of hex digits");
+      for (size_t i = 0; i < data.size(); i += 2) out.push_back(static_cast<char>(digit(data[i]) * 16 + digit(data[i + 1])));
       return out;
     }
     case DataFormat::kBase64: {
