@@ -102,6 +102,8 @@ constexpr Effect kEffects[] = {
     {"zarvok.cloud.k8s.v1.NodeGroupService.Create", Change::kSet, "status", "RUNNING"},
     {"zarvok.cloud.containerregistry.v1.RegistryService.Create", Change::kSet, "status", "ACTIVE"},
     {"zarvok.cloud.kms.v1.SymmetricKeyService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.kms.v1.asymmetricencryption.AsymmetricEncryptionKeyService.Create", Change::kSet, "status", "ACTIVE"},
+    {"zarvok.cloud.kms.v1.asymmetricsignature.AsymmetricSignatureKeyService.Create", Change::kSet, "status", "ACTIVE"},
     // CDN objects take what the requests state in forms of their own.
     {"zarvok.cloud.cdn.v1.OriginGroupService.Create", Change::kCustom, "", "", OriginGroupFromRequest},
     {"zarvok.cloud.cdn.v1.OriginGroupService.Update", Change::kCustom, "", "", OriginGroupFromRequest},

@@ -27,6 +27,7 @@
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/serverless/serverless.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/kms/kms.h"
 #include "cli/pkg/public/loadbalancer/loadbalancer.h"
 #include "cli/pkg/public/mdb/clickhouse/clickhouse.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum.h"
@@ -86,7 +87,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"dns", dns::CMD, true, false},
       {"managed-kubernetes", k8s::CMD, true, true},
       {"zvdb", zvdb::CMD, false, false},
-      {"kms", nullptr, true, false},
+      {"kms", kms::CMD, true, false},
       {"cdn", cdn::CMD, false, false},
       {"certificate-manager", certificatemanager::CMD, true, false},
       {"managed-clickhouse", mdb::clickhouse::CMD, true, true},

@@ -753,7 +753,7 @@ class ConflictingFlags : public Extra {
   ConflictingFlags(std::string a, std::string b) : a_(std::move(a)), b_(std::move(b)) {}
   void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
   fendral::errors::Error Before() override {
-    if (fs_->Changed(a_) && fs_->Changed(b_)) {
+    if (Used(a_) && Used(b_)) {
       return framework::clierrors::Newf("can't use --{} and --{} flags together", a_, b_);
     }
     return {};
@@ -765,6 +765,14 @@ class ConflictingFlags : public Extra {
   std::vector<std::string> Paths() const override { return {}; }
 
  private:
+  // Given, and for a switch given as true: --x=false beside --no-x asks for
+  // nothing contrary.
+  bool Used(const std::string& name) const {
+    if (!fs_->Changed(name)) return false;
+    const pkg::cmdline::Flag* flag = fs_->Lookup(name);
+    return flag == nullptr || flag->value->Type() != "bool" || flag->value->String() == "true";
+  }
+
   std::string a_, b_;
   pkg::cmdline::FlagSet* fs_ = nullptr;
 };

@@ -603,7 +603,11 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         break;
       }
       case FieldType::kDuration:
-        SetOrClear(*parent, f, s.duration);
+        if (row.zero_unset && s.duration && s.duration->seconds() == 0 && s.duration->nanos() == 0) {
+          r->ClearField(parent, f);
+        } else {
+          SetOrClear(*parent, f, s.duration);
+        }
         break;
       case FieldType::kTimestamp:
         SetOrClear(*parent, f, s.timestamp);

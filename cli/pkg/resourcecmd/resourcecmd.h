@@ -177,6 +177,7 @@ std::string WordNames(const WordTable& table);
 //   any_base: see kInt64Value.
 //   mask_only: the row sets no field; giving it adds its mask path (a
 //     --no-x beside --x, both naming the path of x).
+//   zero_unset: see the field.
 //   file_error: for a kFileText row, the user error's first line when the
 //     file cannot be read, the cause following; empty: the read error as
 //     it is.
@@ -199,6 +200,9 @@ struct Field {
   std::string file_error;
   bool mask_only = false;
   const WordTable* words = nullptr;  // kWords: the table, which outlives the row
+  // For a duration: 0 leaves the field unset (the update mask still names
+  // it when the flag was given).
+  bool zero_unset = false;
 };
 
 // An object of another kind named by a flag pair (--<kind>-id and
@@ -312,7 +316,8 @@ class Extra {
 };
 
 // An extra that binds nothing and, before anything else of the run, refuses
-// both flags given together: "can't use --<a> and --<b> flags together".
+// both flags given together: "can't use --<a> and --<b> flags together". A
+// switch given as false does not count.
 std::shared_ptr<Extra> Conflicting(std::string a, std::string b);
 
 struct CreateSpec {

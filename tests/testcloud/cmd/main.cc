@@ -12,6 +12,7 @@
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/iam_handlers.h"
 #include "tests/testcloud/iam_tokens.h"
+#include "tests/testcloud/kms_handlers.h"
 #include "tests/testcloud/log_streams.h"
 #include "tests/testcloud/organization_handlers.h"
 #include "tests/testcloud/postgresql_engine.h"
@@ -41,6 +42,7 @@ int main() {
   tests::testcloud::InstallIamHandlers(*cloud);
   tests::testcloud::InstallOrganizationHandlers(*cloud);
   auto bindings = tests::testcloud::AccessBindings::Install(*cloud);
+  auto kms = tests::testcloud::KmsHandlers::Install(*cloud);
 
   auto op = std::make_unique<zarvok::cloud::operation::Operation>();
   op->set_id("demo-operation");

@@ -14,4 +14,20 @@ const resolver::Description& SymmetricKeyDescription() {
   return *kDesc;
 }
 
+const resolver::Description& AsymmetricEncryptionKeyDescription() {
+  static const resolver::Description* const kDesc =
+      new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+          "asymmetric-encryption-key", "Asymmetric encryption key name.", "Asymmetric encryption key id.",
+          sdk::sdkresolvers::AsymmetricEncryptionKeyResolver, resolver::AsymmetricEncryptionKeyArgResolver));
+  return *kDesc;
+}
+
+const resolver::Description& AsymmetricSignatureKeyDescription() {
+  static const resolver::Description* const kDesc =
+      new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+          "asymmetric-signature-key", "Asymmetric signature key name.", "Asymmetric signature key id.",
+          sdk::sdkresolvers::AsymmetricSignatureKeyResolver, resolver::AsymmetricSignatureKeyArgResolver));
+  return *kDesc;
+}
+
 }  // namespace cli::public_::kms

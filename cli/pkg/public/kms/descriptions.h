@@ -1,5 +1,5 @@
-// How key-management objects are named on the command line: a symmetric key
-// by id, or by its name in the profile's folder.
+// How key-management objects are named on the command line: a key by id, or
+// by its name in the profile's folder.
 //
 //   auto key = kms::SymmetricKeyDescription().BindFlag(fs);  // --symmetric-key-id/-name
 #pragma once
@@ -8,7 +8,9 @@
 
 namespace cli::public_::kms {
 
-// Built on first use and kept for the life of the program.
+// Each built on first use and kept for the life of the program.
 const resolver::Description& SymmetricKeyDescription();
+const resolver::Description& AsymmetricEncryptionKeyDescription();
+const resolver::Description& AsymmetricSignatureKeyDescription();
 
 }  // namespace cli::public_::kms

@@ -1,0 +1,48 @@
+// The `kms` command group: symmetric keys and their versions, asymmetric
+// encryption and signature keys, and the crypto operations done with each.
+#pragma once
+
+#include <string>
+
+#include "cli/pkg/framework/command.h"
+#include "fendral/errors/error.h"
+
+namespace cli::public_::kms {
+
+framework::Command CMD();
+
+// The byte encoding of a crypto command's input or output (--inform,
+// --outform).
+enum class DataFormat { kRaw = 0, kHex = 1, kBase64 = 2 };
+
+// "raw" or empty, "hex", "base64"; any other value is a user error naming
+// the three, so a mistyped or capitalised name is never taken for raw.
+fendral::errors::Result<DataFormat> StringToDataFormat(const std::string& flag, const std::string& text);
+// hex: two digits a byte, either case, nothing else (a line end included);
+// base64: the standard padded alphabet, line ends skipped.
+fendral::errors::Result<std::string> DecodeData(const std::string& data, DataFormat format);
+// hex in lower case, base64 padded on one line; no line end.
+std::string EncodeData(const std::string& data, DataFormat format);
+
+// The whole file, or "unable to read file '<path>'" with the cause.
+fendral::errors::Result<std::string> LoadFile(const std::string& path);
+// Nothing for an empty path, else LoadFile.
+fendral::errors::Result<std::string> LoadFileIfDefined(const std::string& path);
+
+// How an output file is written.
+//   kSecret: plaintext or a plain data key; the file is 0600 whatever mode
+//     an older file had.
+//   kKeepMode: ciphertext or a signature; 0600 when new, an existing
+//     file's mode kept.
+enum class FileMode { kSecret, kKeepMode };
+
+// Output files written together: each regular (or missing) file is first
+// written whole to a temporary file beside it, and the temporaries are
+// renamed over their targets only when all are complete, so a failure
+// leaves every old file as it was. A symbolic link at a path is replaced,
+// not followed; a target that is not a regular file (a terminal, a named
+// pipe, a descriptor path) is written in place. Errors are "unable to write
+// file '<path>'" with the cause.
+fendral::errors::Error WriteFiles(const std::vector<std::tuple<std::string, std::string, FileMode>>& files);
+
+}  // namespace cli::public_::kms
