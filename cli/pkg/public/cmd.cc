@@ -15,6 +15,7 @@
 #include "cli/pkg/public/components/components.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/config/config.h"
+#include "cli/pkg/public/dataproc/dataproc.h"
 #include "cli/pkg/public/config/init.h"
 #include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/iam/iam.h"
@@ -96,7 +97,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"components", components::CMD, true, true},
       {"serverless", nullptr, false, false},
       {"iot", iot::CMD, false, false},
-      {"dataproc", nullptr, false, false},
+      {"dataproc", dataproc::CMD, false, false},
       {"application-load-balancer", nullptr, true, true},
       {"logging", nullptr, true, false},
       {"safebin", nullptr, true, false},

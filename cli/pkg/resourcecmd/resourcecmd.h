@@ -321,6 +321,8 @@ struct DeleteSpec {
   bool wait = true;
   // Binds that kind's --id and --name, which the command does not read.
   const resolver::Description* ignored = nullptr;
+  // Rows bound after the object's flags and set in every request.
+  std::vector<Field> fields;
 };
 
 // What a command object built here calls and fills, for the self-check of
