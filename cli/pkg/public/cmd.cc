@@ -8,8 +8,10 @@
 #include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/public/audittrails/audittrails.h"
 #include "cli/pkg/public/backup/backup.h"
 #include "cli/pkg/public/capsentry/capsentry.h"
+#include "cli/pkg/public/certificatemanager/certificatemanager.h"
 #include "cli/pkg/public/cdn/cdn.h"
 #include "cli/pkg/public/completion/completion.h"
 #include "cli/pkg/public/components/components.h"
@@ -22,13 +24,17 @@
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/mdb/clickhouse/clickhouse.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum.h"
+#include "cli/pkg/public/mdb/kafka/kafka.h"
 #include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/mdb/redis/redis.h"
+#include "cli/pkg/public/zvdb/database.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
+#include "cli/pkg/public/safebin/safebin.h"
 #include "cli/pkg/public/storage/storage.h"
 #include "cli/pkg/public/version/version.h"
 #include "cli/pkg/public/vpc/vpc.h"
@@ -73,11 +79,11 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"vpc", vpc::CMD, true, true},
       {"dns", dns::CMD, true, false},
       {"managed-kubernetes", k8s::CMD, true, true},
-      {"zvdb", nullptr, false, false},
+      {"zvdb", zvdb::CMD, false, false},
       {"kms", nullptr, true, false},
       {"cdn", cdn::CMD, false, false},
-      {"certificate-manager", nullptr, true, false},
-      {"managed-clickhouse", nullptr, true, true},
+      {"certificate-manager", certificatemanager::CMD, true, false},
+      {"managed-clickhouse", mdb::clickhouse::CMD, true, true},
       {"managed-mongodb", mdb::mongodb::CMD, false, false},
       {"managed-mysql", nullptr, true, true},
       {"managed-sqlserver", nullptr, false, false},
@@ -86,7 +92,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-redis", mdb::redis::CMD, true, true},
       {"managed-elasticsearch", nullptr, false, false},
       {"managed-opensearch", nullptr, false, true},
-      {"managed-kafka", nullptr, true, false},
+      {"managed-kafka", mdb::kafka::CMD, true, false},
       {"container", nullptr, true, true},
       {"load-balancer", nullptr, true, true},
       {"zedoradeduve", nullptr, true, false},
@@ -100,7 +106,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"dataproc", dataproc::CMD, false, false},
       {"application-load-balancer", nullptr, true, true},
       {"logging", nullptr, true, false},
-      {"safebin", nullptr, true, false},
+      {"safebin", safebin::CMD, true, false},
       {"organization-manager", organizationmanager::CMD, true, true},
       {"completion", [completion] { return completion; }, true, true},
       {"command-tree", [command_tree] { return command_tree; }, true, true},
@@ -109,7 +115,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"backup", backup::CMD, true, false},
       {"marketplace", nullptr, true, true},
       {"loadtesting", nullptr, false, false},
-      {"audit-trails", nullptr, false, false},
+      {"audit-trails", audittrails::CMD, false, false},
       {"capsentry", capsentry::CMD, false, false},
       {"webwarden", webwarden::CMD, false, false},
   };

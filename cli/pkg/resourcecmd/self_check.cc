@@ -59,12 +59,15 @@ bool Fits(const gp::FieldDescriptor* f, FieldType type) {
     case FieldType::kStringMap:
       return f->is_map() && IsString(f->message_type()->map_key()) && IsString(f->message_type()->map_value());
     case FieldType::kStringList:
+    case FieldType::kStringArray:
       return f->is_repeated() && !f->is_map() && IsString(f);
     case FieldType::kEnum:
     case FieldType::kEnumText:
       return !f->is_repeated() && c == C::CPPTYPE_ENUM;
     case FieldType::kMessageFile:
       return f->is_repeated() && !f->is_map() && f->message_type() != nullptr;
+    case FieldType::kFileText:
+      return !f->is_repeated() && IsString(f);
     case FieldType::kDuration:
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.Duration";

@@ -123,21 +123,10 @@ framework::Command ClusterCMD() {
                   .use = one("reschedule-maintenance", flags),
                   .short_help = "Reschedule currently planned maintenance operation.",
                   .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Action(
-                      cluster,
-                      {.method = "RescheduleMaintenance",
-                       .fields = {{.flag = "reschedule-type",
-                                   .type = FieldType::kEnum,
-                                   .usage = "Type of the reschedule of currently planned maintenance operation."},
-                                  {.flag = "delayed-until",
-                                   .type = FieldType::kTimestamp,
-                                   .usage = "New timestamp of currently maintenance operation when selected "
-                                            "SPECIFIC_TIME reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of "
-                                            "time relative to the current time.\nExamples: '2006-01-02T15:04:05Z', "
-                                            "'15:04:05', '2h' or '3h30m ago'.",
-                                   .future = true}},
-                       .response = cluster.resource,
-                       .async_at = rc::AsyncAt::kAfterArg}),
+                  .bind_runner = engine::RescheduleMaintenance(
+                      pg, "New timestamp of currently maintenance operation when selected SPECIFIC_TIME reschedule "
+                          "type. Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\n"
+                          "Examples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'."),
               },
               Command{
                   .use = one("update", flags),

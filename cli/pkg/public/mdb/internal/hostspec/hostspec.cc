@@ -59,16 +59,22 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
     std::string name = text;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
-    if (v == nullptr) {
+    if (v == nullptr || (rows_.type->refuse_unspecified && v->number() == 0)) {
       std::string lower = text;
       for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       return framework::clierrors::New(fmt::format(fmt::runtime(rows_.type->error), lower));
     }
     types.push_back(v->number());
   }
+  const gp::FieldDescriptor* fixed =
+      rows_.fixed_type.empty() ? nullptr : pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName("type");
   for (size_t i = 0; i < hosts_.size(); ++i) {
     sdk::sdkresolvers::SetStringField(*hosts_[i], rows_.subnet_field, subnets_[i]->ID());
     if (f != nullptr) hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), f, types[i]);
+    if (fixed != nullptr) {
+      hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), fixed,
+                                               fixed->enum_type()->FindValueByName(rows_.fixed_type)->number());
+    }
   }
   return nullptr;
 }
@@ -77,6 +83,7 @@ std::vector<std::string> Fields(const HostRows& rows) {
   std::vector<std::string> out;
   for (const auto& row : rows.before) out.push_back(properties::FieldOf(row));
   if (rows.type) out.push_back(rows.type->field);
+  if (!rows.fixed_type.empty()) out.push_back("type");
   out.push_back(rows.subnet_field);
   for (const auto& row : rows.after) out.push_back(properties::FieldOf(row));
   return out;

@@ -31,6 +31,7 @@ namespace cli::public_::mdb::hostspec {
 // value name of the enumeration (the unspecified one too); another text is
 // the user error `error` with the text lower-cased in place of {}.
 //   at: its place among the `before` rows (0: first).
+//   refuse_unspecified: the unspecified value is refused too.
 struct TypeKey {
   std::string name = "type";
   std::string def;
@@ -38,6 +39,7 @@ struct TypeKey {
   std::string field = "type";
   std::string error;
   size_t at = 0;
+  bool refuse_unspecified = false;
 };
 
 // One engine's keys of `--host`, in the order they are declared: `before`
@@ -54,6 +56,9 @@ struct HostRows {
   std::string subnet_name_usage = "Name of the subnet that the host should be created in.";
   // The spec's field that receives the subnet's id.
   std::string subnet_field = "subnet_id";
+  // The value of the spec's `type` every host gets, by name ("ZOOKEEPER");
+  // empty: none.
+  std::string fixed_type;
 };
 
 class HostSpecs : public flags::KeyValueCallback {

@@ -68,8 +68,8 @@ std::vector<std::string> ObjectSpec::AllPaths() const {
   return paths;
 }
 
-MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, bool full_stops)
-    : window_type_(std::move(window_type)), full_stops_(full_stops) {}
+MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, bool full_stops, bool sticky_hour)
+    : window_type_(std::move(window_type)), full_stops_(full_stops), sticky_hour_(sticky_hour) {}
 
 namespace {
 
@@ -110,29 +110,39 @@ void MaintenanceWindowSpec::FlagsParsed() {
   parsed_weekly_.reset(weekly_->New());
   parsed_weekly_->CopyFrom(*weekly_);
   named_day_or_hour_ = fs_->Changed("day") || fs_->Changed("hour");
+  if (fs_->Changed("hour")) {
+    hour_given_ = true;
+    last_hour_ = parsed_weekly_->GetReflection()->GetInt64(*parsed_weekly_,
+                                                          parsed_weekly_->GetDescriptor()->FindFieldByName("hour"));
+  }
 }
 
 fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Window() const {
   using framework::clierrors::Newf;
   const char* stop = full_stops_ ? "." : "";
   if (!parsed_weekly_) return std::unique_ptr<gp::Message>();
-  if (parsed_type_.empty() && !named_day_or_hour_) return std::unique_ptr<gp::Message>();
+  if (parsed_type_.empty() && !named_day_or_hour_ && !(sticky_hour_ && hour_given_)) {
+    return std::unique_ptr<gp::Message>();
+  }
   const gp::Descriptor* weekly = parsed_weekly_->GetDescriptor();
   const gp::Reflection* r = parsed_weekly_->GetReflection();
-  const int64_t hour = r->GetInt64(*parsed_weekly_, weekly->FindFieldByName("hour"));
+  const int64_t hour = sticky_hour_ ? last_hour_ : r->GetInt64(*parsed_weekly_, weekly->FindFieldByName("hour"));
   const int day = r->GetEnumValue(*parsed_weekly_, weekly->FindFieldByName("day"));
   auto window = NewOf(window_type_);
   const gp::Reflection* wr = window->GetReflection();
   if (parsed_type_ == "anytime") {
-    if (hour != 0 || day != 0) return Newf("Do not specify day or hour of window with anytime window type.");
+    if ((sticky_hour_ && hour_given_) || hour != 0 || day != 0) return Newf("Do not specify day or hour of window with anytime window type.");
     wr->MutableMessage(window.get(), window->GetDescriptor()->FindFieldByName("anytime"));
     return window;
   }
   if (parsed_type_ == "weekly") {
+    if (sticky_hour_ && !hour_given_) return Newf("'hour' should be specified with weekly maintenance type{}", stop);
     if (hour < 1 || hour > 24) return Newf("Weekly hour need to be between 1 and 24 but used {}{}", hour, stop);
     if (day == 0) return Newf("Weekly day need to be specified{}", stop);
-    wr->MutableMessage(window.get(), window->GetDescriptor()->FindFieldByName("weekly_maintenance_window"))
-        ->CopyFrom(*parsed_weekly_);
+    gp::Message* out =
+        wr->MutableMessage(window.get(), window->GetDescriptor()->FindFieldByName("weekly_maintenance_window"));
+    out->CopyFrom(*parsed_weekly_);
+    out->GetReflection()->SetInt64(out, weekly->FindFieldByName("hour"), hour);
     return window;
   }
   return Newf("Unknown maintenance window type '{}', need to be 'anytime' or 'weekly'{}", parsed_type_, stop);
