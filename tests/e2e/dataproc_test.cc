@@ -352,7 +352,10 @@ TEST_F(DataprocTest, JobOutputTail) {
     auto r = submit({});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Count(r.err, header), 1) << r.err;
-    EXPECT_NE(r.err.find(header + "one\ntwo\nthree\n" + end), std::string::npos) << r.err;
+    const size_t at = r.err.find(header + "one\ntwo\nthree\n" + end);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    // The progress line was finished before the output began.
+    EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << r.err;
     EXPECT_NE(r.out.find("status: DONE"), std::string::npos) << r.out;
   }
   {
@@ -371,7 +374,7 @@ TEST_F(DataprocTest, JobOutputTail) {
     auto r = submit({"--async"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(log_reads().size(), 1u);
-    EXPECT_NE(r.out.find("done: false"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("job_id: job-"), std::string::npos) << r.out;
   }
   {
     SCOPED_TRACE("--no-user-output: no reads");
