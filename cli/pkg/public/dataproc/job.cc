@@ -1,7 +1,9 @@
 // The job subgroup: jobs are submitted and their output is followed on
 // standard error while they run; their logs are read page by page.
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -30,7 +32,8 @@ using framework::Command;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kOutputStart[] = "======== Data Proc job output ========\n";
-constexpr char kOutputEnd[] = "======== End of Data Proc job output ========\n\n";
+constexpr char kOutputEnd[] =
+    "======== End of Data Proc job output ========\n\n";
 
 // How often the log is read while the job runs; once the wait has ended,
 // how long after an empty or failed read, and how long without new output
@@ -39,69 +42,83 @@ constexpr auto kTick = std::chrono::seconds(2);
 constexpr auto kFinalPause = std::chrono::seconds(1);
 constexpr auto kFinalLimit = std::chrono::seconds(10);
 
-void SleepWithCtx(const framework::Context& ctx, Clock::duration d) { (void)ctx.Sleep(d); }
+void SleepWithCtx(const framework::Context &ctx, Clock::duration d) {
+  (void)ctx.Sleep(d);
+}
 
-std::string JobType(const v1::Job& job) {
+std::string JobType(const v1::Job &job) {
   switch (job.job_spec_case()) {
-    case v1::Job::kPysparkJob:
-      return "pyspark";
-    case v1::Job::kSparkJob:
-      return "spark";
-    case v1::Job::kMapreduceJob:
-      return "mapreduce";
-    case v1::Job::kHiveJob:
-      return "hive";
-    default:
-      return fmt::format("Unexpected job type: {}, ", v1::Job::descriptor()->full_name());
+  case v1::Job::kPysparkJob:
+    return "pyspark";
+  case v1::Job::kSparkJob:
+    return "spark";
+  case v1::Job::kMapreduceJob:
+    return "mapreduce";
+  case v1::Job::kHiveJob:
+    return "hive";
+  default:
+    return fmt::format("Unexpected job type: {}, ",
+                       v1::Job::descriptor()->full_name());
   }
 }
 
+// Once per process: the group may be built more than once.
 void RegisterTable() {
-  encoder::MustRegisterTableEncoder<v1::Job>({
-      {"ID", [](const v1::Job& j) { return j.id(); }},
-      {"CLUSTER ID", [](const v1::Job& j) { return j.cluster_id(); }},
-      {"NAME", [](const v1::Job& j) { return j.name(); }},
-      {"STATUS", [](const v1::Job& j) { return v1::Job::Status_Name(j.status()); }},
-      {"CREATED BY", [](const v1::Job& j) { return j.created_by(); }},
-      {"CREATED AT", [](const v1::Job& j) { return encoder::PrintTimestamp(j.created_at()); }},
-      {"TYPE", JobType},
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<v1::Job>({
+        {"ID", [](const v1::Job &j) { return j.id(); }},
+        {"CLUSTER ID", [](const v1::Job &j) { return j.cluster_id(); }},
+        {"NAME", [](const v1::Job &j) { return j.name(); }},
+        {"STATUS",
+         [](const v1::Job &j) { return v1::Job::Status_Name(j.status()); }},
+        {"CREATED BY", [](const v1::Job &j) { return j.created_by(); }},
+        {"CREATED AT",
+         [](const v1::Job &j) {
+           return encoder::PrintTimestamp(j.created_at());
+         }},
+        {"TYPE", JobType},
+    });
   });
 }
 
 // get and cancel: one call per job in argument order.
 class JobEachCmd : public framework::BindRunner, public rc::Described {
- public:
+public:
   explicit JobEachCmd(bool cancel) : cancel_(cancel) {}
-  void BindFlags(pkg::cmdline::FlagSet& fs) override { jobs_.BindFlags(fs); }
+  void BindFlags(pkg::cmdline::FlagSet &fs) override { jobs_.BindFlags(fs); }
 
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                             const framework::Args& args) override {
+  Result<encoder::Value> Run(const framework::Context &ctx,
+                             framework::Deps &deps,
+                             const framework::Args &args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(jobs_.Resolve(ctx, *sdk, config, args));
     auto client = sdk->ServiceClient<v1::JobServiceClient>();
-    std::vector<gp::Message*> unused;
+    std::vector<gp::Message *> unused;
     if (cancel_) {
       std::vector<::zarvok::cloud::operation::Operation> ops;
-      for (const std::string& id : jobs_.IDs()) {
+      for (const std::string &id : jobs_.IDs()) {
         v1::CancelJobRequest req;
         req.set_cluster_id(jobs_.ClusterID());
         req.set_job_id(id);
         ORU_ASSIGN_OR_RETURN(auto op, client.Cancel(ctx, req));
         ops.push_back(std::move(op));
       }
-      if (ops.size() == 1) return encoder::Value::Of(ops.front());
+      if (ops.size() == 1)
+        return encoder::Value::Of(ops.front());
       return encoder::Value::List(ops);
     }
     std::vector<v1::Job> jobs;
-    for (const std::string& id : jobs_.IDs()) {
+    for (const std::string &id : jobs_.IDs()) {
       v1::GetJobRequest req;
       req.set_cluster_id(jobs_.ClusterID());
       req.set_job_id(id);
       ORU_ASSIGN_OR_RETURN(auto job, client.Get(ctx, req));
       jobs.push_back(std::move(job));
     }
-    if (jobs.size() == 1) return encoder::Value::Of(jobs.front());
+    if (jobs.size() == 1)
+      return encoder::Value::Of(jobs.front());
     return encoder::Value::List(jobs);
   }
 
@@ -110,7 +127,7 @@ class JobEachCmd : public framework::BindRunner, public rc::Described {
              .request_fields = {"cluster_id", "job_id"}}};
   }
 
- private:
+private:
   bool cancel_;
   InClusterArgs jobs_{"job", "Name of the job.", "ID of the job."};
 };
@@ -118,18 +135,20 @@ class JobEachCmd : public framework::BindRunner, public rc::Described {
 // job log: each job's log to standard output, page by page, until it is
 // complete.
 class JobLogCmd : public framework::BindRunner, public rc::Described {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override { jobs_.BindFlags(fs); }
+public:
+  void BindFlags(pkg::cmdline::FlagSet &fs) override { jobs_.BindFlags(fs); }
 
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                             const framework::Args& args) override {
+  Result<encoder::Value> Run(const framework::Context &ctx,
+                             framework::Deps &deps,
+                             const framework::Args &args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(jobs_.Resolve(ctx, *sdk, config, args));
     auto client = sdk->ServiceClient<v1::JobServiceClient>();
     bool first = true;
-    for (const std::string& id : jobs_.IDs()) {
-      if (!first) ORU_RETURN_IF_ERROR(deps.Stdout().Write("\n"));
+    for (const std::string &id : jobs_.IDs()) {
+      if (!first)
+        ORU_RETURN_IF_ERROR(deps.Stdout().Write("\n"));
       first = false;
       ORU_RETURN_IF_ERROR(deps.Stdout().Write(fmt::format("# Job {}:\n", id)));
       std::string token;
@@ -140,8 +159,10 @@ class JobLogCmd : public framework::BindRunner, public rc::Described {
         req.set_page_token(token);
         ORU_ASSIGN_OR_RETURN(auto page, client.ListLog(ctx, req));
         ORU_RETURN_IF_ERROR(deps.Stdout().Write(page.content()));
-        if (page.next_page_token().empty()) break;
-        if (page.next_page_token() == token) SleepWithCtx(ctx, std::chrono::seconds(1));
+        if (page.next_page_token().empty())
+          break;
+        if (page.next_page_token() == token)
+          SleepWithCtx(ctx, std::chrono::seconds(1));
         token = page.next_page_token();
       }
     }
@@ -154,7 +175,7 @@ class JobLogCmd : public framework::BindRunner, public rc::Described {
              .reply_fields = {"content", "next_page_token"}}};
   }
 
- private:
+private:
   InClusterArgs jobs_{"job", "Name of the job.", "ID of the job."};
 };
 
@@ -163,14 +184,16 @@ class JobLogCmd : public framework::BindRunner, public rc::Described {
 // printed output reads on until the log is complete (at once while pages
 // bring content, 1 s after an empty or failed read) but gives up after 10 s
 // without new output; one that has printed nothing makes one last read.
-void TailOutput(const framework::Context& tail_ctx, const framework::Context& cmd_ctx, framework::Deps& deps,
-                sdk::SDK& sdk, const std::string& cluster_id, const std::string& job_id,
-                const std::function<void()>& stop_progress) {
+void TailOutput(const framework::Context &tail_ctx,
+                const framework::Context &cmd_ctx, framework::Deps &deps,
+                sdk::SDK &sdk, const std::string &cluster_id,
+                const std::string &job_id,
+                const std::function<void()> &stop_progress) {
   auto client = sdk.ServiceClient<v1::JobServiceClient>();
   bool running = true;
   bool seen = false;
-  bool waited = false;  // the wait has ended
-  bool pause = false;   // the last read after the wait brought nothing
+  bool waited = false; // the wait has ended
+  bool pause = false;  // the last read after the wait brought nothing
   Clock::time_point last_output;
   std::string token;
   while (running) {
@@ -185,8 +208,10 @@ void TailOutput(const framework::Context& tail_ctx, const framework::Context& cm
         (void)deps.Stderr().Write("WARN: job output may be incomplete\n");
         return;
       }
-      if (pause) SleepWithCtx(cmd_ctx, kFinalPause);
-      if (cmd_ctx.Done()) return;
+      if (pause)
+        SleepWithCtx(cmd_ctx, kFinalPause);
+      if (cmd_ctx.Done())
+        return;
     }
     v1::ListJobLogRequest req;
     req.set_cluster_id(cluster_id);
@@ -194,7 +219,8 @@ void TailOutput(const framework::Context& tail_ctx, const framework::Context& cm
     req.set_page_token(token);
     auto page = client.ListLog(cmd_ctx, req);
     if (!page.ok()) {
-      (void)deps.Stderr().Write(fmt::format("WARN: Failed to load job output: {}\n", page.error()->Text()));
+      (void)deps.Stderr().Write(fmt::format(
+          "WARN: Failed to load job output: {}\n", page.error()->Text()));
       pause = true;
       continue;
     }
@@ -217,37 +243,45 @@ void TailOutput(const framework::Context& tail_ctx, const framework::Context& cm
   }
 }
 
-Result<encoder::Value> CreateJobAndTailItsOutput(const framework::Context& ctx, framework::Deps& deps,
-                                                 sdk::SDK& sdk, const opwait::Syncer& syncer,
-                                                 const v1::CreateJobRequest& request) {
-  ORU_ASSIGN_OR_RETURN(auto op, sdk.ServiceClient<v1::JobServiceClient>().Create(ctx, request));
+Result<encoder::Value>
+CreateJobAndTailItsOutput(const framework::Context &ctx, framework::Deps &deps,
+                          sdk::SDK &sdk, const opwait::Syncer &syncer,
+                          const v1::CreateJobRequest &request) {
+  ORU_ASSIGN_OR_RETURN(
+      auto op, sdk.ServiceClient<v1::JobServiceClient>().Create(ctx, request));
   v1::CreateJobMetadata metadata;
   if (!op.metadata().UnpackTo(&metadata)) {
-    return framework::clierrors::New("failed to unpack the job's creation metadata");
+    return framework::clierrors::New(
+        "failed to unpack the job's creation metadata");
   }
   Result<encoder::Value> result = encoder::Value();
   if (!deps.Details().UserOutput) {
     result = opwait::Syncer(syncer).Sync(ctx, deps).Wait(op);
   } else {
     auto [tail_ctx, cancel_tail] = ctx.WithCancel();
-    auto [progress_ctx, cancel_progress] = framework::Context::Background().WithCancel();
-    std::thread tail([&, tail_ctx = tail_ctx, cancel_progress = cancel_progress] {
-      TailOutput(tail_ctx, ctx, deps, sdk, request.cluster_id(), metadata.job_id(), cancel_progress);
-    });
+    auto [progress_ctx, cancel_progress] =
+        framework::Context::Background().WithCancel();
+    std::thread tail(
+        [&, tail_ctx = tail_ctx, cancel_progress = cancel_progress] {
+          TailOutput(tail_ctx, ctx, deps, sdk, request.cluster_id(),
+                     metadata.job_id(), cancel_progress);
+        });
     opwait::Syncer copy(syncer);
-    result = copy.Sync(ctx, deps, {opwait::WithProgressContext(progress_ctx)}).Wait(op);
+    result = copy.Sync(ctx, deps, {opwait::WithProgressContext(progress_ctx)})
+                 .Wait(op);
     cancel_tail();
     tail.join();
     cancel_progress();
   }
-  if (!result.ok()) return framework::clierrors::Newf("Job {} failed", metadata.job_id());
+  if (!result.ok())
+    return framework::clierrors::Newf("Job {} failed", metadata.job_id());
   return result;
 }
 
 // What the four create commands share: the cluster, the name and the wait.
 class JobCreateCmd : public framework::BindRunner, public rc::Described {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+public:
+  void BindFlags(pkg::cmdline::FlagSet &fs) override {
     flags::CommandLineFlags flags(fs);
     cluster_ = ClusterDescription().BindFlag(flags);
     fs.String(&name_, "name", "", "", "Optional job name");
@@ -256,8 +290,9 @@ class JobCreateCmd : public framework::BindRunner, public rc::Described {
     syncer_.BindFlags(fs);
   }
 
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                             const framework::Args&) override {
+  Result<encoder::Value> Run(const framework::Context &ctx,
+                             framework::Deps &deps,
+                             const framework::Args &) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     std::vector<resolver::ResolverPtr> resolvers;
@@ -272,172 +307,195 @@ class JobCreateCmd : public framework::BindRunner, public rc::Described {
 
   std::vector<rc::MethodUse> Uses() const override {
     std::vector<std::string> fields = {"cluster_id", "name"};
-    for (const std::string& f : JobFields()) fields.push_back(f);
+    for (const std::string &f : JobFields())
+      fields.push_back(f);
     return {{.method = DP "JobService.Create", .request_fields = fields},
             {.method = DP "JobService.ListLog",
              .request_fields = {"cluster_id", "job_id", "page_token"},
              .reply_fields = {"content", "next_page_token"}}};
   }
 
- protected:
-  virtual void BindJobFlags(pkg::cmdline::FlagSet& fs) = 0;
-  virtual Error FillJob(v1::CreateJobRequest& request) const = 0;
+protected:
+  virtual void BindJobFlags(pkg::cmdline::FlagSet &fs) = 0;
+  virtual Error FillJob(v1::CreateJobRequest &request) const = 0;
   virtual std::vector<std::string> JobFields() const = 0;
 
   using List = std::vector<std::string>;
   using Map = std::map<std::string, std::string>;
-  static void Set(gp::RepeatedPtrField<std::string>* to, const List& from) { to->Assign(from.begin(), from.end()); }
-  static void Set(gp::Map<std::string, std::string>* to, const Map& from) { to->insert(from.begin(), from.end()); }
-  static void ListFlag(pkg::cmdline::FlagSet& fs, List* to, const char* name, const char* usage) {
+  static void Set(gp::RepeatedPtrField<std::string> *to, const List &from) {
+    to->Assign(from.begin(), from.end());
+  }
+  static void Set(gp::Map<std::string, std::string> *to, const Map &from) {
+    to->insert(from.begin(), from.end());
+  }
+  static void ListFlag(pkg::cmdline::FlagSet &fs, List *to, const char *name,
+                       const char *usage) {
     fs.StringArray(to, name, "", {}, usage);
   }
-  static void MapFlag(pkg::cmdline::FlagSet& fs, Map* to, const char* name, const char* usage) {
+  static void MapFlag(pkg::cmdline::FlagSet &fs, Map *to, const char *name,
+                      const char *usage) {
     fs.StringToString(to, name, "", {}, usage);
   }
 
- private:
+private:
   std::shared_ptr<resolver::Flag> cluster_;
   std::string name_;
   opwait::Syncer syncer_;
 };
 
-// The fields of the Spark and PySpark jobs beside their main file.
+// The lists and properties of the Spark, PySpark and MapReduce jobs; the
+// packages only of the first two.
 struct SparkLists {
-  std::vector<std::string> jar_file_uris, file_uris, archive_uris, packages, repositories, exclude_packages, args;
+  std::vector<std::string> jar_file_uris, file_uris, archive_uris, packages,
+      repositories, exclude_packages, args;
   std::map<std::string, std::string> properties;
+
+  void BindFlags(pkg::cmdline::FlagSet &fs, bool with_packages) {
+    fs.StringArray(&jar_file_uris, "jar-file-uris", "", {}, "JAR file URIs");
+    fs.StringArray(&file_uris, "file-uris", "", {}, "File URIs");
+    fs.StringArray(&archive_uris, "archive-uris", "", {}, "Archive URIs");
+    if (with_packages) {
+      fs.StringArray(&packages, "packages", "", {}, "Packages");
+      fs.StringArray(&repositories, "repositories", "", {}, "Repositories");
+      fs.StringArray(&exclude_packages, "exclude-packages", "", {},
+                     "Packages to exclude");
+    }
+    fs.StringToString(&properties, "properties", "", {}, "Properties");
+    fs.StringArray(&args, "args", "", {}, "Arguments");
+  }
+
+  template <class J> void Fill(J *job) const {
+    job->mutable_jar_file_uris()->Assign(jar_file_uris.begin(),
+                                         jar_file_uris.end());
+    job->mutable_file_uris()->Assign(file_uris.begin(), file_uris.end());
+    job->mutable_archive_uris()->Assign(archive_uris.begin(),
+                                        archive_uris.end());
+    if constexpr (!std::is_same_v<J, v1::MapreduceJob>) {
+      job->mutable_packages()->Assign(packages.begin(), packages.end());
+      job->mutable_repositories()->Assign(repositories.begin(),
+                                          repositories.end());
+      job->mutable_exclude_packages()->Assign(exclude_packages.begin(),
+                                              exclude_packages.end());
+    }
+    job->mutable_properties()->insert(properties.begin(), properties.end());
+    job->mutable_args()->Assign(args.begin(), args.end());
+  }
+
+  // The request paths below `job` ("spark_job").
+  static std::vector<std::string> Paths(const std::string &job,
+                                        bool with_packages) {
+    std::vector<std::string> out;
+    for (const char *f :
+         {"jar_file_uris", "file_uris", "archive_uris", "properties", "args"})
+      out.push_back(job + "." + f);
+    if (with_packages) {
+      for (const char *f : {"packages", "repositories", "exclude_packages"})
+        out.push_back(job + "." + f);
+    }
+    return out;
+  }
 };
 
 class SparkCreate : public JobCreateCmd {
- protected:
-  void BindJobFlags(pkg::cmdline::FlagSet& fs) override {
+protected:
+  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
     fs.String(&main_class_, "main-class", "", "", "Main class name");
     fs.String(&main_jar_, "main-jar-file-uri", "", "", "Mai JAR file URI");
-    ListFlag(fs, &l_.jar_file_uris, "jar-file-uris", "JAR file URIs");
-    ListFlag(fs, &l_.file_uris, "file-uris", "File URIs");
-    ListFlag(fs, &l_.archive_uris, "archive-uris", "Archive URIs");
-    ListFlag(fs, &l_.packages, "packages", "Packages");
-    ListFlag(fs, &l_.repositories, "repositories", "Repositories");
-    ListFlag(fs, &l_.exclude_packages, "exclude-packages", "Packages to exclude");
-    MapFlag(fs, &l_.properties, "properties", "Properties");
-    ListFlag(fs, &l_.args, "args", "Arguments");
+    l_.BindFlags(fs, true);
   }
-  Error FillJob(v1::CreateJobRequest& request) const override {
-    auto* job = request.mutable_spark_job();
+  Error FillJob(v1::CreateJobRequest &request) const override {
+    auto *job = request.mutable_spark_job();
     job->set_main_jar_file_uri(main_jar_);
     job->set_main_class(main_class_);
-    Set(job->mutable_jar_file_uris(), l_.jar_file_uris);
-    Set(job->mutable_file_uris(), l_.file_uris);
-    Set(job->mutable_archive_uris(), l_.archive_uris);
-    Set(job->mutable_packages(), l_.packages);
-    Set(job->mutable_repositories(), l_.repositories);
-    Set(job->mutable_exclude_packages(), l_.exclude_packages);
-    Set(job->mutable_properties(), l_.properties);
-    Set(job->mutable_args(), l_.args);
+    l_.Fill(job);
     return nullptr;
   }
   std::vector<std::string> JobFields() const override {
-    return {"spark_job.main_jar_file_uri", "spark_job.main_class", "spark_job.jar_file_uris",
-            "spark_job.file_uris",         "spark_job.archive_uris", "spark_job.packages",
-            "spark_job.repositories",      "spark_job.exclude_packages", "spark_job.properties",
-            "spark_job.args"};
+    auto out = SparkLists::Paths("spark_job", true);
+    out.insert(out.end(),
+               {"spark_job.main_jar_file_uri", "spark_job.main_class"});
+    return out;
   }
 
- private:
+private:
   std::string main_class_, main_jar_;
   SparkLists l_;
 };
 
 class PysparkCreate : public JobCreateCmd {
- protected:
-  void BindJobFlags(pkg::cmdline::FlagSet& fs) override {
-    fs.String(&main_python_, "main-python-file-uri", "", "", "Main Python file URI");
+protected:
+  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
+    fs.String(&main_python_, "main-python-file-uri", "", "",
+              "Main Python file URI");
     ListFlag(fs, &python_file_uris_, "python-file-uris", "Python file URIs");
-    ListFlag(fs, &l_.jar_file_uris, "jar-file-uris", "JAR file URIs");
-    ListFlag(fs, &l_.file_uris, "file-uris", "File URIs");
-    ListFlag(fs, &l_.archive_uris, "archive-uris", "Archive URIs");
-    ListFlag(fs, &l_.packages, "packages", "Packages");
-    ListFlag(fs, &l_.repositories, "repositories", "Repositories");
-    ListFlag(fs, &l_.exclude_packages, "exclude-packages", "Packages to exclude");
-    MapFlag(fs, &l_.properties, "properties", "Properties");
-    ListFlag(fs, &l_.args, "args", "Arguments");
+    l_.BindFlags(fs, true);
   }
-  Error FillJob(v1::CreateJobRequest& request) const override {
-    auto* job = request.mutable_pyspark_job();
+  Error FillJob(v1::CreateJobRequest &request) const override {
+    auto *job = request.mutable_pyspark_job();
     job->set_main_python_file_uri(main_python_);
     Set(job->mutable_python_file_uris(), python_file_uris_);
-    Set(job->mutable_jar_file_uris(), l_.jar_file_uris);
-    Set(job->mutable_file_uris(), l_.file_uris);
-    Set(job->mutable_archive_uris(), l_.archive_uris);
-    Set(job->mutable_packages(), l_.packages);
-    Set(job->mutable_repositories(), l_.repositories);
-    Set(job->mutable_exclude_packages(), l_.exclude_packages);
-    Set(job->mutable_properties(), l_.properties);
-    Set(job->mutable_args(), l_.args);
+    l_.Fill(job);
     return nullptr;
   }
   std::vector<std::string> JobFields() const override {
-    return {"pyspark_job.main_python_file_uri", "pyspark_job.python_file_uris", "pyspark_job.jar_file_uris",
-            "pyspark_job.file_uris",            "pyspark_job.archive_uris",     "pyspark_job.packages",
-            "pyspark_job.repositories",         "pyspark_job.exclude_packages", "pyspark_job.properties",
-            "pyspark_job.args"};
+    auto out = SparkLists::Paths("pyspark_job", true);
+    out.insert(out.end(), {"pyspark_job.main_python_file_uri",
+                           "pyspark_job.python_file_uris"});
+    return out;
   }
 
- private:
+private:
   std::string main_python_;
   std::vector<std::string> python_file_uris_;
   SparkLists l_;
 };
 
 class MapreduceCreate : public JobCreateCmd {
- protected:
-  void BindJobFlags(pkg::cmdline::FlagSet& fs) override {
+protected:
+  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
     fs.String(&main_class_, "main-class", "", "", "Main class name");
     fs.String(&main_jar_, "main-jar-file-uri", "", "", "Mai JAR file URI");
-    ListFlag(fs, &l_.jar_file_uris, "jar-file-uris", "JAR file URIs");
-    ListFlag(fs, &l_.file_uris, "file-uris", "File URIs");
-    ListFlag(fs, &l_.archive_uris, "archive-uris", "Archive URIs");
-    MapFlag(fs, &l_.properties, "properties", "Properties");
-    ListFlag(fs, &l_.args, "args", "Arguments");
+    l_.BindFlags(fs, false);
   }
-  Error FillJob(v1::CreateJobRequest& request) const override {
-    auto* job = request.mutable_mapreduce_job();
+  Error FillJob(v1::CreateJobRequest &request) const override {
+    auto *job = request.mutable_mapreduce_job();
     if (!main_jar_.empty()) {
       job->set_main_jar_file_uri(main_jar_);
     } else if (!main_class_.empty()) {
       job->set_main_class(main_class_);
     } else {
-      return framework::clierrors::New("Main class name or main JAR file URI must be provided");
+      return framework::clierrors::New(
+          "Main class name or main JAR file URI must be provided");
     }
-    Set(job->mutable_jar_file_uris(), l_.jar_file_uris);
-    Set(job->mutable_file_uris(), l_.file_uris);
-    Set(job->mutable_archive_uris(), l_.archive_uris);
-    Set(job->mutable_properties(), l_.properties);
-    Set(job->mutable_args(), l_.args);
+    l_.Fill(job);
     return nullptr;
   }
   std::vector<std::string> JobFields() const override {
-    return {"mapreduce_job.main_jar_file_uri", "mapreduce_job.main_class",   "mapreduce_job.jar_file_uris",
-            "mapreduce_job.file_uris",         "mapreduce_job.archive_uris", "mapreduce_job.properties",
-            "mapreduce_job.args"};
+    auto out = SparkLists::Paths("mapreduce_job", false);
+    out.insert(out.end(),
+               {"mapreduce_job.main_jar_file_uri", "mapreduce_job.main_class"});
+    return out;
   }
 
- private:
+private:
   std::string main_class_, main_jar_;
   SparkLists l_;
 };
 
 class HiveCreate : public JobCreateCmd {
- protected:
-  void BindJobFlags(pkg::cmdline::FlagSet& fs) override {
+protected:
+  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
     fs.String(&query_file_, "query-file-uri", "", "", "Query file URI");
-    query_list_flag_ = fs.StringArray(&query_list_, "query-list", "", {}, "Query List");
-    fs.Bool(&continue_on_failure_, "continue-on-failure", "", false, "Continue on query failure");
+    query_list_flag_ =
+        fs.StringArray(&query_list_, "query-list", "", {}, "Query List");
+    fs.Bool(&continue_on_failure_, "continue-on-failure", "", false,
+            "Continue on query failure");
     MapFlag(fs, &script_variables_, "script-variables", "Script variables");
     MapFlag(fs, &properties_, "properties", "Properties");
     ListFlag(fs, &jar_file_uris_, "jar-file-uris", "JAR file URIs");
   }
-  Error FillJob(v1::CreateJobRequest& request) const override {
-    auto* job = request.mutable_hive_job();
+  Error FillJob(v1::CreateJobRequest &request) const override {
+    auto *job = request.mutable_hive_job();
     job->set_continue_on_failure(continue_on_failure_);
     Set(job->mutable_script_variables(), script_variables_);
     Set(job->mutable_properties(), properties_);
@@ -447,34 +505,39 @@ class HiveCreate : public JobCreateCmd {
     } else if (query_list_flag_ != nullptr && query_list_flag_->changed) {
       Set(job->mutable_query_list()->mutable_queries(), query_list_);
     } else {
-      return framework::clierrors::New("Query file URI or query list must be provided");
+      return framework::clierrors::New(
+          "Query file URI or query list must be provided");
     }
     return nullptr;
   }
   std::vector<std::string> JobFields() const override {
-    return {"hive_job.continue_on_failure", "hive_job.script_variables", "hive_job.properties",
-            "hive_job.jar_file_uris",       "hive_job.query_file_uri",   "hive_job.query_list.queries"};
+    return {"hive_job.continue_on_failure", "hive_job.script_variables",
+            "hive_job.properties",          "hive_job.jar_file_uris",
+            "hive_job.query_file_uri",      "hive_job.query_list.queries"};
   }
 
- private:
+private:
   std::string query_file_;
   std::vector<std::string> query_list_;
-  pkg::cmdline::Flag* query_list_flag_ = nullptr;
+  pkg::cmdline::Flag *query_list_flag_ = nullptr;
   bool continue_on_failure_ = false;
   std::map<std::string, std::string> script_variables_, properties_;
   std::vector<std::string> jar_file_uris_;
 };
 
-}  // namespace
+} // namespace
 
-void InClusterArgs::BindFlags(pkg::cmdline::FlagSet& fs) {
+void InClusterArgs::BindFlags(pkg::cmdline::FlagSet &fs) {
   flags::CommandLineFlags flags(fs);
   cluster_ = ClusterDescription().BindFlag(flags);
-  objects_.FlagArg = InClusterDescription(kind_, name_usage_, id_usage_, &cluster_id_)->BindArg(flags);
+  objects_.FlagArg =
+      InClusterDescription(kind_, name_usage_, id_usage_, &cluster_id_)
+          ->BindArg(flags);
 }
 
-Error InClusterArgs::Resolve(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
-                             const std::vector<std::string>& args) {
+Error InClusterArgs::Resolve(const framework::Context &ctx, sdk::SDK &sdk,
+                             const config::Config &config,
+                             const std::vector<std::string> &args) {
   std::vector<resolver::ResolverPtr> first;
   first.push_back(cluster_->Resolver(config, {resolver::Optional()}));
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, first));
@@ -482,24 +545,31 @@ Error InClusterArgs::Resolve(const framework::Context& ctx, sdk::SDK& sdk, const
   return resolver::ResolveAll(ctx, sdk, objects_.Resolver(config, args));
 }
 
-const resolver::Description* InClusterDescription(const std::string& kind, std::string name_usage,
-                                                  std::string id_usage, const std::string* cluster_id) {
+const resolver::Description *
+InClusterDescription(const std::string &kind, std::string name_usage,
+                     std::string id_usage, const std::string *cluster_id) {
   resolver::NameResolverConstructor by_name =
-      kind == "job" ? resolver::NameResolverConstructor(sdk::sdkresolvers::DataprocJobResolver)
-                    : resolver::NameResolverConstructor(sdk::sdkresolvers::DataprocSubclusterResolver);
+      kind == "job" ? resolver::NameResolverConstructor(
+                          sdk::sdkresolvers::DataprocJobResolver)
+                    : resolver::NameResolverConstructor(
+                          sdk::sdkresolvers::DataprocSubclusterResolver);
   resolver::IDResolverConstructor by_id =
-      kind == "job" ? resolver::DataprocJobArgResolver : resolver::DataprocSubclusterArgResolver;
+      kind == "job" ? resolver::DataprocJobArgResolver
+                    : resolver::DataprocSubclusterArgResolver;
   return new resolver::Description{
       .Args = resolver::SimpleArgNames(kind),
       .NameDescription = std::move(name_usage),
       .IDDescription = std::move(id_usage),
       .GetByNameResolver =
-          [by_name, cluster_id](const config::Config&, std::string* out, const std::string& name) {
-            return by_name(name, {sdk::sdkresolvers::ClusterID(*cluster_id), sdk::sdkresolvers::Out(out)});
+          [by_name, cluster_id](const config::Config &, std::string *out,
+                                const std::string &name) {
+            return by_name(name, {sdk::sdkresolvers::ClusterID(*cluster_id),
+                                  sdk::sdkresolvers::Out(out)});
           },
       .GetByIDResolver =
-          [by_id, cluster_id](std::string* out, const std::string& id) {
-            return by_id(id, {sdk::sdkresolvers::ClusterID(*cluster_id), sdk::sdkresolvers::Out(out)});
+          [by_id, cluster_id](std::string *out, const std::string &id) {
+            return by_id(id, {sdk::sdkresolvers::ClusterID(*cluster_id),
+                              sdk::sdkresolvers::Out(out)});
           },
   };
 }
@@ -507,12 +577,13 @@ const resolver::Description* InClusterDescription(const std::string& kind, std::
 framework::Command JobCMD() {
   RegisterTable();
   const std::string flags = " [Flags...] [Global Flags...]";
-  auto create = [&](std::string verb, std::string alias, std::string help, std::shared_ptr<framework::BindRunner> r,
-                    bool one_arg) {
+  auto create = [&](std::string verb, std::string alias, std::string help,
+                    std::shared_ptr<framework::BindRunner> r, bool one_arg) {
     return Command{.use = verb + flags,
                    .aliases = {std::move(alias)},
                    .short_help = std::move(help),
-                   .args = one_arg ? pkg::cmdline::MaximumNArgs(1) : pkg::cmdline::NoArgs(),
+                   .args = one_arg ? pkg::cmdline::MaximumNArgs(1)
+                                   : pkg::cmdline::NoArgs(),
                    .bind_runner = std::move(r)};
   };
   return Command{
@@ -527,24 +598,31 @@ framework::Command JobCMD() {
               Command{.use = "list" + flags,
                       .short_help = "List Dataproc jobs for a cluster.",
                       .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = rc::List(rc::Kind{.service = DP "JobService", .resource = DP "Job"},
-                                              {.items_field = "jobs",
-                                               .references = {{.description = &ClusterDescription(),
-                                                               .path = "cluster_id"}},
-                                               .references_before_limit = true,
-                                               .paging = rc::Paging::kOnePage})},
+                      .bind_runner = rc::List(
+                          rc::Kind{.service = DP "JobService",
+                                   .resource = DP "Job"},
+                          {.items_field = "jobs",
+                           .references = {{.description = &ClusterDescription(),
+                                           .path = "cluster_id"}},
+                           .references_before_limit = true,
+                           .paging = rc::Paging::kOnePage})},
               Command{.use = "log <JOB-ID> [<JOB-ID>...] [Global Flags...]",
                       .short_help = "List logs for Dataproc job.",
                       .bind_runner = std::make_shared<JobLogCmd>()},
-              // The one positional argument of create-spark is accepted and not read.
-              create("create-spark", "submit-spark", "Create a Dataproc Spark job.", std::make_shared<SparkCreate>(),
-                     true),
-              create("create-pyspark", "submit-pyspark", "Create a Dataproc PySpark job.",
+              // The one positional argument of create-spark is accepted and not
+              // read.
+              create("create-spark", "submit-spark",
+                     "Create a Dataproc Spark job.",
+                     std::make_shared<SparkCreate>(), true),
+              create("create-pyspark", "submit-pyspark",
+                     "Create a Dataproc PySpark job.",
                      std::make_shared<PysparkCreate>(), false),
-              create("create-mapreduce", "submit-mapreduce", "Create a Dataproc MapReduce job.",
+              create("create-mapreduce", "submit-mapreduce",
+                     "Create a Dataproc MapReduce job.",
                      std::make_shared<MapreduceCreate>(), false),
-              create("create-hive", "submit-hive", "Create a Dataproc Hive job.", std::make_shared<HiveCreate>(),
-                     false),
+              create("create-hive", "submit-hive",
+                     "Create a Dataproc Hive job.",
+                     std::make_shared<HiveCreate>(), false),
               Command{.use = "cancel <JOB-ID>|<JOB-NAME> [Global Flags...]",
                       .short_help = "Cancel Dataproc job.",
                       .args = pkg::cmdline::MaximumNArgs(1),
@@ -553,4 +631,4 @@ framework::Command JobCMD() {
   };
 }
 
-}  // namespace cli::public_::dataproc
+} // namespace cli::public_::dataproc
