@@ -81,7 +81,7 @@ void DataprocJobs::End(Run& run, dp::Job::Status status) {
   run.job.set_status(status);
   Now(run.job.mutable_finished_at());
   Store(run.job);
-  logs_[run.job.id()].complete = true;
+  logs_[run.job.id()].complete = !run.script.log_never_ends;
   run.op.set_done(true);
   run.op.clear_response();
   if (status == dp::Job::ERROR) {

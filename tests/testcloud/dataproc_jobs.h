@@ -35,6 +35,9 @@ struct JobScript {
   // Polls of its operation that the job runs for; -1: until its output has
   // been read to the end (a job without output then ends at once).
   int polls = -1;
+  // The log stays open after the job has ended: reads past its last piece
+  // keep getting the same token.
+  bool log_never_ends = false;
 };
 
 class DataprocJobs {

@@ -25,34 +25,44 @@ namespace cli::opwait {
 
 namespace {
 
-// The progress display of one wait, run by a task of its own.
+// The progress display of one wait, run by a task of its own. Cancelling the
+// progress context finishes the line at once, on the cancelling task, so
+// whatever that task writes next starts on a line of its own.
 class ProgressTask {
  public:
   ProgressTask(framework::Deps& deps, pkg::context::Context progress_ctx, std::chrono::milliseconds tick)
       : progress_ctx_(std::move(progress_ctx)) {
     auto start = std::chrono::system_clock::now();
-    thread_ = std::thread([this, &deps, start, tick] {
-      auto progress = NewProgress(deps.Interactive(), start, deps.Stderr());
-      auto last = start;
+    progress_ = NewProgress(deps.Interactive(), start, deps.Stderr());
+    last_ = start;
+    thread_ = std::thread([this, tick] {
       std::unique_lock lock(mu_);
       while (true) {
-        cv_.wait_for(lock, tick, [&] { return stopped_; });
-        if (stopped_) {
-          progress->Finish(last, done_);
+        cv_.wait_for(lock, tick, [&] { return stopped_ || finished_; });
+        if (finished_) return;
+        if (stopped_ || progress_ctx_.Done()) {
+          progress_->Finish(last_, stopped_ && done_);
+          finished_ = true;
           return;
         }
-        if (progress_ctx_.Done()) {
-          progress->Finish(last, false);
-          return;
-        }
-        last = std::chrono::system_clock::now();
-        progress->Tick(last);
+        last_ = std::chrono::system_clock::now();
+        progress_->Tick(last_);
       }
+    });
+    cancelled_ = progress_ctx_.OnCancel([this] {
+      {
+        std::lock_guard lock(mu_);
+        if (finished_ || stopped_) return;
+        progress_->Finish(last_, false);
+        finished_ = true;
+      }
+      cv_.notify_all();
     });
   }
 
   // Ends the display (the last line complete) and waits for the task.
   void Stop(bool done) {
+    cancelled_.Reset();
     {
       std::lock_guard lock(mu_);
       if (stopped_) return;
@@ -71,7 +81,11 @@ class ProgressTask {
   std::condition_variable cv_;
   bool stopped_ = false;
   bool done_ = false;
+  bool finished_ = false;
+  std::unique_ptr<Progress> progress_;
+  std::chrono::system_clock::time_point last_;
   std::thread thread_;
+  pkg::context::CancelRegistration cancelled_;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "cli/pkg/public/components/components.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/config/config.h"
+#include "cli/pkg/public/dataproc/dataproc.h"
 #include "cli/pkg/public/config/init.h"
 #include "cli/pkg/public/container/container.h"
 #include "cli/pkg/public/dns/dns.h"
@@ -110,7 +111,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"components", components::CMD, true, true},
       {"serverless", serverless::CMD, false, false},
       {"iot", iot::CMD, false, false},
-      {"dataproc", nullptr, false, false},
+      {"dataproc", dataproc::CMD, false, false},
       {"application-load-balancer", apploadbalancer::CMD, true, true},
       {"logging", nullptr, true, false},
       {"safebin", safebin::CMD, true, false},

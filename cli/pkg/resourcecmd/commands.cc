@@ -422,7 +422,8 @@ class DeleteCmd : public KindCmd {
         wait_(spec.wait),
         announce_(spec.announce),
         ignored_(spec.ignored),
-        args_(kind_) {}
+        args_(kind_),
+        fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
@@ -430,6 +431,7 @@ class DeleteCmd : public KindCmd {
       flags::CommandLineFlags flags(fs);
       ignored_arg_ = ignored_->BindArg(flags);
     }
+    fields_.BindFlags(fs, Method());
     if (wait_) BindAsyncFlag(fs, syncer_);
     BindEnd(fs);
   }
@@ -442,6 +444,7 @@ class DeleteCmd : public KindCmd {
     auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
       Call call(Method());
       ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
+      ORU_RETURN_IF_ERROR(fields_.Apply(call.request(), /*every_row=*/false));
       return call.SendForOperation(ctx, *sdk_);
     };
     if (wait_ && !announce_) return EachOperation(ctx, deps, ids, syncer_, send);
@@ -450,7 +453,12 @@ class DeleteCmd : public KindCmd {
     return encoder::Value();
   }
 
-  std::vector<MethodUse> Uses() const override { return {{.method = Method(), .request_fields = ObjectFields(kind_)}}; }
+  std::vector<MethodUse> Uses() const override {
+    MethodUse use{.method = Method(), .request_fields = ObjectFields(kind_)};
+    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    for (const auto& [path, type] : fields_.Typed()) use.typed_fields.emplace_back(path, type);
+    return {use};
+  }
 
  private:
   bool wait_;
@@ -458,6 +466,7 @@ class DeleteCmd : public KindCmd {
   const resolver::Description* ignored_;
   std::shared_ptr<resolver::Arg> ignored_arg_;
   internal::ObjectArgs args_;
+  internal::FieldValues fields_;
   opwait::EmptySyncerCmd syncer_;
 };
 

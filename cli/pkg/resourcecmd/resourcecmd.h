@@ -396,6 +396,8 @@ struct DeleteSpec {
   bool announce = true;
   // Binds that kind's --id and --name, which the command does not read.
   const resolver::Description* ignored = nullptr;
+  // Rows bound after the object's flags and set in every request.
+  std::vector<Field> fields;
 };
 
 // One call per named object (stop, start, pause), one after another, each

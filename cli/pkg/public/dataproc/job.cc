@@ -1,0 +1,634 @@
+// The job subgroup: jobs are submitted and their output is followed on
+// standard error while they run; their logs are read page by page.
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/dataproc/dataproc_cmd.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/sdk.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+#include "zarvok/cloud/dataproc/v1/job_service.oru.pb.h"
+
+namespace cli::public_::dataproc {
+
+namespace {
+
+namespace gp = google::protobuf;
+namespace rc = resourcecmd;
+namespace v1 = ::zarvok::cloud::dataproc::v1;
+using fendral::errors::Error;
+using fendral::errors::Result;
+using framework::Command;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kOutputStart[] = "======== Data Proc job output ========\n";
+constexpr char kOutputEnd[] =
+    "======== End of Data Proc job output ========\n\n";
+
+// How often the log is read while the job runs; once the wait has ended,
+// how long after an empty or failed read, and how long without new output
+// before the reading gives up.
+constexpr auto kTick = std::chrono::seconds(2);
+constexpr auto kFinalPause = std::chrono::seconds(1);
+constexpr auto kFinalLimit = std::chrono::seconds(10);
+
+void SleepWithCtx(const framework::Context &ctx, Clock::duration d) {
+  (void)ctx.Sleep(d);
+}
+
+std::string JobType(const v1::Job &job) {
+  switch (job.job_spec_case()) {
+  case v1::Job::kPysparkJob:
+    return "pyspark";
+  case v1::Job::kSparkJob:
+    return "spark";
+  case v1::Job::kMapreduceJob:
+    return "mapreduce";
+  case v1::Job::kHiveJob:
+    return "hive";
+  default:
+    return fmt::format("Unexpected job type: {}, ",
+                       v1::Job::descriptor()->full_name());
+  }
+}
+
+// Once per process: the group may be built more than once.
+void RegisterTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<v1::Job>({
+        {"ID", [](const v1::Job &j) { return j.id(); }},
+        {"CLUSTER ID", [](const v1::Job &j) { return j.cluster_id(); }},
+        {"NAME", [](const v1::Job &j) { return j.name(); }},
+        {"STATUS",
+         [](const v1::Job &j) { return v1::Job::Status_Name(j.status()); }},
+        {"CREATED BY", [](const v1::Job &j) { return j.created_by(); }},
+        {"CREATED AT",
+         [](const v1::Job &j) {
+           return encoder::PrintTimestamp(j.created_at());
+         }},
+        {"TYPE", JobType},
+    });
+  });
+}
+
+// get and cancel: one call per job in argument order.
+class JobEachCmd : public framework::BindRunner, public rc::Described {
+public:
+  explicit JobEachCmd(bool cancel) : cancel_(cancel) {}
+  void BindFlags(pkg::cmdline::FlagSet &fs) override { jobs_.BindFlags(fs); }
+
+  Result<encoder::Value> Run(const framework::Context &ctx,
+                             framework::Deps &deps,
+                             const framework::Args &args) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_RETURN_IF_ERROR(jobs_.Resolve(ctx, *sdk, config, args));
+    auto client = sdk->ServiceClient<v1::JobServiceClient>();
+    std::vector<gp::Message *> unused;
+    if (cancel_) {
+      std::vector<::zarvok::cloud::operation::Operation> ops;
+      for (const std::string &id : jobs_.IDs()) {
+        v1::CancelJobRequest req;
+        req.set_cluster_id(jobs_.ClusterID());
+        req.set_job_id(id);
+        ORU_ASSIGN_OR_RETURN(auto op, client.Cancel(ctx, req));
+        ops.push_back(std::move(op));
+      }
+      if (ops.size() == 1)
+        return encoder::Value::Of(ops.front());
+      return encoder::Value::List(ops);
+    }
+    std::vector<v1::Job> jobs;
+    for (const std::string &id : jobs_.IDs()) {
+      v1::GetJobRequest req;
+      req.set_cluster_id(jobs_.ClusterID());
+      req.set_job_id(id);
+      ORU_ASSIGN_OR_RETURN(auto job, client.Get(ctx, req));
+      jobs.push_back(std::move(job));
+    }
+    if (jobs.size() == 1)
+      return encoder::Value::Of(jobs.front());
+    return encoder::Value::List(jobs);
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = cancel_ ? DP "JobService.Cancel" : DP "JobService.Get",
+             .request_fields = {"cluster_id", "job_id"}}};
+  }
+
+private:
+  bool cancel_;
+  InClusterArgs jobs_{"job", "Name of the job.", "ID of the job."};
+};
+
+// job log: each job's log to standard output, page by page, until it is
+// complete.
+class JobLogCmd : public framework::BindRunner, public rc::Described {
+public:
+  void BindFlags(pkg::cmdline::FlagSet &fs) override { jobs_.BindFlags(fs); }
+
+  Result<encoder::Value> Run(const framework::Context &ctx,
+                             framework::Deps &deps,
+                             const framework::Args &args) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_RETURN_IF_ERROR(jobs_.Resolve(ctx, *sdk, config, args));
+    auto client = sdk->ServiceClient<v1::JobServiceClient>();
+    bool first = true;
+    for (const std::string &id : jobs_.IDs()) {
+      if (!first)
+        ORU_RETURN_IF_ERROR(deps.Stdout().Write("\n"));
+      first = false;
+      ORU_RETURN_IF_ERROR(deps.Stdout().Write(fmt::format("# Job {}:\n", id)));
+      std::string token;
+      while (!ctx.Done()) {
+        v1::ListJobLogRequest req;
+        req.set_cluster_id(jobs_.ClusterID());
+        req.set_job_id(id);
+        req.set_page_token(token);
+        ORU_ASSIGN_OR_RETURN(auto page, client.ListLog(ctx, req));
+        ORU_RETURN_IF_ERROR(deps.Stdout().Write(page.content()));
+        if (page.next_page_token().empty())
+          break;
+        if (page.next_page_token() == token)
+          SleepWithCtx(ctx, std::chrono::seconds(1));
+        token = page.next_page_token();
+      }
+    }
+    return encoder::Value();
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = DP "JobService.ListLog",
+             .request_fields = {"cluster_id", "job_id", "page_token"},
+             .reply_fields = {"content", "next_page_token"}}};
+  }
+
+private:
+  InClusterArgs jobs_{"job", "Name of the job.", "ID of the job."};
+};
+
+// The reading of a submitted job's output beside the wait. While the wait
+// runs, the log is read every 2 seconds; once it has ended, a task that has
+// printed output reads on until the log is complete (at once while pages
+// bring content, 1 s after an empty or failed read) but gives up after 10 s
+// without new output; one that has printed nothing makes one last read.
+void TailOutput(const framework::Context &tail_ctx,
+                const framework::Context &cmd_ctx, framework::Deps &deps,
+                sdk::SDK &sdk, const std::string &cluster_id,
+                const std::string &job_id,
+                const std::function<void()> &stop_progress) {
+  auto client = sdk.ServiceClient<v1::JobServiceClient>();
+  bool running = true;
+  bool seen = false;
+  bool waited = false; // the wait has ended
+  bool pause = false;  // the last read after the wait brought nothing
+  Clock::time_point last_output;
+  std::string token;
+  while (running) {
+    if (!waited) {
+      if (!tail_ctx.Sleep(kTick)) {
+        waited = true;
+        last_output = Clock::now();
+        running = seen;
+      }
+    } else {
+      if (Clock::now() - last_output >= kFinalLimit) {
+        (void)deps.Stderr().Write("WARN: job output may be incomplete\n");
+        return;
+      }
+      if (pause)
+        SleepWithCtx(cmd_ctx, kFinalPause);
+      if (cmd_ctx.Done())
+        return;
+    }
+    v1::ListJobLogRequest req;
+    req.set_cluster_id(cluster_id);
+    req.set_job_id(job_id);
+    req.set_page_token(token);
+    auto page = client.ListLog(cmd_ctx, req);
+    if (!page.ok()) {
+      (void)deps.Stderr().Write(fmt::format(
+          "WARN: Failed to load job output: {}\n", page.error()->Text()));
+      pause = true;
+      continue;
+    }
+    token = page->next_page_token();
+    pause = page->content().empty();
+    if (!page->content().empty()) {
+      if (!seen) {
+        stop_progress();
+        std::this_thread::yield();
+        (void)deps.Stderr().Write(kOutputStart);
+      }
+      (void)deps.Stderr().Write(page->content());
+      seen = true;
+      last_output = Clock::now();
+    }
+    if (seen && token.empty()) {
+      (void)deps.Stderr().Write(kOutputEnd);
+      running = false;
+    }
+  }
+}
+
+Result<encoder::Value>
+CreateJobAndTailItsOutput(const framework::Context &ctx, framework::Deps &deps,
+                          sdk::SDK &sdk, const opwait::Syncer &syncer,
+                          const v1::CreateJobRequest &request) {
+  ORU_ASSIGN_OR_RETURN(
+      auto op, sdk.ServiceClient<v1::JobServiceClient>().Create(ctx, request));
+  v1::CreateJobMetadata metadata;
+  if (!op.metadata().UnpackTo(&metadata)) {
+    return framework::clierrors::New(
+        "failed to unpack the job's creation metadata");
+  }
+  Result<encoder::Value> result = encoder::Value();
+  if (!deps.Details().UserOutput) {
+    result = opwait::Syncer(syncer).Sync(ctx, deps).Wait(op);
+  } else {
+    auto [tail_ctx, cancel_tail] = ctx.WithCancel();
+    auto [progress_ctx, cancel_progress] =
+        framework::Context::Background().WithCancel();
+    std::thread tail(
+        [&, tail_ctx = tail_ctx, cancel_progress = cancel_progress] {
+          TailOutput(tail_ctx, ctx, deps, sdk, request.cluster_id(),
+                     metadata.job_id(), cancel_progress);
+        });
+    opwait::Syncer copy(syncer);
+    result = copy.Sync(ctx, deps, {opwait::WithProgressContext(progress_ctx)})
+                 .Wait(op);
+    cancel_tail();
+    tail.join();
+    cancel_progress();
+  }
+  if (!result.ok())
+    return framework::clierrors::Newf("Job {} failed", metadata.job_id());
+  return result;
+}
+
+// What the four create commands share: the cluster, the name and the wait.
+class JobCreateCmd : public framework::BindRunner, public rc::Described {
+public:
+  void BindFlags(pkg::cmdline::FlagSet &fs) override {
+    flags::CommandLineFlags flags(fs);
+    cluster_ = ClusterDescription().BindFlag(flags);
+    fs.String(&name_, "name", "", "", "Optional job name");
+    BindJobFlags(fs);
+    syncer_ = opwait::Syncer::Named(DP "Job");
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context &ctx,
+                             framework::Deps &deps,
+                             const framework::Args &) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(cluster_->Resolver(config));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
+    v1::CreateJobRequest request;
+    request.set_cluster_id(cluster_->ID());
+    request.set_name(name_);
+    ORU_RETURN_IF_ERROR(FillJob(request));
+    return CreateJobAndTailItsOutput(ctx, deps, *sdk, syncer_, request);
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    std::vector<std::string> fields = {"cluster_id", "name"};
+    for (const std::string &f : JobFields())
+      fields.push_back(f);
+    return {{.method = DP "JobService.Create", .request_fields = fields},
+            {.method = DP "JobService.ListLog",
+             .request_fields = {"cluster_id", "job_id", "page_token"},
+             .reply_fields = {"content", "next_page_token"}}};
+  }
+
+protected:
+  virtual void BindJobFlags(pkg::cmdline::FlagSet &fs) = 0;
+  virtual Error FillJob(v1::CreateJobRequest &request) const = 0;
+  virtual std::vector<std::string> JobFields() const = 0;
+
+  using List = std::vector<std::string>;
+  using Map = std::map<std::string, std::string>;
+  static void Set(gp::RepeatedPtrField<std::string> *to, const List &from) {
+    to->Assign(from.begin(), from.end());
+  }
+  static void Set(gp::Map<std::string, std::string> *to, const Map &from) {
+    to->insert(from.begin(), from.end());
+  }
+  static void ListFlag(pkg::cmdline::FlagSet &fs, List *to, const char *name,
+                       const char *usage) {
+    fs.StringArray(to, name, "", {}, usage);
+  }
+  static void MapFlag(pkg::cmdline::FlagSet &fs, Map *to, const char *name,
+                      const char *usage) {
+    fs.StringToString(to, name, "", {}, usage);
+  }
+
+private:
+  std::shared_ptr<resolver::Flag> cluster_;
+  std::string name_;
+  opwait::Syncer syncer_;
+};
+
+// The lists and properties of the Spark, PySpark and MapReduce jobs; the
+// packages only of the first two.
+struct SparkLists {
+  std::vector<std::string> jar_file_uris, file_uris, archive_uris, packages,
+      repositories, exclude_packages, args;
+  std::map<std::string, std::string> properties;
+
+  void BindFlags(pkg::cmdline::FlagSet &fs, bool with_packages) {
+    fs.StringArray(&jar_file_uris, "jar-file-uris", "", {}, "JAR file URIs");
+    fs.StringArray(&file_uris, "file-uris", "", {}, "File URIs");
+    fs.StringArray(&archive_uris, "archive-uris", "", {}, "Archive URIs");
+    if (with_packages) {
+      fs.StringArray(&packages, "packages", "", {}, "Packages");
+      fs.StringArray(&repositories, "repositories", "", {}, "Repositories");
+      fs.StringArray(&exclude_packages, "exclude-packages", "", {},
+                     "Packages to exclude");
+    }
+    fs.StringToString(&properties, "properties", "", {}, "Properties");
+    fs.StringArray(&args, "args", "", {}, "Arguments");
+  }
+
+  template <class J> void Fill(J *job) const {
+    job->mutable_jar_file_uris()->Assign(jar_file_uris.begin(),
+                                         jar_file_uris.end());
+    job->mutable_file_uris()->Assign(file_uris.begin(), file_uris.end());
+    job->mutable_archive_uris()->Assign(archive_uris.begin(),
+                                        archive_uris.end());
+    if constexpr (!std::is_same_v<J, v1::MapreduceJob>) {
+      job->mutable_packages()->Assign(packages.begin(), packages.end());
+      job->mutable_repositories()->Assign(repositories.begin(),
+                                          repositories.end());
+      job->mutable_exclude_packages()->Assign(exclude_packages.begin(),
+                                              exclude_packages.end());
+    }
+    job->mutable_properties()->insert(properties.begin(), properties.end());
+    job->mutable_args()->Assign(args.begin(), args.end());
+  }
+
+  // The request paths below `job` ("spark_job").
+  static std::vector<std::string> Paths(const std::string &job,
+                                        bool with_packages) {
+    std::vector<std::string> out;
+    for (const char *f :
+         {"jar_file_uris", "file_uris", "archive_uris", "properties", "args"})
+      out.push_back(job + "." + f);
+    if (with_packages) {
+      for (const char *f : {"packages", "repositories", "exclude_packages"})
+        out.push_back(job + "." + f);
+    }
+    return out;
+  }
+};
+
+class SparkCreate : public JobCreateCmd {
+protected:
+  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
+    fs.String(&main_class_, "main-class", "", "", "Main class name");
+    fs.String(&main_jar_, "main-jar-file-uri", "", "", "Mai JAR file URI");
+    l_.BindFlags(fs, true);
+  }
+  Error FillJob(v1::CreateJobRequest &request) const override {
+    auto *job = request.mutable_spark_job();
+    job->set_main_jar_file_uri(main_jar_);
+    job->set_main_class(main_class_);
+    l_.Fill(job);
+    return nullptr;
+  }
+  std::vector<std::string> JobFields() const override {
+    auto out = SparkLists::Paths("spark_job", true);
+    out.insert(out.end(),
+               {"spark_job.main_jar_file_uri", "spark_job.main_class"});
+    return out;
+  }
+
+private:
+  std::string main_class_, main_jar_;
+  SparkLists l_;
+};
+
+class PysparkCreate : public JobCreateCmd {
+protected:
+  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
+    fs.String(&main_python_, "main-python-file-uri", "", "",
+              "Main Python file URI");
+    ListFlag(fs, &python_file_uris_, "python-file-uris", "Python file URIs");
+    l_.BindFlags(fs, true);
+  }
+  Error FillJob(v1::CreateJobRequest &request) const override {
+    auto *job = request.mutable_pyspark_job();
+    job->set_main_python_file_uri(main_python_);
+    Set(job->mutable_python_file_uris(), python_file_uris_);
+    l_.Fill(job);
+    return nullptr;
+  }
+  std::vector<std::string> JobFields() const override {
+    auto out = SparkLists::Paths("pyspark_job", true);
+    out.insert(out.end(), {"pyspark_job.main_python_file_uri",
+                           "pyspark_job.python_file_uris"});
+    return out;
+  }
+
+private:
+  std::string main_python_;
+  std::vector<std::string> python_file_uris_;
+  SparkLists l_;
+};
+
+class MapreduceCreate : public JobCreateCmd {
+protected:
+  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
+    fs.String(&main_class_, "main-class", "", "", "Main class name");
+    fs.String(&main_jar_, "main-jar-file-uri", "", "", "Mai JAR file URI");
+    l_.BindFlags(fs, false);
+  }
+  Error FillJob(v1::CreateJobRequest &request) const override {
+    auto *job = request.mutable_mapreduce_job();
+    if (!main_jar_.empty()) {
+      job->set_main_jar_file_uri(main_jar_);
+    } else if (!main_class_.empty()) {
+      job->set_main_class(main_class_);
+    } else {
+      return framework::clierrors::New(
+          "Main class name or main JAR file URI must be provided");
+    }
+    l_.Fill(job);
+    return nullptr;
+  }
+  std::vector<std::string> JobFields() const override {
+    auto out = SparkLists::Paths("mapreduce_job", false);
+    out.insert(out.end(),
+               {"mapreduce_job.main_jar_file_uri", "mapreduce_job.main_class"});
+    return out;
+  }
+
+private:
+  std::string main_class_, main_jar_;
+  SparkLists l_;
+};
+
+class HiveCreate : public JobCreateCmd {
+protected:
+  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
+    fs.String(&query_file_, "query-file-uri", "", "", "Query file URI");
+    query_list_flag_ =
+        fs.StringArray(&query_list_, "query-list", "", {}, "Query List");
+    fs.Bool(&continue_on_failure_, "continue-on-failure", "", false,
+            "Continue on query failure");
+    MapFlag(fs, &script_variables_, "script-variables", "Script variables");
+    MapFlag(fs, &properties_, "properties", "Properties");
+    ListFlag(fs, &jar_file_uris_, "jar-file-uris", "JAR file URIs");
+  }
+  Error FillJob(v1::CreateJobRequest &request) const override {
+    auto *job = request.mutable_hive_job();
+    job->set_continue_on_failure(continue_on_failure_);
+    Set(job->mutable_script_variables(), script_variables_);
+    Set(job->mutable_properties(), properties_);
+    Set(job->mutable_jar_file_uris(), jar_file_uris_);
+    if (!query_file_.empty()) {
+      job->set_query_file_uri(query_file_);
+    } else if (query_list_flag_ != nullptr && query_list_flag_->changed) {
+      Set(job->mutable_query_list()->mutable_queries(), query_list_);
+    } else {
+      return framework::clierrors::New(
+          "Query file URI or query list must be provided");
+    }
+    return nullptr;
+  }
+  std::vector<std::string> JobFields() const override {
+    return {"hive_job.continue_on_failure", "hive_job.script_variables",
+            "hive_job.properties",          "hive_job.jar_file_uris",
+            "hive_job.query_file_uri",      "hive_job.query_list.queries"};
+  }
+
+private:
+  std::string query_file_;
+  std::vector<std::string> query_list_;
+  pkg::cmdline::Flag *query_list_flag_ = nullptr;
+  bool continue_on_failure_ = false;
+  std::map<std::string, std::string> script_variables_, properties_;
+  std::vector<std::string> jar_file_uris_;
+};
+
+} // namespace
+
+void InClusterArgs::BindFlags(pkg::cmdline::FlagSet &fs) {
+  flags::CommandLineFlags flags(fs);
+  cluster_ = ClusterDescription().BindFlag(flags);
+  objects_.FlagArg =
+      InClusterDescription(kind_, name_usage_, id_usage_, &cluster_id_)
+          ->BindArg(flags);
+}
+
+Error InClusterArgs::Resolve(const framework::Context &ctx, sdk::SDK &sdk,
+                             const config::Config &config,
+                             const std::vector<std::string> &args) {
+  std::vector<resolver::ResolverPtr> first;
+  first.push_back(cluster_->Resolver(config, {resolver::Optional()}));
+  ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, first));
+  cluster_id_ = cluster_->ID();
+  return resolver::ResolveAll(ctx, sdk, objects_.Resolver(config, args));
+}
+
+const resolver::Description *
+InClusterDescription(const std::string &kind, std::string name_usage,
+                     std::string id_usage, const std::string *cluster_id) {
+  resolver::NameResolverConstructor by_name =
+      kind == "job" ? resolver::NameResolverConstructor(
+                          sdk::sdkresolvers::DataprocJobResolver)
+                    : resolver::NameResolverConstructor(
+                          sdk::sdkresolvers::DataprocSubclusterResolver);
+  resolver::IDResolverConstructor by_id =
+      kind == "job" ? resolver::DataprocJobArgResolver
+                    : resolver::DataprocSubclusterArgResolver;
+  return new resolver::Description{
+      .Args = resolver::SimpleArgNames(kind),
+      .NameDescription = std::move(name_usage),
+      .IDDescription = std::move(id_usage),
+      .GetByNameResolver =
+          [by_name, cluster_id](const config::Config &, std::string *out,
+                                const std::string &name) {
+            return by_name(name, {sdk::sdkresolvers::ClusterID(*cluster_id),
+                                  sdk::sdkresolvers::Out(out)});
+          },
+      .GetByIDResolver =
+          [by_id, cluster_id](std::string *out, const std::string &id) {
+            return by_id(id, {sdk::sdkresolvers::ClusterID(*cluster_id),
+                              sdk::sdkresolvers::Out(out)});
+          },
+  };
+}
+
+framework::Command JobCMD() {
+  RegisterTable();
+  const std::string flags = " [Flags...] [Global Flags...]";
+  auto create = [&](std::string verb, std::string alias, std::string help,
+                    std::shared_ptr<framework::BindRunner> r, bool one_arg) {
+    return Command{.use = verb + flags,
+                   .aliases = {std::move(alias)},
+                   .short_help = std::move(help),
+                   .args = one_arg ? pkg::cmdline::MaximumNArgs(1)
+                                   : pkg::cmdline::NoArgs(),
+                   .bind_runner = std::move(r)};
+  };
+  return Command{
+      .use = "job",
+      .aliases = {"jobs", "tasks", "task"},
+      .short_help = "Manage DataProc jobs.",
+      .sub_commands =
+          {
+              Command{.use = "get <JOB-ID> [<JOB-ID>...] [Global Flags...]",
+                      .short_help = "Get information about a Dataproc job.",
+                      .bind_runner = std::make_shared<JobEachCmd>(false)},
+              Command{.use = "list" + flags,
+                      .short_help = "List Dataproc jobs for a cluster.",
+                      .args = pkg::cmdline::NoArgs(),
+                      .bind_runner = rc::List(
+                          rc::Kind{.service = DP "JobService",
+                                   .resource = DP "Job"},
+                          {.items_field = "jobs",
+                           .references = {{.description = &ClusterDescription(),
+                                           .path = "cluster_id"}},
+                           .references_before_limit = true,
+                           .paging = rc::Paging::kOnePage})},
+              Command{.use = "log <JOB-ID> [<JOB-ID>...] [Global Flags...]",
+                      .short_help = "List logs for Dataproc job.",
+                      .bind_runner = std::make_shared<JobLogCmd>()},
+              // The one positional argument of create-spark is accepted and not
+              // read.
+              create("create-spark", "submit-spark",
+                     "Create a Dataproc Spark job.",
+                     std::make_shared<SparkCreate>(), true),
+              create("create-pyspark", "submit-pyspark",
+                     "Create a Dataproc PySpark job.",
+                     std::make_shared<PysparkCreate>(), false),
+              create("create-mapreduce", "submit-mapreduce",
+                     "Create a Dataproc MapReduce job.",
+                     std::make_shared<MapreduceCreate>(), false),
+              create("create-hive", "submit-hive",
+                     "Create a Dataproc Hive job.",
+                     std::make_shared<HiveCreate>(), false),
+              Command{.use = "cancel <JOB-ID>|<JOB-NAME> [Global Flags...]",
+                      .short_help = "Cancel Dataproc job.",
+                      .args = pkg::cmdline::MaximumNArgs(1),
+                      .bind_runner = std::make_shared<JobEachCmd>(true)},
+          },
+  };
+}
+
+} // namespace cli::public_::dataproc

@@ -1,0 +1,407 @@
+// The dataproc group end to end against the test cloud's data processing
+// service: clusters, subclusters, resource presets and jobs, the output of a
+// job followed while it runs among them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/cli_cases.h"
+#include "tests/testcloud/dataproc_jobs.h"
+#include "zarvok/cloud/dataproc/v1/cluster.pb.h"
+#include "zarvok/cloud/dataproc/v1/job.pb.h"
+#include "zarvok/cloud/dataproc/v1/resource_preset.pb.h"
+#include "zarvok/cloud/dataproc/v1/subcluster.pb.h"
+#include "zarvok/cloud/vpc/v1/subnet.pb.h"
+
+namespace oru::testing {
+namespace {
+
+namespace dp = ::zarvok::cloud::dataproc::v1;
+using tests::testcloud::JobScript;
+using tests::testcloud::TestCloud;
+
+#define DP "zarvok.cloud.dataproc.v1."
+
+std::vector<std::string> Cmd(std::vector<std::string> args) {
+  std::vector<std::string> out = {"dataproc"};
+  out.insert(out.end(), args.begin(), args.end());
+  out.insert(out.end(), {"--folder-id", "folder-1"});
+  return out;
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+class DataprocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    jobs_ = tests::testcloud::DataprocJobs::Install(*cloud_);
+    for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{{"cluster-1", "analytics"},
+                                                                                    {"cluster-2", "reports"}}) {
+      auto cluster = std::make_unique<dp::Cluster>();
+      cluster->set_id(id);
+      cluster->set_folder_id("folder-1");
+      cluster->set_name(name);
+      cluster->set_status(dp::Cluster::RUNNING);
+      (*cluster->mutable_labels())["a"] = "0";
+      cloud_->Put(DP "ClusterService", std::move(cluster));
+    }
+    auto subcluster = std::make_unique<dp::Subcluster>();
+    subcluster->set_id("subcluster-1");
+    subcluster->set_cluster_id("cluster-1");
+    subcluster->set_name("data");
+    cloud_->Put(DP "SubclusterService", std::move(subcluster));
+    auto subnet = std::make_unique<zarvok::cloud::vpc::v1::Subnet>();
+    subnet->set_id("subnet-1");
+    subnet->set_folder_id("folder-1");
+    subnet->set_name("net-a");
+    cloud_->Put("zarvok.cloud.vpc.v1.SubnetService", std::move(subnet));
+    auto preset = std::make_unique<dp::ResourcePreset>();
+    preset->set_id("s2.micro");
+    preset->add_zone_ids("zone-a");
+    preset->add_zone_ids("zone-b");
+    preset->set_cores(2);
+    preset->set_memory(8ll << 30);
+    cloud_->Put(DP "ResourcePresetService", std::move(preset));
+    for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{{"job-a", "first"},
+                                                                                    {"job-b", "second"}}) {
+      auto job = std::make_unique<dp::Job>();
+      job->set_id(id);
+      job->set_cluster_id("cluster-1");
+      job->set_name(name);
+      job->set_status(dp::Job::DONE);
+      job->mutable_spark_job()->set_main_class("Main");
+      cloud_->Put(DP "JobService", std::move(job));
+    }
+  }
+
+  std::unique_ptr<TestCloud> cloud_;
+  std::shared_ptr<tests::testcloud::DataprocJobs> jobs_;
+};
+
+TEST_F(DataprocTest, Clusters) {
+  RunCases(
+      *cloud_,
+      {
+          {.name = "get of two: two calls, a list",
+           .args = Cmd({"cluster", "get", "analytics", "cluster-2", "--format", "json"}),
+           .out_contains = "\"name\": \"reports\"",
+           .check_calls = false},
+          {.name = "list: one page of --limit",
+           .args = Cmd({"cluster", "list", "--limit", "5"}),
+           .out_contains = "| cluster-1 | analytics |",
+           .calls = {{"ClusterService/List", R"({"folder_id":"folder-1","page_size":"5"})"}}},
+          {.name = "update with only --decommission-timeout has nothing to update",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--decommission-timeout", "30"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
+          {.name = "update --ui-proxy=false carries the decommission timeout",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--decommission-timeout", "30", "--ui-proxy=false",
+                        "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Update",
+                      R"({"cluster_id":"cluster-1","update_mask":"uiProxy","decommission_timeout":"30"})"}}},
+          {.name = "update --property: keys as typed, an empty value kept",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--property", "hdfs:dfs.replication=3", "--property",
+                        "x=", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Update",
+                      R"({"cluster_id":"cluster-1","update_mask":"configSpec.hadoop.properties",)"
+                      R"("config_spec":{"hadoop":{"properties":{"hdfs:dfs.replication":"3","x":""}}}})"}}},
+          {.name = "update --property without = fails before the call",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--property", "novalue"}),
+           .exit_code = 1,
+           .err_contains = "Invalid value for flag --property: \"novalue\"",
+           .calls = {}},
+          {.name = "update --bucket alone sends no config spec",
+           .args = Cmd({"cluster", "update", "analytics", "--bucket", "b1", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/List", ""},
+                     {"ClusterService/Get", R"({"cluster_id":"analytics"})"},
+                     {"ClusterService/Update", R"({"cluster_id":"cluster-1","update_mask":"bucket","bucket":"b1"})"}}},
+          {.name = "stop sends the decommission timeout and waits",
+           .args = Cmd({"cluster", "stop", "--id", "cluster-2", "--decommission-timeout", "7"}),
+           .out_contains = "status: STOPPED",
+           .check_calls = false},
+          {.name = "start waits for the cluster",
+           .args = Cmd({"cluster", "start", "--id", "cluster-2"}),
+           .out_contains = "status: RUNNING",
+           .check_calls = false},
+          {.name = "add-labels merges into the labels read",
+           .args = Cmd({"cluster", "add-labels", "--id", "cluster-1", "--labels", "b=1", "--async"}),
+           .out_contains = "id: ",
+           .check_calls = false},
+          {.name = "list-ui-links",
+           .args = Cmd({"cluster", "list-ui-links", "--id", "cluster-1"}),
+           .out_contains = "| NAME | URL |",
+           .calls = {{"ClusterService/ListUILinks", R"({"cluster_id":"cluster-1"})"}}},
+          {.name = "resource-preset list",
+           .args = Cmd({"resource-preset", "list"}),
+           .out_contains = "| s2.micro | zone-a, zone-b |     2 | 8.0 GB |",
+           .check_calls = false},
+          {.name = "resource-preset get needs an id",
+           .args = Cmd({"resource-preset", "get"}),
+           .exit_code = 1,
+           .err_contains = "requires at least 1 arg(s), only received 0",
+           .calls = {}},
+          {.name = "delete of two announces each as typed",
+           .args = Cmd({"cluster", "delete", "cluster-1", "cluster-2", "--decommission-timeout", "5", "--async"}),
+           .out_contains = "| op-",
+           .err_contains = "'cluster-1' is deleting\n'cluster-2' is deleting\n",
+           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-1"})"},
+                     {"ClusterService/Get", R"({"cluster_id":"cluster-2"})"},
+                     {"ClusterService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"cluster-1\""})"},
+                     {"ClusterService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"cluster-2\""})"},
+                     {"ClusterService/Delete", R"({"cluster_id":"cluster-1","decommission_timeout":"5"})"},
+                     {"ClusterService/Delete", R"({"cluster_id":"cluster-2","decommission_timeout":"5"})"}}},
+      });
+}
+
+TEST_F(DataprocTest, ClusterCreate) {
+  const std::string dir = MakeTempDir();
+  const std::string keys = dir + "/keys";
+  std::ofstream(keys) << "ssh-key one\n\nssh-key two\n";
+  const std::vector<std::string> common = {"cluster", "create", "big", "--zone", "zone-a", "--service-account-id",
+                                           "sa-1"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), more.begin(), more.end());
+    return Cmd(args);
+  };
+  RunCases(
+      *cloud_,
+      {
+          {.name = "two subclusters, one autoscaled, a named subnet and an initialization action",
+           .args = with({"--version", "2.0", "--services", "hdfs,yarn,livy", "--property", "hdfs:dfs.replication=2",
+                         "--ssh-public-keys-file", keys, "--subcluster",
+                         "name=master,role=masternode,subnet-name=net-a,disk-size=100", "--subcluster",
+                         "name=compute,role=computenode,subnet-id=subnet-2,max-hosts-count=3",
+                         "--initialization-action", "uri=s3a://b/init.sh,args=[a,b],timeout=60", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"SubnetService/List", ""},
+                     {"ClusterService/Create",
+                      R"({"folder_id":"folder-1","name":"big","config_spec":{"version_id":"2.0","hadoop":)"
+                      R"({"services":["HDFS","YARN","LIVY"],"properties":{"hdfs:dfs.replication":"2"},)"
+                      R"("ssh_public_keys":["ssh-key one","ssh-key two"],"initialization_actions":)"
+                      R"([{"uri":"s3a://b/init.sh","args":["a","b"],"timeout":"60"}]},"subclusters_spec":)"
+                      R"([{"name":"master","role":"MASTERNODE","resources":{"resource_preset_id":"s2.micro",)"
+                      R"("disk_type_id":"network-hdd","disk_size":"107374182400"},"subnet_id":"subnet-1",)"
+                      R"("hosts_count":"1"},{"name":"compute","role":"COMPUTENODE","resources":)"
+                      R"({"resource_preset_id":"s2.micro","disk_type_id":"network-hdd","disk_size":"34359738368"},)"
+                      R"("subnet_id":"subnet-2","hosts_count":"1","autoscaling_config":{"max_hosts_count":"3",)"
+                      R"("measurement_duration":"60s","warmup_duration":"60s","stabilization_duration":"120s",)"
+                      R"("decommission_timeout":"120"}}]},"zone_id":"zone-a","service_account_id":"sa-1"})"}}},
+          {.name = "no zone",
+           .args = Cmd({"cluster", "create", "big"}),
+           .exit_code = 1,
+           .err_contains = "cluster should have zone specified",
+           .calls = {}},
+          {.name = "a positional name and --name",
+           .args = Cmd({"cluster", "create", "big", "--name", "other"}),
+           .exit_code = 1,
+           .err_contains = "positional argument can not be used with flag '--name'",
+           .calls = {}},
+          {.name = "a subcluster with both subnet properties",
+           .args = with({"--subcluster", "name=a,subnet-id=s,subnet-name=n"}),
+           .exit_code = 1,
+           .err_contains = "flag --subcluster: exactly one of \"subnet-id\" or \"subnet-name\" should be set",
+           .calls = {}},
+          {.name = "an initialization action without uri",
+           .args = with({"--initialization-action", "timeout=5"}),
+           .exit_code = 1,
+           .err_contains = "flag --initialization-action: Initialization action URI must be provided. Please specify "
+                           "'uri' property.",
+           .calls = {}},
+          {.name = "a keys file that cannot be read",
+           .args = with({"--ssh-public-keys-file", dir + "/missing"}),
+           .exit_code = 1,
+           .err_contains = "Unable to read ssh keys file",
+           .calls = {}},
+      });
+}
+
+TEST_F(DataprocTest, Subclusters) {
+  RunCases(
+      *cloud_,
+      {
+          {.name = "get by name inside the cluster",
+           .args = Cmd({"subcluster", "get", "data", "--cluster-name", "analytics"}),
+           .out_contains = "id: subcluster-1",
+           .check_calls = false},
+          {.name = "list needs the cluster",
+           .args = Cmd({"subcluster", "list"}),
+           .exit_code = 1,
+           .err_contains = "either --cluster-id or --cluster-name are required",
+           .calls = {}},
+          {.name = "update with only --decommission-timeout",
+           .args = Cmd({"subcluster", "update", "--cluster-id", "cluster-1", "--id", "subcluster-1",
+                        "--decommission-timeout", "9", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"SubclusterService/Update",
+                      R"({"cluster_id":"cluster-1","subcluster_id":"subcluster-1","update_mask":)"
+                      R"("decommissionTimeout","resources":{},"decommission_timeout":"9","autoscaling_config":{}})"}}},
+          {.name = "update: both preemptible switches send false, a zero warmup is sent",
+           .args = Cmd({"subcluster", "update", "--cluster-id", "cluster-1", "--id", "subcluster-1",
+                        "--enable-preemptible", "--disable-preemptible", "--warmup-duration", "0s", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"SubclusterService/Update",
+                      R"({"cluster_id":"cluster-1","subcluster_id":"subcluster-1","update_mask":)"
+                      R"("autoscalingConfig.preemptible,autoscalingConfig.warmupDuration","resources":{},)"
+                      R"("autoscaling_config":{"warmup_duration":"0s"}})"}}},
+          {.name = "update with nothing",
+           .args = Cmd({"subcluster", "update", "--cluster-id", "cluster-1", "--id", "subcluster-1"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .check_calls = false},
+          {.name = "create: autoscaling defaults with --max-hosts-count 5",
+           .args = Cmd({"subcluster", "create", "extra", "--cluster-id", "cluster-1", "--subnet-name", "net-a",
+                        "--role", "computenode", "--max-hosts-count", "5", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"SubnetService/List", ""},
+                     {"SubclusterService/Create",
+                      R"({"cluster_id":"cluster-1","name":"extra","role":"COMPUTENODE","resources":)"
+                      R"({"resource_preset_id":"s2.micro","disk_type_id":"network-hdd","disk_size":"34359738368"},)"
+                      R"("subnet_id":"subnet-1","hosts_count":"1","autoscaling_config":{"max_hosts_count":"5",)"
+                      R"("measurement_duration":"60s","warmup_duration":"60s","stabilization_duration":"120s",)"
+                      R"("decommission_timeout":"120"}})"}}},
+          {.name = "create without a subnet",
+           .args = Cmd({"subcluster", "create", "extra", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "either --subnet-id or --subnet-name are required",
+           .check_calls = false},
+          {.name = "delete of one by name",
+           .args = Cmd({"subcluster", "delete", "data", "--cluster-id", "cluster-1"}),
+           .check_calls = false},
+      });
+}
+
+TEST_F(DataprocTest, JobCommands) {
+  jobs_->SetOutput("job-a", {"a1\n", "a2\n"});
+  jobs_->SetOutput("job-b", {"b1\n"});
+  RunCases(
+      *cloud_,
+      {
+          {.name = "log of two jobs",
+           .args = Cmd({"job", "log", "first", "job-b", "--cluster-id", "cluster-1"}),
+           .out = "# Job job-a:\na1\na2\n\n# Job job-b:\nb1\n",
+           .check_calls = false},
+          {.name = "list shows the type",
+           .args = Cmd({"job", "list", "--cluster-id", "cluster-1"}),
+           .out_contains = "| spark |",
+           .check_calls = false},
+          {.name = "list needs the cluster",
+           .args = Cmd({"job", "list"}),
+           .exit_code = 1,
+           .err_contains = "either --cluster-id or --cluster-name are required",
+           .calls = {}},
+          {.name = "get without a cluster asks with an empty cluster id",
+           .args = Cmd({"job", "get", "--id", "job-a"}),
+           .out_contains = "id: job-a",
+           .calls = {{"JobService/Get", R"({"job_id":"job-a"})"}}},
+          {.name = "mapreduce: the JAR wins over the class",
+           .args = Cmd({"job", "create-mapreduce", "--cluster-id", "cluster-1", "--main-jar-file-uri", "j.jar",
+                        "--main-class", "C", "--args", "a,b", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"JobService/Create",
+                      R"({"cluster_id":"cluster-1","mapreduce_job":{"args":["a,b"],"main_jar_file_uri":"j.jar"}})"},
+                     {"JobService/ListLog", ""}}},
+          {.name = "mapreduce without a driver",
+           .args = Cmd({"job", "create-mapreduce", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "Main class name or main JAR file URI must be provided",
+           .calls = {}},
+          {.name = "hive without a query",
+           .args = Cmd({"job", "create-hive", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "Query file URI or query list must be provided",
+           .calls = {}},
+          {.name = "hive: the file wins over the list",
+           .args = Cmd({"job", "create-hive", "--cluster-id", "cluster-1", "--query-file-uri", "q.sql", "--query-list",
+                        "SELECT 1", "--no-user-output", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"JobService/Create", R"({"cluster_id":"cluster-1","hive_job":{"query_file_uri":"q.sql"}})"}}},
+      });
+}
+
+// The output of a submitted job on standard error while it runs.
+TEST_F(DataprocTest, JobOutputTail) {
+  const std::string header = "======== Data Proc job output ========\n";
+  const std::string end = "======== End of Data Proc job output ========\n\n";
+  auto submit = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"job", "create-spark", "--cluster-id", "cluster-1", "--main-class", "Main"};
+    args.insert(args.end(), more.begin(), more.end());
+    cloud_->ClearCalls();
+    return RunCase(*cloud_, {.args = Cmd(args)});
+  };
+  auto log_reads = [&] { return cloud_->Calls("/" DP "JobService/ListLog"); };
+  {
+    SCOPED_TRACE("no output, done at once: one read, no markers");
+    auto r = submit({});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(log_reads().size(), 1u);
+    EXPECT_EQ(Count(r.err, "========"), 0) << r.err;
+  }
+  {
+    SCOPED_TRACE("three pages: one header, the pages in order, one end marker");
+    jobs_->ScriptNextJob({.output = {"one\n", "two\n", "three\n"}});
+    auto r = submit({});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Count(r.err, header), 1) << r.err;
+    const size_t at = r.err.find(header + "one\ntwo\nthree\n" + end);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    // The progress line was finished before the output began.
+    EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << r.err;
+    EXPECT_NE(r.out.find("status: DONE"), std::string::npos) << r.out;
+  }
+  {
+    SCOPED_TRACE("a failed read: one warning, the same page again");
+    jobs_->ScriptNextJob({.output = {"x\n"}});
+    jobs_->FailLogReads(1);
+    auto r = submit({});
+    EXPECT_EQ(Count(r.err, "WARN: Failed to load job output: "), 1) << r.err;
+    auto reads = log_reads();
+    ASSERT_GE(reads.size(), 2u);
+    EXPECT_EQ(Count(r.err, "x\n"), 1) << r.err;
+  }
+  {
+    SCOPED_TRACE("--async: one read, the operation printed");
+    jobs_->ScriptNextJob({.output = {"late\n"}, .polls = 5});
+    auto r = submit({"--async"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(log_reads().size(), 1u);
+    EXPECT_NE(r.out.find("job_id: job-"), std::string::npos) << r.out;
+  }
+  {
+    SCOPED_TRACE("--no-user-output: no reads");
+    auto r = submit({"--no-user-output"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(log_reads().size(), 0u);
+  }
+  {
+    SCOPED_TRACE("a failed job");
+    jobs_->ScriptNextJob({.end = dp::Job::ERROR, .polls = 0});
+    auto r = submit({});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Job job-"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" failed"), std::string::npos) << r.err;
+  }
+  {
+    SCOPED_TRACE("a log that never completes: the reading gives up");
+    jobs_->ScriptNextJob({.output = {"x\n"}, .polls = 3, .log_never_ends = true});
+    const auto started = std::chrono::steady_clock::now();
+    auto r = submit({});
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("WARN: job output may be incomplete"), std::string::npos) << r.err;
+    EXPECT_EQ(Count(r.err, end), 0) << r.err;
+    EXPECT_LT(took, std::chrono::seconds(20));
+  }
+}
+
+}  // namespace
+}  // namespace oru::testing
