@@ -21,6 +21,8 @@
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
+#include "cli/pkg/public/mdb/opensearch/opensearch.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
@@ -80,8 +82,8 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-postgresql", mdb::postgresql::CMD, true, true},
       {"managed-greenplum", nullptr, false, false},
       {"managed-redis", nullptr, true, true},
-      {"managed-elasticsearch", nullptr, false, false},
-      {"managed-opensearch", nullptr, false, true},
+      {"managed-elasticsearch", mdb::elasticsearch::CMD, false, false},
+      {"managed-opensearch", mdb::opensearch::CMD, false, true},
       {"managed-kafka", nullptr, true, false},
       {"container", nullptr, true, true},
       {"load-balancer", nullptr, true, true},

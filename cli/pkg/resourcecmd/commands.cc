@@ -11,6 +11,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "api/pkg/log/logger.h"
 #include "cli/pkg/resourcecmd/internal.h"
 
 namespace cli::resourcecmd {
@@ -121,6 +122,7 @@ class GetCmd : public KindCmd {
       : KindCmd(std::move(kind), std::move(spec.method)),
         full_usage_(std::move(spec.full_usage)),
         shorten_(std::move(spec.shorten)),
+        shorten_or_warn_(std::move(spec.shorten_or_warn)),
         args_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -144,6 +146,15 @@ class GetCmd : public KindCmd {
         shorten_(*shortened);
         item = std::move(shortened);
       }
+      if (shorten_or_warn_ && !full_) {
+        std::shared_ptr<gp::Message> shortened(item->New());
+        shortened->CopyFrom(*item);
+        if (fendral::errors::Error err = shorten_or_warn_(*shortened)) {
+          deps.Log()->Warn(fendral::errors::TextOf(err));
+        } else {
+          item = std::move(shortened);
+        }
+      }
       found.push_back(std::move(item));
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());
@@ -157,6 +168,7 @@ class GetCmd : public KindCmd {
  private:
   std::string full_usage_;
   std::function<void(gp::Message&)> shorten_;
+  std::function<fendral::errors::Error(gp::Message&)> shorten_or_warn_;
   bool full_ = false;
   internal::ObjectArgs args_;
 };
@@ -377,7 +389,12 @@ class UpdateCmd : public KindCmd {
 class DeleteCmd : public KindCmd {
  public:
   DeleteCmd(Kind kind, DeleteSpec spec)
-      : KindCmd(std::move(kind), std::move(spec.method)), wait_(spec.wait), ignored_(spec.ignored), args_(kind_) {}
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        wait_(spec.wait),
+        announce_(spec.announce),
+        quiet_(spec.quiet),
+        ignored_(spec.ignored),
+        args_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
@@ -399,7 +416,11 @@ class DeleteCmd : public KindCmd {
       ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
       return call.SendForOperation(ctx, *sdk_);
     };
-    if (wait_) return DeleteEach(ctx, deps, args, ids, syncer_, send);
+    if (wait_ && quiet_) {
+      ORU_RETURN_IF_ERROR(DeleteEach(ctx, deps, args, ids, syncer_, send, announce_).error());
+      return encoder::Value();
+    }
+    if (wait_) return DeleteEach(ctx, deps, args, ids, syncer_, send, announce_);
     for (const std::string& id : ids) ORU_RETURN_IF_ERROR(send(id).error());
     return encoder::Value();
   }
@@ -408,6 +429,8 @@ class DeleteCmd : public KindCmd {
 
  private:
   bool wait_;
+  std::string announce_;
+  bool quiet_;
   const resolver::Description* ignored_;
   std::shared_ptr<resolver::Arg> ignored_arg_;
   internal::ObjectArgs args_;
@@ -584,9 +607,10 @@ Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::D
 
 Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
                                   const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
-                                  const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send) {
-  return EachOperation(ctx, deps, ids, syncer, send, [&args](size_t i) {
-    return args.size() > 1 ? fmt::format("'{}' is deleting\n", args[i]) : std::string();
+                                  const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
+                                  const std::string& announce) {
+  return EachOperation(ctx, deps, ids, syncer, send, [&args, &announce](size_t i) {
+    return args.size() > 1 ? fmt::format(fmt::runtime(announce), args[i]) : std::string();
   });
 }
 

@@ -52,7 +52,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
         network_({rc::Reference{.description = &vpc::NetworkDescription(), .path = "network_id"}}) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    if (form_.name_arg) name_.BindFlags(fs, "Cluster name.");
+    if (form_.name_arg) name_.BindFlags(fs, form_.name_usage);
     before_.BindFlags(fs, Method());
     fs.String(&environment_, "environment", "", "production", engine_.write.environment_usage);
     network_.BindFlags(fs);
@@ -67,6 +67,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     }
     config_.BindFlags(fs, Method());
     after_.BindFlags(fs, Method());
+    for (const auto& extra : form_.extras) extra->BindFlags(fs);
     syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
     syncer_.BindFlags(fs);
   }
@@ -103,6 +104,9 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       gp::Message* parent = rc::internal::ParentOf(request, path, &f);
       parent->GetReflection()->MutableMessage(parent, f);
     }
+    for (const auto& extra : form_.extras) {
+      ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_value_, request));
+    }
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -122,6 +126,9 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       for (const auto& t : rows->Typed()) use.typed_fields.push_back(t);
     }
     use.request_fields.insert(use.request_fields.end(), engine_.write.always.begin(), engine_.write.always.end());
+    for (const auto& extra : form_.extras) {
+      for (const auto& p : extra->Paths()) use.request_fields.push_back(p);
+    }
     return {use};
   }
 
@@ -143,16 +150,19 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
 class ClusterUpdateCmd : public internal::ClusterCmd {
  public:
-  ClusterUpdateCmd(const Engine& engine, std::vector<rc::Field> fields)
+  ClusterUpdateCmd(const Engine& engine, std::vector<rc::Field> fields, std::vector<std::shared_ptr<rc::Extra>> extras)
       : ClusterCmd(engine, rc::Naming::kIdOrName),
-        fields_(Joined({&fields, &engine.write.update_config, &engine.write.access})) {}
+        fields_(Joined({&fields, &engine.write.update_config, &engine.write.access})),
+        extras_(std::move(extras)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
     syncer_.BindFlags(fs);
     fields_.BindFlags(fs, Method("Update"));
-    window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type);
+    for (const auto& extra : extras_) extra->BindFlags(fs);
+    window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type,
+                                                             engine_.write.maintenance_texts);
     flags::KeyValueFlagSetVar(fs, window_, "maintenance-window", engine_.write.maintenance_window_usage);
     objects_.clear();
     for (const ObjectSpecRows& spec : engine_.write.object_specs) {
@@ -172,8 +182,11 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(fields_.Apply(request));
     // The spec always carries its access switches.
-    const gp::FieldDescriptor* unused = nullptr;
-    rc::internal::ParentOf(request, engine_.write.access.front().path, &unused);
+    if (!engine_.write.access.empty()) {
+      const gp::FieldDescriptor* unused = nullptr;
+      rc::internal::ParentOf(request, engine_.write.access.front().path, &unused);
+    }
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
     ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
     if (window) {
       const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("maintenance_window");
@@ -203,6 +216,9 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
     use.typed_fields = fields_.Typed();
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
+    for (const auto& extra : extras_) {
+      for (const auto& p : extra->Paths()) use.request_fields.push_back(p);
+    }
     for (const ObjectSpecRows& spec : engine_.write.object_specs) {
       use.request_fields.push_back(spec.path);
       for (const auto& row : spec.rows) use.mask.emplace_back(spec.flag, spec.path + "." + properties::FieldOf(row));
@@ -215,11 +231,15 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     auto table = fields_.MaskTable();
     flags::MaskTable out(table.begin(), table.end());
     out["maintenance-window"] = "maintenance_window";
+    for (const auto& extra : extras_) {
+      for (const auto& [flag, path] : extra->Masks()) out[flag] = path;
+    }
     for (const ObjectSpecRows& spec : engine_.write.object_specs) out[spec.flag] = spec.path;
     return out;
   }
 
   rc::internal::FieldValues fields_;
+  std::vector<std::shared_ptr<rc::Extra>> extras_;
   opwait::Syncer syncer_;
   std::shared_ptr<specs::MaintenanceWindowSpec> window_;
   std::vector<std::shared_ptr<specs::ObjectSpec>> objects_;
@@ -240,8 +260,9 @@ std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, Creat
   return std::make_shared<ClusterCreateCmd>(engine, std::move(form));
 }
 
-std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::vector<resourcecmd::Field> fields) {
-  return std::make_shared<ClusterUpdateCmd>(engine, std::move(fields));
+std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::vector<resourcecmd::Field> fields,
+                                                     std::vector<std::shared_ptr<resourcecmd::Extra>> extras) {
+  return std::make_shared<ClusterUpdateCmd>(engine, std::move(fields), std::move(extras));
 }
 
 }  // namespace cli::public_::mdb::engine

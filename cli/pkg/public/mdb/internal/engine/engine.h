@@ -29,6 +29,7 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/mdb/internal/hostspec/hostspec.h"
 #include "cli/pkg/public/mdb/internal/properties/properties.h"
+#include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::engine {
@@ -64,6 +65,8 @@ struct Logs {
   std::string filter_usage;
   std::string since_usage = kSinceUsage;
   std::string until_usage = kUntilUsage;
+  std::string service_type_usage = "Type of the service to request logs about.";
+  std::string columns_usage = "Columns from logs table to request";
 };
 
 // Where a cluster keeps its server settings: the member set in `oneof` of
@@ -76,6 +79,10 @@ struct Settings {
   std::string oneof;
   std::string spec = "config_spec";
   std::string host_spec = "config_spec";
+  // For an engine with one settings message for every version: its dotted
+  // path in the update request, where update-config writes without reading
+  // the cluster; the path is also the prefix of the mask's paths.
+  std::string fixed;
 };
 
 // The host commands' methods of the cluster service, the host table's
@@ -124,6 +131,7 @@ struct ClusterWrite {
   std::vector<resourcecmd::Field> update_config;
   std::string maintenance_window_usage = "Maintenance window settings";
   std::string maintenance_window_type;  // the full name of the engine's MaintenanceWindow
+  specs::MaintenanceTexts maintenance_texts;
   std::vector<ObjectSpecRows> object_specs;
 };
 
@@ -173,21 +181,28 @@ std::shared_ptr<framework::BindRunner> ListLogs(const Engine& engine);
 //   after: rows after the configuration flags.
 //   name_arg: create's name, the positional argument or --name.
 //   folder: the request's folder_id is the profile's (create).
+//   extras: the group's own flags (a password), bound after `after`,
+//     applied after every row.
 struct CreateForm {
   std::string method = "Create";
   bool name_arg = false;
+  std::string name_usage = "Cluster name.";
   std::vector<resourcecmd::Field> before;
   std::vector<resourcecmd::Field> after;
   bool users_and_databases = false;
   bool folder = false;
+  std::vector<std::shared_ptr<resourcecmd::Extra>> extras;
 };
 std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, CreateForm form);
 // `cluster update`: the cluster, --async, `fields` (name, labels, ...), the
 // configuration flags, the access switches, --maintenance-window, then the
 // one-object specifications. The mask is the sorted paths of the given
 // flags, then the keys of each specification given; none is "no fields to
-// update" before anything is looked up or sent.
-std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::vector<resourcecmd::Field> fields);
+// update" before anything is looked up or sent. `extras` (a password) are
+// bound after the switches, before --maintenance-window, and applied after
+// the rows; their masks join the table.
+std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::vector<resourcecmd::Field> fields,
+                                                     std::vector<std::shared_ptr<resourcecmd::Extra>> extras = {});
 
 // The cluster's environment by the text the user typed, any case; the
 // unspecified value and unknown texts are "unknown cluster environment".

@@ -155,8 +155,8 @@ class ListLogsCmd : public internal::ClusterCmd {
     const gp::EnumValueDescriptor* def = service_type.descriptor->FindValueByName(engine_.logs.default_service_type);
     flags::CommandLineFlags values(fs);
     flags::EnumVar(values, service_type, "service-type", def ? def->number() : 0,
-                   "Type of the service to request logs about.");
-    fs.StringSlice(&columns_, "columns", "", {}, "Columns from logs table to request");
+                   engine_.logs.service_type_usage);
+    fs.StringSlice(&columns_, "columns", "", {}, engine_.logs.columns_usage);
     fs.String(&filter_, "filter", "", "", engine_.logs.filter_usage);
     flags::TimestampVar(fs, flags::MessageSlot::Field(request_.get(), kFrom), "since", nullptr,
                         engine_.logs.since_usage);

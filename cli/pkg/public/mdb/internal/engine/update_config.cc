@@ -48,7 +48,10 @@ class SetCmd : public internal::ClusterCmd {
                                                                                   const framework::Args& args) {
     if (internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    ORU_ASSIGN_OR_RETURN(MessagePtr cluster, GetCluster(ctx));
+    MessagePtr cluster;
+    if (engine_.settings.fixed.empty()) {
+      ORU_ASSIGN_OR_RETURN(cluster, GetCluster(ctx));
+    }
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
     return std::make_pair(std::move(cluster), std::move(settings));
   }
@@ -78,6 +81,14 @@ class UpdateConfigCmd : public SetCmd {
     ORU_ASSIGN_OR_RETURN(auto prepared, Prepare(ctx, deps, args));
     const auto& [cluster, settings] = prepared;
     Call call = NewCall("Update");
+    if (!engine_.settings.fixed.empty()) {
+      const gp::FieldDescriptor* f = nullptr;
+      gp::Message* parent = resourcecmd::internal::ParentOf(call.request(), engine_.settings.fixed, &f);
+      ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*parent->GetReflection()->MutableMessage(parent, f), settings));
+      resourcecmd::internal::SetUpdateMask(call.request(),
+                                           dynamicconfig::BuildFieldMask(engine_.settings.fixed, settings));
+      return SendAndWait(ctx, deps, call);
+    }
     ORU_ASSIGN_OR_RETURN(auto target,
                          internal::SettingsIn(engine_, *cluster, *MutableField(call.request(), engine_.settings.spec)));
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
@@ -87,6 +98,11 @@ class UpdateConfigCmd : public SetCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
+    if (!engine_.settings.fixed.empty()) {
+      return {{.method = Method("Update"),
+               .request_fields = {kind_.id_field, "update_mask", engine_.settings.fixed},
+               .mask = {{"set", engine_.settings.fixed}}}};
+    }
     return {GetUse(),
             {.method = Method("Update"),
              .request_fields = {kind_.id_field, "update_mask", engine_.settings.spec},

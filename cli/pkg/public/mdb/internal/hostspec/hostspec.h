@@ -35,6 +35,12 @@ struct HostRows {
   std::string subnet_name_usage = "Name of the subnet that the host should be created in.";
   // The spec's field that receives the subnet's id.
   std::string subnet_field = "subnet_id";
+  // The `type` key, declared last when `types` is not empty: a text of the
+  // table (any case) gives the value of that name of the spec's `type`
+  // enumeration, checked host by host once the subnets are resolved; a
+  // missing or other text is "unknown host type: '<text in lower case>'".
+  std::string type_usage;
+  std::vector<std::pair<std::string, std::string>> types;
 };
 
 class HostSpecs : public flags::KeyValueCallback {
@@ -61,6 +67,8 @@ class HostSpecs : public flags::KeyValueCallback {
   std::shared_ptr<resolver::Flag> pair_;
   std::vector<std::unique_ptr<google::protobuf::Message>> hosts_;
   std::vector<std::shared_ptr<resolver::Flag>> subnets_;
+  std::shared_ptr<std::string> host_type_;
+  std::vector<std::shared_ptr<std::string>> host_types_;
 };
 
 // The spec fields the keys write, for the self-check.
