@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 #include "tests/support/run_oru.h"
 
@@ -82,9 +83,19 @@ TEST(RootTest, RootHelpListsGlobalFlagsAndHelpCommand) {
                         0),
             0u)
       << r.out;
-  // The name column is as wide as the longest group name.
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nGroups:\n(  [a-z-]+ +[^\n]+\n)*  operation +Manage operations\n"
-                                                  "  config +Manage Zarvok Rudud CLI configuration\n")))
+  // The groups come first, each line a name and its short help. (A regular
+  // expression over the whole list backtracks for minutes once there are
+  // many groups; the lines are read one by one instead.)
+  const auto groups = r.out.find("\nGroups:\n");
+  ASSERT_NE(groups, std::string::npos) << r.out;
+  const auto operation = r.out.find("\n  operation ", groups);
+  ASSERT_NE(operation, std::string::npos) << r.out;
+  std::istringstream before(r.out.substr(groups + 9, operation + 1 - (groups + 9)));
+  for (std::string line; std::getline(before, line);) {
+    EXPECT_TRUE(std::regex_match(line, std::regex("  [a-z-]+ +[^ ].*"))) << line;
+  }
+  EXPECT_TRUE(std::regex_search(r.out.substr(operation), std::regex("^\n  operation +Manage operations\n"
+                                                                    "  config +Manage Zarvok Rudud CLI configuration\n")))
       << r.out;
   EXPECT_TRUE(std::regex_search(
       r.out, std::regex("\nCommands:\n  init +CLI initialization\n  version +Display Zarvok Rudud CLI version\.\n")))
