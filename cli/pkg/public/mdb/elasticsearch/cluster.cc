@@ -1,5 +1,4 @@
 // The cluster commands of the group.
-#include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
 
 namespace cli::public_::mdb::elasticsearch {
@@ -66,25 +65,13 @@ std::shared_ptr<framework::BindRunner> Update(const engine::Engine& es) {
       {HiddenServiceAccount(), AdminPassword(false)});
 }
 
-void RegisterTables(const engine::Engine& es) {
-  encoder::MustRegisterFieldTable(es.cluster.resource, {{"ID", "id"},
-                                                        {"NAME", "name"},
-                                                        {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                                        {"HEALTH", "health"},
-                                                        {"STATUS", "status"}});
-  encoder::MustRegisterFieldTable(ES_PACKAGE "Backup",
-                                  {{"ID", "id"},
-                                   {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                   {"SOURCE CLUSTER ID", "source_cluster_id"},
-                                   {"STARTED AT", "started_at", encoder::FieldCell::kTimestamp}});
-}
-
 }  // namespace
 
 framework::Command ClusterCMD() {
   const engine::Engine& es = ElasticsearchEngine();
   const rc::Kind& cluster = es.cluster;
-  RegisterTables(es);
+  engine::RegisterClusterTable(cluster.resource);
+  engine::RegisterBackupTable(ES_PACKAGE "Backup");
   const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
   auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
   const std::string flags = " [Flags...] [Global Flags...]";
@@ -107,9 +94,7 @@ framework::Command ClusterCMD() {
                   .use = "list" + flags,
                   .short_help = "List ElasticSearch clusters in a folder.",
                   .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(cluster, {.items_field = "clusters",
-                                                    .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                    .paging = rc::Paging::kOnePage}),
+                  .bind_runner = engine::ClusterList(cluster),
               },
               Command{
                   .use = "create <CLUSTER-NAME>" + flags,
@@ -192,20 +177,7 @@ framework::Command ClusterCMD() {
                   .use = one("reschedule-maintenance", flags),
                   .short_help = "Reschedule currently planned maintenance operation.",
                   .args = at_most_one(),
-                  .bind_runner = rc::Action(
-                      cluster,
-                      {.method = "RescheduleMaintenance",
-                       .fields = {{.flag = "reschedule-type",
-                                   .type = FieldType::kEnum,
-                                   .usage = "Type of the reschedule of currently planned maintenance operation."},
-                                  {.flag = "delayed-until",
-                                   .type = FieldType::kTimestamp,
-                                   .usage = "New timestamp of currently maintenance operation when selected "
-                                            "SPECIFIC_TIME reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of "
-                                            "time relative to the current time.\nExamples: '2006-01-02T15:04:05Z', "
-                                            "'15:04:05', '2h' or '3h30m ago'."}},
-                       .response = cluster.resource,
-                       .async_at = rc::AsyncAt::kAfterArg}),
+                  .bind_runner = engine::RescheduleMaintenance(es, /*future=*/false),
               },
           },
   };

@@ -12,7 +12,6 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/password/password.h"
-#include "cli/pkg/password/rules.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/internal.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -41,13 +40,6 @@ const std::vector<std::string>& Editions() {
   return *kEditions;
 }
 
-password::ConfigPasswordFlag AdminPasswordFlags() {
-  return {.FlagPassword = "admin-password",
-          .FlagReadPassword = "read-admin-password",
-          .FlagGeneratePassword = "generate-admin-password",
-          .Validate = [](const std::string&) -> Error { return nullptr; },
-          .Generate = password::GeneratePassword};
-}
 
 // The six rows of the two nodes' resources, each with its default, so the
 // request always carries both nodes' resources. Update's usages start with
@@ -110,7 +102,7 @@ class AdminPasswordExtra : public rc::Extra {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
-    password_.BindFlags(fs, AdminPasswordFlags());
+    password_.BindFlags(fs, engine::AdminPasswordFlags());
     (void)fs.MarkSecret("admin-password");
   }
 

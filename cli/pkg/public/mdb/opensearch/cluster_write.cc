@@ -95,7 +95,7 @@ void ClusterCreateCmd::BindFlags(pkg::cmdline::FlagSet& fs) {
   maintenance_ = std::make_shared<MaintenanceSpec>();
   flags::KeyValueFlagSetVar(fs, maintenance_, "maintenance", kMaintenanceUsage);
   fs.String(&version_, "version", "", "", "OpenSearch version.");
-  password_.BindFlags(fs, AdminPasswordFlags());
+  password_.BindFlags(fs, engine::AdminPasswordFlags());
   (void)fs.MarkSecret("admin-password");
   fs.Bool(&data_transfer_, "data-transfer-access", "", false, kDataTransferUsage);
   fs.Bool(&serverless_, "serverless-access", "", false, kServerlessUsage);
@@ -230,7 +230,7 @@ void ClusterUpdateCmd::BindFlags(pkg::cmdline::FlagSet& fs) {
   maintenance_ = std::make_shared<MaintenanceSpec>();
   flags::KeyValueFlagSetVar(fs, maintenance_, "maintenance", kMaintenanceUsage);
   fs.String(&version_, "version", "", "", "OpenSearch version.");
-  password_.BindFlags(fs, AdminPasswordFlags());
+  password_.BindFlags(fs, engine::AdminPasswordFlags());
   (void)fs.MarkSecret("admin-password");
   fs.String(&data_transfer_, "data-transfer-access", "", "false", kDataTransferUsage);
   fs.String(&serverless_, "serverless-access", "", "false", kServerlessUsage);

@@ -1,5 +1,5 @@
 // The group's tree: the cluster commands, the node groups and the backups.
-#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/mdb/opensearch/cluster_write.h"
 #include "cli/pkg/public/mdb/opensearch/opensearch.h"
@@ -51,23 +51,11 @@ fendral::errors::Error Shorten(gp::Message& message) {
   return nullptr;
 }
 
-void RegisterTables() {
-  encoder::MustRegisterFieldTable(OS_PACKAGE "Cluster", {{"ID", "id"},
-                                                         {"NAME", "name"},
-                                                         {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                                         {"HEALTH", "health"},
-                                                         {"STATUS", "status"}});
-  encoder::MustRegisterFieldTable(OS_PACKAGE "Backup",
-                                  {{"ID", "id"},
-                                   {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                   {"SOURCE CLUSTER ID", "source_cluster_id"},
-                                   {"STARTED AT", "started_at", encoder::FieldCell::kTimestamp}});
-}
-
 }  // namespace
 
 framework::Command ClusterCMD() {
-  RegisterTables();
+  engine::RegisterClusterTable(OS_PACKAGE "Cluster");
+  engine::RegisterBackupTable(OS_PACKAGE "Backup");
   const rc::Kind cluster = ClusterKind();
   const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
   return Command{
@@ -82,9 +70,7 @@ framework::Command ClusterCMD() {
           Command{.use = "list [Flags...] [Global Flags...]",
                   .short_help = "List OpenSearch clusters in a folder",
                   .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(cluster, {.items_field = "clusters",
-                                                    .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                    .paging = rc::Paging::kOnePage})},
+                  .bind_runner = engine::ClusterList(cluster)},
           Command{.use = "get " + the + " [" + the + "...] [Global Flags...]",
                   .short_help = "Get information about an OpenSearch cluster.",
                   .bind_runner = rc::Get(cluster, {.full_usage = "Show also default and effective OpenSearch configurations.",

@@ -11,7 +11,6 @@
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "cli/pkg/password/rules.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -47,13 +46,6 @@ const resolver::Description& ServiceAccountDescription() {
   return *kDesc;
 }
 
-password::ConfigPasswordFlag AdminPasswordFlags() {
-  return {.FlagPassword = "admin-password",
-          .FlagReadPassword = "read-admin-password",
-          .FlagGeneratePassword = "generate-admin-password",
-          .Validate = [](const std::string&) -> Error { return nullptr; },
-          .Generate = password::GeneratePassword};
-}
 
 std::string ClusterMethod(const std::string& method) { return OS_PACKAGE "ClusterService." + method; }
 

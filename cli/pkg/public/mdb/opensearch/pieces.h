@@ -34,7 +34,6 @@ framework::Command BackupCMD();
 const resolver::Description& ClusterDescription();
 // The service account of create, restore and update.
 const resolver::Description& ServiceAccountDescription();
-password::ConfigPasswordFlag AdminPasswordFlags();
 std::string ClusterMethod(const std::string& method);
 
 // Whether any of `names` was given; a name the set does not define is a

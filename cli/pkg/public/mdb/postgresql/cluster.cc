@@ -63,20 +63,12 @@ std::shared_ptr<framework::BindRunner> Update(const engine::Engine& pg) {
            {.flag = "deletion-protection", .type = FieldType::kBool, .usage = kDeletionProtectionUsage}});
 }
 
-void RegisterClusterTable(const engine::Engine& pg) {
-  encoder::MustRegisterFieldTable(pg.cluster.resource, {{"ID", "id"},
-                                                        {"NAME", "name"},
-                                                        {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                                        {"HEALTH", "health"},
-                                                        {"STATUS", "status"}});
-}
-
 }  // namespace
 
 framework::Command ClusterCMD() {
   const engine::Engine& pg = PostgreSQLEngine();
   const rc::Kind& cluster = pg.cluster;
-  RegisterClusterTable(pg);
+  engine::RegisterClusterTable(cluster.resource);
   const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
   auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
   const std::string flags = " [Flags...] [Global Flags...]";
@@ -98,9 +90,7 @@ framework::Command ClusterCMD() {
                   .use = "list" + flags,
                   .short_help = "List PostgreSQL clusters",
                   .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(cluster, {.items_field = "clusters",
-                                                    .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                    .paging = rc::Paging::kOnePage}),
+                  .bind_runner = engine::ClusterList(cluster),
               },
               Command{
                   .use = "create <CLUSTER-NAME>" + flags,
@@ -131,21 +121,7 @@ framework::Command ClusterCMD() {
                   .use = one("reschedule-maintenance", flags),
                   .short_help = "Reschedule currently planned maintenance operation.",
                   .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Action(
-                      cluster,
-                      {.method = "RescheduleMaintenance",
-                       .fields = {{.flag = "reschedule-type",
-                                   .type = FieldType::kEnum,
-                                   .usage = "Type of the reschedule of currently planned maintenance operation."},
-                                  {.flag = "delayed-until",
-                                   .type = FieldType::kTimestamp,
-                                   .usage = "New timestamp of currently maintenance operation when selected "
-                                            "SPECIFIC_TIME reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of "
-                                            "time relative to the current time.\nExamples: '2006-01-02T15:04:05Z', "
-                                            "'15:04:05', '2h' or '3h30m ago'.",
-                                   .future = true}},
-                       .response = cluster.resource,
-                       .async_at = rc::AsyncAt::kAfterArg}),
+                  .bind_runner = engine::RescheduleMaintenance(pg, /*future=*/true),
               },
               Command{
                   .use = one("update", flags),

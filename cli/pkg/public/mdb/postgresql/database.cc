@@ -34,13 +34,7 @@ rc::Kind ByID(const std::string& service, const std::string& id_field, const std
                   .global = global};
 }
 
-Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
+using engine::Leaf;
 
 const rc::ListSpec OnePage(const std::string& items) { return {.items_field = items, .paging = rc::Paging::kOnePage}; }
 
@@ -61,11 +55,11 @@ framework::Command DatabaseCMD() {
       .aliases = {"databases"},
       .short_help = "Manage PostgreSQL databases",
       .sub_commands = {
-          Verb("get " + name + " [" + name + "...]" + kFlags,
+          Leaf("get " + name + " [" + name + "...]" + kFlags,
                "Show information about the specified PostgreSQL database", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
-          Verb(std::string("list") + kFlags, "List PostgreSQL databases", pkg::cmdline::NoArgs(),
+          Leaf(std::string("list") + kFlags, "List PostgreSQL databases", pkg::cmdline::NoArgs(),
                rc::List(db, OnePage("databases"))),
-          Verb("create " + name + kFlags, "Create PostgreSQL database", pkg::cmdline::ExactArgs(1),
+          Leaf("create " + name + kFlags, "Create PostgreSQL database", pkg::cmdline::ExactArgs(1),
                rc::Create(db, {.fields = {{.flag = "owner",
                                            .usage = "Name of the user assigned as the owner of the database.",
                                            .path = "database_spec.owner"},
@@ -84,13 +78,13 @@ framework::Command DatabaseCMD() {
                                            .path = "database_spec.template_db"}},
                                .arg_path = "database_spec.name",
                                .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("update " + name + kFlags, "Update the specified PostgreSQL database", pkg::cmdline::ExactArgs(1),
+          Leaf("update " + name + kFlags, "Update the specified PostgreSQL database", pkg::cmdline::ExactArgs(1),
                rc::Update(db, {.fields = {{.flag = "extensions",
                                            .type = FieldType::kSortedPairs,
                                            .usage = "A list of extensions NAME=VERSION pairs to update."}},
                                .async_at = rc::AsyncAt::kAfterArg,
                                .any_response = true})),
-          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete the specified PostgreSQL database",
+          Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete the specified PostgreSQL database",
                pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
       }};
 }
@@ -133,27 +127,27 @@ framework::Command UserCMD() {
       .aliases = {"users"},
       .short_help = "Manage PostgreSQL users",
       .sub_commands = {
-          Verb("get " + name + " [" + name + "...]" + kFlags, "Show information about the specified PostgreSQL user",
+          Leaf("get " + name + " [" + name + "...]" + kFlags, "Show information about the specified PostgreSQL user",
                pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
-          Verb(std::string("list") + kFlags, "List users for the specified PostgreSQL cluster", pkg::cmdline::NoArgs(),
+          Leaf(std::string("list") + kFlags, "List users for the specified PostgreSQL cluster", pkg::cmdline::NoArgs(),
                rc::List(user, OnePage("users"))),
-          Verb("create " + name + kFlags, "Create a PostgreSQL user", pkg::cmdline::ExactArgs(1),
+          Leaf("create " + name + kFlags, "Create a PostgreSQL user", pkg::cmdline::ExactArgs(1),
                rc::Create(user, {.fields = fields("user_spec.", true),
                                  .arg_path = "user_spec.name",
                                  .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("update " + name + kFlags, "Update the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
+          Leaf("update " + name + kFlags, "Update the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
                rc::Update(user,
                           {.fields = fields("", false), .async_at = rc::AsyncAt::kAfterArg, .any_response = true})),
-          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete the specified PostgreSQL user",
+          Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete the specified PostgreSQL user",
                pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
-          Verb("grant-permission " + name + kFlags, "Grant permission to the specified PostgreSQL user",
+          Leaf("grant-permission " + name + kFlags, "Grant permission to the specified PostgreSQL user",
                pkg::cmdline::ExactArgs(1),
                rc::Action(
                    user, {.method = "GrantPermission",
                           .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "permission.database_name"}},
                           .async_at = rc::AsyncAt::kAfterArg,
                           .every_row = true})),
-          Verb("revoke-permission " + name + kFlags, "Revoke permission from the specified PostgreSQL user",
+          Leaf("revoke-permission " + name + kFlags, "Revoke permission from the specified PostgreSQL user",
                pkg::cmdline::ExactArgs(1),
                rc::Action(user, {.method = "RevokePermission",
                                  .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
@@ -164,10 +158,7 @@ framework::Command UserCMD() {
 framework::Command BackupCMD() {
   const rc::Kind by_id = ByID("BackupService", "backup_id", "Backup", true);
   const rc::Kind in_folder = ByID("BackupService", "backup_id", "Backup", false);
-  encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
-                                                   {"CREATED AT", "created_at", FieldCell::kTimestamp},
-                                                   {"SOURCE CLUSTER ID", "source_cluster_id"},
-                                                   {"STARTED AT", "started_at", FieldCell::kTimestamp}});
+  engine::RegisterBackupTable(by_id.resource);
   const std::string id = "<BACKUP-ID>";
   rc::ListSpec list = OnePage("backups");
   list.scope = {rc::ScopeSource::kFolder, "folder_id"};
@@ -176,11 +167,11 @@ framework::Command BackupCMD() {
       .aliases = {"backups"},
       .short_help = "Manage PostgreSQL backups",
       .sub_commands = {
-          Verb("get " + id + " [" + id + "...] [Global Flags...]",
+          Leaf("get " + id + " [" + id + "...] [Global Flags...]",
                "Show information about the specified PostgreSQL backup", pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
-          Verb("list [Global Flags...]", "List available backups", pkg::cmdline::NoArgs(), rc::List(in_folder, list)),
+          Leaf("list [Global Flags...]", "List available backups", pkg::cmdline::NoArgs(), rc::List(in_folder, list)),
           // --id and --name come with the command's base and are not read.
-          Verb("delete " + id + " [" + id + "...] [Global Flags...]", "Delete the specified PostgreSQL backup",
+          Leaf("delete " + id + " [" + id + "...] [Global Flags...]", "Delete the specified PostgreSQL backup",
                pkg::cmdline::MinimumNArgs(1), rc::Delete(by_id, {.ignored = &ClusterDescription()})),
       }};
 }
@@ -196,10 +187,10 @@ framework::Command ResourcePresetCMD() {
                  .aliases = {"resource-presets"},
                  .short_help = "Manage PostgreSQL resource presets",
                  .sub_commands = {
-                     Verb("get " + id + " [" + id + "...] [Global Flags...]",
+                     Leaf("get " + id + " [" + id + "...] [Global Flags...]",
                           "Show information about the specified PostgreSQL resource preset",
                           pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-                     Verb("list [Global Flags...]", "List available PostgreSQL resource presets.",
+                     Leaf("list [Global Flags...]", "List available PostgreSQL resource presets.",
                           pkg::cmdline::NoArgs(), rc::List(preset, OnePage("resource_presets"))),
                  }};
 }

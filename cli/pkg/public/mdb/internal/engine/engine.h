@@ -27,6 +27,7 @@
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/command.h"
+#include "cli/pkg/password/password.h"
 #include "cli/pkg/public/mdb/internal/hostspec/hostspec.h"
 #include "cli/pkg/public/mdb/internal/properties/properties.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
@@ -207,6 +208,26 @@ std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::
 // The cluster's environment by the text the user typed, any case; the
 // unspecified value and unknown texts are "unknown cluster environment".
 fendral::errors::Result<int> Environment(const google::protobuf::EnumDescriptor* environments, const std::string& text);
+
+// The text tables every engine's clusters and backups print as.
+void RegisterClusterTable(const std::string& cluster_type);
+void RegisterBackupTable(const std::string& backup_type);
+
+// `cluster list`: the first page of --limit clusters of the profile's folder.
+std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster);
+
+// `cluster reschedule-maintenance`: the cluster, --async, --reschedule-type
+// and --delayed-until (`future`: a bare duration counts on from now).
+std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engine, bool future);
+
+// --admin-password, --read-admin-password and --generate-admin-password of
+// the engines with an admin user: every password accepted, new ones made by
+// password::GeneratePassword.
+password::ConfigPasswordFlag AdminPasswordFlags();
+
+// A leaf of a group's tree.
+framework::Command Leaf(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
+                        std::shared_ptr<framework::BindRunner> runner);
 
 // The host commands: list (the first page of --limit, default 1000), add
 // (--host), update (the flag rows, one mask for every named host), delete
