@@ -40,6 +40,15 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+// A home whose profile names the folder.
+std::string HomeWithFolder(const std::string& folder) {
+  const std::string home = ::testing::TempDir() + "/es-home-" + folder;
+  std::filesystem::create_directories(home + "/.config/zarvok-cloud");
+  std::ofstream(home + "/.config/zarvok-cloud/config.yaml") << "profiles:\n  default:\n    folder-id: " << folder
+                                                             << "\n";
+  return home;
+}
+
 class ElasticsearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -176,6 +185,16 @@ TEST_F(ElasticsearchTest, ClusterCreateAndRestore) {
              backup.set_source_cluster_id("cluster-1");
              cloud.Put(ES "BackupService", std::make_unique<es::Backup>(backup));
            }},
+      {.name = "restore: without any --folder-id the profile's folder, never an empty one",
+       .args = {"managed-elasticsearch", "cluster", "restore", "--backup-id", "backup-1", "--name", "c5",
+                "--network-id", "network-1", "--host", "type=datanode", "--admin-password", "admin-secret-1",
+                "--async"},
+       .out_contains = "id: ",
+       .calls = {{"ClusterService/Restore",
+                  std::string(R"({"backup_id":"backup-1","name":"c5","environment":"PRODUCTION",)") + kDefaultSpec +
+                      R"("admin_password":"admin-secret-1"},"host_specs":[{"type":"DATA_NODE"}],)"
+                      R"("network_id":"network-1","folder_id":"folder-2"})"}},
+       .home = HomeWithFolder("folder-2")},
       {.name = "restore takes no positional name",
        .args = Cmd({"cluster", "restore", "c5"}),
        .exit_code = 1,

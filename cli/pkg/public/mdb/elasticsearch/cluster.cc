@@ -1,5 +1,6 @@
 // The cluster commands of the group.
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
+#include "cli/pkg/resourcecmd/internal.h"
 
 namespace cli::public_::mdb::elasticsearch {
 
@@ -35,8 +36,22 @@ std::shared_ptr<framework::BindRunner> Create(const engine::Engine& es) {
            .extras = {HiddenServiceAccount(), AdminPassword(true)}});
 }
 
-// The request's folder is the profile's: the command's own --folder-id is
-// the global flag's name, so a value given there is the profile's folder.
+// Restore's own --folder-id names the restored cluster's folder; left out,
+// the folder is the profile's, never an empty one.
+class RestoreFolder : public rc::Extra {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet&) override {}
+  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config& config,
+                               google::protobuf::Message& request) override {
+    const auto* f = request.GetDescriptor()->FindFieldByName("folder_id");
+    if (request.GetReflection()->GetString(request, f).empty()) {
+      rc::internal::SetString(request, "folder_id", config.FolderID);
+    }
+    return nullptr;
+  }
+  std::vector<std::string> Paths() const override { return {"folder_id"}; }
+};
+
 std::shared_ptr<framework::BindRunner> Restore(const engine::Engine& es) {
   return engine::ClusterCreate(
       es, {.method = "Restore",
@@ -48,8 +63,7 @@ std::shared_ptr<framework::BindRunner> Restore(const engine::Engine& es) {
                      SecurityGroups(),
                      ServiceAccount(),
                      DeletionProtection()},
-           .folder = true,
-           .extras = {AdminPassword(true)}});
+           .extras = {std::make_shared<RestoreFolder>(), AdminPassword(true)}});
 }
 
 std::shared_ptr<framework::BindRunner> Update(const engine::Engine& es) {
