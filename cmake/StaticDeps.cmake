@@ -2,7 +2,7 @@
 # links them from their static archives (glibc stays dynamic).
 find_package(PkgConfig REQUIRED)
 
-set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-cpp libcurl libssh libzip uuid libutf8proc ldns openssl)
+set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-cpp libcurl libssh libzip uuid libutf8proc ldns openssl expat)
 pkg_check_modules(ORU_PKGS REQUIRED ${ORU_STATIC_PKGS})
 
 # pkg-config --static gives the full archive closure; systemd has no archive
@@ -10,7 +10,7 @@ pkg_check_modules(ORU_PKGS REQUIRED ${ORU_STATIC_PKGS})
 # which has no archive either: cli/pkg/public/compute/serialport/gssapi_stub.cc
 # stands in for it.
 execute_process(
-  COMMAND pkg-config --static --libs libssh grpc++ protobuf re2 yaml-cpp uuid libutf8proc ldns openssl
+  COMMAND pkg-config --static --libs libssh grpc++ protobuf re2 yaml-cpp uuid libutf8proc ldns openssl expat
   OUTPUT_VARIABLE static_libs OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(static_libs UNIX_COMMAND "${static_libs}")
 # ldns's .pc adds its own hardening link flags; the program's link sets its own.

@@ -640,7 +640,7 @@ TEST_F(PostgresqlGroupTest, BackupsAndPresets) {
 // Each subgroup's help, and a command's flags in their binding order. To
 // refresh a golden, run the command line with --help and check it line by line.
 TEST(PostgresqlGroupHelpTest, Subgroups) {
-  const std::vector<std::pair<std::vector<std::string>, std::string>> goldens = {
+  const HelpGoldens goldens = {
       {{"postgres", "cluster"},
        "Manage PostgreSQL clusters\n"
        "\n"
@@ -785,14 +785,7 @@ TEST(PostgresqlGroupHelpTest, Subgroups) {
        "\n"
        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
   };
-  for (const auto& [args, want] : goldens) {
-    std::vector<std::string> help = args;
-    help.push_back("--help");
-    SCOPED_TRACE(::testing::PrintToString(help));
-    auto r = RunOru(help);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, want);
-  }
+  ExpectHelp(goldens);
 }
 
 #undef PG

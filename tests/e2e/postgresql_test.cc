@@ -488,7 +488,7 @@ TEST_F(PostgresqlLogsTest, AReaderThatStopsEndsTheRun) {
 // usages the commands are written with. To refresh a golden, run the command
 // line with --help and check it line by line.
 TEST(PostgresqlHelpTest, TreeAndFlags) {
-  const std::vector<std::pair<std::vector<std::string>, std::string>> goldens = {
+  const HelpGoldens goldens = {
       {{"postgres", "hosts"},
        "Manage PostgreSQL cluster hosts\n"
        "\n"
@@ -551,14 +551,7 @@ TEST(PostgresqlHelpTest, TreeAndFlags) {
        "\n"
        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
   };
-  for (const auto& [args, want] : goldens) {
-    std::vector<std::string> help = args;
-    help.push_back("--help");
-    SCOPED_TRACE(::testing::PrintToString(help));
-    auto r = RunOru(help);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, want);
-  }
+  ExpectHelp(goldens);
   auto two = RunOru({"managed-postgresql", "cluster", "update-config", "a", "b"});
   EXPECT_EQ(two.exit_code, 1);
   EXPECT_TRUE(two.err.starts_with("ERROR: accepts at most 1 arg(s), received 2\n\nUsage: oru managed-postgresql "

@@ -78,4 +78,15 @@ void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& ca
   }
 }
 
+void ExpectHelp(const HelpGoldens& goldens) {
+  for (const auto& [args, want] : goldens) {
+    std::vector<std::string> help = args;
+    help.push_back("--help");
+    SCOPED_TRACE(::testing::PrintToString(help));
+    auto r = RunOru(help);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+  }
+}
+
 }  // namespace oru::testing

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_oru.h"
@@ -58,5 +59,10 @@ void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& ca
 // The calls that reached the cloud since the last ClearCalls, as method and
 // compact JSON, the endpoint listing left out.
 std::vector<ExpectedCall> RecordedCalls(const tests::testcloud::TestCloud& cloud);
+
+// Runs each command line with --help (no cloud) and compares standard output
+// with its golden text.
+using HelpGoldens = std::vector<std::pair<std::vector<std::string>, std::string>>;
+void ExpectHelp(const HelpGoldens& goldens);
 
 }  // namespace oru::testing

@@ -22,8 +22,11 @@
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
+#include "cli/pkg/public/mdb/greenplum/greenplum.h"
+#include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/public/mdb/opensearch/opensearch.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
+#include "cli/pkg/public/mdb/redis/redis.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
@@ -76,12 +79,12 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"cdn", cdn::CMD, false, false},
       {"certificate-manager", nullptr, true, false},
       {"managed-clickhouse", nullptr, true, true},
-      {"managed-mongodb", nullptr, false, false},
+      {"managed-mongodb", mdb::mongodb::CMD, false, false},
       {"managed-mysql", nullptr, true, true},
       {"managed-sqlserver", nullptr, false, false},
       {"managed-postgresql", mdb::postgresql::CMD, true, true},
-      {"managed-greenplum", nullptr, false, false},
-      {"managed-redis", nullptr, true, true},
+      {"managed-greenplum", mdb::greenplum::CMD, false, false},
+      {"managed-redis", mdb::redis::CMD, true, true},
       {"managed-elasticsearch", mdb::elasticsearch::CMD, false, false},
       {"managed-opensearch", mdb::opensearch::CMD, false, true},
       {"managed-kafka", nullptr, true, false},

@@ -1,5 +1,6 @@
 // The cluster commands of the group.
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/resourcecmd/internal.h"
 
 namespace cli::public_::mdb::elasticsearch {

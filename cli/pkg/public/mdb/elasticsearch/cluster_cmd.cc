@@ -242,8 +242,12 @@ const engine::Engine& ElasticsearchEngine() {
                          .after = {{.name = "assign-public-ip",
                                     .kind = properties::Kind::kBool,
                                     .usage = "Assign a public IP address to the host being added."}},
-                         .type_usage = "Type of the host to be created. Supported values: 'datanode', 'masternode'.",
-                         .types = {{"datanode", "DATA_NODE"}, {"masternode", "MASTER_NODE"}}},
+                         .type = hostspec::TypeKey{.usage = "Type of the host to be created. Supported values: "
+                                                            "'datanode', 'masternode'.",
+                                                   .error = "unknown host type: '{}'",
+                                                   .last = true,
+                                                   .values = {{"datanode", "DATA_NODE"},
+                                                              {"masternode", "MASTER_NODE"}}}},
                 .add_usage = "Configurations for ElasticSearch hosts that should be added to the cluster."},
       .write = {.environment_usage =
                     "Environment to deploy the cluster in. Supported values: 'production', 'prestable'.",

@@ -3,6 +3,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
 
 namespace cli::public_::mdb::elasticsearch {
@@ -15,14 +16,10 @@ using rc::FieldType;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 
-using engine::Leaf;
+using engine::Verb;
 
 rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return rc::Kind{.service = ES_PACKAGE + service,
-                  .id_field = id_field,
-                  .resource = ES_PACKAGE + resource,
-                  .naming = rc::Naming::kPlain,
-                  .global = global};
+  return engine::ByID(ES_PACKAGE, service, id_field, resource, global);
 }
 
 // A command whose flag must be given: the request has no mask, and leaving
@@ -59,11 +56,11 @@ framework::Command HostsCMD() {
       .aliases = {"host"},
       .short_help = "Manage hosts of a ElasticSearch cluster.",
       .sub_commands = {
-          Leaf(std::string("list") + kFlags, "List hosts for a ElasticSearch cluster.", pkg::cmdline::NoArgs(),
+          Verb(std::string("list") + kFlags, "List hosts for a ElasticSearch cluster.", pkg::cmdline::NoArgs(),
                engine::HostsList(es)),
-          Leaf(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
+          Verb(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
                pkg::cmdline::NoArgs(), engine::HostsAdd(es)),
-          Leaf("delete <HOST-NAME> [<HOST-NAME>...]" + std::string(kFlags), "Remove specified hosts from the cluster.",
+          Verb("delete <HOST-NAME> [<HOST-NAME>...]" + std::string(kFlags), "Remove specified hosts from the cluster.",
                pkg::cmdline::MinimumNArgs(1), engine::HostsDelete(es)),
       }};
 }
@@ -75,9 +72,9 @@ framework::Command BackupCMD() {
       .aliases = {"backups"},
       .short_help = "Manage Elasticsearch backups.",
       .sub_commands = {
-          Leaf("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]", "Get information about a Elasticsearch backup.",
+          Verb("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]", "Get information about a Elasticsearch backup.",
                pkg::cmdline::MinimumNArgs(1), rc::Get(backup)),
-          Leaf("list [Global Flags...]", "List Elasticsearch backups available in a folder.", pkg::cmdline::NoArgs(),
+          Verb("list [Global Flags...]", "List Elasticsearch backups available in a folder.", pkg::cmdline::NoArgs(),
                rc::List(backup, {.items_field = "backups", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
       }};
 }
@@ -99,12 +96,12 @@ framework::Command ExtensionCMD() {
       .aliases = {"extensions"},
       .short_help = "Manage Elasticsearch extensions.",
       .sub_commands = {
-          Leaf("get " + ids + kFlags, "Get information about a Elasticsearch extension.",
+          Verb("get " + ids + kFlags, "Get information about a Elasticsearch extension.",
                pkg::cmdline::MinimumNArgs(1), rc::Get(extension)),
-          Leaf(std::string("list") + kFlags, "List Elasticsearch extension created for the cluster.",
+          Verb(std::string("list") + kFlags, "List Elasticsearch extension created for the cluster.",
                pkg::cmdline::NoArgs(),
                rc::List(extension, {.items_field = "extensions", .paging = rc::Paging::kOnePage})),
-          Leaf(std::string("create") + kFlags, "Create new extension to the cluster.", pkg::cmdline::NoArgs(),
+          Verb(std::string("create") + kFlags, "Create new extension to the cluster.", pkg::cmdline::NoArgs(),
                rc::Create(extension,
                           {.fields = {{.flag = "name", .usage = "Name for Elasticsearch extension."},
                                       {.flag = "uri", .usage = "URI to extension data archive."},
@@ -112,9 +109,9 @@ framework::Command ExtensionCMD() {
                                        .type = FieldType::kBool,
                                        .usage = "Flag to create extension without installing it."}},
                            .async_at = rc::AsyncAt::kAfterArg})),
-          Leaf("delete " + ids + kFlags, "Remove specified extension from the cluster.", pkg::cmdline::MinimumNArgs(1),
+          Verb("delete " + ids + kFlags, "Remove specified extension from the cluster.", pkg::cmdline::MinimumNArgs(1),
                rc::Delete(extension, {.quiet = true})),
-          Leaf("update <EXTENSION-ID>" + std::string(kFlags), "Update specified extension from the cluster.",
+          Verb("update <EXTENSION-ID>" + std::string(kFlags), "Update specified extension from the cluster.",
                pkg::cmdline::ExactArgs(1),
                std::make_shared<Required>(
                    rc::Action(extension, {.method = "Update",
@@ -138,9 +135,9 @@ framework::Command ResourcePresetCMD() {
       .aliases = {"resource-presets"},
       .short_help = "Learn about ElasticSearch resource presets.",
       .sub_commands = {
-          Leaf("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
+          Verb("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
                "Get information about a ElasticSearch resource preset.", pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-          Leaf("list [Global Flags...]", "List available resource presets for Managed Service for ElasticSearch.",
+          Verb("list [Global Flags...]", "List available resource presets for Managed Service for ElasticSearch.",
                pkg::cmdline::NoArgs(), rc::List(preset, {.items_field = "resource_presets", .paging = rc::Paging::kOnePage})),
       }};
 }

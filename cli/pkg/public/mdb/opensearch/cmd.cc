@@ -1,5 +1,5 @@
 // The group's tree: the cluster commands, the node groups and the backups.
-#include "cli/pkg/public/mdb/internal/engine/engine.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/mdb/opensearch/cluster_write.h"
 #include "cli/pkg/public/mdb/opensearch/opensearch.h"

@@ -1,5 +1,5 @@
 // The cluster commands of the group.
-#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
 
 namespace cli::public_::mdb::postgresql {
@@ -68,7 +68,7 @@ std::shared_ptr<framework::BindRunner> Update(const engine::Engine& pg) {
 framework::Command ClusterCMD() {
   const engine::Engine& pg = PostgreSQLEngine();
   const rc::Kind& cluster = pg.cluster;
-  engine::RegisterClusterTable(cluster.resource);
+  engine::RegisterClusterTable(pg);
   const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
   auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
   const std::string flags = " [Flags...] [Global Flags...]";

@@ -1,5 +1,6 @@
 // The database, user, backup and resource-preset subgroups.
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
 
 namespace cli::public_::mdb::postgresql {
@@ -16,27 +17,16 @@ using rc::FieldType;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 
-// The parts of a cluster named by their plain names.
 rc::Kind PartOfCluster(const std::string& service, const std::string& name_field, const std::string& resource) {
-  return rc::Kind{.service = PG + service,
-                  .id_field = name_field,
-                  .resource = PG + resource,
-                  .parent = &ClusterDescription(),
-                  .parent_field = "cluster_id"};
+  return engine::PartOfCluster(PG, ClusterDescription(), service, name_field, resource);
 }
 
-// A catalogue read by id: the SDK alone, no configuration.
 rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return rc::Kind{.service = PG + service,
-                  .id_field = id_field,
-                  .resource = PG + resource,
-                  .naming = rc::Naming::kPlain,
-                  .global = global};
+  return engine::ByID(PG, service, id_field, resource, global);
 }
 
-using engine::Leaf;
-
-const rc::ListSpec OnePage(const std::string& items) { return {.items_field = items, .paging = rc::Paging::kOnePage}; }
+using engine::OnePage;
+using engine::Verb;
 
 }  // namespace
 
@@ -55,11 +45,11 @@ framework::Command DatabaseCMD() {
       .aliases = {"databases"},
       .short_help = "Manage PostgreSQL databases",
       .sub_commands = {
-          Leaf("get " + name + " [" + name + "...]" + kFlags,
+          Verb("get " + name + " [" + name + "...]" + kFlags,
                "Show information about the specified PostgreSQL database", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
-          Leaf(std::string("list") + kFlags, "List PostgreSQL databases", pkg::cmdline::NoArgs(),
+          Verb(std::string("list") + kFlags, "List PostgreSQL databases", pkg::cmdline::NoArgs(),
                rc::List(db, OnePage("databases"))),
-          Leaf("create " + name + kFlags, "Create PostgreSQL database", pkg::cmdline::ExactArgs(1),
+          Verb("create " + name + kFlags, "Create PostgreSQL database", pkg::cmdline::ExactArgs(1),
                rc::Create(db, {.fields = {{.flag = "owner",
                                            .usage = "Name of the user assigned as the owner of the database.",
                                            .path = "database_spec.owner"},
@@ -78,13 +68,13 @@ framework::Command DatabaseCMD() {
                                            .path = "database_spec.template_db"}},
                                .arg_path = "database_spec.name",
                                .async_at = rc::AsyncAt::kAfterArg})),
-          Leaf("update " + name + kFlags, "Update the specified PostgreSQL database", pkg::cmdline::ExactArgs(1),
+          Verb("update " + name + kFlags, "Update the specified PostgreSQL database", pkg::cmdline::ExactArgs(1),
                rc::Update(db, {.fields = {{.flag = "extensions",
                                            .type = FieldType::kSortedPairs,
                                            .usage = "A list of extensions NAME=VERSION pairs to update."}},
                                .async_at = rc::AsyncAt::kAfterArg,
                                .any_response = true})),
-          Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete the specified PostgreSQL database",
+          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete the specified PostgreSQL database",
                pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
       }};
 }
@@ -127,27 +117,27 @@ framework::Command UserCMD() {
       .aliases = {"users"},
       .short_help = "Manage PostgreSQL users",
       .sub_commands = {
-          Leaf("get " + name + " [" + name + "...]" + kFlags, "Show information about the specified PostgreSQL user",
+          Verb("get " + name + " [" + name + "...]" + kFlags, "Show information about the specified PostgreSQL user",
                pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
-          Leaf(std::string("list") + kFlags, "List users for the specified PostgreSQL cluster", pkg::cmdline::NoArgs(),
+          Verb(std::string("list") + kFlags, "List users for the specified PostgreSQL cluster", pkg::cmdline::NoArgs(),
                rc::List(user, OnePage("users"))),
-          Leaf("create " + name + kFlags, "Create a PostgreSQL user", pkg::cmdline::ExactArgs(1),
+          Verb("create " + name + kFlags, "Create a PostgreSQL user", pkg::cmdline::ExactArgs(1),
                rc::Create(user, {.fields = fields("user_spec.", true),
                                  .arg_path = "user_spec.name",
                                  .async_at = rc::AsyncAt::kAfterArg})),
-          Leaf("update " + name + kFlags, "Update the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
+          Verb("update " + name + kFlags, "Update the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
                rc::Update(user,
                           {.fields = fields("", false), .async_at = rc::AsyncAt::kAfterArg, .any_response = true})),
-          Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete the specified PostgreSQL user",
+          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete the specified PostgreSQL user",
                pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
-          Leaf("grant-permission " + name + kFlags, "Grant permission to the specified PostgreSQL user",
+          Verb("grant-permission " + name + kFlags, "Grant permission to the specified PostgreSQL user",
                pkg::cmdline::ExactArgs(1),
                rc::Action(
                    user, {.method = "GrantPermission",
                           .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "permission.database_name"}},
                           .async_at = rc::AsyncAt::kAfterArg,
                           .every_row = true})),
-          Leaf("revoke-permission " + name + kFlags, "Revoke permission from the specified PostgreSQL user",
+          Verb("revoke-permission " + name + kFlags, "Revoke permission from the specified PostgreSQL user",
                pkg::cmdline::ExactArgs(1),
                rc::Action(user, {.method = "RevokePermission",
                                  .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
@@ -167,11 +157,11 @@ framework::Command BackupCMD() {
       .aliases = {"backups"},
       .short_help = "Manage PostgreSQL backups",
       .sub_commands = {
-          Leaf("get " + id + " [" + id + "...] [Global Flags...]",
+          Verb("get " + id + " [" + id + "...] [Global Flags...]",
                "Show information about the specified PostgreSQL backup", pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
-          Leaf("list [Global Flags...]", "List available backups", pkg::cmdline::NoArgs(), rc::List(in_folder, list)),
+          Verb("list [Global Flags...]", "List available backups", pkg::cmdline::NoArgs(), rc::List(in_folder, list)),
           // --id and --name come with the command's base and are not read.
-          Leaf("delete " + id + " [" + id + "...] [Global Flags...]", "Delete the specified PostgreSQL backup",
+          Verb("delete " + id + " [" + id + "...] [Global Flags...]", "Delete the specified PostgreSQL backup",
                pkg::cmdline::MinimumNArgs(1), rc::Delete(by_id, {.ignored = &ClusterDescription()})),
       }};
 }
@@ -187,10 +177,10 @@ framework::Command ResourcePresetCMD() {
                  .aliases = {"resource-presets"},
                  .short_help = "Manage PostgreSQL resource presets",
                  .sub_commands = {
-                     Leaf("get " + id + " [" + id + "...] [Global Flags...]",
+                     Verb("get " + id + " [" + id + "...] [Global Flags...]",
                           "Show information about the specified PostgreSQL resource preset",
                           pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-                     Leaf("list [Global Flags...]", "List available PostgreSQL resource presets.",
+                     Verb("list [Global Flags...]", "List available PostgreSQL resource presets.",
                           pkg::cmdline::NoArgs(), rc::List(preset, OnePage("resource_presets"))),
                  }};
 }

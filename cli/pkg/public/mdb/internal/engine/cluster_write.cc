@@ -162,6 +162,7 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     fields_.BindFlags(fs, Method("Update"));
     for (const auto& extra : extras_) extra->BindFlags(fs);
     window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type,
+                                                             engine_.write.maintenance_window_full_stops,
                                                              engine_.write.maintenance_texts);
     flags::KeyValueFlagSetVar(fs, window_, "maintenance-window", engine_.write.maintenance_window_usage);
     objects_.clear();

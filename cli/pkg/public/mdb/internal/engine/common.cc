@@ -1,24 +1,8 @@
-// The pieces of a group's tree that every engine writes the same way.
-#include "cli/pkg/encoder/table.h"
+// The cluster commands and flags every engine writes the same way.
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/password/rules.h"
 
 namespace cli::public_::mdb::engine {
-
-void RegisterClusterTable(const std::string& cluster_type) {
-  encoder::MustRegisterFieldTable(cluster_type, {{"ID", "id"},
-                                                 {"NAME", "name"},
-                                                 {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                                 {"HEALTH", "health"},
-                                                 {"STATUS", "status"}});
-}
-
-void RegisterBackupTable(const std::string& backup_type) {
-  encoder::MustRegisterFieldTable(backup_type, {{"ID", "id"},
-                                                {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                                {"SOURCE CLUSTER ID", "source_cluster_id"},
-                                                {"STARTED AT", "started_at", encoder::FieldCell::kTimestamp}});
-}
 
 std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster) {
   return resourcecmd::List(cluster, {.items_field = "clusters",
@@ -52,12 +36,5 @@ password::ConfigPasswordFlag AdminPasswordFlags() {
           .Generate = password::GeneratePassword};
 }
 
-framework::Command Leaf(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-                        std::shared_ptr<framework::BindRunner> runner) {
-  return framework::Command{.use = std::move(use),
-                            .short_help = std::move(short_help),
-                            .args = std::move(args),
-                            .bind_runner = std::move(runner)};
-}
 
 }  // namespace cli::public_::mdb::engine

@@ -75,6 +75,12 @@ struct Logs {
 // same name in the update's `spec` (and in a host update's `host_spec`)
 // takes a new settings message of that version. The version table is the
 // oneof's members, read from the schema.
+//   roles: for an engine whose member holds one sub-message per server role
+//     (`mongod`, ...), each with its settings set in `config`: the roles
+//     whose sets are shortened; empty: the member is the set itself.
+//   members: where the names differ, the cluster's member and the update's
+//     member of each version update-config takes; versions not listed are
+//     unsupported. Empty: the same names, every version.
 struct Settings {
   std::string config = "config";
   std::string oneof;
@@ -84,6 +90,8 @@ struct Settings {
   // path in the update request, where update-config writes without reading
   // the cluster; the path is also the prefix of the mask's paths.
   std::string fixed;
+  std::vector<std::string> roles;
+  std::vector<std::pair<std::string, std::string>> members;
 };
 
 // The host commands' methods of the cluster service, the host table's
@@ -133,6 +141,7 @@ struct ClusterWrite {
   std::string maintenance_window_usage = "Maintenance window settings";
   std::string maintenance_window_type;  // the full name of the engine's MaintenanceWindow
   specs::MaintenanceTexts maintenance_texts;
+  bool maintenance_window_full_stops = false;  // its messages end with a full stop
   std::vector<ObjectSpecRows> object_specs;
 };
 
@@ -161,9 +170,9 @@ std::string ClusterMethod(const Engine& engine, const std::string& method);
 resourcecmd::Kind ClusterKind(const Engine& engine, resourcecmd::Naming naming);
 
 // Shortens a cluster for display: the set member keeps only its user
-// settings (its effective and default settings are cleared). Fails with
-// the engine's unsupported-version error when no member is set; the
-// cluster is then left as it was.
+// settings (its effective and default settings are cleared; with roles,
+// those of each role's set). Fails with the engine's unsupported-version
+// error when no member is set; the cluster is then left as it was.
 fendral::errors::Error ShortenConfig(const Engine& engine, google::protobuf::Message& cluster);
 
 // `cluster update-config`: the cluster as a positional id-or-name (or
@@ -209,10 +218,6 @@ std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::
 // unspecified value and unknown texts are "unknown cluster environment".
 fendral::errors::Result<int> Environment(const google::protobuf::EnumDescriptor* environments, const std::string& text);
 
-// The text tables every engine's clusters and backups print as.
-void RegisterClusterTable(const std::string& cluster_type);
-void RegisterBackupTable(const std::string& backup_type);
-
 // `cluster list`: the first page of --limit clusters of the profile's folder.
 std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster);
 
@@ -224,10 +229,6 @@ std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engin
 // the engines with an admin user: every password accepted, new ones made by
 // password::GeneratePassword.
 password::ConfigPasswordFlag AdminPasswordFlags();
-
-// A leaf of a group's tree.
-framework::Command Leaf(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-                        std::shared_ptr<framework::BindRunner> runner);
 
 // The host commands: list (the first page of --limit, default 1000), add
 // (--host), update (the flag rows, one mask for every named host), delete

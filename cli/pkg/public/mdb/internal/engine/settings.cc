@@ -31,9 +31,18 @@ const FD* SetMember(const Engine& engine, const gp::Message& cluster) {
   return oneof == nullptr ? nullptr : c.GetReflection()->GetOneofFieldDescriptor(c, oneof);
 }
 
-// The member of that name in a container of settings, if it is one of a oneof's.
-const FD* SameMember(const gp::Descriptor* container, const FD* member) {
-  const FD* f = container->FindFieldByName(member->name());
+// The member of that name (or the name the engine's table gives) in a
+// container of settings, if it is one of a oneof's.
+const FD* SameMember(const Engine& engine, const gp::Descriptor* container, const FD* member) {
+  std::string name = member->name();
+  if (!engine.settings.members.empty()) {
+    name.clear();
+    for (const auto& [in_cluster, in_spec] : engine.settings.members) {
+      if (in_cluster == member->name()) name = in_spec;
+    }
+    if (name.empty()) return nullptr;
+  }
+  const FD* f = container->FindFieldByName(name);
   return f != nullptr && f->containing_oneof() != nullptr && f->message_type() != nullptr ? f : nullptr;
 }
 
@@ -47,8 +56,21 @@ fendral::errors::Error ShortenConfig(const Engine& engine, gp::Message& cluster)
   const FD* member = SetMember(engine, cluster);
   if (member == nullptr) return framework::clierrors::New(engine.unsupported_version);
   gp::Message* set = MutableField(*MutableField(cluster, engine.settings.config), member->name());
-  for (const char* field : {"effective_config", "default_config"}) {
-    if (const FD* f = set->GetDescriptor()->FindFieldByName(field)) set->GetReflection()->ClearField(set, f);
+  auto clear = [](gp::Message* m) {
+    for (const char* field : {"effective_config", "default_config"}) {
+      if (const FD* f = m->GetDescriptor()->FindFieldByName(field)) m->GetReflection()->ClearField(m, f);
+    }
+  };
+  if (engine.settings.roles.empty()) {
+    clear(set);
+    return nullptr;
+  }
+  for (const std::string& role : engine.settings.roles) {
+    const FD* r = set->GetDescriptor()->FindFieldByName(role);
+    if (r == nullptr || !set->GetReflection()->HasField(*set, r)) continue;
+    gp::Message* sub = set->GetReflection()->MutableMessage(set, r);
+    const FD* c = sub->GetDescriptor()->FindFieldByName("config");
+    if (c != nullptr && sub->GetReflection()->HasField(*sub, c)) clear(sub->GetReflection()->MutableMessage(sub, c));
   }
   return nullptr;
 }
@@ -58,7 +80,7 @@ namespace internal {
 fendral::errors::Result<NewSettings> SettingsIn(const Engine& engine, const gp::Message& cluster,
                                                 gp::Message& container) {
   const FD* member = SetMember(engine, cluster);
-  const FD* target = member == nullptr ? nullptr : SameMember(container.GetDescriptor(), member);
+  const FD* target = member == nullptr ? nullptr : SameMember(engine, container.GetDescriptor(), member);
   if (target == nullptr) return framework::clierrors::New(engine.unsupported_version);
   return NewSettings{.member = target->name(), .message = container.GetReflection()->MutableMessage(&container, target)};
 }
@@ -70,7 +92,7 @@ std::vector<std::string> Versions(const Engine& engine, const gp::Descriptor* cl
       config == nullptr || config->message_type() == nullptr ? nullptr
                                                                : config->message_type()->FindOneofByName(engine.settings.oneof);
   for (int i = 0; oneof != nullptr && i < oneof->field_count(); ++i) {
-    if (SameMember(container, oneof->field(i)) != nullptr) out.push_back(oneof->field(i)->name());
+    if (SameMember(engine, container, oneof->field(i)) != nullptr) out.push_back(oneof->field(i)->name());
   }
   return out;
 }

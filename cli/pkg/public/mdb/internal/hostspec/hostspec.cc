@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "cli/pkg/framework/clierrors/clierrors.h"
+#include <fmt/format.h>
 
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdkresolvers/dynamic_call.h"
@@ -22,37 +23,55 @@ HostSpecs::HostSpecs(std::string spec_type, const HostRows& rows)
 
 void HostSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   host_.reset(pkg::protoregistry::Prototype(type_)->New());
-  properties::Bind(*fs, *host_, rows_.before);
+  if (!rows_.type || rows_.type->last) {
+    properties::Bind(*fs, *host_, rows_.before);
+  } else {
+    const size_t at = std::min(rows_.type->at, rows_.before.size());
+    properties::Bind(*fs, *host_, {rows_.before.begin(), rows_.before.begin() + at});
+    fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
+    properties::Bind(*fs, *host_, {rows_.before.begin() + at, rows_.before.end()});
+  }
   pair_ = subnet_->BindFlag(*fs);
   properties::Bind(*fs, *host_, rows_.after);
-  if (!rows_.types.empty()) {
-    host_type_ = std::make_shared<std::string>();
-    fs->StringVar(host_type_.get(), "type", "", rows_.type_usage);
-  }
+  if (rows_.type && rows_.type->last) fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
 }
 
 void HostSpecs::FlagsParsed() {
   hosts_.push_back(std::move(host_));
   subnets_.push_back(std::move(pair_));
-  host_types_.push_back(std::move(host_type_));
+  if (rows_.type) types_.push_back(type_text_);
 }
 
 fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, const cli::config::Config& config,
                                           sdk::SDK& sdk) {
   std::vector<resolver::ResolverPtr> resolvers;
-  for (const auto& pair : subnets_) resolvers.push_back(pair->Resolver(config, {resolver::Optional()}));
-  ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+  for (const auto& pair : subnets_) {
+    resolvers.push_back(pair->Resolver(config, {resolver::Optional()}));
+    if (rows_.subnets_each_alone) {
+      ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+      resolvers.clear();
+    }
+  }
+  if (!resolvers.empty()) ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+  std::vector<int> types;
+  const gp::FieldDescriptor* f =
+      rows_.type ? pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName(rows_.type->field) : nullptr;
+  for (const std::string& text : types_) {
+    std::string name = text, lower = text;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!rows_.type->values.empty()) {
+      const auto& values = rows_.type->values;
+      auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == lower; });
+      name = it == values.end() ? "" : it->second;
+    }
+    const gp::EnumValueDescriptor* v = name.empty() ? nullptr : f->enum_type()->FindValueByName(name);
+    if (v == nullptr) return framework::clierrors::New(fmt::format(fmt::runtime(rows_.type->error), lower));
+    types.push_back(v->number());
+  }
   for (size_t i = 0; i < hosts_.size(); ++i) {
     sdk::sdkresolvers::SetStringField(*hosts_[i], rows_.subnet_field, subnets_[i]->ID());
-  }
-  for (size_t i = 0; i < hosts_.size() && !rows_.types.empty(); ++i) {
-    std::string text = *host_types_[i];
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto it = std::find_if(rows_.types.begin(), rows_.types.end(), [&](const auto& t) { return t.first == text; });
-    if (it == rows_.types.end()) return framework::clierrors::Newf("unknown host type: '{}'", text);
-    gp::Message& host = *hosts_[i];
-    const gp::FieldDescriptor* f = host.GetDescriptor()->FindFieldByName("type");
-    host.GetReflection()->SetEnum(&host, f, f->enum_type()->FindValueByName(it->second));
+    if (f != nullptr) hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), f, types[i]);
   }
   return nullptr;
 }
@@ -60,9 +79,9 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
 std::vector<std::string> Fields(const HostRows& rows) {
   std::vector<std::string> out;
   for (const auto& row : rows.before) out.push_back(properties::FieldOf(row));
+  if (rows.type) out.push_back(rows.type->field);
   out.push_back(rows.subnet_field);
   for (const auto& row : rows.after) out.push_back(properties::FieldOf(row));
-  if (!rows.types.empty()) out.push_back("type");
   return out;
 }
 

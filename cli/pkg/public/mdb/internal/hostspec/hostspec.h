@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,22 +26,39 @@ class SDK;
 
 namespace cli::public_::mdb::hostspec {
 
-// One engine's keys of `--host`, in the order they are declared: `before`,
-// then subnet-id and subnet-name, then `after`. Other engines add keys
-// (a shard name, a backup priority) as rows.
+// A key that names the host's type as text ("type=mongos"), turned into the
+// spec's enumeration field once the subnets are resolved: upper-cased, any
+// value name of the enumeration (the unspecified one too); another text is
+// the user error `error` with the text lower-cased in place of {}.
+//   at: its place among the `before` rows (0: first).
+//   last: declared after every other key instead.
+//   values: when not empty, the only texts taken (compared lower-cased),
+//     each with the value name it gives ("datanode" = DATA_NODE).
+struct TypeKey {
+  std::string name = "type";
+  std::string def;
+  std::string usage;
+  std::string field = "type";
+  std::string error;
+  size_t at = 0;
+  bool last = false;
+  std::vector<std::pair<std::string, std::string>> values;
+};
+
+// One engine's keys of `--host`, in the order they are declared: `before`
+// (with the type key at its place), then subnet-id and subnet-name, then
+// `after`. Other engines add keys (a shard name, a backup priority) as rows.
+//   subnets_each_alone: every host's subnet is looked up in a resolution
+//     pass of its own, one after another, instead of all in one pass.
 struct HostRows {
   std::vector<properties::Property> before;
   std::vector<properties::Property> after;
+  std::optional<TypeKey> type;
+  bool subnets_each_alone = false;
   std::string subnet_id_usage = "ID of the subnet that the host should be created in.";
   std::string subnet_name_usage = "Name of the subnet that the host should be created in.";
   // The spec's field that receives the subnet's id.
   std::string subnet_field = "subnet_id";
-  // The `type` key, declared last when `types` is not empty: a text of the
-  // table (any case) gives the value of that name of the spec's `type`
-  // enumeration, checked host by host once the subnets are resolved; a
-  // missing or other text is "unknown host type: '<text in lower case>'".
-  std::string type_usage;
-  std::vector<std::pair<std::string, std::string>> types;
 };
 
 class HostSpecs : public flags::KeyValueCallback {
@@ -54,7 +72,8 @@ class HostSpecs : public flags::KeyValueCallback {
 
   // Turns every host's subnet pair into its subnet id, all in one resolution
   // pass: subnet-id as given, subnet-name looked up in the profile's folder,
-  // neither an empty id. Nothing is changed on an error.
+  // neither an empty id; then every type key's text into its value, in
+  // order. Nothing is changed on an error.
   fendral::errors::Error Resolve(const pkg::context::Context& ctx, const cli::config::Config& config, sdk::SDK& sdk);
 
   // The finished hosts, in command-line order.
@@ -67,8 +86,8 @@ class HostSpecs : public flags::KeyValueCallback {
   std::shared_ptr<resolver::Flag> pair_;
   std::vector<std::unique_ptr<google::protobuf::Message>> hosts_;
   std::vector<std::shared_ptr<resolver::Flag>> subnets_;
-  std::shared_ptr<std::string> host_type_;
-  std::vector<std::shared_ptr<std::string>> host_types_;
+  std::string type_text_;
+  std::vector<std::string> types_;
 };
 
 // The spec fields the keys write, for the self-check.

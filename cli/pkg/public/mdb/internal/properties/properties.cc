@@ -7,6 +7,7 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/keyvalue/values.h"
 #include "cli/pkg/public/mdb/internal/wrappers/wrappers.h"
@@ -64,6 +65,19 @@ class BoolField : public FieldValue, public keyvalue::NoValue {
 
  private:
   bool spec_forms_;
+};
+
+class ByteSizeField : public FieldValue {
+ public:
+  using FieldValue::FieldValue;
+  std::string String() const override { return flags::FormatByteSize(r().GetInt64(m_, f_)); }
+  Error Set(const std::string& text) override {
+    int64_t v = 0;
+    ORU_RETURN_IF_ERROR(flags::ByteSizeValue(&v, "GB").Set(text));
+    r().SetInt64(&m_, f_, v);
+    return nullptr;
+  }
+  std::string Type() const override { return "byteSize"; }
 };
 
 class Int64Field : public FieldValue {
@@ -179,6 +193,9 @@ std::shared_ptr<pkg::cmdline::FlagValue> FieldValueOf(gp::Message& m, const Prop
     case Kind::kItemList:
       if (!f->is_repeated() || f->message_type() == nullptr) Die(m, row);
       return std::make_shared<ItemListField>(m, f);
+    case Kind::kByteSize:
+      if (f->cpp_type() != FD::CPPTYPE_INT64) Die(m, row);
+      return std::make_shared<ByteSizeField>(m, f);
   }
   Die(m, row);
 }
@@ -267,6 +284,7 @@ std::vector<resourcecmd::Field> Fields(const std::vector<Property>& rows, const 
       case Kind::kInt64Value: f.type = FieldType::kInt64Value; f.any_base = true; break;
       case Kind::kEnum: f.type = FieldType::kEnum; break;
       case Kind::kItemList: f.type = FieldType::kItemList; break;
+      case Kind::kByteSize: f.type = FieldType::kByteSize; break;
     }
     fields.push_back(std::move(f));
   }

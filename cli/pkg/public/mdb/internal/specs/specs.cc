@@ -70,8 +70,9 @@ std::vector<std::string> ObjectSpec::AllPaths() const {
   return paths;
 }
 
-MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, MaintenanceTexts texts)
+MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, bool full_stops, MaintenanceTexts texts)
     : window_type_(std::move(window_type)),
+      full_stops_(full_stops),
       texts_(std::move(texts)),
       weekly_rows_({{.name = "hour", .kind = properties::Kind::kInt64, .usage = texts_.hour_usage},
                     {.name = "day", .kind = properties::Kind::kEnum, .usage = texts_.day_usage}}) {}
@@ -103,6 +104,7 @@ void MaintenanceWindowSpec::FlagsParsed() {
 }
 
 fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Window() const {
+  const std::string stop = full_stops_ ? "." : "";
   if (!parsed_weekly_) return std::unique_ptr<gp::Message>();
   if (parsed_type_.empty() && !named_day_or_hour_) return std::unique_ptr<gp::Message>();
   const gp::Descriptor* weekly = parsed_weekly_->GetDescriptor();
@@ -117,13 +119,15 @@ fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Win
     return window;
   }
   if (parsed_type_ == "weekly") {
-    if (hour < 1 || hour > 24) return framework::clierrors::New(fmt::format(fmt::runtime(texts_.hour_error), hour));
-    if (day == 0) return framework::clierrors::New(texts_.day_error);
+    if (hour < 1 || hour > 24) {
+      return framework::clierrors::New(fmt::format(fmt::runtime(texts_.hour_error), hour) + stop);
+    }
+    if (day == 0) return framework::clierrors::New(texts_.day_error + stop);
     wr->MutableMessage(window.get(), window->GetDescriptor()->FindFieldByName("weekly_maintenance_window"))
         ->CopyFrom(*parsed_weekly_);
     return window;
   }
-  return framework::clierrors::New(fmt::format(fmt::runtime(texts_.unknown_error), parsed_type_));
+  return framework::clierrors::New(fmt::format(fmt::runtime(texts_.unknown_error), parsed_type_) + stop);
 }
 
 }  // namespace cli::public_::mdb::specs

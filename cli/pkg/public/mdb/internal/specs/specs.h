@@ -80,7 +80,8 @@ struct MaintenanceTexts {
 class MaintenanceWindowSpec : public flags::KeyValueCallback {
  public:
   // `window_type`: the full name of the engine's MaintenanceWindow.
-  explicit MaintenanceWindowSpec(std::string window_type, MaintenanceTexts texts = {});
+  // `full_stops`: the engine's messages end with a full stop.
+  explicit MaintenanceWindowSpec(std::string window_type, bool full_stops = false, MaintenanceTexts texts = {});
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override;
   // The window of the last occurrence, or null when it named no type.
@@ -90,6 +91,7 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
 
  private:
   std::string window_type_;
+  bool full_stops_;
   MaintenanceTexts texts_;
   std::vector<properties::Property> weekly_rows_;
   std::string type_, parsed_type_;

@@ -1,0 +1,153 @@
+// The hosts, backup and resource-preset subgroups.
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/listcmd/list_cmd.h"
+#include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
+#include "cli/pkg/resourcecmd/internal.h"
+
+namespace cli::public_::mdb::greenplum {
+
+namespace {
+
+#define GP "zarvok.cloud.mdb.greenplum.v1."
+
+namespace rc = resourcecmd;
+using encoder::FieldCell;
+using fendral::errors::Result;
+using framework::Command;
+
+rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
+  return rc::Kind{.service = GP + service,
+                  .id_field = id_field,
+                  .resource = GP + resource,
+                  .naming = rc::Naming::kPlain,
+                  .global = global};
+}
+
+Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
+             std::shared_ptr<framework::BindRunner> runner) {
+  return Command{.use = std::move(use),
+                 .short_help = std::move(short_help),
+                 .args = std::move(args),
+                 .bind_runner = std::move(runner)};
+}
+
+constexpr char kPresetService[] = GP "ResourcePresetService.";
+
+// Presets of master or segment hosts: get of the one named, or the list
+// through every page up to --limit.
+class PresetCmd : public framework::BindRunner, public rc::Described {
+ public:
+  PresetCmd(std::string type, bool list) : type_(std::move(type)), list_(list) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    if (list_) limit_.BindFlags(fs);
+  }
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    rc::internal::Call call(std::string(kPresetService) + (list_ ? "List" : "Get"));
+    rc::internal::SetEnumByName(call.request(), "type", type_);
+    if (list_) {
+      return rc::internal::TakeItems(ctx, *sdk, std::string(kPresetService) + "List", call.request(),
+                                     "resource_presets", limit_.Limit);
+    }
+    rc::internal::SetString(call.request(), "resource_preset_id", args.at(0));
+    ORU_ASSIGN_OR_RETURN(auto preset, call.Send(ctx, *sdk));
+    return encoder::Value::Of(preset);
+  }
+  std::vector<rc::MethodUse> Uses() const override {
+    if (list_) return {{.method = std::string(kPresetService) + "List", .request_fields = {"type", "page_size", "page_token"}}};
+    return {{.method = std::string(kPresetService) + "Get", .request_fields = {"type", "resource_preset_id"}}};
+  }
+
+ private:
+  std::string type_;
+  bool list_;
+  listcmd::Cmd limit_;
+};
+
+}  // namespace
+
+framework::Command HostsCMD() {
+  const engine::Engine& e = GreenplumEngine();
+  encoder::MustRegisterFieldTable(e.hosts.type, e.hosts.table);
+  const rc::Kind cluster = engine::ClusterKind(e, rc::Naming::kFlagPair);
+  auto list = [&](const std::string& method) {
+    return rc::ListItems(cluster, {.method = method, .items_field = "hosts"});
+  };
+  return Command{
+      .use = "hosts",
+      .aliases = {"host"},
+      .short_help = "Manage Greenplum cluster hosts.",
+      .sub_commands = {Command{
+          .use = "list",
+          .short_help = "List hosts for the specified Greenplum cluster",
+          .sub_commands = {Verb("master [Flags...] [Global Flags...]", "List masters hosts for the specified Greenplum cluster",
+                                pkg::cmdline::NoArgs(), list("ListMasterHosts")),
+                           Verb("segment [Flags...] [Global Flags...]",
+                                "List segments hosts for the specified Greenplum cluster", pkg::cmdline::NoArgs(),
+                                list("ListSegmentHosts"))}}},
+  };
+}
+
+framework::Command BackupCMD() {
+  const rc::Kind by_id = ByID("BackupService", "backup_id", "Backup", true);
+  const rc::Kind in_folder = ByID("BackupService", "backup_id", "Backup", false);
+  encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
+                                                   {"CREATED AT", "created_at", FieldCell::kTimestamp},
+                                                   {"SOURCE CLUSTER ID", "source_cluster_id"},
+                                                   {"STARTED AT", "started_at", FieldCell::kTimestamp}});
+  const std::string id = "<BACKUP-ID>";
+  return Command{
+      .use = "backup",
+      .aliases = {"backups"},
+      .short_help = "Manage Greenplum cluster backups",
+      .sub_commands = {
+          Verb("get " + id + " [" + id + "...] [Global Flags...]",
+               "Show information about the specified Greenplum backup", pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
+          Verb("list [Global Flags...]", "List available backups", pkg::cmdline::NoArgs(),
+               rc::List(in_folder, {.items_field = "backups",
+                                    .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                    .paging = rc::Paging::kOnePage})),
+          // --id and --name come with the command's base and are not read.
+          Verb("delete " + id + " [" + id + "...] [Global Flags...]", "Delete the specified Greenplum backup",
+               pkg::cmdline::MinimumNArgs(1), rc::Delete(by_id, {.ignored = &ClusterDescription()})),
+      }};
+}
+
+framework::Command ResourcePresetCMD() {
+  encoder::MustRegisterFieldTable(GP "ResourcePreset", {{"ID", "id"},
+                                                       {"ZONE IDS", "zone_ids", FieldCell::kList},
+                                                       {"DISK TYPES", "disk_type_ids", FieldCell::kList},
+                                                       {"CORES", "cores"},
+                                                       {"MEMORY", "memory", FieldCell::kSize},
+                                                       {"HOST COUNT DIVIDER", "host_count_divider"},
+                                                       {"MAX SEGMENT IN HOST", "max_segment_in_host_count"}});
+  const std::string id = "<RESOURCE-PRESET-ID>";
+  auto get = [](const std::string& which, const std::string& type) {
+    return Verb(which + " [Flags...] [Global Flags...]",
+                "Show information about the specified Greenplum resource preset for " + which + ".",
+                pkg::cmdline::ExactArgs(1), std::make_shared<PresetCmd>(type, false));
+  };
+  auto list = [](const std::string& which, const std::string& type) {
+    return Verb(which + " [Flags...] [Global Flags...]",
+                "List available Greenplum resource presets for " + which + " hosts.", pkg::cmdline::NoArgs(),
+                std::make_shared<PresetCmd>(type, true));
+  };
+  return Command{.use = "resource-preset",
+                 .aliases = {"resource-presets"},
+                 .short_help = "Manage Greenplum resource presets",
+                 .sub_commands = {
+                     Command{.use = "get " + id + " [" + id + "...] [Global Flags...]",
+                             .short_help = "Show information about the specified Greenplum resource preset",
+                             .sub_commands = {get("master", "MASTER"), get("segment", "SEGMENT")}},
+                     Command{.use = "list [Global Flags...]",
+                             .short_help = "List available Greenplum resource presets.",
+                             .sub_commands = {list("master", "MASTER"), list("segment", "SEGMENT")}},
+                 }};
+}
+
+#undef GP
+
+}  // namespace cli::public_::mdb::greenplum

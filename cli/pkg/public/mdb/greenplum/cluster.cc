@@ -1,0 +1,139 @@
+// The cluster subgroup.
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+
+namespace cli::public_::mdb::greenplum {
+
+namespace {
+
+namespace gp = google::protobuf;
+namespace rc = resourcecmd;
+using engine::internal::Call;
+using fendral::errors::Result;
+using framework::Command;
+using rc::FieldType;
+
+// Adds segment hosts and segments; none of the counts may be negative.
+class ExpandCmd : public engine::internal::ClusterCmd {
+ public:
+  ExpandCmd() : ClusterCmd(GreenplumEngine(), rc::Naming::kIdOrName) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs.Int64(&hosts_, "segment-host-count", "", 1, "Number of hosts for add to the segment subcluster. Default is 1.");
+    fs.Int64(&segments_, "add-segments-per-host-count", "", 1, "Number of segments per host to add. Default is 1.");
+    fs.Int64(&duration_, "duration-seconds", "", 7200,
+             "Redistribute duration, in seconds. Default is 2 hours (7200 seconds)");
+    arg_.BindFlags(fs);
+    syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
+    syncer_.BindFlags(fs);
+  }
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    using framework::clierrors::Newf;
+    if (hosts_ < 0) return Newf("Segment host count cannot be less then 0, actual value is {}", hosts_);
+    if (segments_ < 0) return Newf("Add segment per host count cannot be less then 0, actual value is {}", segments_);
+    if (duration_ < 0) return Newf("Duration cannot be less then 0, actual value is {}", duration_);
+    Call call = NewCall("Expand");
+    rc::internal::SetInt64(call.request(), "segment_host_count", hosts_);
+    rc::internal::SetInt64(call.request(), "add_segments_per_host_count", segments_);
+    rc::internal::SetInt64(call.request(), "duration", duration_);
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = Method("Expand"),
+             .request_fields = {kind_.id_field, "segment_host_count", "add_segments_per_host_count", "duration"}}};
+  }
+
+ private:
+  int64_t hosts_ = 0, segments_ = 0, duration_ = 0;
+  opwait::Syncer syncer_;
+};
+
+std::shared_ptr<framework::BindRunner> Update(const engine::Engine& e) {
+  return engine::ClusterUpdate(
+      e, {{.flag = "description", .usage = "Cluster description."},
+          {.flag = "labels", .type = FieldType::kStringMap, .usage = "A list of label KEY=VALUE pairs to add."},
+          {.flag = "new-name", .usage = "New name for the Greenplum cluster", .path = "name"},
+          {.flag = "deletion-protection",
+           .type = FieldType::kBool,
+           .usage = "Deletion Protection inhibits deletion of the cluster."},
+          {.flag = "user-password", .usage = "Owner user password. Must be 8-128 characters long.", .secret = true},
+          {.flag = "security-group-ids",
+           .type = FieldType::kStringList,
+           .usage = "A list of security groups for the Greenplum cluster."}});
+}
+
+}  // namespace
+
+framework::Command ClusterCMD() {
+  const engine::Engine& e = GreenplumEngine();
+  const rc::Kind& cluster = e.cluster;
+  encoder::MustRegisterFieldTable(cluster.resource, {{"ID", "id"},
+                                                     {"NAME", "name"},
+                                                     {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
+                                                     {"HEALTH", "health"},
+                                                     {"STATUS", "status"}});
+  const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
+  auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
+  const std::string flags = " [Flags...] [Global Flags...]";
+  const std::string global = " [Global Flags...]";
+  auto at_most_one = [](std::string use, std::string short_help, std::shared_ptr<framework::BindRunner> runner) {
+    return Command{.use = std::move(use),
+                   .short_help = std::move(short_help),
+                   .args = pkg::cmdline::MaximumNArgs(1),
+                   .bind_runner = std::move(runner)};
+  };
+  return Command{
+      .use = "cluster",
+      .aliases = {"clusters"},
+      .short_help = "Manage Greenplum clusters",
+      .sub_commands =
+          {
+              Command{.use = "get " + the + " [" + the + "...]" + global,
+                      .short_help = "Show information about the specified Greenplum cluster",
+                      .bind_runner = rc::Get(cluster)},
+              at_most_one(one("update", flags), "Update the specified Greenplum cluster", Update(e)),
+              at_most_one(one("update-config", flags), "Update the specified Greenplum cluster config",
+                          engine::UpdateConfig(e)),
+              Command{.use = "list" + flags,
+                      .short_help = "List Greenplum clusters",
+                      .args = pkg::cmdline::NoArgs(),
+                      .bind_runner = rc::List(cluster, {.items_field = "clusters",
+                                                        .scope = {rc::ScopeSource::kFolder, "folder_id"}})},
+              at_most_one(one("add-labels", " --labels KEY=VALUE[,KEY=VALUE...]" + flags),
+                          "Add labels to Greenplum cluster", rc::Labels(cluster, true)),
+              at_most_one(one("remove-labels", " --labels KEY,[KEY...]" + flags),
+                          "Remove labels from Greenplum cluster", rc::Labels(cluster, false)),
+              at_most_one("create <CLUSTER-NAME>" + flags, "Create Greenplum cluster", ClusterCreate(false)),
+              Command{.use = "restore" + flags,
+                      .short_help = "Restore Greenplum cluster",
+                      .args = pkg::cmdline::NoArgs(),
+                      .bind_runner = ClusterCreate(true)},
+              Command{.use = "delete " + the + " [" + the + "...]" + global,
+                      .short_help = "Delete the specified Greenplum cluster",
+                      .bind_runner = rc::Delete(cluster)},
+              // The response is shown as it comes.
+              at_most_one(one("backup", global), "Create a backup for the specified Greenplum cluster",
+                          rc::Action(cluster, {.method = "Backup"})),
+              at_most_one(one("list-backups", global), "List available backups for the specified Greenplum cluster",
+                          rc::ListItems(cluster, {.method = "ListBackups",
+                                                  .items_field = "backups",
+                                                  .paging = rc::Paging::kOnePage})),
+              at_most_one(one("expand", flags), "Expands the specified Greenplum cluster", std::make_shared<ExpandCmd>()),
+              at_most_one(one("list-logs", flags), "Retrieves logs for the specified Greenplum cluster",
+                          engine::ListLogs(e)),
+              at_most_one(one("list-operations", flags), "List operations for the specified Greenplum cluster",
+                          rc::ListOperations(cluster)),
+              at_most_one(one("start", flags), "Start the specified Greenplum cluster",
+                          rc::Action(cluster, {.method = "Start", .response = cluster.resource})),
+              at_most_one(one("stop", flags), "Stop the specified Greenplum cluster",
+                          rc::Action(cluster, {.method = "Stop", .response = cluster.resource})),
+          },
+  };
+}
+
+}  // namespace cli::public_::mdb::greenplum

@@ -1,0 +1,274 @@
+// cluster create and restore.
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/specs/specs.h"
+#include "cli/pkg/public/vpc/descriptions.h"
+
+namespace cli::public_::mdb::greenplum {
+
+namespace {
+
+#define GP "zarvok.cloud.mdb.greenplum.v1."
+
+namespace gp = google::protobuf;
+namespace rc = resourcecmd;
+using fendral::errors::Result;
+using engine::internal::Call;
+using properties::Kind;
+using rc::Field;
+using rc::FieldType;
+using rc::MethodUse;
+
+constexpr char kLabelsUsage[] =
+    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
+    "value 'baz', use '--labels foo=baz,bar=baz'.";
+constexpr char kSecurityGroupsUsage[] = "A list of security groups for the Greenplum cluster.";
+constexpr char kBackupWindowUsage[] = "Start time for the daily backup in UTC timezone. Format: HH:MM:SS";
+constexpr char kDefaultPreset[] = "s2.nano";
+constexpr int64_t kDefaultDisk = int64_t{10} << 30;
+constexpr char kDefaultDiskType[] = "local-ssd";
+
+std::vector<Field> Access() {
+  return {{.flag = "viewloom-access", .type = FieldType::kBool, .usage = "Allow access for Viewloom.",
+           .path = "config.access.view_loom"},
+          {.flag = "websql-access", .type = FieldType::kBool, .usage = "Allow access for Rur ODI.",
+           .path = "config.access.web_sql"},
+          {.flag = "zedoradeduve-access", .type = FieldType::kBool, .usage = "Allow access for ZedoRadeduve.",
+           .path = "config.access.data_transfer"}};
+}
+
+std::vector<Field> Concat(std::vector<Field> a, const std::vector<Field>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// create's rows before the subcluster specifications and after them.
+std::vector<Field> CreateHosts() {
+  return {{.flag = "master-host-count", .type = FieldType::kInt64, .usage = "Master host count. Values: 1, 2. Default is 2.", .def = "2"},
+          {.flag = "segment-host-count", .type = FieldType::kInt64, .usage = "Segment host count. Default is 2.", .def = "2"},
+          {.flag = "segment-in-host", .type = FieldType::kInt64, .usage = "Numbers of segments in host.", .def = "1"},
+          {.flag = "user-name", .usage = "Cluster owner user name."},
+          {.flag = "user-password", .usage = "Owner user password. Must be 8-128 characters long.", .secret = true}};
+}
+
+std::vector<Field> CreateRest() {
+  return Concat(
+      Concat({{.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage},
+              {.flag = "host-group-ids", .type = FieldType::kStringList, .usage = "A list of host groups for Greenplum cluster."},
+              {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+              {.flag = "deletion-protection", .type = FieldType::kBool,
+               .usage = "Deletion Protection inhibits deletion of the cluster."}},
+             Access()),
+      {{.flag = "greenplum-version", .usage = "Version of Greenplum used in the cluster. Values: 6.19",
+        .path = "config.version", .def = "6.19"},
+       {.flag = "zone-id", .usage = "ID of the availability zone where the host resides.", .path = "config.zone_id"},
+       {.flag = "subnet-id", .usage = "ID of the subnet that the host should be created in.", .path = "config.subnet_id"},
+       {.flag = "backup-window-start", .type = FieldType::kTimeOfDay, .usage = kBackupWindowUsage,
+        .path = "config.backup_window_start"},
+       {.flag = "backup-retain-period-days", .type = FieldType::kInt64Value,
+        .usage = "Retention time in days of automated backups", .path = "config.backup_retain_period_days"},
+       {.flag = "assign-public-ip", .type = FieldType::kBool, .usage = "Whether the host should get a public IP address.",
+        .path = "config.assign_public_ip"}});
+}
+
+std::vector<Field> RestoreHead() {
+  return {{.flag = "backup-id", .usage = "ID of the backup to create a cluster from."},
+          {.flag = "time", .type = FieldType::kTimestamp,
+           .usage = "Timestamp in RFC3339 of the moment to which the Greenplum cluster should be restored."},
+          {.flag = "name", .usage = "Cluster name."},
+          {.flag = "description", .usage = "Cluster description."}};
+}
+
+std::vector<Field> Resources(const std::string& which, const std::string& preset) {
+  const std::string on = " available on the " + which + " host.";
+  return {{.flag = which + "-resource-preset", .usage = "ID of the preset for computational resources" + on,
+           .path = which + "_resources.resource_preset_id", .def = preset},
+          {.flag = which + "-disk-size", .type = FieldType::kByteSize, .usage = "Volume of the storage" + on,
+           .path = which + "_resources.disk_size", .def = std::to_string(kDefaultDisk)},
+          {.flag = which + "-disk-type", .usage = "Type of the storage environment for the " + which + " host.",
+           .path = which + "_resources.disk_type_id", .def = kDefaultDiskType}};
+}
+
+std::vector<Field> RestoreRest() {
+  return Concat(Concat(Concat(Resources("master", kDefaultPreset), Resources("segment", "s2.small")), Access()),
+                {{.flag = "backup-window-start", .type = FieldType::kTimeOfDay, .usage = kBackupWindowUsage,
+                  .path = "config.backup_window_start"},
+                 {.flag = "zone-id", .usage = "ID of the availability zone where the host resides.", .path = "config.zone_id"},
+                 {.flag = "subnet-id",
+                  .usage = "Name of the subnet. It must be specified if the selected availability zone includes two or "
+                           "more subnets.",
+                  .path = "config.subnet_id"},
+                 {.flag = "assign-public-ip", .type = FieldType::kBool,
+                  .usage = "Flag to specify if a host requires a public IP address.", .path = "config.assign_public_ip"},
+                 {.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage},
+                 {.flag = "folder-id", .usage = "Set the ID of the folder to use."},
+                 {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+                 {.flag = "deletion-protection", .type = FieldType::kBool,
+                  .usage = "Deletion Protection inhibits deletion of the cluster."},
+                 {.flag = "host-group-ids", .type = FieldType::kStringList,
+                  .usage = "A list of host groups to place VMs of cluster on."},
+                 {.flag = "segment-host-count", .type = FieldType::kInt64, .usage = "Number of segment hosts."},
+                 {.flag = "segment-in-host", .type = FieldType::kInt64, .usage = "Number of segments on host."},
+                 {.flag = "restore-only", .type = FieldType::kStringList, .usage = "A list of databases and tables to restore."}});
+}
+
+const std::vector<properties::Property>& SubclusterKeys() {
+  static const auto* const kRows = new std::vector<properties::Property>{
+      {.name = "resource-id", .usage = "ID of the preset for computational resources available on the host.",
+       .field = "resources.resource_preset_id"},
+      {.name = "disk-size", .kind = Kind::kByteSize, .usage = "Volume of the storage available on the host.",
+       .field = "resources.disk_size"},
+      {.name = "disk-type", .usage = "Type of the storage environment for the host.", .field = "resources.disk_type_id"}};
+  return *kRows;
+}
+
+// create's --master-config or --segment-config: the keys of its last use,
+// the defaults without one.
+class Subcluster {
+ public:
+  Subcluster(std::string which, std::string type) : which_(std::move(which)), type_(std::move(type)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) {
+    spec_ = std::make_shared<specs::ObjectSpec>(GP + type_, SubclusterKeys(), which_ + "_config.");
+    flags::KeyValueFlagSetVar(fs, spec_, which_ + "-config", "Descriptions of " + which_ + " config for Greenplum cluster.");
+  }
+  void Apply(gp::Message& request) const {
+    const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(which_ + "_config");
+    gp::Message* spec = request.GetReflection()->MutableMessage(&request, f);
+    if (spec_->parsed() != nullptr) {
+      spec->CopyFrom(*spec_->parsed());
+      spec->GetReflection()->MutableMessage(spec, spec->GetDescriptor()->FindFieldByName("resources"));
+      return;
+    }
+    rc::internal::SetString(*spec, "resources.resource_preset_id", kDefaultPreset);
+    rc::internal::SetInt64(*spec, "resources.disk_size", kDefaultDisk);
+    rc::internal::SetString(*spec, "resources.disk_type_id", kDefaultDiskType);
+  }
+  std::vector<std::string> Paths() const {
+    std::vector<std::string> out;
+    for (const auto& row : SubclusterKeys()) out.push_back(which_ + "_config." + properties::FieldOf(row));
+    return out;
+  }
+
+ private:
+  std::string which_, type_;
+  std::shared_ptr<specs::ObjectSpec> spec_;
+};
+
+class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
+ public:
+  explicit ClusterCreateCmd(bool restore)
+      : restore_(restore),
+        head_(restore ? RestoreHead() : std::vector<Field>{{.flag = "description", .usage = "Cluster description."}}),
+        hosts_(restore ? std::vector<Field>{} : CreateHosts()),
+        rest_(restore ? RestoreRest() : CreateRest()),
+        network_({rc::Reference{.description = &vpc::NetworkDescription(), .path = "network_id"}}),
+        master_("master", "MasterSubclusterConfigSpec"),
+        segment_("segment", "SegmentSubclusterConfigSpec") {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    if (!restore_) name_.BindFlags(fs, "Cluster name.");
+    head_.BindFlags(fs, Method());
+    fs.String(&environment_, "environment", "", "production", "Cluster environment. Values: production, prestable.");
+    network_.BindFlags(fs);
+    hosts_.BindFlags(fs, Method());
+    if (!restore_) {
+      master_.BindFlags(fs);
+      segment_.BindFlags(fs);
+    }
+    rest_.BindFlags(fs, Method());
+    if (!restore_) {
+      window_ = std::make_shared<specs::MaintenanceWindowSpec>(GP "MaintenanceWindow", true);
+      flags::KeyValueFlagSetVar(fs, window_, "maintenance-window", "Maintenance window settings");
+    }
+    syncer_ = opwait::Syncer::Named(GP "Cluster");
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
+    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_));
+    auto resolvers = network_.Resolvers(config_);
+    ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
+    Call call(Method());
+    gp::Message& request = call.request();
+    const gp::FieldDescriptor* env = request.GetDescriptor()->FindFieldByName("environment");
+    ORU_ASSIGN_OR_RETURN(int environment, engine::Environment(env->enum_type(), environment_));
+    request.GetReflection()->SetEnumValue(&request, env, environment);
+    if (!restore_) {
+      ORU_RETURN_IF_ERROR(name_.Parse(args));
+      ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
+      if (window) {
+        request.GetReflection()
+            ->MutableMessage(&request, request.GetDescriptor()->FindFieldByName("maintenance_window"))
+            ->CopyFrom(*window);
+      }
+      rc::internal::SetString(request, "name", name_.Value());
+      rc::internal::SetString(request, "folder_id", config_.FolderID);
+      master_.Apply(request);
+      segment_.Apply(request);
+    }
+    network_.Apply(request);
+    for (const auto* rows : {&head_, &hosts_, &rest_}) ORU_RETURN_IF_ERROR(rows->Apply(request));
+    const gp::FieldDescriptor* unused = nullptr;
+    rc::internal::ParentOf(request, "config.access.view_loom", &unused);
+    if (!restore_) {
+      const gp::Reflection* r = request.GetReflection();
+      if (r->GetString(request, request.GetDescriptor()->FindFieldByName("user_name")).empty()) {
+        return framework::clierrors::New("--user-name is required and must be non empty string.");
+      }
+      if (r->GetString(request, request.GetDescriptor()->FindFieldByName("user_password")).empty()) {
+        return framework::clierrors::New("--user-password is required and must be non empty string.");
+      }
+    }
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    MethodUse use{.method = Method(), .request_fields = {"environment", "network_id", "config.access"}};
+    if (!restore_) {
+      for (const char* f : {"name", "folder_id", "maintenance_window", "user_name", "user_password"}) {
+        use.request_fields.push_back(f);
+      }
+      for (const auto* s : {&master_, &segment_}) {
+        for (const auto& p : s->Paths()) use.request_fields.push_back(p);
+      }
+    }
+    for (const auto* rows : {&head_, &hosts_, &rest_}) {
+      for (const auto& p : rows->Paths()) use.request_fields.push_back(p);
+      for (const auto& t : rows->Typed()) use.typed_fields.push_back(t);
+    }
+    return {use};
+  }
+
+ private:
+  std::string Method() const { return std::string(GP "ClusterService.") + (restore_ ? "Restore" : "Create"); }
+
+  bool restore_;
+  argname::ArgName name_;
+  rc::internal::FieldValues head_, hosts_, rest_;
+  rc::internal::ReferenceValues network_;
+  std::string environment_;
+  Subcluster master_, segment_;
+  std::shared_ptr<specs::MaintenanceWindowSpec> window_;
+  opwait::Syncer syncer_;
+  sdk::SDK* sdk_ = nullptr;
+  config::Config config_;
+};
+
+#undef GP
+
+}  // namespace
+
+std::shared_ptr<framework::BindRunner> ClusterCreate(bool restore) {
+  return std::make_shared<ClusterCreateCmd>(restore);
+}
+
+}  // namespace cli::public_::mdb::greenplum

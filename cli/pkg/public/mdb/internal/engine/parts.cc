@@ -1,0 +1,54 @@
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
+
+#include "cli/pkg/encoder/table.h"
+
+namespace cli::public_::mdb::engine {
+
+namespace rc = resourcecmd;
+
+framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
+                        std::shared_ptr<framework::BindRunner> runner) {
+  return framework::Command{.use = std::move(use),
+                            .short_help = std::move(short_help),
+                            .args = std::move(args),
+                            .bind_runner = std::move(runner)};
+}
+
+rc::Kind PartOfCluster(const std::string& package, const resolver::Description& cluster, const std::string& service,
+                       const std::string& name_field, const std::string& resource) {
+  return rc::Kind{.service = package + service,
+                  .id_field = name_field,
+                  .resource = package + resource,
+                  .parent = &cluster,
+                  .parent_field = "cluster_id"};
+}
+
+rc::Kind ByID(const std::string& package, const std::string& service, const std::string& id_field,
+              const std::string& resource, bool global) {
+  return rc::Kind{.service = package + service,
+                  .id_field = id_field,
+                  .resource = package + resource,
+                  .naming = rc::Naming::kPlain,
+                  .global = global};
+}
+
+rc::ListSpec OnePage(const std::string& items) { return {.items_field = items, .paging = rc::Paging::kOnePage}; }
+
+void RegisterClusterTable(const Engine& engine) { RegisterClusterTable(engine.cluster.resource); }
+
+void RegisterClusterTable(const std::string& cluster_type) {
+  encoder::MustRegisterFieldTable(cluster_type, {{"ID", "id"},
+                                                 {"NAME", "name"},
+                                                 {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
+                                                 {"HEALTH", "health"},
+                                                 {"STATUS", "status"}});
+}
+
+void RegisterBackupTable(const std::string& backup_type) {
+  encoder::MustRegisterFieldTable(backup_type, {{"ID", "id"},
+                                                {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
+                                                {"SOURCE CLUSTER ID", "source_cluster_id"},
+                                                {"STARTED AT", "started_at", encoder::FieldCell::kTimestamp}});
+}
+
+}  // namespace cli::public_::mdb::engine

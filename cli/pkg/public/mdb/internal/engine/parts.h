@@ -1,0 +1,37 @@
+// The pieces every engine's subgroups are made of beyond the cluster: the
+// leaves as literals, the parts of a cluster named by their plain names
+// (databases, users), the catalogues read by id (backups, presets), and the
+// cluster table.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/pkg/framework/command.h"
+#include "cli/pkg/public/mdb/internal/engine/engine.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+
+namespace cli::public_::mdb::engine {
+
+// A leaf: its use line, short help, argument rule and runner.
+framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
+                        std::shared_ptr<framework::BindRunner> runner);
+
+// `package`: the schema's package with its trailing dot.
+// The objects of a service that live in a cluster, named by their plain
+// names under --cluster-id / --cluster-name.
+resourcecmd::Kind PartOfCluster(const std::string& package, const resolver::Description& cluster,
+                                const std::string& service, const std::string& name_field, const std::string& resource);
+// A catalogue read by id; `global`: its commands read no configuration.
+resourcecmd::Kind ByID(const std::string& package, const std::string& service, const std::string& id_field,
+                       const std::string& resource, bool global);
+// A list of one page of --limit items.
+resourcecmd::ListSpec OnePage(const std::string& items);
+
+// The table of a list of clusters: ID, NAME, CREATED AT, HEALTH, STATUS.
+void RegisterClusterTable(const Engine& engine);
+void RegisterClusterTable(const std::string& cluster_type);
+// The table of a list of backups: ID, CREATED AT, SOURCE CLUSTER ID, STARTED AT.
+void RegisterBackupTable(const std::string& backup_type);
+
+}  // namespace cli::public_::mdb::engine

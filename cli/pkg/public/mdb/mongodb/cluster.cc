@@ -1,0 +1,114 @@
+// The cluster subgroup: the commands the shared shapes serve, and the
+// cluster table.
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
+
+namespace cli::public_::mdb::mongodb {
+
+namespace {
+
+namespace rc = resourcecmd;
+using framework::Command;
+using rc::FieldType;
+
+constexpr char kDelayedUntilUsage[] =
+    "New timestamp of currently maintenance operation when selected SPECIFIC_TIME reschedule type. Format: "
+    "RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: '2006-01-02T15:04:05Z', "
+    "'15:04:05', '2h' or '3h30m ago'.";
+
+}  // namespace
+
+framework::Command ClusterCMD() {
+  const engine::Engine& mongo = MongoDBEngine();
+  const rc::Kind& cluster = mongo.cluster;
+  engine::RegisterClusterTable(mongo);
+  const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
+  const std::string flags = " [Flags...] [Global Flags...]";
+  auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
+  auto at_most_one = [](std::string use, std::string short_help, std::shared_ptr<framework::BindRunner> runner) {
+    return Command{.use = std::move(use),
+                   .short_help = std::move(short_help),
+                   .args = pkg::cmdline::MaximumNArgs(1),
+                   .bind_runner = std::move(runner)};
+  };
+  Command group{
+      .use = "cluster",
+      .aliases = {"clusters"},
+      .short_help = "Manage MongoDB clusters.",
+      .sub_commands = {
+          Command{
+              .use = "get " + the + " [" + the + "...] [Global Flags...]",
+              .short_help = "Get information about the specified MongoDB cluster.",
+              .bind_runner = rc::Get(
+                  cluster,
+                  {.full_usage = "Also show the entirety of the default and the effective MongoDB "
+                                 "configurations.",
+                   .shorten = [&mongo](google::protobuf::Message& c) { (void)engine::ShortenConfig(mongo, c); }}),
+          },
+          Command{
+              .use = "list" + flags,
+              .short_help = "List MongoDB clusters in a folder.",
+              .args = pkg::cmdline::NoArgs(),
+              .bind_runner = rc::List(cluster, {.items_field = "clusters",
+                                                .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                .paging = rc::Paging::kOnePage}),
+          },
+          at_most_one("create <CLUSTER-NAME>" + flags, "Create a MongoDB cluster.", ClusterCreate()),
+          Command{
+              .use = "restore" + flags,
+              .short_help = "Restore a MongoDB cluster from a backup.",
+              .args = pkg::cmdline::NoArgs(),
+              .bind_runner = ClusterRestore(),
+          },
+          at_most_one(one("reschedule-maintenance", flags), "Reschedule currently planned maintenance operation.",
+                      rc::Action(cluster, {.method = "RescheduleMaintenance",
+                                           .fields = {{.flag = "reschedule-type",
+                                                       .type = FieldType::kEnum,
+                                                       .usage = "Type of the reschedule of currently planned "
+                                                                "maintenance operation."},
+                                                      {.flag = "delayed-until",
+                                                       .type = FieldType::kTimestamp,
+                                                       .usage = kDelayedUntilUsage,
+                                                       .future = true}},
+                                           .response = cluster.resource,
+                                           .async_at = rc::AsyncAt::kAfterArg})),
+          at_most_one(one("update", flags), "Modify configuration or attributes of a MongoDB cluster.",
+                      ClusterUpdate()),
+          at_most_one(one("update-config", flags), "Update the configuration of a MongoDB cluster.",
+                      ClusterUpdateConfig()),
+          at_most_one(one("add-labels", " --labels KEY=VALUE[,KEY=VALUE...]" + flags),
+                      "Assign labels to a MongoDB cluster.", rc::Labels(cluster, true)),
+          at_most_one(one("remove-labels", " --labels KEY,[KEY...]" + flags),
+                      "Remove labels from specified MongoDB cluster", rc::Labels(cluster, false)),
+          Command{
+              .use = "delete " + the + " [" + the + "...] [Global Flags...]",
+              .short_help = "Delete the specified MongoDB cluster.",
+              .bind_runner = rc::Delete(cluster),
+          },
+          at_most_one(one("backup", " [Global Flags...]"), "Create a backup for the specified MongoDB cluster.",
+                      rc::Action(cluster, {.method = "Backup"})),
+          at_most_one(
+              one("list-backups", " [Global Flags...]"), "List available backups for the specified MongoDB cluster.",
+              rc::ListItems(cluster,
+                            {.method = "ListBackups", .items_field = "backups", .paging = rc::Paging::kOnePage})),
+          at_most_one(one("list-logs", flags), "Retrieve logs for the specified MongoDB cluster.",
+                      engine::ListLogs(mongo)),
+          at_most_one(one("list-operations", flags), "List operations for the specified MongoDB cluster.",
+                      rc::ListOperations(cluster, "", rc::Paging::kOnePage)),
+          at_most_one(one("move", flags), "Move the specified MongoDB cluster into the folder", rc::Move(cluster)),
+          at_most_one(one("start", flags), "Start the specified MongoDB cluster",
+                      rc::Action(cluster, {.method = "Start", .response = cluster.resource})),
+          at_most_one(one("stop", flags), "Stop the specified MongoDB cluster",
+                      rc::Action(cluster, {.method = "Stop", .response = cluster.resource})),
+      }};
+  // Sharding comes last, after the seventeen others.
+  group.sub_commands.push_back(Command{
+      .use = "enable-sharding" + flags,
+      .short_help = "Enable sharding for MongoDB cluster.",
+      .args = pkg::cmdline::NoArgs(),
+      .bind_runner = ClusterEnableSharding(),
+  });
+  return group;
+}
+
+}  // namespace cli::public_::mdb::mongodb

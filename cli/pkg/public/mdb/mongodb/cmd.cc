@@ -1,0 +1,112 @@
+// The group's tree, its engine row, the naming of versions and roles, and
+// the line of a log record.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
+#include "cli/pkg/public/mdb/mongodb/mongodb.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "fendral/errors/wrapper.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+
+namespace cli::public_::mdb::mongodb {
+
+namespace {
+
+constexpr char kFilterUsage[] =
+    "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "
+    "quotes.\nExamples: \"message.hostname='host-1.cluster-1.db.internal'\", \"message.severity IN ('E', 'F')\"";
+constexpr char kSinceUsage[] =
+    "Start timestamp for the logs request. Format: RFC-3339, HH:MM:SS, or a moment  of time relative to the current "
+    "time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.";
+constexpr char kUntilUsage[] =
+    "End timestamp for the logs request. Format: RFC-3339, HH:MM:SS, or a moment  of time relative to the current "
+    "time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.";
+
+}  // namespace
+
+framework::Command CMD() {
+  return framework::Command{
+      .use = "managed-mongodb",
+      .aliases = {"mongodb", "mongo"},
+      .short_help = "Manage MongoDB clusters, hosts, databases, backups and users.",
+      .make_sub_commands =
+          [] {
+            return std::vector<framework::Command>{ClusterCMD(), HostsCMD(),          DatabaseCMD(), UserCMD(),
+                                                   BackupCMD(),  ResourcePresetCMD(), ShardsCMD()};
+          },
+  };
+}
+
+const resolver::Description& ClusterDescription() {
+  static const resolver::Description* const kDesc =
+      new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+          "cluster", "Name of the MongoDB cluster.", "ID of the MongoDB cluster.",
+          sdk::sdkresolvers::MongoDBClusterResolver, resolver::MongoDBClusterArgResolver));
+  return *kDesc;
+}
+
+const engine::Engine& MongoDBEngine() {
+  static const engine::Engine* const kEngine = new engine::Engine{
+      .cluster = {.description = &ClusterDescription(),
+                  .service = std::string(kPackage) + "ClusterService",
+                  .id_field = "cluster_id",
+                  .resource = std::string(kPackage) + "Cluster"},
+      .settings = {.oneof = "mongodb", .roles = {"mongocfg", "mongos", "mongod"}},
+      .unsupported_version = "Unsupported MongoDB version",
+      .logs = {.default_service_type = "MONGOD",
+               .formats = {{"MONGOD", FormatMongoDBLogLine}},
+               .filter_usage = kFilterUsage,
+               .since_usage = kSinceUsage,
+               .until_usage = kUntilUsage,
+               .service_type_usage = "Type of the service to request logs from.",
+               .columns_usage = "Columns from logs table to request."},
+  };
+  return *kEngine;
+}
+
+std::pair<std::string, std::string> GetPrefixFromFlag(const std::string& key) {
+  std::string lower = key;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t dot = lower.find('.');
+  if (dot != std::string::npos) {
+    const std::string first = lower.substr(0, dot);
+    for (const char* role : kSettingsRoles) {
+      if (first == role) return {first, lower.substr(dot + 1)};
+    }
+  }
+  return {"mongod", lower};
+}
+
+const std::vector<std::string>& Versions() {
+  static const auto* const kVersions = new std::vector<std::string>{"3.6", "4.0", "4.2", "4.4", "5.0", "6.0"};
+  return *kVersions;
+}
+
+fendral::errors::Result<std::string> SpecMember(const std::string& version) {
+  const auto& all = Versions();
+  if (std::find(all.begin(), all.end(), version) == all.end()) {
+    return fendral::errors::New(fmt::format("unknown or undefined Mongo DB version: {}", version));
+  }
+  std::string member = "mongodb_spec_" + version;
+  std::replace(member.begin(), member.end(), '.', '_');
+  return member;
+}
+
+fendral::errors::Result<std::string> GetMongoConfigUpdateMaskPrefix(const std::string& version) {
+  ORU_ASSIGN_OR_RETURN(std::string member, SpecMember(version));
+  return "config_spec." + member;
+}
+
+std::string FormatMongoDBLogLine(const engine::LogRecord& r) {
+  const std::string& host = r["hostname"];
+  return fmt::format("{}: {} {} {} [{}] {}", host.substr(0, host.find('.')),
+                     encoder::PrintTimestampISO8601(r.timestamp), r["severity"], r["component"], r["context"],
+                     r["message"]);
+}
+
+}  // namespace cli::public_::mdb::mongodb

@@ -1,0 +1,268 @@
+// The database, user, backup and resource-preset subgroups.
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
+#include "cli/pkg/public/mdb/mongodb/internal/permissionspec/permissionspec.h"
+#include "pkg/protoregistry/registry.h"
+
+namespace cli::public_::mdb::mongodb {
+
+namespace {
+
+namespace gp = google::protobuf;
+namespace rc = resourcecmd;
+using encoder::FieldCell;
+using engine::internal::Call;
+using fendral::errors::Error;
+using fendral::errors::Result;
+using framework::Command;
+using rc::Field;
+
+constexpr char kFlags[] = " [Flags...] [Global Flags...]";
+
+using engine::OnePage;
+using engine::Verb;
+
+// The occurrences of --permission, one permission each.
+class PermissionList : public flags::KeyValueCallback {
+ public:
+  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
+    current_ = {};
+    permissionspec::KeyValue on(*fs);
+    current_.BindFlags(on);
+  }
+  void FlagsParsed() override { specs.push_back(current_); }
+
+  std::vector<permissionspec::Spec> specs;
+
+ private:
+  permissionspec::Spec current_;
+};
+
+// --permission, repeatable: the whole list into `field` of the request.
+class Permissions : public rc::Extra {
+ public:
+  Permissions(std::string field, std::string usage, std::string mask)
+      : field_(std::move(field)), usage_(std::move(usage)), mask_(std::move(mask)) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    list_ = std::make_shared<PermissionList>();
+    flags::KeyValueFlagSetVar(fs, list_, "permission", usage_);
+  }
+
+  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+              gp::Message& request) override {
+    const gp::FieldDescriptor* f = nullptr;
+    gp::Message* parent = rc::internal::ParentOf(request, field_, &f);
+    for (const auto& spec : list_->specs) {
+      gp::Message* permission = parent->GetReflection()->AddMessage(parent, f);
+      if (Error err = spec.Permission(*permission))
+        return framework::clierrors::AddToMessage(err, "flag --permission:");
+    }
+    return nullptr;
+  }
+  std::vector<std::string> Paths() const override { return {field_, field_ + "[].database_name", field_ + "[].roles"}; }
+  std::vector<std::pair<std::string, std::string>> Masks() const override {
+    if (mask_.empty()) return {};
+    return {{"permission", mask_}};
+  }
+
+ private:
+  std::string field_, usage_, mask_;
+  std::shared_ptr<PermissionList> list_;
+};
+
+std::shared_ptr<Permissions> NewPermissions(std::string field, std::string usage, std::string mask) {
+  return std::make_shared<Permissions>(std::move(field), std::move(usage), std::move(mask));
+}
+
+// grant-permission: --database and --role of one permission.
+class GrantPermissionCmd : public engine::internal::ClusterCmd {
+ public:
+  GrantPermissionCmd() : ClusterCmd(MongoDBEngine(), rc::Naming::kFlagPair) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    syncer_.BindFlags(fs);
+    permissionspec::CommandLine on(fs);
+    spec_.BindFlags(on);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    Call call(Service());
+    gp::Message& request = call.request();
+    rc::internal::SetString(request, "cluster_id", arg_.ID());
+    rc::internal::SetString(request, "user_name", args.front());
+    const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("permission");
+    ORU_RETURN_IF_ERROR(spec_.Permission(*request.GetReflection()->MutableMessage(&request, f)));
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = Service(),
+             .request_fields = {"cluster_id", "user_name", "permission.database_name", "permission.roles"}}};
+  }
+
+ private:
+  static std::string Service() { return std::string(kPackage) + "UserService.GrantPermission"; }
+  opwait::EmptySyncerCmd syncer_;
+  permissionspec::Spec spec_;
+};
+
+// A user's permissions, one a line: "db=role1,role2", or the bare database.
+std::string PermissionsCell(const gp::Message& user) {
+  const gp::FieldDescriptor* f = user.GetDescriptor()->FindFieldByName("permissions");
+  std::string out;
+  for (int i = 0; i < user.GetReflection()->FieldSize(user, f); ++i) {
+    const gp::Message& p = user.GetReflection()->GetRepeatedMessage(user, f, i);
+    const gp::FieldDescriptor* roles = p.GetDescriptor()->FindFieldByName("roles");
+    std::string line = p.GetReflection()->GetString(p, p.GetDescriptor()->FindFieldByName("database_name"));
+    for (int j = 0; j < p.GetReflection()->FieldSize(p, roles); ++j) {
+      line += (j == 0 ? "=" : ",") + p.GetReflection()->GetRepeatedString(p, roles, j);
+    }
+    out += (i == 0 ? "" : "\n") + line;
+  }
+  return out;
+}
+
+// Once per process, as the field tables: the group may be built twice.
+void RegisterUserTable(const std::string& user_type) {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  encoder::MustRegisterLazyTableEncoder(user_type, [user_type] {
+    const gp::Descriptor* d = pkg::protoregistry::Prototype(user_type)->GetDescriptor();
+    std::vector<encoder::CellPrinter> columns = {{.header = "NAME",
+                                                  .get =
+                                                      [](const gp::Message& u) {
+                                                        return u.GetReflection()->GetString(
+                                                            u, u.GetDescriptor()->FindFieldByName("name"));
+                                                      }},
+                                                 {.header = "PERMISSIONS", .get = PermissionsCell}};
+    return std::make_pair(d, std::move(columns));
+  });
+}
+
+}  // namespace
+
+framework::Command DatabaseCMD() {
+  const rc::Kind db =
+      engine::PartOfCluster(kPackage, ClusterDescription(), "DatabaseService", "database_name", "Database");
+  encoder::MustRegisterFieldTable(db.resource, {{"NAME", "name"}, {"CLUSTER ID", "cluster_id"}});
+  return Command{.use = "database",
+                 .aliases = {"databases"},
+                 .short_help = "Manage MongoDB databases.",
+                 .sub_commands = {
+                     Verb("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
+                          "Get information about a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
+                     Verb("list" + std::string(kFlags), "List databases for a MongoDB cluster.", pkg::cmdline::NoArgs(),
+                          rc::List(db, OnePage("databases"))),
+                     Verb("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a MongoDB cluster.",
+                          pkg::cmdline::ExactArgs(1),
+                          rc::Create(db, {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg})),
+                     Verb("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
+                          "Delete a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
+                 }};
+}
+
+framework::Command UserCMD() {
+  const rc::Kind user = engine::PartOfCluster(kPackage, ClusterDescription(), "UserService", "user_name", "User");
+  RegisterUserTable(user.resource);
+  const std::string name = "<USER-NAME>";
+  auto create_permissions =
+      NewPermissions("user_spec.permissions",
+                     "Database and role in the database to assign to the user. Can be specified multiple times.", "");
+  auto update_permissions = NewPermissions(
+      "permissions", "New set of permissions for the user. Can be specified multiple times.", "permissions");
+  return Command{
+      .use = "user",
+      .aliases = {"users"},
+      .short_help = "Manage MongoDB users.",
+      .sub_commands = {
+          Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a MongoDB user.",
+               pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
+          Verb("list" + std::string(kFlags), "List users for a MongoDB cluster.", pkg::cmdline::NoArgs(),
+               rc::List(user, OnePage("users"))),
+          Verb("create " + name + kFlags, "Create a MongoDB user.", pkg::cmdline::ExactArgs(1),
+               rc::Create(user, {.fields = {{.flag = "password",
+                                             .usage = "Password of the MongoDB user.",
+                                             .path = "user_spec.password",
+                                             .secret = true}},
+                                 .extras = {create_permissions},
+                                 .arg_path = "user_spec.name",
+                                 .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("update " + name + kFlags, "Modify attributes of a MongoDB user.", pkg::cmdline::ExactArgs(1),
+               rc::Update(user, {.fields = {{.flag = "password",
+                                             .usage = "New password for the user.",
+                                             .path = "password",
+                                             .secret = true}},
+                                 .async_at = rc::AsyncAt::kAfterArg,
+                                 .extras = {update_permissions},
+                                 .any_response = true})),
+          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a MongoDB user.",
+               pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
+          Verb("grant-permission " + name + kFlags, "Grant a permission to the specified MongoDB user.",
+               pkg::cmdline::ExactArgs(1), std::make_shared<GrantPermissionCmd>()),
+          Verb("revoke-permission " + name + kFlags, "Revoke a permission from the specified MongoDB user.",
+               pkg::cmdline::ExactArgs(1),
+               rc::Action(user, {.method = "RevokePermission",
+                                 .fields = {{.flag = "database",
+                                             .usage = "Name of the database that the permission grants access to.",
+                                             .path = "database_name"}},
+                                 .async_at = rc::AsyncAt::kAfterArg})),
+      }};
+}
+
+framework::Command BackupCMD() {
+  const rc::Kind by_id = engine::ByID(kPackage, "BackupService", "backup_id", "Backup", true);
+  const rc::Kind in_folder = engine::ByID(kPackage, "BackupService", "backup_id", "Backup", false);
+  encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
+                                                   {"CREATED AT", "created_at", FieldCell::kTimestamp},
+                                                   {"SOURCE CLUSTER ID", "source_cluster_id"},
+                                                   {"STARTED AT", "started_at", FieldCell::kTimestamp},
+                                                   {"SIZE", "size", FieldCell::kSize},
+                                                   {"TYPE", "type"}});
+  rc::ListSpec list = OnePage("backups");
+  list.scope = {rc::ScopeSource::kFolder, "folder_id"};
+  return Command{
+      .use = "backup",
+      .aliases = {"backups"},
+      .short_help = "Manage MongoDB backups.",
+      .sub_commands = {
+          Verb("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]",
+               "Get information about the specified MongoDB backup.", pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
+          Verb("delete <BACKUP-ID> [Global Flags...]", "Delete MongoDB backup.", pkg::cmdline::ExactArgs(1),
+               rc::Delete(by_id)),
+          Verb("list [Global Flags...]", "List MongoDB backups available in a folder.", pkg::cmdline::NoArgs(),
+               rc::List(in_folder, list)),
+      }};
+}
+
+framework::Command ResourcePresetCMD() {
+  const rc::Kind preset = engine::ByID(kPackage, "ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
+  encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
+                                                    {"ZONE IDS", "zone_ids", FieldCell::kList},
+                                                    {"CORES", "cores"},
+                                                    {"MEMORY", "memory", FieldCell::kSize}});
+  return Command{
+      .use = "resource-preset",
+      .aliases = {"resource-presets"},
+      .short_help = "Learn about MongoDB resource presets.",
+      .sub_commands = {
+          Verb("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
+               "Get information about a MongoDB resource preset.", pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
+          Verb("list [Global Flags...]", "List available resource presets for Managed Service for MongoDB.",
+               pkg::cmdline::NoArgs(), rc::List(preset, OnePage("resource_presets"))),
+      }};
+}
+
+}  // namespace cli::public_::mdb::mongodb

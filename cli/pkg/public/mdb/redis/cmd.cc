@@ -1,0 +1,20 @@
+#include "cli/pkg/public/mdb/redis/redis.h"
+
+#include "cli/pkg/public/mdb/redis/redis_cmd.h"
+
+namespace cli::public_::mdb::redis {
+
+framework::Command CMD() {
+  return framework::Command{
+      .use = "managed-redis",
+      .aliases = {"redis"},
+      .short_help = "Manage Redis clusters, hosts, databases, backups and users.",
+      .make_sub_commands =
+          [] {
+            return std::vector<framework::Command>{ClusterCMD(), HostsCMD(), BackupCMD(), ResourcePresetCMD(),
+                                                   ShardsCMD()};
+          },
+  };
+}
+
+}  // namespace cli::public_::mdb::redis

@@ -1,0 +1,93 @@
+// The Redis engine row: the cluster as the command line names it, how its
+// logs print, how its hosts are described.
+#include <fmt/format.h>
+
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/public/mdb/redis/redis_cmd.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+
+namespace cli::public_::mdb::redis {
+
+namespace {
+
+#define RD "zarvok.cloud.mdb.redis.v1."
+
+using properties::Kind;
+
+constexpr char kFilterUsage[] =
+    "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "
+    "quotes.\nExamples: \"message.hostname='host-1.cluster-1.db.internal'\"";
+constexpr char kUntilUsage[] =
+    "End timestamp for the logs request. Format: timestamp in HH:MM:SS format or RFC-3339, or duration since "
+    "now.\nExamples: '10:30:00', '2026-01-15T10:30:00Z', '2h', '3h30m ago'";
+
+std::vector<properties::Property> HostKeys(bool priority) {
+  std::vector<properties::Property> rows = {
+      {.name = "zone-id", .usage = "ID of the availability zone where the host resides."},
+      {.name = "assign-public-ip", .kind = Kind::kBool, .usage = "Whether the host should get a public IP address."}};
+  if (priority) rows.push_back({.name = "replica-priority", .kind = Kind::kInt64Value, .usage = "Replica priority (100 by default)"});
+  return rows;
+}
+
+}  // namespace
+
+const hostspec::HostRows& HostRows(bool shard_name) {
+  static const auto* const kWith = new hostspec::HostRows{
+      .before = HostKeys(true), .after = {{.name = "shard-name", .usage = "Shard name host belong to."}}};
+  static const auto* const kWithout = new hostspec::HostRows{.before = HostKeys(true)};
+  return shard_name ? *kWith : *kWithout;
+}
+
+const hostspec::HostRows& ShardHostRows() {
+  // A shard's hosts take the shard's priority rules: a priority would not be sent.
+  static const auto* const kRows = new hostspec::HostRows{.before = HostKeys(false)};
+  return *kRows;
+}
+
+const resolver::Description& ClusterDescription() {
+  static const resolver::Description* const kDesc =
+      new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+          "cluster", "Redis cluster name.", "Redis cluster id.", sdk::sdkresolvers::RedisClusterResolver,
+          resolver::RedisClusterArgResolver));
+  return *kDesc;
+}
+
+const engine::Engine& RedisEngine() {
+  static const engine::Engine* const kEngine = new engine::Engine{
+      .cluster = {.description = &ClusterDescription(),
+                  .service = RD "ClusterService",
+                  .id_field = "cluster_id",
+                  .resource = RD "Cluster"},
+      .settings = {.oneof = "redis_config"},
+      .unsupported_version = "Unsupported Redis version",
+      .logs = {.default_service_type = "REDIS",
+               .formats = {{"REDIS", FormatRedisLogLine}},
+               .filter_usage = kFilterUsage,
+               .until_usage = kUntilUsage},
+      .hosts = {.type = RD "Host",
+                .table = {{"NAME", "name"},
+                          {"CLUSTER ID", "cluster_id"},
+                          {"SHARD NAME", "shard_name"},
+                          {"ROLE", "role"},
+                          {"HEALTH", "health"},
+                          {"ZONE ID", "zone_id"}},
+                .spec = HostRows(true),
+                .add_usage = "Configurations for Redis hosts that should be added to the cluster."},
+      .write = {.host_usage = "Individual configurations for hosts that should be created for the Redis cluster.",
+                .maintenance_window_type = RD "MaintenanceWindow"},
+  };
+  return *kEngine;
+}
+
+// "<host>: [<pid>:<role>] <time> <message>".
+std::string FormatRedisLogLine(const engine::LogRecord& r) {
+  const std::string& host = r["hostname"];
+  return fmt::format("{}: [{}:{}] {} {}", host.substr(0, host.find('.')), r["pid"], r["role"],
+                     encoder::PrintTimestampISO8601(r.timestamp), r["message"]);
+}
+
+#undef RD
+
+}  // namespace cli::public_::mdb::redis

@@ -1,0 +1,43 @@
+// The group's engine row and what its commands share.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/pkg/framework/command.h"
+#include "cli/pkg/public/mdb/internal/engine/engine.h"
+#include "cli/pkg/resolver/arg.h"
+
+namespace cli::public_::mdb::redis {
+
+// The subgroups, in the group's order.
+framework::Command ClusterCMD();
+framework::Command HostsCMD();
+framework::Command BackupCMD();
+framework::Command ResourcePresetCMD();
+framework::Command ShardsCMD();
+
+// How a Redis cluster is named on the command line.
+const resolver::Description& ClusterDescription();
+// The group's engine row.
+const engine::Engine& RedisEngine();
+
+// The text line of a log record.
+std::string FormatRedisLogLine(const engine::LogRecord& record);
+
+// The hand-written cluster commands.
+std::shared_ptr<framework::BindRunner> ClusterCreate(bool restore);
+std::shared_ptr<framework::BindRunner> ClusterUpdate();
+std::shared_ptr<framework::BindRunner> ClusterUpdateConfig();
+// hosts update, and the shard commands.
+std::shared_ptr<framework::BindRunner> HostsUpdate();
+std::shared_ptr<framework::BindRunner> ShardGet();
+std::shared_ptr<framework::BindRunner> ShardAdd();
+std::shared_ptr<framework::BindRunner> ShardDelete();
+
+// The keys of `--host`: with the shard name (create, hosts add) or without
+// it (restore); shards add takes neither the shard name nor a priority.
+const hostspec::HostRows& HostRows(bool shard_name);
+const hostspec::HostRows& ShardHostRows();
+
+}  // namespace cli::public_::mdb::redis

@@ -1,0 +1,279 @@
+// The hosts and shards subgroups.
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/mask/mask.h"
+#include "cli/pkg/public/mdb/redis/redis_cmd.h"
+#include "pkg/protoregistry/registry.h"
+
+namespace cli::public_::mdb::redis {
+
+namespace {
+
+#define RD "zarvok.cloud.mdb.redis.v1."
+
+namespace gp = google::protobuf;
+namespace rc = resourcecmd;
+using fendral::errors::Error;
+using fendral::errors::Result;
+using engine::internal::Call;
+using framework::Command;
+using rc::MethodUse;
+
+// A cluster named by --cluster-id / --cluster-name.
+class PairCmd : public engine::internal::ClusterCmd {
+ protected:
+  PairCmd() : ClusterCmd(RedisEngine(), rc::Naming::kFlagPair) {}
+  Result<encoder::Value> SendAndWait(const framework::Context& ctx, framework::Deps& deps, const Call& call) {
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+  opwait::EmptySyncerCmd syncer_;
+};
+
+// One mask for every named host. A sharded cluster's replica priority is
+// not the hosts' to change, so it stays out of the mask there.
+class HostsUpdateCmd : public PairCmd {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    syncer_.BindFlags(fs);
+    spec_.reset(pkg::protoregistry::Prototype(RD "UpdateHostSpec")->New());
+    // Every host carries a priority, 0 unless given.
+    spec_->GetReflection()->MutableMessage(spec_.get(), spec_->GetDescriptor()->FindFieldByName("replica_priority"));
+    properties::Bind(fs, *spec_, Rows());
+    flags_ = flags::MaskFlagSet(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    if (mask::UpdateMaskFromFlags(flags_, Table(false)).paths_size() == 0) return flags::ErrNoFieldsToUpdate();
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    ORU_ASSIGN_OR_RETURN(auto cluster, GetCluster(ctx));
+    const bool sharded =
+        cluster->GetReflection()->GetBool(*cluster, cluster->GetDescriptor()->FindFieldByName("sharded"));
+    const gp::FieldMask mask = mask::UpdateMaskFromFlags(flags_, Table(sharded));
+    // Only a priority on a sharded cluster: nothing the update would change.
+    if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
+    Call call = NewCall("UpdateHosts");
+    gp::Message& request = call.request();
+    const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName("update_host_specs");
+    for (const std::string& host : args) {
+      gp::Message* spec = request.GetReflection()->AddMessage(&request, specs);
+      spec->CopyFrom(*spec_);
+      rc::internal::SetString(*spec, "host_name", host);
+      rc::internal::SetUpdateMask(*spec, mask);
+    }
+    return SendAndWait(ctx, deps, call);
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    MethodUse use{.method = Method("UpdateHosts"),
+                  .request_fields = {kind_.id_field, "update_host_specs[].host_name", "update_host_specs[].update_mask",
+                                     "update_host_specs[].replica_priority", "update_host_specs[].assign_public_ip"},
+                  .mask_of = "update_host_specs[]"};
+    for (const auto& [flag, path] : Table(false)) use.mask.emplace_back(flag, path);
+    return {{.method = Method("Get"), .request_fields = {kind_.id_field}, .reply_fields = {"sharded"}}, use};
+  }
+
+ private:
+  static const std::vector<properties::Property>& Rows() {
+    static const auto* const kRows = new std::vector<properties::Property>{
+        {.name = "assign-public-ip", .kind = properties::Kind::kBool, .usage = "Whether the host should get a public IP address."},
+        {.name = "replica-priority", .kind = properties::Kind::kInt64Value, .usage = "Replica priority (100 by default)"}};
+    return *kRows;
+  }
+  static std::map<std::string, std::string> Table(bool sharded) {
+    std::map<std::string, std::string> table = {{"assign-public-ip", "assign_public_ip"}};
+    if (!sharded) table["replica-priority"] = "replica_priority";
+    return table;
+  }
+
+  std::unique_ptr<gp::Message> spec_;
+  flags::MaskFlagSet flags_;
+};
+
+// --name, or the first positional argument.
+class ShardName {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) { fs.String(&name_, "name", "", "", "Shard name."); }
+  Error Resolve(const framework::Args& args) {
+    const bool positional = !args.empty() && !args[0].empty();
+    if (name_.empty() && !positional) return framework::clierrors::New("missing parameter shard name");
+    if (!name_.empty() && positional) {
+      return framework::clierrors::New("shard name argument conflict, specified as positional argument and --name flag");
+    }
+    if (name_.empty()) name_ = args[0];
+    return nullptr;
+  }
+  // The names the command acts on, one after another.
+  std::vector<std::string> Names(const framework::Args& args) const {
+    return args.empty() ? std::vector<std::string>{name_} : std::vector<std::string>(args.begin(), args.end());
+  }
+
+ private:
+  std::string name_;
+};
+
+class ShardGetCmd : public PairCmd {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    name_.BindFlags(fs);
+  }
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(name_.Resolve(args));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    std::vector<encoder::MessagePtr> shards;
+    for (const std::string& name : name_.Names(args)) {
+      Call call = NewCall("GetShard");
+      rc::internal::SetString(call.request(), "shard_name", name);
+      ORU_ASSIGN_OR_RETURN(auto shard, call.Send(ctx, *sdk_));
+      shards.push_back(std::move(shard));
+    }
+    if (shards.size() == 1) return encoder::Value::Of(shards[0]);
+    const google::protobuf::Descriptor* type = shards[0]->GetDescriptor();
+    return encoder::Value::List(type, std::move(shards));
+  }
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = Method("GetShard"), .request_fields = {kind_.id_field, "shard_name"}}};
+  }
+
+ private:
+  ShardName name_;
+};
+
+class ShardAddCmd : public PairCmd {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    name_.BindFlags(fs);
+    arg_.BindFlags(fs);
+    syncer_ = opwait::Syncer::Named(RD "Shard");
+    syncer_.BindFlags(fs);
+    hosts_ = std::make_shared<hostspec::HostSpecs>(RD "HostSpec", ShardHostRows());
+    hostspec::BindHostFlag(fs, hosts_, "Configurations for redis hosts that should be added to the shard.");
+  }
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(name_.Resolve(args));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
+    Call call = NewCall("AddShard");
+    gp::Message& request = call.request();
+    const std::string name = name_.Names({}).front();
+    rc::internal::SetString(request, "shard_name", name);
+    const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName("host_specs");
+    for (const auto& host : hosts_->hosts()) request.GetReflection()->AddMessage(&request, specs)->CopyFrom(*host);
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+  std::vector<MethodUse> Uses() const override {
+    MethodUse use{.method = Method("AddShard"), .request_fields = {kind_.id_field, "shard_name", "host_specs"}};
+    for (const auto& f : hostspec::Fields(ShardHostRows())) use.request_fields.push_back("host_specs[]." + f);
+    return {use};
+  }
+
+ private:
+  ShardName name_;
+  opwait::Syncer syncer_;
+  std::shared_ptr<hostspec::HostSpecs> hosts_;
+};
+
+class ShardDeleteCmd : public PairCmd {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    syncer_.BindFlags(fs);
+    name_.BindFlags(fs);
+  }
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(name_.Resolve(args));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    auto send = [&](const std::string& name) -> Result<opwait::OperationMessage> {
+      Call call = NewCall("DeleteShard");
+      rc::internal::SetString(call.request(), "shard_name", name);
+      return call.SendForOperation(ctx, *sdk_);
+    };
+    return rc::DeleteEach(ctx, deps, args, name_.Names(args), syncer_, send);
+  }
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = Method("DeleteShard"), .request_fields = {kind_.id_field, "shard_name"}}};
+  }
+
+ private:
+  ShardName name_;
+};
+
+#undef RD
+
+}  // namespace
+
+std::shared_ptr<framework::BindRunner> HostsUpdate() { return std::make_shared<HostsUpdateCmd>(); }
+std::shared_ptr<framework::BindRunner> ShardGet() { return std::make_shared<ShardGetCmd>(); }
+std::shared_ptr<framework::BindRunner> ShardAdd() { return std::make_shared<ShardAddCmd>(); }
+std::shared_ptr<framework::BindRunner> ShardDelete() { return std::make_shared<ShardDeleteCmd>(); }
+
+framework::Command HostsCMD() {
+  const engine::Engine& rd = RedisEngine();
+  return Command{
+      .use = "hosts",
+      .aliases = {"host"},
+      .short_help = "Manage Redis cluster hosts",
+      .sub_commands =
+          {
+              Command{.use = "list [Flags...] [Global Flags...]",
+                      .short_help = "List hosts for the specified Redis cluster",
+                      .args = pkg::cmdline::NoArgs(),
+                      .bind_runner = engine::HostsList(rd)},
+              Command{.use = "add [Flags...] [Global Flags...]",
+                      .short_help = "Create new hosts for the cluster in the specified availability zones",
+                      .args = pkg::cmdline::NoArgs(),
+                      .bind_runner = engine::HostsAdd(rd)},
+              Command{.use = "update <HOST-NAME> [<HOST-NAME>...] [Flags...] [Global Flags...]",
+                      .short_help = "Update the specified hosts",
+                      .args = pkg::cmdline::MinimumNArgs(1),
+                      .bind_runner = HostsUpdate()},
+              Command{.use = "delete <HOST-NAME> [<HOST-NAME>...] [Flags...] [Global Flags...]",
+                      .short_help = "Delete the specified hosts",
+                      .args = pkg::cmdline::MinimumNArgs(1),
+                      .bind_runner = engine::HostsDelete(rd)},
+          },
+  };
+}
+
+framework::Command ShardsCMD() {
+  const engine::Engine& rd = RedisEngine();
+  encoder::MustRegisterFieldTable("zarvok.cloud.mdb.redis.v1.Shard", {{"NAME", "name"}});
+  return Command{
+      .use = "shards",
+      .aliases = {"shard"},
+      .short_help = "Manage shards in a Redis cluster.",
+      .sub_commands =
+          {
+              Command{.use = "get <SHARD-NAME> [<SHARD-NAME>...] [Flags...] [Global Flags...]",
+                      .short_help = "Get information about a shard in a Redis cluster.",
+                      .bind_runner = ShardGet()},
+              Command{.use = "list [Flags...] [Global Flags...]",
+                      .short_help = "List shards for a Redis cluster.",
+                      .args = pkg::cmdline::NoArgs(),
+                      .bind_runner = rc::ListItems(engine::ClusterKind(rd, rc::Naming::kFlagPair),
+                                                   {.method = "ListShards",
+                                                    .items_field = "shards",
+                                                    .paging = rc::Paging::kOnePage})},
+              Command{.use = "add <SHARD-NAME> [Flags...] [Global Flags...]",
+                      .short_help = "Create new shard for the cluster in the specified availability zones.",
+                      .args = pkg::cmdline::MaximumNArgs(1),
+                      .bind_runner = ShardAdd()},
+              Command{.use = "delete <SHARD-NAME> [<SHARD-NAME>...] [Flags...] [Global Flags...]",
+                      .short_help = "Delete shard.",
+                      .bind_runner = ShardDelete()},
+          },
+  };
+}
+
+}  // namespace cli::public_::mdb::redis
