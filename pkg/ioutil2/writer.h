@@ -105,6 +105,7 @@ class FdReader : public Reader {
  public:
   explicit FdReader(int fd, std::string name = "");
   fendral::errors::Result<size_t> Read(std::span<char> buf) override;
+  int fd() const { return fd_; }
 
  private:
   int fd_;

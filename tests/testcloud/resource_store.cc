@@ -698,11 +698,13 @@ grpc::Status ResourceStore::Handle(const gp::MethodDescriptor& method, const gp:
   if (has_resource && name == "Delete") {
     auto it = find(id);
     if (it == list.end()) return not_found();
+    // The deleted resource answers where the operation's response is its type.
+    std::unique_ptr<gp::Message> deleted = std::move(*it);
     list.erase(it);
     std::erase_if(attachments_, [&](const auto& entry) {
       return std::get<0>(entry.first) == service && std::get<1>(entry.first) == id;
     });
-    answer(nullptr);
+    answer(returns_operation ? deleted.get() : nullptr);
     return grpc::Status::OK;
   }
   if (returns_operation) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/config/flags.h"
 #include "cli/pkg/config/profiles.h"
@@ -143,5 +145,8 @@ Error WriteFileAtomic(const std::string& path, const std::string& data, const Wr
 // certificate): the directory is not created, and a symbolic link at the
 // path is replaced by the new file, not followed.
 Error WriteSecretFile(const std::string& path, const std::string& data);
+// As WriteSecretFile, the new file with `mode` whatever the old one had (a
+// certificate chain beside its key: 0644).
+Error WriteReplacingFile(const std::string& path, const std::string& data, mode_t mode);
 
 }  // namespace cli::config

@@ -8,8 +8,10 @@
 #include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/public/audittrails/audittrails.h"
 #include "cli/pkg/public/backup/backup.h"
 #include "cli/pkg/public/capsentry/capsentry.h"
+#include "cli/pkg/public/certificatemanager/certificatemanager.h"
 #include "cli/pkg/public/cdn/cdn.h"
 #include "cli/pkg/public/completion/completion.h"
 #include "cli/pkg/public/components/components.h"
@@ -30,6 +32,7 @@
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
+#include "cli/pkg/public/safebin/safebin.h"
 #include "cli/pkg/public/storage/storage.h"
 #include "cli/pkg/public/version/version.h"
 #include "cli/pkg/public/vpc/vpc.h"
@@ -77,7 +80,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"zvdb", nullptr, false, false},
       {"kms", nullptr, true, false},
       {"cdn", cdn::CMD, false, false},
-      {"certificate-manager", nullptr, true, false},
+      {"certificate-manager", certificatemanager::CMD, true, false},
       {"managed-clickhouse", nullptr, true, true},
       {"managed-mongodb", mdb::mongodb::CMD, false, false},
       {"managed-mysql", nullptr, true, true},
@@ -101,7 +104,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"dataproc", nullptr, false, false},
       {"application-load-balancer", nullptr, true, true},
       {"logging", nullptr, true, false},
-      {"safebin", nullptr, true, false},
+      {"safebin", safebin::CMD, true, false},
       {"organization-manager", organizationmanager::CMD, true, true},
       {"completion", [completion] { return completion; }, true, true},
       {"command-tree", [command_tree] { return command_tree; }, true, true},
@@ -110,7 +113,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"backup", backup::CMD, true, false},
       {"marketplace", nullptr, true, true},
       {"loadtesting", nullptr, false, false},
-      {"audit-trails", nullptr, false, false},
+      {"audit-trails", audittrails::CMD, false, false},
       {"capsentry", capsentry::CMD, false, false},
       {"webwarden", webwarden::CMD, false, false},
   };

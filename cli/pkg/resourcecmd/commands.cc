@@ -103,6 +103,16 @@ class KindCmd : public framework::BindRunner, public Described {
     return {};
   }
 
+  // The request of --file sent as it is, its operation awaited.
+  Result<encoder::Value> SendFile(const framework::Context& ctx, framework::Deps& deps,
+                                  const internal::RequestFile& file) {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    Call call(Method());
+    ORU_RETURN_IF_ERROR(file.Load(call.request()));
+    auto waiter = Waiter(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
   // The method's full name, made when used: building the tree makes none.
   std::string Method() const { return MethodName(kind_, method_); }
 
@@ -123,11 +133,13 @@ class GetCmd : public KindCmd {
         full_usage_(std::move(spec.full_usage)),
         shorten_(std::move(spec.shorten)),
         shorten_or_warn_(std::move(spec.shorten_or_warn)),
+        view_(std::move(spec.view)),
         args_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
     if (!full_usage_.empty()) fs.Bool(&full_, "full", "", false, full_usage_);
+    view_.BindFlags(fs);
     BindEnd(fs);
   }
 
@@ -139,6 +151,7 @@ class GetCmd : public KindCmd {
     for (const std::string& id : args_.IDs()) {
       Call call(Method());
       ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
+      view_.Apply(call.request());
       ORU_ASSIGN_OR_RETURN(MessagePtr item, call.Send(ctx, *sdk_));
       if (shorten_ && !full_) {
         std::shared_ptr<gp::Message> shortened(item->New());
@@ -162,7 +175,9 @@ class GetCmd : public KindCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = Method(), .request_fields = ObjectFields(kind_)}};
+    MethodUse use{.method = Method(), .request_fields = ObjectFields(kind_)};
+    view_.Report(use);
+    return {use};
   }
 
  private:
@@ -170,6 +185,7 @@ class GetCmd : public KindCmd {
   std::function<void(gp::Message&)> shorten_;
   std::function<fendral::errors::Error(gp::Message&)> shorten_or_warn_;
   bool full_ = false;
+  internal::ViewFlag view_;
   internal::ObjectArgs args_;
 };
 
@@ -180,6 +196,7 @@ class ListCmd : public KindCmd {
         items_(std::move(spec.items_field)),
         refs_first_(spec.references_before_limit),
         paging_(spec.paging),
+        view_(std::move(spec.view)),
         scope_(std::move(spec.scope), organization_.scoped()),
         refs_(std::move(spec.references)),
         fields_(std::move(spec.fields)),
@@ -189,6 +206,7 @@ class ListCmd : public KindCmd {
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
     if (refs_first_) refs_.BindFlags(fs);
     if (paging_ != Paging::kWhole) limit_.BindFlags(fs);
+    view_.BindFlags(fs);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     if (!refs_first_) refs_.BindFlags(fs);
@@ -204,25 +222,29 @@ class ListCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
     if (kind_.parent != nullptr) internal::SetString(call.request(), kind_.parent_field, parent_.ParentID());
-    scope_.Apply(config_, call.request());
+    ORU_RETURN_IF_ERROR(scope_.Apply(config_, call.request()));
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
+    view_.Apply(call.request());
     return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
   }
 
   std::vector<MethodUse> Uses() const override {
     std::vector<std::string> parent;
     if (kind_.parent != nullptr) parent.push_back(kind_.parent_field);
-    return {{.method = Method(),
-             .request_fields = internal::RequestPaths(scope_, parent, refs_, fields_),
-             .reply_fields = {items_},
-             .typed_fields = fields_.Typed()}};
+    MethodUse use{.method = Method(),
+                  .request_fields = internal::RequestPaths(scope_, parent, refs_, fields_),
+                  .reply_fields = {items_},
+                  .typed_fields = fields_.Typed()};
+    view_.Report(use);
+    return {use};
   }
 
  private:
   std::string items_;
   bool refs_first_;
   Paging paging_;
+  internal::ViewFlag view_;
   listcmd::Cmd limit_;
   internal::ScopeValue scope_;
   internal::ReferenceValues refs_;
@@ -242,25 +264,34 @@ class CreateCmd : public KindCmd {
         prepare_(std::move(spec.prepare)),
         prepared_(std::move(spec.prepared_fields)),
         extras_(std::move(spec.extras)),
+        extras_before_row_(spec.extras_before_row),
         response_(std::move(spec.response)),
         arg_path_(std::move(spec.arg_path)),
         async_at_(spec.async_at),
+        file_(std::move(spec.request_file)),
         parent_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    file_.BindFlags(fs);
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
     if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);
-    fields_.BindFlags(fs, Method());
-    for (const auto& extra : extras_) extra->BindFlags(fs);
+    auto bind_extras = [&] {
+      for (const auto& extra : extras_) extra->BindFlags(fs);
+    };
+    fields_.BindFlags(fs, Method(), [&](size_t row) {
+      if (extras_before_row_ == row) bind_extras();
+    });
+    if (!extras_before_row_) bind_extras();
     if (async_at_ == AsyncAt::kEnd) BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    if (file_.given()) return SendFile(ctx, deps, file_);
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
@@ -270,7 +301,7 @@ class CreateCmd : public KindCmd {
     Call call(Method());
     if (kind_.parent != nullptr) internal::SetString(call.request(), kind_.parent_field, parent_.ParentID());
     if (!arg_path_.empty()) internal::SetString(call.request(), arg_path_, parent_.ID());
-    scope_.Apply(config_, call.request());
+    ORU_RETURN_IF_ERROR(scope_.Apply(config_, call.request()));
     if (!name_usage_.empty()) internal::SetString(call.request(), "name", name_.Value());
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
@@ -310,9 +341,11 @@ class CreateCmd : public KindCmd {
   Prepare prepare_;
   std::vector<std::string> prepared_;
   std::vector<std::shared_ptr<Extra>> extras_;
+  std::optional<size_t> extras_before_row_;
   std::optional<std::string> response_;
   std::string arg_path_;
   AsyncAt async_at_;
+  internal::RequestFile file_;
   internal::ObjectArg parent_;
 };
 
@@ -326,10 +359,13 @@ class UpdateCmd : public KindCmd {
         prepare_(std::move(spec.prepare)),
         extras_(std::move(spec.extras)),
         object_last_(spec.object_last),
+        object_first_(spec.object_first),
+        file_(std::move(spec.request_file)),
         arg_(kind_),
         fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    file_.BindFlags(fs);
     if (!object_last_) BindObject(fs, arg_);
     if (!object_last_ && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_, any_response_);
     fields_.BindFlags(fs, Method());
@@ -341,9 +377,12 @@ class UpdateCmd : public KindCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    if (file_.given()) return SendFile(ctx, deps, file_);
+    for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     const gp::Descriptor* request_type = internal::MethodOrDie(Method())->input_type();
+    if (object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
-    ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
+    if (!object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
     arg_.Fill(call.request());
     internal::SetUpdateMask(call.request(), mask);
@@ -381,6 +420,8 @@ class UpdateCmd : public KindCmd {
   Prepare prepare_;
   std::vector<std::shared_ptr<Extra>> extras_;
   bool object_last_;
+  bool object_first_;
+  internal::RequestFile file_;
   internal::ObjectArg arg_;
   internal::FieldValues fields_;
   flags::MaskFlagSet mask_;
@@ -392,6 +433,7 @@ class DeleteCmd : public KindCmd {
       : KindCmd(std::move(kind), std::move(spec.method)),
         wait_(spec.wait),
         announce_(spec.announce),
+        announce_line_(std::move(spec.announce_line)),
         quiet_(spec.quiet),
         ignored_(spec.ignored),
         args_(kind_) {}
@@ -416,11 +458,12 @@ class DeleteCmd : public KindCmd {
       ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
       return call.SendForOperation(ctx, *sdk_);
     };
-    if (wait_ && quiet_) {
-      ORU_RETURN_IF_ERROR(DeleteEach(ctx, deps, args, ids, syncer_, send, announce_).error());
-      return encoder::Value();
+    if (wait_) {
+      auto result = announce_ ? DeleteEach(ctx, deps, args, ids, syncer_, send, announce_line_)
+                              : EachOperation(ctx, deps, ids, syncer_, send);
+      if (quiet_ && result.ok()) return encoder::Value();
+      return result;
     }
-    if (wait_) return DeleteEach(ctx, deps, args, ids, syncer_, send, announce_);
     for (const std::string& id : ids) ORU_RETURN_IF_ERROR(send(id).error());
     return encoder::Value();
   }
@@ -429,7 +472,8 @@ class DeleteCmd : public KindCmd {
 
  private:
   bool wait_;
-  std::string announce_;
+  bool announce_;
+  std::string announce_line_;
   bool quiet_;
   const resolver::Description* ignored_;
   std::shared_ptr<resolver::Arg> ignored_arg_;
@@ -588,6 +632,7 @@ Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::D
                                      const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
                                      const std::function<std::string(size_t i)>& announce) {
   std::vector<MessagePtr> operations;
+  std::vector<MessagePtr> responses;
   for (size_t i = 0; i < ids.size(); ++i) {
     if (announce) {
       const std::string line = announce(i);
@@ -596,13 +641,22 @@ Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::D
     auto waiter = syncer.Sync(ctx, deps);
     ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(send(ids[i])));
     if (result.empty()) continue;
-    // The operation itself: --async, or a wait the user interrupted.
+    const bool operation = result.message()->GetDescriptor() == opwait::OperationMessage::descriptor();
+    if (!syncer.Async() && !operation) {
+      // The response of a finished operation, such as the object deleted.
+      responses.push_back(result.message());
+      continue;
+    }
+    // The operation itself: --async, or a wait the user interrupted, which
+    // ends the loop with that operation alone.
     operations.push_back(result.message());
-    if (!syncer.Async()) break;
+    if (!syncer.Async()) return encoder::Value::Of(operations.back());
   }
-  if (operations.empty()) return encoder::Value();
-  if (operations.size() == 1) return encoder::Value::Of(operations.front());
-  return encoder::Value::List(opwait::OperationMessage::descriptor(), std::move(operations));
+  std::vector<MessagePtr>& kept = operations.empty() ? responses : operations;
+  if (kept.empty()) return encoder::Value();
+  if (kept.size() == 1) return encoder::Value::Of(kept.front());
+  const gp::Descriptor* type = kept.front()->GetDescriptor();
+  return encoder::Value::List(type, std::move(kept));
 }
 
 Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
@@ -650,6 +704,35 @@ Kind At(const Kind& kind, OrganizationAt place) {
   Kind moved = kind;
   moved.organization = place;
   return moved;
+}
+
+namespace {
+
+class ConflictingFlags : public Extra {
+ public:
+  ConflictingFlags(std::string a, std::string b) : a_(std::move(a)), b_(std::move(b)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
+  fendral::errors::Error Before() override {
+    if (fs_->Changed(a_) && fs_->Changed(b_)) {
+      return framework::clierrors::Newf("can't use --{} and --{} flags together", a_, b_);
+    }
+    return {};
+  }
+  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+                               gp::Message&) override {
+    return {};
+  }
+  std::vector<std::string> Paths() const override { return {}; }
+
+ private:
+  std::string a_, b_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+};
+
+}  // namespace
+
+std::shared_ptr<Extra> Conflicting(std::string a, std::string b) {
+  return std::make_shared<ConflictingFlags>(std::move(a), std::move(b));
 }
 
 }  // namespace cli::resourcecmd

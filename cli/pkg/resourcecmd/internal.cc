@@ -389,10 +389,12 @@ class AnyBaseInt64Value : public pkg::cmdline::FlagValue {
 
 }  // namespace
 
-void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method) {
+void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method,
+                            const std::function<void(size_t row)>& before_row) {
   fs_ = &fs;
   slots_.clear();
   for (const Field& row : rows_) {
+    if (before_row) before_row(slots_.size());
     auto slot = std::make_unique<Slot>();
     Slot* s = slot.get();
     switch (row.type) {
@@ -425,6 +427,7 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
         break;
       case FieldType::kMessageFile:
+      case FieldType::kFileText:
         fs.String(&s->text, row.flag, "", "", row.usage);
         break;
       case FieldType::kSortedPairs:
@@ -509,6 +512,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
     const Field& row = rows_[i];
     const Slot& s = *slots_[i];
     const std::string path = DefaultPath(row);
+    if (row.mask_only) continue;
     if (!every_row && fs_ != nullptr && row.def.empty() && !fs_->Changed(row.flag)) {
       const gp::FieldDescriptor* top = request.GetDescriptor()->FindFieldByName(path);
       if (top == nullptr || top->has_presence()) continue;
@@ -560,6 +564,19 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
       case FieldType::kEnum:
         r->SetEnumValue(parent, f, s.enum_value);
         break;
+      case FieldType::kFileText: {
+        std::string text;
+        if (!s.text.empty()) {
+          auto read = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), s.text);
+          if (!read.ok()) {
+            if (row.file_error.empty()) return read.error();
+            return framework::clierrors::WithMessage(read.error(), row.file_error);
+          }
+          text = std::move(*read);
+        }
+        r->SetString(parent, f, text);
+        break;
+      }
       case FieldType::kMessageFile: {
         ORU_ASSIGN_OR_RETURN(auto items,
                              cmdcommon::LoadMessageList(s.text, *r->GetMessageFactory()->GetPrototype(f->message_type())));
@@ -625,13 +642,17 @@ std::map<std::string, std::string> FieldValues::MaskTable() const {
 
 std::vector<std::string> FieldValues::Paths() const {
   std::vector<std::string> paths;
-  for (const Field& row : rows_) paths.push_back(DefaultPath(row));
+  for (const Field& row : rows_) {
+    if (!row.mask_only) paths.push_back(DefaultPath(row));
+  }
   return paths;
 }
 
 std::vector<std::pair<std::string, FieldType>> FieldValues::Typed() const {
   std::vector<std::pair<std::string, FieldType>> out;
-  for (const Field& row : rows_) out.emplace_back(DefaultPath(row), row.type);
+  for (const Field& row : rows_) {
+    if (!row.mask_only) out.emplace_back(DefaultPath(row), row.type);
+  }
   return out;
 }
 
@@ -678,20 +699,24 @@ void ScopeValue::BindFlags(pkg::cmdline::FlagSet& fs) {
   }
 }
 
-void ScopeValue::Apply(const config::Config& config, gp::Message& request) const {
+Error ScopeValue::Apply(const config::Config& config, gp::Message& request) const {
+  std::string value;
   switch (scope_.source) {
     case ScopeSource::kNone:
-      return;
+      return {};
     case ScopeSource::kFolder:
-      SetString(request, scope_.field, config.FolderID);
-      return;
+      value = config.FolderID;
+      break;
     case ScopeSource::kCloud:
-      SetString(request, scope_.field, config.CloudID);
-      return;
+      value = config.CloudID;
+      break;
     case ScopeSource::kOrganization:
-      SetString(request, scope_.field, organization_.GetOrganizationID(config));
-      return;
+      value = organization_.GetOrganizationID(config);
+      break;
   }
+  if (value.empty() && !scope_.missing.empty()) return framework::clierrors::New(scope_.missing);
+  SetString(request, scope_.field, value);
+  return {};
 }
 
 std::vector<std::string> ScopeValue::Paths() const {
@@ -732,6 +757,35 @@ void SetUpdateMask(gp::Message& request, const gp::FieldMask& mask) {
   const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("update_mask");
   if (field == nullptr) Die(request.GetDescriptor()->full_name() + " has no update_mask");
   request.GetReflection()->MutableMessage(&request, field)->CopyFrom(mask);
+}
+
+void ViewFlag::BindFlags(pkg::cmdline::FlagSet& fs) {
+  if (!view_.usage.empty()) fs.Bool(&full_, "full", "", false, view_.usage);
+}
+
+void ViewFlag::Apply(google::protobuf::Message& request) const {
+  if (!view_.field.empty()) SetEnumByName(request, view_.field, full_ ? "FULL" : "BASIC");
+}
+
+void ViewFlag::Report(MethodUse& use) const {
+  if (view_.field.empty()) return;
+  use.request_fields.push_back(view_.field);
+  use.typed_fields.emplace_back(view_.field, FieldType::kEnum);
+}
+
+void RequestFile::BindFlags(pkg::cmdline::FlagSet& fs) {
+  if (usage_.empty()) return;
+  fs_ = &fs;
+  loader_.BindFlags(fs, usage_);
+}
+
+Error RequestFile::Load(google::protobuf::Message& request) const {
+  for (const auto& flag : fs_->Ordered()) {
+    if (flag->name != "file" && flag->changed) {
+      return framework::clierrors::New("--file flag cannot be used in combination with other flags");
+    }
+  }
+  return loader_.LoadRequest(&request);
 }
 
 }  // namespace cli::resourcecmd::internal

@@ -16,6 +16,7 @@
 #include <google/type/timeofday.pb.h>
 
 #include "cli/pkg/cmdcommon/organization.h"
+#include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/encoder/value.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
@@ -140,7 +141,10 @@ class FieldValues {
   explicit FieldValues(std::vector<Field> rows) : rows_(std::move(rows)) {}
   // `method` is the one whose request the rows fill; only enumeration rows
   // look it up, for their values.
-  void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method);
+  // `before_row`, when set, is called with each row's index right before
+  // the row's flag is bound (a command's own flags among the rows).
+  void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method,
+                 const std::function<void(size_t row)>& before_row = nullptr);
   // Sets every row's field, given or not (an update's mask decides); only a
   // row without a default that was not given and whose field has presence
   // (a oneof member, a message, a field inside a message) is left unset, so
@@ -192,13 +196,47 @@ class ScopeValue {
  public:
   ScopeValue(Scope scope, bool kind_scoped) : scope_(std::move(scope)), kind_scoped_(kind_scoped) {}
   void BindFlags(pkg::cmdline::FlagSet& fs);
-  void Apply(const config::Config& config, google::protobuf::Message& request) const;
+  // The scope's user error when it is empty and the scope says so.
+  Error Apply(const config::Config& config, google::protobuf::Message& request) const;
   std::vector<std::string> Paths() const;
 
  private:
   Scope scope_;
   bool kind_scoped_;
   cmdcommon::OrganizationCmd organization_;
+};
+
+// --full choosing the view a get or list asks for.
+class ViewFlag {
+ public:
+  explicit ViewFlag(FullView view) : view_(std::move(view)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  void Apply(google::protobuf::Message& request) const;
+  // Adds the view field to what the command sets.
+  void Report(MethodUse& use) const;
+
+ private:
+  FullView view_;
+  bool full_ = false;
+};
+
+// --file of a create or update: the whole request from a YAML or JSON file,
+// no other flag of the command given beside it (global flags do not count).
+class RequestFile {
+ public:
+  explicit RequestFile(std::string usage) : usage_(std::move(usage)) {}
+  // Binds --file, when the command has one.
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  // Whether a file was named.
+  bool given() const { return fs_ != nullptr && !loader_.filepath.empty(); }
+  // Fills the request from the file after checking that no other flag was
+  // given.
+  Error Load(google::protobuf::Message& request) const;
+
+ private:
+  std::string usage_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  cmdcommon::RequestLoader loader_;
 };
 
 // The request paths of a list or create: the scope's, the extra ones (the

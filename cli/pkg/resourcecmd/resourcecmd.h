@@ -105,6 +105,9 @@ enum class ScopeSource {
 struct Scope {
   ScopeSource source = ScopeSource::kNone;
   std::string field;  // the request field that carries it ("folder_id")
+  // The user error when the scope is empty, before any call ("Folder is not
+  // specified"); empty: an empty scope is sent as it is.
+  std::string missing;
 };
 
 enum class FieldType {
@@ -133,6 +136,8 @@ enum class FieldType {
   kEnumText,    // an enumeration value as text, checked when the request is
                 // filled: upper-cased, a name other than the unspecified
                 // value's, else `Invalid --<flag> value "<text>"`
+  kFileText,    // the path of a file whose whole content is the string
+                // field's value; an empty path leaves the field empty
 };
 
 // One field flag of a command.
@@ -152,6 +157,11 @@ enum class FieldType {
 //     nothing to update.
 //   bare_usage: an enumeration's usage without the list of its values.
 //   any_base: see kInt64Value.
+//   mask_only: the row sets no field; giving it adds its mask path (a
+//     --no-x beside --x, both naming the path of x).
+//   file_error: for a kFileText row, the user error's first line when the
+//     file cannot be read, the cause following; empty: the read error as
+//     it is.
 //   trimmed: an enumeration also takes its names without the prefix common
 //     to all of them (read-committed for TRANSACTION_ISOLATION_READ_COMMITTED).
 struct Field {
@@ -168,6 +178,8 @@ struct Field {
   bool bare_usage = false;
   bool trimmed = false;
   bool any_base = false;
+  std::string file_error;
+  bool mask_only = false;
 };
 
 // An object of another kind named by a flag pair (--<kind>-id and
@@ -193,6 +205,13 @@ enum class Paging { kAll, kOnePage, kWhole };
 // Where the --async flag goes among a command's flags.
 enum class AsyncAt { kEnd, kAfterArg };
 
+// A view of the objects a get or list asks for: with --full the request's
+// enumeration `field` is FULL, else BASIC.
+struct FullView {
+  std::string usage;  // of --full; empty: no such flag
+  std::string field;  // "view"
+};
+
 struct ListSpec {
   std::string method = "List";
   std::string items_field;  // the reply's page: "folders"
@@ -201,6 +220,7 @@ struct ListSpec {
   std::vector<Field> fields;          // bound last
   bool references_before_limit = false;
   Paging paging = Paging::kAll;
+  FullView view;  // --full right after --limit
 };
 
 // The items of one named object: its operations, members, user accounts.
@@ -265,6 +285,10 @@ class Extra {
   virtual std::vector<std::pair<std::string, std::string>> Masks() const { return {}; }
 };
 
+// An extra that binds nothing and, before anything else of the run, refuses
+// both flags given together: "can't use --<a> and --<b> flags together".
+std::shared_ptr<Extra> Conflicting(std::string a, std::string b);
+
 struct CreateSpec {
   std::string method = "Create";
   // The usage of --name, whose value (or the positional argument) is the
@@ -279,6 +303,9 @@ struct CreateSpec {
   // Request paths `prepare` sets beyond the rows', for the self-check.
   std::vector<std::string> prepared_fields;
   std::vector<std::shared_ptr<Extra>> extras;
+  // The extras' flags go before the row of this index instead of after
+  // every row.
+  std::optional<size_t> extras_before_row;
   // The operation's expected response: unset, the kind's resource; empty,
   // any (an empty response prints nothing).
   std::optional<std::string> response;
@@ -286,6 +313,11 @@ struct CreateSpec {
   // positional name ("database_spec.name").
   std::string arg_path;
   AsyncAt async_at = AsyncAt::kEnd;
+  // The usage of --file, bound first: the whole request read from a YAML or
+  // JSON file and sent in place of every other flag, of which none may then
+  // be given ("--file flag cannot be used in combination with other flags").
+  // Empty: no such flag.
+  std::string request_file;
 };
 
 // get over several: one call per object in argument order; the first error
@@ -294,11 +326,13 @@ struct CreateSpec {
 //   shorten: what is done to each object read unless --full was given.
 //   shorten_or_warn: the same for a shortening that may fail: its error is
 //     written to the trace log as a warning and the object printed as read.
+//   view: --full (after the object's flags) choosing the view asked for.
 struct GetSpec {
   std::string method = "Get";
   std::string full_usage;
   std::function<void(google::protobuf::Message& object)> shorten;
   std::function<fendral::errors::Error(google::protobuf::Message& object)> shorten_or_warn;
+  FullView view;
 };
 
 // The mask is built from the rows before anything else, so a command with
@@ -316,15 +350,24 @@ struct UpdateSpec {
   std::vector<std::shared_ptr<Extra>> extras;
   bool object_last = false;
   bool any_response = false;
+  // As CreateSpec's; a request from the file names its object itself, and
+  // the arguments are not resolved.
+  std::string request_file;
+  // The object is resolved before the mask is made, so an unknown object is
+  // reported before "no fields to update".
+  bool object_first = false;
 };
 
+// The loop serves other one-call verbs over several objects too
+// (activate), with their method.
 struct DeleteSpec {
   std::string method = "Delete";
   // false: the call is sent and nothing is awaited or printed (no --async).
   bool wait = true;
-  // The line written to standard error before each object when several
-  // are named, the argument as typed in place of {}.
-  std::string announce = "'{}' is deleting\n";
+  // The "'%s' is deleting" line before each object when several are named.
+  bool announce = true;
+  // That line, the argument as typed in place of {}.
+  std::string announce_line = "'{}' is deleting\n";
   // Nothing is printed, also with --async.
   bool quiet = false;
   // Binds that kind's --id and --name, which the command does not read.
@@ -401,8 +444,10 @@ fendral::errors::Result<int64_t> ParseNumberId(const std::string& id, const std:
 // One operation per id, one after another, each awaited unless --async;
 // `announce`, when set, gives a line for standard error before the i-th
 // ("" for none). The first error ends it; what was done stays done. The
-// result: nothing, or the operations kept (with --async, or the one of a
-// wait the user interrupted, which ends the loop), one alone or a list.
+// result: with --async the operations, one alone or a list; a wait the user
+// interrupted ends the loop with that operation alone; otherwise the
+// responses that are not Empty (the objects deleted), one alone or a list,
+// or nothing.
 fendral::errors::Result<encoder::Value> EachOperation(
     const framework::Context& ctx, framework::Deps& deps, const std::vector<std::string>& ids,
     opwait::EmptySyncerCmd& syncer,
@@ -423,9 +468,7 @@ std::shared_ptr<framework::BindRunner> Failing(std::shared_ptr<framework::BindRu
 // The loop of every delete command: the objects one after another, "'%s' is
 // deleting" on standard error before each when several were named, each
 // deletion awaited unless --async. The first error ends it; what was deleted
-// stays deleted. The result: nothing, or the operations kept (with --async,
-// or the one of a wait the user interrupted, which ends the loop), one alone
-// or a list.
+// stays deleted. The result is EachOperation's.
 fendral::errors::Result<encoder::Value> DeleteEach(
     const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
     const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,

@@ -65,6 +65,8 @@ bool Fits(const gp::FieldDescriptor* f, FieldType type) {
       return !f->is_repeated() && c == C::CPPTYPE_ENUM;
     case FieldType::kMessageFile:
       return f->is_repeated() && !f->is_map() && f->message_type() != nullptr;
+    case FieldType::kFileText:
+      return !f->is_repeated() && IsString(f);
     case FieldType::kDuration:
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.Duration";

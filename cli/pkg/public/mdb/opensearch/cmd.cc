@@ -77,7 +77,7 @@ framework::Command ClusterCMD() {
                                                    .shorten_or_warn = Shorten})},
           Command{.use = "delete " + the + " [" + the + "...] [Global Flags...]",
                   .short_help = "Delete Opensearch clusters.",
-                  .bind_runner = rc::Delete(cluster, {.announce = "'{}' is being deleted"})},
+                  .bind_runner = rc::Delete(cluster, {.announce_line = "'{}' is being deleted"})},
           Command{.use = "list-backups " + the + " [Global Flags...]",
                   .short_help = "List available backups for an OpenSearch cluster.",
                   .args = pkg::cmdline::MaximumNArgs(1),

@@ -1,0 +1,195 @@
+// The safebin group end to end: secrets created with payloads given on the
+// command line or piped in, versions added as changes to a base version,
+// payloads read back whole or entry by entry, and the commands over several
+// secrets.
+#include <gtest/gtest.h>
+
+#include "tests/support/cli_cases.h"
+#include "tests/support/run_oru.h"
+#include "tests/testcloud/safebin_handlers.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::SafebinHandlers;
+using tests::testcloud::TestCloud;
+
+class SafebinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    SafebinHandlers::Install(*cloud_);
+  }
+
+  // Creates a secret with the payload; its id.
+  std::string Create(const std::string& name, const std::string& payload) {
+    auto r = RunCase(*cloud_, {.args = Secret({"create", "--name", name, "--payload", payload, "--format", "json"})});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto at = r.out.find("\"id\": \"");
+    if (at == std::string::npos) return "";
+    return r.out.substr(at + 7, r.out.find('"', at + 7) - at - 7);
+  }
+
+  static std::vector<std::string> Secret(std::vector<std::string> args) {
+    std::vector<std::string> out = {"safebin", "secret"};
+    out.insert(out.end(), args.begin(), args.end());
+    out.insert(out.end(), {"--folder-id", "folder-1"});
+    return out;
+  }
+  static std::vector<std::string> Payload(std::vector<std::string> args) {
+    std::vector<std::string> out = {"safebin", "payload", "get"};
+    out.insert(out.end(), args.begin(), args.end());
+    out.insert(out.end(), {"--folder-id", "folder-1"});
+    return out;
+  }
+
+  std::unique_ptr<TestCloud> cloud_;
+};
+
+constexpr const char* kTwoEntries =
+    R"({"folder_id":"folder-1","name":"s","version_payload_entries":[{"key":"user","text_value":"mireva"},)"
+    R"({"key":"pass","text_value":"q1w2e3r4"}]})";
+
+TEST_F(SafebinTest, PayloadInput) {
+  auto create = [](std::string name, std::vector<std::string> args, std::string request,
+                   std::string stdin_text = "") {
+    std::vector<std::string> all = {"create", "--name", "s", "--async"};
+    all.insert(all.end(), args.begin(), args.end());
+    return CliCase{.name = std::move(name), .args = Secret(all), .stdin_text = std::move(stdin_text),
+                   .out_contains = "done: true", .calls = {{"SecretService/Create", std::move(request)}},
+                   .secrets = {{"payload value", "mireva"}, {"payload value", "q1w2e3r4"}}};
+  };
+  auto refused = [](std::string name, std::vector<std::string> args, std::string err) {
+    std::vector<std::string> all = {"create", "--name", "s"};
+    all.insert(all.end(), args.begin(), args.end());
+    return CliCase{.name = std::move(name), .args = Secret(all), .exit_code = 1, .err_contains = std::move(err),
+                   .calls = {}};
+  };
+  RunCases(*cloud_, {
+      create("no --payload sends no entries", {}, R"({"folder_id":"folder-1","name":"s"})"),
+      create("a JSON array, both field-name forms",
+             {"--payload", R"([{"key":"user","textValue":"mireva"},{"key":"pass","text_value":"q1w2e3r4"}])"}, kTwoEntries),
+      create("the same as a YAML block list",
+             {"--payload", "- key: user\n  text_value: mireva\n- key: pass\n  text_value: q1w2e3r4\n"}, kTwoEntries),
+      create("piped in with -", {"--payload", "-"}, kTwoEntries,
+             R"([{"key":"user","text_value":"mireva"},{"key":"pass","text_value":"q1w2e3r4"}])"),
+      create("a binary value is base64 text", {"--payload", R"([{"key":"b","binary_value":"AAEC"}])"},
+             R"({"folder_id":"folder-1","name":"s","version_payload_entries":[{"key":"b","binary_value":"AAEC"}]})"),
+      refused("a bare word", {"--payload", "secrets.yaml"}, "--payload must be a YAML or JSON array"),
+      refused("a mapping", {"--payload", "key: user"}, "--payload must be a YAML or JSON array"),
+      refused("both values of an entry", {"--payload", R"([{"key":"k","text_value":"a","binary_value":"AA=="}])"},
+              "value"),
+      refused("an unknown field", {"--payload", R"([{"key":"k","text":"a"}])"}, "text"),
+      refused("an unquoted YAML number is no text", {"--payload", "- key: k\n  text_value: 123\n"}, "text_value"),
+      {.name = "no folder",
+       .args = {"safebin", "secret", "create", "--name", "s"},
+       .exit_code = 1,
+       .err_contains = "Folder is not specified",
+       .calls = {}},
+  });
+}
+
+TEST_F(SafebinTest, VersionsAndPayloadGet) {
+  const std::string id = Create("s", R"([{"key":"user","text_value":"mireva"},{"key":"pass","text_value":"q1w2e3r4"}])");
+  ASSERT_FALSE(id.empty());
+  RunCases(*cloud_, {
+      {.name = "a version from changes to the current one: a key alone removes its entry",
+       .args = Secret({"add-version", "s", "--payload", R"([{"key":"pass","text_value":"renewed"},{"key":"user"}])",
+                       "--description", "second"}),
+       .out_contains = "payload_entry_keys:\n  - pass\n",
+       .check_calls = false,
+       .secrets = {{"payload value", "renewed"}}},
+      {.name = "the payload of the current version",
+       .args = Payload({"s", "--format", "json"}),
+       .out_contains = R"("key": "pass")",
+       .check_calls = false},
+      {.name = "one entry's value as it is, with no line end, whatever the format",
+       .args = Payload({"--id", id, "--key", "pass", "--format", "json"}),
+       .out = "renewed",
+       .calls = {{"PayloadService/Get", R"({"secret_id":")" + id + R"("})"}}},
+      {.name = "an earlier version by id",
+       .args = Payload({"--id", id, "--key", "user", "--version-id", id + "-version-1"}),
+       .out = "mireva",
+       .check_calls = false},
+      {.name = "a key that is not there",
+       .args = Payload({"--id", id, "--key", "nothing"}),
+       .exit_code = 1,
+       .out = "",
+       .err_contains = "payload entry with key 'nothing' not found",
+       .check_calls = false},
+      {.name = "an empty --key prints the whole payload",
+       .args = Payload({"--id", id, "--key", ""}),
+       .out_contains = "version_id: " + id + "-version-2",
+       .check_calls = false},
+      {.name = "the versions",
+       .args = Secret({"list-versions", "--id", id, "--limit", "5"}),
+       .out_contains = "| " + id + "-version-2 |",
+       .calls = {{"SecretService/ListVersions", R"({"secret_id":")" + id + R"(","page_size":"5"})"}}},
+      {.name = "destruction after the default period",
+       .args = Secret({"schedule-version-destruction", "--id", id, "--version-id", id + "-version-1"}),
+       .out_contains = "status: SCHEDULED_FOR_DESTRUCTION",
+       .calls = {{"SecretService/ScheduleVersionDestruction",
+                  R"({"secret_id":")" + id + R"(","version_id":")" + id + R"(-version-1"})"}}},
+      {.name = "one and a half hours",
+       .args = Secret({"schedule-version-destruction", "--id", id, "--version-id", id + "-version-1",
+                       "--pending-period", "1h30m"}),
+       .out_contains = "status: SCHEDULED_FOR_DESTRUCTION",
+       .calls = {{"SecretService/ScheduleVersionDestruction",
+                  R"({"secret_id":")" + id + R"(","version_id":")" + id + R"(-version-1","pending_period":"5400s"})"}}},
+      {.name = "cancelled",
+       .args = Secret({"cancel-version-destruction", "--id", id, "--version-id", id + "-version-1"}),
+       .out_contains = "status: ACTIVE",
+       .check_calls = false},
+  });
+}
+
+TEST_F(SafebinTest, SecretCommands) {
+  const std::string a = Create("a", "[]");
+  const std::string b = Create("b", "[]");
+  RunCases(*cloud_, {
+      {.name = "list needs a folder",
+       .args = {"safebin", "secret", "list"},
+       .exit_code = 1,
+       .err_contains = "ERROR: Folder is not specified",
+       .calls = {}},
+      {.name = "list asks for one page",
+       .args = Secret({"list", "--limit", "5"}),
+       .out_contains = "CURRENT VERSION ID",
+       .calls = {{"SecretService/List", R"({"folder_id":"folder-1","page_size":"5"})"}}},
+      {.name = "two secrets print the table",
+       .args = Secret({"get", a, b}),
+       .out_contains = "| KMS KEY ID |",
+       .check_calls = false},
+      {.name = "both protection flags",
+       .args = Secret({"update", a, "--deletion-protection", "--no-deletion-protection"}),
+       .exit_code = 1,
+       .err_contains = "can't use --deletion-protection and --no-deletion-protection flags together",
+       .calls = {}},
+      {.name = "--no-deletion-protection alone sends the path with false",
+       .args = Secret({"update", "--id", a, "--no-deletion-protection", "--async"}),
+       .out_contains = "done: true",
+       .calls = {{"SecretService/Update", R"({"secret_id":")" + a + R"(","update_mask":"deletionProtection"})"}}},
+      {.name = "nothing to update",
+       .args = Secret({"update", "--id", a}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "deactivate of two gathers both secrets, with no progress lines",
+       .args = Secret({"deactivate", a, b, "--format", "json"}),
+       .out_contains = "\"status\": \"INACTIVE\"",
+       .check_calls = false},
+      {.name = "at most one secret for list-versions",
+       .args = Secret({"list-versions", a, b}),
+       .exit_code = 1,
+       .calls = {}},
+      {.name = "delete of two prints the two deleted secrets",
+       .args = Secret({"delete", a, b, "--format", "json"}),
+       .out_contains = "\"name\": \"b\"",
+       .check_calls = false},
+  });
+  auto gone = RunCase(*cloud_, {.args = Secret({"list", "--format", "json"})});
+  EXPECT_EQ(gone.out.find("secret-"), std::string::npos) << gone.out;
+}
+
+}  // namespace
+}  // namespace oru::testing
