@@ -134,6 +134,12 @@ grpc::Status UpdateConfigFromSpec(const gp::Message& request, gp::Message* clust
       return Invalid(path + ": the cluster runs version " + StringField(*config, "version"));
     }
     const std::string to = ShapedPath(*spec_field->message_type(), sub, *config->GetDescriptor());
+    // A setting of the spec the cluster does not show (an admin password) is
+    // taken and not kept.
+    if (to.empty() && first != nullptr && sub.find('.') == std::string::npos &&
+        config->GetDescriptor()->FindFieldByName(first->name()) == nullptr) {
+      continue;
+    }
     if (to.empty() || !CopyPath(request, path, cluster, "config." + to)) return Invalid("unknown field path " + path);
   }
   SettleSettings(config);

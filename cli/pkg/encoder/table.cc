@@ -160,6 +160,14 @@ std::string CellOf(const google::protobuf::Message& m, const google::protobuf::F
       }
       return out;
     }
+    case FieldCell::kBracketed: {
+      std::string out = "[";
+      for (int i = 0; i < r->FieldSize(m, f); ++i) {
+        if (i) out += " ";
+        out += r->GetRepeatedString(m, f, i);
+      }
+      return out + "]";
+    }
   }
   return "";
 }
@@ -180,6 +188,8 @@ bool Fits(const google::protobuf::FieldDescriptor* f, FieldCell cell) {
     case FieldCell::kPairs:
       return f->is_repeated() && !f->is_map() && f->message_type() != nullptr &&
              f->message_type()->field_count() >= 2;
+    case FieldCell::kBracketed:
+      return f->is_repeated() && f->cpp_type() == FD::CPPTYPE_STRING;
   }
   return false;
 }
@@ -197,12 +207,26 @@ void MustRegisterFieldTable(const std::string& row_full_name, std::vector<FieldC
     const google::protobuf::Descriptor* row = pkg::protoregistry::FindMessageTypeByName(row_full_name);
     std::vector<CellPrinter> printers;
     for (const auto& c : columns) {
-      const google::protobuf::FieldDescriptor* f = row ? row->FindFieldByName(c.field) : nullptr;
+      // A dotted field is read through its messages, an unset one read as
+      // its empty default.
+      std::vector<const google::protobuf::FieldDescriptor*> via;
+      const google::protobuf::Descriptor* at = row;
+      std::string rest = c.field;
+      for (size_t dot; at != nullptr && (dot = rest.find('.')) != std::string::npos; rest = rest.substr(dot + 1)) {
+        const google::protobuf::FieldDescriptor* m = at->FindFieldByName(rest.substr(0, dot));
+        at = m != nullptr && !m->is_repeated() ? m->message_type() : nullptr;
+        via.push_back(m);
+      }
+      const google::protobuf::FieldDescriptor* f = at ? at->FindFieldByName(rest) : nullptr;
       if (f == nullptr || !Fits(f, c.cell)) {
         std::fprintf(stderr, "table of %s: no fitting field %s\n", row_full_name.c_str(), c.field.c_str());
         std::abort();
       }
-      printers.push_back({c.header, 0, [f, cell = c.cell](const google::protobuf::Message& m) { return CellOf(m, f, cell); }});
+      printers.push_back({c.header, 0, [via, f, cell = c.cell](const google::protobuf::Message& m) {
+                            const google::protobuf::Message* at = &m;
+                            for (const auto* v : via) at = &at->GetReflection()->GetMessage(*at, v);
+                            return CellOf(*at, f, cell);
+                          }});
     }
     return std::make_pair(row, std::move(printers));
   });

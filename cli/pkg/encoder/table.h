@@ -126,6 +126,7 @@ enum class FieldCell {
   kSize,       // a byte count through PrintHumanReadableSize
   kList,       // a repeated field joined by ", ": strings, or each message's first field
   kPairs,      // a repeated message field, each element "first:second", joined by ", "
+  kBracketed,  // a repeated string field in the list's default form: "[a b]"
 };
 
 // A column read from a field of the row by reflection, in the default text
@@ -133,7 +134,7 @@ enum class FieldCell {
 // says otherwise.
 struct FieldColumn {
   std::string header;
-  std::string field;
+  std::string field;  // dotted through singular messages: "config.version"
   FieldCell cell = FieldCell::kText;
 };
 

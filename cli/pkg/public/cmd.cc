@@ -23,12 +23,15 @@
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/k8s/k8s.h"
+#include "cli/pkg/public/mdb/clickhouse/clickhouse.h"
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum.h"
+#include "cli/pkg/public/mdb/kafka/kafka.h"
 #include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/public/mdb/opensearch/opensearch.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/mdb/redis/redis.h"
+#include "cli/pkg/public/zvdb/database.h"
 #include "cli/pkg/public/operation/operation.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
@@ -77,11 +80,11 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"vpc", vpc::CMD, true, true},
       {"dns", dns::CMD, true, false},
       {"managed-kubernetes", k8s::CMD, true, true},
-      {"zvdb", nullptr, false, false},
+      {"zvdb", zvdb::CMD, false, false},
       {"kms", nullptr, true, false},
       {"cdn", cdn::CMD, false, false},
       {"certificate-manager", certificatemanager::CMD, true, false},
-      {"managed-clickhouse", nullptr, true, true},
+      {"managed-clickhouse", mdb::clickhouse::CMD, true, true},
       {"managed-mongodb", mdb::mongodb::CMD, false, false},
       {"managed-mysql", nullptr, true, true},
       {"managed-sqlserver", nullptr, false, false},
@@ -90,7 +93,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-redis", mdb::redis::CMD, true, true},
       {"managed-elasticsearch", mdb::elasticsearch::CMD, false, false},
       {"managed-opensearch", mdb::opensearch::CMD, false, true},
-      {"managed-kafka", nullptr, true, false},
+      {"managed-kafka", mdb::kafka::CMD, true, false},
       {"container", nullptr, true, true},
       {"load-balancer", nullptr, true, true},
       {"zedoradeduve", nullptr, true, false},

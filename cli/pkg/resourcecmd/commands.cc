@@ -481,6 +481,39 @@ class DeleteCmd : public KindCmd {
   opwait::EmptySyncerCmd syncer_;
 };
 
+class ActionEachCmd : public KindCmd {
+ public:
+  ActionEachCmd(Kind kind, EachSpec spec)
+      : KindCmd(std::move(kind), std::move(spec.method)), progress_(std::move(spec.progress)), args_(kind_) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindObject(fs, args_);
+    BindAsyncFlag(fs, syncer_);
+    BindEnd(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    auto resolvers = args_.Resolvers(config_, args);
+    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
+      Call call(Method());
+      ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
+      return call.SendForOperation(ctx, *sdk_);
+    };
+    return EachOperation(ctx, deps, args_.IDs(), syncer_, send, [&](size_t i) {
+      return args.size() > 1 ? fmt::format("'{}' is {}\n", args[i], progress_) : std::string();
+    });
+  }
+
+  std::vector<MethodUse> Uses() const override { return {{.method = Method(), .request_fields = ObjectFields(kind_)}}; }
+
+ private:
+  std::string progress_;
+  internal::ObjectArgs args_;
+  opwait::EmptySyncerCmd syncer_;
+};
+
 class ListItemsCmd : public KindCmd {
  public:
   ListItemsCmd(Kind kind, ItemsSpec spec)
@@ -668,6 +701,9 @@ Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps
   });
 }
 
+std::shared_ptr<framework::BindRunner> ActionEach(const Kind& kind, EachSpec spec) {
+  return std::make_shared<ActionEachCmd>(kind, std::move(spec));
+}
 std::shared_ptr<framework::BindRunner> Get(const Kind& kind, std::string method) {
   return std::make_shared<GetCmd>(kind, GetSpec{.method = std::move(method)});
 }

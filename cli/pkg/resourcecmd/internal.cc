@@ -426,6 +426,9 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case FieldType::kItemList:
         fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
         break;
+      case FieldType::kStringArray:
+        fs.StringArray(&s->list, row.flag, "", {}, row.usage);
+        break;
       case FieldType::kMessageFile:
       case FieldType::kFileText:
         fs.String(&s->text, row.flag, "", "", row.usage);
@@ -440,7 +443,10 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         if (row.any_base) {
           fs.Var(std::make_shared<AnyBaseInt64Value>(&s->int64_value), row.flag, "", row.usage);
         } else {
-          flags::Int64WrapperVar(fs, flags::MessageSlot::Of(&s->int64_value), row.flag, nullptr, row.usage);
+          std::optional<gp::Int64Value> def;
+          if (!row.def.empty()) def.emplace().set_value(std::stoll(row.def));
+          flags::Int64WrapperVar(fs, flags::MessageSlot::Of(&s->int64_value), row.flag, def ? &*def : nullptr,
+                                 row.usage);
         }
         break;
       case FieldType::kTimeOfDay:
@@ -461,7 +467,8 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         flags::CommandLineFlags flags(fs);
         flags::EnumTarget target{f->enum_type(), [s] { return s->enum_value; }, [s](int n) { s->enum_value = n; }};
         if (row.trimmed) {
-          flags::TrimmedEnumVar(flags, std::move(target), row.flag, def, row.usage);
+          flags::TrimmedEnumVar(flags, std::move(target), row.flag, def, row.usage,
+                                row.bare_usage ? flags::IgnoreValuesInUsage() : flags::EnumOptions{});
         } else {
           flags::EnumVar(flags, std::move(target), row.flag, def, row.usage,
                          row.bare_usage ? flags::IgnoreValuesInUsage() : flags::EnumOptions{});
@@ -558,6 +565,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         SetStringMap(*parent, f->name(), s.map);
         break;
       case FieldType::kStringList:
+      case FieldType::kStringArray:
         r->ClearField(parent, f);
         for (const auto& v : s.list) r->AddString(parent, f, v);
         break;

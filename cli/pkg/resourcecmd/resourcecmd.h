@@ -138,6 +138,7 @@ enum class FieldType {
                 // value's, else `Invalid --<flag> value "<text>"`
   kFileText,    // the path of a file whose whole content is the string
                 // field's value; an empty path leaves the field empty
+  kStringArray,  // one value per use, commas kept, into a repeated string field
 };
 
 // One field flag of a command.
@@ -374,6 +375,16 @@ struct DeleteSpec {
   const resolver::Description* ignored = nullptr;
 };
 
+// One call per named object (stop, start, pause), one after another, each
+// awaited unless --async, "'%s' is <progress>" on standard error before each
+// when several were named. The result: the finished operations' responses
+// (one alone, more as a list), or the operations kept with --async (or the
+// one of a wait the user interrupted, which ends the loop).
+struct EachSpec {
+  std::string method;
+  std::string progress;  // "stopping"
+};
+
 // What a command object built here calls and fills, for the self-check of
 // the whole command tree.
 struct MethodUse {
@@ -402,6 +413,7 @@ std::shared_ptr<framework::BindRunner> List(const Kind& kind, ListSpec spec);
 std::shared_ptr<framework::BindRunner> Create(const Kind& kind, CreateSpec spec);
 std::shared_ptr<framework::BindRunner> Update(const Kind& kind, UpdateSpec spec);
 std::shared_ptr<framework::BindRunner> Delete(const Kind& kind, DeleteSpec spec = {});
+std::shared_ptr<framework::BindRunner> ActionEach(const Kind& kind, EachSpec spec);
 // `request_id_field`: the operations request's field naming the object,
 // when it is not the kind's id_field.
 std::shared_ptr<framework::BindRunner> ListOperations(const Kind& kind, std::string request_id_field = "",

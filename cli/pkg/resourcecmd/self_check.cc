@@ -59,6 +59,7 @@ bool Fits(const gp::FieldDescriptor* f, FieldType type) {
     case FieldType::kStringMap:
       return f->is_map() && IsString(f->message_type()->map_key()) && IsString(f->message_type()->map_value());
     case FieldType::kStringList:
+    case FieldType::kStringArray:
       return f->is_repeated() && !f->is_map() && IsString(f);
     case FieldType::kEnum:
     case FieldType::kEnumText:

@@ -192,7 +192,12 @@ framework::Command ClusterCMD() {
                   .use = one("reschedule-maintenance", flags),
                   .short_help = "Reschedule currently planned maintenance operation.",
                   .args = at_most_one(),
-                  .bind_runner = engine::RescheduleMaintenance(es, /*future=*/false),
+                  .bind_runner = engine::RescheduleMaintenance(
+                      es,
+                      "New timestamp of currently maintenance operation when selected SPECIFIC_TIME reschedule type. "
+                      "Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
+                      "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.",
+                      /*future=*/false),
               },
           },
   };

@@ -221,7 +221,7 @@ const engine::Engine& ElasticsearchEngine() {
                   .service = ES_PACKAGE "ClusterService",
                   .id_field = "cluster_id",
                   .resource = ES_PACKAGE "Cluster"},
-      .settings = {.fixed = "config_spec.elasticsearch_spec.data_node.elasticsearch_config_7"},
+      .settings = {.fixed = "elasticsearch_spec.data_node.elasticsearch_config_7"},
       .set_usage = "Set a parameter for the ElasticSearch cluster. Can be specified multiple times.",
       .logs = {.default_service_type = "ELASTICSEARCH",
                .formats = {{"ELASTICSEARCH", FormatElasticsearchLogLine}, {"KIBANA", FormatKibanaLogLine}},

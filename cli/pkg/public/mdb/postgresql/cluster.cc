@@ -90,7 +90,9 @@ framework::Command ClusterCMD() {
                   .use = "list" + flags,
                   .short_help = "List PostgreSQL clusters",
                   .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = engine::ClusterList(cluster),
+                  .bind_runner = rc::List(cluster, {.items_field = "clusters",
+                                                    .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                    .paging = rc::Paging::kOnePage}),
               },
               Command{
                   .use = "create <CLUSTER-NAME>" + flags,
@@ -121,7 +123,10 @@ framework::Command ClusterCMD() {
                   .use = one("reschedule-maintenance", flags),
                   .short_help = "Reschedule currently planned maintenance operation.",
                   .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = engine::RescheduleMaintenance(pg, /*future=*/true),
+                  .bind_runner = engine::RescheduleMaintenance(
+                      pg, "New timestamp of currently maintenance operation when selected SPECIFIC_TIME reschedule "
+                          "type. Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\n"
+                          "Examples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'."),
               },
               Command{
                   .use = one("update", flags),

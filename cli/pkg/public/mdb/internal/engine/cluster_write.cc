@@ -47,16 +47,18 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       : engine_(engine),
         form_(std::move(form)),
         before_(form_.before),
-        config_(Joined({&engine_.write.access, &engine_.write.create_config})),
+        config_(Joined({&engine_.write.access, form_.config ? &*form_.config : &engine_.write.create_config})),
         after_(form_.after),
-        network_({rc::Reference{.description = &vpc::NetworkDescription(), .path = "network_id"}}) {}
+        network_({rc::Reference{.description = &vpc::NetworkDescription(),
+                                .path = "network_id",
+                                .optional = form_.network_optional}}) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (form_.name_arg) name_.BindFlags(fs, form_.name_usage);
     before_.BindFlags(fs, Method());
     fs.String(&environment_, "environment", "", "production", engine_.write.environment_usage);
     network_.BindFlags(fs);
-    hosts_ = std::make_shared<hostspec::HostSpecs>(internal::ElementType(Method(), kHostSpecs), engine_.hosts.spec);
+    hosts_ = std::make_shared<hostspec::HostSpecs>(internal::ElementType(Method(), kHostSpecs), HostRows());
     hostspec::BindHostFlag(fs, hosts_, engine_.write.host_usage);
     if (form_.users_and_databases) {
       users_ = std::make_shared<specs::RowSpecs>(internal::ElementType(Method(), kUserSpecs), engine_.write.user_rows);
@@ -104,9 +106,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       gp::Message* parent = rc::internal::ParentOf(request, path, &f);
       parent->GetReflection()->MutableMessage(parent, f);
     }
-    for (const auto& extra : form_.extras) {
-      ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_value_, request));
-    }
+    for (const auto& extra : form_.extras) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_value_, request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -119,7 +119,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       use.request_fields.push_back(kUserSpecs);
       use.request_fields.push_back(kDatabaseSpecs);
     }
-    for (const auto& f : hostspec::Fields(engine_.hosts.spec))
+    for (const auto& f : hostspec::Fields(HostRows()))
       use.request_fields.push_back(std::string(kHostSpecs) + "[]." + f);
     for (const auto* rows : {&before_, &config_, &after_}) {
       for (const auto& p : rows->Paths()) use.request_fields.push_back(p);
@@ -134,6 +134,9 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
  private:
   std::string Method() const { return ClusterMethod(engine_, form_.method); }
+  const hostspec::HostRows& HostRows() const {
+    return engine_.write.host_rows != nullptr ? *engine_.write.host_rows : engine_.hosts.spec;
+  }
 
   const Engine& engine_;
   CreateForm form_;
@@ -163,7 +166,7 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     for (const auto& extra : extras_) extra->BindFlags(fs);
     window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type,
                                                              engine_.write.maintenance_window_full_stops,
-                                                             engine_.write.maintenance_texts);
+                                                             /*sticky_hour=*/false, engine_.write.maintenance_texts);
     flags::KeyValueFlagSetVar(fs, window_, "maintenance-window", engine_.write.maintenance_window_usage);
     objects_.clear();
     for (const ObjectSpecRows& spec : engine_.write.object_specs) {

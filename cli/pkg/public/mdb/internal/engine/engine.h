@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@
 #include <google/protobuf/timestamp.pb.h>
 
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/public/mdb/internal/hostspec/hostspec.h"
@@ -75,6 +77,10 @@ struct Logs {
 // same name in the update's `spec` (and in a host update's `host_spec`)
 // takes a new settings message of that version. The version table is the
 // oneof's members, read from the schema.
+//   fixed: for an engine with one settings message for every version, its
+//     path below `config` and below `spec` ("clickhouse.config": the
+//     cluster's settings set, the update's new settings); `oneof` is then
+//     unused and update-config does not read the cluster.
 //   roles: for an engine whose member holds one sub-message per server role
 //     (`mongod`, ...), each with its settings set in `config`: the roles
 //     whose sets are shortened; empty: the member is the set itself.
@@ -84,12 +90,9 @@ struct Logs {
 struct Settings {
   std::string config = "config";
   std::string oneof;
+  std::string fixed;
   std::string spec = "config_spec";
   std::string host_spec = "config_spec";
-  // For an engine with one settings message for every version: its dotted
-  // path in the update request, where update-config writes without reading
-  // the cluster; the path is also the prefix of the mask's paths.
-  std::string fixed;
   std::vector<std::string> roles;
   std::vector<std::pair<std::string, std::string>> members;
 };
@@ -105,6 +108,8 @@ struct Hosts {
   std::vector<encoder::FieldColumn> table;
   hostspec::HostRows spec;
   std::string add_usage;
+  // Flags of hosts add after --host, each sent given or not ("copy_schema").
+  std::vector<resourcecmd::Field> add_fields;
   std::vector<properties::Property> update_flags;
 };
 
@@ -130,6 +135,8 @@ struct ObjectSpecRows {
 struct ClusterWrite {
   std::string environment_usage = "Cluster environment. Values: production, prestable.";
   std::string host_usage;
+  // The keys of create's and restore's --host; null: those of hosts add.
+  const hostspec::HostRows* host_rows = nullptr;
   std::string user_usage;
   std::vector<properties::Property> user_rows;
   std::string database_usage;
@@ -159,6 +166,8 @@ struct Engine {
   std::string unsupported_version;
   std::string set_usage;
   std::string host_set_usage;
+  // The keys of `--set` whose values are secrets (kept out of logs).
+  std::vector<std::string> secret_set_keys;
   Logs logs;
   Hosts hosts;
   ClusterWrite write;
@@ -178,11 +187,21 @@ fendral::errors::Error ShortenConfig(const Engine& engine, google::protobuf::Mes
 // `cluster update-config`: the cluster as a positional id-or-name (or
 // --id / --name), --async, then --set.
 std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine);
+// Declares the repeatable `--set` of key=value pairs, the engine's secret
+// keys kept out of logs.
+void BindSetFlag(pkg::cmdline::FlagSet& fs, const Engine& engine, std::vector<flags::StringMap>* set,
+                 const std::string& usage);
 // `hosts update-config`: --cluster-id / --cluster-name, --async, --set; the
 // hosts are the positional arguments.
 std::shared_ptr<framework::BindRunner> HostsUpdateConfig(const Engine& engine);
 // `cluster list-logs`.
 std::shared_ptr<framework::BindRunner> ListLogs(const Engine& engine);
+// `cluster reschedule-maintenance`: the cluster, --async, --reschedule-type
+// and --delayed-until (a bare duration counts on from now).
+// `future`: a bare duration of --delayed-until counts on from now (else back).
+std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engine,
+                                                             const std::string& delayed_until_usage,
+                                                             bool future = true);
 
 // `cluster create` and `cluster restore`: their own rows around the
 // engine's environment, network, --host (and for create --user and
@@ -201,6 +220,13 @@ struct CreateForm {
   std::vector<resourcecmd::Field> after;
   bool users_and_databases = false;
   bool folder = false;
+  // The network pair may be left out (restore).
+  bool network_optional = false;
+  // The configuration flags instead of the engine's create_config (a
+  // restore whose defaults differ).
+  std::optional<std::vector<resourcecmd::Field>> config;
+  // Flags of the engine's own beside the rows, bound before --async and
+  // applied last, right before the call (a password given, read or made).
   std::vector<std::shared_ptr<resourcecmd::Extra>> extras;
 };
 std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, CreateForm form);
@@ -208,9 +234,9 @@ std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, Creat
 // configuration flags, the access switches, --maintenance-window, then the
 // one-object specifications. The mask is the sorted paths of the given
 // flags, then the keys of each specification given; none is "no fields to
-// update" before anything is looked up or sent. `extras` (a password) are
-// bound after the switches, before --maintenance-window, and applied after
-// the rows; their masks join the table.
+// update" before anything is looked up or sent.
+// `extras` are bound after the access switches and applied after the rows,
+// before the maintenance window is read; their masks join the table.
 std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::vector<resourcecmd::Field> fields,
                                                      std::vector<std::shared_ptr<resourcecmd::Extra>> extras = {});
 
@@ -221,9 +247,6 @@ fendral::errors::Result<int> Environment(const google::protobuf::EnumDescriptor*
 // `cluster list`: the first page of --limit clusters of the profile's folder.
 std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster);
 
-// `cluster reschedule-maintenance`: the cluster, --async, --reschedule-type
-// and --delayed-until (`future`: a bare duration counts on from now).
-std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engine, bool future);
 
 // --admin-password, --read-admin-password and --generate-admin-password of
 // the engines with an admin user: every password accepted, new ones made by

@@ -47,13 +47,14 @@ class HostsCmd : public internal::ClusterCmd {
 
 class HostsAddCmd : public HostsCmd {
  public:
-  explicit HostsAddCmd(const Engine& engine) : HostsCmd(engine) {}
+  explicit HostsAddCmd(const Engine& engine) : HostsCmd(engine), fields_(engine.hosts.add_fields) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindClusterAndAsync(fs);
     hosts_ = std::make_shared<hostspec::HostSpecs>(internal::ElementType(Method(engine_.hosts.add), kAddSpecs),
                                                    engine_.hosts.spec);
     hostspec::BindHostFlag(fs, hosts_, engine_.hosts.add_usage);
+    fields_.BindFlags(fs, Method(engine_.hosts.add));
   }
 
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
@@ -65,6 +66,7 @@ class HostsAddCmd : public HostsCmd {
     gp::Message& request = call.request();
     const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName(kAddSpecs);
     for (const auto& host : hosts_->hosts()) request.GetReflection()->AddMessage(&request, specs)->CopyFrom(*host);
+    ORU_RETURN_IF_ERROR(fields_.Apply(request, true));
     return SendAndWait(ctx, deps, call);
   }
 
@@ -73,11 +75,14 @@ class HostsAddCmd : public HostsCmd {
     for (const auto& f : hostspec::Fields(engine_.hosts.spec)) {
       use.request_fields.push_back(std::string(kAddSpecs) + "[]." + f);
     }
+    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    use.typed_fields = fields_.Typed();
     return {use};
   }
 
  private:
   std::shared_ptr<hostspec::HostSpecs> hosts_;
+  rc::internal::FieldValues fields_;
 };
 
 class HostsUpdateCmd : public HostsCmd {

@@ -108,6 +108,7 @@ class LogsHandler : public output::StreamHandler {
   // The line format of the request's service type.
   LogLineFormat Format() const {
     const gp::FieldDescriptor* f = request_->GetDescriptor()->FindFieldByName(kServiceType);
+    if (f == nullptr) return engine_.logs.formats.front().second;
     const gp::EnumValueDescriptor* type = request_->GetReflection()->GetEnum(*request_, f);
     for (const auto& [name, format] : engine_.logs.formats) {
       if (name == type->name()) return format;
@@ -151,11 +152,15 @@ class ListLogsCmd : public internal::ClusterCmd {
     limit_.BindFlags(fs);
     const gp::Descriptor* type = rc::internal::MethodOrDie(Method(engine_.logs.method))->input_type();
     request_.reset(pkg::protoregistry::Prototype(type->full_name())->New());
-    auto service_type = flags::EnumTarget::Field(request_.get(), kServiceType);
-    const gp::EnumValueDescriptor* def = service_type.descriptor->FindValueByName(engine_.logs.default_service_type);
-    flags::CommandLineFlags values(fs);
-    flags::EnumVar(values, service_type, "service-type", def ? def->number() : 0,
-                   engine_.logs.service_type_usage);
+    // An engine whose log has one service (Kafka) takes no --service-type.
+    if (HasServiceType()) {
+      auto service_type = flags::EnumTarget::Field(request_.get(), kServiceType);
+      const gp::EnumValueDescriptor* def =
+          service_type.descriptor->FindValueByName(engine_.logs.default_service_type);
+      flags::CommandLineFlags values(fs);
+      flags::EnumVar(values, service_type, "service-type", def ? def->number() : 0,
+                     engine_.logs.service_type_usage);
+    }
     fs.StringSlice(&columns_, "columns", "", {}, engine_.logs.columns_usage);
     fs.String(&filter_, "filter", "", "", engine_.logs.filter_usage);
     flags::TimestampVar(fs, flags::MessageSlot::Field(request_.get(), kFrom), "since", nullptr,
@@ -194,17 +199,27 @@ class ListLogsCmd : public internal::ClusterCmd {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Method(engine_.logs.method),
-             .request_fields = {kind_.id_field, kServiceType, kColumns, kFilter, kFrom, kTo, kToken},
-             .reply_fields = {kRecord, kNextToken, std::string(kRecord) + ".timestamp", std::string(kRecord) + ".message"},
-             .typed_fields = {{kFilter, rc::FieldType::kString},
-                              {kColumns, rc::FieldType::kStringList},
-                              {kServiceType, rc::FieldType::kEnum},
-                              {kFrom, rc::FieldType::kTimestamp},
-                              {kTo, rc::FieldType::kTimestamp}}}};
+    rc::MethodUse use{
+        .method = Method(engine_.logs.method),
+        .request_fields = {kind_.id_field, kColumns, kFilter, kFrom, kTo, kToken},
+        .reply_fields = {kRecord, kNextToken, std::string(kRecord) + ".timestamp", std::string(kRecord) + ".message"},
+        .typed_fields = {{kFilter, rc::FieldType::kString},
+                         {kColumns, rc::FieldType::kStringList},
+                         {kFrom, rc::FieldType::kTimestamp},
+                         {kTo, rc::FieldType::kTimestamp}}};
+    if (HasServiceType()) {
+      use.request_fields.push_back(kServiceType);
+      use.typed_fields.emplace_back(kServiceType, rc::FieldType::kEnum);
+    }
+    return {use};
   }
 
  private:
+  bool HasServiceType() const {
+    return rc::internal::MethodOrDie(Method(engine_.logs.method))->input_type()->FindFieldByName(kServiceType) !=
+           nullptr;
+  }
+
   pkg::cmdline::FlagSet* fs_ = nullptr;
   listcmd::Cmd limit_;
   std::shared_ptr<gp::Message> request_;

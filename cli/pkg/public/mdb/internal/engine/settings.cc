@@ -1,6 +1,8 @@
 // Where a cluster keeps its settings, found by reflection from the row.
 #include <google/protobuf/descriptor.h>
 
+#include <algorithm>
+
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/public/mdb/internal/engine/settings.h"
@@ -50,17 +52,51 @@ gp::Message* MutableField(gp::Message& m, const std::string& field) {
   return m.GetReflection()->MutableMessage(&m, m.GetDescriptor()->FindFieldByName(field));
 }
 
+// The message at a dotted path below `m`, made on the way; null when a
+// segment names no message field.
+gp::Message* MutablePath(gp::Message& m, const std::string& path) {
+  gp::Message* at = &m;
+  size_t start = 0;
+  while (at != nullptr && start <= path.size()) {
+    const size_t dot = std::min(path.find('.', start), path.size());
+    const FD* f = at->GetDescriptor()->FindFieldByName(path.substr(start, dot - start));
+    if (f == nullptr || f->message_type() == nullptr || f->is_repeated()) return nullptr;
+    at = at->GetReflection()->MutableMessage(at, f);
+    start = dot + 1;
+  }
+  return at;
+}
+
+// Whether the dotted path of message fields below `m` is all set.
+bool HasPath(const gp::Message& m, const std::string& path) {
+  const gp::Message* at = &m;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t dot = std::min(path.find('.', start), path.size());
+    const FD* f = at->GetDescriptor()->FindFieldByName(path.substr(start, dot - start));
+    if (f == nullptr || f->message_type() == nullptr || !at->GetReflection()->HasField(*at, f)) return false;
+    at = &at->GetReflection()->GetMessage(*at, f);
+    start = dot + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 fendral::errors::Error ShortenConfig(const Engine& engine, gp::Message& cluster) {
-  const FD* member = SetMember(engine, cluster);
-  if (member == nullptr) return framework::clierrors::New(engine.unsupported_version);
-  gp::Message* set = MutableField(*MutableField(cluster, engine.settings.config), member->name());
   auto clear = [](gp::Message* m) {
     for (const char* field : {"effective_config", "default_config"}) {
       if (const FD* f = m->GetDescriptor()->FindFieldByName(field)) m->GetReflection()->ClearField(m, f);
     }
   };
+  if (!engine.settings.fixed.empty()) {
+    const std::string path = engine.settings.config + "." + engine.settings.fixed;
+    if (HasPath(cluster, path)) clear(MutablePath(cluster, path));
+    return nullptr;
+  }
+  const FD* member = SetMember(engine, cluster);
+  if (member == nullptr) return framework::clierrors::New(engine.unsupported_version);
+  gp::Message* set = MutableField(*MutableField(cluster, engine.settings.config), member->name());
   if (engine.settings.roles.empty()) {
     clear(set);
     return nullptr;
@@ -77,9 +113,12 @@ fendral::errors::Error ShortenConfig(const Engine& engine, gp::Message& cluster)
 
 namespace internal {
 
-fendral::errors::Result<NewSettings> SettingsIn(const Engine& engine, const gp::Message& cluster,
+fendral::errors::Result<NewSettings> SettingsIn(const Engine& engine, const gp::Message* cluster,
                                                 gp::Message& container) {
-  const FD* member = SetMember(engine, cluster);
+  if (!engine.settings.fixed.empty()) {
+    return NewSettings{.member = engine.settings.fixed, .message = MutablePath(container, engine.settings.fixed)};
+  }
+  const FD* member = cluster == nullptr ? nullptr : SetMember(engine, *cluster);
   const FD* target = member == nullptr ? nullptr : SameMember(engine, container.GetDescriptor(), member);
   if (target == nullptr) return framework::clierrors::New(engine.unsupported_version);
   return NewSettings{.member = target->name(), .message = container.GetReflection()->MutableMessage(&container, target)};

@@ -20,9 +20,14 @@ struct NewSettings {
   google::protobuf::Message* message = nullptr;
 };
 // Fails with the engine's unsupported-version error when the cluster holds
-// no member, or one `container` does not have.
-fendral::errors::Result<NewSettings> SettingsIn(const Engine& engine, const google::protobuf::Message& cluster,
+// no member, or one `container` does not have. An engine with a fixed
+// settings path needs no cluster (null).
+fendral::errors::Result<NewSettings> SettingsIn(const Engine& engine, const google::protobuf::Message* cluster,
                                                 google::protobuf::Message& container);
+inline fendral::errors::Result<NewSettings> SettingsIn(const Engine& engine, const google::protobuf::Message& cluster,
+                                                       google::protobuf::Message& container) {
+  return SettingsIn(engine, &cluster, container);
+}
 
 // The version table: the members of the cluster config's settings oneof
 // that `container` has too, in declaration order.

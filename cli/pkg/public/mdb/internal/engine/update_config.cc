@@ -2,7 +2,10 @@
 // new settings message of the version the cluster runs.
 #include <google/protobuf/descriptor.h>
 
+#include <algorithm>
+
 #include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/keyvalue/flag_set.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
@@ -38,7 +41,7 @@ class SetCmd : public internal::ClusterCmd {
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(expected_);
     syncer_.BindFlags(fs);
-    flags::StringMapsVar(fs, &set_, "set", {}, usage_);
+    BindSetFlag(fs, engine_, &set_, usage_);
   }
 
   // Checks that there is something to set, starts, reads the cluster and
@@ -48,6 +51,7 @@ class SetCmd : public internal::ClusterCmd {
                                                                                   const framework::Args& args) {
     if (internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    // One settings message for every version: the cluster need not be read.
     MessagePtr cluster;
     if (engine_.settings.fixed.empty()) {
       ORU_ASSIGN_OR_RETURN(cluster, GetCluster(ctx));
@@ -62,7 +66,10 @@ class SetCmd : public internal::ClusterCmd {
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
 
-  MethodUse GetUse() const { return {.method = Method("Get"), .request_fields = {kind_.id_field}}; }
+  std::vector<MethodUse> GetUse() const {
+    if (!engine_.settings.fixed.empty()) return {};
+    return {{.method = Method("Get"), .request_fields = {kind_.id_field}}};
+  }
 
  private:
   std::string expected_;
@@ -81,16 +88,8 @@ class UpdateConfigCmd : public SetCmd {
     ORU_ASSIGN_OR_RETURN(auto prepared, Prepare(ctx, deps, args));
     const auto& [cluster, settings] = prepared;
     Call call = NewCall("Update");
-    if (!engine_.settings.fixed.empty()) {
-      const gp::FieldDescriptor* f = nullptr;
-      gp::Message* parent = resourcecmd::internal::ParentOf(call.request(), engine_.settings.fixed, &f);
-      ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*parent->GetReflection()->MutableMessage(parent, f), settings));
-      resourcecmd::internal::SetUpdateMask(call.request(),
-                                           dynamicconfig::BuildFieldMask(engine_.settings.fixed, settings));
-      return SendAndWait(ctx, deps, call);
-    }
     ORU_ASSIGN_OR_RETURN(auto target,
-                         internal::SettingsIn(engine_, *cluster, *MutableField(call.request(), engine_.settings.spec)));
+                         internal::SettingsIn(engine_, cluster.get(), *MutableField(call.request(), engine_.settings.spec)));
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
     resourcecmd::internal::SetUpdateMask(
         call.request(), dynamicconfig::BuildFieldMask(engine_.settings.spec + "." + target.member, settings));
@@ -98,15 +97,11 @@ class UpdateConfigCmd : public SetCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    if (!engine_.settings.fixed.empty()) {
-      return {{.method = Method("Update"),
-               .request_fields = {kind_.id_field, "update_mask", engine_.settings.fixed},
-               .mask = {{"set", engine_.settings.fixed}}}};
-    }
-    return {GetUse(),
-            {.method = Method("Update"),
-             .request_fields = {kind_.id_field, "update_mask", engine_.settings.spec},
-             .mask = {{"set", engine_.settings.spec}}}};
+    std::vector<MethodUse> uses = GetUse();
+    uses.push_back({.method = Method("Update"),
+                    .request_fields = {kind_.id_field, "update_mask", engine_.settings.spec},
+                    .mask = {{"set", engine_.settings.spec}}});
+    return uses;
   }
 };
 
@@ -125,7 +120,7 @@ class HostsUpdateConfigCmd : public SetCmd {
     const gp::FieldDescriptor* container = specs->message_type()->FindFieldByName(engine_.settings.host_spec);
     // One settings message for every named host.
     std::unique_ptr<gp::Message> config(pkg::protoregistry::Prototype(container->message_type()->full_name())->New());
-    ORU_ASSIGN_OR_RETURN(auto target, internal::SettingsIn(engine_, *cluster, *config));
+    ORU_ASSIGN_OR_RETURN(auto target, internal::SettingsIn(engine_, cluster.get(), *config));
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
     for (const std::string& host : args) {
       gp::Message* spec = request.GetReflection()->AddMessage(&request, specs);
@@ -137,13 +132,24 @@ class HostsUpdateConfigCmd : public SetCmd {
 
   std::vector<MethodUse> Uses() const override {
     const std::string each = std::string(kUpdateSpecs) + "[].";
-    return {GetUse(),
-            {.method = Method(engine_.hosts.update),
-             .request_fields = {kind_.id_field, each + kHostName, each + engine_.settings.host_spec}}};
+    std::vector<MethodUse> uses = GetUse();
+    uses.push_back({.method = Method(engine_.hosts.update),
+                    .request_fields = {kind_.id_field, each + kHostName, each + engine_.settings.host_spec}});
+    return uses;
   }
 };
 
 }  // namespace
+
+void BindSetFlag(pkg::cmdline::FlagSet& fs, const Engine& engine, std::vector<flags::StringMap>* set,
+                 const std::string& usage) {
+  flags::StringMapsVar(fs, set, "set", {}, usage);
+  if (engine.secret_set_keys.empty()) return;
+  fs.Lookup("set")->mask_value = [keys = engine.secret_set_keys](const std::string& value) {
+    return keyvalue::MaskSecretProperties(
+        value, [&keys](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
+  };
+}
 
 std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine) {
   return std::make_shared<UpdateConfigCmd>(engine);

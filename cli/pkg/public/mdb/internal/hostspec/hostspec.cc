@@ -66,12 +66,20 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
       name = it == values.end() ? "" : it->second;
     }
     const gp::EnumValueDescriptor* v = name.empty() ? nullptr : f->enum_type()->FindValueByName(name);
-    if (v == nullptr) return framework::clierrors::New(fmt::format(fmt::runtime(rows_.type->error), lower));
+    if (v == nullptr || (rows_.type->refuse_unspecified && v->number() == 0)) {
+      return framework::clierrors::New(fmt::format(fmt::runtime(rows_.type->error), lower));
+    }
     types.push_back(v->number());
   }
+  const gp::FieldDescriptor* fixed =
+      rows_.fixed_type.empty() ? nullptr : pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName("type");
   for (size_t i = 0; i < hosts_.size(); ++i) {
     sdk::sdkresolvers::SetStringField(*hosts_[i], rows_.subnet_field, subnets_[i]->ID());
     if (f != nullptr) hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), f, types[i]);
+    if (fixed != nullptr) {
+      hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), fixed,
+                                               fixed->enum_type()->FindValueByName(rows_.fixed_type)->number());
+    }
   }
   return nullptr;
 }
@@ -80,6 +88,7 @@ std::vector<std::string> Fields(const HostRows& rows) {
   std::vector<std::string> out;
   for (const auto& row : rows.before) out.push_back(properties::FieldOf(row));
   if (rows.type) out.push_back(rows.type->field);
+  if (!rows.fixed_type.empty()) out.push_back("type");
   out.push_back(rows.subnet_field);
   for (const auto& row : rows.after) out.push_back(properties::FieldOf(row));
   return out;

@@ -34,6 +34,7 @@ namespace cli::public_::mdb::hostspec {
 //   last: declared after every other key instead.
 //   values: when not empty, the only texts taken (compared lower-cased),
 //     each with the value name it gives ("datanode" = DATA_NODE).
+//   refuse_unspecified: the unspecified value is refused too.
 struct TypeKey {
   std::string name = "type";
   std::string def;
@@ -43,6 +44,7 @@ struct TypeKey {
   size_t at = 0;
   bool last = false;
   std::vector<std::pair<std::string, std::string>> values;
+  bool refuse_unspecified = false;
 };
 
 // One engine's keys of `--host`, in the order they are declared: `before`
@@ -59,6 +61,9 @@ struct HostRows {
   std::string subnet_name_usage = "Name of the subnet that the host should be created in.";
   // The spec's field that receives the subnet's id.
   std::string subnet_field = "subnet_id";
+  // The value of the spec's `type` every host gets, by name ("ZOOKEEPER");
+  // empty: none.
+  std::string fixed_type;
 };
 
 class HostSpecs : public flags::KeyValueCallback {

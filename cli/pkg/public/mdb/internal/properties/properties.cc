@@ -67,6 +67,33 @@ class BoolField : public FieldValue, public keyvalue::NoValue {
   bool spec_forms_;
 };
 
+// A google.protobuf.BoolValue, made when the key or flag is given.
+class BoolWrapperField : public FieldValue, public keyvalue::NoValue {
+ public:
+  BoolWrapperField(gp::Message& m, const FD* f, bool spec_forms) : FieldValue(m, f), spec_forms_(spec_forms) {}
+  std::string String() const override {
+    if (!r().HasField(m_, f_)) return "false";
+    const gp::Message& w = r().GetMessage(m_, f_);
+    return w.GetReflection()->GetBool(w, w.GetDescriptor()->FindFieldByName("value")) ? "true" : "false";
+  }
+  Error Set(const std::string& text) override {
+    bool v = false;
+    if (spec_forms_) {
+      ORU_RETURN_IF_ERROR(keyvalue::BoolValue(&v).Set(text));
+    } else {
+      ORU_RETURN_IF_ERROR(pkg::cmdline::BoolValue(&v).Set(text));
+    }
+    gp::Message* w = r().MutableMessage(&m_, f_);
+    w->GetReflection()->SetBool(w, w->GetDescriptor()->FindFieldByName("value"), v);
+    return nullptr;
+  }
+  Error SetNoValue() override { return Set("true"); }
+  std::string Type() const override { return "bool"; }
+
+ private:
+  bool spec_forms_;
+};
+
 class ByteSizeField : public FieldValue {
  public:
   using FieldValue::FieldValue;
@@ -184,6 +211,9 @@ std::shared_ptr<pkg::cmdline::FlagValue> FieldValueOf(gp::Message& m, const Prop
       return std::make_shared<Int64Field>(m, f);
     case Kind::kInt64Value:
       return std::make_shared<wrappers::Int64Wrapper>(&m, f->name());
+    case Kind::kBoolValue:
+      if (f->message_type() == nullptr || f->message_type()->full_name() != "google.protobuf.BoolValue") Die(m, row);
+      return std::make_shared<BoolWrapperField>(m, f, spec_forms);
     case Kind::kEnum: {
       if (f->cpp_type() != FD::CPPTYPE_ENUM) Die(m, row);
       flags::EnumTarget target{f->enum_type(), [&m, f] { return m.GetReflection()->GetEnumValue(m, f); },
@@ -284,6 +314,7 @@ std::vector<resourcecmd::Field> Fields(const std::vector<Property>& rows, const 
       case Kind::kInt64Value: f.type = FieldType::kInt64Value; f.any_base = true; break;
       case Kind::kEnum: f.type = FieldType::kEnum; break;
       case Kind::kItemList: f.type = FieldType::kItemList; break;
+      case Kind::kBoolValue: f.type = FieldType::kBoolValue; break;
       case Kind::kByteSize: f.type = FieldType::kByteSize; break;
     }
     fields.push_back(std::move(f));

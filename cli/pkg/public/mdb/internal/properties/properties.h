@@ -30,6 +30,7 @@ enum class Kind {
   kEnum,        // an enumeration value by name, any case, "-" for "_"
   kItemList,    // values written [a,b] (or repeated), one element of a repeated
                 // message field each, the value in the element's first field
+  kBoolValue,   // a switch into a google.protobuf.BoolValue, set only when given
   kByteSize,    // a byte size with units into a 64-bit integer; a bare number counts GB
 };
 

@@ -70,12 +70,14 @@ std::vector<std::string> ObjectSpec::AllPaths() const {
   return paths;
 }
 
-MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, bool full_stops, MaintenanceTexts texts)
+MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, bool full_stops, bool sticky_hour,
+                                             MaintenanceTexts texts)
     : window_type_(std::move(window_type)),
       full_stops_(full_stops),
       texts_(std::move(texts)),
       weekly_rows_({{.name = "hour", .kind = properties::Kind::kInt64, .usage = texts_.hour_usage},
-                    {.name = "day", .kind = properties::Kind::kEnum, .usage = texts_.day_usage}}) {}
+                    {.name = "day", .kind = properties::Kind::kEnum, .usage = texts_.day_usage}}),
+      sticky_hour_(sticky_hour) {}
 
 namespace {
 
@@ -101,33 +103,43 @@ void MaintenanceWindowSpec::FlagsParsed() {
   parsed_weekly_.reset(weekly_->New());
   parsed_weekly_->CopyFrom(*weekly_);
   named_day_or_hour_ = fs_->Changed("day") || fs_->Changed("hour");
+  if (fs_->Changed("hour")) {
+    hour_given_ = true;
+    last_hour_ = parsed_weekly_->GetReflection()->GetInt64(*parsed_weekly_,
+                                                          parsed_weekly_->GetDescriptor()->FindFieldByName("hour"));
+  }
 }
 
 fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Window() const {
+  using framework::clierrors::New;
+  using framework::clierrors::Newf;
   const std::string stop = full_stops_ ? "." : "";
   if (!parsed_weekly_) return std::unique_ptr<gp::Message>();
-  if (parsed_type_.empty() && !named_day_or_hour_) return std::unique_ptr<gp::Message>();
+  if (parsed_type_.empty() && !named_day_or_hour_ && !(sticky_hour_ && hour_given_)) {
+    return std::unique_ptr<gp::Message>();
+  }
   const gp::Descriptor* weekly = parsed_weekly_->GetDescriptor();
   const gp::Reflection* r = parsed_weekly_->GetReflection();
-  const int64_t hour = r->GetInt64(*parsed_weekly_, weekly->FindFieldByName("hour"));
+  const int64_t hour = sticky_hour_ ? last_hour_ : r->GetInt64(*parsed_weekly_, weekly->FindFieldByName("hour"));
   const int day = r->GetEnumValue(*parsed_weekly_, weekly->FindFieldByName("day"));
   auto window = NewOf(window_type_);
   const gp::Reflection* wr = window->GetReflection();
   if (parsed_type_ == "anytime") {
-    if (hour != 0 || day != 0) return framework::clierrors::New(texts_.anytime_error);
+    if ((sticky_hour_ && hour_given_) || hour != 0 || day != 0) return New(texts_.anytime_error);
     wr->MutableMessage(window.get(), window->GetDescriptor()->FindFieldByName("anytime"));
     return window;
   }
   if (parsed_type_ == "weekly") {
-    if (hour < 1 || hour > 24) {
-      return framework::clierrors::New(fmt::format(fmt::runtime(texts_.hour_error), hour) + stop);
-    }
-    if (day == 0) return framework::clierrors::New(texts_.day_error + stop);
-    wr->MutableMessage(window.get(), window->GetDescriptor()->FindFieldByName("weekly_maintenance_window"))
-        ->CopyFrom(*parsed_weekly_);
+    if (sticky_hour_ && !hour_given_) return Newf("'hour' should be specified with weekly maintenance type{}", stop);
+    if (hour < 1 || hour > 24) return New(fmt::format(fmt::runtime(texts_.hour_error), hour) + stop);
+    if (day == 0) return New(texts_.day_error + stop);
+    gp::Message* out =
+        wr->MutableMessage(window.get(), window->GetDescriptor()->FindFieldByName("weekly_maintenance_window"));
+    out->CopyFrom(*parsed_weekly_);
+    out->GetReflection()->SetInt64(out, weekly->FindFieldByName("hour"), hour);
     return window;
   }
-  return framework::clierrors::New(fmt::format(fmt::runtime(texts_.unknown_error), parsed_type_) + stop);
+  return New(fmt::format(fmt::runtime(texts_.unknown_error), parsed_type_) + stop);
 }
 
 }  // namespace cli::public_::mdb::specs

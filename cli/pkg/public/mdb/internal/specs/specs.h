@@ -81,7 +81,11 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
  public:
   // `window_type`: the full name of the engine's MaintenanceWindow.
   // `full_stops`: the engine's messages end with a full stop.
-  explicit MaintenanceWindowSpec(std::string window_type, bool full_stops = false, MaintenanceTexts texts = {});
+  // `sticky_hour`: an hour given in any occurrence stays given (the last one
+  // given applies), and a weekly window without one is refused with
+  // "'hour' should be specified with weekly maintenance type".
+  explicit MaintenanceWindowSpec(std::string window_type, bool full_stops = false, bool sticky_hour = false,
+                                 MaintenanceTexts texts = {});
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override;
   // The window of the last occurrence, or null when it named no type.
@@ -97,6 +101,9 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
   std::string type_, parsed_type_;
   std::unique_ptr<google::protobuf::Message> weekly_, parsed_weekly_;
   bool named_day_or_hour_ = false;
+  bool sticky_hour_ = false;
+  bool hour_given_ = false;
+  int64_t last_hour_ = 0;
   std::shared_ptr<keyvalue::FlagSet> fs_;
 };
 

@@ -1,0 +1,251 @@
+// The cluster commands of the group.
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/resourcecmd/internal.h"
+
+namespace cli::public_::mdb::clickhouse {
+
+namespace {
+
+namespace gp = google::protobuf;
+namespace rc = resourcecmd;
+using encoder::FieldCell;
+using framework::Command;
+using rc::Field;
+using rc::FieldType;
+
+constexpr char kSecurityGroupsUsage[] = "A list of security groups for the ClickHouse cluster.";
+constexpr char kDeletionProtectionUsage[] = "Deletion Protection inhibits deletion of the cluster.";
+
+std::shared_ptr<framework::BindRunner> Create(const engine::Engine& ch) {
+  return engine::ClusterCreate(
+      ch, {.method = "Create",
+           .name_arg = true,
+           .name_usage = "Name of the ClickHouse cluster.",
+           .before = {{.flag = "shard-name", .usage = "Name of the first shard in the ClickHouse cluster."},
+                      {.flag = "description", .usage = "Description of the cluster."}},
+           .after = {{.flag = "labels",
+                      .type = FieldType::kStringMap,
+                      .usage = "A list of ClickHouse cluster labels as key-value pairs."},
+                     {.flag = "service-account",
+                      .usage = "Service account for the ClickHouse cluster.",
+                      .path = "service_account_id"},
+                     {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+                     {.flag = "deletion-protection", .type = FieldType::kBool, .usage = kDeletionProtectionUsage}},
+           .users_and_databases = true,
+           .folder = true,
+           .extras = {CloudStorage(false), AdminPassword()}});
+}
+
+std::shared_ptr<framework::BindRunner> Restore(const engine::Engine& ch) {
+  return engine::ClusterCreate(
+      ch, {.method = "Restore",
+           .before = {{.flag = "name", .usage = "Name for the restored cluster."},
+                      {.flag = "description", .usage = "Description for the restored cluster."},
+                      {.flag = "folder-id", .usage = "ID of folder where restored cluster will be created."}},
+           .after = {{.flag = "labels",
+                      .type = FieldType::kStringMap,
+                      .usage = "A list of labels as key-value pairs to add for the cluster being restored."},
+                     {.flag = "service-account",
+                      .usage = "Service account for the ClickHouse cluster being restored.",
+                      .path = "service_account_id"},
+                     {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage}},
+           .network_optional = true,
+           .config = ConfigFlags(false),
+           .extras = {BackupIds(), CloudStorage(false), AdminPassword()}});
+}
+
+std::shared_ptr<framework::BindRunner> Update(const engine::Engine& ch) {
+  return engine::ClusterUpdate(
+      ch,
+      {{.flag = "new-name", .usage = "New name for the ClickHouse cluster", .path = "name"},
+       {.flag = "description", .usage = "New description for the ClickHouse cluster."},
+       {.flag = "labels",
+        .type = FieldType::kStringMap,
+        .usage = "New set of labels for the ClickHouse cluster as key-value pairs. Existing set of labels will be "
+                 "completely overwritten."},
+       {.flag = "service-account",
+        .usage = "New service account for the ClickHouse cluster.",
+        .path = "service_account_id"},
+       {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+       {.flag = "deletion-protection", .type = FieldType::kBool, .usage = kDeletionProtectionUsage}},
+      {CloudStorage(true), AdminPassword()});
+}
+
+// add-zookeeper: ZooKeeper hosts, their subnets resolved in a second pass;
+// the resources sent only when one of their flags is given, then all three.
+class AddZookeeperCmd : public engine::internal::ClusterCmd {
+ public:
+  explicit AddZookeeperCmd(const engine::Engine& ch)
+      : ClusterCmd(ch, rc::Naming::kIdOrName),
+        resources_(ResourceRows("", "resources",
+                                {.preset = "Resource preset for computational resources available to a ZooKeeper "
+                                           "host (CPU, RAM etc.).",
+                                 .size = "Storage volume available to a ZooKeeper host.",
+                                 .type = "Storage type for the host."},
+                                {.preset = "s2.micro", .size = "10737418240", .type = "network-ssd"})) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    arg_.BindFlags(fs);
+    resources_.BindFlags(fs, Method("AddZookeeper"));
+    hosts_ = std::make_shared<hostspec::HostSpecs>(engine::internal::ElementType(Method("AddZookeeper"), "host_specs"),
+                                                   ZookeeperHostRows());
+    hostspec::BindHostFlag(fs, hosts_, "Configurations for ClickHouse Zookeeper hosts that should be added to the cluster.");
+    syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
+    syncer_.BindFlags(fs);
+  }
+
+  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                                              const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
+    engine::internal::Call call = NewCall("AddZookeeper");
+    gp::Message& request = call.request();
+    bool any = false;
+    for (const auto& row : resources_.rows()) any = any || fs_->Changed(row.flag);
+    if (any) ORU_RETURN_IF_ERROR(resources_.Apply(request));
+    const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName("host_specs");
+    for (const auto& host : hosts_->hosts()) request.GetReflection()->AddMessage(&request, specs)->CopyFrom(*host);
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    rc::MethodUse use{.method = Method("AddZookeeper"), .request_fields = {kind_.id_field}};
+    for (const auto& p : resources_.Paths()) use.request_fields.push_back(p);
+    use.typed_fields = resources_.Typed();
+    for (const auto& f : hostspec::Fields(ZookeeperHostRows())) use.request_fields.push_back("host_specs[]." + f);
+    return {use};
+  }
+
+ private:
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  rc::internal::FieldValues resources_;
+  std::shared_ptr<hostspec::HostSpecs> hosts_;
+  opwait::Syncer syncer_;
+};
+
+}  // namespace
+
+framework::Command ClusterCMD() {
+  const engine::Engine& ch = ClickhouseEngine();
+  const rc::Kind& cluster = ch.cluster;
+  encoder::MustRegisterFieldTable(cluster.resource, {{"ID", "id"},
+                                                     {"NAME", "name"},
+                                                     {"ENVIRONMENT", "environment"},
+                                                     {"VERSION", "config.version"},
+                                                     {"CREATED AT", "created_at", FieldCell::kTimestamp},
+                                                     {"HEALTH", "health"},
+                                                     {"STATUS", "status"}});
+  const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
+  auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
+  const std::string flags = " [Flags...] [Global Flags...]";
+  const std::string global = " [Global Flags...]";
+  auto at_most_one = [](std::string use, std::string short_help, std::shared_ptr<framework::BindRunner> runner) {
+    return Command{.use = std::move(use),
+                   .short_help = std::move(short_help),
+                   .args = pkg::cmdline::MaximumNArgs(1),
+                   .bind_runner = std::move(runner)};
+  };
+  return Command{
+      .use = "cluster",
+      .aliases = {"clusters"},
+      .short_help = "Manage ClickHouse clusters.",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + the + " [" + the + "...]" + global,
+                  .short_help = "Get information about a ClickHouse cluster.",
+                  .bind_runner =
+                      rc::Get(cluster,
+                              {.full_usage = "Also show the entirety of the default and the effective ClickHouse "
+                                             "configurations.",
+                               .shorten = [&ch](gp::Message& c) { (void)engine::ShortenConfig(ch, c); }}),
+              },
+              Command{
+                  .use = "list" + flags,
+                  .short_help = "List ClickHouse clusters in a folder.",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = rc::List(cluster, {.items_field = "clusters",
+                                                    .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                    .paging = rc::Paging::kOnePage}),
+              },
+              at_most_one("create <CLUSTER-NAME>" + flags, "Create a ClickHouse cluster.", Create(ch)),
+              Command{
+                  .use = "restore" + flags,
+                  .short_help = "Restore a ClickHouse cluster from a backup.",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = Restore(ch),
+              },
+              at_most_one(
+                  one("reschedule-maintenance", flags), "Reschedule currently planned maintenance operation.",
+                  rc::Action(cluster,
+                             {.method = "RescheduleMaintenance",
+                              .fields = {{.flag = "reschedule-type",
+                                          .type = FieldType::kEnum,
+                                          .usage = "Type of the reschedule of currently planned maintenance "
+                                                   "operation."},
+                                         {.flag = "delayed-until",
+                                          .type = FieldType::kTimestamp,
+                                          .usage = "New timestamp of currently maintenance operation when selected "
+                                                   "SPECIFIC_TIME reschedule type. Format: RFC-3339, HH:MM:SS, or a "
+                                                   "moment of time relative to the current time.\nExamples: "
+                                                   "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.",
+                                          .future = true}},
+                              .response = cluster.resource,
+                              .async_at = rc::AsyncAt::kAfterArg})),
+              at_most_one(one("update", flags), "Modify configuration or attributes of a ClickHouse cluster.",
+                          Update(ch)),
+              at_most_one(one("update-config", flags), "Update the configuration of a ClickHouse cluster.",
+                          engine::UpdateConfig(ch)),
+              at_most_one(one("add-labels", " --labels KEY=VALUE[,KEY=VALUE...]" + flags),
+                          "Assign labels to a ClickHouse cluster.", rc::Labels(cluster, true)),
+              at_most_one(one("remove-labels", " --labels KEY,[KEY...]" + flags),
+                          "Remove labels from a ClickHouse cluster.", rc::Labels(cluster, false)),
+              Command{
+                  .use = "delete " + the + " [" + the + "...]" + global,
+                  .short_help = "Delete a ClickHouse cluster.",
+                  .bind_runner = rc::Delete(cluster),
+              },
+              at_most_one(one("add-zookeeper", global), "Adds Zookeeper hosts for a ClickHouse cluster.",
+                          std::make_shared<AddZookeeperCmd>(ch)),
+              at_most_one(one("backup", global), "Create a backup for a ClickHouse cluster.",
+                          rc::Action(cluster, {.method = "Backup"})),
+              at_most_one(one("list-backups", global), "List available backups for a ClickHouse cluster.",
+                          rc::ListItems(cluster, {.method = "ListBackups",
+                                                  .items_field = "backups",
+                                                  .paging = rc::Paging::kOnePage})),
+              at_most_one(one("list-logs", flags), "Retrieve logs for a ClickHouse cluster.", engine::ListLogs(ch)),
+              at_most_one(one("list-operations", flags), "List operations for a ClickHouse cluster.",
+                          rc::ListOperations(cluster, "", rc::Paging::kOnePage)),
+              at_most_one(one("clear-compression", global), "Clear compression settings for a ClickHouse cluster.",
+                          ClearCompression()),
+              at_most_one(one("set-compression", flags), "Set compression settings for a ClickHouse cluster.",
+                          SetCompression()),
+              at_most_one(one("list-external-dictionaries", flags),
+                          "Retrieve a list of external dictionaries that belong to ClickHouse cluster.",
+                          ListExternalDictionaries()),
+              at_most_one(one("add-external-dictionary", flags), "Add an external dictionary to a ClickHouse cluster.",
+                          AddExternalDictionary()),
+              at_most_one(one("remove-external-dictionary", flags),
+                          "Remove an external dictionary from a ClickHouse cluster.", RemoveExternalDictionary()),
+              at_most_one(one("add-graphite-rollup", " --rollup-file-name YAML_FILE" + global),
+                          "Apply graphite configuration to a ClickHouse cluster.", AddGraphiteRollup()),
+              at_most_one(one("remove-graphite-rollup", flags),
+                          "Remove graphite rollup configuration from a ClickHouse cluster.", RemoveGraphiteRollup()),
+              at_most_one(one("move", flags), "Move the specified ClickHouse cluster into the folder",
+                          rc::Move(cluster)),
+              at_most_one(one("start", flags), "Start the specified ClickHouse cluster",
+                          rc::Action(cluster, {.method = "Start", .response = cluster.resource})),
+              at_most_one(one("stop", flags), "Stop the specified ClickHouse cluster",
+                          rc::Action(cluster, {.method = "Stop", .response = cluster.resource})),
+          },
+  };
+}
+
+}  // namespace cli::public_::mdb::clickhouse

@@ -1,0 +1,465 @@
+// The subgroups of a cluster's parts and of the service's catalogues: hosts,
+// shards, shard groups, databases, users, backups, resource presets,
+// machine-learning models, format schemas and versions.
+#include <google/protobuf/descriptor.h>
+
+#include <cctype>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
+#include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/resourcecmd/internal.h"
+
+namespace cli::public_::mdb::clickhouse {
+
+namespace {
+
+#define CH "zarvok.cloud.mdb.clickhouse.v1."
+
+namespace gp = google::protobuf;
+namespace rc = resourcecmd;
+using encoder::FieldCell;
+using framework::Command;
+using rc::Field;
+using rc::FieldType;
+
+constexpr char kFlags[] = " [Flags...] [Global Flags...]";
+
+using engine::Verb;
+
+// A catalogue read by id: the SDK alone, no configuration.
+rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
+  return engine::ByID(CH, service, id_field, resource, global);
+}
+
+rc::ListSpec OnePage(const std::string& method, const std::string& items) {
+  rc::ListSpec spec = engine::OnePage(items);
+  spec.method = method;
+  return spec;
+}
+
+// The flags of shards add (`add`) and update: the shard's ClickHouse
+// resources, its weight, add's --copy-schema.
+std::vector<Field> ShardFields(const ResourceUsages& usages, const std::string& weight_usage, bool add) {
+  std::vector<Field> rows = ResourceRows("clickhouse-", "config_spec.clickhouse.resources", usages, {});
+  rows.push_back({.flag = "weight",
+                  .type = FieldType::kInt64Value,
+                  .usage = weight_usage,
+                  .path = "config_spec.clickhouse.weight"});
+  if (add) {
+    rows.push_back({.flag = "copy-schema",
+                    .type = FieldType::kBoolValue,
+                    .usage = "Copy schema from another shard",
+                    .path = "copy_schema",
+                    .def = "false"});
+  }
+  return rows;
+}
+
+// The hosts of a new shard: ClickHouse hosts, their subnets resolved once
+// the cluster is known.
+class ShardHostsExtra : public rc::Extra {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    hosts_ = std::make_shared<hostspec::HostSpecs>(CH "HostSpec", ShardHostRows());
+    hostspec::BindHostFlag(fs, hosts_, "Configurations for ClickHouse hosts that should be added to the shard.");
+  }
+  fendral::errors::Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk,
+                               const config::Config& config, gp::Message& request) override {
+    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config, sdk));
+    const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName("host_specs");
+    for (const auto& host : hosts_->hosts()) request.GetReflection()->AddMessage(&request, specs)->CopyFrom(*host);
+    // The shard's ClickHouse part is always sent, its settings never.
+    const gp::FieldDescriptor* f = nullptr;
+    gp::Message* parent = rc::internal::ParentOf(request, "config_spec.clickhouse", &f);
+    parent->GetReflection()->MutableMessage(parent, f);
+    return nullptr;
+  }
+  std::vector<std::string> Paths() const override {
+    std::vector<std::string> paths = {"config_spec.clickhouse"};
+    for (const auto& f : hostspec::Fields(ShardHostRows())) paths.push_back("host_specs[]." + f);
+    return paths;
+  }
+
+ private:
+  std::shared_ptr<hostspec::HostSpecs> hosts_;
+};
+
+// shards update-config: --set pairs into the shard's ClickHouse settings,
+// under "config_spec.clickhouse.config"; none is "no fields to update"
+// before anything is looked up.
+class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
+ public:
+  ShardUpdateConfigCmd() : ClusterCmd(ClickhouseEngine(), rc::Naming::kFlagPair) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    arg_.BindFlags(fs);
+    syncer_.BindFlags(fs);
+    engine::BindSetFlag(fs, engine_, &set_, "Set parameters for a shard. Can be specified multiple times.");
+  }
+
+  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                                              const framework::Args& args) override {
+    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
+    engine::internal::Call call = NewCall("UpdateShard");
+    gp::Message& request = call.request();
+    rc::internal::SetString(request, "shard_name", args.at(0));
+    const gp::FieldDescriptor* f = nullptr;
+    gp::Message* parent = rc::internal::ParentOf(request, std::string(kShardSettings), &f);
+    ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*parent->GetReflection()->MutableMessage(parent, f), settings));
+    rc::internal::SetUpdateMask(request, dynamicconfig::BuildFieldMask(kShardSettings, settings));
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = Method("UpdateShard"),
+             .request_fields = {kind_.id_field, "shard_name", "update_mask", kShardSettings},
+             .mask = {{"set", kShardSettings}}}};
+  }
+
+ private:
+  static constexpr char kShardSettings[] = "config_spec.clickhouse.config";
+  opwait::EmptySyncerCmd syncer_;
+  std::vector<flags::StringMap> set_;
+};
+
+// The type of a format schema by its short name in any case ("protobuf"),
+// checked once the cluster is known.
+class FormatSchemaTypeExtra : public rc::Extra {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs.String(&text_, "type", "", "", "Format schema type. Supported values: 'protobuf', 'capnproto'.");
+  }
+  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+                               gp::Message& request) override {
+    std::string name = "FORMAT_SCHEMA_TYPE_", lower;
+    for (char c : text_) {
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("type");
+    const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
+    if (v == nullptr || v->number() == 0) return framework::clierrors::Newf("unknown format schema type: '{}'", lower);
+    request.GetReflection()->SetEnumValue(&request, f, v->number());
+    return nullptr;
+  }
+  std::vector<std::string> Paths() const override { return {"type"}; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+framework::Command HostsCMD() {
+  const engine::Engine& ch = ClickhouseEngine();
+  const std::string hosts = "<HOST-NAME> [<HOST-NAME>...]";
+  return Command{
+      .use = "hosts",
+      .aliases = {"host"},
+      .short_help = "Manage hosts of a ClickHouse cluster.",
+      .sub_commands = {
+          Verb(std::string("list") + kFlags, "List hosts for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+               engine::HostsList(ch)),
+          Verb(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
+               pkg::cmdline::NoArgs(), engine::HostsAdd(ch)),
+          Verb("update " + hosts + kFlags, "Update the specified hosts", pkg::cmdline::MinimumNArgs(1),
+               engine::HostsUpdate(ch)),
+          Verb("delete " + hosts + kFlags, "Remove specified hosts from the cluster.", pkg::cmdline::MinimumNArgs(1),
+               engine::HostsDelete(ch)),
+          Verb("restart " + hosts + kFlags, "Restart specified hosts of the cluster.", pkg::cmdline::MinimumNArgs(1),
+               rc::Action(engine::ClusterKind(ch, rc::Naming::kFlagPair),
+                          {.method = "RestartHosts", .args_field = "host_names"})),
+      }};
+}
+
+framework::Command ShardsCMD() {
+  const rc::Kind shard = PartOfCluster("ClusterService", "shard_name", "Shard");
+  encoder::MustRegisterFieldTable(
+      shard.resource, {{"NAME", "name"},
+                       {"CLUSTER ID", "cluster_id"},
+                       {"WEIGHT", "config.clickhouse.weight.value"},
+                       {"RESOURCE PRESET ID", "config.clickhouse.resources.resource_preset_id"},
+                       {"DISK TYPE ID", "config.clickhouse.resources.disk_type_id"},
+                       {"DISK SIZE", "config.clickhouse.resources.disk_size", FieldCell::kSize}});
+  const std::string name = "<SHARD-NAME>";
+  return Command{
+      .use = "shards",
+      .aliases = {"shard"},
+      .short_help = "Manage shards in a ClickHouse cluster.",
+      .sub_commands = {
+          Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a shard in a ClickHouse cluster.",
+               pkg::cmdline::MinimumNArgs(1), rc::Get(shard, "GetShard")),
+          Verb(std::string("list") + kFlags, "List shards for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+               rc::List(shard, OnePage("ListShards", "shards"))),
+          Verb("add " + name + kFlags, "Create new shard for the cluster in the specified availability zones.",
+               pkg::cmdline::ExactArgs(1),
+               rc::Create(shard,
+                          {.method = "AddShard",
+                           .fields = ShardFields(ClickhouseResourceUsages(), "Weight of the host in the shard.",
+                                                 true),
+                           .extras = {std::make_shared<ShardHostsExtra>()},
+                           .arg_path = "shard_name",
+                           .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard.",
+               pkg::cmdline::ExactArgs(1),
+               rc::Update(shard,
+                          {.method = "UpdateShard",
+                           .fields = ShardFields({.preset = "New resource preset for computational resources "
+                                                            "(CPU, RAM etc.) available to a ClickHouse host in the "
+                                                            "shard.",
+                                                  .size = "Volume of the storage available to ClickHouse hosts in "
+                                                          "the shard.",
+                                                  .type = "Storage type for ClickHouse hosts in the shard."},
+                                                 "New weight of a ClickHouse host in the shard.", false),
+                           .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("update-config " + name + kFlags, "Update the configurationg for a shard.", pkg::cmdline::ExactArgs(1),
+               std::make_shared<ShardUpdateConfigCmd>()),
+          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard.", pkg::cmdline::MinimumNArgs(1),
+               rc::Delete(shard, {.method = "DeleteShard"})),
+      }};
+}
+
+framework::Command ShardGroupsCMD() {
+  const rc::Kind group = PartOfCluster("ClusterService", "shard_group_name", "ShardGroup");
+  encoder::MustRegisterFieldTable(group.resource, {{"NAME", "name"},
+                                                   {"CLUSTER ID", "cluster_id"},
+                                                   {"SHARD_NAMES", "shard_names", FieldCell::kList}});
+  const std::string name = "<SHARD-GROUP-NAME>";
+  auto fields = [] {
+    return std::vector<Field>{
+        {.flag = "description", .usage = "Description of the shard group."},
+        {.flag = "shards", .type = FieldType::kStringList, .usage = "Shards that should be in group.",
+         .path = "shard_names"}};
+  };
+  return Command{
+      .use = "shard-groups",
+      .aliases = {"shard-group"},
+      .short_help = "Manage shard groups in a ClickHouse cluster.",
+      .sub_commands = {
+          Verb("get " + name + " [" + name + "...]" + kFlags,
+               "Get information about a shard group in a ClickHouse cluster.", pkg::cmdline::MinimumNArgs(1),
+               rc::Get(group, "GetShardGroup")),
+          Verb(std::string("list") + kFlags, "List shard groups for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+               rc::List(group, OnePage("ListShardGroups", "shard_groups"))),
+          Verb("create " + name + kFlags,
+               "Create new shard group for the cluster in the specified availability zones.",
+               pkg::cmdline::ExactArgs(1),
+               rc::Create(group, {.method = "CreateShardGroup",
+                                  .fields = fields(),
+                                  .arg_path = "shard_group_name",
+                                  .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard group.",
+               pkg::cmdline::ExactArgs(1),
+               rc::Update(group, {.method = "UpdateShardGroup", .fields = fields(), .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard group.",
+               pkg::cmdline::MinimumNArgs(1), rc::Delete(group, {.method = "DeleteShardGroup"})),
+      }};
+}
+
+framework::Command DatabaseCMD() {
+  const rc::Kind db = PartOfCluster("DatabaseService", "database_name", "Database");
+  encoder::MustRegisterFieldTable(db.resource, {{"NAME", "name"}, {"CLUSTER ID", "cluster_id"}});
+  return Command{
+      .use = "database",
+      .aliases = {"databases"},
+      .short_help = "Manage ClickHouse databases.",
+      .sub_commands = {
+          Verb("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
+               "Get information about a ClickHouse database.", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
+          Verb(std::string("list") + kFlags, "List databases for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+               rc::List(db, OnePage("List", "databases"))),
+          Verb("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a ClickHouse cluster.",
+               pkg::cmdline::ExactArgs(1),
+               rc::Create(db, {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg})),
+          // At least one name, as get asks: a delete of nothing would end
+          // successfully having done nothing.
+          Verb("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags), "Delete a ClickHouse database.",
+               pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
+      }};
+}
+
+framework::Command UserCMD() {
+  const rc::Kind user = PartOfCluster("UserService", "user_name", "User");
+  encoder::MustRegisterFieldTable(user.resource,
+                                  {{"NAME", "name"}, {"PERMISSIONS", "permissions", FieldCell::kList}});
+  const std::string name = "<USER-NAME>";
+  constexpr char kDatabaseUsage[] = "Name of the database that the permission grants access to.";
+  return Command{
+      .use = "user",
+      .aliases = {"users"},
+      .short_help = "Manage ClickHouse users.",
+      .sub_commands = {
+          Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a ClickHouse user.",
+               pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
+          Verb(std::string("list") + kFlags, "List users for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+               rc::List(user, OnePage("List", "users"))),
+          Verb("create " + name + kFlags, "Create a ClickHouse user.", pkg::cmdline::ExactArgs(1),
+               rc::Create(user, {.fields = {{.flag = "password",
+                                             .usage = "Password of the ClickHouse user.",
+                                             .path = "user_spec.password",
+                                             .secret = true},
+                                            {.flag = "permissions",
+                                             .type = FieldType::kItemList,
+                                             .usage = "Databases that the user should be able to access.",
+                                             .path = "user_spec.permissions"}},
+                                 .extras = {UserCreateSettings()},
+                                 .arg_path = "user_spec.name",
+                                 .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("update " + name + kFlags, "Modify attributes of a ClickHouse user.", pkg::cmdline::ExactArgs(1),
+               UserUpdate()),
+          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a ClickHouse user.",
+               pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
+          Verb("grant-permission " + name + kFlags, "Grant a permission to a ClickHouse user.",
+               pkg::cmdline::ExactArgs(1),
+               rc::Action(user, {.method = "GrantPermission",
+                                 .fields = {{.flag = "database",
+                                             .usage = kDatabaseUsage,
+                                             .path = "permission.database_name"}},
+                                 .async_at = rc::AsyncAt::kAfterArg,
+                                 .every_row = true})),
+          Verb("revoke-permission " + name + kFlags, "Revoke a permission from a ClickHouse user.",
+               pkg::cmdline::ExactArgs(1),
+               rc::Action(user, {.method = "RevokePermission",
+                                 .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
+                                 .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("add-quota " + name + kFlags, "Add quota to a ClickHouse user.", pkg::cmdline::ExactArgs(1),
+               UserAddQuota()),
+          Command{.use = "update-quota " + name + " --interval <QUOTA-INTERVAL>" + kFlags,
+                  .short_help = "Update ClickHouse user quota by interval.",
+                  .long_help = "Update ClickHouse user quota by the interval. Interval is used as key and can not be "
+                               "updated.User quota should be removed and recreated to update interval duration.",
+                  .example = buildtype::Get("public").BinName +
+                             " clickhouse user update-quota <USER-NAME> --cluster-id <CLUSTER-ID> --interval 1m "
+                             "[PARAMS to be changed]",
+                  .args = pkg::cmdline::ExactArgs(1),
+                  .bind_runner = UserUpdateQuota()},
+          Verb("remove-quota " + name + " --interval <QUOTA-INTERVAL> [Global Flags...]",
+               "Remove quota from a ClickHouse user by interval.", pkg::cmdline::ExactArgs(1), UserRemoveQuota()),
+      }};
+}
+
+framework::Command BackupCMD() {
+  const rc::Kind by_id = ByID("BackupService", "backup_id", "Backup", true);
+  const rc::Kind in_folder = ByID("BackupService", "backup_id", "Backup", false);
+  encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
+                                                   {"CREATED AT", "created_at", FieldCell::kTimestamp},
+                                                   {"SOURCE CLUSTER ID", "source_cluster_id"},
+                                                   {"STARTED AT", "started_at", FieldCell::kTimestamp},
+                                                   {"SHARD NAMES", "source_shard_names", FieldCell::kList},
+                                                   {"SIZE", "size", FieldCell::kSize},
+                                                   {"TYPE", "type"}});
+  rc::ListSpec list = OnePage("List", "backups");
+  list.scope = {rc::ScopeSource::kFolder, "folder_id"};
+  return Command{
+      .use = "backup",
+      .aliases = {"backups"},
+      .short_help = "Manage ClickHouse backups.",
+      .sub_commands = {
+          Verb("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]", "Get information about a ClickHouse backup.",
+               pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
+          Verb("list [Global Flags...]", "List ClickHouse backups available in a folder.", pkg::cmdline::NoArgs(),
+               rc::List(in_folder, list)),
+      }};
+}
+
+framework::Command ResourcePresetCMD() {
+  const rc::Kind preset = ByID("ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
+  encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
+                                                    {"ZONE IDS", "zone_ids", FieldCell::kList},
+                                                    {"CORES", "cores"},
+                                                    {"MEMORY", "memory", FieldCell::kSize}});
+  return Command{
+      .use = "resource-preset",
+      .aliases = {"resource-presets"},
+      .short_help = "Learn about ClickHouse resource presets.",
+      .sub_commands = {
+          Verb("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
+               "Get information about a ClickHouse resource preset.", pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
+          Verb("list [Global Flags...]", "List available resource presets for Managed Service for ClickHouse.",
+               pkg::cmdline::NoArgs(), rc::List(preset, OnePage("List", "resource_presets"))),
+      }};
+}
+
+framework::Command MlModelCMD() {
+  const rc::Kind model = PartOfCluster("MlModelService", "ml_model_name", "MlModel");
+  encoder::MustRegisterFieldTable(model.resource, {{"NAME", "name"}, {"URI", "uri"}, {"TYPE", "type"}});
+  const std::string name = "<ML-MODEL-NAME>";
+  const Field uri = {.flag = "uri", .usage = "URI to download a model"};
+  return Command{
+      .use = "ml-model",
+      .aliases = {"ml-models"},
+      .short_help = "Manage ClickHouse machine learning models.",
+      .sub_commands = {
+          Verb("get " + name + " [" + name + "...]" + kFlags,
+               "Get information about a ClickHouse machine learning model.", pkg::cmdline::MinimumNArgs(1),
+               rc::Get(model)),
+          Verb(std::string("list") + kFlags, "List machine learning models in a ClickHouse cluster.",
+               pkg::cmdline::NoArgs(), rc::List(model, OnePage("List", "ml_models"))),
+          Verb("create " + name + kFlags, "Create machine learning model in a ClickHouse cluster.",
+               pkg::cmdline::ExactArgs(1),
+               rc::Create(model, {.fields = {{.flag = "type",
+                                              .type = FieldType::kEnum,
+                                              .usage = "Type of machine learning model",
+                                              .def = "ML_MODEL_TYPE_FELBRIN"},
+                                             uri},
+                                  .arg_path = "ml_model_name",
+                                  .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse machine learning model.",
+               pkg::cmdline::ExactArgs(1), rc::Update(model, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse machine learning model.",
+               pkg::cmdline::MinimumNArgs(1), rc::Delete(model)),
+      }};
+}
+
+framework::Command FormatSchemaCMD() {
+  const rc::Kind schema = PartOfCluster("FormatSchemaService", "format_schema_name", "FormatSchema");
+  encoder::MustRegisterFieldTable(schema.resource, {{"NAME", "name"}, {"TYPE", "type"}, {"URI", "uri"}});
+  const std::string name = "<FORMAT-SCHEMA-NAME>";
+  const Field uri = {.flag = "uri", .usage = "Format schema file URI."};
+  return Command{
+      .use = "format-schema",
+      .aliases = {"format-schemas"},
+      .short_help = "Manage ClickHouse format schemas.",
+      .sub_commands = {
+          Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a ClickHouse format schema.",
+               pkg::cmdline::MinimumNArgs(1), rc::Get(schema)),
+          Verb(std::string("list") + kFlags, "List format schemas in a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+               rc::List(schema, OnePage("List", "format_schemas"))),
+          Verb("create " + name + kFlags, "Create format schema in a ClickHouse cluster.", pkg::cmdline::ExactArgs(1),
+               rc::Create(schema, {.fields = {uri},
+                                   .extras = {std::make_shared<FormatSchemaTypeExtra>()},
+                                   .arg_path = "format_schema_name",
+                                   .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse format schema.",
+               pkg::cmdline::ExactArgs(1), rc::Update(schema, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse format schema.",
+               pkg::cmdline::MinimumNArgs(1), rc::Delete(schema)),
+      }};
+}
+
+framework::Command VersionCMD() {
+  const rc::Kind version = ByID("VersionsService", "", "Version", true);
+  encoder::MustRegisterFieldTable(version.resource, {{"ID", "id"},
+                                                     {"NAME", "name"},
+                                                     {"DEPRECATED", "deprecated"},
+                                                     {"UPDATABLE TO", "updatable_to", FieldCell::kBracketed}});
+  return Command{.use = "version",
+                 .aliases = {"versions"},
+                 .short_help = "Manage available ClickHouse versions.",
+                 .sub_commands = {Verb("list [Global Flags...]", "List available ClickHouse versions.",
+                                       pkg::cmdline::NoArgs(), rc::List(version, OnePage("List", "version")))}};
+}
+
+#undef CH
+
+}  // namespace cli::public_::mdb::clickhouse

@@ -1,0 +1,446 @@
+// The connector subgroups: connectors of any kind, and the create and
+// update commands of MirrorMaker and S3-sink connectors.
+#include <algorithm>
+#include <mutex>
+
+#include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
+
+#include <charconv>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/flags/message_slot.h"
+#include "cli/pkg/flags/optional_values.h"
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
+#include "cli/pkg/resourcecmd/internal.h"
+#include "pkg/protoregistry/registry.h"
+
+namespace cli::public_::mdb::kafka {
+
+namespace {
+
+namespace gp = google::protobuf;
+namespace rc = resourcecmd;
+using fendral::errors::Error;
+using fendral::errors::Result;
+using framework::Command;
+using rc::Field;
+using rc::FieldType;
+using rc::internal::Call;
+
+constexpr char kFlags[] = " [Flags...] [Global Flags...]";
+constexpr char kService[] = KAFKA_PACKAGE "ConnectorService.";
+constexpr char kConnector[] = KAFKA_PACKAGE "Connector";
+
+Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
+             std::shared_ptr<framework::BindRunner> runner) {
+  return Command{.use = std::move(use),
+                 .short_help = std::move(short_help),
+                 .args = std::move(args),
+                 .bind_runner = std::move(runner)};
+}
+
+// The start of every connector command: the SDK, the configuration and the
+// cluster of --cluster-id / --cluster-name.
+class ConnectorCmd : public framework::BindRunner, public rc::Described {
+ protected:
+  void BindCluster(pkg::cmdline::FlagSet& fs) {
+    flags::CommandLineFlags flags(fs);
+    cluster_ = ClusterDescription().BindFlag(flags);
+  }
+  Error Start(const framework::Context& ctx, framework::Deps& deps) {
+    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
+    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_));
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(cluster_->Resolver(config_));
+    return rc::internal::ResolveAll(ctx, *sdk_, resolvers);
+  }
+  Call NewCall(const std::string& method) const {
+    Call call(kService + method);
+    rc::internal::SetString(call.request(), "cluster_id", cluster_->ID());
+    return call;
+  }
+
+  std::shared_ptr<resolver::Flag> cluster_;
+  sdk::SDK* sdk_ = nullptr;
+  config::Config config_;
+  opwait::Syncer syncer_;
+};
+
+// --external-cluster: the last occurrence's seven values; the keys given and
+// whether an alias was given gather over all occurrences.
+class ExternalCluster : public flags::KeyValueCallback {
+ public:
+  static const std::vector<std::pair<std::string, std::string>>& Keys() {
+    static const auto* const kKeys = new std::vector<std::pair<std::string, std::string>>{
+        {"alias", "Allows to set alias of external kafka cluster for mirrormaker connector."},
+        {"bootstrap-servers",
+         "Allows to set comma-separated list of bootstrap servers to connect to external kafka cluster.Value has "
+         "format: \"host1:port1,host2:port2,...,hostN:portN\"."},
+        {"security-protocol", "Allows to set security-protocol to connect to external kafka cluster."},
+        {"sasl-mechanism", "Allows to set sasl-mechanism to connect to external kafka cluster."},
+        {"sasl-username", "Allows to set sasl-username to connect to external kafka cluster."},
+        {"sasl-password", "Allows to set sasl-password to connect to external kafka cluster."},
+        {"ssl-truststore-certificates",
+         "Allows to set ssl-truststore-certificates to connect to external kafka cluster.This is a string, that "
+         "contains PEM-certificates."},
+    };
+    return *kKeys;
+  }
+
+  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
+    fs_ = fs;
+    unparsed_.assign(Keys().size(), "");
+    for (size_t i = 0; i < Keys().size(); ++i) fs->StringVar(&unparsed_[i], Keys()[i].first, "", Keys()[i].second);
+    (void)fs->MarkSecret("sasl-password");
+  }
+  void FlagsParsed() override {
+    values_ = unparsed_;
+    if (fs_->Changed("alias")) alias_set_ = true;
+    for (size_t i = 1; i < Keys().size(); ++i) {
+      if (fs_->Changed(Keys()[i].first)) used_.push_back(Keys()[i].first);
+    }
+  }
+
+  // The value of a key of the last occurrence.
+  std::string Value(const std::string& key) const {
+    for (size_t i = 0; i < Keys().size(); ++i) {
+      if (Keys()[i].first == key && i < values_.size()) return values_[i];
+    }
+    return "";
+  }
+  const std::vector<std::string>& used() const { return used_; }
+  bool alias_set() const { return alias_set_; }
+
+ private:
+  std::shared_ptr<keyvalue::FlagSet> fs_;
+  std::vector<std::string> unparsed_;
+  std::vector<std::string> values_;
+  std::vector<std::string> used_;
+  bool alias_set_ = false;
+};
+
+void SetField(gp::Message& m, const std::string& field, const std::string& value) {
+  m.GetReflection()->SetString(&m, m.GetDescriptor()->FindFieldByName(field), value);
+}
+gp::Message& Mutable(gp::Message& m, const std::string& field) {
+  return *m.GetReflection()->MutableMessage(&m, m.GetDescriptor()->FindFieldByName(field));
+}
+
+// A connector's create or update: the common flags of its kind, the spec
+// made by `Fill`, the mask of an update from the rows, the --properties keys
+// and the kind's own paths.
+class ConnectorWriteCmd : public ConnectorCmd {
+ protected:
+  ConnectorWriteCmd(bool update, std::string config_field) : update_(update), config_field_(std::move(config_field)) {}
+
+  void BindCommon(pkg::cmdline::FlagSet& fs, const std::string& tasks_usage, const std::string& properties_usage) {
+    fs_ = &fs;
+    BindCluster(fs);
+    Optional(fs, &tasks_max_, "tasks-max", tasks_usage);
+    flags::StringMapVar(fs, &properties_, "properties", {}, properties_usage);
+  }
+  void BindAsync(pkg::cmdline::FlagSet& fs) {
+    syncer_ = opwait::Syncer::Named(update_ ? "" : kConnector);
+    syncer_.BindFlags(fs);
+    mask_flags_ = flags::MaskFlagSet(fs);
+  }
+
+  // The kind's part of the spec; its errors end the command before a call.
+  virtual Error Fill(gp::Message& config) = 0;
+  // The update-mask rows of the kind's flags and its own paths.
+  virtual flags::MaskTable Rows() const = 0;
+  virtual Result<std::vector<std::string>> OwnPaths() const { return std::vector<std::string>{}; }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    Call call = NewCall(update_ ? "Update" : "Create");
+    gp::Message& request = call.request();
+    gp::Message& spec = Mutable(request, "connector_spec");
+    if (update_) {
+      SetField(request, "connector_name", args.front());
+    } else {
+      SetField(spec, "name", args.front());
+    }
+    if (tasks_max_) Mutable(spec, "tasks_max").CopyFrom(*tasks_max_);
+    rc::internal::SetStringMap(spec, "properties", properties_);
+    ORU_RETURN_IF_ERROR(Fill(Mutable(spec, config_field_)));
+    if (update_) {
+      ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, Mask(request));
+      rc::internal::SetUpdateMask(request, mask);
+    }
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    rc::MethodUse use{.method = std::string(kService) + (update_ ? "Update" : "Create"),
+                      .request_fields = {"cluster_id", "connector_spec.tasks_max", "connector_spec.properties",
+                                         "connector_spec." + config_field_}};
+    use.request_fields.push_back(update_ ? "connector_name" : "connector_spec.name");
+    if (update_) {
+      use.request_fields.push_back("update_mask");
+      for (const auto& [flag, path] : Rows()) use.mask.emplace_back(flag, path);
+    }
+    return {use};
+  }
+
+  // An optional number: absent until given, and unset by an empty value.
+  static void Optional(pkg::cmdline::FlagSet& fs, std::optional<gp::Int64Value>* out, const std::string& name,
+                       const std::string& usage) {
+    flags::Int64WrapperVar(fs, flags::MessageSlot::Of(out), name, nullptr, usage);
+  }
+
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  bool update_;
+  std::string config_field_;
+  std::optional<gp::Int64Value> tasks_max_;
+  std::map<std::string, std::string> properties_;
+  flags::MaskFlagSet mask_flags_;
+
+ private:
+  Result<gp::FieldMask> Mask(const gp::Message& request) const {
+    gp::FieldMask mask;
+    Result<gp::FieldMask> rows = mask_flags_.UpdateMaskFromFlags(Rows(), request.GetDescriptor());
+    if (rows.ok()) {
+      mask = *rows;
+    } else if (rows.error()->Text() != flags::ErrNoFieldsToUpdate()->Text()) {
+      return rows.error();
+    }
+    for (const auto& [key, value] : properties_) mask.add_paths("connector_spec.properties." + key);
+    ORU_ASSIGN_OR_RETURN(std::vector<std::string> own, OwnPaths());
+    for (const auto& p : own) mask.add_paths(p);
+    std::sort(mask.mutable_paths()->begin(), mask.mutable_paths()->end());
+    if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
+    return mask;
+  }
+};
+
+constexpr char kMirrormaker[] = "connector_spec.connector_config_mirrormaker.";
+
+class MirrormakerCmd : public ConnectorWriteCmd {
+ public:
+  explicit MirrormakerCmd(bool update) : ConnectorWriteCmd(update, "connector_config_mirrormaker") {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    BindCluster(fs);
+    fs.String(&direction_, "direction", "", "",
+              "Allows to set direction of mirrormaker connector. Valid values: [ingress, egress]. If this cluster is "
+              "target cluster of mirrormaker connector then enter \"ingress\". Otherwise enter \"egress\".");
+    Optional(fs, &tasks_max_, "tasks-max", "Allows to set maximum number of mirrormaker connector tasks.");
+    flags::StringMapVar(fs, &properties_, "properties", {},
+                        "Allows to set properties for the Kafka mirrormaker connector as key-value pairs.");
+    Optional(fs, &replication_factor_, "replication-factor",
+             "Allows to set mirrormaker connector configuration property \"replication-factor\". Replication factor of "
+           "replicated topic.");
+    fs.String(&topics_, "topics", "", "",
+              "Allows to set connector configuration property \"topics\". List of topics, separated by comma, that "
+              "will be replicated from source cluster to target.");
+    fs.String(&this_alias_, "this-cluster-alias", "", "",
+              "Allows to set alias of this kafka cluster for mirrormaker connector.");
+    external_ = std::make_shared<ExternalCluster>();
+    flags::KeyValueFlagSetVar(fs, external_, "external-cluster", "External cluster settings.");
+    (void)fs.MarkSecret("external-cluster");
+    BindAsync(fs);
+  }
+
+ protected:
+  Error Fill(gp::Message& config) override {
+    ORU_ASSIGN_OR_RETURN(auto sides, Sides());
+    const auto& [this_side, external_side] = sides;
+    gp::Message& external = Mutable(config, external_side + "_cluster");
+    SetField(external, "alias", external_->Value("alias"));
+    gp::Message& connection = Mutable(external, "external_cluster");
+    for (const auto& [key, usage] : ExternalCluster::Keys()) {
+      if (key == "alias") continue;
+      std::string field = key;
+      std::replace(field.begin(), field.end(), '-', '_');
+      SetField(connection, field, external_->Value(key));
+    }
+    gp::Message& self = Mutable(config, this_side + "_cluster");
+    SetField(self, "alias", this_alias_);
+    Mutable(self, "this_cluster");
+    SetField(config, "topics", topics_);
+    if (replication_factor_) Mutable(config, "replication_factor").CopyFrom(*replication_factor_);
+    return {};
+  }
+
+  flags::MaskTable Rows() const override {
+    const std::string this_side = direction_ == "egress" ? "source" : "target";
+    return {{"tasks-max", "connector_spec.tasks_max"},
+            {"topics", std::string(kMirrormaker) + "topics"},
+            {"replication-factor", std::string(kMirrormaker) + "replication_factor"},
+            {"this-cluster-alias", std::string(kMirrormaker) + this_side + "_cluster.alias"}};
+  }
+
+  Result<std::vector<std::string>> OwnPaths() const override {
+    ORU_ASSIGN_OR_RETURN(auto sides, Sides());
+    const auto& [this_side, external_side] = sides;
+    std::vector<std::string> paths = {kMirrormaker + this_side + "_cluster.this_cluster"};
+    for (std::string key : external_->used()) {
+      std::replace(key.begin(), key.end(), '-', '_');
+      paths.push_back(kMirrormaker + external_side + "_cluster.external_cluster." + key);
+    }
+    if (external_->alias_set()) paths.push_back(kMirrormaker + external_side + "_cluster.alias");
+    return paths;
+  }
+
+ private:
+  // This cluster's side and the external one: "target" and "source" for
+  // ingress, the reverse for egress.
+  Result<std::pair<std::string, std::string>> Sides() const {
+    if (direction_ == "ingress") return std::make_pair(std::string("target"), std::string("source"));
+    if (direction_ == "egress") return std::make_pair(std::string("source"), std::string("target"));
+    if (direction_.empty()) {
+      return framework::clierrors::New(
+          "Direction of mirrormaker connector must be specified. Valid values: [ingress egress].");
+    }
+    return framework::clierrors::Newf(
+        "Not valid direction of mirrormaker connector: \"{}\". Valid values: [ingress egress].", direction_);
+  }
+
+  std::string direction_;
+  std::optional<gp::Int64Value> replication_factor_;
+  std::string topics_;
+  std::string this_alias_;
+  std::shared_ptr<ExternalCluster> external_;
+};
+
+constexpr char kS3Sink[] = "connector_spec.connector_config_s3_sink.";
+
+// The example of --storage-endpoint: the object storage host of the
+// edition's domain ("storage." and the API host without its first label).
+std::string EndpointExample() {
+  std::string host = buildtype::GetParams().PublicAPIEndpoint;
+  host = host.substr(0, host.find(':'));
+  const size_t dot = host.find('.');
+  if (dot == std::string::npos) return "";
+  return "For example, storage" + host.substr(dot) + ".";
+}
+
+class S3SinkCmd : public ConnectorWriteCmd {
+ public:
+  explicit S3SinkCmd(bool update) : ConnectorWriteCmd(update, "connector_config_s3_sink") {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindCommon(fs, "Maximum number of s3-sink connector tasks.",
+               "Additional properties for the Kafka s3-sink connector as key-value pairs.");
+    fs.String(&topics_, "topics", "", "",
+              "List of topics, separated by comma, that will be replicated to bucket of s3-compatible storage.");
+    Optional(fs, &file_max_records_, "file-max-records",
+             "Max records number per single file in bucket of s3-compatible storage.");
+    fs.String(&bucket_, "bucket-name", "", "", "Bucket of s3-compatible storage.");
+    fs.String(&access_key_id_, "access-key-id", "", "", "ID of aws-compatible static-key.");
+    fs.String(&secret_access_key_, "secret-access-key", "", "", "Secret key of aws-compatible static-key.");
+    (void)fs.MarkSecret("secret-access-key");
+    fs.String(&endpoint_, "storage-endpoint", "", "", "Endpoint of s3-compatible storage. " + EndpointExample());
+    fs.String(&region_, "region", "", "", "Region of s3-compatible storage. Default: \"us-east-1\".");
+    if (!update_) {
+      fs.String(&compression_, "file-compression-type", "", "",
+                "Compression type of files, that will be placed in bucket of s3-compatible storage. This setting "
+                "cannot be updated after cluster will be created.");
+    }
+    BindAsync(fs);
+  }
+
+ protected:
+  Error Fill(gp::Message& config) override {
+    SetField(config, "topics", topics_);
+    if (!update_) SetField(config, "file_compression_type", compression_);
+    if (file_max_records_) Mutable(config, "file_max_records").CopyFrom(*file_max_records_);
+    gp::Message& s3 = Mutable(config, "s3_connection");
+    SetField(s3, "bucket_name", bucket_);
+    gp::Message& external = Mutable(s3, "external_s3");
+    SetField(external, "access_key_id", access_key_id_);
+    SetField(external, "secret_access_key", secret_access_key_);
+    SetField(external, "endpoint", endpoint_);
+    SetField(external, "region", region_);
+    return {};
+  }
+
+  flags::MaskTable Rows() const override {
+    const std::string s3 = std::string(kS3Sink) + "s3_connection.";
+    return {{"tasks-max", "connector_spec.tasks_max"},
+            {"topics", std::string(kS3Sink) + "topics"},
+            {"file-max-records", std::string(kS3Sink) + "file_max_records"},
+            {"bucket-name", s3 + "bucket_name"},
+            {"access-key-id", s3 + "external_s3.access_key_id"},
+            {"secret-access-key", s3 + "external_s3.secret_access_key"},
+            {"storage-endpoint", s3 + "external_s3.endpoint"},
+            {"region", s3 + "external_s3.region"}};
+  }
+
+ private:
+  std::string topics_;
+  std::optional<gp::Int64Value> file_max_records_;
+  std::string bucket_, access_key_id_, secret_access_key_, endpoint_, region_, compression_;
+};
+
+}  // namespace
+
+framework::Command ConnectorCMD() {
+  const rc::Kind connector = PartOfCluster("ConnectorService", "connector_name", "Connector");
+  RegisterOnce(connector.resource, [name = connector.resource] {
+    auto field = [](const gp::Message& m, const char* f) { return m.GetDescriptor()->FindFieldByName(f); };
+    return std::make_pair(
+        pkg::protoregistry::FindMessageTypeByName(name),
+        std::vector<encoder::CellPrinter>{
+            {"NAME", 0, [field](const gp::Message& m) { return m.GetReflection()->GetString(m, field(m, "name")); }},
+            {"TASKS MAX", 0, [field](const gp::Message& m) {
+               if (!m.GetReflection()->HasField(m, field(m, "tasks_max"))) return std::string("0");
+               const gp::Message& v = m.GetReflection()->GetMessage(m, field(m, "tasks_max"));
+               return std::to_string(v.GetReflection()->GetInt64(v, field(v, "value")));
+             }}});
+  });
+  const std::string name = "<CONNECTOR-NAME>";
+  const std::string several = name + " [" + name + "...]" + kFlags;
+  return Command{
+      .use = "connector",
+      .aliases = {"connectors"},
+      .short_help = "Manage Kafka connectors.",
+      .sub_commands = {
+          Verb("get " + several, "Get information about a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+               rc::Get(connector)),
+          Verb(std::string("list") + kFlags, "List connectors of a Kafka cluster.", pkg::cmdline::NoArgs(),
+               rc::List(connector, {.items_field = "connectors", .paging = rc::Paging::kOnePage})),
+          Verb("delete " + several, "Delete a Kafka connector.", pkg::cmdline::MinimumNArgs(1), rc::Delete(connector)),
+          Verb("pause " + several, "Pause a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+               rc::ActionEach(connector, {.method = "Pause", .progress = "pausing"})),
+          Verb("resume " + several, "Resume a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+               rc::ActionEach(connector, {.method = "Resume", .progress = "resuming"})),
+      }};
+}
+
+framework::Command MirrormakerCMD() {
+  const std::string use = " <CONNECTOR-NAME>" + std::string(kFlags);
+  return Command{.use = "connector-mirrormaker",
+                 .aliases = {"mirrormaker"},
+                 .short_help = "Manage Kafka Mirrormaker connector.",
+                 .sub_commands = {
+                     Verb("create" + use, "Create a Kafka Mirrormaker connector.", pkg::cmdline::ExactArgs(1),
+                          std::make_shared<MirrormakerCmd>(false)),
+                     Verb("update" + use, "Modify attributes of a Kafka Mirrormaker connector.",
+                          pkg::cmdline::ExactArgs(1), std::make_shared<MirrormakerCmd>(true)),
+                 }};
+}
+
+framework::Command S3SinkCMD() {
+  const std::string use = " <CONNECTOR-NAME>" + std::string(kFlags);
+  return Command{.use = "connector-s3-sink",
+                 .aliases = {"s3-sink"},
+                 .short_help = "Manage Kafka S3-Sink connector.",
+                 .sub_commands = {
+                     Verb("create" + use, "Create a Kafka S3-Sink connector.", pkg::cmdline::ExactArgs(1),
+                          std::make_shared<S3SinkCmd>(false)),
+                     Verb("update" + use, "Modify attributes of a Kafka S3-Sink connector.",
+                          pkg::cmdline::ExactArgs(1), std::make_shared<S3SinkCmd>(true)),
+                 }};
+}
+
+}  // namespace cli::public_::mdb::kafka
