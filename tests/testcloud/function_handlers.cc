@@ -99,6 +99,15 @@ void FunctionHandlers::MoveTag(const std::string& function_id, const std::string
   history_.push_back(std::move(record));
 }
 
+void FunctionHandlers::PutVersion(const Version& version) {
+  std::lock_guard lock(mu_);
+  versions_.push_back(version);
+  Version* made = &versions_.back();
+  made->clear_tags();
+  MoveTag(version.function_id(), kLatest, made);
+  for (const auto& tag : version.tags()) MoveTag(version.function_id(), tag, made);
+}
+
 void FunctionHandlers::InstallVersions() {
   auto self = shared_from_this();
   cloud_.SetHandler(std::string(kPath) + "CreateVersion", [self](const RecordedCall& call, Reply& reply) {

@@ -29,6 +29,8 @@ class FunctionHandlers : public std::enable_shared_from_this<FunctionHandlers> {
 
   // The runtimes ListRuntimes names.
   static const std::vector<std::string>& Runtimes();
+  // A version as if created: "$latest" and the version's own tags move to it.
+  void PutVersion(const Version& version);
   // The versions kept, in the order they were made.
   std::vector<Version> Versions() const;
   std::vector<TagRecord> TagHistory() const;

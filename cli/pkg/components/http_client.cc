@@ -143,7 +143,20 @@ Result<std::string> ReadBody(Conn& conn, std::string buf, const std::string& hea
   }
 }
 
-Result<HttpResponse> Get(const pkg::context::Context& ctx, const URL& u, const HttpOptions& options) {
+// The request's body in chunks, then the last, empty one.
+Error SendChunked(Conn& conn, const HttpRequest& request) {
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    ORU_ASSIGN_OR_RETURN(size_t n, request.body(std::span<char>(buf.data(), buf.size())));
+    if (n == 0) return conn.WriteAll("0\r\n\r\n");
+    ORU_RETURN_IF_ERROR(conn.WriteAll(fmt::format("{:x}\r\n", n)));
+    ORU_RETURN_IF_ERROR(conn.WriteAll(std::string_view(buf.data(), n)));
+    ORU_RETURN_IF_ERROR(conn.WriteAll("\r\n"));
+  }
+}
+
+Result<HttpResponse> Send(const pkg::context::Context& ctx, const URL& u, const HttpRequest& request,
+                          const HttpOptions& options) {
   std::string proxy = options.use_env_proxy ? ProxyFor(u) : "";
   std::string host_port =
       (u.host.find(':') != std::string::npos ? "[" + u.host + "]" : u.host) + ":" + std::to_string(u.port);
@@ -170,12 +183,20 @@ Result<HttpResponse> Get(const pkg::context::Context& ctx, const URL& u, const H
   bool default_port = (u.scheme == "https" && u.port == 443) || (u.scheme == "http" && u.port == 80);
   std::string host_header = default_port ? (u.host.find(':') != std::string::npos ? "[" + u.host + "]" : u.host)
                                          : host_port;
-  ORU_RETURN_IF_ERROR(conn.WriteAll(fmt::format(
-      "GET {} HTTP/1.1\r\nHost: {}\r\nUser-Agent: oru\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n",
-      u.request_uri, host_header)));
+  std::string head = fmt::format(
+      "{} {} HTTP/1.1\r\nHost: {}\r\nUser-Agent: oru\r\nAccept-Encoding: identity\r\nConnection: close\r\n",
+      request.method, u.request_uri, host_header);
+  for (const auto& [name, value] : request.headers) head += name + ": " + value + "\r\n";
+  if (request.body) {
+    head += "Transfer-Encoding: chunked\r\n";
+  } else if (request.method != "GET") {
+    head += "Content-Length: 0\r\n";
+  }
+  ORU_RETURN_IF_ERROR(conn.WriteAll(head + "\r\n"));
+  if (request.body) ORU_RETURN_IF_ERROR(SendChunked(conn, request));
   std::string buf;
   ORU_ASSIGN_OR_RETURN(size_t head_end, FindHeadEnd(conn, &buf));
-  std::string head = buf.substr(0, head_end);
+  head = buf.substr(0, head_end);
   std::string line = head.substr(0, head.find("\r\n"));
   if (line.rfind("HTTP/1.", 0) != 0 || line.size() < 12) {
     return fendral::errors::Newf("malformed HTTP response {}", pkg::strutil::Quote(line));
@@ -183,6 +204,7 @@ Result<HttpResponse> Get(const pkg::context::Context& ctx, const URL& u, const H
   HttpResponse resp;
   resp.status_text = line.substr(9);
   resp.status = std::atoi(resp.status_text.substr(0, 3).c_str());
+  resp.header = head.substr(line.size() + 2, head.size() - line.size() - 4);
   ORU_ASSIGN_OR_RETURN(resp.body, ReadBody(conn, buf.substr(head_end), head, options.max_body));
   return resp;
 }
@@ -246,13 +268,21 @@ bool IsLoopbackHost(const std::string& host) {
 }
 
 Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string& url, const HttpOptions& options) {
+  return HttpDo(ctx, url, HttpRequest{}, options);
+}
+
+Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url, const HttpRequest& request,
+                            const HttpOptions& options) {
+  // "Get", "Post": the method as the failures name it.
+  std::string verb = Lower(request.method);
+  if (!verb.empty()) verb[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(verb[0])));
   ORU_ASSIGN_OR_RETURN(URL u, ParseURL(url));
   if (options.require_tls && u.scheme != "https" && !IsLoopbackHost(u.host)) {
-    return fendral::errors::Newf("Get {}: refusing plain http to a non-loopback host", pkg::strutil::Quote(url));
+    return fendral::errors::Newf("{} {}: refusing plain http to a non-loopback host", verb, pkg::strutil::Quote(url));
   }
-  auto resp = Get(ctx, u, options);
+  auto resp = Send(ctx, u, request, options);
   if (!resp.ok()) {
-    return fendral::errors::Newf("Get {}: {}", pkg::strutil::Quote(url), fendral::errors::TextOf(resp.error()));
+    return fendral::errors::Newf("{} {}: {}", verb, pkg::strutil::Quote(url), fendral::errors::TextOf(resp.error()));
   }
   return resp;
 }

@@ -1,5 +1,6 @@
-// A loopback HTTP server for tests: fixed answers by path, every request
-// line and head recorded. Header-only; not part of the program.
+// A loopback HTTP server for tests: fixed answers by path (with its query),
+// every request line, head and body (chunked or of a Content-Length)
+// recorded. Header-only; not part of the program.
 //
 //   TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0\n"}}});
 //   HttpGet(ctx, srv.URL() + "/release/stable", {});
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -67,6 +70,11 @@ class TestingHttpServer {
     std::lock_guard<std::mutex> lock(mu_);
     return heads_;
   }
+  // The request bodies, decoded.
+  std::vector<std::string> Bodies() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return bodies_;
+  }
 
  private:
   void Loop() {
@@ -83,11 +91,41 @@ class TestingHttpServer {
         head.append(buf, static_cast<size_t>(n));
       }
       std::string line = head.substr(0, head.find("\r\n"));
+      const size_t head_end = head.find("\r\n\r\n");
+      std::string rest = head_end == std::string::npos ? "" : head.substr(head_end + 4);
+      std::string lower = head.substr(0, head_end);
+      for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      auto more = [&] {
+        ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n > 0) rest.append(buf, static_cast<size_t>(n));
+        return n > 0;
+      };
+      std::string body;
+      if (lower.find("transfer-encoding: chunked") != std::string::npos) {
+        size_t pos = 0;
+        for (;;) {
+          size_t eol;
+          while ((eol = rest.find("\r\n", pos)) == std::string::npos && more()) {
+          }
+          if (eol == std::string::npos) break;
+          const size_t size = std::strtoull(rest.substr(pos, eol - pos).c_str(), nullptr, 16);
+          while (rest.size() < eol + 2 + size + 2 && more()) {
+          }
+          if (size == 0 || rest.size() < eol + 2 + size) break;
+          body.append(rest, eol + 2, size);
+          pos = eol + 2 + size + 2;
+        }
+      } else if (size_t at = lower.find("content-length: "); at != std::string::npos) {
+        const size_t want = std::strtoull(lower.c_str() + at + 16, nullptr, 10);
+        while (rest.size() < want && more()) {
+        }
+        body = rest.substr(0, want);
+      }
       {
         std::lock_guard<std::mutex> lock(mu_);
         requests_.push_back(line);
-        size_t end = head.find("\r\n\r\n");
-        heads_.push_back(end == std::string::npos ? head : head.substr(0, end + 4));
+        heads_.push_back(head_end == std::string::npos ? head : head.substr(0, head_end + 4));
+        bodies_.push_back(body);
       }
       size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
       std::string path = sp1 == std::string::npos ? "" : line.substr(sp1 + 1, sp2 - sp1 - 1);
@@ -114,6 +152,7 @@ class TestingHttpServer {
   std::mutex mu_;
   std::vector<std::string> requests_;
   std::vector<std::string> heads_;
+  std::vector<std::string> bodies_;
 };
 
 }  // namespace cli::components

@@ -4,6 +4,7 @@
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/cmdcommon/access_bindings_table.h"
+#include "cli/pkg/logging/logging.h"
 #include "cli/pkg/cmdtree/cmdtree.h"
 #include "cli/pkg/components/update_checker.h"
 #include "cli/pkg/framework/deps.h"
@@ -22,6 +23,7 @@
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
+#include "cli/pkg/public/serverless/serverless.h"
 #include "cli/pkg/public/k8s/k8s.h"
 #include "cli/pkg/public/mdb/clickhouse/clickhouse.h"
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
@@ -102,7 +104,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"init", config::InitCommand, true, true},
       {"version", version::CMD, true, true},
       {"components", components::CMD, true, true},
-      {"serverless", nullptr, false, false},
+      {"serverless", serverless::CMD, false, false},
       {"iot", iot::CMD, false, false},
       {"dataproc", nullptr, false, false},
       {"application-load-balancer", nullptr, true, true},
@@ -137,6 +139,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
 std::unique_ptr<Command> CMD() {
   internal::encoders::Register();
   cmdcommon::RegisterAccessBindingsTableEncoder();
+  logging::RegisterLogEntryTextEncoder();
   auto root = std::make_unique<Command>();
   const auto& params = buildtype::GetParams();
   root->use = params.BinName;

@@ -249,4 +249,10 @@ Error ResolveAll(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::vec
   return Resolve(ctx, sdk, pointers);
 }
 
+Error ResolveOne(const pkg::context::Context& ctx, sdk::SDK& sdk, ResolverPtr resolver) {
+  std::vector<ResolverPtr> one;
+  one.push_back(std::move(resolver));
+  return ResolveAll(ctx, sdk, one);
+}
+
 }  // namespace cli::resolver

@@ -162,6 +162,8 @@ struct MultipleObjectsIDlessArg {
 Error Resolve(const pkg::context::Context& ctx, sdk::SDK& sdk, std::vector<sdk::Resolver*>& resolvers);
 // Resolve over a command's resolvers; absent (null) ones are skipped.
 Error ResolveAll(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::vector<ResolverPtr>& resolvers);
+// One resolver alone in its own Resolve (null calls nothing).
+Error ResolveOne(const pkg::context::Context& ctx, sdk::SDK& sdk, ResolverPtr resolver);
 // The resolvers of a list as the pointers that Resolve takes (null stays null).
 std::vector<sdk::Resolver*> Pointers(const std::vector<ResolverPtr>& resolvers);
 

@@ -171,6 +171,42 @@ class UpdateAccessBindingCmd : public ObjectCmd {
   opwait::EmptySyncerCmd syncer_;
 };
 
+class UnauthenticatedInvokeCmd : public ObjectCmd {
+ public:
+  UnauthenticatedInvokeCmd(Kind kind, bool allow, std::string role)
+      : ObjectCmd(std::move(kind), "UpdateAccessBindings"), allow_(allow), role_(std::move(role)) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindObject(fs);
+    BindAsyncFlag(fs, syncer_);
+    BindEnd(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args));
+    ::zarvok::cloud::access::UpdateAccessBindingsRequest request;
+    request.set_resource_id(arg_.ID());
+    auto* delta = request.add_access_binding_deltas();
+    delta->set_action(allow_ ? ::zarvok::cloud::access::ADD : ::zarvok::cloud::access::REMOVE);
+    delta->mutable_access_binding()->set_role_id(role_);
+    delta->mutable_access_binding()->mutable_subject()->set_id("allUsers");
+    delta->mutable_access_binding()->mutable_subject()->set_type("system");
+    Call call(Method());
+    call.request().CopyFrom(request);
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = Method(), .request_fields = {"resource_id", "access_binding_deltas"}}};
+  }
+
+ private:
+  bool allow_;
+  std::string role_;
+  opwait::EmptySyncerCmd syncer_;
+};
+
 // The object part of the label commands: --id/--name and --async.
 class LabelledObject : public cmdcommon::CmdWithSync {
  public:
@@ -336,6 +372,10 @@ class MoveCmd : public ObjectCmd {
 std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind, Paging paging) {
   return std::make_shared<ListAccessBindingsCmd>(kind, paging);
 }
+std::shared_ptr<framework::BindRunner> UnauthenticatedInvoke(const Kind& kind, bool allow, std::string role) {
+  return std::make_shared<UnauthenticatedInvokeCmd>(kind, allow, std::move(role));
+}
+
 std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind) {
   return std::make_shared<SetAccessBindingsCmd>(kind);
 }

@@ -522,12 +522,16 @@ class ListItemsCmd : public KindCmd {
         field_(spec.request_id_field.empty() ? kind_.id_field : spec.request_id_field),
         limit_first_(spec.limit_first),
         paging_(spec.paging),
-        arg_(kind_) {}
+        arg_(kind_),
+        fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    if (limit_first_) limit_.BindFlags(fs);
+    // A list without pages takes no --limit.
+    const bool limited = paging_ != Paging::kWhole;
+    if (limit_first_ && limited) limit_.BindFlags(fs);
     BindObject(fs, arg_);
-    if (!limit_first_) limit_.BindFlags(fs);
+    if (!limit_first_ && limited) limit_.BindFlags(fs);
+    fields_.BindFlags(fs, Method());
     BindEnd(fs);
   }
 
@@ -535,11 +539,14 @@ class ListItemsCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
     internal::SetString(call.request(), field_, arg_.ID());
+    ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = Method(), .request_fields = {field_}, .reply_fields = {items_}}};
+    std::vector<std::string> request = {field_};
+    for (const auto& p : fields_.Paths()) request.push_back(p);
+    return {{.method = Method(), .request_fields = request, .reply_fields = {items_}, .typed_fields = fields_.Typed()}};
   }
 
  private:
@@ -549,6 +556,7 @@ class ListItemsCmd : public KindCmd {
   Paging paging_;
   internal::ObjectArg arg_;
   listcmd::Cmd limit_;
+  internal::FieldValues fields_;
 };
 
 class ActionCmd : public KindCmd {

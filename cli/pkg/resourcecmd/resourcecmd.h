@@ -26,6 +26,7 @@
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/framework/command.h"
+#include "cli/pkg/logging/logging.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resolver/arg.h"
 
@@ -228,12 +229,15 @@ struct ListSpec {
 //   request_id_field: the request's field naming the object; empty: the
 //     kind's id_field.
 //   limit_first: --limit before the object's flags.
+//   fields: rows of the request bound after the object and --limit (a tag
+//     whose history is listed).
 struct ItemsSpec {
   std::string method;
   std::string items_field;
   std::string request_id_field;
   bool limit_first = false;
   Paging paging = Paging::kAll;
+  std::vector<Field> fields;
 };
 
 // One call on one named object, its request filled from field rows, the
@@ -424,6 +428,10 @@ std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind, Pagi
 std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind);
 // The add (true) or remove (false) access-binding command.
 std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add);
+// allow-unauthenticated-invoke (true) or deny-unauthenticated-invoke
+// (false): one ADD or REMOVE delta of `role` for the subject of every
+// caller, type "system" and id "allUsers".
+std::shared_ptr<framework::BindRunner> UnauthenticatedInvoke(const Kind& kind, bool allow, std::string role);
 // add-labels (true) or remove-labels (false): the object is read with Get,
 // and Update is sent with the whole new map under the mask "labels". `field`
 // names another map of labels of the object ("node_labels"), which then is
@@ -445,6 +453,47 @@ struct MetadataSpec {
 };
 // add-metadata (true) or remove-metadata (false).
 std::shared_ptr<framework::BindRunner> Metadata(const Kind& kind, bool add, MetadataSpec spec);
+// The log entries of one object, read from the "default" log group of the
+// object's folder by the shared cloud-log reader, narrowed to the object.
+//   resource_type: the entries' resource type ("iot.registry").
+//   get_method: the kind's method that reads the object.
+//   folder_owner_field: empty, the folder is the object's folder_id; else
+//     the field of the object naming the object whose folder it is (a
+//     device's "registry_id"), read with folder_owner_method, whose request
+//     takes the id in a field of the same name.
+//   profile_folder: the profile's folder instead of the object's.
+//   since_and_filter_args: a second and third positional value set --since
+//     and --filter unless those flags were given.
+//   failure: the first line put before the failures of naming and reading
+//     the object (and, with wrap_group_error, of finding its log group);
+//     what the reader returns is never wrapped.
+//   selection: the kind's own selection instead of the object's entries
+//     alone (the version a tag points to).
+class LogsSelection {
+ public:
+  virtual ~LogsSelection() = default;
+  // Bound after the reader's flags.
+  virtual void BindFlags(pkg::cmdline::FlagSet& fs) = 0;
+  // The source the reader asks before each read, made once the object is
+  // read; `base` is the selection of the object's own entries.
+  virtual logging::SelectionSource Source(const framework::Context& ctx, sdk::SDK& sdk,
+                                          const google::protobuf::Message& object,
+                                          const cmdcommon::LoggingData& base) = 0;
+  virtual std::vector<MethodUse> Uses() const = 0;
+};
+struct LogsSpec {
+  std::string resource_type;
+  // The method that reads the object.
+  std::string get_method = "Get";
+  std::string folder_owner_field;
+  std::string folder_owner_method;
+  bool profile_folder = false;
+  bool since_and_filter_args = false;
+  std::string failure;
+  bool wrap_group_error = false;
+  std::shared_ptr<LogsSelection> selection;
+};
+std::shared_ptr<framework::BindRunner> Logs(const Kind& kind, LogsSpec spec);
 // Move to --destination-folder-id / --destination-folder-name.
 std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method = "Move");
 

@@ -123,6 +123,16 @@ Command DeviceCommand() {
                       "unable to update specified device"),
               },
               Command{
+                  .use = "logs <" + one + "  [Flags...] [Global Flags...]",
+                  .short_help = "Show logs for the specified device",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Logs(kind, {.resource_type = "iot.device",
+                                                 .folder_owner_field = "registry_id",
+                                                 .folder_owner_method = "zarvok.cloud.iot.devices.v1.RegistryService.Get",
+                                                 .failure = "unable to get logs for the specified device",
+                                                 .wrap_group_error = true}),
+              },
+              Command{
                   .use = "add-topic-aliases " + one +
                          " --topic-aliases ALIAS=TOPIC[,ALIAS=TOPIC...] [Flags...] [Global Flags...]",
                   .short_help = "Add aliases for topics of specified device",

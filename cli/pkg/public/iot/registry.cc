@@ -172,6 +172,13 @@ Command RegistryCommand() {
                       "unable to update specified registry"),
               },
               Command{
+                  .use = "logs " + one + "  [Flags...] [Global Flags...]",
+                  .short_help = "Show logs for the specified registry",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Logs(kind, {.resource_type = "iot.registry",
+                                                 .failure = "unable to get logs for the specified registry"}),
+              },
+              Command{
                   .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to specified registry",
                   .args = pkg::cmdline::MaximumNArgs(1),

@@ -1,0 +1,19 @@
+// The serverless group's command tree.
+#include "cli/pkg/public/serverless/functions/function/function.h"
+#include "cli/pkg/public/serverless/network/network.h"
+#include "cli/pkg/public/serverless/serverless.h"
+
+namespace cli::public_::serverless {
+
+framework::Command CMD() {
+  return framework::Command{
+      .use = "serverless",
+      .aliases = {"sls"},
+      .short_help = "Manage Serverless resources.",
+      // trigger, api-gateway, container and mdbproxy take their places
+      // between these two as they are built.
+      .make_sub_commands = [] { return std::vector<framework::Command>{functions::function::Command(), network::Command()}; },
+  };
+}
+
+}  // namespace cli::public_::serverless

@@ -1,0 +1,219 @@
+// function invoke: a POST to the function's invoke address with a fresh IAM
+// token, the body streamed from its source, the reply printed as it came.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "api/pkg/cliutil/fedcreds/server.h"
+#include "api/pkg/log/logger.h"
+#include "cli/pkg/components/http_client.h"
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/serverless/functions/function/function_internal.h"
+#include "cli/pkg/resourcecmd/internal.h"
+#include "pkg/fs/path_error.h"
+#include "sdk/pkg/retry/interceptor.h"
+#include "sdk/sdk.h"
+#include "zarvok/cloud/serverless/functions/v1/function_service.oru.pb.h"
+
+namespace cli::public_::serverless::functions::function {
+
+namespace {
+
+namespace fn = ::zarvok::cloud::serverless::functions::v1;
+namespace rc = resourcecmd;
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+// The whole exchange, from the request to the last byte of the reply.
+constexpr std::chrono::seconds kFunctionRequestTimeout{1410};
+
+std::string QueryUnescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The invoke address with its own query kept, "integration" and "tag" set,
+// the keys sorted.
+std::string InvokeURL(const std::string& raw, const std::string& tag) {
+  std::string base = raw;
+  std::string fragment;
+  if (size_t hash = base.find('#'); hash != std::string::npos) {
+    fragment = base.substr(hash);
+    base.erase(hash);
+  }
+  std::multimap<std::string, std::string> query;
+  if (size_t q = base.find('?'); q != std::string::npos) {
+    std::string text = base.substr(q + 1);
+    base.erase(q);
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find('&', start);
+      if (end == std::string::npos) end = text.size();
+      std::string pair = text.substr(start, end - start);
+      if (!pair.empty()) {
+        size_t eq = pair.find('=');
+        query.emplace(QueryUnescape(pair.substr(0, eq)),
+                      eq == std::string::npos ? "" : QueryUnescape(pair.substr(eq + 1)));
+      }
+      start = end + 1;
+    }
+  }
+  query.erase("integration");
+  query.emplace("integration", "raw");
+  if (tag != kLatestTag) {
+    query.erase("tag");
+    query.emplace("tag", tag);
+  }
+  std::string encoded;
+  for (const auto& [k, v] : query) encoded += (encoded.empty() ? "" : "&") + api::cliutil::fedcreds::QueryEscape(k) + "=" + api::cliutil::fedcreds::QueryEscape(v);
+  return base + "?" + encoded + fragment;
+}
+
+class FunctionInvoke : public framework::BindRunner, public rc::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    object_.BindFlags(fs);
+    fs.String(&tag_, "tag", "", kLatestTag, "Tag. Default $latest.");
+    fs.String(&data_, "data", "d", "", "Data to be sent");
+    fs.String(&file_, "data-file", "", "", "Data (file location) to be sent");
+    fs.Bool(&stdin_, "data-stdin", "", false, "Await stdin for data to be sent");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    int given = 0;
+    for (const char* f : {"data", "data-file", "data-stdin"}) given += fs_->Changed(f);
+    if (given > 1) {
+      return framework::clierrors::New(
+          "only one of the following flags should be set: '--data', '--data-file' or '--data-stdin'");
+    }
+    ORU_ASSIGN_OR_RETURN(auto body, OpenBody(deps));
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk, object_.Resolver(config, args)));
+    fn::GetFunctionRequest get;
+    get.set_function_id(object_.ID());
+    ORU_ASSIGN_OR_RETURN(fn::Function function, sdk->ServiceClient<fn::FunctionServiceClient>().Get(ctx, get));
+    if (function.http_invoke_url().empty()) return fendral::errors::Plain("function does not provide invoke url");
+    const std::string url = InvokeURL(function.http_invoke_url(), tag_);
+    // The token goes only where TLS with the system's roots vouches for the
+    // host (plain http to loopback alone, for tests): checked before a token
+    // is made.
+    ORU_ASSIGN_OR_RETURN(components::URL parsed, components::ParseURL(url));
+    if (parsed.scheme != "https" && !components::IsLoopbackHost(parsed.host)) {
+      return fendral::errors::Plain(
+          fmt::format("refusing to send the IAM token over plain http to {}; the invoke url must use https",
+                      parsed.host));
+    }
+    ORU_ASSIGN_OR_RETURN(auto token, sdk->CreateIAMToken(ctx));
+    const std::string trace_id = deps.TraceID();
+    const std::string request_id = sdk::retry::NewUUID();
+    deps.Log()->Debug("Request Function/HTTP/Invoke",
+                      {api::log::String("url", url), api::log::String("method", "POST"),
+                       api::log::String("x-client-trace-id", trace_id),
+                       api::log::String("x-client-request-id", request_id)});
+    components::HttpRequest request{.method = "POST",
+                                    .headers = {{"Authorization", "Bearer " + token.iam_token},
+                                                {"X-Client-Trace-Id", trace_id},
+                                                {"X-Client-Request-Id", request_id},
+                                                {"X-Trace-Id", trace_id},
+                                                {"X-Request-Id", request_id}},
+                                    .body = body};
+    auto [call_ctx, cancel] = ctx.WithTimeout(kFunctionRequestTimeout);
+    auto reply = components::HttpDo(call_ctx, url, request, {.use_env_proxy = true, .require_tls = true});
+    cancel();
+    ORU_RETURN_IF_ERROR(fendral::errors::ErrorOf(reply));
+    deps.Log()->Debug("Response Function/HTTP/Invoke",
+                      {api::log::String("status", reply->status_text), api::log::String("header", reply->header)});
+    if (reply->status != 200) {
+      return fendral::errors::Plain(
+          fmt::format("non-OK response from function: {}, {}", reply->status_text, reply->body));
+    }
+    ORU_RETURN_IF_ERROR(deps.Stdout().Write(reply->body + "\n"));
+    return encoder::Value();
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = "zarvok.cloud.serverless.functions.v1.FunctionService.Get",
+             .request_fields = {"function_id"},
+             .reply_fields = {"http_invoke_url"}}};
+  }
+
+ private:
+  using Body = std::function<Result<size_t>(std::span<char>)>;
+
+  // The body's source, opened before anything is looked up; null for none.
+  Result<Body> OpenBody(framework::Deps& deps) {
+    if (fs_->Changed("data")) {
+      if (data_ == "@-") return StdinBody(deps);
+      if (!data_.empty() && data_[0] == '@') return FileBody(data_.substr(1));
+      auto text = std::make_shared<std::string>(data_);
+      auto offset = std::make_shared<size_t>(0);
+      return Body([text, offset](std::span<char> buf) -> Result<size_t> {
+        const size_t n = std::min(buf.size(), text->size() - *offset);
+        std::copy_n(text->data() + *offset, n, buf.data());
+        *offset += n;
+        return n;
+      });
+    }
+    if (fs_->Changed("data-file")) return FileBody(file_);
+    if (fs_->Changed("data-stdin")) return StdinBody(deps);
+    return Body();
+  }
+
+  static Body StdinBody(framework::Deps& deps) {
+    pkg::ioutil2::Reader* in = &deps.Stdin();
+    return [in](std::span<char> buf) -> Result<size_t> {
+      auto n = in->Read(buf);
+      if (!n.ok() && fendral::errors::Is(n.error(), fendral::errors::EndOfInput())) return size_t{0};
+      return n;
+    };
+  }
+
+  Result<Body> FileBody(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ::pkg::fs::MakePathError("open", path, errno);
+    // Closed when the command's record goes, whatever the outcome.
+    file_fd_ = std::shared_ptr<int>(new int(fd), [](int* p) {
+      close(*p);
+      delete p;
+    });
+    std::shared_ptr<int> held = file_fd_;
+    return Body([held, path](std::span<char> buf) -> Result<size_t> {
+      const ssize_t n = read(*held, buf.data(), buf.size());
+      if (n < 0) return ::pkg::fs::MakePathError("read", path, errno);
+      return static_cast<size_t>(n);
+    });
+  }
+
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  rc::internal::ObjectArg object_{FunctionKind()};
+  std::string tag_;
+  std::string data_;
+  std::string file_;
+  bool stdin_ = false;
+  std::shared_ptr<int> file_fd_;
+};
+
+}  // namespace
+
+std::shared_ptr<framework::BindRunner> FunctionInvokeCmd() { return std::make_shared<FunctionInvoke>(); }
+
+}  // namespace cli::public_::serverless::functions::function

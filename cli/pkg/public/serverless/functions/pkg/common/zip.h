@@ -1,0 +1,42 @@
+// A function's code package from a local path: a file that already is a zip
+// archive as it is, anything else packed into a new zip archive in memory
+// (regular files deflated, directories and symbolic links kept as such, the
+// Unix modes in the entries so that unzip restores them).
+//
+//   ORU_ASSIGN_OR_RETURN(auto package, pkgcommon::ZipPathToBytes(path, pkgcommon::kMaxInlineSize));
+//   if (package.too_large) ...;
+//
+// The namespace is not `pkg`, which would hide the top-level ::pkg from the
+// function packages around it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fendral/errors/error.h"
+
+namespace cli::public_::serverless::functions::pkgcommon {
+
+// The largest package sent inline.
+inline constexpr uint64_t kMaxInlineSize = 3670016;
+
+struct Package {
+  std::string bytes;
+  // The archive would pass the limit; `bytes` is then empty and `size` the
+  // number of bytes reached when packing stopped (a given zip file's size).
+  bool too_large = false;
+  uint64_t size = 0;
+};
+
+// The package of `path`, read or packed up to `limit` bytes: packing stops
+// as soon as the archive passes the limit, and a zip file larger than it is
+// refused by its size before it is read. Errors: the path's status or a
+// file's read error, and "unsupported file mode %s for %s" for a named pipe,
+// socket or device in the tree.
+fendral::errors::Result<Package> ZipPathToBytes(const std::string& path, uint64_t limit);
+
+// "drwxr-xr-x", "prw-r--r--": a file mode as `ls` would show it, with the
+// type letters of the mode text the error above uses.
+std::string FileModeText(uint32_t mode);
+
+}  // namespace cli::public_::serverless::functions::pkgcommon

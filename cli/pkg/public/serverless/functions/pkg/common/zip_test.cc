@@ -1,0 +1,184 @@
+// Function packages checked by Info-ZIP's unzip and zipinfo: every archive
+// tests clean, lists its entries in walk order with deflated files, stored
+// directories and links, and unpacks to the same bytes, modes and link
+// targets.
+#include "cli/pkg/public/serverless/functions/pkg/common/zip.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "fendral/errors/error.h"
+#include "tests/support/run_oru.h"
+
+namespace cli::public_::serverless::functions::pkgcommon {
+namespace {
+
+using oru::testing::MakeTempDir;
+using oru::testing::RunBash;
+
+void Write(const std::string& path, const std::string& text, mode_t mode = 0644) {
+  std::ofstream(path, std::ios::binary) << text;
+  chmod(path.c_str(), mode);
+}
+
+std::string Sh(const std::string& script) {
+  auto r = RunBash(script, {{"TZ", "UTC"}, {"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(r.exit_code, 0) << script << "\n" << r.out << r.err;
+  return r.out;
+}
+
+// What unzip gives back of an entry: its type, permission bits and bytes
+// (a link's target), in `ls`'s words.
+std::string Unpacked(const std::string& path) {
+  return Sh("cd '" + path + "' && find . -mindepth 1 | LC_ALL=C sort | while read -r f; do "
+             "if [ -L \"$f\" ]; then echo \"$f -> $(readlink \"$f\")\"; "
+             "elif [ -d \"$f\" ]; then echo \"$f/ $(stat -c %a \"$f\")\"; "
+             "else echo \"$f $(stat -c %a \"$f\") $(sha1sum < \"$f\" | cut -c1-8)\"; fi; done");
+}
+
+// zipinfo's mode, method and name of each entry.
+std::string Listing(const std::string& zip) {
+  return Sh("zipinfo '" + zip + "' | awk 'NR > 2 && NF >= 9 { print $1, $6, $9 }' | sed '$d'");
+}
+
+struct Tree {
+  std::string dir;
+  explicit Tree(const std::string& root) : dir(root) {}
+  std::string operator()(const std::string& rel) const { return dir + "/" + rel; }
+};
+
+TEST(ZipPathToBytes, UnzipGivesTheTreeBack) {
+  const Tree t(MakeTempDir());
+  mkdir(t("src").c_str(), 0755);
+  mkdir(t("src/lib").c_str(), 0755);
+  mkdir(t("src/empty").c_str(), 0755);
+  Write(t("src/a.py"), "print('a')\n");
+  Write(t("src/lib/b.py"), std::string(5000, 'b'));
+  Write(t("src/run.sh"), "#!/bin/sh\necho ü\n", 0755);
+  symlink("lib", t("src/lib-link").c_str());
+  Write(t("secret.txt"), "outside the tree");
+  symlink("../secret.txt", t("src/outside").c_str());
+  Write(t("main.py"), "main");
+  symlink("main.py", t("main-link").c_str());
+  symlink("src", t("src-link").c_str());
+  mkdir(t("dot").c_str(), 0755);
+  Write(t("dot/.env"), "A=1");
+  Write(t("dot/main.py"), "main");
+  Write(t("three"), "PK\x03");
+  Write(t("ünï.py"), "x");
+
+  const std::string src_entries =
+      "-rw-r--r-- defX a.py\n"
+      "drwxr-xr-x stor empty/\n"
+      "drwxr-xr-x stor lib/\n"
+      "-rw-r--r-- defX lib/b.py\n"
+      "lrwxrwxrwx defX lib-link\n"
+      "lrwxrwxrwx defX outside\n"
+      "-rwxr-xr-x defX run.sh\n";
+  const std::string src_unpacked =
+      "./a.py 644 " + Sh("printf \"print('a')\\n\" | sha1sum | cut -c1-8").substr(0, 8) + "\n" +
+      "./empty/ 755\n./lib/ 755\n./lib-link -> lib\n./lib/b.py 644 " +
+      Sh("head -c 5000 /dev/zero | tr '\\0' b | sha1sum | cut -c1-8").substr(0, 8) +
+      "\n./outside -> ../secret.txt\n./run.sh 755 " + Sh("sha1sum < '" + t("src/run.sh") + "' | cut -c1-8").substr(0, 8) +
+      "\n";
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string entries;
+    std::string unpacked;  // "" when only the listing is checked
+  };
+  const std::vector<Case> cases = {
+      {"a directory", t("src"), src_entries, src_unpacked},
+      {"the same directory with a slash", t("src") + "/", src_entries, src_unpacked},
+      {"a link to a directory is packed as the directory", t("src-link"), src_entries, src_unpacked},
+      {"a dot file stays", t("dot"), "-rw-r--r-- defX .env\n-rw-r--r-- defX main.py\n", ""},
+      {"a single file by its base name", t("main.py"), "-rw-r--r-- defX main.py\n", ""},
+      {"a link to a file is the link", t("main-link"), "lrwxrwxrwx defX main-link\n", ""},
+      {"three bytes are no zip", t("three"), "-rw-r--r-- defX three\n", ""},
+      {"a name that is not ASCII", t("ünï.py"), "-rw-r--r-- defX ünï.py\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = ZipPathToBytes(c.path, kMaxInlineSize);
+    ASSERT_TRUE(made.ok()) << fendral::errors::TextOf(made.error());
+    ASSERT_FALSE(made->too_large);
+    const std::string dir = MakeTempDir();
+    Write(dir + "/p.zip", made->bytes);
+    Sh("unzip -tq '" + dir + "/p.zip'");
+    EXPECT_EQ(Listing(dir + "/p.zip"), c.entries);
+    Sh("cd '" + dir + "' && mkdir out && cd out && unzip -q ../p.zip");
+    if (!c.unpacked.empty()) EXPECT_EQ(Unpacked(dir + "/out"), c.unpacked);
+  }
+  // Run from inside the directory, the current one is "." itself.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  ASSERT_EQ(chdir(t("dot").c_str()), 0);
+  auto dot = ZipPathToBytes(".", kMaxInlineSize);
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_TRUE(dot.ok());
+  Write(t("dot.zip"), dot->bytes);
+  EXPECT_EQ(Listing(t("dot.zip")), "-rw-r--r-- defX .env\n-rw-r--r-- defX main.py\n");
+  // The modification time comes back too.
+  EXPECT_EQ(Sh("cd '" + t("") + "' && mkdir mt && cd mt && unzip -q ../dot.zip && stat -c %Y .env"),
+            Sh("stat -c %Y '" + t("dot/.env") + "'"));
+}
+
+TEST(ZipPathToBytes, GivenZipFilesAndTheLimit) {
+  const Tree t(MakeTempDir());
+  // A zip signature, then anything: sent as it is.
+  const std::string garbage = std::string("PK\x03\x04", 4) + "not really an archive";
+  Write(t("app.zip"), garbage);
+  auto given = ZipPathToBytes(t("app.zip"), kMaxInlineSize);
+  ASSERT_TRUE(given.ok());
+  EXPECT_EQ(given->bytes, garbage);
+  // A zip file of exactly the limit passes; one byte more is refused by its
+  // size.
+  for (uint64_t size : {kMaxInlineSize, kMaxInlineSize + 1}) {
+    std::string zip = std::string("PK\x05\x06", 4) + std::string(size - 4, 'z');
+    Write(t("big.zip"), zip);
+    auto r = ZipPathToBytes(t("big.zip"), kMaxInlineSize);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->too_large, size > kMaxInlineSize) << size;
+    EXPECT_EQ(r->bytes.size(), size > kMaxInlineSize ? 0 : size);
+  }
+  // Packing stops once the archive passes the limit: 4 MB of incompressible
+  // files against a limit of 64 KiB stop near the limit.
+  mkdir(t("noise").c_str(), 0755);
+  for (int i = 0; i < 4; ++i) {
+    Sh("head -c 1000000 /dev/urandom > '" + t("noise/f" + std::to_string(i)) + "'");
+  }
+  auto over = ZipPathToBytes(t("noise"), 65536);
+  ASSERT_TRUE(over.ok());
+  EXPECT_TRUE(over->too_large);
+  EXPECT_GT(over->size, 65536u);
+  EXPECT_LT(over->size, 65536u + 2 * 65536u);
+  // An empty root: a valid archive of no entries (unzip calls it empty).
+  mkdir(t("empty").c_str(), 0755);
+  auto empty = ZipPathToBytes(t("empty"), kMaxInlineSize);
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->bytes, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+}
+
+TEST(ZipPathToBytes, Failures) {
+  const Tree t(MakeTempDir());
+  mkdir(t("src").c_str(), 0755);
+  ASSERT_EQ(mkfifo(t("src/pipe").c_str(), 0644), 0);
+  chmod(t("src/pipe").c_str(), 0644);
+  auto pipe = ZipPathToBytes(t("src"), kMaxInlineSize);
+  ASSERT_FALSE(pipe.ok());
+  EXPECT_EQ(fendral::errors::TextOf(pipe.error()), "unsupported file mode prw-r--r-- for pipe");
+  auto missing = ZipPathToBytes(t("nothing"), kMaxInlineSize);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(fendral::errors::TextOf(missing.error()).find("no such file or directory"), std::string::npos)
+      << fendral::errors::TextOf(missing.error());
+  EXPECT_EQ(FileModeText(S_IFDIR | 0755), "drwxr-xr-x");
+  EXPECT_EQ(FileModeText(S_IFREG | 0640), "-rw-r-----");
+}
+
+}  // namespace
+}  // namespace cli::public_::serverless::functions::pkgcommon

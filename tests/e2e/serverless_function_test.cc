@@ -1,0 +1,322 @@
+// The serverless function commands end to end against the test cloud, with
+// the requests each sends; logs through the shared cloud-log reader.
+#include <gtest/gtest.h>
+#include <google/protobuf/util/time_util.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "cli/pkg/components/testing_http_server.h"
+#include "tests/support/cli_cases.h"
+#include "tests/support/mosquitto_fixture.h"
+#include "tests/support/run_oru.h"
+#include "tests/testcloud/access_bindings.h"
+#include "tests/testcloud/logging_handlers.h"
+#include "tests/testcloud/serverless_handlers.h"
+#include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
+#include "zarvok/cloud/serverless/functions/v1/function.pb.h"
+
+namespace oru::testing {
+namespace {
+
+using google::protobuf::util::TimeUtil;
+using tests::testcloud::LoggingHandlers;
+using tests::testcloud::ServerlessHandlers;
+using tests::testcloud::TestCloud;
+namespace fn = ::zarvok::cloud::serverless::functions::v1;
+namespace lg = ::zarvok::cloud::logging::v1;
+
+constexpr char kFunctions[] = "zarvok.cloud.serverless.functions.v1.FunctionService";
+
+class ServerlessFunctionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    serverless_ = ServerlessHandlers::Install(*cloud_);
+    bindings_ = tests::testcloud::AccessBindings::Install(*cloud_);
+    logging_ = LoggingHandlers::Install(*cloud_);
+    auto folder = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+    folder->set_id("f1");
+    folder->set_cloud_id("c1");
+    cloud_->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(folder));
+    AddFunction("fn1", "function-a", {{"a", "1"}, {"b", "2"}});
+    AddFunction("fn2", "function-b", {});
+    fn::Version v1;
+    v1.set_id("v1");
+    v1.set_function_id("fn1");
+    serverless_->functions->PutVersion(v1);
+    fn::Version v2;
+    v2.set_id("v2");
+    v2.set_function_id("fn1");
+    v2.add_tags("prod");
+    serverless_->functions->PutVersion(v2);
+    lg::LogEntry e;
+    e.mutable_resource()->set_type("serverless.function");
+    e.mutable_resource()->set_id("fn1");
+    *e.mutable_timestamp() = TimeUtil::SecondsToTimestamp(1700000000);
+    e.set_level(lg::LogLevel::INFO);
+    e.set_message("started");
+    logging_->AddEntries(LoggingHandlers::DefaultGroupID("f1"), {e});
+  }
+
+  void AddFunction(const std::string& id, const std::string& name, std::map<std::string, std::string> labels,
+                   const std::string& url = "") {
+    auto f = std::make_unique<fn::Function>();
+    f->set_http_invoke_url(url);
+    f->set_id(id);
+    f->set_name(name);
+    f->set_folder_id("f1");
+    f->set_status(fn::Function::ACTIVE);
+    for (const auto& [k, v] : labels) (*f->mutable_labels())[k] = v;
+    cloud_->Put(kFunctions, std::move(f));
+  }
+
+  std::unique_ptr<TestCloud> cloud_;
+  std::shared_ptr<ServerlessHandlers> serverless_;
+  std::shared_ptr<tests::testcloud::AccessBindings> bindings_;
+  std::shared_ptr<LoggingHandlers> logging_;
+};
+
+std::vector<std::string> Fn(std::vector<std::string> args) {
+  std::vector<std::string> out = {"serverless", "function"};
+  out.insert(out.end(), args.begin(), args.end());
+  return out;
+}
+
+const char kTable[] =
+    "+-----+------------+-----------+--------+\n"
+    "| ID  |    NAME    | FOLDER ID | STATUS |\n"
+    "+-----+------------+-----------+--------+\n"
+    "| fn1 | function-a | f1        | ACTIVE |\n"
+    "| fn2 | function-b | f1        | ACTIVE |\n"
+    "+-----+------------+-----------+--------+\n\n";
+
+TEST_F(ServerlessFunctionTest, EverydayVerbs) {
+  RunCases(*cloud_, {
+      {.name = "two functions print a table, the alias sls fn",
+       .args = {"sls", "fn", "get", "fn1", "fn2"},
+       .out = kTable,
+       .check_calls = false},
+      {.name = "one function prints as yaml",
+       .args = Fn({"show", "--name", "function-b", "--folder-id", "f1"}),
+       .out = "id: fn2\nfolder_id: f1\nname: function-b\nstatus: ACTIVE\n\n",
+       .check_calls = false},
+      {.name = "list reads one page of --limit",
+       .args = Fn({"list", "--folder-id", "f1", "--limit", "5"}),
+       .out = kTable,
+       .calls = {{"FunctionService/List", R"({"folder_id":"f1","page_size":"5"})"}}},
+      {.name = "list takes no argument", .args = Fn({"list", "x"}), .exit_code = 1, .calls = {}},
+      {.name = "create with a positional name and --name",
+       .args = Fn({"create", "x", "--name", "y", "--folder-id", "f1"}),
+       .exit_code = 1,
+       .err_contains = "positional argument can not be used with flag '--name'",
+       .calls = {}},
+      {.name = "create",
+       .args = Fn({"create", "function-c", "--folder-id", "f1", "--description", "d", "--labels", "k=v", "--async",
+                   "--format", "json"}),
+       .out_contains = "\"done\": true",
+       .calls = {{"FunctionService/Create",
+                  R"({"folder_id":"f1","name":"function-c","description":"d","labels":{"k":"v"}})"}}},
+      {.name = "update with nothing to change",
+       .args = Fn({"update", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "update --labels replaces the map; paths sorted",
+       .args = Fn({"update", "--id", "fn1", "--labels", "a=1", "--new-name", "function-z", "--description", "",
+                   "--format", "json"}),
+       .out_contains = "\"name\": \"function-z\"",
+       .calls = {{"FunctionService/Update",
+                  R"({"function_id":"fn1","update_mask":"description,labels,name",)"
+                  R"("name":"function-z","labels":{"a":"1"}})"}}},
+      {.name = "add-labels without --labels",
+       .args = Fn({"add-labels", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "--labels flag is required",
+       .calls = {}},
+      {.name = "delete two: a line before each",
+       .args = Fn({"delete", "fn1", "fn2", "--async", "--format", "json"}),
+       .out_contains = "\"done\"",
+       .err_contains = "'fn1' is deleting\n'fn2' is deleting\n",
+       .check_calls = false},
+  });
+}
+
+TEST_F(ServerlessFunctionTest, TagsBindingsAndScaling) {
+  RunCases(*cloud_, {
+      {.name = "tag-history: one call, no page size",
+       .args = Fn({"tag-history", "fn1", "--tag", "prod", "--format", "json"}),
+       .out_contains = "\"function_version_id\": \"v2\"",
+       .calls = {{"FunctionService/Get", ""},
+                 {"FunctionService/ListTagHistory", R"({"function_id":"fn1","tag":"prod"})"}}},
+      {.name = "allow-unauthenticated-invoke: one ADD delta for every caller",
+       .args = Fn({"allow-unauthenticated-invoke", "--id", "fn1"}),
+       .out = "",
+       .check_calls = false},
+      {.name = "the binding shows in the list",
+       .args = Fn({"list-access-bindings", "--id", "fn1"}),
+       .out_contains = "| serverless.functions.invoker | system       | allUsers   |",
+       .calls = {{"FunctionService/ListAccessBindings", R"({"resource_id":"fn1","page_size":"1000"})"}}},
+      {.name = "deny-unauthenticated-invoke: the same delta with REMOVE",
+       .args = Fn({"deny-unauthenticated-invoke", "--id", "fn1", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"FunctionService/UpdateAccessBindings",
+                  R"({"resource_id":"fn1","access_binding_deltas":[{"action":"REMOVE","access_binding":)"
+                  R"({"role_id":"serverless.functions.invoker","subject":{"id":"allUsers","type":"system"}}}]})"}}},
+      {.name = "set-scaling-policy with only --tag sends zero limits",
+       .args = Fn({"set-scaling-policy", "--id", "fn1", "--tag", "prod", "--format", "json"}),
+       .out_contains = "\"tag\": \"prod\"",
+       .calls = {{"FunctionService/SetScalingPolicy", R"({"function_id":"fn1","tag":"prod"})"}}},
+      {.name = "the policy's table",
+       .args = Fn({"list-scaling-policies", "--id", "fn1", "--limit", "3"}),
+       .out = "+-------------+------+----------------------+---------------------+-----------------------------+\n"
+              "| FUNCTION ID | TAG  | ZONE INSTANCES LIMIT | ZONE REQUESTS LIMIT | PROVISIONED INSTANCES COUNT |\n"
+              "+-------------+------+----------------------+---------------------+-----------------------------+\n"
+              "| fn1         | prod |                    0 |                   0 |                           0 |\n"
+              "+-------------+------+----------------------+---------------------+-----------------------------+\n\n",
+       .calls = {{"FunctionService/ListScalingPolicies", R"({"function_id":"fn1","page_size":"3"})"}}},
+  });
+}
+
+const char kCriteria[] = R"("log_group_id":"default-group-f1","resource_types":["serverless.function"],)"
+                         R"("resource_ids":["fn1"],)";
+
+TEST_F(ServerlessFunctionTest, Logs) {
+  RunCases(*cloud_, {
+      {.name = "a positional SINCE; the filter names the version of $latest",
+       .args = Fn({"logs", "fn1", "2023-11-14T22:00:00Z"}),
+       .out = "2023-11-14 22:13:20  INFO started\n\n",
+       .calls = {{"FunctionService/Get", R"({"function_id":"fn1"})"},
+                 {"FunctionService/Get", R"({"function_id":"fn1"})"},
+                 {"LogGroupService/List", ""},
+                 {"FunctionService/GetVersionByTag", R"({"function_id":"fn1","tag":"$latest"})"},
+                 {"LogReadingService/Read",
+                  std::string(R"({"criteria":{)") + kCriteria +
+                      R"j("since":"2023-11-14T22:00:00Z","filter":"(source=user or source=system) and )j"
+                      R"j((version_id=v2)","page_size":"1000","max_response_size":"3670016"}})j"}}},
+      {.name = "--tag and --filter: the extra filter in brackets; a positional FILTER loses to the flag",
+       .args = Fn({"logs", "fn1", "1h", "ignored", "--tag", "prod", "--filter", "level = ERROR", "--since",
+                   "2023-11-14T22:00:00Z", "--format", "json"}),
+       .out_contains = "\"message\": \"started\"",
+       .calls = {{"FunctionService/Get", ""},
+                 {"FunctionService/Get", ""},
+                 {"LogGroupService/List", ""},
+                 {"FunctionService/GetVersionByTag", R"({"function_id":"fn1","tag":"prod"})"},
+                 {"LogReadingService/Read",
+                  std::string(R"({"criteria":{)") + kCriteria +
+                      R"j("since":"2023-11-14T22:00:00Z","filter":"(source=user or source=system) and )j"
+                      R"j((version_id=v2) and (level = ERROR)","page_size":"1000","max_response_size":"3670016"}})j"}}},
+      {.name = "a tag no version carries",
+       .args = Fn({"logs", "fn1", "--tag", "beta"}),
+       .exit_code = 1,
+       .err_contains = "with tag beta",
+       .check_calls = false},
+  });
+}
+
+// invoke against a loopback HTTP server: the query, the headers, each body
+// source, the replies; plain http elsewhere is refused before any token.
+TEST_F(ServerlessFunctionTest, Invoke) {
+  using Answer = cli::components::TestingHttpServer::Answer;
+  cli::components::TestingHttpServer server({
+      {"/fn?integration=raw&x=1", Answer{200, "OK", "ok"}},
+      {"/fn?integration=raw&tag=prod&x=1", Answer{200, "OK", "ok-prod"}},
+      {"/accepted?integration=raw", Answer{202, "Accepted", "queued"}},
+      {"/empty?integration=raw", Answer{200, "OK", ""}},
+  });
+  ASSERT_TRUE(server.listening());
+  AddFunction("fn3", "function-c", {}, server.URL() + "/fn?x=1");
+  AddFunction("fn4", "function-d", {}, server.URL() + "/accepted");
+  AddFunction("fn5", "function-e", {}, server.URL() + "/empty");
+  AddFunction("fn6", "function-f", {}, "http://10.1.2.3/fn");
+  const std::string file = MakeTempDir() + "/body.json";
+  std::ofstream(file) << "{\"from\": \"file\"}";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string stdin_text;
+    int exit_code;
+    std::string out;
+    std::string err;
+    std::string request_line;  // "" when nothing may reach the server
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"--data verbatim; the URL's own query kept, integration=raw added, sorted", {"fn3", "-d", "hello"}, "", 0,
+       "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1", "hello"},
+      {"--data-file and a tag", {"fn3", "--data-file", file, "--tag", "prod"}, "", 0, "ok-prod\n", "",
+       "POST /fn?integration=raw&tag=prod&x=1 HTTP/1.1", "{\"from\": \"file\"}"},
+      {"--data @path", {"fn3", "--data", "@" + file}, "", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1",
+       "{\"from\": \"file\"}"},
+      {"--data @- reads standard input", {"fn3", "--data", "@-"}, "from stdin\n", 0, "ok\n", "",
+       "POST /fn?integration=raw&x=1 HTTP/1.1", "from stdin\n"},
+      {"--data-stdin", {"fn3", "--data-stdin"}, "piped", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1",
+       "piped"},
+      {"no data: an empty body", {"fn3"}, "", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1", ""},
+      {"a 202 reply is an error", {"fn4"}, "", 1, "", "ERROR: non-OK response from function: 202 Accepted, queued",
+       "POST /accepted?integration=raw HTTP/1.1", ""},
+      {"an empty 200 reply prints one empty line", {"fn5"}, "", 0, "\n", "", "POST /empty?integration=raw HTTP/1.1",
+       ""},
+      {"two data flags, before any lookup", {"fn3", "-d", "x", "--data-stdin"}, "", 1, "",
+       "only one of the following flags should be set: '--data', '--data-file' or '--data-stdin'", "", ""},
+      {"@ alone opens the empty file name", {"fn3", "--data", "@"}, "", 1, "", "no such file or directory", "", ""},
+      {"plain http off loopback: refused, nothing sent", {"fn6", "-d", "x"}, "", 1, "", "must use https", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = server.Requests().size();
+    std::vector<std::string> args = Fn({"invoke"});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunCase(*cloud_, {.args = args, .stdin_text = c.stdin_text});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    const auto requests = server.Requests();
+    if (c.request_line.empty()) {
+      EXPECT_EQ(requests.size(), before);
+      continue;
+    }
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back(), c.request_line);
+    EXPECT_EQ(server.Bodies().back(), c.body);
+    const std::string head = server.Heads().back();
+    EXPECT_NE(head.find("\r\nAuthorization: Bearer test-iam-token\r\n"), std::string::npos) << head;
+    for (const char* h : {"X-Client-Trace-Id", "X-Client-Request-Id", "X-Trace-Id", "X-Request-Id"}) {
+      EXPECT_NE(head.find(std::string("\r\n") + h + ": "), std::string::npos) << h;
+    }
+  }
+}
+
+// While following, the reader asks for the selection before every read;
+// the version behind the tag is asked for once in five seconds.
+TEST_F(ServerlessFunctionTest, FollowAsksForTheTagOnceInFiveSeconds) {
+  const std::string dir = MakeTempDir();
+  std::vector<std::string> argv = {ORU_BINARY, "--endpoint", cloud_->address(), "serverless", "function", "logs",
+                                   "fn1",      "--follow"};
+  auto env = cloud_->ClientEnvironment();
+  env["HOME"] = dir;
+  auto count = [&](const std::string& method) {
+    size_t n = 0;
+    for (const auto& call : RecordedCalls(*cloud_)) n += call.method.find(method) != std::string::npos;
+    return n;
+  };
+  BackgroundProcess follow(argv, env, dir + "/out", dir + "/err");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (count("/Read") < 4 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // A read seen by the cloud may still be on its way back: the interrupt
+  // goes in the pause after it (one cut off in flight fails, as it should).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  follow.Signal(SIGINT);
+  EXPECT_EQ(follow.Wait(std::chrono::seconds(5)), 0) << follow.Err();
+  EXPECT_GE(count("/Read"), 4u);
+  EXPECT_EQ(count("/GetVersionByTag"), 1u);
+  // The first read's entries only set the start.
+  EXPECT_EQ(follow.Out(), "");
+}
+
+}  // namespace
+}  // namespace oru::testing
