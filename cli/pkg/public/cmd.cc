@@ -31,10 +31,12 @@
 #include "cli/pkg/public/kms/kms.h"
 #include "cli/pkg/public/loadbalancer/loadbalancer.h"
 #include "cli/pkg/public/mdb/clickhouse/clickhouse.h"
+#include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum.h"
 #include "cli/pkg/public/mdb/kafka/kafka.h"
 #include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/public/mdb/mysql/mysql.h"
+#include "cli/pkg/public/mdb/opensearch/opensearch.h"
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 #include "cli/pkg/public/mdb/redis/redis.h"
 #include "cli/pkg/public/mdb/sqlserver/sqlserver.h"
@@ -98,8 +100,8 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-postgresql", mdb::postgresql::CMD, true, true},
       {"managed-greenplum", mdb::greenplum::CMD, false, false},
       {"managed-redis", mdb::redis::CMD, true, true},
-      {"managed-elasticsearch", nullptr, false, false},
-      {"managed-opensearch", nullptr, false, true},
+      {"managed-elasticsearch", mdb::elasticsearch::CMD, false, false},
+      {"managed-opensearch", mdb::opensearch::CMD, false, true},
       {"managed-kafka", mdb::kafka::CMD, true, false},
       {"container", container::CMD, true, true},
       {"load-balancer", loadbalancer::CMD, true, true},

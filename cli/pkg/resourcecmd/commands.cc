@@ -11,6 +11,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "api/pkg/log/logger.h"
 #include "cli/pkg/resourcecmd/internal.h"
 
 namespace cli::resourcecmd {
@@ -131,6 +132,7 @@ class GetCmd : public KindCmd {
       : KindCmd(std::move(kind), std::move(spec.method)),
         full_usage_(std::move(spec.full_usage)),
         shorten_(std::move(spec.shorten)),
+        shorten_or_warn_(std::move(spec.shorten_or_warn)),
         view_(std::move(spec.view)),
         args_(kind_) {}
 
@@ -157,6 +159,15 @@ class GetCmd : public KindCmd {
         shorten_(*shortened);
         item = std::move(shortened);
       }
+      if (shorten_or_warn_ && !full_) {
+        std::shared_ptr<gp::Message> shortened(item->New());
+        shortened->CopyFrom(*item);
+        if (fendral::errors::Error err = shorten_or_warn_(*shortened)) {
+          deps.Log()->Warn(fendral::errors::TextOf(err));
+        } else {
+          item = std::move(shortened);
+        }
+      }
       found.push_back(std::move(item));
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());
@@ -172,6 +183,7 @@ class GetCmd : public KindCmd {
  private:
   std::string full_usage_;
   std::function<void(gp::Message&)> shorten_;
+  std::function<fendral::errors::Error(gp::Message&)> shorten_or_warn_;
   bool full_ = false;
   internal::ViewFlag view_;
   internal::ObjectArgs args_;
@@ -421,6 +433,8 @@ class DeleteCmd : public KindCmd {
       : KindCmd(std::move(kind), std::move(spec.method)),
         wait_(spec.wait),
         announce_(spec.announce),
+        announce_line_(std::move(spec.announce_line)),
+        quiet_(spec.quiet),
         ignored_(spec.ignored),
         args_(kind_),
         fields_(std::move(spec.fields)) {}
@@ -447,8 +461,12 @@ class DeleteCmd : public KindCmd {
       ORU_RETURN_IF_ERROR(fields_.Apply(call.request(), /*every_row=*/false));
       return call.SendForOperation(ctx, *sdk_);
     };
-    if (wait_ && !announce_) return EachOperation(ctx, deps, ids, syncer_, send);
-    if (wait_) return DeleteEach(ctx, deps, args, ids, syncer_, send);
+    if (wait_) {
+      auto result = announce_ ? DeleteEach(ctx, deps, args, ids, syncer_, send, announce_line_)
+                              : EachOperation(ctx, deps, ids, syncer_, send);
+      if (quiet_ && result.ok()) return encoder::Value();
+      return result;
+    }
     for (const std::string& id : ids) ORU_RETURN_IF_ERROR(send(id).error());
     return encoder::Value();
   }
@@ -463,6 +481,8 @@ class DeleteCmd : public KindCmd {
  private:
   bool wait_;
   bool announce_;
+  std::string announce_line_;
+  bool quiet_;
   const resolver::Description* ignored_;
   std::shared_ptr<resolver::Arg> ignored_arg_;
   internal::ObjectArgs args_;
@@ -699,9 +719,10 @@ Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::D
 
 Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
                                   const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
-                                  const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send) {
-  return EachOperation(ctx, deps, ids, syncer, send, [&args](size_t i) {
-    return args.size() > 1 ? fmt::format("'{}' is deleting\n", args[i]) : std::string();
+                                  const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
+                                  const std::string& announce) {
+  return EachOperation(ctx, deps, ids, syncer, send, [&args, &announce](size_t i) {
+    return args.size() > 1 ? fmt::format(fmt::runtime(announce), args[i]) : std::string();
   });
 }
 

@@ -355,11 +355,14 @@ struct CreateSpec {
 // ends the command with nothing printed; one object alone, more as a list.
 //   full_usage: the usage of --full; empty: no such flag.
 //   shorten: what is done to each object read unless --full was given.
+//   shorten_or_warn: the same for a shortening that may fail: its error is
+//     written to the trace log as a warning and the object printed as read.
 //   view: --full (after the object's flags) choosing the view asked for.
 struct GetSpec {
   std::string method = "Get";
   std::string full_usage;
   std::function<void(google::protobuf::Message& object)> shorten;
+  std::function<fendral::errors::Error(google::protobuf::Message& object)> shorten_or_warn;
   FullView view;
 };
 
@@ -394,6 +397,10 @@ struct DeleteSpec {
   bool wait = true;
   // The "'%s' is deleting" line before each object when several are named.
   bool announce = true;
+  // That line, the argument as typed in place of {}.
+  std::string announce_line = "'{}' is deleting\n";
+  // Nothing is printed, also with --async.
+  bool quiet = false;
   // Binds that kind's --id and --name, which the command does not read.
   const resolver::Description* ignored = nullptr;
   // Rows bound after the object's flags and set in every request.
@@ -554,7 +561,8 @@ std::shared_ptr<framework::BindRunner> Failing(std::shared_ptr<framework::BindRu
 fendral::errors::Result<encoder::Value> DeleteEach(
     const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
     const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
-    const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send);
+    const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
+    const std::string& announce = "'{}' is deleting\n");
 
 // The self-check's view of a tree: every use of every command built here
 // (and of hand-written ones that are Described), with the command's path;

@@ -179,7 +179,8 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     window_.reset();
     if (!engine_.write.maintenance_window_type.empty()) {
       window_ = std::make_shared<specs::MaintenanceWindowSpec>(engine_.write.maintenance_window_type,
-                                                              engine_.write.maintenance_window_full_stops);
+                                                              engine_.write.maintenance_window_full_stops,
+                                                              /*sticky_hour=*/false, engine_.write.maintenance_texts);
       flags::KeyValueFlagSetVar(fs, window_, "maintenance-window", engine_.write.maintenance_window_usage);
     }
     objects_.clear();

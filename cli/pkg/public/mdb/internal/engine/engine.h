@@ -29,8 +29,10 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/command.h"
+#include "cli/pkg/password/password.h"
 #include "cli/pkg/public/mdb/internal/hostspec/hostspec.h"
 #include "cli/pkg/public/mdb/internal/properties/properties.h"
+#include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::engine {
@@ -157,6 +159,7 @@ struct ClusterWrite {
   // The full name of the engine's MaintenanceWindow; empty: update has no
   // --maintenance-window.
   std::string maintenance_window_type;
+  specs::MaintenanceTexts maintenance_texts;
   bool maintenance_window_full_stops = false;  // its messages end with a full stop
   std::vector<ObjectSpecRows> object_specs;
   // A paid engine: create and restore take --confirm-payment (before
@@ -214,8 +217,10 @@ std::shared_ptr<framework::BindRunner> HostsUpdateConfig(const Engine& engine);
 std::shared_ptr<framework::BindRunner> ListLogs(const Engine& engine);
 // `cluster reschedule-maintenance`: the cluster, --async, --reschedule-type
 // and --delayed-until (a bare duration counts on from now).
+// `future`: a bare duration of --delayed-until counts on from now (else back).
 std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engine,
-                                                             const std::string& delayed_until_usage);
+                                                             const std::string& delayed_until_usage,
+                                                             bool future = true);
 
 // `cluster create` and `cluster restore`: their own rows around the
 // engine's environment, network, --host (and for create --user and
@@ -225,6 +230,8 @@ std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engin
 //   name_arg: create's name, the positional argument or --name.
 //   folder: the request's folder_id is the profile's (create), also over a
 //     --folder-id row of `after`.
+//   extras: the group's own flags (a password), bound after `after`,
+//     applied after every row.
 struct CreateForm {
   std::string method = "Create";
   bool name_arg = false;
@@ -256,6 +263,15 @@ std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::
 // The cluster's environment by the text the user typed, any case; the
 // unspecified value and unknown texts are "unknown cluster environment".
 fendral::errors::Result<int> Environment(const google::protobuf::EnumDescriptor* environments, const std::string& text);
+
+// `cluster list`: the first page of --limit clusters of the profile's folder.
+std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster);
+
+
+// --admin-password, --read-admin-password and --generate-admin-password of
+// the engines with an admin user: every password accepted, new ones made by
+// password::GeneratePassword.
+password::ConfigPasswordFlag AdminPasswordFlags();
 
 // The host commands: list (the first page of --limit, default 1000), add
 // (--host), update (the flag rows, one mask for every named host), delete

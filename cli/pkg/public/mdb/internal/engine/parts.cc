@@ -34,13 +34,21 @@ rc::Kind ByID(const std::string& package, const std::string& service, const std:
 
 rc::ListSpec OnePage(const std::string& items) { return {.items_field = items, .paging = rc::Paging::kOnePage}; }
 
-void RegisterClusterTable(const Engine& engine) {
-  encoder::MustRegisterFieldTable(engine.cluster.resource,
-                                  {{"ID", "id"},
-                                   {"NAME", "name"},
-                                   {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                   {"HEALTH", "health"},
-                                   {"STATUS", "status"}});
+void RegisterClusterTable(const Engine& engine) { RegisterClusterTable(engine.cluster.resource); }
+
+void RegisterClusterTable(const std::string& cluster_type) {
+  encoder::MustRegisterFieldTable(cluster_type, {{"ID", "id"},
+                                                 {"NAME", "name"},
+                                                 {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
+                                                 {"HEALTH", "health"},
+                                                 {"STATUS", "status"}});
+}
+
+void RegisterBackupTable(const std::string& backup_type) {
+  encoder::MustRegisterFieldTable(backup_type, {{"ID", "id"},
+                                                {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
+                                                {"SOURCE CLUSTER ID", "source_cluster_id"},
+                                                {"STARTED AT", "started_at", encoder::FieldCell::kTimestamp}});
 }
 
 }  // namespace cli::public_::mdb::engine

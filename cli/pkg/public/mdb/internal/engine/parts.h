@@ -30,5 +30,8 @@ resourcecmd::ListSpec OnePage(const std::string& items);
 
 // The table of a list of clusters: ID, NAME, CREATED AT, HEALTH, STATUS.
 void RegisterClusterTable(const Engine& engine);
+void RegisterClusterTable(const std::string& cluster_type);
+// The table of a list of backups: ID, CREATED AT, SOURCE CLUSTER ID, STARTED AT.
+void RegisterBackupTable(const std::string& backup_type);
 
 }  // namespace cli::public_::mdb::engine

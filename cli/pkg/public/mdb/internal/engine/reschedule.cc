@@ -4,7 +4,7 @@
 namespace cli::public_::mdb::engine {
 
 std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engine,
-                                                             const std::string& delayed_until_usage) {
+                                                             const std::string& delayed_until_usage, bool future) {
   namespace rc = resourcecmd;
   return rc::Action(engine.cluster,
                     {.method = "RescheduleMaintenance",
@@ -14,7 +14,7 @@ std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engin
                                 {.flag = "delayed-until",
                                  .type = rc::FieldType::kTimestamp,
                                  .usage = delayed_until_usage,
-                                 .future = true}},
+                                 .future = future}},
                      .response = engine.cluster.resource,
                      .async_at = rc::AsyncAt::kAfterArg});
 }

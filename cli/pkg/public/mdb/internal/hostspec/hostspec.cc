@@ -23,7 +23,7 @@ HostSpecs::HostSpecs(std::string spec_type, const HostRows& rows)
 
 void HostSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   host_.reset(pkg::protoregistry::Prototype(type_)->New());
-  if (!rows_.type) {
+  if (!rows_.type || rows_.type->last) {
     properties::Bind(*fs, *host_, rows_.before);
   } else {
     const size_t at = std::min(rows_.type->at, rows_.before.size());
@@ -33,6 +33,7 @@ void HostSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   }
   pair_ = subnet_->BindFlag(*fs);
   properties::Bind(*fs, *host_, rows_.after);
+  if (rows_.type && rows_.type->last) fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
 }
 
 void HostSpecs::FlagsParsed() {
@@ -56,12 +57,16 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
   const gp::FieldDescriptor* f =
       rows_.type ? pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName(rows_.type->field) : nullptr;
   for (const std::string& text : types_) {
-    std::string name = text;
+    std::string name = text, lower = text;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!rows_.type->values.empty()) {
+      const auto& values = rows_.type->values;
+      auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == lower; });
+      name = it == values.end() ? "" : it->second;
+    }
+    const gp::EnumValueDescriptor* v = name.empty() ? nullptr : f->enum_type()->FindValueByName(name);
     if (v == nullptr || (rows_.type->refuse_unspecified && v->number() == 0)) {
-      std::string lower = text;
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       return framework::clierrors::New(fmt::format(fmt::runtime(rows_.type->error), lower));
     }
     types.push_back(v->number());

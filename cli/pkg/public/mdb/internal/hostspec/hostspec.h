@@ -31,6 +31,9 @@ namespace cli::public_::mdb::hostspec {
 // value name of the enumeration (the unspecified one too); another text is
 // the user error `error` with the text lower-cased in place of {}.
 //   at: its place among the `before` rows (0: first).
+//   last: declared after every other key instead.
+//   values: when not empty, the only texts taken (compared lower-cased),
+//     each with the value name it gives ("datanode" = DATA_NODE).
 //   refuse_unspecified: the unspecified value is refused too.
 struct TypeKey {
   std::string name = "type";
@@ -39,6 +42,8 @@ struct TypeKey {
   std::string field = "type";
   std::string error;
   size_t at = 0;
+  bool last = false;
+  std::vector<std::pair<std::string, std::string>> values;
   bool refuse_unspecified = false;
 };
 

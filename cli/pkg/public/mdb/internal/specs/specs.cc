@@ -2,6 +2,8 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include <fmt/format.h>
+
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/protoregistry/registry.h"
 
@@ -68,8 +70,14 @@ std::vector<std::string> ObjectSpec::AllPaths() const {
   return paths;
 }
 
-MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, bool full_stops, bool sticky_hour)
-    : window_type_(std::move(window_type)), full_stops_(full_stops), sticky_hour_(sticky_hour) {}
+MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, bool full_stops, bool sticky_hour,
+                                             MaintenanceTexts texts)
+    : window_type_(std::move(window_type)),
+      full_stops_(full_stops),
+      texts_(std::move(texts)),
+      weekly_rows_({{.name = "hour", .kind = properties::Kind::kInt64, .usage = texts_.hour_usage},
+                    {.name = "day", .kind = properties::Kind::kEnum, .usage = texts_.day_usage}}),
+      sticky_hour_(sticky_hour) {}
 
 namespace {
 
@@ -80,29 +88,14 @@ const gp::Descriptor* WeeklyType(const std::string& window_type) {
       ->message_type();
 }
 
-const std::vector<properties::Property>& WeeklyRows() {
-  static const auto* const kRows = new std::vector<properties::Property>{
-      {.name = "hour",
-       .kind = properties::Kind::kInt64,
-       .usage = "Hour of day in UTC time zone (1-24) for maintenance window if window type is weekly."},
-      {.name = "day",
-       .kind = properties::Kind::kEnum,
-       .usage = "Day of week for maintenance window if window type is weekly. One of MON, TUE, WED, THU, FRI, SAT, "
-                "SUN."},
-  };
-  return *kRows;
-}
-
 }  // namespace
 
 void MaintenanceWindowSpec::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   fs_ = fs;
   type_.clear();
   weekly_.reset(pkg::protoregistry::Prototype(WeeklyType(window_type_)->full_name())->New());
-  fs->StringVar(&type_, "type", "",
-                "Type of maintenance window, it can be anytime or weekly. A day and hour of window need to be "
-                "specified with weekly window.");
-  properties::Bind(*fs, *weekly_, WeeklyRows());
+  fs->StringVar(&type_, "type", "", texts_.type_usage);
+  properties::Bind(*fs, *weekly_, weekly_rows_);
 }
 
 void MaintenanceWindowSpec::FlagsParsed() {
@@ -118,8 +111,9 @@ void MaintenanceWindowSpec::FlagsParsed() {
 }
 
 fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Window() const {
+  using framework::clierrors::New;
   using framework::clierrors::Newf;
-  const char* stop = full_stops_ ? "." : "";
+  const std::string stop = full_stops_ ? "." : "";
   if (!parsed_weekly_) return std::unique_ptr<gp::Message>();
   if (parsed_type_.empty() && !named_day_or_hour_ && !(sticky_hour_ && hour_given_)) {
     return std::unique_ptr<gp::Message>();
@@ -131,21 +125,21 @@ fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Win
   auto window = NewOf(window_type_);
   const gp::Reflection* wr = window->GetReflection();
   if (parsed_type_ == "anytime") {
-    if ((sticky_hour_ && hour_given_) || hour != 0 || day != 0) return Newf("Do not specify day or hour of window with anytime window type.");
+    if ((sticky_hour_ && hour_given_) || hour != 0 || day != 0) return New(texts_.anytime_error);
     wr->MutableMessage(window.get(), window->GetDescriptor()->FindFieldByName("anytime"));
     return window;
   }
   if (parsed_type_ == "weekly") {
     if (sticky_hour_ && !hour_given_) return Newf("'hour' should be specified with weekly maintenance type{}", stop);
-    if (hour < 1 || hour > 24) return Newf("Weekly hour need to be between 1 and 24 but used {}{}", hour, stop);
-    if (day == 0) return Newf("Weekly day need to be specified{}", stop);
+    if (hour < 1 || hour > 24) return New(fmt::format(fmt::runtime(texts_.hour_error), hour) + stop);
+    if (day == 0) return New(texts_.day_error + stop);
     gp::Message* out =
         wr->MutableMessage(window.get(), window->GetDescriptor()->FindFieldByName("weekly_maintenance_window"));
     out->CopyFrom(*parsed_weekly_);
     out->GetReflection()->SetInt64(out, weekly->FindFieldByName("hour"), hour);
     return window;
   }
-  return Newf("Unknown maintenance window type '{}', need to be 'anytime' or 'weekly'{}", parsed_type_, stop);
+  return New(fmt::format(fmt::runtime(texts_.unknown_error), parsed_type_) + stop);
 }
 
 }  // namespace cli::public_::mdb::specs

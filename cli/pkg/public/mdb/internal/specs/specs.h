@@ -59,6 +59,21 @@ class ObjectSpec : public flags::KeyValueCallback {
   std::vector<std::string> paths_;
 };
 
+// The texts of `--maintenance-window`: its keys' usages and its errors
+// (the hour error takes the hour, the unknown-type error the type).
+struct MaintenanceTexts {
+  std::string type_usage =
+      "Type of maintenance window, it can be anytime or weekly. A day and hour of window need to be specified with "
+      "weekly window.";
+  std::string hour_usage = "Hour of day in UTC time zone (1-24) for maintenance window if window type is weekly.";
+  std::string day_usage =
+      "Day of week for maintenance window if window type is weekly. One of MON, TUE, WED, THU, FRI, SAT, SUN.";
+  std::string anytime_error = "Do not specify day or hour of window with anytime window type.";
+  std::string hour_error = "Weekly hour need to be between 1 and 24 but used {}";
+  std::string day_error = "Weekly day need to be specified";
+  std::string unknown_error = "Unknown maintenance window type '{}', need to be 'anytime' or 'weekly'";
+};
+
 // `--maintenance-window type=anytime|weekly,day=MON,hour=3`, the last
 // occurrence counting. The window message is the engine's; its members are
 // `anytime` and `weekly_maintenance_window` {day, hour}, as in every engine.
@@ -69,7 +84,8 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
   // `sticky_hour`: an hour given in any occurrence stays given (the last one
   // given applies), and a weekly window without one is refused with
   // "'hour' should be specified with weekly maintenance type".
-  explicit MaintenanceWindowSpec(std::string window_type, bool full_stops = false, bool sticky_hour = false);
+  explicit MaintenanceWindowSpec(std::string window_type, bool full_stops = false, bool sticky_hour = false,
+                                 MaintenanceTexts texts = {});
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override;
   // The window of the last occurrence, or null when it named no type.
@@ -80,6 +96,8 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
  private:
   std::string window_type_;
   bool full_stops_;
+  MaintenanceTexts texts_;
+  std::vector<properties::Property> weekly_rows_;
   std::string type_, parsed_type_;
   std::unique_ptr<google::protobuf::Message> weekly_, parsed_weekly_;
   bool named_day_or_hour_ = false;

@@ -1,0 +1,157 @@
+// The group's tree: the cluster commands, then hosts, backups, extensions
+// and resource presets.
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
+
+namespace cli::public_::mdb::elasticsearch {
+
+namespace {
+
+namespace rc = resourcecmd;
+using framework::Command;
+using rc::FieldType;
+
+constexpr char kFlags[] = " [Flags...] [Global Flags...]";
+
+using engine::Verb;
+
+rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
+  return engine::ByID(ES_PACKAGE, service, id_field, resource, global);
+}
+
+// A command whose flag must be given: the request has no mask, and leaving
+// the flag out would send its zero value as a change.
+class Required : public framework::BindRunner, public rc::Described {
+ public:
+  Required(std::shared_ptr<framework::BindRunner> inner, std::string flag)
+      : inner_(std::move(inner)), flag_(std::move(flag)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    inner_->BindFlags(fs);
+  }
+  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                                              const framework::Args& args) override {
+    if (!fs_->Changed(flag_)) return flags::ErrNoFieldsToUpdate();
+    return inner_->Run(ctx, deps, args);
+  }
+  std::vector<rc::MethodUse> Uses() const override {
+    return dynamic_cast<const rc::Described&>(*inner_).Uses();
+  }
+
+ private:
+  std::shared_ptr<framework::BindRunner> inner_;
+  std::string flag_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+};
+
+}  // namespace
+
+framework::Command HostsCMD() {
+  const engine::Engine& es = ElasticsearchEngine();
+  return Command{
+      .use = "hosts",
+      .aliases = {"host"},
+      .short_help = "Manage hosts of a ElasticSearch cluster.",
+      .sub_commands = {
+          Verb(std::string("list") + kFlags, "List hosts for a ElasticSearch cluster.", pkg::cmdline::NoArgs(),
+               engine::HostsList(es)),
+          Verb(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
+               pkg::cmdline::NoArgs(), engine::HostsAdd(es)),
+          Verb("delete <HOST-NAME> [<HOST-NAME>...]" + std::string(kFlags), "Remove specified hosts from the cluster.",
+               pkg::cmdline::MinimumNArgs(1), engine::HostsDelete(es)),
+      }};
+}
+
+framework::Command BackupCMD() {
+  const rc::Kind backup = ByID("BackupService", "backup_id", "Backup", false);
+  return Command{
+      .use = "backup",
+      .aliases = {"backups"},
+      .short_help = "Manage Elasticsearch backups.",
+      .sub_commands = {
+          Verb("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]", "Get information about a Elasticsearch backup.",
+               pkg::cmdline::MinimumNArgs(1), rc::Get(backup)),
+          Verb("list [Global Flags...]", "List Elasticsearch backups available in a folder.", pkg::cmdline::NoArgs(),
+               rc::List(backup, {.items_field = "backups", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
+      }};
+}
+
+framework::Command ExtensionCMD() {
+  const rc::Kind extension{.service = ES_PACKAGE "ExtensionService",
+                           .id_field = "extension_id",
+                           .resource = ES_PACKAGE "Extension",
+                           .parent = &ClusterDescription(),
+                           .parent_field = "cluster_id"};
+  encoder::MustRegisterFieldTable(extension.resource, {{"ID", "id"},
+                                                       {"NAME", "name"},
+                                                       {"VERSION", "version"},
+                                                       {"ACTIVE", "active"},
+                                                       {"CLUSTER_ID", "cluster_id"}});
+  const std::string ids = "<EXTENSION-ID> [<EXTENSION-ID>...]";
+  return Command{
+      .use = "extension",
+      .aliases = {"extensions"},
+      .short_help = "Manage Elasticsearch extensions.",
+      .sub_commands = {
+          Verb("get " + ids + kFlags, "Get information about a Elasticsearch extension.",
+               pkg::cmdline::MinimumNArgs(1), rc::Get(extension)),
+          Verb(std::string("list") + kFlags, "List Elasticsearch extension created for the cluster.",
+               pkg::cmdline::NoArgs(),
+               rc::List(extension, {.items_field = "extensions", .paging = rc::Paging::kOnePage})),
+          Verb(std::string("create") + kFlags, "Create new extension to the cluster.", pkg::cmdline::NoArgs(),
+               rc::Create(extension,
+                          {.fields = {{.flag = "name", .usage = "Name for Elasticsearch extension."},
+                                      {.flag = "uri", .usage = "URI to extension data archive."},
+                                      {.flag = "disabled",
+                                       .type = FieldType::kBool,
+                                       .usage = "Flag to create extension without installing it."}},
+                           .async_at = rc::AsyncAt::kAfterArg})),
+          Verb("delete " + ids + kFlags, "Remove specified extension from the cluster.", pkg::cmdline::MinimumNArgs(1),
+               rc::Delete(extension, {.quiet = true})),
+          Verb("update <EXTENSION-ID>" + std::string(kFlags), "Update specified extension from the cluster.",
+               pkg::cmdline::ExactArgs(1),
+               std::make_shared<Required>(
+                   rc::Action(extension, {.method = "Update",
+                                          .fields = {{.flag = "active",
+                                                      .type = FieldType::kBool,
+                                                      .usage = "Whether the extension is active."}},
+                                          .response = extension.resource,
+                                          .async_at = rc::AsyncAt::kAfterArg}),
+                   "active")),
+      }};
+}
+
+framework::Command ResourcePresetCMD() {
+  const rc::Kind preset = ByID("ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
+  encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
+                                                    {"ZONE IDS", "zone_ids", encoder::FieldCell::kList},
+                                                    {"CORES", "cores"},
+                                                    {"MEMORY", "memory", encoder::FieldCell::kSize}});
+  return Command{
+      .use = "resource-preset",
+      .aliases = {"resource-presets"},
+      .short_help = "Learn about ElasticSearch resource presets.",
+      .sub_commands = {
+          Verb("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
+               "Get information about a ElasticSearch resource preset.", pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
+          Verb("list [Global Flags...]", "List available resource presets for Managed Service for ElasticSearch.",
+               pkg::cmdline::NoArgs(), rc::List(preset, {.items_field = "resource_presets", .paging = rc::Paging::kOnePage})),
+      }};
+}
+
+framework::Command CMD() {
+  return Command{
+      .use = "managed-elasticsearch",
+      .aliases = {"elasticsearch"},
+      .short_help = "Manage ElasticSearch clusters, hosts, indexes and backups.",
+      .make_sub_commands =
+          [] {
+            return std::vector<Command>{ClusterCMD(), HostsCMD(), BackupCMD(), ExtensionCMD(), ResourcePresetCMD()};
+          },
+  };
+}
+
+}  // namespace cli::public_::mdb::elasticsearch
