@@ -10,6 +10,7 @@
 #include "zarvok/cloud/mdb/clickhouse/v1/backup.pb.h"
 #include "zarvok/cloud/mdb/clickhouse/v1/cluster.pb.h"
 #include "zarvok/cloud/mdb/clickhouse/v1/database.pb.h"
+#include "zarvok/cloud/mdb/clickhouse/v1/ml_model.pb.h"
 #include "zarvok/cloud/mdb/clickhouse/v1/user.pb.h"
 #include "zarvok/cloud/mdb/clickhouse/v1/version.pb.h"
 #include "zarvok/cloud/vpc/v1/network.pb.h"
@@ -501,6 +502,105 @@ TEST_F(ClickhouseTest, ShardsAndGroups) {
            .args = Cmd({"shard-group", "list", "--cluster-id", "cluster-1"}),
            .out_contains = "| NAME | CLUSTER ID |  SHARD NAMES   |",
            .check_calls = false},
+      });
+}
+
+// Shards, shard groups, models and format schemas are named by positional
+// names or by --name: a shard's naming errors are plain and come first, a
+// model's or schema's conflict is a user error and an empty name is sent.
+TEST_F(ClickhouseTest, PartsNamedByFlag) {
+  for (const std::string& name : {"shard1", "shard2"}) {
+    ch::Shard shard;
+    shard.set_name(name);
+    shard.set_cluster_id("cluster-1");
+    cloud_->Parts().Put("cluster-1", shard);
+  }
+  ch::MlModel model;
+  model.set_name("m1");
+  model.set_cluster_id("cluster-1");
+  cloud_->Parts().Put("cluster-1", model);
+  const std::string conflict = "shard name argument conflict, specified as positional argument and --name flag";
+  RunCases(
+      *cloud_,
+      {
+          {.name = "shards get by --name",
+           .args = Cmd({"shards", "get", "--cluster-id", "cluster-1", "--name", "shard1"}),
+           .out_contains = "name: shard1",
+           .calls = {{"ClusterService/GetShard", R"({"cluster_id":"cluster-1","shard_name":"shard1"})"}}},
+          {.name = "shards get of two names: a list",
+           .args = Cmd({"shards", "get", "shard1", "shard2", "--cluster-id", "cluster-1"}),
+           .out_contains = "| shard2 | cluster-1  |",
+           .check_calls = false},
+          {.name = "shards get: a name both ways",
+           .args = Cmd({"shards", "get", "shard1", "--cluster-id", "cluster-1", "--name", "shard1"}),
+           .exit_code = 1,
+           .err_contains = conflict,
+           .calls = {}},
+          {.name = "shards get: no name",
+           .args = Cmd({"shards", "get", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "missing parameter shard name",
+           .calls = {}},
+          {.name = "shards update-config: the name is checked before the settings",
+           .args = Cmd({"shards", "update-config", "shard1", "--cluster-id", "cluster-1", "--name", "shard1"}),
+           .exit_code = 1,
+           .err_contains = conflict,
+           .calls = {}},
+          {.name = "shards update-config by --name",
+           .args = Cmd({"shards", "update-config", "--name", "shard1", "--cluster-id", "cluster-1", "--set",
+                        "max_connections=10", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/UpdateShard",
+                      R"({"cluster_id":"cluster-1","shard_name":"shard1",)"
+                      R"("update_mask":"configSpec.clickhouse.config.maxConnections",)"
+                      R"("config_spec":{"clickhouse":{"config":{"max_connections":"10"}}}})"}}},
+          {.name = "shards delete by --name",
+           .args = Cmd({"shards", "delete", "--name", "shard2", "--cluster-id", "cluster-1", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/DeleteShard", R"({"cluster_id":"cluster-1","shard_name":"shard2"})"}}},
+          {.name = "shards add takes at most one name",
+           .args = Cmd({"shards", "add", "s3", "s4", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .calls = {}},
+          {.name = "shard-groups create: no name",
+           .args = Cmd({"shard-groups", "create", "--cluster-id", "cluster-1", "--shards", "shard1"}),
+           .exit_code = 1,
+           .err_contains = "missing parameter shard group name",
+           .calls = {}},
+          {.name = "shard-groups update: a name both ways, before the mask",
+           .args = Cmd({"shard-groups", "update", "g1", "--name", "g1", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "shard group name argument conflict, specified as positional argument and --name flag",
+           .calls = {}},
+          {.name = "shard-groups create by --name",
+           .args = Cmd({"shard-groups", "create", "--name", "g2", "--cluster-id", "cluster-1", "--shards",
+                        "shard1", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/CreateShardGroup",
+                      R"({"cluster_id":"cluster-1","shard_group_name":"g2","shard_names":["shard1"]})"}}},
+          {.name = "ml-model get: a name both ways is a user error",
+           .args = Cmd({"ml-model", "get", "m1", "--name", "m1", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "positional argument can not be used with flag '--name'",
+           .calls = {}},
+          {.name = "ml-model get: an empty --name beside the name",
+           .args = Cmd({"ml-model", "get", "m1", "--name", "", "--cluster-id", "cluster-1"}),
+           .out_contains = "name: m1",
+           .calls = {{"MlModelService/Get", R"({"cluster_id":"cluster-1","ml_model_name":"m1"})"}}},
+          {.name = "ml-model update by --name",
+           .args = Cmd({"ml-model", "update", "--name", "m1", "--uri", "https://models/m2", "--cluster-id",
+                        "cluster-1", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"MlModelService/Update", R"({"cluster_id":"cluster-1","ml_model_name":"m1",)"
+                                               R"("update_mask":"uri","uri":"https://models/m2"})"}}},
+          {.name = "format-schema get without a name sends an empty one",
+           .args = Cmd({"format-schema", "get", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .calls = {{"FormatSchemaService/Get", R"({"cluster_id":"cluster-1"})"}}},
+          {.name = "format-schema delete by --name",
+           .args = Cmd({"format-schema", "delete", "--name", "f1", "--cluster-id", "cluster-1", "--async"}),
+           .exit_code = 1,
+           .calls = {{"FormatSchemaService/Delete", R"({"cluster_id":"cluster-1","format_schema_name":"f1"})"}}},
       });
 }
 

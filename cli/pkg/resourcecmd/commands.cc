@@ -144,6 +144,7 @@ class GetCmd : public KindCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(args_.Check(args));
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
@@ -292,6 +293,7 @@ class CreateCmd : public KindCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     if (file_.given()) return SendFile(ctx, deps, file_);
+    ORU_RETURN_IF_ERROR(parent_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
@@ -378,6 +380,7 @@ class UpdateCmd : public KindCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     if (file_.given()) return SendFile(ctx, deps, file_);
+    ORU_RETURN_IF_ERROR(arg_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     const gp::Descriptor* request_type = internal::MethodOrDie(Method())->input_type();
     if (object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
@@ -451,6 +454,7 @@ class DeleteCmd : public KindCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(args_.Check(args));
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
