@@ -138,6 +138,7 @@ class GetCmd : public KindCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
+    args_.BindName(fs);
     if (!full_usage_.empty()) fs.Bool(&full_, "full", "", false, full_usage_);
     view_.BindFlags(fs);
     BindEnd(fs);
@@ -276,6 +277,7 @@ class CreateCmd : public KindCmd {
     file_.BindFlags(fs);
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
     if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
+    parent_.BindName(fs);
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
@@ -370,9 +372,13 @@ class UpdateCmd : public KindCmd {
     file_.BindFlags(fs);
     if (!object_last_) BindObject(fs, arg_);
     if (!object_last_ && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_, any_response_);
+    if (!object_last_) arg_.BindName(fs);
     fields_.BindFlags(fs, Method());
     for (const auto& extra : extras_) extra->BindFlags(fs);
-    if (object_last_) BindObject(fs, arg_);
+    if (object_last_) {
+      BindObject(fs, arg_);
+      arg_.BindName(fs);
+    }
     if (object_last_ || async_at_ == AsyncAt::kEnd) BindAsync(fs, response_, any_response_);
     BindEnd(fs);
     mask_ = flags::MaskFlagSet(fs);
@@ -450,6 +456,7 @@ class DeleteCmd : public KindCmd {
     }
     fields_.BindFlags(fs, Method());
     if (wait_) BindAsyncFlag(fs, syncer_);
+    args_.BindName(fs);
     BindEnd(fs);
   }
 

@@ -265,7 +265,6 @@ void ObjectArg::BindFlags(pkg::cmdline::FlagSet& fs) {
   flags::CommandLineFlags flags(fs);
   if (kind_.parent != nullptr) {
     pair_ = kind_.parent->BindFlag(flags);
-    names_.BindFlags(fs);
     return;
   }
   switch (kind_.naming) {
@@ -338,7 +337,6 @@ void ObjectArgs::BindFlags(pkg::cmdline::FlagSet& fs) {
   flags::CommandLineFlags flags(fs);
   if (kind_.parent != nullptr) {
     pair_ = kind_.parent->BindFlag(flags);
-    names_.BindFlags(fs);
     return;
   }
   switch (kind_.naming) {

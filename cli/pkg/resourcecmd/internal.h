@@ -91,6 +91,8 @@ class ObjectArg {
   void BindFlags(pkg::cmdline::FlagSet& fs);
   // The naming's own errors, before the SDK is touched.
   Error Check(const framework::Args& args) const { return names_.Check(args); }
+  // --name of a part of a parent, bound where the command puts it.
+  void BindName(pkg::cmdline::FlagSet& fs) { names_.BindFlags(fs); }
   resolver::ResolverPtr Resolver(const config::Config& config, const framework::Args& args);
   std::string ID() const;
   // Sets the request's field naming the object to `id` and, for a kind with
@@ -114,6 +116,8 @@ class ObjectArgs {
   explicit ObjectArgs(const Kind& kind) : kind_(kind), names_(kind) {}
   void BindFlags(pkg::cmdline::FlagSet& fs);
   Error Check(const framework::Args& args) const { return names_.Check(args); }
+  // --name of a part of a parent, bound where the command puts it.
+  void BindName(pkg::cmdline::FlagSet& fs) { names_.BindFlags(fs); }
   std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config, const framework::Args& args);
   std::vector<std::string> IDs() const;
   void Fill(google::protobuf::Message& request, const std::string& id) const;
