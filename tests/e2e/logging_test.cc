@@ -239,25 +239,13 @@ TEST_F(LoggingTest, ReadFollowEndsOnInterrupt) {
   auto env = cloud_->ClientEnvironment();
   env["HOME"] = dir;
   BackgroundProcess follow(argv, env, dir + "/out", dir + "/err");
-  auto wait_for = [&](const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-  };
-  auto reads = [&] {
-    size_t n = 0;
-    for (const auto& call : RecordedCalls(*cloud_)) n += call.method.find("/Read") != std::string::npos;
-    return n;
-  };
-  ASSERT_TRUE(wait_for([&] { return reads() >= 2; })) << follow.Err();
+  ASSERT_TRUE(WaitUntil([&] { return CountCalls(*cloud_, "/Read") >= 2; })) << follow.Err();
   lg::LogEntry e;
   *e.mutable_timestamp() = TimeUtil::SecondsToTimestamp(kBase + 5);
   e.set_level(lg::LogLevel::INFO);
   e.set_message("arrived");
   logging_->AddEntries("g1", {e});
-  ASSERT_TRUE(wait_for([&] { return follow.Out().find("arrived") != std::string::npos; })) << follow.Err();
+  ASSERT_TRUE(WaitUntil([&] { return follow.Out().find("arrived") != std::string::npos; })) << follow.Err();
   follow.Signal(SIGINT);
   EXPECT_EQ(follow.Wait(std::chrono::seconds(5)), 0) << follow.Err();
   EXPECT_EQ(follow.Out(), "2023-11-14 22:13:25  INFO arrived\n");
