@@ -1,0 +1,223 @@
+#include "cli/pkg/public/serverless/trigger/trigger.h"
+
+#include <mutex>
+
+#include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/optional_values.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
+#include "cli/pkg/public/serverless/trigger/actions.h"
+#include "cli/pkg/resolver/combinators.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+#include "zarvok/cloud/serverless/triggers/v1/trigger.pb.h"
+
+namespace cli::public_::serverless::trigger {
+
+namespace {
+
+namespace tr = ::zarvok::cloud::serverless::triggers::v1;
+namespace rc = resourcecmd;
+
+const rc::Kind& TriggerKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &TriggerDescription(),
+      .service = "zarvok.cloud.serverless.triggers.v1.TriggerService",
+      .id_field = "trigger_id",
+      .resource = "zarvok.cloud.serverless.triggers.v1.Trigger",
+  };
+  return *kKind;
+}
+
+void RegisterTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<tr::Trigger>({
+        {"ID", [](const tr::Trigger& t) { return t.id(); }},
+        {"NAME", [](const tr::Trigger& t) { return t.name(); }},
+        {"FOLDER ID", [](const tr::Trigger& t) { return t.folder_id(); }},
+    });
+  });
+}
+
+const char kLabelsUsage[] =
+    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
+    "value 'baz', use '--labels foo=baz,bar=baz'.";
+
+// The flags every create command starts with, the trigger's own, then the
+// kind's rows.
+rc::CreateSpec CreateOf(std::vector<rc::Field> kind_rows, std::vector<rc::Reference> references,
+                        std::shared_ptr<rc::Extra> actions) {
+  std::vector<rc::Field> rows = {
+      {.flag = "description", .usage = "Trigger description."},
+      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
+  };
+  rows.insert(rows.end(), kind_rows.begin(), kind_rows.end());
+  return rc::CreateSpec{
+      .name_usage = "Trigger name.",
+      .scope = {.source = rc::ScopeSource::kFolder, .field = "folder_id"},
+      .references = std::move(references),
+      .fields = std::move(rows),
+      .extras = {std::move(actions)},
+  };
+}
+
+// The batch flags of a kind whose rule member is `member`.
+std::vector<rc::Field> BatchRows(const std::string& member, const std::string& size_usage, const std::string& cutoff,
+                                 const std::string& cutoff_usage) {
+  return {
+      {.flag = "batch-size", .type = rc::FieldType::kInt64, .usage = size_usage,
+       .path = "rule." + member + ".batch_settings.size", .def = "1"},
+      {.flag = "batch-cutoff", .type = rc::FieldType::kDuration, .usage = cutoff_usage,
+       .path = "rule." + member + ".batch_settings.cutoff", .def = cutoff},
+  };
+}
+
+framework::Command CreateTimer() {
+  return framework::Command{
+      .use = "timer <TRIGGER-NAME> [Flags...] [Global Flags...]",
+      .short_help = "Create timer trigger",
+      .args = pkg::cmdline::MaximumNArgs(1),
+      .bind_runner = rc::Create(
+          TriggerKind(),
+          CreateOf(
+              {
+                  {.flag = "cron-expression", .usage = "Timer cron expression. Example: '0/1 * * * ? *'.",
+                   .path = "rule.timer.cron_expression"},
+                  {.flag = "payload", .usage = "Payload that will be passed with the timer event.",
+                   .path = "rule.timer.payload"},
+              },
+              {},
+              NewActions({.member = "timer",
+                          .function_field = "invoke_function_with_retry",
+                          .container_field = "invoke_container_with_retry",
+                          .function_usage = "Function to be invoked by worker on each Timer event.",
+                          .container_usage = "Container to be invoked by worker on each Timer event.",
+                          .required = {"cron-expression"}}))),
+  };
+}
+
+framework::Command CreateMessageQueue() {
+  std::vector<rc::Field> rows = {
+      {.flag = "queue", .usage = "Message queue identifier.", .path = "rule.message_queue.queue_id"},
+  };
+  auto batch = BatchRows("message_queue", "Batch size, 1 - 10. Default: 1", "10s", "Batch cutoff. 0 - 20s. Default: 10s.");
+  rows.insert(rows.end(), batch.begin(), batch.end());
+  return framework::Command{
+      .use = "message-queue <TRIGGER-NAME> [Flags...] [Global Flags...]",
+      .short_help = "Create message queue trigger",
+      .args = pkg::cmdline::MaximumNArgs(1),
+      .bind_runner = rc::Create(
+          TriggerKind(),
+          CreateOf(std::move(rows),
+                   {{.description = &Renamed(cmdcommon::descriptions::ServiceAccountDescription(),
+                                             "queue-service-account",
+                                             "Service account to be used by the worker to access the Message Queue."),
+                     .path = "rule.message_queue.service_account_id"}},
+                   NewActions({.member = "message_queue",
+                               .function_field = "invoke_function",
+                               .container_field = "invoke_container",
+                               .function_usage = "Function to be invoked by worker to access the Message Queue.",
+                               .container_usage = "Container to be invoked by worker to access the Message Queue.",
+                               .once = true,
+                               .required = {"queue"},
+                               .exactly_one = {"queue-service-account-id", "queue-service-account-name"}}))),
+  };
+}
+
+framework::Command CreateGroup() {
+  return framework::Command{
+      .use = "create",
+      .short_help = "Create triggers",
+      .make_sub_commands = [] { return std::vector<framework::Command>{CreateTimer(), CreateMessageQueue()}; },
+  };
+}
+
+}  // namespace
+
+const resolver::Description& TriggerDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description{
+      .Args = resolver::SimpleArgNames("trigger"),
+      .NameDescription = "Trigger name.",
+      .IDDescription = "Trigger id.",
+      .GetByNameResolver =
+          [](const config::Config& config, std::string* out, const std::string& name) {
+            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::TriggerResolver,
+                                                  {sdk::sdkresolvers::Out(out)});
+          },
+      .GetByIDResolver =
+          [](std::string* out, const std::string& id) {
+            return resolver::TriggerArgResolver(id, {sdk::sdkresolvers::Out(out)});
+          },
+  };
+  return *kDesc;
+}
+
+framework::Command Command() {
+  RegisterTables();
+  const std::string one = "<TRIGGER-NAME>|<TRIGGER-ID>";
+  const std::string several = one + " [" + one + "...] [Flags...] [Global Flags...]";
+  return framework::Command{
+      .use = "trigger",
+      .short_help = "Manage triggers",
+      .sub_commands =
+          {
+              framework::Command{
+                  .use = "get " + several,
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about the specified trigger",
+                  .bind_runner = rc::Get(TriggerKind()),
+              },
+              framework::Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List triggers",
+                  .args = pkg::cmdline::MaximumNArgs(0),
+                  .bind_runner = rc::List(TriggerKind(),
+                                          {.items_field = "triggers",
+                                           .scope = {.source = rc::ScopeSource::kFolder, .field = "folder_id"},
+                                           .paging = rc::Paging::kOnePage}),
+              },
+              framework::Command{
+                  .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                  .short_help = "Add labels to specified trigger",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Labels(TriggerKind(), true),
+              },
+              framework::Command{
+                  .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .short_help = "Remove labels from specified trigger",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::Labels(TriggerKind(), false),
+              },
+              framework::Command{
+                  .use = "delete " + several,
+                  .short_help = "Delete the specified trigger",
+                  .bind_runner = rc::Delete(TriggerKind()),
+              },
+              framework::Command{
+                  .use = "pause " + several,
+                  .short_help = "Pause the specified trigger",
+                  .bind_runner = rc::ActionEach(TriggerKind(), {.method = "Pause", .progress = "pausing"}),
+              },
+              framework::Command{
+                  .use = "resume " + several,
+                  .short_help = "Resume the specified trigger",
+                  .bind_runner = rc::ActionEach(TriggerKind(), {.method = "Resume", .progress = "resuming"}),
+              },
+              framework::Command{
+                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Show history of the tag for the specified trigger",
+                  .args = pkg::cmdline::MaximumNArgs(1),
+                  .bind_runner = rc::ListOperations(TriggerKind(), "", rc::Paging::kOnePage),
+              },
+              CreateGroup(),
+          },
+  };
+}
+
+}  // namespace cli::public_::serverless::trigger
