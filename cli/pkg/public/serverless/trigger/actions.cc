@@ -31,13 +31,6 @@ const char kFunctionSA[] = "Service account to be used by the worker to invoke t
 const char kContainerSA[] = "Service account to be used by the worker to invoke the container.";
 const char kDlqSA[] = "Service account to handle dead letter queue.";
 
-// Sets the message field at `path` (dotted) of `request` to `value`.
-void Put(gp::Message& request, const std::string& path, const gp::Message& value) {
-  const gp::FieldDescriptor* f = nullptr;
-  gp::Message* parent = rc::internal::ParentOf(request, path, &f);
-  parent->GetReflection()->MutableMessage(parent, f)->CopyFrom(value);
-}
-
 // The service account (optional, first) and the object it invokes, in one
 // resolve call.
 Error ResolvePair(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
@@ -46,6 +39,29 @@ Error ResolvePair(const framework::Context& ctx, sdk::SDK& sdk, const config::Co
   resolvers.push_back(account.Resolver(config, {resolver::Optional()}));
   resolvers.push_back(object.Resolver(config));
   return resolver::ResolveAll(ctx, sdk, resolvers);
+}
+
+// Puts `once` at `path`: as it is when the field takes the once form, else
+// as the with-retry form of the same fields with the retry and dead-letter
+// settings.
+void PutAction(gp::Message& request, const std::string& path, const gp::Message& once,
+               const std::optional<tr::RetrySettings>& retry, const std::optional<tr::PutQueueMessage>& dlq) {
+  const gp::FieldDescriptor* f = nullptr;
+  gp::Message* parent = rc::internal::ParentOf(request, path, &f);
+  gp::Message* action = parent->GetReflection()->MutableMessage(parent, f);
+  if (action->GetDescriptor() == once.GetDescriptor()) {
+    action->CopyFrom(once);
+    return;
+  }
+  const gp::Reflection* from = once.GetReflection();
+  const gp::Reflection* to = action->GetReflection();
+  for (int i = 0; i < once.GetDescriptor()->field_count(); ++i) {
+    const gp::FieldDescriptor* field = once.GetDescriptor()->field(i);
+    to->SetString(action, action->GetDescriptor()->FindFieldByName(field->name()), from->GetString(once, field));
+  }
+  const gp::Descriptor* d = action->GetDescriptor();
+  if (retry) to->MutableMessage(action, d->FindFieldByName("retry_settings"))->CopyFrom(*retry);
+  if (dlq) to->MutableMessage(action, d->FindFieldByName("dead_letter_queue"))->CopyFrom(*dlq);
 }
 
 class Actions : public rc::Extra {
@@ -107,39 +123,19 @@ class Actions : public rc::Extra {
     const std::string member = "rule." + spec_.member + ".";
     if (fs_->Changed("invoke-function-id") || fs_->Changed("invoke-function-name")) {
       ORU_RETURN_IF_ERROR(ResolvePair(ctx, sdk, config, *function_sa_, *function_));
-      if (spec_.once) {
-        tr::InvokeFunctionOnce action;
-        action.set_function_id(function_->ID());
-        action.set_function_tag(tag_);
-        action.set_service_account_id(function_sa_->ID());
-        Put(request, member + spec_.function_field, action);
-      } else {
-        tr::InvokeFunctionWithRetry action;
-        action.set_function_id(function_->ID());
-        action.set_function_tag(tag_);
-        action.set_service_account_id(function_sa_->ID());
-        if (retry) *action.mutable_retry_settings() = *retry;
-        if (dlq) *action.mutable_dead_letter_queue() = *dlq;
-        Put(request, member + spec_.function_field, action);
-      }
+      tr::InvokeFunctionOnce action;
+      action.set_function_id(function_->ID());
+      action.set_function_tag(tag_);
+      action.set_service_account_id(function_sa_->ID());
+      PutAction(request, member + spec_.function_field, action, retry, dlq);
     }
     if (fs_->Changed("invoke-container-id") || fs_->Changed("invoke-container-name")) {
       ORU_RETURN_IF_ERROR(ResolvePair(ctx, sdk, config, *container_sa_, *container_));
-      if (spec_.once) {
-        tr::InvokeContainerOnce action;
-        action.set_container_id(container_->ID());
-        action.set_path(path_);
-        action.set_service_account_id(container_sa_->ID());
-        Put(request, member + spec_.container_field, action);
-      } else {
-        tr::InvokeContainerWithRetry action;
-        action.set_container_id(container_->ID());
-        action.set_path(path_);
-        action.set_service_account_id(container_sa_->ID());
-        if (retry) *action.mutable_retry_settings() = *retry;
-        if (dlq) *action.mutable_dead_letter_queue() = *dlq;
-        Put(request, member + spec_.container_field, action);
-      }
+      tr::InvokeContainerOnce action;
+      action.set_container_id(container_->ID());
+      action.set_path(path_);
+      action.set_service_account_id(container_sa_->ID());
+      PutAction(request, member + spec_.container_field, action, retry, dlq);
     }
     return nullptr;
   }
