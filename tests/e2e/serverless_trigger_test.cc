@@ -203,5 +203,48 @@ TEST_F(ServerlessTriggerTest, CreateTimerAndMessageQueue) {
   });
 }
 
+TEST_F(ServerlessTriggerTest, CreateDeviceAndBudgetKinds) {
+  RunCases(*cloud_, {
+      {.name = "internet of things under its alias, with a container, retries and a queue",
+       .args = Trigger({"create", "iot-devices", "--registry-id", "r1", "--device-id", "d1", "--mqtt-topic", "t",
+                        "--batch-size", "1000", "--invoke-container-id", "ct1",
+                        "--invoke-container-service-account-id", "sa2", "--retry-attempts", "3",
+                        "--dlq-queue-id", "q1", "--dlq-service-account-name", "robot", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
+                 {"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"iot_message":{"registry_id":"r1","device_id":"d1","mqtt_topic":"t",)"
+                  R"("batch_settings":{"size":"1000","cutoff":"1s"},)"
+                  R"("invoke_container":{"container_id":"ct1","service_account_id":"sa2",)"
+                  R"("retry_settings":{"retry_attempts":"3","interval":"10s"},)"
+                  R"("dead_letter_queue":{"queue_id":"q1","service_account_id":"sa1"}}}}})"}}},
+      {.name = "internet of things without --device-id",
+       .args = Trigger({"create", "internet-of-things", "--registry-id", "r1", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "flag 'device-id' should be set",
+       .calls = {}},
+      {.name = "iot broker with the default batch; a negative retry count sends no retry",
+       .args = Trigger({"create", "iot-broker", "--broker-id", "b1", "--invoke-function-id", "fn1",
+                        "--retry-attempts", "-1", "--dlq-service-account-id", "sa1", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"iot_broker_message":{"broker_id":"b1",)"
+                  R"("batch_settings":{"size":"1","cutoff":"1s"},)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest"}}}})"}}},
+      {.name = "billing budget",
+       .args = Trigger({"create", "billing-budget", "--billing-account-id", "ba1", "--budget-id", "bu1",
+                        "--invoke-function-id", "fn1", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"billing_budget":{"billing_account_id":"ba1","budget_id":"bu1",)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest"}}}})"}}},
+      {.name = "billing budget without a budget id",
+       .args = Trigger({"create", "billing-budget", "--billing-account-id", "ba1", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "billing account and budget IDs should be set",
+       .calls = {}},
+  });
+}
+
 }  // namespace
 }  // namespace oru::testing

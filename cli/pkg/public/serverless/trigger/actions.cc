@@ -100,6 +100,7 @@ class Actions : public rc::Extra {
       if (Error err = flags::ExactlyOneFlagChanged(*fs_, {"dlq-service-account-id", "dlq-service-account-name"}))
         return framework::clierrors::WithMessage(err, "\"dlq-queue-id\" option requires a service account");
     }
+    if (spec_.check) return spec_.check(*fs_);
     return nullptr;
   }
 

@@ -4,6 +4,7 @@
 // puts the action into the kind's rule.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ const resolver::Description& ContainerDescription();
 //   required: flags that must be given, checked first in this order.
 //   exactly_one: a pair of which exactly one flag must be given, checked
 //     after the action rule.
+//   check: the kind's own check of its values, last.
 struct ActionsSpec {
   std::string member;
   std::string function_field;
@@ -39,6 +41,7 @@ struct ActionsSpec {
   bool once = false;
   std::vector<std::string> required;
   std::vector<std::string> exactly_one;
+  std::function<fendral::errors::Error(const pkg::cmdline::FlagSet& fs)> check;
 };
 
 std::shared_ptr<resourcecmd::Extra> NewActions(ActionsSpec spec);

@@ -130,11 +130,79 @@ framework::Command CreateMessageQueue() {
   };
 }
 
+// A create command of a kind whose rule member is `spec.member`, its own
+// rows after the trigger's.
+framework::Command CreateKind(const std::string& word, std::vector<std::string> aliases, const std::string& short_help,
+                              std::vector<rc::Field> rows, ActionsSpec spec) {
+  return framework::Command{
+      .use = word + " <TRIGGER-NAME> [Flags...] [Global Flags...]",
+      .aliases = std::move(aliases),
+      .short_help = short_help,
+      .args = pkg::cmdline::MaximumNArgs(1),
+      .bind_runner = rc::Create(TriggerKind(), CreateOf(std::move(rows), {}, NewActions(std::move(spec)))),
+  };
+}
+
+std::vector<rc::Field> WithBatch(std::vector<rc::Field> rows, const std::string& member) {
+  auto batch = BatchRows(member, "Batch size, 1 - 10. Default: 1", "1s", "Batch cutoff. 1 - 60s. Default: 1s.");
+  rows.insert(rows.end(), batch.begin(), batch.end());
+  return rows;
+}
+
+framework::Command CreateIoT() {
+  return CreateKind(
+      "internet-of-things", {"iot-devices"}, "Create internet of things trigger",
+      WithBatch({{.flag = "registry-id", .usage = "Internet of Things registry ID.", .path = "rule.iot_message.registry_id"},
+                 {.flag = "device-id", .usage = "Internet of Things device ID.", .path = "rule.iot_message.device_id"},
+                 {.flag = "mqtt-topic", .usage = "Internet of Things MQTT topic.", .path = "rule.iot_message.mqtt_topic"}},
+                "iot_message"),
+      {.member = "iot_message",
+       .function_field = "invoke_function",
+       .container_field = "invoke_container",
+       .function_usage = "Function to be invoked by worker on the data from IoT.",
+       .container_usage = "Container to be invoked by worker on the data from IoT.",
+       .required = {"registry-id", "device-id"}});
+}
+
+framework::Command CreateIoTBroker() {
+  return CreateKind(
+      "iot-broker", {}, "Create IoT broker trigger",
+      WithBatch({{.flag = "broker-id", .usage = "Internet of Things broker ID.", .path = "rule.iot_broker_message.broker_id"},
+                 {.flag = "mqtt-topic", .usage = "Internet of Things Broker MQTT topic.",
+                  .path = "rule.iot_broker_message.mqtt_topic"}},
+                "iot_broker_message"),
+      {.member = "iot_broker_message",
+       .function_field = "invoke_function",
+       .container_field = "invoke_container",
+       .function_usage = "Function to be invoked by worker on the data from IoT.",
+       .container_usage = "Container to be invoked by worker on the data from IoT.",
+       .required = {"broker-id"}});
+}
+
+framework::Command CreateBillingBudget() {
+  return CreateKind(
+      "billing-budget", {}, "Create billing budget trigger",
+      {{.flag = "billing-account-id", .usage = "Billing account ID to subscribe.",
+        .path = "rule.billing_budget.billing_account_id"},
+       {.flag = "budget-id", .usage = "Budget ID to subscribe.", .path = "rule.billing_budget.budget_id"}},
+      {.member = "billing_budget",
+       .function_field = "invoke_function",
+       .container_field = "invoke_container",
+       .function_usage = "Function to be invoked by worker on the data from Billing.",
+       .container_usage = "Container to be invoked by worker on the data from Billing.",
+       .check = [](const pkg::cmdline::FlagSet& fs) -> fendral::errors::Error {
+         if (fs.Lookup("billing-account-id")->value->String().empty() || fs.Lookup("budget-id")->value->String().empty())
+           return framework::clierrors::New("billing account and budget IDs should be set");
+         return nullptr;
+       }});
+}
+
 framework::Command CreateGroup() {
   return framework::Command{
       .use = "create",
       .short_help = "Create triggers",
-      .make_sub_commands = [] { return std::vector<framework::Command>{CreateTimer(), CreateMessageQueue()}; },
+      .make_sub_commands = [] { return std::vector<framework::Command>{CreateTimer(),      CreateMessageQueue(), CreateIoT(),
+                                                 CreateIoTBroker(), CreateBillingBudget()}; },
   };
 }
 
