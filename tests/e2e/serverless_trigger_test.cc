@@ -243,6 +243,27 @@ TEST_F(ServerlessTriggerTest, CreateDeviceAndBudgetKinds) {
        .exit_code = 1,
        .err_contains = "billing account and budget IDs should be set",
        .calls = {}},
+      {.name = "object storage keeps the events' order and repeats",
+       .args = Trigger({"create", "object-storage", "--bucket-id", "bk1", "--prefix", "in/", "--events",
+                        "create-object,delete-object,create-object", "--invoke-function-id", "fn1", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"object_storage":{"event_type":[)"
+                  R"("OBJECT_STORAGE_EVENT_TYPE_CREATE_OBJECT","OBJECT_STORAGE_EVENT_TYPE_DELETE_OBJECT",)"
+                  R"("OBJECT_STORAGE_EVENT_TYPE_CREATE_OBJECT"],"bucket_id":"bk1","prefix":"in/",)"
+                  R"("batch_settings":{"size":"1","cutoff":"1s"},)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest"}}}})"}}},
+      {.name = "object storage event words are case-sensitive",
+       .args = Trigger({"create", "object-storage", "--bucket-id", "bk1", "--events", "Create-Object",
+                        "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "invalid event type \"Create-Object\"",
+       .calls = {}},
+      {.name = "object storage without events",
+       .args = Trigger({"create", "object-storage", "--bucket-id", "bk1", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "at least one of event should be set",
+       .calls = {}},
   });
 }
 

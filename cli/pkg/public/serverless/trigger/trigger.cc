@@ -197,12 +197,78 @@ framework::Command CreateBillingBudget() {
        }});
 }
 
+// The object-storage event words, matched exactly.
+const std::vector<std::pair<std::string, std::string>>& ObjectStorageEvents() {
+  static const auto* const kEvents = new std::vector<std::pair<std::string, std::string>>{
+      {"create-object", "OBJECT_STORAGE_EVENT_TYPE_CREATE_OBJECT"},
+      {"update-object", "OBJECT_STORAGE_EVENT_TYPE_UPDATE_OBJECT"},
+      {"delete-object", "OBJECT_STORAGE_EVENT_TYPE_DELETE_OBJECT"},
+  };
+  return *kEvents;
+}
+
+// The same words as a row's table (made once per kind, kept for the life of
+// the program); the words are checked exactly before the row upper-cases them.
+const rc::WordTable* Words(const std::vector<std::pair<std::string, std::string>>& events) {
+  auto* table = new rc::WordTable{.error = "invalid event type \"{}\""};
+  for (const auto& [word, name] : events) {
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    table->words.emplace_back(upper, name);
+  }
+  return table;
+}
+
+const rc::WordTable* ObjectStorageWords() {
+  static const rc::WordTable* const kTable = Words(ObjectStorageEvents());
+  return kTable;
+}
+
+// At least one event, each a word of `events` as written.
+std::function<fendral::errors::Error(const pkg::cmdline::FlagSet&)> EventsCheck(
+    const std::vector<std::pair<std::string, std::string>>& events) {
+  return [&events](const pkg::cmdline::FlagSet& fs) -> fendral::errors::Error {
+    const std::vector<std::string> words = dynamic_cast<const pkg::cmdline::SliceValue&>(*fs.Lookup("events")->value).GetSlice();
+    if (words.empty()) return framework::clierrors::New("at least one of event should be set");
+    for (const auto& word : words) {
+      bool known = false;
+      for (const auto& [w, name] : events) known = known || w == word;
+      if (!known) return framework::clierrors::Newf("invalid event type \"{}\"", word);
+    }
+    return nullptr;
+  };
+}
+
+framework::Command CreateObjectStorage() {
+  return CreateKind(
+      "object-storage", {}, "Create object storage trigger",
+      WithBatch({{.flag = "bucket-id", .usage = "Object storage bucket ID.", .path = "rule.object_storage.bucket_id"},
+                 {.flag = "prefix", .usage = "Object prefix filter.", .path = "rule.object_storage.prefix"},
+                 {.flag = "suffix", .usage = "Object suffix filter.", .path = "rule.object_storage.suffix"},
+                 {.flag = "events",
+                  .type = rc::FieldType::kWords,
+                  .usage = "List of object storage events to subscribe. A list can be specified by listing events "
+                           "separated by commas as well as passing this flag multiple times.\nAvailable events are: "
+                           "'create-object' , 'delete-object', 'update-object'.\n",
+                  .path = "rule.object_storage.event_type",
+                  .words = ObjectStorageWords()}},
+                "object_storage"),
+      {.member = "object_storage",
+       .function_field = "invoke_function",
+       .container_field = "invoke_container",
+       .function_usage = "Function to be invoked by worker on the data from Object Storage.",
+       .container_usage = "Container to be invoked by worker on the data from Object Storage.",
+       .required = {"bucket-id"},
+       .check = EventsCheck(ObjectStorageEvents())});
+}
+
 framework::Command CreateGroup() {
   return framework::Command{
       .use = "create",
       .short_help = "Create triggers",
-      .make_sub_commands = [] { return std::vector<framework::Command>{CreateTimer(),      CreateMessageQueue(), CreateIoT(),
-                                                 CreateIoTBroker(), CreateBillingBudget()}; },
+      .make_sub_commands = [] { return std::vector<framework::Command>{CreateTimer(),         CreateMessageQueue(),
+                                                 CreateIoT(),           CreateIoTBroker(),
+                                                 CreateObjectStorage(), CreateBillingBudget()}; },
   };
 }
 
