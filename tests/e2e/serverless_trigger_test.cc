@@ -115,6 +115,11 @@ TEST_F(ServerlessTriggerTest, SharedCommands) {
                  {"TriggerService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"tr3\""})"},
                  {"TriggerService/Delete", R"({"trigger_id":"tr2"})"},
                  {"TriggerService/Delete", R"({"trigger_id":"tr3"})"}}},
+      {.name = "the group's help",
+       .args = {"serverless", "trigger", "--help"},
+       .out_contains = "Manage triggers\n\nUsage:\n  oru serverless trigger <group|command>\n\nGroups:\n"
+                       "  create          Create triggers\n",
+       .calls = {}},
       {.name = "create without a kind answers as a group",
        .args = Trigger({"create"}),
        .exit_code = 1,
@@ -263,6 +268,20 @@ TEST_F(ServerlessTriggerTest, CreateDeviceAndBudgetKinds) {
        .args = Trigger({"create", "object-storage", "--bucket-id", "bk1", "--invoke-function-id", "fn1"}),
        .exit_code = 1,
        .err_contains = "at least one of event should be set",
+       .calls = {}},
+      {.name = "zvds with a byte size and the stream account by name",
+       .args = Trigger({"create", "zvds", "--database", "db", "--stream", "s", "--batch-size", "64kb",
+                        "--stream-service-account-name", "robot", "--invoke-function-id", "fn1", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
+                 {"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"data_stream":{"database":"db","stream":"s","service_account_id":"sa1",)"
+                  R"("batch_settings":{"size":"65536","cutoff":"1s"},)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest"}}}})"}}},
+      {.name = "zvds without a stream account",
+       .args = Trigger({"create", "zvds", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "either --stream-service-account-id or --stream-service-account-name are required",
        .calls = {}},
   });
 }

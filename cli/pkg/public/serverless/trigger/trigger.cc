@@ -262,13 +262,42 @@ framework::Command CreateObjectStorage() {
        .check = EventsCheck(ObjectStorageEvents())});
 }
 
+framework::Command CreateZvds() {
+  return framework::Command{
+      .use = "zvds <TRIGGER-NAME> [Flags...] [Global Flags...]",
+      .short_help = "Create ZVDS trigger",
+      .args = pkg::cmdline::MaximumNArgs(1),
+      .bind_runner = rc::Create(
+          TriggerKind(),
+          CreateOf(
+              {
+                  {.flag = "database", .usage = "Data Stream database.", .path = "rule.data_stream.database"},
+                  {.flag = "stream", .usage = "Data Stream name.", .path = "rule.data_stream.stream"},
+                  {.flag = "batch-size", .type = rc::FieldType::kByteSize, .usage = "Batch size, 1b - 64kb. Default: 1b",
+                   .path = "rule.data_stream.batch_settings.size", .def = "1"},
+                  {.flag = "batch-cutoff", .type = rc::FieldType::kDuration,
+                   .usage = "Batch cutoff. 1 - 60s. Default: 1s.", .path = "rule.data_stream.batch_settings.cutoff",
+                   .def = "1s"},
+              },
+              {{.description = &Renamed(cmdcommon::descriptions::ServiceAccountDescription(), "stream-service-account",
+                                        "Service account to be used by the worker to access the Data Stream."),
+                .path = "rule.data_stream.service_account_id"}},
+              NewActions({.member = "data_stream",
+                          .function_field = "invoke_function",
+                          .container_field = "invoke_container",
+                          .function_usage = "Function to be invoked by worker on the data from Data Stream.",
+                          .container_usage = "Container to be invoked by worker on the data from Data Stream."}))),
+  };
+}
+
 framework::Command CreateGroup() {
   return framework::Command{
       .use = "create",
       .short_help = "Create triggers",
       .make_sub_commands = [] { return std::vector<framework::Command>{CreateTimer(),         CreateMessageQueue(),
                                                  CreateIoT(),           CreateIoTBroker(),
-                                                 CreateObjectStorage(), CreateBillingBudget()}; },
+                                                 CreateObjectStorage(), CreateBillingBudget(),
+                                                 CreateZvds()}; },
   };
 }
 
