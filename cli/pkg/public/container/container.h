@@ -1,12 +1,22 @@
-// The `container` command group: container registries and docker's side of
-// them, with the Kubernetes cluster and node-group trees mounted a second
-// time.
+// The `container` command group: container registries, their repositories,
+// docker's side of them, with the Kubernetes cluster and node-group trees
+// mounted a second time.
 #pragma once
 
 #include "cli/pkg/framework/command.h"
+#include "cli/pkg/resolver/arg.h"
 
 namespace cli::public_::container {
 
 framework::Command CMD();
+
+// A registry: by name in the profile's folder, or by id.
+const resolver::Description& RegistryDescription();
+// A repository: by its full name, in no folder, or by id.
+const resolver::Description& RepositoryDescription();
+
+// The groups of CMD, each a new tree on every call.
+framework::Command RegistryCommand();
+framework::Command RepositoryCommand();
 
 }  // namespace cli::public_::container
