@@ -1,0 +1,266 @@
+// The container group end to end: registries, their IP permissions and
+// repositories against the test cloud, with the requests each command sends.
+#include <gtest/gtest.h>
+
+#include "tests/support/cli_cases.h"
+#include "tests/testcloud/access_bindings.h"
+#include "tests/testcloud/container_registry_handlers.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::TestCloud;
+
+class ContainerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    bindings_ = tests::testcloud::AccessBindings::Install(*cloud_);
+    cr_ = tests::testcloud::ContainerRegistryHandlers::Install(*cloud_);
+    cr_->SeedRegistry("registry-1", "main", "folder-1");
+    cr_->SeedRegistry("registry-2", "spare", "folder-1");
+    cr_->SeedRepository("repository-1", "registry-1/app");
+    cr_->SeedRepository("repository-2", "registry-1/web");
+  }
+
+  std::unique_ptr<TestCloud> cloud_;
+  std::shared_ptr<tests::testcloud::AccessBindings> bindings_;
+  std::shared_ptr<tests::testcloud::ContainerRegistryHandlers> cr_;
+};
+
+std::vector<std::string> Cmd(const std::string& group, std::vector<std::string> args) {
+  std::vector<std::string> out = {"container", group};
+  out.insert(out.end(), args.begin(), args.end());
+  return out;
+}
+std::vector<std::string> Registry(std::vector<std::string> args) { return Cmd("registry", std::move(args)); }
+std::vector<std::string> Repository(std::vector<std::string> args) { return Cmd("repository", std::move(args)); }
+
+constexpr const char* kFolder = "folder-1";
+
+TEST_F(ContainerTest, GroupTree) {
+  auto r = RunCase(*cloud_, {.args = {"container", "--help"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> order = {"registry", "repository", "cluster", "node-group"};
+  size_t at = 0;
+  for (const auto& name : order) {
+    size_t found = r.out.find("\n  " + name + " ", at);
+    ASSERT_NE(found, std::string::npos) << name << " missing or out of order in:\n" << r.out;
+    at = found;
+  }
+  EXPECT_EQ(r.out.find("docker-credential"), std::string::npos) << r.out;
+  auto ip = RunCase(*cloud_, {.args = Registry({"set-ip-permissions", "--help"})});
+  EXPECT_NE(ip.out.find("--pull value[,value]"), std::string::npos) << ip.out;
+  EXPECT_LT(ip.out.find("--async"), ip.out.find("--pull")) << ip.out;
+  EXPECT_LT(ip.out.find("--push"), ip.out.find("--yes")) << ip.out;
+}
+
+TEST_F(ContainerTest, RegistryReads) {
+  RunCases(*cloud_, {
+      {.name = "one registry by name is printed whole, not as a table",
+       .args = Registry({"get", "main", "--folder-id", kFolder}),
+       .out_contains = "id: registry-1\nfolder_id: folder-1\nname: main\n",
+       .calls = {{"RegistryService/Get", R"({"registry_id":"main"})"},
+                 {"RegistryService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"main\""})"},
+                 {"RegistryService/Get", R"({"registry_id":"registry-1"})"}}},
+      {.name = "several registries print the table",
+       .args = Registry({"get", "--folder-id", kFolder, "registry-1", "spare"}),
+       .out = "+------------+-------+-----------+\n"
+              "|     ID     | NAME  | FOLDER ID |\n"
+              "+------------+-------+-----------+\n"
+              "| registry-1 | main  | folder-1  |\n"
+              "| registry-2 | spare | folder-1  |\n"
+              "+------------+-------+-----------+\n\n",
+       .check_calls = false},
+      {.name = "the first missing registry ends the command with nothing printed",
+       .args = Registry({"get", "nope", "main", "--folder-id", kFolder}),
+       .exit_code = 1,
+       .out = "",
+       .err_contains = "registry with id or name \"nope\" not found",
+       .check_calls = false},
+      {.name = "list shows one page of --limit in the profile's folder",
+       .args = Registry({"list", "--folder-id", kFolder, "--limit", "1", "--format", "json"}),
+       .out_contains = "\"id\": \"registry-1\"",
+       .calls = {{"RegistryService/List", R"({"folder_id":"folder-1","page_size":"1"})"}}},
+      {.name = "a limit of 0 is sent as it is",
+       .args = Registry({"list", "--folder-id", kFolder, "--limit", "0", "--format", "json"}),
+       .out_contains = "registry-2",
+       .calls = {{"RegistryService/List", R"({"folder_id":"folder-1"})"}}},
+  });
+}
+
+TEST_F(ContainerTest, RegistryChanges) {
+  RunCases(*cloud_, {
+      {.name = "create takes the positional name, the folder and the labels",
+       .args = Registry({"create", "third", "--labels", "a=1", "--folder-id", kFolder, "--format", "json"}),
+       .out_contains = "\"name\": \"third\"",
+       .calls = {{"RegistryService/Create", R"({"folder_id":"folder-1","name":"third","labels":{"a":"1"}})"},
+                 {"OperationService/Get", ""}},
+       .check_calls = false},
+      {.name = "a positional name beside --name is refused",
+       .args = Registry({"create", "b", "--name", "a", "--folder-id", kFolder}),
+       .exit_code = 1,
+       .err_contains = "positional argument can not be used with flag '--name'",
+       .calls = {}},
+      {.name = "update without a field fails before resolving",
+       .args = Registry({"update", "main", "--folder-id", kFolder}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "update sends the sorted mask",
+       .args = Registry({"update", "registry-1", "--new-name", "renamed", "--labels", "k=v", "--async",
+                         "--format", "json"}),
+       .out_contains = "\"done\"",
+       .calls = {{"RegistryService/Get", R"({"registry_id":"registry-1"})"},
+                 {"RegistryService/Update",
+                  R"({"registry_id":"registry-1","update_mask":"labels,name","name":"renamed","labels":{"k":"v"}})"}}},
+      {.name = "add-labels writes over the current labels",
+       .args = Registry({"add-labels", "registry-2", "--labels", "a=1,b=2", "--format", "json"}),
+       .out_contains = "\"b\": \"2\"",
+       .check_calls = false},
+      {.name = "remove-labels sends the rest",
+       .args = Registry({"remove-labels", "registry-2", "--labels", "b,c", "--async"}),
+       .out_contains = "id:",
+       .calls = {{"RegistryService/Get", R"({"registry_id":"registry-2"})"},
+                 {"RegistryService/Get", R"({"registry_id":"registry-2"})"},
+                 {"RegistryService/Update",
+                  R"({"registry_id":"registry-2","update_mask":"labels","labels":{"a":"1"}})"}}},
+      {.name = "remove-labels without --labels",
+       .args = Registry({"remove-labels", "registry-2"}),
+       .exit_code = 1,
+       .err_contains = "--labels flag is required",
+       .calls = {}},
+      {.name = "one delete announces nothing and prints nothing",
+       .args = Registry({"delete", "registry-2"}),
+       .out = "",
+       .calls = {{"RegistryService/Get", R"({"registry_id":"registry-2"})"},
+                 {"RegistryService/Delete", R"({"registry_id":"registry-2"})"},
+                 {"OperationService/Get", ""}},
+       .check_calls = false},
+  });
+}
+
+TEST_F(ContainerTest, RegistryDeletesSeveralInOrder) {
+  RunCases(*cloud_, {
+      {.name = "the first failure stops the rest",
+       .args = Registry({"delete", "--folder-id", kFolder, "main", "nope", "spare"}),
+       .exit_code = 1,
+       .err_contains = "not found",
+       .check_calls = false},
+      {.name = "with --async the operations of both are the list",
+       .args = Registry({"delete", "--folder-id", kFolder, "main", "spare", "--async", "--format", "json"}),
+       .out_contains = "DeleteRegistryMetadata",
+       .err_contains = "'main' is deleting\n'spare' is deleting\n",
+       .check_calls = false},
+  });
+}
+
+TEST_F(ContainerTest, RegistryIpPermissions) {
+  const std::string warning = "WARN: All current ip permissions will be deleted.";
+  RunCases(*cloud_, {
+      {.name = "set with --yes warns and sends pushes before pulls",
+       .args = Registry({"set-ip-permissions", "registry-1", "--pull", "10.1.0.0/16", "--push",
+                         "10.0.0.1,10.0.0.2", "--yes"}),
+       .err_contains = warning + "\n",
+       .calls = {{"RegistryService/Get", R"({"registry_id":"registry-1"})"},
+                 {"RegistryService/SetIpPermission",
+                  R"({"registry_id":"registry-1","ip_permission":[{"action":"PUSH","ip":"10.0.0.1"},)"
+                  R"({"action":"PUSH","ip":"10.0.0.2"},{"action":"PULL","ip":"10.1.0.0/16"}]})"},
+                 {"OperationService/Get", ""}},
+       .check_calls = false},
+      {.name = "list shows the permissions; --limit is accepted and not sent",
+       .args = Registry({"list-ip-permissions", "--id", "registry-1", "--limit", "5"}),
+       .out = "+--------+-------------+\n"
+              "| ACTION |     IP      |\n"
+              "+--------+-------------+\n"
+              "| PUSH   | 10.0.0.1    |\n"
+              "| PUSH   | 10.0.0.2    |\n"
+              "| PULL   | 10.1.0.0/16 |\n"
+              "+--------+-------------+\n\n",
+       .calls = {{"RegistryService/ListIpPermission", R"({"registry_id":"registry-1"})"}}},
+      {.name = "declined with Enter: nothing resolved or sent, exit 0",
+       .args = Registry({"set-ip-permissions", "registry-1"}),
+       .stdin_text = "\n",
+       .err_contains = warning + " Are you sure?[y/N] The operation was canceled.\n",
+       .calls = {},
+       .env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}}},
+      {.name = "add sends ADD deltas without asking",
+       .args = Registry({"add-ip-permissions", "--id", "registry-1", "--pull", "1.2.3.4"}),
+       .stdin_text = "n\n",
+       .calls = {{"RegistryService/UpdateIpPermission",
+                  R"({"registry_id":"registry-1","ip_permission_deltas":[{"action":"ADD","ip_permission":)"
+                  R"({"action":"PULL","ip":"1.2.3.4"}}]})"},
+                 {"OperationService/Get", ""}},
+       .check_calls = false,
+       .env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}}},
+      {.name = "remove sends REMOVE deltas, pushes first",
+       .args = Registry({"remove-ip-permissions", "--id", "registry-1", "--pull", "10.1.0.0/16", "--push",
+                         "10.0.0.2", "--async", "--format", "json"}),
+       .out_contains = "UpdateIpPermissionMetadata",
+       .calls = {{"RegistryService/UpdateIpPermission",
+                  R"({"registry_id":"registry-1","ip_permission_deltas":[)"
+                  R"({"action":"REMOVE","ip_permission":{"action":"PUSH","ip":"10.0.0.2"}},)"
+                  R"({"action":"REMOVE","ip_permission":{"action":"PULL","ip":"10.1.0.0/16"}}]})"}}},
+  });
+  auto left = cr_->IpPermissions("registry-1");
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].ip(), "10.0.0.1");
+  EXPECT_EQ(left[1].ip(), "1.2.3.4");
+}
+
+TEST_F(ContainerTest, RegistryAccessBindings) {
+  RunCases(*cloud_, {
+      {.name = "set warns without a terminal",
+       .args = Registry({"set-access-bindings", "registry-1", "--access-binding",
+                         "role=viewer,subject=userAccount:u1"}),
+       .err_contains = "WARN: All current access-bindings will be deleted.\n",
+       .check_calls = false},
+      {.name = "list shows one page",
+       .args = Registry({"list-access-bindings", "registry-1", "--limit", "3", "--format", "json"}),
+       .out_contains = "\"role_id\": \"viewer\"",
+       .calls = {{"RegistryService/Get", R"({"registry_id":"registry-1"})"},
+                 {"RegistryService/ListAccessBindings", R"({"resource_id":"registry-1","page_size":"3"})"}}},
+  });
+}
+
+TEST_F(ContainerTest, Repositories) {
+  RunCases(*cloud_, {
+      {.name = "a name and an id: the table of two",
+       .args = Repository({"get", "registry-1/app", "repository-2"}),
+       .out = "+--------------+----------------+\n"
+              "|      ID      |      NAME      |\n"
+              "+--------------+----------------+\n"
+              "| repository-1 | registry-1/app |\n"
+              "| repository-2 | registry-1/web |\n"
+              "+--------------+----------------+\n\n",
+       .check_calls = false},
+      {.name = "a positional value beside --name",
+       .args = Repository({"get", "--name", "x", "y"}),
+       .exit_code = 1,
+       .err_contains = "positional argument 'repository' cannot be used together with --id or --name flags",
+       .calls = {}},
+      {.name = "list without a registry sends the folder alone",
+       .args = Repository({"list", "--folder-id", kFolder, "--format", "json"}),
+       .out_contains = "repository-2",
+       .calls = {{"RepositoryService/List", R"({"folder_id":"folder-1","page_size":"1000"})"}}},
+      {.name = "list by registry name looks it up in the folder",
+       .args = Repository({"list", "--registry-name", "main", "--folder-id", kFolder, "--limit", "1",
+                           "--format", "json"}),
+       .out_contains = "repository-1",
+       .calls = {{"RegistryService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"main\""})"},
+                 {"RepositoryService/List",
+                  R"({"registry_id":"registry-1","folder_id":"folder-1","page_size":"1"})"}}},
+      {.name = "both registry flags",
+       .args = Repository({"list", "--registry-name", "main", "--registry-id", "registry-1"}),
+       .exit_code = 1,
+       .err_contains = "only one of --registry-id or --registry-name should be passed",
+       .calls = {}},
+      {.name = "add-access-binding by repository name",
+       .args = Repository({"add-access-binding", "registry-1/app", "--role", "viewer", "--subject",
+                           "userAccount:u1"}),
+       .check_calls = false},
+  });
+}
+
+}  // namespace
+}  // namespace oru::testing
