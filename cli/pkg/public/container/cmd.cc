@@ -8,7 +8,7 @@ framework::Command CMD() {
   return framework::Command{
       .use = "container",
       .short_help = "Manage Container resources.",
-      .sub_commands = {RegistryCommand(), RepositoryCommand(), k8s::ClusterCommand(), k8s::NodeGroupCommand(),
+      .sub_commands = {RegistryCommand(), RepositoryCommand(), ImageCommand(), k8s::ClusterCommand(), k8s::NodeGroupCommand(),
                        credhelper::DockerCredentialCMD()},
   };
 }

@@ -18,5 +18,6 @@ const resolver::Description& RepositoryDescription();
 // The groups of CMD, each a new tree on every call.
 framework::Command RegistryCommand();
 framework::Command RepositoryCommand();
+framework::Command ImageCommand();
 
 }  // namespace cli::public_::container
