@@ -5,6 +5,7 @@
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/container_registry_handlers.h"
+#include "zarvok/cloud/containerregistry/v1/scanner.pb.h"
 
 namespace oru::testing {
 namespace {
@@ -35,6 +36,7 @@ std::vector<std::string> Cmd(const std::string& group, std::vector<std::string> 
 }
 std::vector<std::string> Registry(std::vector<std::string> args) { return Cmd("registry", std::move(args)); }
 std::vector<std::string> Repository(std::vector<std::string> args) { return Cmd("repository", std::move(args)); }
+std::vector<std::string> Image(std::vector<std::string> args) { return Cmd("image", std::move(args)); }
 
 constexpr const char* kFolder = "folder-1";
 
@@ -260,6 +262,104 @@ TEST_F(ContainerTest, Repositories) {
                            "userAccount:u1"}),
        .check_calls = false},
   });
+}
+
+TEST_F(ContainerTest, Images) {
+  cr_->SeedImage("image-1", "registry-1/app", {"v1", "latest"});
+  cr_->SeedImage("image-2", "registry-1/app", {});
+  RunCases(*cloud_, {
+      {.name = "list sends the folder, the registry as typed and the repository name",
+       .args = Image({"list", "--registry-id", "registry-1", "--repository-name", "registry-1/app", "--limit", "20",
+                      "--folder-id", kFolder, "--format", "json"}),
+       .out_contains = "\"id\": \"image-2\"",
+       .calls = {{"ImageService/List",
+                  R"({"registry_id":"registry-1","repository_name":"registry-1/app","folder_id":"folder-1","page_size":"20"})"}}},
+      {.name = "list takes no positional argument",
+       .args = Image({"list", "x"}),
+       .exit_code = 1,
+       .err_contains = "unknown command \"x\"",
+       .calls = {}},
+      {.name = "a positional id beside --id",
+       .args = Image({"get", "--id", "image-1", "image-2"}),
+       .exit_code = 1,
+       .err_contains = "positional argument 'image' cannot be used together with --id",
+       .calls = {}},
+      {.name = "get of two ids is a table with tags joined",
+       .args = Image({"get", "image-1", "image-2"}),
+       .out_contains = "| image-1 |",
+       .calls = {{"ImageService/Get", R"({"image_id":"image-1"})"}, {"ImageService/Get", R"({"image_id":"image-2"})"}}},
+      {.name = "delete of one id",
+       .args = Image({"delete", "image-2"}),
+       .out = "",
+       .check_calls = false},
+  });
+  auto r = RunCase(*cloud_, {.args = Image({"get", "image-1", "image-1"})});
+  EXPECT_NE(r.out.find("| v1, latest |"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("COMPRESSED SIZE"), std::string::npos) << r.out;
+}
+
+TEST_F(ContainerTest, Scans) {
+  namespace cr = zarvok::cloud::containerregistry::v1;
+  cr_->SeedImage("image-1", "registry-1/app", {"v1"});
+  cr::Vulnerability high;
+  high.set_severity(cr::Vulnerability::HIGH);
+  high.mutable_package()->set_name("CVE-1");
+  high.mutable_package()->set_package("libexample");
+  high.mutable_package()->set_fixed_by("1.2");
+  cr::Vulnerability bare;
+  bare.set_severity(cr::Vulnerability::NEGLIGIBLE);
+  cr_->SeedVulnerabilities("image-1", {high, high, high, bare});
+  auto scan = RunCase(*cloud_, {.args = Image({"scan", "image-1", "--format", "json"})});
+  ASSERT_EQ(scan.exit_code, 0) << scan.err;
+  EXPECT_NE(scan.out.find("\"image_id\": \"image-1\""), std::string::npos) << scan.out;
+  const std::string summary = "high:3, negligible:1";
+  RunCases(*cloud_, {
+      {.name = "last scan needs --image-id before anything",
+       .args = Image({"get-last-scan-result", "image-1"}),
+       .exit_code = 1,
+       .err_contains = "--image-id should be specified",
+       .calls = {}},
+      {.name = "no subject of the scan list",
+       .args = Image({"list-scan-results"}),
+       .exit_code = 1,
+       .err_contains = "one of --image-id, --repository-id or --repository-name should be specified",
+       .calls = {}},
+      {.name = "an image and a repository together",
+       .args = Image({"list-scan-results", "--image-id", "image-1", "--repository-name", "registry-1/app"}),
+       .exit_code = 1,
+       .err_contains = "--image-id and --repository-name (or --repository-id) flags can't be used at the same time",
+       .calls = {}},
+      {.name = "the scan list of an image shows the summary; the filter is trimmed",
+       .args = Image({"list-scan-results", "--image-id", "image-1", "--filter", "  status = READY  ", "--limit", "5"}),
+       .out_contains = "| " + summary + " |",
+       .calls = {{"ScannerService/List",
+                  R"({"image_id":"image-1","page_size":"5","filter":"status = READY"})"}}},
+      {.name = "an empty --image-id passes the check and sends the empty repository",
+       .args = Image({"list-scan-results", "--image-id", "", "--filter", "   "}),
+       .exit_code = 1,
+       .err_contains = "Repository  not found",
+       .calls = {{"ScannerService/List", R"({"repository_id":"","page_size":"1000"})"}}},
+      {.name = "vulnerabilities need the scan result",
+       .args = Image({"list-vulnerabilities"}),
+       .exit_code = 1,
+       .err_contains = "--scan-result-id should be specified",
+       .calls = {}},
+  });
+  auto last = RunCase(*cloud_, {.args = Image({"get-last-scan-result", "--image-id", "image-1", "--format", "json"})});
+  ASSERT_EQ(last.exit_code, 0) << last.err;
+  const auto id_at = last.out.find("\"id\": \"") + 7;
+  const std::string scan_id = last.out.substr(id_at, last.out.find('"', id_at) - id_at);
+  auto vulns = RunCase(*cloud_, {.args = Image({"list-vulnerabilities", "--scan-result-id", scan_id})});
+  ASSERT_EQ(vulns.exit_code, 0) << vulns.err;
+  EXPECT_NE(vulns.out.find("|  SEVERITY  | NAME  | ORIGIN | TYPE |  PACKAGE   | VERSION | FIXED BY | LINK |"),
+            std::string::npos)
+      << vulns.out;
+  EXPECT_NE(vulns.out.find("| NEGLIGIBLE |       |        |      |            |         |          |      |"),
+            std::string::npos)
+      << vulns.out;
+  auto one = RunCase(*cloud_, {.args = Image({"get-scan-result", scan_id})});
+  EXPECT_EQ(one.out.find("VULNERABILITIES"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("high: \"3\""), std::string::npos) << one.out;
 }
 
 }  // namespace
