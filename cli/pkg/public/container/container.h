@@ -19,5 +19,6 @@ const resolver::Description& RepositoryDescription();
 framework::Command RegistryCommand();
 framework::Command RepositoryCommand();
 framework::Command ImageCommand();
+framework::Command LifecyclePolicyCommand();
 
 }  // namespace cli::public_::container

@@ -92,6 +92,7 @@ Command RepositoryCommand() {
                   .args = at_most_one(),
                   .bind_runner = rc::UpdateAccessBinding(kind, false),
               },
+              LifecyclePolicyCommand(),
           },
   };
 }
