@@ -2,6 +2,9 @@
 // repositories against the test cloud, with the requests each command sends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/container_registry_handlers.h"
@@ -37,13 +40,18 @@ std::vector<std::string> Cmd(const std::string& group, std::vector<std::string> 
 std::vector<std::string> Registry(std::vector<std::string> args) { return Cmd("registry", std::move(args)); }
 std::vector<std::string> Repository(std::vector<std::string> args) { return Cmd("repository", std::move(args)); }
 std::vector<std::string> Image(std::vector<std::string> args) { return Cmd("image", std::move(args)); }
+std::vector<std::string> Policy(std::vector<std::string> args) {
+  std::vector<std::string> out = {"container", "repository", "lifecycle-policy"};
+  out.insert(out.end(), args.begin(), args.end());
+  return out;
+}
 
 constexpr const char* kFolder = "folder-1";
 
 TEST_F(ContainerTest, GroupTree) {
   auto r = RunCase(*cloud_, {.args = {"container", "--help"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::vector<std::string> order = {"registry", "repository", "cluster", "node-group"};
+  const std::vector<std::string> order = {"registry", "repository", "image", "cluster", "node-group"};
   size_t at = 0;
   for (const auto& name : order) {
     size_t found = r.out.find("\n  " + name + " ", at);
@@ -360,6 +368,103 @@ TEST_F(ContainerTest, Scans) {
   auto one = RunCase(*cloud_, {.args = Image({"get-scan-result", scan_id})});
   EXPECT_EQ(one.out.find("VULNERABILITIES"), std::string::npos) << one.out;
   EXPECT_NE(one.out.find("high: \"3\""), std::string::npos) << one.out;
+}
+
+TEST_F(ContainerTest, LifecyclePolicies) {
+  cr_->SeedImage("image-1", "registry-1/app", {});
+  const std::string dir = ::testing::TempDir() + "/container-rules";
+  std::filesystem::create_directories(dir);
+  const std::string rules = dir + "/rules.json";
+  std::ofstream(rules) << R"([{"Description":"old","expire_period":" 2d ","untagged":true,"retained_top":3}])";
+  const std::string missing = dir + "/missing.json";
+  const std::string warning = "WARN: All current lifecycle rules will be overwritten.";
+  auto created = RunCase(*cloud_, {.args = Policy({"create", "p1", "--repository-name", "registry-1/app", "--rules",
+                                                   rules, "--active", "--format", "json"})});
+  ASSERT_EQ(created.exit_code, 0) << created.err;
+  const auto id_at = created.out.find("\"id\": \"") + 7;
+  const std::string id = created.out.substr(id_at, created.out.find('"', id_at) - id_at);
+  RunCases(*cloud_, {
+      {.name = "create without --active is disabled and sends no rules",
+       .args = Policy({"create", "p2", "--repository-id", "repository-1", "--async"}),
+       .out_contains = "  status: DISABLED\n\n",
+       .calls = {{"LifecyclePolicyService/Create",
+                  R"({"repository_id":"repository-1","name":"p2","status":"DISABLED"})"}}},
+      {.name = "list with no flag",
+       .args = Policy({"list"}),
+       .exit_code = 1,
+       .err_contains = "exactly one of '--registry-id', '--repository-id', '--repository-name' or '--registry-name' "
+                       "should be set, but nothing is set",
+       .calls = {}},
+      {.name = "list with two flags",
+       .args = Policy({"list", "--registry-id", "r", "--repository-name", "x"}),
+       .exit_code = 1,
+       .err_contains = "but '--registry-id' and '--repository-name' are set",
+       .calls = {}},
+      {.name = "list by registry name sends the registry",
+       .args = Policy({"list", "--registry-name", "main", "--folder-id", kFolder, "--limit", "7"}),
+       .out_contains = "| REPOSITORY ID |",
+       .calls = {{"RegistryService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"main\""})"},
+                 {"LifecyclePolicyService/List", R"({"registry_id":"registry-1","page_size":"7"})"}}},
+      {.name = "both --activate and --disable",
+       .args = Policy({"update", id, "--activate", "--disable"}),
+       .exit_code = 1,
+       .err_contains = "maximum one of '--activate' or '--disable' should be set",
+       .calls = {}},
+      {.name = "nothing to update and no warning",
+       .args = Policy({"update", id, "--yes"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "declined: the file is never read, exit 0",
+       .args = Policy({"update", id, "--new-rules", missing}),
+       .stdin_text = "n\n",
+       .err_contains = warning + " Are you sure?[y/N] The operation was canceled.\n",
+       .calls = {},
+       .env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}}},
+      {.name = "without a terminal: warning, then the rules of the file",
+       .args = Policy({"update", id, "--new-rules", rules, "--async"}),
+       .out_contains = "UpdateLifecyclePolicyMetadata",
+       .err_contains = warning + "\n",
+       .calls = {{"LifecyclePolicyService/Update",
+                  R"({"lifecycle_policy_id":")" + id + R"(","update_mask":"rules",)"
+                  R"("rules":[{"description":"old","expire_period":"172800s","untagged":true,"retained_top":"3"}]})"}}},
+      {.name = "a rules file that is not there",
+       .args = Policy({"update", id, "--new-rules", missing}),
+       .exit_code = 1,
+       .err_contains = "no such file or directory",
+       .calls = {}},
+      {.name = "new name and activate: sorted paths, ACTIVE",
+       .args = Policy({"update", "--id", id, "--new-name", "n", "--activate", "--async"}),
+       .out_contains = "  name: n\n",
+       .calls = {{"LifecyclePolicyService/Update",
+                  R"({"lifecycle_policy_id":")" + id + R"(","update_mask":"name,status","name":"n","status":"ACTIVE"})"}}},
+  });
+  auto run = RunCase(*cloud_, {.args = Policy({"dry-run", id, "--format", "json"})});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string key = "\"dry_run_lifecycle_policy_result_id\": \"";
+  const auto result_at = run.out.find(key) + key.size();
+  const std::string result = run.out.substr(result_at, run.out.find('"', result_at) - result_at);
+  RunCases(*cloud_, {
+      {.name = "the dry-run results of the policy",
+       .args = Policy({"list-dry-run-results", id}),
+       .out_contains = "| RESULT ID | LIFECYCLE POLICY ID | AFFECTED IMAGES COUNT |",
+       .calls = {{"LifecyclePolicyService/ListDryRunResults",
+                  R"({"lifecycle_policy_id":")" + id + R"(","page_size":"1000"})"}}},
+      {.name = "the images a dry run picked",
+       .args = Policy({"list-dry-run-affected-images", "--id", result, "--format", "json"}),
+       .out_contains = "\"id\": \"image-1\"",
+       .calls = {{"LifecyclePolicyService/ListDryRunResultAffectedImages",
+                  R"({"dry_run_lifecycle_policy_result_id":")" + result + R"(","page_size":"1000"})"}}},
+      {.name = "one dry-run result",
+       .args = Policy({"get-dry-run-result", result}),
+       .out_contains = "lifecycle_policy_id: " + id,
+       .calls = {{"LifecyclePolicyService/GetDryRunResult",
+                  R"({"dry_run_lifecycle_policy_result_id":")" + result + R"("})"}}},
+      {.name = "delete of the policy",
+       .args = Policy({"delete", id}),
+       .out = "",
+       .check_calls = false},
+  });
 }
 
 }  // namespace
