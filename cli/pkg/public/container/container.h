@@ -5,6 +5,7 @@
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/resolver/arg.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::container {
 
@@ -14,6 +15,12 @@ framework::Command CMD();
 const resolver::Description& RegistryDescription();
 // A repository: by its full name, in no folder, or by id.
 const resolver::Description& RepositoryDescription();
+
+// A kind named by id alone, used as typed (images, scan results, lifecycle
+// policies and their dry-run results), with its --id usage. Made once per
+// caller and kept for the life of the program.
+const resourcecmd::Kind& IdOnlyKind(const std::string& kind_word, std::string id_usage, std::string service,
+                                    std::string id_field, std::string resource);
 
 // The groups of CMD, each a new tree on every call.
 framework::Command RegistryCommand();

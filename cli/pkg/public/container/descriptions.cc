@@ -30,4 +30,17 @@ const resolver::Description& RepositoryDescription() {
   return *kDesc;
 }
 
+const resourcecmd::Kind& IdOnlyKind(const std::string& kind_word, std::string id_usage, std::string service,
+                                    std::string id_field, std::string resource) {
+  const auto* description =
+      new resolver::Description{.Args = resolver::SimpleArgNames(kind_word), .IDDescription = std::move(id_usage)};
+  return *new resourcecmd::Kind{
+      .description = description,
+      .service = std::move(service),
+      .id_field = std::move(id_field),
+      .resource = std::move(resource),
+      .naming = resourcecmd::Naming::kIdOnly,
+  };
+}
+
 }  // namespace cli::public_::container

@@ -27,52 +27,25 @@ namespace rc = resourcecmd;
 
 constexpr char kScannerService[] = "zarvok.cloud.containerregistry.v1.ScannerService";
 
-const resolver::Description& IdOnlyDescription(const std::string& kind, std::string id_usage) {
-  return *new resolver::Description{.Args = resolver::SimpleArgNames(kind), .IDDescription = std::move(id_usage)};
-}
-
-const resolver::Description& ImageDescription() {
-  static const resolver::Description& kDesc = IdOnlyDescription("image", "Image id.");
-  return kDesc;
-}
-
-const resolver::Description& ScanResultDescription() {
-  static const resolver::Description& kDesc = IdOnlyDescription("scan-result", "Scan result id.");
-  return kDesc;
-}
+constexpr char kImageUsage[] = "Image id.";
 
 const rc::Kind& ImageKind() {
-  static const rc::Kind* const kKind = new rc::Kind{
-      .description = &ImageDescription(),
-      .service = "zarvok.cloud.containerregistry.v1.ImageService",
-      .id_field = "image_id",
-      .resource = "zarvok.cloud.containerregistry.v1.Image",
-      .naming = rc::Naming::kIdOnly,
-  };
-  return *kKind;
+  static const rc::Kind& kKind = IdOnlyKind("image", kImageUsage, "zarvok.cloud.containerregistry.v1.ImageService",
+                                            "image_id", "zarvok.cloud.containerregistry.v1.Image");
+  return kKind;
 }
 
 // Scan starts on an image and answers with its result.
 const rc::Kind& ImageScanKind() {
-  static const rc::Kind* const kKind = new rc::Kind{
-      .description = &ImageDescription(),
-      .service = kScannerService,
-      .id_field = "image_id",
-      .resource = "zarvok.cloud.containerregistry.v1.ScanResult",
-      .naming = rc::Naming::kIdOnly,
-  };
-  return *kKind;
+  static const rc::Kind& kKind = IdOnlyKind("image", kImageUsage, kScannerService, "image_id",
+                                            "zarvok.cloud.containerregistry.v1.ScanResult");
+  return kKind;
 }
 
 const rc::Kind& ScanResultKind() {
-  static const rc::Kind* const kKind = new rc::Kind{
-      .description = &ScanResultDescription(),
-      .service = kScannerService,
-      .id_field = "scan_result_id",
-      .resource = "zarvok.cloud.containerregistry.v1.ScanResult",
-      .naming = rc::Naming::kIdOnly,
-  };
-  return *kKind;
+  static const rc::Kind& kKind = IdOnlyKind("scan-result", "Scan result id.", kScannerService, "scan_result_id",
+                                            "zarvok.cloud.containerregistry.v1.ScanResult");
+  return kKind;
 }
 
 // The counts above zero, most severe first: "critical:2, low:7".

@@ -30,39 +30,17 @@ constexpr char kPolicyService[] = "zarvok.cloud.containerregistry.v1.LifecyclePo
 constexpr char kRulesExample[] =
     R"([{"description": "rule description", "expire_period": "48h", "tag_regexp": ".*", "untagged": true, "retained_top": 5}])";
 
-const resolver::Description& PolicyDescription() {
-  static const resolver::Description* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("lifecycle-policy"), .IDDescription = "Lifecycle policy id."};
-  return *kDesc;
-}
-
-const resolver::Description& DryRunResultDescription() {
-  static const resolver::Description* const kDesc =
-      new resolver::Description{.Args = resolver::SimpleArgNames("lifecycle-policy-dry-run-result"),
-                                .IDDescription = "Lifecycle policy dry run result id."};
-  return *kDesc;
-}
-
 const rc::Kind& PolicyKind() {
-  static const rc::Kind* const kKind = new rc::Kind{
-      .description = &PolicyDescription(),
-      .service = kPolicyService,
-      .id_field = "lifecycle_policy_id",
-      .resource = "zarvok.cloud.containerregistry.v1.LifecyclePolicy",
-      .naming = rc::Naming::kIdOnly,
-  };
-  return *kKind;
+  static const rc::Kind& kKind = IdOnlyKind("lifecycle-policy", "Lifecycle policy id.", kPolicyService,
+                                            "lifecycle_policy_id", "zarvok.cloud.containerregistry.v1.LifecyclePolicy");
+  return kKind;
 }
 
 const rc::Kind& DryRunResultKind() {
-  static const rc::Kind* const kKind = new rc::Kind{
-      .description = &DryRunResultDescription(),
-      .service = kPolicyService,
-      .id_field = "dry_run_lifecycle_policy_result_id",
-      .resource = "zarvok.cloud.containerregistry.v1.DryRunLifecyclePolicyResult",
-      .naming = rc::Naming::kIdOnly,
-  };
-  return *kKind;
+  static const rc::Kind& kKind =
+      IdOnlyKind("lifecycle-policy-dry-run-result", "Lifecycle policy dry run result id.", kPolicyService,
+                 "dry_run_lifecycle_policy_result_id", "zarvok.cloud.containerregistry.v1.DryRunLifecyclePolicyResult");
+  return kKind;
 }
 
 void RegisterPolicyTables() {
@@ -189,7 +167,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
-    policy_ = PolicyDescription().BindNamelessArg(fs);
+    policy_ = PolicyKind().description->BindNamelessArg(fs);
     syncer_.BindFlags(fs);
     fs.Bool(&yes_, "yes", "y", false, "Automatic yes to prompts.");
     fs.String(&name_, "new-name", "", "", "A new name of the lifecycle policy.");
