@@ -329,7 +329,7 @@ Command CMD() {
   return Command{
       .use = "audit-trails",
       .short_help = "Manage Audit Trails resources",
-      .sub_commands = {TrailCommand()},
+      .make_sub_commands = [] { return std::vector<Command>{TrailCommand()}; },
   };
 }
 

@@ -179,7 +179,7 @@ Command CMD() {
       .use = "certificate-manager",
       .aliases = {"cm"},
       .short_help = "Manage Certificate Manager resources",
-      .sub_commands = {CertificateCommand()},
+      .make_sub_commands = [] { return std::vector<Command>{CertificateCommand()}; },
   };
 }
 

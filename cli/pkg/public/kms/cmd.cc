@@ -358,35 +358,38 @@ Command AsymmetricSignatureCryptoCommand() {
 }  // namespace
 
 Command CMD() {
-  static const rc::Kind encryption{
-      .description = &AsymmetricEncryptionKeyDescription(),
-      .service = "zarvok.cloud.kms.v1.asymmetricencryption.AsymmetricEncryptionKeyService",
-      .id_field = "key_id",
-      .resource = "zarvok.cloud.kms.v1.asymmetricencryption.AsymmetricEncryptionKey"};
-  static const rc::Kind signature{
-      .description = &AsymmetricSignatureKeyDescription(),
-      .service = "zarvok.cloud.kms.v1.asymmetricsignature.AsymmetricSignatureKeyService",
-      .id_field = "key_id",
-      .resource = "zarvok.cloud.kms.v1.asymmetricsignature.AsymmetricSignatureKey"};
   return Command{
       .use = "kms",
       .short_help = fmt::format("Manage {} Key Management Service resources",
                                 buildtype::Get(buildtype::kPublic).Organization),
-      .sub_commands = {
-          SymmetricKeyCommand(),
-          SymmetricCryptoCommand(),
-          AsymmetricKeyCommand(encryption, {"ASYMMETRIC-ENCRYPTION-KEY", "asymmetric encryption key"},
-                               {.flag = "encryption-algorithm", .type = rc::FieldType::kEnum,
-                                .usage = "Specifies asymmetric encryption key  algorithm."},
-                               "asymmetric-encryption-key", "asymmetric-encryption-keys",
-                               "Manage asymmetric encryption keys"),
-          AsymmetricEncryptionCryptoCommand(),
-          AsymmetricKeyCommand(signature, {"ASYMMETRIC-SIGNATURE-KEY", "asymmetric signature key"},
-                               {.flag = "signature-algorithm", .type = rc::FieldType::kEnum,
-                                .usage = "Specifies asymmetric signature key  algorithm."},
-                               "asymmetric-signature-key", "asymmetric-signature-keys",
-                               "Manage asymmetric signature keys"),
-          AsymmetricSignatureCryptoCommand(),
+      // The subgroups are made when the run enters the group.
+      .make_sub_commands = [] {
+        static const rc::Kind encryption{
+            .description = &AsymmetricEncryptionKeyDescription(),
+            .service = "zarvok.cloud.kms.v1.asymmetricencryption.AsymmetricEncryptionKeyService",
+            .id_field = "key_id",
+            .resource = "zarvok.cloud.kms.v1.asymmetricencryption.AsymmetricEncryptionKey"};
+        static const rc::Kind signature{
+            .description = &AsymmetricSignatureKeyDescription(),
+            .service = "zarvok.cloud.kms.v1.asymmetricsignature.AsymmetricSignatureKeyService",
+            .id_field = "key_id",
+            .resource = "zarvok.cloud.kms.v1.asymmetricsignature.AsymmetricSignatureKey"};
+        return std::vector<Command>{
+            SymmetricKeyCommand(),
+            SymmetricCryptoCommand(),
+            AsymmetricKeyCommand(encryption, {"ASYMMETRIC-ENCRYPTION-KEY", "asymmetric encryption key"},
+                                 {.flag = "encryption-algorithm", .type = rc::FieldType::kEnum,
+                                  .usage = "Specifies asymmetric encryption key  algorithm."},
+                                 "asymmetric-encryption-key", "asymmetric-encryption-keys",
+                                 "Manage asymmetric encryption keys"),
+            AsymmetricEncryptionCryptoCommand(),
+            AsymmetricKeyCommand(signature, {"ASYMMETRIC-SIGNATURE-KEY", "asymmetric signature key"},
+                                 {.flag = "signature-algorithm", .type = rc::FieldType::kEnum,
+                                  .usage = "Specifies asymmetric signature key  algorithm."},
+                                 "asymmetric-signature-key", "asymmetric-signature-keys",
+                                 "Manage asymmetric signature keys"),
+            AsymmetricSignatureCryptoCommand(),
+        };
       }};
 }
 

@@ -169,7 +169,7 @@ Command CMD() {
   return Command{
       .use = "safebin",
       .short_help = fmt::format("[PREVIEW] Manage {} Safebin resources", buildtype::Get(buildtype::kPublic).Organization),
-      .sub_commands = {SecretCommand(), PayloadCommand()},
+      .make_sub_commands = [] { return std::vector<Command>{SecretCommand(), PayloadCommand()}; },
   };
 }
 
