@@ -63,6 +63,9 @@ TEST_F(ContainerTest, GroupTree) {
   EXPECT_NE(ip.out.find("--pull value[,value]"), std::string::npos) << ip.out;
   EXPECT_LT(ip.out.find("--async"), ip.out.find("--pull")) << ip.out;
   EXPECT_LT(ip.out.find("--push"), ip.out.find("--yes")) << ip.out;
+  auto images = RunCase(*cloud_, {.args = Image({"list", "--help"})});
+  EXPECT_LT(images.out.find("--registry-name"), images.out.find("--repository-name")) << images.out;
+  EXPECT_LT(images.out.find("--repository-name"), images.out.find("--limit")) << images.out;
 }
 
 TEST_F(ContainerTest, RegistryReads) {

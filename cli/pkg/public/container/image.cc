@@ -246,6 +246,7 @@ Command ImageCommand() {
                                        .optional = true}},
                        .fields = {{.flag = "repository-name", .usage = "Repository name"}},
                        .references_before_limit = true,
+                       .fields_before_limit = true,
                        .paging = rc::Paging::kOnePage}),
               },
               Command{
