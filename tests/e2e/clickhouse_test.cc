@@ -10,6 +10,7 @@
 #include "zarvok/cloud/mdb/clickhouse/v1/backup.pb.h"
 #include "zarvok/cloud/mdb/clickhouse/v1/cluster.pb.h"
 #include "zarvok/cloud/mdb/clickhouse/v1/database.pb.h"
+#include "zarvok/cloud/mdb/clickhouse/v1/ml_model.pb.h"
 #include "zarvok/cloud/mdb/clickhouse/v1/user.pb.h"
 #include "zarvok/cloud/mdb/clickhouse/v1/version.pb.h"
 #include "zarvok/cloud/vpc/v1/network.pb.h"
@@ -504,6 +505,105 @@ TEST_F(ClickhouseTest, ShardsAndGroups) {
       });
 }
 
+// Shards, shard groups, models and format schemas are named by positional
+// names or by --name: a shard's naming errors are plain and come first, a
+// model's or schema's conflict is a user error and an empty name is sent.
+TEST_F(ClickhouseTest, PartsNamedByFlag) {
+  for (const std::string& name : {"shard1", "shard2"}) {
+    ch::Shard shard;
+    shard.set_name(name);
+    shard.set_cluster_id("cluster-1");
+    cloud_->Parts().Put("cluster-1", shard);
+  }
+  ch::MlModel model;
+  model.set_name("m1");
+  model.set_cluster_id("cluster-1");
+  cloud_->Parts().Put("cluster-1", model);
+  const std::string conflict = "shard name argument conflict, specified as positional argument and --name flag";
+  RunCases(
+      *cloud_,
+      {
+          {.name = "shards get by --name",
+           .args = Cmd({"shards", "get", "--cluster-id", "cluster-1", "--name", "shard1"}),
+           .out_contains = "name: shard1",
+           .calls = {{"ClusterService/GetShard", R"({"cluster_id":"cluster-1","shard_name":"shard1"})"}}},
+          {.name = "shards get of two names: a list",
+           .args = Cmd({"shards", "get", "shard1", "shard2", "--cluster-id", "cluster-1"}),
+           .out_contains = "| shard2 | cluster-1  |",
+           .check_calls = false},
+          {.name = "shards get: a name both ways",
+           .args = Cmd({"shards", "get", "shard1", "--cluster-id", "cluster-1", "--name", "shard1"}),
+           .exit_code = 1,
+           .err_contains = conflict,
+           .calls = {}},
+          {.name = "shards get: no name",
+           .args = Cmd({"shards", "get", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "missing parameter shard name",
+           .calls = {}},
+          {.name = "shards update-config: the name is checked before the settings",
+           .args = Cmd({"shards", "update-config", "shard1", "--cluster-id", "cluster-1", "--name", "shard1"}),
+           .exit_code = 1,
+           .err_contains = conflict,
+           .calls = {}},
+          {.name = "shards update-config by --name",
+           .args = Cmd({"shards", "update-config", "--name", "shard1", "--cluster-id", "cluster-1", "--set",
+                        "max_connections=10", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/UpdateShard",
+                      R"({"cluster_id":"cluster-1","shard_name":"shard1",)"
+                      R"("update_mask":"configSpec.clickhouse.config.maxConnections",)"
+                      R"("config_spec":{"clickhouse":{"config":{"max_connections":"10"}}}})"}}},
+          {.name = "shards delete by --name",
+           .args = Cmd({"shards", "delete", "--name", "shard2", "--cluster-id", "cluster-1", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/DeleteShard", R"({"cluster_id":"cluster-1","shard_name":"shard2"})"}}},
+          {.name = "shards add takes at most one name",
+           .args = Cmd({"shards", "add", "s3", "s4", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .calls = {}},
+          {.name = "shard-groups create: no name",
+           .args = Cmd({"shard-groups", "create", "--cluster-id", "cluster-1", "--shards", "shard1"}),
+           .exit_code = 1,
+           .err_contains = "missing parameter shard group name",
+           .calls = {}},
+          {.name = "shard-groups update: a name both ways, before the mask",
+           .args = Cmd({"shard-groups", "update", "g1", "--name", "g1", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "shard group name argument conflict, specified as positional argument and --name flag",
+           .calls = {}},
+          {.name = "shard-groups create by --name",
+           .args = Cmd({"shard-groups", "create", "--name", "g2", "--cluster-id", "cluster-1", "--shards",
+                        "shard1", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/CreateShardGroup",
+                      R"({"cluster_id":"cluster-1","shard_group_name":"g2","shard_names":["shard1"]})"}}},
+          {.name = "ml-model get: a name both ways is a user error",
+           .args = Cmd({"ml-model", "get", "m1", "--name", "m1", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .err_contains = "positional argument can not be used with flag '--name'",
+           .calls = {}},
+          {.name = "ml-model get: an empty --name beside the name",
+           .args = Cmd({"ml-model", "get", "m1", "--name", "", "--cluster-id", "cluster-1"}),
+           .out_contains = "name: m1",
+           .calls = {{"MlModelService/Get", R"({"cluster_id":"cluster-1","ml_model_name":"m1"})"}}},
+          {.name = "ml-model update by --name",
+           .args = Cmd({"ml-model", "update", "--name", "m1", "--uri", "https://models/m2", "--cluster-id",
+                        "cluster-1", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"MlModelService/Update", R"({"cluster_id":"cluster-1","ml_model_name":"m1",)"
+                                               R"("update_mask":"uri","uri":"https://models/m2"})"}}},
+          {.name = "format-schema get without a name sends an empty one",
+           .args = Cmd({"format-schema", "get", "--cluster-id", "cluster-1"}),
+           .exit_code = 1,
+           .calls = {{"FormatSchemaService/Get", R"({"cluster_id":"cluster-1"})"}}},
+          {.name = "format-schema delete by --name",
+           .args = Cmd({"format-schema", "delete", "--name", "f1", "--cluster-id", "cluster-1", "--async"}),
+           .exit_code = 1,
+           .calls = {{"FormatSchemaService/Delete", R"({"cluster_id":"cluster-1","format_schema_name":"f1"})"}}},
+      });
+}
+
 TEST_F(ClickhouseTest, DatabasesUsersAndCatalogues) {
   ch::Version version;
   version.set_id("23.8");
@@ -919,6 +1019,303 @@ TEST_F(ClickhouseTest, ExternalDictionaries) {
                                  "--async"})});
   EXPECT_EQ(Sent("ClusterService/DeleteExternalDictionary"),
             "cluster_id: \"cluster-1\" external_dictionary_name: \"d5\"");
+}
+
+// Each subgroup's help, and the commands whose parts --name also names.
+TEST_F(ClickhouseTest, SubgroupHelp) {
+  RunCases(
+      *cloud_,
+      {
+          {.name = "cluster",
+           .args = {"clickhouse", "cluster", "--help"},
+           .out = "Manage ClickHouse clusters.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse cluster <command>\n"
+                  "\n"
+                  "Aliases:\n"
+                  "  clusters\n"
+                  "\n"
+                  "Commands:\n"
+                  "  get                        Get information about a ClickHouse cluster.\n"
+                  "  list                       List ClickHouse clusters in a folder.\n"
+                  "  create                     Create a ClickHouse cluster.\n"
+                  "  restore                    Restore a ClickHouse cluster from a backup.\n"
+                  "  reschedule-maintenance     Reschedule currently planned maintenance operation.\n"
+                  "  update                     Modify configuration or attributes of a ClickHouse cluster.\n"
+                  "  update-config              Update the configuration of a ClickHouse cluster.\n"
+                  "  add-labels                 Assign labels to a ClickHouse cluster.\n"
+                  "  remove-labels              Remove labels from a ClickHouse cluster.\n"
+                  "  delete                     Delete a ClickHouse cluster.\n"
+                  "  add-zookeeper              Adds Zookeeper hosts for a ClickHouse cluster.\n"
+                  "  backup                     Create a backup for a ClickHouse cluster.\n"
+                  "  list-backups               List available backups for a ClickHouse cluster.\n"
+                  "  list-logs                  Retrieve logs for a ClickHouse cluster.\n"
+                  "  list-operations            List operations for a ClickHouse cluster.\n"
+                  "  clear-compression          Clear compression settings for a ClickHouse cluster.\n"
+                  "  set-compression            Set compression settings for a ClickHouse cluster.\n"
+                  "  list-external-dictionaries Retrieve a list of external dictionaries that belong to ClickHouse cluster.\n"
+                  "  add-external-dictionary    Add an external dictionary to a ClickHouse cluster.\n"
+                  "  remove-external-dictionary Remove an external dictionary from a ClickHouse cluster.\n"
+                  "  add-graphite-rollup        Apply graphite configuration to a ClickHouse cluster.\n"
+                  "  remove-graphite-rollup     Remove graphite rollup configuration from a ClickHouse cluster.\n"
+                  "  move                       Move the specified ClickHouse cluster into the folder\n"
+                  "  start                      Start the specified ClickHouse cluster\n"
+                  "  stop                       Stop the specified ClickHouse cluster\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "hosts",
+           .args = {"clickhouse", "hosts", "--help"},
+           .out = "Manage hosts of a ClickHouse cluster.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse hosts <command>\n"
+                  "\n"
+                  "Aliases:\n"
+                  "  host\n"
+                  "\n"
+                  "Commands:\n"
+                  "  list        List hosts for a ClickHouse cluster.\n"
+                  "  add         Add new hosts to the cluster in specified availability zones.\n"
+                  "  update      Update the specified hosts\n"
+                  "  delete      Remove specified hosts from the cluster.\n"
+                  "  restart     Restart specified hosts of the cluster.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "shards",
+           .args = {"clickhouse", "shards", "--help"},
+           .out = "Manage shards in a ClickHouse cluster.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse shards <command>\n"
+                  "\n"
+                  "Aliases:\n"
+                  "  shard\n"
+                  "\n"
+                  "Commands:\n"
+                  "  get           Get information about a shard in a ClickHouse cluster.\n"
+                  "  list          List shards for a ClickHouse cluster.\n"
+                  "  add           Create new shard for the cluster in the specified availability zones.\n"
+                  "  update        Modify configuration or attributes of a ClickHouse shard.\n"
+                  "  update-config Update the configurationg for a shard.\n"
+                  "  delete        Delete a shard.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "shard-groups",
+           .args = {"clickhouse", "shard-groups", "--help"},
+           .out = "Manage shard groups in a ClickHouse cluster.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse shard-groups <command>\n"
+                  "\n"
+                  "Aliases:\n"
+                  "  shard-group\n"
+                  "\n"
+                  "Commands:\n"
+                  "  get         Get information about a shard group in a ClickHouse cluster.\n"
+                  "  list        List shard groups for a ClickHouse cluster.\n"
+                  "  create      Create new shard group for the cluster in the specified availability zones.\n"
+                  "  update      Modify configuration or attributes of a ClickHouse shard group.\n"
+                  "  delete      Delete a shard group.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "database",
+           .args = {"clickhouse", "database", "--help"},
+           .out = "Manage ClickHouse databases.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse database <command>\n"
+                  "\n"
+                  "Aliases:\n"
+                  "  databases\n"
+                  "\n"
+                  "Commands:\n"
+                  "  get         Get information about a ClickHouse database.\n"
+                  "  list        List databases for a ClickHouse cluster.\n"
+                  "  create      Create a database in a ClickHouse cluster.\n"
+                  "  delete      Delete a ClickHouse database.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "user",
+           .args = {"clickhouse", "user", "--help"},
+           .out = "Manage ClickHouse users.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse user <command>\n"
+                  "\n"
+                  "Aliases:\n"
+                  "  users\n"
+                  "\n"
+                  "Commands:\n"
+                  "  get               Get information about a ClickHouse user.\n"
+                  "  list              List users for a ClickHouse cluster.\n"
+                  "  create            Create a ClickHouse user.\n"
+                  "  update            Modify attributes of a ClickHouse user.\n"
+                  "  delete            Delete a ClickHouse user.\n"
+                  "  grant-permission  Grant a permission to a ClickHouse user.\n"
+                  "  revoke-permission Revoke a permission from a ClickHouse user.\n"
+                  "  add-quota         Add quota to a ClickHouse user.\n"
+                  "  update-quota      Update ClickHouse user quota by interval.\n"
+                  "  remove-quota      Remove quota from a ClickHouse user by interval.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "backup",
+           .args = {"clickhouse", "backup", "--help"},
+           .out = "Manage ClickHouse backups.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse backup <command>\n"
+                  "\n"
+                  "Aliases:\n"
+                  "  backups\n"
+                  "\n"
+                  "Commands:\n"
+                  "  get         Get information about a ClickHouse backup.\n"
+                  "  list        List ClickHouse backups available in a folder.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "resource-preset",
+           .args = {"clickhouse", "resource-preset", "--help"},
+           .out = "Learn about ClickHouse resource presets.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse resource-preset <command>\n"
+                  "\n"
+                  "Aliases:\n"
+                  "  resource-presets\n"
+                  "\n"
+                  "Commands:\n"
+                  "  get         Get information about a ClickHouse resource preset.\n"
+                  "  list        List available resource presets for Managed Service for ClickHouse.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "ml-model",
+           .args = {"clickhouse", "ml-model", "--help"},
+           .out = "Manage ClickHouse machine learning models.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse ml-model <command>\n"
+                  "\n"
+                  "Aliases:\n"
+                  "  ml-models\n"
+                  "\n"
+                  "Commands:\n"
+                  "  get         Get information about a ClickHouse machine learning model.\n"
+                  "  list        List machine learning models in a ClickHouse cluster.\n"
+                  "  create      Create machine learning model in a ClickHouse cluster.\n"
+                  "  update      Modify configuration or attributes of a ClickHouse machine learning model.\n"
+                  "  delete      Delete ClickHouse machine learning model.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "format-schema",
+           .args = {"clickhouse", "format-schema", "--help"},
+           .out = "Manage ClickHouse format schemas.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse format-schema <command>\n"
+                  "\n"
+                  "Aliases:\n"
+                  "  format-schemas\n"
+                  "\n"
+                  "Commands:\n"
+                  "  get         Get information about a ClickHouse format schema.\n"
+                  "  list        List format schemas in a ClickHouse cluster.\n"
+                  "  create      Create format schema in a ClickHouse cluster.\n"
+                  "  update      Modify configuration or attributes of a ClickHouse format schema.\n"
+                  "  delete      Delete ClickHouse format schema.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "version",
+           .args = {"clickhouse", "version", "--help"},
+           .out = "Manage available ClickHouse versions.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse version <command>\n"
+                  "\n"
+                  "Aliases:\n"
+                  "  versions\n"
+                  "\n"
+                  "Commands:\n"
+                  "  list        List available ClickHouse versions.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "shards get",
+           .args = {"clickhouse", "shards", "get", "--help"},
+           .out = "Get information about a shard in a ClickHouse cluster.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse shards get <SHARD-NAME> [<SHARD-NAME>...] [Flags...] [Global Flags...]\n"
+                  "\n"
+                  "Flags:\n"
+                  "      --cluster-id string     ID of the ClickHouse cluster.\n"
+                  "      --cluster-name string   Name of the ClickHouse cluster.\n"
+                  "      --name string           Shard name.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "shard-groups update",
+           .args = {"clickhouse", "shard-groups", "update", "--help"},
+           .out = "Modify configuration or attributes of a ClickHouse shard group.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse shard-groups update <SHARD-GROUP-NAME> [Flags...] [Global Flags...]\n"
+                  "\n"
+                  "Flags:\n"
+                  "      --cluster-id string      ID of the ClickHouse cluster.\n"
+                  "      --cluster-name string    Name of the ClickHouse cluster.\n"
+                  "      --async                  Display information about the operation in progress, without waiting for the operation to complete.\n"
+                  "      --name string            Shard group name.\n"
+                  "      --description string     Description of the shard group.\n"
+                  "      --shards value[,value]   Shards that should be in group.\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "ml-model create",
+           .args = {"clickhouse", "ml-model", "create", "--help"},
+           .out = "Create machine learning model in a ClickHouse cluster.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse ml-model create <ML-MODEL-NAME> [Flags...] [Global Flags...]\n"
+                  "\n"
+                  "Flags:\n"
+                  "      --cluster-id string     ID of the ClickHouse cluster.\n"
+                  "      --cluster-name string   Name of the ClickHouse cluster.\n"
+                  "      --async                 Display information about the operation in progress, without waiting for the operation to complete.\n"
+                  "      --name string           Name of the ClickHouse machine learning model.\n"
+                  "      --type string           Type of machine learning model Values: 'ml-model-type-felbrin'\n"
+                  "      --uri string            URI to download a model\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+          {.name = "format-schema create",
+           .args = {"clickhouse", "format-schema", "create", "--help"},
+           .out = "Create format schema in a ClickHouse cluster.\n"
+                  "\n"
+                  "Usage:\n"
+                  "  oru managed-clickhouse format-schema create <FORMAT-SCHEMA-NAME> [Flags...] [Global Flags...]\n"
+                  "\n"
+                  "Flags:\n"
+                  "      --cluster-id string     ID of the ClickHouse cluster.\n"
+                  "      --cluster-name string   Name of the ClickHouse cluster.\n"
+                  "      --async                 Display information about the operation in progress, without waiting for the operation to complete.\n"
+                  "      --name string           Name of the ClickHouse format schema.\n"
+                  "      --type string           Type of format schema. Supported values: 'protobuf', 'capnproto'.\n"
+                  "      --uri string            URI to download a format schema\n"
+                  "\n"
+                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .calls = {}},
+      });
 }
 
 TEST_F(ClickhouseTest, Help) {

@@ -138,12 +138,14 @@ class GetCmd : public KindCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
+    args_.BindName(fs);
     if (!full_usage_.empty()) fs.Bool(&full_, "full", "", false, full_usage_);
     view_.BindFlags(fs);
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(args_.Check(args));
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
@@ -278,6 +280,7 @@ class CreateCmd : public KindCmd {
     file_.BindFlags(fs);
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
     if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
+    parent_.BindName(fs);
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
@@ -295,6 +298,7 @@ class CreateCmd : public KindCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     if (file_.given()) return SendFile(ctx, deps, file_);
+    ORU_RETURN_IF_ERROR(parent_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
@@ -371,9 +375,13 @@ class UpdateCmd : public KindCmd {
     file_.BindFlags(fs);
     if (!object_last_) BindObject(fs, arg_);
     if (!object_last_ && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_, any_response_);
+    if (!object_last_) arg_.BindName(fs);
     fields_.BindFlags(fs, Method());
     for (const auto& extra : extras_) extra->BindFlags(fs);
-    if (object_last_) BindObject(fs, arg_);
+    if (object_last_) {
+      BindObject(fs, arg_);
+      arg_.BindName(fs);
+    }
     if (object_last_ || async_at_ == AsyncAt::kEnd) BindAsync(fs, response_, any_response_);
     BindEnd(fs);
     mask_ = flags::MaskFlagSet(fs);
@@ -381,6 +389,7 @@ class UpdateCmd : public KindCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     if (file_.given()) return SendFile(ctx, deps, file_);
+    ORU_RETURN_IF_ERROR(arg_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     const gp::Descriptor* request_type = internal::MethodOrDie(Method())->input_type();
     if (object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
@@ -450,10 +459,12 @@ class DeleteCmd : public KindCmd {
     }
     fields_.BindFlags(fs, Method());
     if (wait_) BindAsyncFlag(fs, syncer_);
+    args_.BindName(fs);
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(args_.Check(args));
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
     ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));

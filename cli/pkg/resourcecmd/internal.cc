@@ -233,6 +233,34 @@ std::map<std::string, std::string> GetStringMap(const gp::Message& m, const std:
 
 // ---- object arguments ----
 
+void PartNames::BindFlags(pkg::cmdline::FlagSet& fs) {
+  if (!kind_.part_name.usage.empty()) fs.String(&flag_, "name", "", "", kind_.part_name.usage);
+}
+
+bool PartNames::Positional(const framework::Args& args) const {
+  if (kind_.part_name.missing.empty()) return !args.empty();
+  return !args.empty() && !args.front().empty();
+}
+
+Error PartNames::Check(const framework::Args& args) const {
+  const PartNaming& naming = kind_.part_name;
+  if (naming.usage.empty()) return {};
+  if (naming.missing.empty()) {
+    if (!args.empty() && !flag_.empty()) {
+      return framework::clierrors::New("positional argument can not be used with flag '--name'");
+    }
+    return {};
+  }
+  if (flag_.empty() && !Positional(args)) return fendral::errors::Plain(naming.missing);
+  if (!flag_.empty() && Positional(args)) return fendral::errors::Plain(naming.conflict);
+  return {};
+}
+
+std::vector<std::string> PartNames::Names(const framework::Args& args) const {
+  if (kind_.part_name.usage.empty() || Positional(args)) return args;
+  return {flag_};
+}
+
 void ObjectArg::BindFlags(pkg::cmdline::FlagSet& fs) {
   flags::CommandLineFlags flags(fs);
   if (kind_.parent != nullptr) {
@@ -256,7 +284,8 @@ void ObjectArg::BindFlags(pkg::cmdline::FlagSet& fs) {
 
 resolver::ResolverPtr ObjectArg::Resolver(const config::Config& config, const framework::Args& args) {
   if (kind_.parent != nullptr) {
-    plain_ = args.empty() ? "" : args.front();
+    const std::vector<std::string> names = names_.Names(args);
+    plain_ = names.empty() ? "" : names.front();
     return pair_->Resolver(config);
   }
   switch (kind_.naming) {
@@ -327,7 +356,7 @@ void ObjectArgs::BindFlags(pkg::cmdline::FlagSet& fs) {
 
 std::vector<resolver::ResolverPtr> ObjectArgs::Resolvers(const config::Config& config, const framework::Args& args) {
   if (kind_.parent != nullptr) {
-    plain_ = args;
+    plain_ = names_.Names(args);
     std::vector<resolver::ResolverPtr> one;
     one.push_back(pair_->Resolver(config));
     return one;

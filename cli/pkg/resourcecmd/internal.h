@@ -69,11 +69,30 @@ void SetEnumByName(google::protobuf::Message& m, const std::string& path, const 
 void SetStringMap(google::protobuf::Message& m, const std::string& path, const std::map<std::string, std::string>& map);
 std::map<std::string, std::string> GetStringMap(const google::protobuf::Message& m, const std::string& field);
 
+// The names of a kind's parts a command takes: the positional ones, else
+// --name's value; Check runs before anything else.
+class PartNames {
+ public:
+  explicit PartNames(const Kind& kind) : kind_(kind) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  Error Check(const framework::Args& args) const;
+  std::vector<std::string> Names(const framework::Args& args) const;
+
+ private:
+  bool Positional(const framework::Args& args) const;
+  const Kind& kind_;
+  std::string flag_;
+};
+
 // The object a command names, in the kind's naming.
 class ObjectArg {
  public:
-  explicit ObjectArg(const Kind& kind) : kind_(kind) {}
+  explicit ObjectArg(const Kind& kind) : kind_(kind), names_(kind) {}
   void BindFlags(pkg::cmdline::FlagSet& fs);
+  // The naming's own errors, before the SDK is touched.
+  Error Check(const framework::Args& args) const { return names_.Check(args); }
+  // --name of a part of a parent, bound where the command puts it.
+  void BindName(pkg::cmdline::FlagSet& fs) { names_.BindFlags(fs); }
   resolver::ResolverPtr Resolver(const config::Config& config, const framework::Args& args);
   std::string ID() const;
   // Sets the request's field naming the object to `id` and, for a kind with
@@ -89,12 +108,16 @@ class ObjectArg {
   std::shared_ptr<resolver::NamelessArg> nameless_;
   std::shared_ptr<resolver::Flag> pair_;
   std::string plain_;
+  PartNames names_;
 };
 
 class ObjectArgs {
  public:
-  explicit ObjectArgs(const Kind& kind) : kind_(kind) {}
+  explicit ObjectArgs(const Kind& kind) : kind_(kind), names_(kind) {}
   void BindFlags(pkg::cmdline::FlagSet& fs);
+  Error Check(const framework::Args& args) const { return names_.Check(args); }
+  // --name of a part of a parent, bound where the command puts it.
+  void BindName(pkg::cmdline::FlagSet& fs) { names_.BindFlags(fs); }
   std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config, const framework::Args& args);
   std::vector<std::string> IDs() const;
   void Fill(google::protobuf::Message& request, const std::string& id) const;
@@ -105,6 +128,7 @@ class ObjectArgs {
   resolver::MultipleObjectsNamelessArg nameless_;
   std::shared_ptr<resolver::Flag> pair_;
   std::vector<std::string> plain_;
+  PartNames names_;
 };
 
 using resolver::ResolveAll;

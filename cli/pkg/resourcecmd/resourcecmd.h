@@ -53,6 +53,18 @@ enum class OrganizationAt {
   kEnd,           // after every other flag
 };
 
+// For a kind with a parent: its objects named by the positional names or by
+// --name, never both. With `missing` and `conflict` empty, a non-empty --name
+// beside positional names is the user error "positional argument can not be
+// used with flag '--name'" and an empty name is sent as it is; with them, a
+// positional name is there when the first argument is not empty, and having
+// neither or both are these plain errors.
+struct PartNaming {
+  std::string usage;  // the usage of --name; empty: positional names only
+  std::string missing;
+  std::string conflict;
+};
+
 // A resource kind as its service serves it.
 //   description: the kind's names and lookups (unused for kPlain).
 //   service: the service's full name; methods are looked up in it by name.
@@ -78,6 +90,7 @@ enum class OrganizationAt {
 //     --<parent>-name pair is bound first and resolved first and its id goes
 //     into parent_field; the objects themselves are the positional names,
 //     sent unchanged in id_field (`description` and `naming` are unused).
+//   part_name: for a kind with a parent, whether --name names its objects.
 struct Kind {
   const resolver::Description* description = nullptr;
   std::string service;
@@ -90,6 +103,7 @@ struct Kind {
   std::string folder_field;
   const resolver::Description* parent = nullptr;
   std::string parent_field;
+  PartNaming part_name;
 };
 
 // The kind with --organization-id at another place, for the one command

@@ -44,6 +44,26 @@ rc::ListSpec OnePage(const std::string& method, const std::string& items) {
   return spec;
 }
 
+// A part of a cluster named by the positional names or by --name.
+rc::Kind NamedPart(const std::string& service, const std::string& name_field, const std::string& resource,
+                   rc::PartNaming naming) {
+  rc::Kind kind = PartOfCluster(service, name_field, resource);
+  kind.part_name = std::move(naming);
+  return kind;
+}
+
+// A shard or a shard group: a missing name, and a name given both ways, are
+// plain errors.
+rc::Kind ShardPart(const std::string& name_field, const std::string& resource, const std::string& words,
+                   const std::string& usage) {
+  return NamedPart("ClusterService", name_field, resource,
+                   {.usage = usage,
+                    .missing = "missing parameter " + words + " name",
+                    .conflict = words + " name argument conflict, specified as positional argument and --name flag"});
+}
+
+rc::Kind ShardKind() { return ShardPart("shard_name", "Shard", "shard", "Shard name."); }
+
 // The flags of shards add (`add`) and update: the shard's ClickHouse
 // resources, its weight, add's --copy-schema.
 std::vector<Field> ShardFields(const ResourceUsages& usages, const std::string& weight_usage, bool add) {
@@ -96,22 +116,24 @@ class ShardHostsExtra : public rc::Extra {
 // before anything is looked up.
 class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
  public:
-  ShardUpdateConfigCmd() : ClusterCmd(ClickhouseEngine(), rc::Naming::kFlagPair) {}
+  ShardUpdateConfigCmd() : ClusterCmd(ClickhouseEngine(), rc::Naming::kFlagPair), shard_(ShardKind()), name_(shard_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     arg_.BindFlags(fs);
     syncer_.BindFlags(fs);
+    name_.BindFlags(fs);
     engine::BindSetFlag(fs, engine_, &set_, "Set parameters for a shard. Can be specified multiple times.");
   }
 
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(name_.Check(args));
     if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
     engine::internal::Call call = NewCall("UpdateShard");
     gp::Message& request = call.request();
-    rc::internal::SetString(request, "shard_name", args.at(0));
+    rc::internal::SetString(request, "shard_name", name_.Names(args).front());
     const gp::FieldDescriptor* f = nullptr;
     gp::Message* parent = rc::internal::ParentOf(request, std::string(kShardSettings), &f);
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*parent->GetReflection()->MutableMessage(parent, f), settings));
@@ -128,6 +150,8 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
 
  private:
   static constexpr char kShardSettings[] = "config_spec.clickhouse.config";
+  rc::Kind shard_;
+  rc::internal::PartNames name_;
   opwait::EmptySyncerCmd syncer_;
   std::vector<flags::StringMap> set_;
 };
@@ -137,7 +161,7 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
 class FormatSchemaTypeExtra : public rc::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs.String(&text_, "type", "", "", "Format schema type. Supported values: 'protobuf', 'capnproto'.");
+    fs.String(&text_, "type", "", "", "Type of format schema. Supported values: 'protobuf', 'capnproto'.");
   }
   fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
                                gp::Message& request) override {
@@ -183,7 +207,7 @@ framework::Command HostsCMD() {
 }
 
 framework::Command ShardsCMD() {
-  const rc::Kind shard = PartOfCluster("ClusterService", "shard_name", "Shard");
+  const rc::Kind shard = ShardKind();
   encoder::MustRegisterFieldTable(
       shard.resource, {{"NAME", "name"},
                        {"CLUSTER ID", "cluster_id"},
@@ -198,20 +222,21 @@ framework::Command ShardsCMD() {
       .short_help = "Manage shards in a ClickHouse cluster.",
       .sub_commands = {
           Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a shard in a ClickHouse cluster.",
-               pkg::cmdline::MinimumNArgs(1), rc::Get(shard, "GetShard")),
+               pkg::cmdline::ArbitraryArgs(), rc::Get(shard, "GetShard")),
           Verb(std::string("list") + kFlags, "List shards for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
                rc::List(shard, OnePage("ListShards", "shards"))),
           Verb("add " + name + kFlags, "Create new shard for the cluster in the specified availability zones.",
-               pkg::cmdline::ExactArgs(1),
+               pkg::cmdline::MaximumNArgs(1),
                rc::Create(shard,
                           {.method = "AddShard",
                            .fields = ShardFields(ClickhouseResourceUsages(), "Weight of the host in the shard.",
                                                  true),
                            .extras = {std::make_shared<ShardHostsExtra>()},
+                           .extras_before_row = 0,
                            .arg_path = "shard_name",
                            .async_at = rc::AsyncAt::kAfterArg})),
           Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard.",
-               pkg::cmdline::ExactArgs(1),
+               pkg::cmdline::MaximumNArgs(1),
                rc::Update(shard,
                           {.method = "UpdateShard",
                            .fields = ShardFields({.preset = "New resource preset for computational resources "
@@ -222,15 +247,15 @@ framework::Command ShardsCMD() {
                                                   .type = "Storage type for ClickHouse hosts in the shard."},
                                                  "New weight of a ClickHouse host in the shard.", false),
                            .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("update-config " + name + kFlags, "Update the configurationg for a shard.", pkg::cmdline::ExactArgs(1),
+          Verb("update-config " + name + kFlags, "Update the configurationg for a shard.", pkg::cmdline::MaximumNArgs(1),
                std::make_shared<ShardUpdateConfigCmd>()),
-          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard.", pkg::cmdline::MinimumNArgs(1),
+          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard.", pkg::cmdline::ArbitraryArgs(),
                rc::Delete(shard, {.method = "DeleteShard"})),
       }};
 }
 
 framework::Command ShardGroupsCMD() {
-  const rc::Kind group = PartOfCluster("ClusterService", "shard_group_name", "ShardGroup");
+  const rc::Kind group = ShardPart("shard_group_name", "ShardGroup", "shard group", "Shard group name.");
   encoder::MustRegisterFieldTable(group.resource, {{"NAME", "name"},
                                                    {"CLUSTER ID", "cluster_id"},
                                                    {"SHARD_NAMES", "shard_names", FieldCell::kList}});
@@ -247,22 +272,22 @@ framework::Command ShardGroupsCMD() {
       .short_help = "Manage shard groups in a ClickHouse cluster.",
       .sub_commands = {
           Verb("get " + name + " [" + name + "...]" + kFlags,
-               "Get information about a shard group in a ClickHouse cluster.", pkg::cmdline::MinimumNArgs(1),
+               "Get information about a shard group in a ClickHouse cluster.", pkg::cmdline::ArbitraryArgs(),
                rc::Get(group, "GetShardGroup")),
           Verb(std::string("list") + kFlags, "List shard groups for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
                rc::List(group, OnePage("ListShardGroups", "shard_groups"))),
           Verb("create " + name + kFlags,
                "Create new shard group for the cluster in the specified availability zones.",
-               pkg::cmdline::ExactArgs(1),
+               pkg::cmdline::MaximumNArgs(1),
                rc::Create(group, {.method = "CreateShardGroup",
                                   .fields = fields(),
                                   .arg_path = "shard_group_name",
                                   .async_at = rc::AsyncAt::kAfterArg})),
           Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard group.",
-               pkg::cmdline::ExactArgs(1),
+               pkg::cmdline::MaximumNArgs(1),
                rc::Update(group, {.method = "UpdateShardGroup", .fields = fields(), .async_at = rc::AsyncAt::kAfterArg})),
           Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard group.",
-               pkg::cmdline::MinimumNArgs(1), rc::Delete(group, {.method = "DeleteShardGroup"})),
+               pkg::cmdline::ArbitraryArgs(), rc::Delete(group, {.method = "DeleteShardGroup"})),
       }};
 }
 
@@ -391,7 +416,8 @@ framework::Command ResourcePresetCMD() {
 }
 
 framework::Command MlModelCMD() {
-  const rc::Kind model = PartOfCluster("MlModelService", "ml_model_name", "MlModel");
+  const rc::Kind model =
+      NamedPart("MlModelService", "ml_model_name", "MlModel", {.usage = "Name of the ClickHouse machine learning model."});
   encoder::MustRegisterFieldTable(model.resource, {{"NAME", "name"}, {"URI", "uri"}, {"TYPE", "type"}});
   const std::string name = "<ML-MODEL-NAME>";
   const Field uri = {.flag = "uri", .usage = "URI to download a model"};
@@ -401,12 +427,12 @@ framework::Command MlModelCMD() {
       .short_help = "Manage ClickHouse machine learning models.",
       .sub_commands = {
           Verb("get " + name + " [" + name + "...]" + kFlags,
-               "Get information about a ClickHouse machine learning model.", pkg::cmdline::MinimumNArgs(1),
+               "Get information about a ClickHouse machine learning model.", pkg::cmdline::ArbitraryArgs(),
                rc::Get(model)),
           Verb(std::string("list") + kFlags, "List machine learning models in a ClickHouse cluster.",
                pkg::cmdline::NoArgs(), rc::List(model, OnePage("List", "ml_models"))),
           Verb("create " + name + kFlags, "Create machine learning model in a ClickHouse cluster.",
-               pkg::cmdline::ExactArgs(1),
+               pkg::cmdline::MaximumNArgs(1),
                rc::Create(model, {.fields = {{.flag = "type",
                                               .type = FieldType::kEnum,
                                               .usage = "Type of machine learning model",
@@ -415,35 +441,37 @@ framework::Command MlModelCMD() {
                                   .arg_path = "ml_model_name",
                                   .async_at = rc::AsyncAt::kAfterArg})),
           Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse machine learning model.",
-               pkg::cmdline::ExactArgs(1), rc::Update(model, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
+               pkg::cmdline::MaximumNArgs(1), rc::Update(model, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
           Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse machine learning model.",
-               pkg::cmdline::MinimumNArgs(1), rc::Delete(model)),
+               pkg::cmdline::ArbitraryArgs(), rc::Delete(model)),
       }};
 }
 
 framework::Command FormatSchemaCMD() {
-  const rc::Kind schema = PartOfCluster("FormatSchemaService", "format_schema_name", "FormatSchema");
-  encoder::MustRegisterFieldTable(schema.resource, {{"NAME", "name"}, {"TYPE", "type"}, {"URI", "uri"}});
+  const rc::Kind schema = NamedPart("FormatSchemaService", "format_schema_name", "FormatSchema",
+                                    {.usage = "Name of the ClickHouse format schema."});
+  encoder::MustRegisterFieldTable(schema.resource, {{"NAME", "name"}, {"URI", "uri"}, {"TYPE", "type"}});
   const std::string name = "<FORMAT-SCHEMA-NAME>";
-  const Field uri = {.flag = "uri", .usage = "Format schema file URI."};
+  const Field uri = {.flag = "uri", .usage = "URI to download a format schema"};
   return Command{
       .use = "format-schema",
       .aliases = {"format-schemas"},
       .short_help = "Manage ClickHouse format schemas.",
       .sub_commands = {
           Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a ClickHouse format schema.",
-               pkg::cmdline::MinimumNArgs(1), rc::Get(schema)),
+               pkg::cmdline::ArbitraryArgs(), rc::Get(schema)),
           Verb(std::string("list") + kFlags, "List format schemas in a ClickHouse cluster.", pkg::cmdline::NoArgs(),
                rc::List(schema, OnePage("List", "format_schemas"))),
-          Verb("create " + name + kFlags, "Create format schema in a ClickHouse cluster.", pkg::cmdline::ExactArgs(1),
+          Verb("create " + name + kFlags, "Create format schema in a ClickHouse cluster.", pkg::cmdline::MaximumNArgs(1),
                rc::Create(schema, {.fields = {uri},
                                    .extras = {std::make_shared<FormatSchemaTypeExtra>()},
+                                   .extras_before_row = 0,
                                    .arg_path = "format_schema_name",
                                    .async_at = rc::AsyncAt::kAfterArg})),
           Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse format schema.",
-               pkg::cmdline::ExactArgs(1), rc::Update(schema, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
+               pkg::cmdline::MaximumNArgs(1), rc::Update(schema, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
           Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse format schema.",
-               pkg::cmdline::MinimumNArgs(1), rc::Delete(schema)),
+               pkg::cmdline::ArbitraryArgs(), rc::Delete(schema)),
       }};
 }
 
