@@ -339,6 +339,44 @@ TEST_F(GreenplumTest, DataSources) {
       });
 }
 
+// A data source of its own that no other case rewrites: the S3 secret key a
+// listing prints stays out of the trace log.
+TEST_F(GreenplumTest, ListingKeepsTheS3SecretOutOfTheTraceLog) {
+  gpb::PXFDatasource ds;
+  ds.set_name("archive");
+  ds.mutable_s3()->set_access_key("key-9");
+  ds.mutable_s3()->set_secret_key("s3-secret-9");
+  cloud_->Parts().Put("cluster-2", ds);
+  RunCases(*cloud_, {{.name = "the secret key is printed, never traced",
+                      .args = Cmd({"pxf", "list", "--cluster-id", "cluster-2", "--format", "json"}),
+                      .out_contains = "s3-secret-9",
+                      .calls = {{"PXFDatasourceService/List", R"({"cluster_id":"cluster-2"})"}},
+                      .secrets = {{"the stored secret key", "s3-secret-9"}}}});
+}
+
+TEST_F(GreenplumTest, HelpOfEverySubgroup) {
+  auto help = [](std::vector<std::string> words, std::string shows) {
+    words.insert(words.begin(), "managed-greenplum");
+    words.push_back("--help");
+    return CliCase{.name = words[1] + " " + words[words.size() - 2],
+                   .args = words,
+                   .out_contains = std::move(shows),
+                   .calls = {}};
+  };
+  RunCases(*cloud_, {
+                        help({"cluster"}, "update-config"),
+                        help({"pxf-datasource"}, "Manage Greenplum pxf datasources"),
+                        help({"pxf", "create"}, "jdbc"),
+                        help({"pxf", "update"}, "Update s3 pxf-datasource for specified Greenplum cluster"),
+                        help({"hosts"}, "Manage Greenplum cluster hosts."),
+                        help({"hosts", "list"}, "segment"),
+                        help({"backup"}, "Manage Greenplum cluster backups"),
+                        help({"resource-preset"}, "Manage Greenplum resource presets"),
+                        help({"resource-preset", "get"}, "master"),
+                        help({"resource-preset", "list"}, "List available Greenplum resource presets for segment hosts."),
+                    });
+}
+
 #undef GP
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "cli/pkg/cmdcommon/set_access_bindings.h"
 
+#include "cli/pkg/cmdcommon/confirm.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "cli/pkg/interactive/interactive.h"
 
 namespace cli::cmdcommon {
 
@@ -24,17 +24,7 @@ fendral::errors::Error SetAccessBindingsCmd::Validate() const {
 }
 
 fendral::errors::Result<bool> SetAccessBindingsCmd::Confirm(framework::Deps& deps) const {
-  if (!deps.Interactive() || confirmation_) {
-    ORU_RETURN_IF_ERROR(deps.Stderr().Write(std::string(kWarning) + "\n"));
-    return true;
-  }
-  auto in = interactive::New(deps.Stdin(), deps.Stderr());
-  ORU_ASSIGN_OR_RETURN(bool yes, in.InputYesOrNo(std::string(kWarning) + " Are you sure?", interactive::Default::kNo));
-  if (!yes) {
-    ORU_RETURN_IF_ERROR(deps.Stderr().Write("The operation was canceled.\n"));
-    return false;
-  }
-  return true;
+  return ConfirmReplacing(deps, kWarning, confirmation_);
 }
 
 std::vector<resolver::ResolverPtr> SetAccessBindingsCmd::Resolvers(const config::Config& config) {

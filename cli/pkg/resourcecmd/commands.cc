@@ -197,6 +197,7 @@ class ListCmd : public KindCmd {
       : KindCmd(std::move(kind), std::move(spec.method)),
         items_(std::move(spec.items_field)),
         refs_first_(spec.references_before_limit),
+        fields_first_(spec.fields_before_limit),
         paging_(spec.paging),
         view_(std::move(spec.view)),
         scope_(std::move(spec.scope), organization_.scoped()),
@@ -207,12 +208,13 @@ class ListCmd : public KindCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
     if (refs_first_) refs_.BindFlags(fs);
+    if (fields_first_) fields_.BindFlags(fs, Method());
     if (paging_ != Paging::kWhole) limit_.BindFlags(fs);
     view_.BindFlags(fs);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     if (!refs_first_) refs_.BindFlags(fs);
-    fields_.BindFlags(fs, Method());
+    if (!fields_first_) fields_.BindFlags(fs, Method());
     BindOrganization(fs, OrganizationAt::kBeforeAsync);
     BindEnd(fs);
   }
@@ -245,6 +247,7 @@ class ListCmd : public KindCmd {
  private:
   std::string items_;
   bool refs_first_;
+  bool fields_first_;
   Paging paging_;
   internal::ViewFlag view_;
   listcmd::Cmd limit_;

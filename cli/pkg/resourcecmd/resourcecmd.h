@@ -256,6 +256,8 @@ struct ListSpec {
   std::vector<Reference> references;  // bound after --limit, or before it
   std::vector<Field> fields;          // bound last
   bool references_before_limit = false;
+  // The rows right after the references bound before --limit, before it too.
+  bool fields_before_limit = false;
   Paging paging = Paging::kAll;
   FullView view;  // --full right after --limit
 };

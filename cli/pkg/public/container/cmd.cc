@@ -4,24 +4,11 @@
 
 namespace cli::public_::container {
 
-namespace {
-
-framework::Command RegistryCommand() {
-  return framework::Command{
-      .use = "registry",
-      .aliases = {"registries", "reg"},
-      .short_help = "Manage registries.",
-      .sub_commands = {credhelper::ConfigureCMD()},
-  };
-}
-
-}  // namespace
-
 framework::Command CMD() {
   return framework::Command{
       .use = "container",
       .short_help = "Manage Container resources.",
-      .sub_commands = {RegistryCommand(), k8s::ClusterCommand(), k8s::NodeGroupCommand(),
+      .sub_commands = {RegistryCommand(), RepositoryCommand(), ImageCommand(), k8s::ClusterCommand(), k8s::NodeGroupCommand(),
                        credhelper::DockerCredentialCMD()},
   };
 }

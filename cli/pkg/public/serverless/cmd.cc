@@ -2,6 +2,7 @@
 #include "cli/pkg/public/serverless/functions/function/function.h"
 #include "cli/pkg/public/serverless/network/network.h"
 #include "cli/pkg/public/serverless/serverless.h"
+#include "cli/pkg/public/serverless/trigger/trigger.h"
 
 namespace cli::public_::serverless {
 
@@ -10,9 +11,10 @@ framework::Command CMD() {
       .use = "serverless",
       .aliases = {"sls"},
       .short_help = "Manage Serverless resources.",
-      // trigger, api-gateway, container and mdbproxy take their places
+      // api-gateway, container and mdbproxy take their places
       // between these two as they are built.
-      .make_sub_commands = [] { return std::vector<framework::Command>{functions::function::Command(), network::Command()}; },
+      .make_sub_commands = [] { return std::vector<framework::Command>{functions::function::Command(), trigger::Command(),
+                                                                     network::Command()}; },
   };
 }
 

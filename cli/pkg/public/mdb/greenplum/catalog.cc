@@ -4,6 +4,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/resourcecmd/internal.h"
 
 namespace cli::public_::mdb::greenplum {
@@ -15,22 +16,11 @@ namespace {
 namespace rc = resourcecmd;
 using encoder::FieldCell;
 using fendral::errors::Result;
+using engine::Verb;
 using framework::Command;
 
 rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return rc::Kind{.service = GP + service,
-                  .id_field = id_field,
-                  .resource = GP + resource,
-                  .naming = rc::Naming::kPlain,
-                  .global = global};
-}
-
-Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
+  return engine::ByID(GP, service, id_field, resource, global);
 }
 
 constexpr char kPresetService[] = GP "ResourcePresetService.";
@@ -94,10 +84,7 @@ framework::Command HostsCMD() {
 framework::Command BackupCMD() {
   const rc::Kind by_id = ByID("BackupService", "backup_id", "Backup", true);
   const rc::Kind in_folder = ByID("BackupService", "backup_id", "Backup", false);
-  encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
-                                                   {"CREATED AT", "created_at", FieldCell::kTimestamp},
-                                                   {"SOURCE CLUSTER ID", "source_cluster_id"},
-                                                   {"STARTED AT", "started_at", FieldCell::kTimestamp}});
+  engine::RegisterBackupTable(by_id.resource);
   const std::string id = "<BACKUP-ID>";
   return Command{
       .use = "backup",

@@ -4,6 +4,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 
 namespace cli::public_::mdb::greenplum {
 
@@ -72,11 +73,7 @@ std::shared_ptr<framework::BindRunner> Update(const engine::Engine& e) {
 framework::Command ClusterCMD() {
   const engine::Engine& e = GreenplumEngine();
   const rc::Kind& cluster = e.cluster;
-  encoder::MustRegisterFieldTable(cluster.resource, {{"ID", "id"},
-                                                     {"NAME", "name"},
-                                                     {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                                     {"HEALTH", "health"},
-                                                     {"STATUS", "status"}});
+  engine::RegisterClusterTable(e);
   const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
   auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
   const std::string flags = " [Flags...] [Global Flags...]";
@@ -102,8 +99,7 @@ framework::Command ClusterCMD() {
               Command{.use = "list" + flags,
                       .short_help = "List Greenplum clusters",
                       .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = rc::List(cluster, {.items_field = "clusters",
-                                                        .scope = {rc::ScopeSource::kFolder, "folder_id"}})},
+                      .bind_runner = engine::ClusterList(cluster, rc::Paging::kAll)},
               at_most_one(one("add-labels", " --labels KEY=VALUE[,KEY=VALUE...]" + flags),
                           "Add labels to Greenplum cluster", rc::Labels(cluster, true)),
               at_most_one(one("remove-labels", " --labels KEY,[KEY...]" + flags),

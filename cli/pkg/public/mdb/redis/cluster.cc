@@ -2,6 +2,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
 
 namespace cli::public_::mdb::redis {
@@ -34,11 +35,7 @@ void Shorten(gp::Message& cluster) {
 framework::Command ClusterCMD() {
   const engine::Engine& rd = RedisEngine();
   const rc::Kind& cluster = rd.cluster;
-  encoder::MustRegisterFieldTable(cluster.resource, {{"ID", "id"},
-                                                     {"NAME", "name"},
-                                                     {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                                     {"HEALTH", "health"},
-                                                     {"STATUS", "status"}});
+  engine::RegisterClusterTable(rd);
   const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
   auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
   const std::string flags = " [Flags...] [Global Flags...]";
@@ -68,9 +65,7 @@ framework::Command ClusterCMD() {
                   .use = "list" + flags,
                   .short_help = "List Redis clusters",
                   .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(cluster, {.items_field = "clusters",
-                                                    .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                    .paging = rc::Paging::kOnePage}),
+                  .bind_runner = engine::ClusterList(cluster),
               },
               at_most_one("create <CLUSTER-NAME>" + flags, "Create Redis cluster", ClusterCreate(false)),
               Command{
@@ -89,20 +84,11 @@ framework::Command ClusterCMD() {
                                                .async_at = rc::AsyncAt::kAfterArg})),
               at_most_one(
                   one("reschedule-maintenance", flags), "Reschedule currently planned maintenance operation.",
-                  rc::Action(cluster,
-                             {.method = "RescheduleMaintenance",
-                              .fields = {{.flag = "reschedule-type",
-                                          .type = FieldType::kEnum,
-                                          .usage = "Type of the reschedule of currently planned maintenance operation."},
-                                         {.flag = "delayed-until",
-                                          .type = FieldType::kTimestamp,
-                                          .usage = "New timestamp of currently maintenance operation when selected "
-                                                   "SPECIFIC_TIME reschedule type. Format: RFC-3339, HH:MM:SS, or a "
-                                                   "moment of time relative to the current time.\nExamples: "
-                                                   "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.",
-                                          .future = true}},
-                              .response = cluster.resource,
-                              .async_at = rc::AsyncAt::kAfterArg})),
+                  engine::RescheduleMaintenance(
+                      rd,
+                      "New timestamp of currently maintenance operation when selected SPECIFIC_TIME reschedule type. "
+                      "Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
+                      "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.")),
               at_most_one(one("update", flags), "Update the specified Redis cluster", ClusterUpdate()),
               at_most_one(one("update-config", flags), "Update the specified Redis cluster config",
                           ClusterUpdateConfig()),

@@ -56,6 +56,7 @@ const resolver::Description& ClusterDescription() {
 
 const engine::Engine& RedisEngine() {
   static const engine::Engine* const kEngine = new engine::Engine{
+      .noun = "Redis",
       .cluster = {.description = &ClusterDescription(),
                   .service = RD "ClusterService",
                   .id_field = "cluster_id",

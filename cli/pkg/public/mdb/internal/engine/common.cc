@@ -4,10 +4,10 @@
 
 namespace cli::public_::mdb::engine {
 
-std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster) {
+std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster, resourcecmd::Paging paging) {
   return resourcecmd::List(cluster, {.items_field = "clusters",
                                      .scope = {resourcecmd::ScopeSource::kFolder, "folder_id"},
-                                     .paging = resourcecmd::Paging::kOnePage});
+                                     .paging = paging});
 }
 
 password::ConfigPasswordFlag AdminPasswordFlags() {

@@ -264,8 +264,10 @@ std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::
 // unspecified value and unknown texts are "unknown cluster environment".
 fendral::errors::Result<int> Environment(const google::protobuf::EnumDescriptor* environments, const std::string& text);
 
-// `cluster list`: the first page of --limit clusters of the profile's folder.
-std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster);
+// `cluster list`: the clusters of the profile's folder, by default the first
+// page of --limit (kAll: every page, --limit taken in all).
+std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster,
+                                                   resourcecmd::Paging paging = resourcecmd::Paging::kOnePage);
 
 
 // --admin-password, --read-admin-password and --generate-admin-password of

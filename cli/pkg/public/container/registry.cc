@@ -1,0 +1,286 @@
+// container registry: registries with their labels, access bindings and the
+// addresses allowed to pull from or push to them.
+#include <mutex>
+
+#include "cli/pkg/cmdcommon/confirm.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/container/container.h"
+#include "cli/pkg/public/container/credhelper/credhelper.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/sdk.h"
+#include "zarvok/cloud/containerregistry/v1/ip_permission.pb.h"
+#include "zarvok/cloud/containerregistry/v1/registry.pb.h"
+#include "zarvok/cloud/containerregistry/v1/registry_service.oru.pb.h"
+
+namespace cli::public_::container {
+
+namespace {
+
+using fendral::errors::Result;
+using framework::Command;
+namespace cr = ::zarvok::cloud::containerregistry::v1;
+namespace rc = resourcecmd;
+
+constexpr char kRegistryService[] = "zarvok.cloud.containerregistry.v1.RegistryService";
+
+const rc::Kind& RegistryKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &RegistryDescription(),
+      .service = kRegistryService,
+      .id_field = "registry_id",
+      .resource = "zarvok.cloud.containerregistry.v1.Registry",
+  };
+  return *kKind;
+}
+
+void RegisterRegistryTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<cr::Registry>({
+        {"ID", [](const cr::Registry& r) { return r.id(); }},
+        {"NAME", [](const cr::Registry& r) { return r.name(); }},
+        {"FOLDER ID", [](const cr::Registry& r) { return r.folder_id(); }},
+    });
+    encoder::MustRegisterTableEncoder<cr::IpPermission>({
+        {"ACTION", [](const cr::IpPermission& p) { return cr::IpPermission::Action_Name(p.action()); }},
+        {"IP", [](const cr::IpPermission& p) { return p.ip(); }},
+    });
+  });
+}
+
+// The IP permissions of one registry: listed, set as a whole (after a
+// confirmation, since every current permission goes), or changed by a list
+// of deltas. Push addresses always come before pull addresses.
+class IpPermissionsCmd : public framework::BindRunner, public rc::Described {
+ public:
+  enum class Mode { kList, kSet, kAdd, kRemove };
+  explicit IpPermissionsCmd(Mode mode) : mode_(mode) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    flags::CommandLineFlags flags(fs);
+    registry_ = RegistryDescription().BindArg(flags);
+    switch (mode_) {
+      case Mode::kList:
+        // Accepted for the shape of a list; the listing has no pages.
+        fs.Int64(&limit_, "limit", "", 1000, "The maximum number of items to list.");
+        break;
+      case Mode::kSet:
+        syncer_.BindFlags(fs);
+        BindAddresses(fs);
+        fs.Bool(&yes_, "yes", "y", false, "Automatic yes to prompts.");
+        break;
+      case Mode::kAdd:
+      case Mode::kRemove:
+        BindAddresses(fs);
+        syncer_.BindFlags(fs);
+        break;
+    }
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    if (mode_ == Mode::kSet) {
+      ORU_ASSIGN_OR_RETURN(bool proceed,
+                           cmdcommon::ConfirmReplacing(deps, "WARN: All current ip permissions will be deleted.", yes_));
+      if (!proceed) return encoder::Value();
+    }
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(registry_->Resolver(config, args));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
+    auto client = sdk->ServiceClient<cr::RegistryServiceClient>();
+
+    if (mode_ == Mode::kList) {
+      cr::ListIpPermissionRequest request;
+      request.set_registry_id(registry_->ID());
+      ORU_ASSIGN_OR_RETURN(auto reply, client.ListIpPermission(ctx, request));
+      return encoder::Value::List(std::vector<cr::IpPermission>(reply.permissions().begin(), reply.permissions().end()));
+    }
+    if (mode_ == Mode::kSet) {
+      cr::SetIpPermissionRequest request;
+      request.set_registry_id(registry_->ID());
+      ForEachAddress([&](cr::IpPermission permission) { *request.add_ip_permission() = std::move(permission); });
+      auto waiter = syncer_.Sync(ctx, deps);
+      return waiter.Wait(client.SetIpPermission(ctx, request));
+    }
+    cr::UpdateIpPermissionRequest request;
+    request.set_registry_id(registry_->ID());
+    ForEachAddress([&](cr::IpPermission permission) {
+      auto* delta = request.add_ip_permission_deltas();
+      delta->set_action(mode_ == Mode::kAdd ? cr::ADD : cr::REMOVE);
+      *delta->mutable_ip_permission() = std::move(permission);
+    });
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(client.UpdateIpPermission(ctx, request));
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    switch (mode_) {
+      case Mode::kList:
+        return {{.method = std::string(kRegistryService) + ".ListIpPermission",
+                 .request_fields = {"registry_id"},
+                 .reply_fields = {"permissions"}}};
+      case Mode::kSet:
+        return {{.method = std::string(kRegistryService) + ".SetIpPermission",
+                 .request_fields = {"registry_id", "ip_permission"}}};
+      default:
+        return {{.method = std::string(kRegistryService) + ".UpdateIpPermission",
+                 .request_fields = {"registry_id", "ip_permission_deltas[].action",
+                                    "ip_permission_deltas[].ip_permission"}}};
+    }
+  }
+
+ private:
+  void BindAddresses(pkg::cmdline::FlagSet& fs) {
+    fs.StringSlice(&pull_, "pull", "", {}, "Pull ip permission to set. Can be used multiple times.");
+    fs.StringSlice(&push_, "push", "", {}, "Push ip permission to set. Can be used multiple times.");
+  }
+
+  // Every --push value in order, then every --pull value, as typed.
+  void ForEachAddress(const std::function<void(cr::IpPermission)>& take) const {
+    for (const auto& [action, ips] : {std::pair{cr::IpPermission::PUSH, &push_}, std::pair{cr::IpPermission::PULL, &pull_}}) {
+      for (const auto& ip : *ips) {
+        cr::IpPermission permission;
+        permission.set_action(action);
+        permission.set_ip(ip);
+        take(std::move(permission));
+      }
+    }
+  }
+
+  Mode mode_;
+  std::shared_ptr<resolver::Arg> registry_;
+  opwait::EmptySyncerCmd syncer_;
+  std::vector<std::string> pull_;
+  std::vector<std::string> push_;
+  int64_t limit_ = 1000;
+  bool yes_ = false;
+};
+
+}  // namespace
+
+Command RegistryCommand() {
+  RegisterRegistryTables();
+  const rc::Kind& kind = RegistryKind();
+  const std::string one = "<REGISTRY-NAME>|<REGISTRY-ID>";
+  const std::string many = one + " [" + one + "...]";
+  const auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
+  using Mode = IpPermissionsCmd::Mode;
+  return Command{
+      .use = "registry",
+      .aliases = {"registries", "reg"},
+      .short_help = "Manage registries.",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + many + " [Global Flags...]",
+                  .aliases = {"describe", "show"},
+                  .short_help = "Get information about a registry.",
+                  .bind_runner = rc::Get(kind),
+              },
+              Command{
+                  .use = "list [Flags...] [Global Flags...]",
+                  .short_help = "List registries.",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = rc::List(kind, {.items_field = "registries",
+                                                 .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                 .paging = rc::Paging::kOnePage}),
+              },
+              Command{
+                  .use = "create <REGISTRY-NAME> [Flags...] [Global Flags...]",
+                  .short_help = "Create a registry.",
+                  .args = at_most_one(),
+                  .bind_runner = rc::Create(kind, {.name_usage = "Name of the registry.",
+                                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                   .fields = {{.flag = "labels",
+                                                               .type = rc::FieldType::kStringMap,
+                                                               .usage = "List of label KEY=VALUE pairs to add."}}}),
+              },
+              Command{
+                  .use = "update " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Modify configuration or attributes of a registry.",
+                  .args = at_most_one(),
+                  .bind_runner = rc::Update(
+                      kind, {.fields = {{.flag = "new-name", .usage = "A new name of the registry.", .path = "name"},
+                                        {.flag = "labels",
+                                         .type = rc::FieldType::kStringMap,
+                                         .usage = "New set of labels for the registry as key-value pairs. Existing "
+                                                  "set of labels will be completely overwritten."}},
+                             .async_at = rc::AsyncAt::kAfterArg}),
+              },
+              Command{
+                  .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                  .short_help = "Add labels to a registry.",
+                  .args = at_most_one(),
+                  .bind_runner = rc::Labels(kind, true),
+              },
+              Command{
+                  .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .short_help = "Remove labels from a registry.",
+                  .args = at_most_one(),
+                  .bind_runner = rc::Labels(kind, false),
+              },
+              Command{
+                  .use = "delete " + many + " [Global Flags...]",
+                  .short_help = "Delete a registry.",
+                  .bind_runner = rc::Delete(kind),
+              },
+              Command{
+                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List access bindings for the specified registry",
+                  .args = at_most_one(),
+                  .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
+              },
+              Command{
+                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Set access bindings for the specified registry and delete all existing access "
+                                "bindings if there were any",
+                  .args = at_most_one(),
+                  .bind_runner = rc::SetAccessBindings(kind),
+              },
+              Command{
+                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Add access binding for the specified registry",
+                  .args = at_most_one(),
+                  .bind_runner = rc::UpdateAccessBinding(kind, true),
+              },
+              Command{
+                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Remove access binding for the specified registry",
+                  .args = at_most_one(),
+                  .bind_runner = rc::UpdateAccessBinding(kind, false),
+              },
+              Command{
+                  .use = "list-ip-permissions " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List ip permissions for the specified registry",
+                  .args = at_most_one(),
+                  .bind_runner = std::make_shared<IpPermissionsCmd>(Mode::kList),
+              },
+              Command{
+                  .use = "set-ip-permissions " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Set ip permissions for the specified registry and delete all existing ip "
+                                "permission if there were any",
+                  .args = at_most_one(),
+                  .bind_runner = std::make_shared<IpPermissionsCmd>(Mode::kSet),
+              },
+              Command{
+                  .use = "add-ip-permissions " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Add ip permissions for the specified registry",
+                  .args = at_most_one(),
+                  .bind_runner = std::make_shared<IpPermissionsCmd>(Mode::kAdd),
+              },
+              Command{
+                  .use = "remove-ip-permissions " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Remove ip permissions for the specified registry",
+                  .args = at_most_one(),
+                  .bind_runner = std::make_shared<IpPermissionsCmd>(Mode::kRemove),
+              },
+              credhelper::ConfigureCMD(),
+          },
+  };
+}
+
+}  // namespace cli::public_::container

@@ -1,0 +1,100 @@
+// container repository: the docker image repositories of registries and
+// their access bindings.
+#include <mutex>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/container/container.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "zarvok/cloud/containerregistry/v1/repository.pb.h"
+
+namespace cli::public_::container {
+
+namespace {
+
+using framework::Command;
+namespace cr = ::zarvok::cloud::containerregistry::v1;
+namespace rc = resourcecmd;
+
+const rc::Kind& RepositoryKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &RepositoryDescription(),
+      .service = "zarvok.cloud.containerregistry.v1.RepositoryService",
+      .id_field = "repository_id",
+      .resource = "zarvok.cloud.containerregistry.v1.Repository",
+  };
+  return *kKind;
+}
+
+void RegisterRepositoryTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<cr::Repository>({
+        {"ID", [](const cr::Repository& r) { return r.id(); }},
+        {"NAME", [](const cr::Repository& r) { return r.name(); }},
+    });
+  });
+}
+
+}  // namespace
+
+Command RepositoryCommand() {
+  RegisterRepositoryTable();
+  const rc::Kind& kind = RepositoryKind();
+  const std::string one = "<REPOSITORY-NAME>|<REPOSITORY-ID>";
+  const auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
+  return Command{
+      .use = "repository",
+      .aliases = {"repositories", "repo"},
+      .short_help = "Manage Docker image repositories.",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + one + " [" + one + "...] [Flags...] [Global Flags...]",
+                  .short_help = "Get information about a Docker image repository.",
+                  .bind_runner = rc::Get(kind),
+              },
+              Command{
+                  .use = "list --registry-name <REGISTRY-NAME>|--registry-id <REGISTRY-ID> [Flags...] [Global "
+                         "Flags...]",
+                  .short_help = "List Docker image repositories.",
+                  .args = at_most_one(),
+                  .bind_runner = rc::List(
+                      kind, {.items_field = "repositories",
+                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                             .references = {{.description = &RegistryDescription(),
+                                             .path = "registry_id",
+                                             .optional = true}},
+                             .references_before_limit = true,
+                             .paging = rc::Paging::kOnePage}),
+              },
+              Command{
+                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "List access bindings for the specified repository",
+                  .args = at_most_one(),
+                  .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
+              },
+              Command{
+                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Set access bindings for the specified repository and delete all existing access "
+                                "bindings if there were any",
+                  .args = at_most_one(),
+                  .bind_runner = rc::SetAccessBindings(kind),
+              },
+              Command{
+                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Add access binding for the specified repository",
+                  .args = at_most_one(),
+                  .bind_runner = rc::UpdateAccessBinding(kind, true),
+              },
+              Command{
+                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .short_help = "Remove access binding for the specified repository",
+                  .args = at_most_one(),
+                  .bind_runner = rc::UpdateAccessBinding(kind, false),
+              },
+              LifecyclePolicyCommand(),
+          },
+  };
+}
+
+}  // namespace cli::public_::container

@@ -1,0 +1,290 @@
+// The serverless trigger commands end to end against the test cloud: the
+// commands shared by every trigger and the create commands with the rules
+// they send.
+#include <gtest/gtest.h>
+
+#include "tests/support/cli_cases.h"
+#include "tests/testcloud/serverless_handlers.h"
+#include "zarvok/cloud/iam/v1/service_account.pb.h"
+#include "zarvok/cloud/serverless/functions/v1/function.pb.h"
+#include "zarvok/cloud/serverless/triggers/v1/trigger.pb.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::ServerlessHandlers;
+using tests::testcloud::TestCloud;
+namespace fn = ::zarvok::cloud::serverless::functions::v1;
+namespace tr = ::zarvok::cloud::serverless::triggers::v1;
+
+constexpr char kTriggers[] = "zarvok.cloud.serverless.triggers.v1.TriggerService";
+
+class ServerlessTriggerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    serverless_ = ServerlessHandlers::Install(*cloud_);
+    AddTrigger("tr1", "trigger-a", {{"a", "1"}});
+    AddTrigger("tr2", "trigger-b", {});
+    AddTrigger("tr3", "trigger-c", {});
+    auto f = std::make_unique<fn::Function>();
+    f->set_id("fn1");
+    f->set_name("function-a");
+    f->set_folder_id("f1");
+    cloud_->Put("zarvok.cloud.serverless.functions.v1.FunctionService", std::move(f));
+    auto sa = std::make_unique<zarvok::cloud::iam::v1::ServiceAccount>();
+    sa->set_id("sa1");
+    sa->set_name("robot");
+    sa->set_folder_id("f1");
+    cloud_->Put("zarvok.cloud.iam.v1.ServiceAccountService", std::move(sa));
+  }
+
+  void AddTrigger(const std::string& id, const std::string& name, std::map<std::string, std::string> labels) {
+    auto t = std::make_unique<tr::Trigger>();
+    t->set_id(id);
+    t->set_name(name);
+    t->set_folder_id("f1");
+    t->set_status(tr::Trigger::ACTIVE);
+    for (const auto& [k, v] : labels) (*t->mutable_labels())[k] = v;
+    t->mutable_rule()->mutable_timer()->set_cron_expression("* * * * ? *");
+    cloud_->Put(kTriggers, std::move(t));
+  }
+
+  std::unique_ptr<TestCloud> cloud_;
+  std::shared_ptr<ServerlessHandlers> serverless_;
+};
+
+std::vector<std::string> Trigger(std::vector<std::string> args) {
+  std::vector<std::string> out = {"serverless", "trigger"};
+  out.insert(out.end(), args.begin(), args.end());
+  out.insert(out.end(), {"--folder-id", "f1"});
+  return out;
+}
+
+TEST_F(ServerlessTriggerTest, SharedCommands) {
+  RunCases(*cloud_, {
+      {.name = "get of two prints a table in argument order",
+       .args = Trigger({"get", "trigger-b", "tr1"}),
+       .out = "+-----+-----------+-----------+\n"
+              "| ID  |   NAME    | FOLDER ID |\n"
+              "+-----+-----------+-----------+\n"
+              "| tr2 | trigger-b | f1        |\n"
+              "| tr1 | trigger-a | f1        |\n"
+              "+-----+-----------+-----------+\n\n",
+       .check_calls = false},
+      {.name = "list sends one page of --limit",
+       .args = Trigger({"list", "--limit", "5", "--format", "json"}),
+       .out_contains = "\"id\": \"tr3\"",
+       .calls = {{"TriggerService/List", R"({"folder_id":"f1","page_size":"5"})"}}},
+      {.name = "list takes no argument", .args = Trigger({"list", "x"}), .exit_code = 1, .calls = {}},
+      {.name = "pause prints the paused trigger",
+       .args = Trigger({"pause", "--id", "tr1", "--format", "json"}),
+       .out_contains = "\"status\": \"PAUSED\"",
+       .calls = {{"TriggerService/Pause", R"({"trigger_id":"tr1"})"}}},
+      {.name = "resume prints the resumed trigger",
+       .args = Trigger({"resume", "trigger-a", "--format", "json"}),
+       .out_contains = "\"status\": \"ACTIVE\"",
+       .calls = {{"TriggerService/Get", R"({"trigger_id":"trigger-a"})"},
+                 {"TriggerService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"trigger-a\""})"},
+                 {"TriggerService/Resume", R"({"trigger_id":"tr1"})"}}},
+      {.name = "add-labels merges under the labels mask",
+       .args = Trigger({"add-labels", "tr1", "--labels", "b=2", "--format", "json"}),
+       .out_contains = "\"b\": \"2\"",
+       .calls = {{"TriggerService/Get", R"({"trigger_id":"tr1"})"},
+                 {"TriggerService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"tr1\""})"},
+                 {"TriggerService/Get", R"({"trigger_id":"tr1"})"},
+                 {"TriggerService/Update", R"({"trigger_id":"tr1","update_mask":"labels","labels":{"a":"1","b":"2"}})"}}},
+      {.name = "remove-labels without --labels",
+       .args = Trigger({"remove-labels", "tr1"}),
+       .exit_code = 1,
+       .err_contains = "--labels flag is required",
+       .calls = {}},
+      {.name = "list-operations of one trigger",
+       .args = Trigger({"list-operations", "trigger-a", "--limit", "2", "--format", "json"}),
+       .out_contains = "[",
+       .calls = {{"TriggerService/Get", R"({"trigger_id":"trigger-a"})"},
+                 {"TriggerService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"trigger-a\""})"},
+                 {"TriggerService/ListOperations", R"({"trigger_id":"tr1","page_size":"2"})"}}},
+      {.name = "delete of two announces each",
+       .args = Trigger({"delete", "trigger-b", "tr3"}),
+       .out = "",
+       .err_contains = "'trigger-b' is deleting\n'tr3' is deleting\n",
+       .calls = {{"TriggerService/Get", R"({"trigger_id":"trigger-b"})"},
+                 {"TriggerService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"trigger-b\""})"},
+                 {"TriggerService/Get", R"({"trigger_id":"tr3"})"},
+                 {"TriggerService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"tr3\""})"},
+                 {"TriggerService/Delete", R"({"trigger_id":"tr2"})"},
+                 {"TriggerService/Delete", R"({"trigger_id":"tr3"})"}}},
+      {.name = "the group's help",
+       .args = {"serverless", "trigger", "--help"},
+       .out_contains = "Manage triggers\n\nUsage:\n  oru serverless trigger <group|command>\n\nGroups:\n"
+                       "  create          Create triggers\n",
+       .calls = {}},
+      {.name = "create without a kind answers as a group",
+       .args = Trigger({"create"}),
+       .exit_code = 1,
+       .err_contains = "command name argument expected",
+       .calls = {}},
+  });
+  EXPECT_EQ(cloud_->Stored(kTriggers).size(), 1u);
+}
+
+TEST_F(ServerlessTriggerTest, CreateTimerAndMessageQueue) {
+  RunCases(*cloud_, {
+      {.name = "timer with a function id only: the latest tag, no retry, no queue",
+       .args = Trigger({"create", "timer", "t1", "--cron-expression", "0 * * * ? *", "--invoke-function-id", "fn9",
+                        "--format", "json"}),
+       .out_contains = "\"name\": \"t1\"",
+       .calls = {{"TriggerService/Create",
+                  R"({"folder_id":"f1","name":"t1","rule":{"timer":{"cron_expression":"0 * * * ? *",)"
+                  R"("invoke_function_with_retry":{"function_id":"fn9","function_tag":"$latest"}}}})"}}},
+      {.name = "timer with names, retries and a dead-letter queue",
+       .args = Trigger({"create", "timer", "--name", "t2", "--description", "d", "--labels", "k=v",
+                        "--cron-expression", "c", "--payload", "p", "--invoke-function-name", "function-a",
+                        "--invoke-function-tag", "prod", "--invoke-function-service-account-name", "robot",
+                        "--retry-attempts", "10", "--dlq-queue-id", "q1", "--dlq-service-account-id", "sa9"}),
+       .out_contains = "name: t2",
+       .calls = {{"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
+                 {"FunctionService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"function-a\""})"},
+                 {"TriggerService/Create",
+                  R"({"folder_id":"f1","name":"t2","description":"d","labels":{"k":"v"},"rule":{"timer":{"cron_expression":"c",)"
+                  R"("payload":"p","invoke_function_with_retry":{"function_id":"fn1","function_tag":"prod","service_account_id":"sa1",)"
+                  R"("retry_settings":{"retry_attempts":"10","interval":"10s"},)"
+                  R"("dead_letter_queue":{"queue_id":"q1","service_account_id":"sa9"}}}}})"}}},
+      {.name = "timer on a container with a path; retry interval without attempts is dropped",
+       .args = Trigger({"create", "timer", "--cron-expression", "c", "--invoke-container-id", "ct1",
+                        "--invoke-container-path", "/run", "--retry-interval", "1m", "--async"}),
+       .out_contains = "'@type': type.googleapis.com/zarvok.cloud.serverless.triggers.v1.CreateTriggerMetadata",
+       .calls = {{"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"timer":{"cron_expression":"c",)"
+                  R"("invoke_container_with_retry":{"container_id":"ct1","path":"/run"}}}})"}}},
+      {.name = "timer without --cron-expression",
+       .args = Trigger({"create", "timer", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "flag 'cron-expression' should be set",
+       .calls = {}},
+      {.name = "timer with both actions",
+       .args = Trigger({"create", "timer", "--cron-expression", "c", "--invoke-function-id", "fn1",
+                        "--invoke-container-id", "ct1"}),
+       .exit_code = 1,
+       .err_contains = "exactly one of the following conditions must be met",
+       .calls = {}},
+      {.name = "timer with a queue and no dead-letter account",
+       .args = Trigger({"create", "timer", "--cron-expression", "c", "--invoke-function-id", "fn1",
+                        "--dlq-queue-id", "q1"}),
+       .exit_code = 1,
+       .err_contains = "\"dlq-queue-id\" option requires a service account",
+       .calls = {}},
+      {.name = "a positional name and --name",
+       .args = Trigger({"create", "timer", "t1", "--name", "t1", "--cron-expression", "c", "--invoke-function-id",
+                        "fn1"}),
+       .exit_code = 1,
+       .err_contains = "positional argument",
+       .calls = {}},
+      {.name = "an unknown function name ends the command before create",
+       .args = Trigger({"create", "timer", "--cron-expression", "c", "--invoke-function-name", "nope"}),
+       .exit_code = 1,
+       .check_calls = false},
+      {.name = "message queue: once forms and the default batch",
+       .args = Trigger({"create", "message-queue", "--queue", "q1", "--queue-service-account-name", "robot",
+                        "--invoke-function-id", "fn1", "--invoke-function-service-account-id", "sa2", "--async"}),
+       .out_contains = "queue_id: q1",
+       .calls = {{"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
+                 {"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"message_queue":{"queue_id":"q1","service_account_id":"sa1",)"
+                  R"("batch_settings":{"size":"1","cutoff":"10s"},)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest","service_account_id":"sa2"}}}})"}}},
+      {.name = "message queue with both account flags",
+       .args = Trigger({"create", "message-queue", "--queue", "q1", "--queue-service-account-id", "sa1",
+                        "--queue-service-account-name", "robot", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "exactly one of",
+       .calls = {}},
+      {.name = "message queue has no retry flags",
+       .args = Trigger({"create", "message-queue", "--queue", "q1", "--queue-service-account-id", "sa1",
+                        "--invoke-function-id", "fn1", "--retry-attempts", "1"}),
+       .exit_code = 1,
+       .calls = {}},
+  });
+}
+
+TEST_F(ServerlessTriggerTest, CreateDeviceAndBudgetKinds) {
+  RunCases(*cloud_, {
+      {.name = "internet of things under its alias, with a container, retries and a queue",
+       .args = Trigger({"create", "iot-devices", "--registry-id", "r1", "--device-id", "d1", "--mqtt-topic", "t",
+                        "--batch-size", "1000", "--invoke-container-id", "ct1",
+                        "--invoke-container-service-account-id", "sa2", "--retry-attempts", "3",
+                        "--dlq-queue-id", "q1", "--dlq-service-account-name", "robot", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
+                 {"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"iot_message":{"registry_id":"r1","device_id":"d1","mqtt_topic":"t",)"
+                  R"("batch_settings":{"size":"1000","cutoff":"1s"},)"
+                  R"("invoke_container":{"container_id":"ct1","service_account_id":"sa2",)"
+                  R"("retry_settings":{"retry_attempts":"3","interval":"10s"},)"
+                  R"("dead_letter_queue":{"queue_id":"q1","service_account_id":"sa1"}}}}})"}}},
+      {.name = "internet of things without --device-id",
+       .args = Trigger({"create", "internet-of-things", "--registry-id", "r1", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "flag 'device-id' should be set",
+       .calls = {}},
+      {.name = "iot broker with the default batch; a negative retry count sends no retry",
+       .args = Trigger({"create", "iot-broker", "--broker-id", "b1", "--invoke-function-id", "fn1",
+                        "--retry-attempts", "-1", "--dlq-service-account-id", "sa1", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"iot_broker_message":{"broker_id":"b1",)"
+                  R"("batch_settings":{"size":"1","cutoff":"1s"},)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest"}}}})"}}},
+      {.name = "billing budget",
+       .args = Trigger({"create", "billing-budget", "--billing-account-id", "ba1", "--budget-id", "bu1",
+                        "--invoke-function-id", "fn1", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"billing_budget":{"billing_account_id":"ba1","budget_id":"bu1",)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest"}}}})"}}},
+      {.name = "billing budget without a budget id",
+       .args = Trigger({"create", "billing-budget", "--billing-account-id", "ba1", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "billing account and budget IDs should be set",
+       .calls = {}},
+      {.name = "object storage keeps the events' order and repeats",
+       .args = Trigger({"create", "object-storage", "--bucket-id", "bk1", "--prefix", "in/", "--events",
+                        "create-object,delete-object,create-object", "--invoke-function-id", "fn1", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"object_storage":{"event_type":[)"
+                  R"("OBJECT_STORAGE_EVENT_TYPE_CREATE_OBJECT","OBJECT_STORAGE_EVENT_TYPE_DELETE_OBJECT",)"
+                  R"("OBJECT_STORAGE_EVENT_TYPE_CREATE_OBJECT"],"bucket_id":"bk1","prefix":"in/",)"
+                  R"("batch_settings":{"size":"1","cutoff":"1s"},)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest"}}}})"}}},
+      {.name = "object storage event words are case-sensitive",
+       .args = Trigger({"create", "object-storage", "--bucket-id", "bk1", "--events", "Create-Object",
+                        "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "invalid event type \"Create-Object\"",
+       .calls = {}},
+      {.name = "object storage without events",
+       .args = Trigger({"create", "object-storage", "--bucket-id", "bk1", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "at least one of event should be set",
+       .calls = {}},
+      {.name = "zvds with a byte size and the stream account by name",
+       .args = Trigger({"create", "zvds", "--database", "db", "--stream", "s", "--batch-size", "64kb",
+                        "--stream-service-account-name", "robot", "--invoke-function-id", "fn1", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
+                 {"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"data_stream":{"database":"db","stream":"s","service_account_id":"sa1",)"
+                  R"("batch_settings":{"size":"65536","cutoff":"1s"},)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest"}}}})"}}},
+      {.name = "zvds without a stream account",
+       .args = Trigger({"create", "zvds", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "either --stream-service-account-id or --stream-service-account-name are required",
+       .calls = {}},
+  });
+}
+
+}  // namespace
+}  // namespace oru::testing
