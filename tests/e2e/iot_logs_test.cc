@@ -283,23 +283,11 @@ TEST_F(IotLogsTest, FollowPrintsWhatArrives) {
   auto env = cloud_->ClientEnvironment();
   env["HOME"] = dir;
   BackgroundProcess follow(argv, env, dir + "/out", dir + "/err");
-  auto wait_for = [&](const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-  };
-  auto reads = [&] {
-    size_t n = 0;
-    for (const auto& call : RecordedCalls(*cloud_)) n += call.method.find("/Read") != std::string::npos;
-    return n;
-  };
-  ASSERT_TRUE(wait_for([&] { return reads() >= 2; })) << follow.Err();
+  ASSERT_TRUE(WaitUntil([&] { return CountCalls(*cloud_, "/Read") >= 2; })) << follow.Err();
   logging_->AddEntries(LoggingHandlers::DefaultGroupID("f1"), {Entry("iot.registry", "r1", 30, "arrived 1")});
-  ASSERT_TRUE(wait_for([&] { return follow.Out().find("arrived 1") != std::string::npos; })) << follow.Err();
+  ASSERT_TRUE(WaitUntil([&] { return follow.Out().find("arrived 1") != std::string::npos; })) << follow.Err();
   logging_->AddEntries(LoggingHandlers::DefaultGroupID("f1"), {Entry("iot.registry", "r1", 31, "arrived 2")});
-  ASSERT_TRUE(wait_for([&] { return follow.Out().find("arrived 2") != std::string::npos; })) << follow.Err();
+  ASSERT_TRUE(WaitUntil([&] { return follow.Out().find("arrived 2") != std::string::npos; })) << follow.Err();
   follow.Signal(SIGINT);
   EXPECT_EQ(follow.Wait(std::chrono::seconds(5)), 0) << follow.Err();
   EXPECT_EQ(follow.Out(), Line(30, "  INFO arrived 1") + Line(31, "  INFO arrived 2"));

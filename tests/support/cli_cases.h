@@ -60,6 +60,13 @@ void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& ca
 // compact JSON, the endpoint listing left out.
 std::vector<ExpectedCall> RecordedCalls(const tests::testcloud::TestCloud& cloud);
 
+// How many recorded calls' methods contain `method` ("/Read").
+size_t CountCalls(const tests::testcloud::TestCloud& cloud, const std::string& method);
+
+// Polls `done` every 20 ms until it holds or 15 seconds have passed; its
+// last answer.
+bool WaitUntil(const std::function<bool()>& done);
+
 // Runs each command line with --help (no cloud) and compares standard output
 // with its golden text.
 using HelpGoldens = std::vector<std::pair<std::vector<std::string>, std::string>>;

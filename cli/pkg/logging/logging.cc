@@ -110,7 +110,10 @@ lg::ReadRequest CriteriaRequest(const cmdcommon::LoggingData& selection,
   return request;
 }
 
-Result<std::vector<int>> ProtoLevels(const std::vector<std::string>& names) {
+
+}  // namespace
+
+Result<std::vector<int>> ParseLevels(const std::vector<std::string>& names) {
   std::vector<int> out;
   const auto* levels = lg::LogLevel::Level_descriptor();
   for (const auto& name : names) {
@@ -122,8 +125,6 @@ Result<std::vector<int>> ProtoLevels(const std::vector<std::string>& names) {
   }
   return out;
 }
-
-}  // namespace
 
 Result<encoder::Value> LogsListCmd::ListLog(const framework::Context& ctx, framework::Deps& deps,
                                             const SelectionSource& source) {
@@ -138,7 +139,7 @@ Result<encoder::Value> LogsListCmd::ListLog(const framework::Context& ctx, frame
     return New("since and until flags are incompatible with follow flag");
   }
   if (Limit < 1) return fendral::errors::Plain("limit must be positive");
-  ORU_ASSIGN_OR_RETURN(proto_levels_, ProtoLevels(levels_));
+  ORU_ASSIGN_OR_RETURN(proto_levels_, ParseLevels(levels_));
   ORU_ASSIGN_OR_RETURN(Selection selection, source());
   if (selection == nullptr) selection = std::make_shared<cmdcommon::LoggingData>();
   if (follow_) return Follow(ctx, deps, source, std::move(selection));

@@ -72,6 +72,10 @@ class LogsListCmd {
   pkg::cmdline::FlagSet* fs_ = nullptr;
 };
 
+// The numbers of log level names, upper-cased first; a name that is no
+// level is the user error `Unknown level: "<name>"`.
+Result<std::vector<int>> ParseLevels(const std::vector<std::string>& names);
+
 // The text of log entries, one line each: "<time> <level> <message>", the
 // level right-aligned in five places and continuation lines of the message
 // indented under its first character.

@@ -26,6 +26,7 @@
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/internal/encoders/encoders.h"
 #include "cli/pkg/public/iot/iot.h"
+#include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/public/serverless/serverless.h"
 #include "cli/pkg/public/k8s/k8s.h"
 #include "cli/pkg/public/kms/kms.h"
@@ -115,7 +116,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"iot", iot::CMD, false, false},
       {"dataproc", dataproc::CMD, false, false},
       {"application-load-balancer", apploadbalancer::CMD, true, true},
-      {"logging", nullptr, true, false},
+      {"logging", logging::CMD, true, false},
       {"safebin", safebin::CMD, true, false},
       {"organization-manager", organizationmanager::CMD, true, true},
       {"completion", [completion] { return completion; }, true, true},
@@ -146,7 +147,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
 std::unique_ptr<Command> CMD() {
   internal::encoders::Register();
   cmdcommon::RegisterAccessBindingsTableEncoder();
-  logging::RegisterLogEntryTextEncoder();
+  cli::logging::RegisterLogEntryTextEncoder();
   auto root = std::make_unique<Command>();
   const auto& params = buildtype::GetParams();
   root->use = params.BinName;

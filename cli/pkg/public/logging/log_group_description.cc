@@ -5,9 +5,11 @@
 
 namespace cli::public_::logging {
 
-const resolver::Description& LogGroupDescription() {
-  static const resolver::Description* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("log-group"),
+namespace {
+
+resolver::Description LogGroupKind(resolver::ArgsDesc args) {
+  return resolver::Description{
+      .Args = std::move(args),
       .NameDescription = "Log group name.",
       .IDDescription = "Log group id.",
       .GetByNameResolver =
@@ -20,6 +22,18 @@ const resolver::Description& LogGroupDescription() {
             return resolver::LogGroupResolver(id, {sdk::sdkresolvers::Out(out)});
           },
   };
+}
+
+}  // namespace
+
+const resolver::Description& LogGroupDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description(LogGroupKind(resolver::SimpleArgNames("log-group")));
+  return *kDesc;
+}
+
+const resolver::Description& LogGroupForDplDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description(LogGroupKind(
+      {.ArgName = "group", .Short = {"group-id", "group-name"}, .Full = {"group-id", "group-name"}}));
   return *kDesc;
 }
 

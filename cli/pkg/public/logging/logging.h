@@ -1,12 +1,24 @@
-// The logging group's pieces other groups name: the log group kind
-// (--log-group-id / --log-group-name), looked up by name in the profile's
-// folder or read by id.
+// The logging group: log groups, writing and reading log entries, and the
+// pieces other groups name: the log group kind (--log-group-id /
+// --log-group-name), looked up by name in the profile's folder or read by id.
 #pragma once
 
+#include "cli/pkg/framework/command.h"
 #include "cli/pkg/resolver/arg.h"
 
 namespace cli::public_::logging {
 
 const resolver::Description& LogGroupDescription();
+// The log group of the commands that write and read entries: --group-id /
+// --group-name beside a positional name or id.
+const resolver::Description& LogGroupForDplDescription();
+
+// The `logging` group with its subtree.
+framework::Command CMD();
+
+// The subgroups and leaves, for the tree above.
+framework::Command GroupCommand();
+framework::Command IngestCommand();
+framework::Command ReadCommand();
 
 }  // namespace cli::public_::logging

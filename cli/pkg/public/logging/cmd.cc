@@ -1,0 +1,172 @@
+// The logging group's tree and its log group commands.
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/logging/logging.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "zarvok/cloud/logging/v1/log_group.pb.h"
+#include "zarvok/cloud/logging/v1/log_group_service.pb.h"
+
+namespace cli::public_::logging {
+
+namespace {
+
+using framework::Command;
+namespace lg = ::zarvok::cloud::logging::v1;
+namespace rc = resourcecmd;
+
+const rc::Kind& LogGroupKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &LogGroupDescription(),
+      .service = "zarvok.cloud.logging.v1.LogGroupService",
+      .id_field = "log_group_id",
+      .resource = "zarvok.cloud.logging.v1.LogGroup",
+  };
+  return *kKind;
+}
+
+void RegisterTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<lg::LogGroup>({
+        {"ID", [](const lg::LogGroup& g) { return g.id(); }},
+        {"NAME", [](const lg::LogGroup& g) { return g.name(); }},
+        {"FOLDER ID", [](const lg::LogGroup& g) { return g.folder_id(); }},
+        {"STATUS", [](const lg::LogGroup& g) { return lg::LogGroup::Status_Name(g.status()); }},
+    });
+    encoder::MustRegisterTableEncoder<lg::GetLogGroupStatsResponse>({
+        {"ID", [](const lg::GetLogGroupStatsResponse& s) { return s.log_group_id(); }},
+        {"RECORDS", encoder::AsHumanReadableSize(&lg::GetLogGroupStatsResponse::records)},
+        {"BYTES", encoder::AsHumanReadableSize(&lg::GetLogGroupStatsResponse::bytes)},
+    });
+  });
+}
+
+}  // namespace
+
+Command GroupCommand() {
+  RegisterTables();
+  const rc::Kind& kind = LogGroupKind();
+  const std::string one = "<LOG-GROUP-NAME>|<LOG-GROUP-ID>";
+  const std::string many = one + " [" + one + "...]";
+  const std::string tail = " [Flags...] [Global Flags...]";
+  auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
+  return Command{
+      .use = "group",
+      .short_help = "Manage log groups",
+      .sub_commands =
+          {
+              Command{
+                  .use = "get " + many + tail,
+                  .aliases = {"describe", "show"},
+                  .short_help = "Show information about the specified log group",
+                  .bind_runner = rc::Get(kind),
+              },
+              Command{
+                  .use = "list" + tail,
+                  .short_help = "List log groups",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = rc::List(kind, {.items_field = "groups",
+                                                 .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                 .paging = rc::Paging::kOnePage}),
+              },
+              Command{
+                  .use = "create" + tail,
+                  .short_help = "Create log group",
+                  .args = pkg::cmdline::NoArgs(),
+                  .bind_runner = rc::Create(
+                      kind, {.name_usage = "New log group name.",
+                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                             .fields = {{.flag = "description", .usage = "New log group description."},
+                                        {.flag = "labels",
+                                         .type = rc::FieldType::kStringMap,
+                                         .usage = "List of label KEY=VALUE pairs to add."},
+                                        {.flag = "retention-period",
+                                         .type = rc::FieldType::kDuration,
+                                         .usage = "Retention period.",
+                                         .def = "72h"},
+                                        {.flag = "data-stream", .usage = "Data stream."}}}),
+              },
+              Command{
+                  .use = "update " + one + tail,
+                  .short_help = "Update log group",
+                  .args = at_most_one(),
+                  .bind_runner = rc::Update(
+                      kind, {.fields = {{.flag = "new-name", .usage = "New log group name.", .path = "name"},
+                                        {.flag = "description", .usage = "New log group description."},
+                                        {.flag = "labels",
+                                         .type = rc::FieldType::kStringMap,
+                                         .usage = "New list of label KEY=VALUE pairs to add."},
+                                        {.flag = "retention-period",
+                                         .type = rc::FieldType::kDuration,
+                                         .usage = "New retention period."},
+                                        {.flag = "data-stream", .usage = "New data stream."}},
+                             .object_first = true}),
+              },
+              Command{
+                  .use = "delete " + one + tail,
+                  .short_help = "Delete log group",
+                  .args = at_most_one(),
+                  .bind_runner = rc::Delete(kind),
+              },
+              Command{
+                  .use = "stats " + many + tail,
+                  .short_help = "Show consumed resources for log group(s)",
+                  .bind_runner = rc::Get(kind, "Stats"),
+              },
+              Command{
+                  .use = "list-resources " + one + tail,
+                  .short_help = "List log group resources",
+                  .args = at_most_one(),
+                  .bind_runner = rc::Get(kind, "ListResources"),
+              },
+              Command{
+                  .use = "list-access-bindings " + one + tail,
+                  .short_help = "List log group access bindings",
+                  .args = at_most_one(),
+                  .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
+              },
+              Command{
+                  .use = "set-access-bindings " + one + tail,
+                  .short_help = "Set access bindings for the specified log group and delete all existing access "
+                                "bindings if there were any",
+                  .args = at_most_one(),
+                  .bind_runner = rc::SetAccessBindings(kind),
+              },
+              Command{
+                  .use = "add-access-binding " + one + tail,
+                  .short_help = "Add access binding for the specified log group",
+                  .args = at_most_one(),
+                  .bind_runner = rc::UpdateAccessBinding(kind, true),
+              },
+              Command{
+                  .use = "remove-access-binding " + one + tail,
+                  .short_help = "Removes access binding from the specified log group",
+                  .args = at_most_one(),
+                  .bind_runner = rc::UpdateAccessBinding(kind, false),
+              },
+              Command{
+                  .use = "list-operations " + one + tail,
+                  .short_help = "List log group operations",
+                  .args = at_most_one(),
+                  .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),
+              },
+          },
+  };
+}
+
+Command CMD() {
+  return Command{
+      .use = "logging",
+      .aliases = {"log"},
+      .short_help = fmt::format("[PREVIEW] Manage {} Rudud Logging", buildtype::Get("public").Organization),
+      // sink and export take their places after write as they are built.
+      .make_sub_commands = [] { return std::vector<Command>{GroupCommand(), ReadCommand(), IngestCommand()}; },
+  };
+}
+
+}  // namespace cli::public_::logging

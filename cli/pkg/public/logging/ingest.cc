@@ -1,0 +1,196 @@
+// logging write and logging read: one entry sent to a log group (or the
+// profile's folder), and the entries of a log group read or followed by the
+// shared cloud-log reader. Both take the group first among their positional
+// values; the two values after it stand for flags.
+#include <google/protobuf/struct.pb.h>
+#include <google/protobuf/util/json_util.h>
+#include <google/protobuf/util/time_util.h>
+
+#include "cli/pkg/cmdcommon/logging.h"
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/optional_values.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/logging/logging.h"
+#include "cli/pkg/public/logging/logging.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/fs/fs.h"
+#include "pkg/protoregistry/registry.h"
+#include "sdk/sdk.h"
+#include "zarvok/cloud/logging/v1/log_ingestion_service.oru.pb.h"
+
+namespace cli::public_::logging {
+
+namespace {
+
+namespace lg = ::zarvok::cloud::logging::v1;
+using fendral::errors::Error;
+using fendral::errors::Result;
+using framework::Command;
+
+// The group is named when a flag or the first positional value names it.
+bool GroupNamed(pkg::cmdline::FlagSet& fs, const framework::Args& args) {
+  return fs.Changed("group-id") || fs.Changed("group-name") || !args.empty();
+}
+
+// JSON text that must be one object, into a Struct; the reader's error as
+// it is.
+Result<google::protobuf::Struct> ParsePayload(const std::string& text) {
+  pkg::protoregistry::EnsureRegistered(google::protobuf::Struct::descriptor()->full_name());
+  google::protobuf::Struct payload;
+  auto status = google::protobuf::util::JsonStringToMessage(text, &payload);
+  if (!status.ok()) return fendral::errors::Plain(std::string(status.message()));
+  return payload;
+}
+
+class LogIngest : public framework::BindRunner, public resourcecmd::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    flags::CommandLineFlags binder(fs);
+    group_ = LogGroupForDplDescription().BindArg(binder);
+    fs.String(&message_, "message", "", "", "Message");
+    fs.String(&resource_type_, "resource-type", "", "", "Resource type");
+    fs.String(&resource_id_, "resource-id", "", "", "Resource ID");
+    fs.String(&json_payload_, "json-payload", "", "", "Json payload to be sent");
+    fs.String(&json_file_, "json-file", "", "", "File containing json payload to be sent");
+    flags::TimestampVar(fs, flags::MessageSlot::Of(&timestamp_), "timestamp", nullptr,
+                        "Log entry creation time, default: now");
+    fs.String(&level_, "level", "", "", "Log level");
+    fs.String(&stream_name_, "stream-name", "", "", "Stream name");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    if (!fs_->Changed("message") && args.size() >= 2) ORU_RETURN_IF_ERROR(fs_->Set("message", args[1]));
+    if (!fs_->Changed("json-payload") && args.size() >= 3) ORU_RETURN_IF_ERROR(fs_->Set("json-payload", args[2]));
+    if (fs_->Changed("json-payload") && fs_->Changed("json-file")) {
+      return framework::clierrors::New("Only one of json-payload amd json-file may be set");
+    }
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    lg::WriteRequest request;
+    if (GroupNamed(*fs_, args)) {
+      ORU_RETURN_IF_ERROR(group_->Resolve(ctx, deps, args));
+      request.mutable_destination()->set_log_group_id(group_->ID());
+    } else {
+      request.mutable_destination()->set_folder_id(config.FolderID);
+    }
+    lg::IncomingLogEntry& entry = *request.add_entries();
+    *entry.mutable_timestamp() = google::protobuf::util::TimeUtil::GetCurrentTime();
+    entry.set_message(message_);
+    entry.set_stream_name(stream_name_);
+    if (fs_->Changed("level")) {
+      ORU_ASSIGN_OR_RETURN(std::vector<int> level, cli::logging::ParseLevels({level_}));
+      entry.set_level(static_cast<lg::LogLevel::Level>(level.front()));
+    }
+    if (fs_->Changed("json-payload")) {
+      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(json_payload_));
+    }
+    if (fs_->Changed("json-file")) {
+      ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), json_file_));
+      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(text));
+    }
+    if (timestamp_) *entry.mutable_timestamp() = *timestamp_;
+    if (fs_->Changed("resource-type") || fs_->Changed("resource-id")) {
+      request.mutable_resource()->set_type(resource_type_);
+      request.mutable_resource()->set_id(resource_id_);
+    }
+    auto client = sdk->ServiceClient<lg::LogIngestionServiceClient>();
+    ORU_ASSIGN_OR_RETURN(lg::WriteResponse reply, client.Write(ctx, request));
+    auto failed = reply.errors().find(0);
+    if (failed == reply.errors().end()) return encoder::Value();
+    // The service kept the entry back: its status is shown, and the run
+    // fails, naming why.
+    auto status = std::make_shared<google::rpc::Status>(failed->second);
+    ORU_ASSIGN_OR_RETURN(std::string text, deps.Encode(ctx, encoder::Value::Of(status)));
+    ORU_RETURN_IF_ERROR(deps.Stdout().Write(text + "\n"));
+    return framework::clierrors::Newf("log entry was not written: {}", status->message());
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = "zarvok.cloud.logging.v1.LogIngestionService.Write",
+             .request_fields = {"destination.log_group_id", "destination.folder_id", "resource.type", "resource.id",
+                                "entries[].timestamp", "entries[].level", "entries[].message",
+                                "entries[].json_payload", "entries[].stream_name"},
+             .reply_fields = {"errors"}}};
+  }
+
+ private:
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  std::shared_ptr<resolver::Arg> group_;
+  std::string message_;
+  std::string resource_type_;
+  std::string resource_id_;
+  std::string json_payload_;
+  std::string json_file_;
+  std::optional<google::protobuf::Timestamp> timestamp_;
+  std::string level_;
+  std::string stream_name_;
+};
+
+class LogRead : public framework::BindRunner, public resourcecmd::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    flags::CommandLineFlags binder(fs);
+    group_ = LogGroupForDplDescription().BindArg(binder);
+    logs_.BindFlags(fs);
+    fs.StringSlice(&data_.ResourceTypes, "resource-types", "", {},
+                   "Show logs with these resource types (comma-separated)");
+    fs.StringSlice(&data_.ResourceIDs, "resource-ids", "", {}, "Show logs with these resource ids (comma-separated)");
+    fs.StringSlice(&data_.StreamNames, "stream-names", "", {}, "Show logs with these stream names (comma-separated)");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    if (!fs_->Changed("since") && args.size() >= 2) ORU_RETURN_IF_ERROR(fs_->Set("since", args[1]));
+    if (!fs_->Changed("filter") && args.size() >= 3) ORU_RETURN_IF_ERROR(fs_->Set("filter", args[2]));
+    if (fs_->Changed("follow") && (fs_->Changed("since") || fs_->Changed("until"))) {
+      return framework::clierrors::New("since and until flags are incompatible with follow flag");
+    }
+    ORU_RETURN_IF_ERROR(deps.SDK(ctx).error());
+    ORU_RETURN_IF_ERROR(deps.Config(ctx).error());
+    const framework::Args group_args = GroupNamed(*fs_, args) ? args : framework::Args{"default"};
+    ORU_RETURN_IF_ERROR(group_->Resolve(ctx, deps, group_args));
+    data_.GroupID = group_->ID();
+    data_.Filter = logs_.Filter;
+    auto selection = std::make_shared<cmdcommon::LoggingData>(data_);
+    return logs_.ListLog(ctx, deps, [selection]() -> Result<cli::logging::Selection> { return selection; });
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = "zarvok.cloud.logging.v1.LogReadingService.Read",
+             .request_fields = {"page_token", "criteria.log_group_id", "criteria.resource_types",
+                                "criteria.resource_ids", "criteria.stream_names", "criteria.filter", "criteria.since",
+                                "criteria.until", "criteria.levels", "criteria.page_size",
+                                "criteria.max_response_size"},
+             .reply_fields = {"entries", "next_page_token", "previous_page_token"}}};
+  }
+
+ private:
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  std::shared_ptr<resolver::Arg> group_;
+  cmdcommon::LoggingData data_;
+  cli::logging::LogsListCmd logs_;
+};
+
+}  // namespace
+
+Command IngestCommand() {
+  return Command{
+      .use = "write <LOG-GROUP-NAME>|<LOG-GROUP-ID> [MESSAGE] [JSON-PAYLOAD] [Flags...] [Global Flags...]",
+      .short_help = "Write to log",
+      .args = pkg::cmdline::MaximumNArgs(3),
+      .bind_runner = std::make_shared<LogIngest>(),
+  };
+}
+
+Command ReadCommand() {
+  return Command{
+      .use = "read <LOG-GROUP-NAME>|<LOG-GROUP-ID> [SINCE] [FILTER] [Flags...] [Global Flags...]",
+      .short_help = "Read logs",
+      .args = pkg::cmdline::MaximumNArgs(3),
+      .bind_runner = std::make_shared<LogRead>(),
+  };
+}
+
+}  // namespace cli::public_::logging

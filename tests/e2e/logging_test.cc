@@ -1,0 +1,262 @@
+// The logging group end to end: log groups, writing an entry and reading a
+// group, with the requests each command sends.
+#include <gtest/gtest.h>
+#include <google/protobuf/util/time_util.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/cli_cases.h"
+#include "tests/support/mosquitto_fixture.h"
+#include "tests/support/run_oru.h"
+#include "tests/testcloud/fields.h"
+#include "tests/testcloud/logging_handlers.h"
+#include "zarvok/cloud/logging/v1/log_group.pb.h"
+#include "zarvok/cloud/logging/v1/log_group_service.pb.h"
+#include "zarvok/cloud/logging/v1/log_ingestion_service.pb.h"
+#include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
+
+namespace oru::testing {
+namespace {
+
+using google::protobuf::util::TimeUtil;
+using tests::testcloud::LoggingHandlers;
+using tests::testcloud::RecordedCall;
+using tests::testcloud::Reply;
+using tests::testcloud::TestCloud;
+namespace lg = ::zarvok::cloud::logging::v1;
+
+constexpr const char* kGroups = "zarvok.cloud.logging.v1.LogGroupService";
+// 2023-11-14 22:13:20 UTC.
+constexpr int64_t kBase = 1700000000;
+
+std::vector<std::string> Log(std::vector<std::string> args) {
+  std::vector<std::string> out = {"logging"};
+  out.insert(out.end(), args.begin(), args.end());
+  out.push_back("--folder-id");
+  out.push_back("f1");
+  return out;
+}
+
+class LoggingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    logging_ = LoggingHandlers::Install(*cloud_);
+    auto f = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+    f->set_id("f1");
+    f->set_cloud_id("c1");
+    cloud_->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(f));
+    AddGroup("g1", "app");
+    AddGroup("g2", "web");
+    lg::LogEntry e;
+    e.set_uid("u1");
+    *e.mutable_timestamp() = TimeUtil::SecondsToTimestamp(kBase);
+    e.set_level(lg::LogLevel::WARN);
+    e.set_message("disk low");
+    logging_->AddEntries("g1", {e, e});
+  }
+
+  void AddGroup(const std::string& id, const std::string& name) {
+    auto g = std::make_unique<lg::LogGroup>();
+    g->set_id(id);
+    g->set_folder_id("f1");
+    g->set_name(name);
+    g->set_status(lg::LogGroup::ACTIVE);
+    cloud_->Put(kGroups, std::move(g));
+  }
+
+  std::unique_ptr<TestCloud> cloud_;
+  std::shared_ptr<LoggingHandlers> logging_;
+};
+
+TEST_F(LoggingTest, GroupCommands) {
+  RunCases(*cloud_, {
+      {.name = "get by name prints one group as YAML",
+       .args = Log({"group", "get", "app"}),
+       .out = "id: g1\nfolder_id: f1\nname: app\nstatus: ACTIVE\n\n",
+       .check_calls = false},
+      {.name = "two groups print the table in argument order",
+       .args = Log({"group", "get", "g2", "g1"}),
+       .out = "+----+------+-----------+--------+\n"
+              "| ID | NAME | FOLDER ID | STATUS |\n"
+              "+----+------+-----------+--------+\n"
+              "| g2 | web  | f1        | ACTIVE |\n"
+              "| g1 | app  | f1        | ACTIVE |\n"
+              "+----+------+-----------+--------+\n\n",
+       .check_calls = false},
+      {.name = "a missing second group prints nothing",
+       .args = Log({"group", "get", "g1", "nope"}),
+       .exit_code = 1,
+       .out = "",
+       .err_contains = "not found",
+       .check_calls = false},
+      {.name = "nothing named",
+       .args = Log({"group", "get"}),
+       .exit_code = 1,
+       .err_contains = "either --id, --name or positional arg are required",
+       .calls = {}},
+      {.name = "list sends the limit as the page size, 0 too",
+       .args = Log({"group", "list", "--limit", "0", "--format", "json"}),
+       .out_contains = "\"id\": \"g1\"",
+       .calls = {{"LogGroupService/List", R"({"folder_id":"f1"})"}}},
+      {.name = "create with no flag keeps three days of entries",
+       .args = Log({"group", "create", "--async", "--format", "json"}),
+       .out_contains = "\"done\"",
+       .calls = {{"LogGroupService/Create", R"({"folder_id":"f1","retention_period":"259200s"})"}}},
+      {.name = "update with nothing to change, after the name is resolved",
+       .args = Log({"group", "update", "--name", "app"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {{"LogGroupService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"app\""})"}}},
+      {.name = "update with empty labels clears them",
+       .args = Log({"group", "update", "--id", "g1", "--labels", "", "--retention-period", "1h", "--async",
+                    "--format", "json"}),
+       .out_contains = "\"done\"",
+       .calls = {{"LogGroupService/Update",
+                  R"({"log_group_id":"g1","update_mask":"labels,retentionPeriod","retention_period":"3600s"})"}}},
+      {.name = "stats of two groups through the size printer",
+       .args = Log({"group", "stats", "g1", "g2"}),
+       .out_contains = "| ID | RECORDS | BYTES |",
+       .check_calls = false},
+      {.name = "delete waits and prints nothing",
+       .args = Log({"group", "delete", "g2"}),
+       .out = "",
+       .check_calls = false},
+      {.name = "list-operations sends one page",
+       .args = Log({"group", "list-operations", "g1", "--format", "json"}),
+       .out_contains = "\"id\": \"op-",
+       .calls = {{"LogGroupService/Get", R"({"log_group_id":"g1"})"},
+                 {"LogGroupService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"g1\""})"},
+                 {"LogGroupService/ListOperations", R"({"log_group_id":"g1","page_size":"1000"})"}}},
+      {.name = "the log alias and list-resources of a group",
+       .args = {"log", "group", "list-resources", "--id", "g1", "--folder-id", "f1"},
+       .out = "{}\n\n",
+       .check_calls = false},
+  });
+}
+
+TEST_F(LoggingTest, StatsTable) {
+  cloud_->SetHandler("/zarvok.cloud.logging.v1.LogGroupService/Stats", [](const RecordedCall& call, Reply& reply) {
+    lg::GetLogGroupStatsResponse out;
+    out.set_log_group_id(tests::testcloud::RequestAs<lg::GetLogGroupStatsRequest>(call.request()).log_group_id());
+    out.set_records(12);
+    out.set_bytes(1536);
+    reply.Add()->CopyFrom(out);
+    return grpc::Status::OK;
+  });
+  RunCases(*cloud_, {{.name = "records and bytes both as sizes",
+                      .args = Log({"group", "stats", "--id", "g1"}),
+                      .out = "log_group_id: g1\nbytes: \"1536\"\nrecords: \"12\"\n\n",
+                      .check_calls = false}});
+}
+
+TEST_F(LoggingTest, WriteAndRead) {
+  const std::string dir = MakeTempDir();
+  std::ofstream(dir + "/payload.json") << R"({"k": 1})";
+  RunCases(*cloud_, {
+      {.name = "read of a group prints the entry lines",
+       .args = Log({"read", "app"}),
+       .out = "2023-11-14 22:13:20  WARN disk low\n2023-11-14 22:13:20  WARN disk low\n\n",
+       .check_calls = false},
+      {.name = "no group writes to the profile's folder without a lookup",
+       .args = Log({"write", "--message", "hi", "--level", "warn", "--timestamp", "2023-11-14T22:13:21Z"}),
+       .out = "",
+       .calls = {{"LogIngestionService/Write",
+                  R"({"destination":{"folder_id":"f1"},"entries":[{"timestamp":"2023-11-14T22:13:21Z","level":"WARN","message":"hi"}]})"}}},
+      {.name = "group, message and payload as positional values; the message flag wins",
+       .args = Log({"write", "g1", "positional", R"({"a":"b"})", "--message", "typed"}),
+       .out = "",
+       .check_calls = false},
+      {.name = "a positional payload with --json-file",
+       .args = Log({"write", "g1", "m", "{}", "--json-file", dir + "/payload.json"}),
+       .exit_code = 1,
+       .err_contains = "Only one of json-payload amd json-file may be set",
+       .calls = {}},
+      {.name = "--group-id with a positional value",
+       .args = Log({"write", "--group-id", "g1", "m"}),
+       .exit_code = 1,
+       .check_calls = false},
+      {.name = "an unknown level",
+       .args = Log({"write", "g1", "m", "--level", "warning"}),
+       .exit_code = 1,
+       .err_contains = "Unknown level: \"warning\"",
+       .check_calls = false},
+      {.name = "a payload that is a list",
+       .args = Log({"write", "g1", "m", "[1]"}),
+       .exit_code = 1,
+       .check_calls = false},
+      {.name = "read with no group reads the folder's default group",
+       .args = Log({"read", "--format", "json"}),
+       .out_contains = "\"message\": \"hi\"",
+       .check_calls = false},
+      {.name = "a positional since with --follow",
+       .args = Log({"read", "g1", "2h", "--follow"}),
+       .exit_code = 1,
+       .err_contains = "since and until flags are incompatible with follow flag",
+       .calls = {}},
+      {.name = "--group-name with a positional value",
+       .args = Log({"read", "--group-name", "app", "2h"}),
+       .exit_code = 1,
+       .check_calls = false},
+      {.name = "limit 0",
+       .args = Log({"read", "g1", "--limit", "0"}),
+       .exit_code = 1,
+       .err_contains = "limit must be positive",
+       .check_calls = false},
+  });
+  // The written entry is kept with the typed message and the payload.
+  const auto written = logging_->Entries("g1");
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written.back().message(), "typed");
+  EXPECT_EQ(written.back().json_payload().fields().at("a").string_value(), "b");
+}
+
+// An entry the service keeps back fails the run after its status is shown.
+TEST_F(LoggingTest, WriteRefusedEntry) {
+  cloud_->SetHandler("/zarvok.cloud.logging.v1.LogIngestionService/Write", [](const RecordedCall&, Reply& reply) {
+    lg::WriteResponse out;
+    auto& failed = (*out.mutable_errors())[0];
+    failed.set_code(3);
+    failed.set_message("message too long");
+    reply.Add()->CopyFrom(out);
+    return grpc::Status::OK;
+  });
+  RunCases(*cloud_, {{.name = "status printed, exit code 1",
+                      .args = Log({"write", "g1", "m"}),
+                      .exit_code = 1,
+                      .out = "code: 3\nmessage: message too long\n\n",
+                      .err_contains = "log entry was not written: message too long",
+                      .check_calls = false}});
+}
+
+TEST_F(LoggingTest, ReadFollowEndsOnInterrupt) {
+  const std::string dir = MakeTempDir();
+  std::vector<std::string> argv = {ORU_BINARY, "--endpoint", cloud_->address(), "logging", "read", "app",
+                                   "--follow", "--folder-id", "f1"};
+  auto env = cloud_->ClientEnvironment();
+  env["HOME"] = dir;
+  BackgroundProcess follow(argv, env, dir + "/out", dir + "/err");
+  ASSERT_TRUE(WaitUntil([&] { return CountCalls(*cloud_, "/Read") >= 2; })) << follow.Err();
+  lg::LogEntry e;
+  *e.mutable_timestamp() = TimeUtil::SecondsToTimestamp(kBase + 5);
+  e.set_level(lg::LogLevel::INFO);
+  e.set_message("arrived");
+  logging_->AddEntries("g1", {e});
+  ASSERT_TRUE(WaitUntil([&] { return follow.Out().find("arrived") != std::string::npos; })) << follow.Err();
+  follow.Signal(SIGINT);
+  EXPECT_EQ(follow.Wait(std::chrono::seconds(5)), 0) << follow.Err();
+  EXPECT_EQ(follow.Out(), "2023-11-14 22:13:25  INFO arrived\n");
+}
+
+TEST_F(LoggingTest, Help) {
+  RunCases(*cloud_, {{.name = "the group lists its commands",
+                      .args = {"logging", "--help"},
+                      .out_contains = "group",
+                      .check_calls = false}});
+}
+
+}  // namespace
+}  // namespace oru::testing
