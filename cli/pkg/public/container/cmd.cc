@@ -8,8 +8,14 @@ framework::Command CMD() {
   return framework::Command{
       .use = "container",
       .short_help = "Manage Container resources.",
-      .sub_commands = {RegistryCommand(), RepositoryCommand(), ImageCommand(), k8s::ClusterCommand(), k8s::NodeGroupCommand(),
-                       credhelper::DockerCredentialCMD()},
+      // Made when the run enters the group (docker runs the helper for
+      // every pull: only its own branch of the tree is needed then).
+      .make_sub_commands =
+          [] {
+            return std::vector<framework::Command>{RegistryCommand(),         RepositoryCommand(),
+                                                   ImageCommand(),            k8s::ClusterCommand(),
+                                                   k8s::NodeGroupCommand(),   credhelper::DockerCredentialCMD()};
+          },
   };
 }
 
