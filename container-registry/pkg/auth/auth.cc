@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/protojson/json_text.h"
 
 namespace containerregistry::auth {
@@ -13,13 +14,6 @@ namespace {
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string Trim(const std::string& s) {
-  const char* blanks = " \t\r\n\v\f";
-  const auto first = s.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
@@ -49,7 +43,7 @@ const std::vector<std::string>& ZarvokCloudRegistries() {
 
 fendral::errors::Result<std::string> ReadTargetRegistry(pkg::ioutil2::Reader& in) {
   ORU_ASSIGN_OR_RETURN(std::string text, pkg::ioutil2::ReadAll(in));
-  return Trim(text);
+  return std::string(cli::keyvalue::TrimSpace(text));
 }
 
 bool IsZarvokCloudRegistry(const std::string& registry) {

@@ -6,6 +6,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/keyvalue/spec_reader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/framework/deps.h"
@@ -23,13 +24,6 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 namespace auth = ::containerregistry::auth;
 
-std::string Trim(const std::string& s) {
-  const char* blanks = " \t\r\n\v\f";
-  const auto first = s.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
 // The run's dependencies for the registry's profile: the registry's own
 // entry of the profile file, else its "default", else the run as it is.
 std::shared_ptr<framework::Deps> ConfiguredProfile(framework::Deps& deps, const std::string& registry) {
@@ -45,7 +39,7 @@ std::shared_ptr<framework::Deps> ConfiguredProfile(framework::Deps& deps, const 
     deps.Log()->Debug("no profile is configured, active profile will be used");
     return nullptr;
   }
-  return deps.WithProfile(Trim(it->second));
+  return deps.WithProfile(std::string(keyvalue::TrimSpace(it->second)));
 }
 
 class HelperGet : public framework::BindRunner, public resourcecmd::Described {
