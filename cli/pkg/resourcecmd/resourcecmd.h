@@ -411,6 +411,9 @@ struct UpdateSpec {
   // The object is resolved before the mask is made, so an unknown object is
   // reported before "no fields to update".
   bool object_first = false;
+  // The object's flags go before the row of this index, --async after
+  // every flag.
+  std::optional<size_t> object_before_row;
 };
 
 // The loop serves other one-call verbs over several objects too

@@ -1,5 +1,6 @@
 // The serverless group's command tree.
 #include "cli/pkg/public/serverless/functions/function/function.h"
+#include "cli/pkg/public/serverless/mdbproxy/mdbproxy.h"
 #include "cli/pkg/public/serverless/network/network.h"
 #include "cli/pkg/public/serverless/serverless.h"
 #include "cli/pkg/public/serverless/trigger/trigger.h"
@@ -11,9 +12,10 @@ framework::Command CMD() {
       .use = "serverless",
       .aliases = {"sls"},
       .short_help = "Manage Serverless resources.",
-      // api-gateway, container and mdbproxy take their places
-      // between these two as they are built.
+      // api-gateway and container take their places between trigger
+      // and mdbproxy as they are built.
       .make_sub_commands = [] { return std::vector<framework::Command>{functions::function::Command(), trigger::Command(),
+                                                                     mdbproxy::Command(),
                                                                      network::Command()}; },
   };
 }
