@@ -249,6 +249,12 @@ TEST_F(ServerlessContainerTest, DeployDefaultsAndRefusals) {
        .calls = {{"ContainerService/DeployRevision",
                   R"({"container_id":"ct2",)" + bare + R"("image_spec":{"image_url":"app@sha256:)" +
                       std::string(64, 'a') + R"("},"log_options":{"disabled":true}})"}}},
+      {.name = "no container flag: the request goes out with an empty id",
+       .args = Rev({"deploy", "--image", "app"}),
+       .exit_code = 1,
+       .err_contains = "Container  not found",
+       .calls = {{"ContainerService/DeployRevision",
+                  "{" + bare + R"("execution_timeout":"3s","image_spec":{"image_url":"app"}})"}}},
       {.name = "without --image, after the container was looked up",
        .args = Rev({"deploy", "--container-name", "container-b"}),
        .exit_code = 1,
