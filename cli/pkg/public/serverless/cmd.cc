@@ -1,4 +1,5 @@
 // The serverless group's command tree.
+#include "cli/pkg/public/serverless/containers/container/container.h"
 #include "cli/pkg/public/serverless/functions/function/function.h"
 #include "cli/pkg/public/serverless/mdbproxy/mdbproxy.h"
 #include "cli/pkg/public/serverless/network/network.h"
@@ -12,11 +13,17 @@ framework::Command CMD() {
       .use = "serverless",
       .aliases = {"sls"},
       .short_help = "Manage Serverless resources.",
-      // api-gateway and container take their places between trigger
-      // and mdbproxy as they are built.
-      .make_sub_commands = [] { return std::vector<framework::Command>{functions::function::Command(), trigger::Command(),
-                                                                     mdbproxy::Command(),
-                                                                     network::Command()}; },
+      // api-gateway takes its place before container as it is built.
+      .make_sub_commands =
+          [] {
+            return std::vector<framework::Command>{
+                functions::function::Command(),
+                trigger::Command(),
+                containers::container::Command(),
+                mdbproxy::Command(),
+                network::Command(),
+            };
+          },
   };
 }
 
