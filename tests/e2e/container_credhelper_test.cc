@@ -17,6 +17,7 @@
 #include "pkg/exec/look_path.h"
 #include "pkg/fs/fs.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/secret_scan.h"
 #include "tests/testcloud/https_files.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/test_cloud.h"
@@ -317,6 +318,7 @@ TEST_F(ConfigureDockerTest, RealDockerClientSendsThePinnedProfilesToken) {
   ASSERT_EQ(on.exit_code, 0) << on.err;
   ASSERT_NE(Docker().find("\"registry-1.zarvok.example\": \"oru\""), std::string::npos) << Docker();
 
+  TraceLogWatch logs({}, env);
   auto inspect = RunBash(ShellQuoted(*docker) + " manifest inspect --insecure registry-1.zarvok.example/repo-1/image-1:tag-1",
                          env);
   EXPECT_EQ(inspect.exit_code, 0) << inspect.out << inspect.err;
@@ -329,12 +331,22 @@ TEST_F(ConfigureDockerTest, RealDockerClientSendsThePinnedProfilesToken) {
     if (!h.empty()) sent.push_back(h);
   }
   ASSERT_FALSE(sent.empty()) << "docker sent no credentials";
+  std::vector<tests::testcloud::Secret> tokens = tests::testcloud::Secrets();
   for (const std::string& h : sent) {
     ASSERT_EQ(h.rfind("Basic ", 0), 0u) << h;
     const std::string pair = FromBase64(h.substr(6));
     ASSERT_EQ(pair.rfind("iam:", 0), 0u) << h;
     EXPECT_EQ(cloud_->Tokens().AccountOf(pair.substr(4)).value_or(""), "user-2") << h;
+    tokens.push_back({"IAM token", pair.substr(4)});
   }
+  // docker's runs of the helper keep the credentials out of their trace logs.
+  bool hidden = false;
+  for (const std::string& path : logs.Written()) {
+    const std::string text = ReadWholeFile(path);
+    ExpectNoSecrets(text, "the trace log " + path, tokens, {"container", "docker-credential", "get"});
+    hidden = hidden || text.find("*** hidden ***") != std::string::npos;
+  }
+  EXPECT_TRUE(hidden) << "no trace log of the helper's get holds the hidden result";
 }
 
 }  // namespace
