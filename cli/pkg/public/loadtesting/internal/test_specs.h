@@ -51,28 +51,13 @@ struct TestConfig {
 };
 
 // Every use of the flag adds one record, in command-line order.
-template <class T>
-class Specs : public flags::KeyValueCallback {
- public:
-  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
-    elem_ = std::make_unique<T>();
-    elem_->BindFlags(fs);
-  }
-  void FlagsParsed() override { items_.push_back(std::move(elem_)); }
-  const std::vector<std::unique_ptr<T>>& items() const { return items_; }
-
- private:
-  std::unique_ptr<T> elem_;
-  std::vector<std::unique_ptr<T>> items_;
-};
-
-class TestDatas : public Specs<TestData> {
+class TestDatas : public flags::KeyValueItems<TestData> {
  public:
   // Name to file; a later spec of a name replaces an earlier one.
   fendral::errors::Result<std::map<std::string, FilePointer>> Parse() const;
 };
 
-class TestConfigs : public Specs<TestConfig> {
+class TestConfigs : public flags::KeyValueItems<TestConfig> {
  public:
   fendral::errors::Result<std::vector<SingleAgentConfiguration>> Parse(
       const std::map<std::string, FilePointer>& data) const;
