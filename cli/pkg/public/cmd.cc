@@ -31,6 +31,7 @@
 #include "cli/pkg/public/k8s/k8s.h"
 #include "cli/pkg/public/kms/kms.h"
 #include "cli/pkg/public/loadbalancer/loadbalancer.h"
+#include "cli/pkg/public/loadtesting/loadtesting.h"
 #include "cli/pkg/public/marketplace/marketplace.h"
 #include "cli/pkg/public/mdb/clickhouse/clickhouse.h"
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
@@ -126,7 +127,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"storage", storage::CMD, true, true},
       {"backup", backup::CMD, true, false},
       {"marketplace", marketplace::CMD, true, true},
-      {"loadtesting", nullptr, false, false},
+      {"loadtesting", loadtesting::CMD, false, false},
       {"audit-trails", audittrails::CMD, false, false},
       {"capsentry", capsentry::CMD, false, false},
       {"webwarden", webwarden::CMD, false, false},
