@@ -371,5 +371,225 @@ TEST_F(ZedoradeduveTest, RequestFiles) {
       });
 }
 
+// One case table per further kind: the omitted and conflict checks of
+// create in table order, value checks, the full settings sent, and update's
+// mask paths under the kind's prefix.
+std::vector<std::string> Kind(const std::string& verb, const std::string& kind, std::vector<std::string> more) {
+  std::vector<std::string> args = {"endpoint", verb, kind};
+  args.insert(args.end(), more.begin(), more.end());
+  return Cmd(args);
+}
+
+CliCase Fails(std::string name, std::vector<std::string> args, std::string err) {
+  return {.name = std::move(name), .args = std::move(args), .exit_code = 1, .err_contains = std::move(err),
+          .calls = {}};
+}
+
+CliCase Sends(std::string name, std::vector<std::string> args, std::string method, std::string request) {
+  return {.name = std::move(name),
+          .args = std::move(args),
+          .out_contains = "done: true",
+          .calls = {{std::move(method), std::move(request)}}};
+}
+
+// The kinds' own --endpoint shares its name with the global flag, so under
+// these commands one value sets both: the cases' runner gives the cloud's
+// address, which the settings then carry too.
+TEST_F(ZedoradeduveTest, ZvdsKinds) {
+  const std::string create = "EndpointService/Create", update = "EndpointService/Update";
+  const std::string at = R"("endpoint":")" + cloud_->address() + R"(")";
+  RunCases(
+      *cloud_,
+      {
+          Fails("source: the first required flag in table order",
+                Kind("create", "zvds-source", {"z1", "--stream", "s"}),
+                "ERROR: database\nrequired flag --database is not provided\n"),
+          Fails("source: no stream", Kind("create", "zvds-source", {"z1", "--database", "d", "--service-account-id", "a"}),
+                "ERROR: stream\nrequired flag --stream is not provided\n"),
+          Sends("source: the fields given, groups in order",
+                Kind("create", "zvds-source",
+                     {"z1", "--database", "d", "--stream", "s", "--service-account-id", "sa", "--security-group", "g2",
+                      "--security-group", "g1"}),
+                create,
+                R"({"folder_id":"folder-1","name":"z1","settings":{"zvds_source":{"database":"d","stream":"s",)"
+                R"("service_account_id":"sa",)" + at + R"(,"security_groups":["g2","g1"]}}})"),
+          Sends("target: a bare switch is true",
+                Kind("create", "zvds-target",
+                     {"z2", "--database", "d", "--stream", "s", "--service-account-id", "sa", "--save-tx-order"}),
+                create,
+                R"({"folder_id":"folder-1","name":"z2","settings":{"zvds_target":{"database":"d","stream":"s",)"
+                R"("service_account_id":"sa","save_tx_order":true,)" + at + "}}}"),
+          Sends("update: table order, a false switch named",
+                Kind("update", "zvds-source",
+                     {"endpoint-b", "--allow-ttl-rewind=false", "--consumer", "c"}),
+                update,
+                R"({"endpoint_id":"endpoint-b","settings":{"zvds_source":{)" + at + R"(,"consumer":"c"}},)"
+                R"("update_mask":"settings.zvdsSource.endpoint,settings.zvdsSource.consumer,)"
+                R"(settings.zvdsSource.allowTtlRewind"})"),
+          Sends("update: an empty stream is given",
+                Kind("update", "zvds-target",
+                     {"endpoint-b", "--stream", "", "--save-tx-order=false"}),
+                update,
+                R"({"endpoint_id":"endpoint-b","settings":{"zvds_target":{)" + at + "}},"
+                R"("update_mask":"settings.zvdsTarget.endpoint,settings.zvdsTarget.stream,)"
+                R"(settings.zvdsTarget.saveTxOrder"})"),
+      });
+}
+
+TEST_F(ZedoradeduveTest, MysqlKinds) {
+  const std::string create = "EndpointService/Create", update = "EndpointService/Update";
+  const std::vector<std::string> base = {"m1", "--cluster-id", "c1", "--user", "u", "--raw-password", "p"};
+  auto source = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), more.begin(), more.end());
+    return Kind("create", "mysql-source", args);
+  };
+  RunCases(
+      *cloud_,
+      {
+          Fails("no user", Kind("create", "mysql-source", {"m1", "--cluster-id", "c1", "--raw-password", "p"}),
+                "ERROR: user\nrequired flag --user is not provided\n"),
+          Fails("a database with a slash", source({"--database", "a/b"}),
+                "ERROR: database\ncannot parse value a/b: value does not match regular expression "),
+          Fails("a source zone of 21 bytes", source({"--timezone", std::string(21, 'z')}),
+                "ERROR: timezone\nvalue must not be longer than 20 characters\n"),
+          Fails("a regex of 101 bytes", source({"-i", std::string(101, 'r')}),
+                "ERROR: include-table-regex\nvalue #0 is longer than 100 characters\n"),
+          Fails("the singular table is no MySQL object", source({"-b", "table"}),
+                "ERROR: transfer-before-data\ntable\nunknown object type\n"),
+          Fails("a quote in the SQL mode",
+                Kind("create", "mysql-target", {"m2", "--port", "1", "--user", "u", "--raw-password", "p",
+                                                "--sql-mode", "A'B"}),
+                "ERROR: sql-mode\ncannot parse value A'B: value does not match regular expression "),
+          Sends("source: no database, regexes as written, objects by stage",
+                source({"--database", "db.1", "--timezone", "Europe/Oslo+1:00", "-i", "a[", "-b", "Tables", "-a",
+                        "view"}),
+                create,
+                R"({"folder_id":"folder-1","name":"m1","settings":{"mysql_source":{"connection":)"
+                R"({"mdb_cluster_id":"c1"},"database":"db.1","user":"u","password":{"raw":"p"},)"
+                R"("timezone":"Europe/Oslo+1:00","object_transfer_settings":{"view":"AFTER_DATA",)"
+                R"("tables":"BEFORE_DATA"},"include_tables_regex":["a["]}}})"),
+          Sends("target: the switch alone, a zone of 50 bytes",
+                Kind("create", "mysql-target",
+                     {"m2", "--port", "3306", "--user", "u", "--raw-password", "p", "--skip-constraint-checks",
+                      "--timezone", std::string(50, 'z'), "--sql-mode", "A, B;C"}),
+                create,
+                R"({"folder_id":"folder-1","name":"m2","settings":{"mysql_target":{"connection":{"on_premise":)"
+                R"({"port":"3306"}},"user":"u","password":{"raw":"p"},"sql_mode":"A, B;C",)"
+                R"("skip_constraint_checks":true,"timezone":")" + std::string(50, 'z') + R"("}}})"),
+          Sends("update: the SQL mode alone", Kind("update", "mysql-target", {"endpoint-a", "--sql-mode", "X"}),
+                update,
+                R"({"endpoint_id":"endpoint-a","settings":{"mysql_target":{"sql_mode":"X"}},)"
+                R"("update_mask":"settings.mysqlTarget.sqlMode"})"),
+      });
+}
+
+TEST_F(ZedoradeduveTest, MongoKinds) {
+  const std::string create = "EndpointService/Create", update = "EndpointService/Update";
+  const std::vector<std::string> creds = {"--user", "u", "--auth-source", "admin", "--raw-password", "p"};
+  auto source = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"g1"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), creds.begin(), creds.end());
+    return Kind("create", "mongo-source", args);
+  };
+  std::vector<std::string> hosts21;
+  for (int i = 0; i < 21; ++i) hosts21.insert(hosts21.end(), {"--host", "h" + std::to_string(i)});
+  RunCases(
+      *cloud_,
+      {
+          Fails("a name alone: the address first", Kind("create", "mongo-source", {"g1"}),
+                "ERROR: cluster-id\none of the following flags should be given: --host, --port, --ca-certificate, "
+                "--replica-set, --cluster-id\n"),
+          Fails("a host and a cluster: the host's row first", source({"--host", "h", "--cluster-id", "c"}),
+                "ERROR: host\nflags --host and --cluster-id are mutually exclusive\n"),
+          Fails("a host without a port", source({"--host", "h"}), "ERROR: port\nrequired flag --port is not provided\n"),
+          Fails("no auth source", Kind("create", "mongo-target", {"g2", "--cluster-id", "c", "--user", "u",
+                                                                  "--raw-password", "p"}),
+                "ERROR: auth-source\nrequired flag --auth-source is not provided\n"),
+          Fails("21 hosts", source(hosts21), "ERROR: host\nat most 20 items must be specified\n"),
+          Fails("a collection of two dots", source({"--port", "1", "--include-collection", "a.b.c"}),
+                "ERROR: include-collection\ncannot parse value #0 (a.b.c): value does not match regular expression "),
+          Sends("a port and no host; collections split; the certificate as text",
+                source({"--port", "27017", "--ca-certificate", "CERT", "--include-collection", "db.coll",
+                        "--exclude-collection", "db.tmp", "--prefer-secondary"}),
+                create,
+                R"({"folder_id":"folder-1","name":"g1","settings":{"mongo_source":{"connection":)"
+                R"({"connection_options":{"on_premise":{"port":"27017","tls_mode":{"enabled":{"ca_certificate":)"
+                R"("CERT"}}},"user":"u","password":{"raw":"p"},"auth_source":"admin"}},"collections":)"
+                R"([{"database_name":"db","collection_name":"coll"}],"excluded_collections":)"
+                R"([{"database_name":"db","collection_name":"tmp"}],"secondary_preferred_mode":true}}})"),
+          Sends("update: a host then a cluster: the cluster replaces the on-premise address",
+                Kind("update", "mongo-source", {"endpoint-a", "--host", "h", "--cluster-id", "c",
+                                                "--prefer-secondary=false"}),
+                update,
+                R"({"endpoint_id":"endpoint-a","settings":{"mongo_source":{"connection":{"connection_options":)"
+                R"({"mdb_cluster_id":"c"}}}},"update_mask":"settings.mongoSource.connection.connectionOptions.)"
+                R"(onPremise.hosts,settings.mongoSource.connection.connectionOptions.mdbClusterId,)"
+                R"(settings.mongoSource.secondaryPreferredMode"})"),
+      });
+}
+
+TEST_F(ZedoradeduveTest, ClickhouseKinds) {
+  const std::string create = "EndpointService/Create", update = "EndpointService/Update";
+  const std::vector<std::string> creds = {"--database", "db", "--user", "u", "--raw-password", "p"};
+  auto target = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"k1", "--cluster-id", "c"};
+    args.insert(args.end(), creds.begin(), creds.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return Kind("create", "clickhouse-target", args);
+  };
+  RunCases(
+      *cloud_,
+      {
+          Fails("a host and a cluster: the host's row first",
+                Kind("create", "clickhouse-source", {"k1", "--host", "s:h", "--cluster-id", "c"}),
+                "ERROR: host\nflags --host and --cluster-id are mutually exclusive\n"),
+          Fails("a host alone", Kind("create", "clickhouse-source", {"k1", "--host", "s:h"}),
+                "ERROR: http-port\nrequired flag --http-port is not provided\n"),
+          Fails("a name alone", Kind("create", "clickhouse-target", {"k1"}),
+                "ERROR: cluster-id\none of the following flags should be given: --host, --http-port, --native-port, "
+                "--ca-certificate, --cluster-id\n"),
+          Fails("a dot in the database",
+                Kind("create", "clickhouse-source", {"k1", "--cluster-id", "c", "--database", "a.b"}),
+                "ERROR: database\ncannot parse value a.b: value does not match regular expression "),
+          Fails("the target's sharding once the connection passes", target({}),
+                "ERROR: shard-by-transfer-id\none of the following flags should be given: --shard-by-column-hash, "
+                "--custom-sharding-column-name, --custom-sharding-mapping-string, --shard-by-transfer-id\n"),
+          Fails("a mapping without its column", target({"--custom-sharding-mapping-string", "v:s"}),
+                "ERROR: custom-sharding-column-name\nrequired flag --custom-sharding-column-name is not provided\n"),
+          Fails("two sharding choices", target({"--shard-by-column-hash", "c", "--shard-by-transfer-id"}),
+                "ERROR: shard-by-column-hash\nflags --shard-by-column-hash and --shard-by-transfer-id are mutually "
+                "exclusive\n"),
+          Sends("source on premise: shards by name",
+                Kind("create", "clickhouse-source",
+                     {"k1", "--host", "b:h1", "--host", "a:h2", "--http-port", "8123", "--native-port", "9000",
+                      "--database", "db", "--user", "u", "--raw-password", "p", "--include-table", "t1"}),
+                create,
+                R"({"folder_id":"folder-1","name":"k1","settings":{"clickhouse_source":{"connection":)"
+                R"({"connection_options":{"on_premise":{"shards":[{"name":"a","hosts":["h2"]},)"
+                R"({"name":"b","hosts":["h1"]}],"http_port":"8123","native_port":"9000"},"user":"u",)"
+                R"("password":{"raw":"p"},"database":"db"}},"include_tables":["t1"]}}})"),
+          Sends("target: a custom mapping of escaped parts, alternative names",
+                target({"--custom-sharding-column-name", "col", "--custom-sharding-mapping-string", "a\\:1:s1",
+                        "--alt-name", "src:dst", "--cluster-name", ""}),
+                create,
+                R"({"folder_id":"folder-1","name":"k1","settings":{"clickhouse_target":{"connection":)"
+                R"({"connection_options":{"mdb_cluster_id":"c","user":"u","password":{"raw":"p"},"database":"db"}},)"
+                R"("alt_names":[{"from_name":"src","to_name":"dst"}],"sharding":{"custom_mapping":)"
+                R"({"column_name":"col","mapping":[{"column_value":{"string_value":"a:1"},"shard_name":"s1"}]}}}}})"),
+          Sends("target: a false transfer-id switch satisfies create and fills nothing",
+                target({"--shard-by-transfer-id=false"}), create,
+                R"({"folder_id":"folder-1","name":"k1","settings":{"clickhouse_target":{"connection":)"
+                R"({"connection_options":{"mdb_cluster_id":"c","user":"u","password":{"raw":"p"},)"
+                R"("database":"db"}}}}})"),
+          Sends("update: an empty cluster name is named",
+                Kind("update", "clickhouse-target", {"endpoint-a", "--cluster-name", "", "--user", "u2"}), update,
+                R"({"endpoint_id":"endpoint-a","settings":{"clickhouse_target":{"connection":{"connection_options":)"
+                R"({"user":"u2"}}}},"update_mask":"settings.clickhouseTarget.connection.connectionOptions.user,)"
+                R"(settings.clickhouseTarget.clickhouseClusterName"})"),
+      });
+}
+
 }  // namespace
 }  // namespace oru::testing
