@@ -42,10 +42,10 @@ void BindTable(pkg::cmdline::FlagSet& fs, const FlagSet& table) {
   for (Flag* f : table.Flags()) f->Bind(fs, f->Name(), f->ShortName(), f->Usage());
 }
 
-// The request paths of the table's fills, under the settings.
-std::vector<std::string> SettingsPaths(const Table& table) {
-  std::vector<std::string> out;
-  for (const auto& p : table.FieldPaths()) out.push_back("settings." + table.Kind() + "." + p);
+// The flags and the request paths of the table's fills, under the settings.
+std::vector<std::pair<std::string, std::string>> SettingsPaths(const Table& table) {
+  auto out = table.FieldPaths();
+  for (auto& [flag, path] : out) path = "settings." + table.Kind() + "." + path;
   return out;
 }
 
@@ -108,7 +108,7 @@ Result<encoder::Value> CreateEndpoint::Run(const framework::Context& ctx, framew
 
 std::vector<rc::MethodUse> CreateEndpoint::Uses() const {
   rc::MethodUse use{.method = DT "EndpointService.Create", .request_fields = {"folder_id", "name", "description"}};
-  for (auto& p : SettingsPaths(*table_)) use.request_fields.push_back(std::move(p));
+  for (auto& [flag, path] : SettingsPaths(*table_)) use.request_fields.push_back(std::move(path));
   return {use};
 }
 
@@ -151,9 +151,9 @@ std::vector<rc::MethodUse> UpdateEndpoint::Uses() const {
   rc::MethodUse use{.method = DT "EndpointService.Update",
                     .request_fields = {"endpoint_id", "name", "description"},
                     .mask = {{"name", "name"}, {"description", "description"}}};
-  for (auto& p : SettingsPaths(*table_)) {
-    use.mask.emplace_back(table_->Kind(), p.substr(0, p.find("[]")));
-    use.request_fields.push_back(std::move(p));
+  for (auto& [flag, path] : SettingsPaths(*table_)) {
+    use.mask.emplace_back(flag, path.substr(0, path.find("[]")));
+    use.request_fields.push_back(std::move(path));
   }
   return {use};
 }

@@ -321,17 +321,17 @@ Table::Table(std::string kind, const std::vector<Row>& rows) : kind_(std::move(k
   }
 }
 
-std::vector<std::string> Table::FieldPaths() const {
-  std::vector<std::string> out;
+std::vector<std::pair<std::string, std::string>> Table::FieldPaths() const {
+  std::vector<std::pair<std::string, std::string>> out;
   for (const Row& row : rows_) {
     if (row.kind == FlagKind::kStage) {
       for (const auto& type : ListMessageFields(ObjectSettingsOf(kind_))) {
-        out.push_back("object_transfer_settings." + type);
+        out.emplace_back(row.name, "object_transfer_settings." + type);
       }
     } else if (!row.parts.empty()) {
-      for (const auto& part : row.parts) out.push_back(row.path + "[]." + part);
+      for (const auto& part : row.parts) out.emplace_back(row.name, row.path + "[]." + part);
     } else {
-      out.push_back(row.path);
+      out.emplace_back(row.name, row.path);
     }
   }
   return out;

@@ -79,8 +79,9 @@ class Table : public FlagSet {
   Table(std::string kind, const std::vector<Row>& rows);
   const std::vector<Flag*>& Flags() const override { return flags_; }
   const std::string& Kind() const { return kind_; }
-  // Every path a fill may report, relative to the kind (for the self-check).
-  std::vector<std::string> FieldPaths() const;
+  // Each flag and every field path its fill may set, relative to the kind
+  // (for the self-check); an element of a repeated message as "name[]".
+  std::vector<std::pair<std::string, std::string>> FieldPaths() const;
 
  private:
   std::string kind_;
