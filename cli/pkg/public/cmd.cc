@@ -52,6 +52,7 @@
 #include "cli/pkg/public/version/version.h"
 #include "cli/pkg/public/vpc/vpc.h"
 #include "cli/pkg/public/webwarden/webwarden.h"
+#include "cli/pkg/public/zedoradeduve/zedoradeduve.h"
 
 namespace cli::public_ {
 
@@ -108,7 +109,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-kafka", mdb::kafka::CMD, true, false},
       {"container", container::CMD, true, true},
       {"load-balancer", loadbalancer::CMD, true, true},
-      {"zedoradeduve", nullptr, true, false},
+      {"zedoradeduve", zedoradeduve::CMD, true, false},
       {"operation", operation::CMD, true, true},
       {"config", config::CMD, true, true},
       {"init", config::InitCommand, true, true},
