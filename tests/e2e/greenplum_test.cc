@@ -256,9 +256,11 @@ TEST_F(GreenplumTest, HostsBackupsPresetsAndLogs) {
 
 TEST_F(GreenplumTest, DataSources) {
   const std::string files = File("s3.xml");
+  // The S3 settings' own --endpoint keeps the runner's global one from
+  // the API: the profile holds the cloud's address.
   RunCases(
       *cloud_,
-      {
+      AtHome(ProfileHome(*cloud_, dir_.string()), {
           {.name = "list: the TYPE names the settings",
            .args = Cmd({"pxf", "list", "--cluster-id", "cluster-1"}),
            .out = "+-------+------+\n| NAME  | TYPE |\n+-------+------+\n| files | s3   |\n+-------+------+\n\n",
@@ -336,7 +338,7 @@ TEST_F(GreenplumTest, DataSources) {
            .out_contains = "jdbc-secret-1",
            .check_calls = false,
            .secrets = {{"the stored password", "jdbc-secret-1"}}},
-      });
+      }));
 }
 
 // A data source of its own that no other case rewrites: the S3 secret key a

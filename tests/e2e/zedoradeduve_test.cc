@@ -356,7 +356,8 @@ TEST_F(ZedoradeduveTest, RequestFiles) {
            .args = Cmd({"endpoint", "create", "zvds-source", "--file", yaml, "--stream", "s"}),
            .out_contains = "done: true",
            .calls = {{"EndpointService/Create",
-                      R"({"folder_id":"folder-2","name":"from-file","settings":{"mysql_target":{"database":"d1"}}})"}}},
+                      R"({"folder_id":"folder-2","name":"from-file","settings":{"mysql_target":{"database":"d1"}}})"}},
+           .home = ProfileHome(*cloud_, dir_)},
           {.name = "update from JSON with no id on the command line",
            .args = Cmd({"endpoint", "update", "postgres-target", "--file", json}),
            .out_contains = "done: true",
@@ -392,15 +393,18 @@ CliCase Sends(std::string name, std::vector<std::string> args, std::string metho
           .calls = {{std::move(method), std::move(request)}}};
 }
 
-// The kinds' own --endpoint shares its name with the global flag, so under
-// these commands one value sets both: the cases' runner gives the cloud's
-// address, which the settings then carry too.
+// The kinds' own --endpoint is the data stream's address: it fills the
+// settings and never becomes the API's. The API address comes from the
+// profile here, as the global --endpoint the runner puts first is dropped
+// under these commands.
 TEST_F(ZedoradeduveTest, ZvdsKinds) {
   const std::string create = "EndpointService/Create", update = "EndpointService/Update";
-  const std::string at = R"("endpoint":")" + cloud_->address() + R"(")";
+  const std::string home = ProfileHome(*cloud_, dir_);
+  const std::string stream = "stream-host-1:2135";
+  const std::string at = R"("endpoint":")" + stream + R"(")";
   RunCases(
       *cloud_,
-      {
+      AtHome(home, {
           Fails("source: the first required flag in table order",
                 Kind("create", "zvds-source", {"z1", "--stream", "s"}),
                 "ERROR: database\nrequired flag --database is not provided\n"),
@@ -408,32 +412,32 @@ TEST_F(ZedoradeduveTest, ZvdsKinds) {
                 "ERROR: stream\nrequired flag --stream is not provided\n"),
           Sends("source: the fields given, groups in order",
                 Kind("create", "zvds-source",
-                     {"z1", "--database", "d", "--stream", "s", "--service-account-id", "sa", "--security-group", "g2",
+                     {"z1", "--endpoint", stream, "--database", "d", "--stream", "s", "--service-account-id", "sa", "--security-group", "g2",
                       "--security-group", "g1"}),
                 create,
                 R"({"folder_id":"folder-1","name":"z1","settings":{"zvds_source":{"database":"d","stream":"s",)"
                 R"("service_account_id":"sa",)" + at + R"(,"security_groups":["g2","g1"]}}})"),
           Sends("target: a bare switch is true",
                 Kind("create", "zvds-target",
-                     {"z2", "--database", "d", "--stream", "s", "--service-account-id", "sa", "--save-tx-order"}),
+                     {"z2", "--endpoint", stream, "--database", "d", "--stream", "s", "--service-account-id", "sa", "--save-tx-order"}),
                 create,
                 R"({"folder_id":"folder-1","name":"z2","settings":{"zvds_target":{"database":"d","stream":"s",)"
                 R"("service_account_id":"sa","save_tx_order":true,)" + at + "}}}"),
           Sends("update: table order, a false switch named",
                 Kind("update", "zvds-source",
-                     {"endpoint-b", "--allow-ttl-rewind=false", "--consumer", "c"}),
+                     {"endpoint-b", "--endpoint", stream, "--allow-ttl-rewind=false", "--consumer", "c"}),
                 update,
                 R"({"endpoint_id":"endpoint-b","settings":{"zvds_source":{)" + at + R"(,"consumer":"c"}},)"
                 R"("update_mask":"settings.zvdsSource.endpoint,settings.zvdsSource.consumer,)"
                 R"(settings.zvdsSource.allowTtlRewind"})"),
           Sends("update: an empty stream is given",
                 Kind("update", "zvds-target",
-                     {"endpoint-b", "--stream", "", "--save-tx-order=false"}),
+                     {"endpoint-b", "--endpoint", stream, "--stream", "", "--save-tx-order=false"}),
                 update,
                 R"({"endpoint_id":"endpoint-b","settings":{"zvds_target":{)" + at + "}},"
                 R"("update_mask":"settings.zvdsTarget.endpoint,settings.zvdsTarget.stream,)"
                 R"(settings.zvdsTarget.saveTxOrder"})"),
-      });
+      }));
 }
 
 TEST_F(ZedoradeduveTest, MysqlKinds) {

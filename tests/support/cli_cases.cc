@@ -94,6 +94,18 @@ void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& ca
   }
 }
 
+std::string ProfileHome(tests::testcloud::TestCloud& cloud, const std::string& dir) {
+  const std::string home = dir + "/profile-home";
+  EXPECT_EQ(RunOru({"config", "profile", "create", "p1"}, {.home = home}).exit_code, 0);
+  EXPECT_EQ(RunOru({"config", "set", "endpoint", cloud.address()}, {.home = home}).exit_code, 0);
+  return home;
+}
+
+std::vector<CliCase> AtHome(const std::string& home, std::vector<CliCase> cases) {
+  for (auto& c : cases) c.home = home;
+  return cases;
+}
+
 void ExpectHelp(const HelpGoldens& goldens) {
   for (const auto& [args, want] : goldens) {
     std::vector<std::string> help = args;

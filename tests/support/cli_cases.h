@@ -56,6 +56,13 @@ RunResult RunCase(tests::testcloud::TestCloud& cloud, const CliCase& c);
 // Runs every case (each with the calls cleared first) as a SCOPED_TRACE.
 void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& cases);
 
+// A home under `dir` whose active profile holds the cloud's address: the API
+// address of commands whose own --endpoint keeps the global one to itself.
+std::string ProfileHome(tests::testcloud::TestCloud& cloud, const std::string& dir);
+
+// The cases, each run in `home`.
+std::vector<CliCase> AtHome(const std::string& home, std::vector<CliCase> cases);
+
 // The calls that reached the cloud since the last ClearCalls, as method and
 // compact JSON, the endpoint listing left out.
 std::vector<ExpectedCall> RecordedCalls(const tests::testcloud::TestCloud& cloud);

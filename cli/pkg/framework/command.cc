@@ -255,6 +255,10 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
     n.run = [ctx, fn, d](pkg::cmdline::Command& node, const Args& a) -> Error {
       node.SetOut([d](std::string_view text) { d->Stderr().Write(text); });
       node.SetErr([d](std::string_view text) { d->Stderr().Write(text); });
+      const pkg::cmdline::FlagSet local = node.LocalFlags();
+      for (const auto& flag : local.Ordered()) {
+        if (ShadowsGlobalFlag(*flag)) d->ForgetGlobalFlag(flag->name);
+      }
       auto result = fn(ctx, *d, a);
       if (!result.ok()) return AsCommandError(result.error());
       const encoder::Value& value = *result;

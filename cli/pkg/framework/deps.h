@@ -10,6 +10,7 @@
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/encoder/value.h"
 #include "fendral/errors/error.h"
+#include "pkg/cmdline/flag.h"
 #include "pkg/context/context.h"
 #include "pkg/ioutil2/writer.h"
 
@@ -72,6 +73,17 @@ class Deps {
   virtual std::shared_ptr<Deps> WithProfile(const std::string& profile) = 0;
   // The process's arguments (not part of the interface proper).
   virtual const std::vector<std::string>& Args() const = 0;
+  // Drops what the command line gave the named global flag, for a command
+  // whose own flag of that name means something else: the profile's value
+  // holds again.
+  virtual void ForgetGlobalFlag(const std::string&) {}
 };
+
+// Marks the command's own flag `name` as one that shadows the global flag of
+// that name: its value is the command's alone and never reaches the profile.
+void ShadowGlobalFlag(pkg::cmdline::FlagSet& flags, const std::string& name);
+
+// Whether the flag was marked by ShadowGlobalFlag.
+bool ShadowsGlobalFlag(const pkg::cmdline::Flag& flag);
 
 }  // namespace cli::framework

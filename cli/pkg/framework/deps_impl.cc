@@ -114,6 +114,19 @@ class DepsImpl : public Deps {
 
   const std::vector<std::string>& Args() const override { return env_.Args; }
 
+  void ForgetGlobalFlag(const std::string& name) override {
+    pkg::cmdline::FlagSet* set = params_->Flags.flags();
+    pkg::cmdline::Flag* flag = set ? set->Lookup(name) : nullptr;
+    if (!flag || !flag->changed) return;
+    (void)flag->value->Set(flag->def_value);
+    flag->changed = false;
+    InitConfig();
+    sdk_once_ = std::make_shared<std::once_flag>();
+    sdk_ = nullptr;
+    sdk_error_ = nullptr;
+    folder_ = std::make_shared<FolderIDOnce>();
+  }
+
  private:
   // The profile of the run: the stored profile with the edition's defaults,
   // overridden by the environment and the global flags given, validated. The
@@ -245,6 +258,16 @@ class DepsImpl : public Deps {
 };
 
 }  // namespace
+
+namespace {
+constexpr char kShadowsGlobal[] = "oru-shadows-global-flag";
+}  // namespace
+
+void ShadowGlobalFlag(pkg::cmdline::FlagSet& flags, const std::string& name) {
+  if (pkg::cmdline::Flag* flag = flags.Lookup(name)) flag->annotations[kShadowsGlobal] = {"true"};
+}
+
+bool ShadowsGlobalFlag(const pkg::cmdline::Flag& flag) { return flag.annotations.count(kShadowsGlobal) > 0; }
 
 Result<std::string> TokenStorePath(const Deps& deps) {
   ORU_ASSIGN_OR_RETURN(std::string path, deps.ConfigLoader().ConfigPath());

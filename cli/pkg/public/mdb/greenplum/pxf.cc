@@ -13,6 +13,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
@@ -304,6 +305,8 @@ class PxfWriteCmd : public PxfCmd {
     for (const char* secret : {"secret-key", "password"}) {
       if (fs.Lookup(secret)) (void)fs.MarkSecret(secret);
     }
+    // The object store's --endpoint is its own address, not the API's.
+    framework::ShadowGlobalFlag(fs, "endpoint");
     fs.StringArray(&files_, "xml", "", {}, "Load datasource from xml files");
     fs.Bool(&force_, "force", "", false, "Ignore xml errors");
     flags_ = flags::MaskFlagSet(fs);

@@ -40,6 +40,8 @@ std::vector<std::string> FillGiven(const FlagSet& table, Settings& settings) {
 
 void BindTable(pkg::cmdline::FlagSet& fs, const FlagSet& table) {
   for (Flag* f : table.Flags()) f->Bind(fs, f->Name(), f->ShortName(), f->Usage());
+  // A data stream's --endpoint is its own address, not the API's.
+  framework::ShadowGlobalFlag(fs, "endpoint");
 }
 
 // The flags and the request paths of the table's fills, under the settings.
