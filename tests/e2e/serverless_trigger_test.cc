@@ -320,6 +320,16 @@ TEST_F(ServerlessTriggerTest, CreateRegistryLoggingAndMail) {
        .err_contains = "exactly one of '--registry-id' or '--registry-name' should be set, but '--registry-id' and "
                        "'--registry-name' are set",
        .calls = {}},
+      {.name = "an unknown registry ends the command before the dead-letter account is looked up",
+       .args = Trigger({"create", "container-registry", "--registry-name", "nope", "--events", "create-image",
+                        "--invoke-function-id", "fn1", "--dlq-queue-id", "q1", "--dlq-service-account-name", "robot"}),
+       .exit_code = 1,
+       .calls = {{"RegistryService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"nope\""})"}}},
+      {.name = "an unknown function ends the command before the attachments account is looked up",
+       .args = Trigger({"create", "mail", "--attachements-service-account-name", "robot", "--invoke-function-name",
+                        "nope"}),
+       .exit_code = 1,
+       .calls = {{"FunctionService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"nope\""})"}}},
       {.name = "container registry with an object storage event",
        .args = Trigger({"create", "container-registry", "--registry-id", "cr1", "--events", "create-object",
                         "--invoke-function-id", "fn1"}),
@@ -478,6 +488,11 @@ TEST_F(ServerlessTriggerTest, UpdateKinds) {
                   R"({"trigger_id":"tr1","update_mask":"rule.logging.levels,rule.logging.logGroupId",)"
                   R"("rule":{"logging":{"log_group_id":"lg1","levels":["TRACE","WARN"],)"
                   R"("batch_settings":{"size":"1","cutoff":"1s"}}}})"}}},
+      {.name = "an unknown log group ends the command before the function is looked up",
+       .args = Trigger({"update", "logging", "--id", "tr1", "--new-log-group-name", "nope",
+                        "--new-invoke-function-name", "function-a"}),
+       .exit_code = 1,
+       .calls = {{"LogGroupService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"nope\""})"}}},
       {.name = "logging with an unknown level",
        .args = Trigger({"update", "logging", "--id", "tr1", "--new-log-levels", "loud"}),
        .exit_code = 1,
