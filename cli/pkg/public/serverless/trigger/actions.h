@@ -1,7 +1,8 @@
 // What a trigger does when its event fires: invoke a function or call a
 // container, with retries and a dead-letter queue for the kinds that take
-// them. One extra of the create commands binds the flags, checks them and
-// puts the action into the kind's rule.
+// them. One extra of the create and update commands binds the flags, checks
+// them, resolves the kind's own object and puts the action into the kind's
+// rule; in an update each of its flags names its mask path.
 #pragma once
 
 #include <functional>

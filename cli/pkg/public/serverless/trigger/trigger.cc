@@ -4,17 +4,12 @@
 
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/flags/binding.h"
-#include "cli/pkg/flags/flag_groups.h"
-#include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/container/container.h"
 #include "cli/pkg/public/logging/logging.h"
-#include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
 #include "cli/pkg/public/serverless/trigger/actions.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/internal.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/serverless/triggers/v1/trigger.pb.h"
@@ -246,11 +241,15 @@ const rc::WordTable* ContainerRegistryWords(bool update) {
   return update ? kUpdate : kCreate;
 }
 
+// The values of a list flag.
+std::vector<std::string> SliceOf(const pkg::cmdline::FlagSet& fs, const std::string& flag) {
+  return dynamic_cast<const pkg::cmdline::SliceValue&>(*fs.Lookup(flag)->value).GetSlice();
+}
+
 // At least one event, each a word of `events` as written.
 std::function<fendral::errors::Error(const pkg::cmdline::FlagSet&)> EventsCheck(const Events& events) {
   return [&events](const pkg::cmdline::FlagSet& fs) -> fendral::errors::Error {
-    const std::vector<std::string> words =
-        dynamic_cast<const pkg::cmdline::SliceValue&>(*fs.Lookup("events")->value).GetSlice();
+    const std::vector<std::string> words = SliceOf(fs, "events");
     if (words.empty()) return framework::clierrors::New("at least one of event should be set");
     for (const auto& word : words) {
       bool known = false;
@@ -312,10 +311,6 @@ std::vector<rc::Field> LoggingRows(const Rows& r) {
                 .mask = r.Path("levels"),
                 .mask_only = true}},
               r.Batch("Batch size, 1 - 100. Default: 1", "1s"));
-}
-
-std::vector<std::string> SliceOf(const pkg::cmdline::FlagSet& fs, const std::string& flag) {
-  return dynamic_cast<const pkg::cmdline::SliceValue&>(*fs.Lookup(flag)->value).GetSlice();
 }
 
 ActionsSpec LoggingActions(const Rows& r) {
