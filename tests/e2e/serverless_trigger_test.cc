@@ -420,14 +420,22 @@ TEST_F(ServerlessTriggerTest, UpdateKinds) {
                   R"({"trigger_id":"tr2","update_mask":"rule.timer.invokeFunctionWithRetry.functionId,)"
                   R"(rule.timer.invokeFunctionWithRetry.functionTag",)"
                   R"("rule":{"timer":{"invoke_function_with_retry":{"function_id":"fn1","function_tag":"prod"}}}})"}}},
-      {.name = "message queue: both account flags resolve nothing and keep the path",
-       .args = Trigger({"update", "message-queue", "--id", "tr1", "--new-queue-service-account-id", "sa1",
-                        "--new-queue-service-account-name", "robot", "--new-invoke-container-id", "ct1", "--async"}),
+      {.name = "message queue: the account by name, the container in its once form",
+       .args = Trigger({"update", "message-queue", "--id", "tr1", "--new-queue-service-account-name", "robot",
+                        "--new-invoke-container-id", "ct1", "--async"}),
        .out_contains = "UpdateTriggerMetadata",
-       .calls = {{"TriggerService/Update",
+       .calls = {{"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
+                 {"TriggerService/Update",
                   R"({"trigger_id":"tr1","update_mask":"rule.messageQueue.invokeContainer.containerId,)"
-                  R"(rule.messageQueue.serviceAccountId","rule":{"message_queue":)"
-                  R"({"batch_settings":{"size":"1","cutoff":"10s"},"invoke_container":{"container_id":"ct1"}}}})"}}},
+                  R"(rule.messageQueue.serviceAccountId","rule":{"message_queue":{"service_account_id":"sa1",)"
+                  R"("batch_settings":{"size":"1","cutoff":"10s"},"invoke_container":{"container_id":"ct1"}}}})"}}},
+      {.name = "message queue: both account flags are refused, not sent as an empty account",
+       .args = Trigger({"update", "message-queue", "--id", "tr1", "--new-queue-service-account-id", "sa1",
+                        "--new-queue-service-account-name", "robot"}),
+       .exit_code = 1,
+       .err_contains = "only one of --new-queue-service-account-id or --new-queue-service-account-name should be "
+                       "passed",
+       .calls = {}},
       {.name = "message queue takes no retry flags",
        .args = Trigger({"update", "message-queue", "--id", "tr1", "--new-function-retry-attempts", "2"}),
        .exit_code = 1,

@@ -277,10 +277,7 @@ class Actions : public rc::Extra {
   Error ResolveOwn(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config, gp::Message& request) {
     const OwnPair& own = *spec_.own;
     const resolver::ArgNames& names = own.description->Args.Full;
-    const int given = int{fs_->Changed(names.ID)} + int{fs_->Changed(names.Name)};
-    const bool resolve = own.when == PairWhen::kAlways || (own.when == PairWhen::kAnyGiven && given > 0) ||
-                         (own.when == PairWhen::kExactlyOneGiven && given == 1);
-    if (!resolve) {
+    if (own.when_given && !fs_->Changed(names.ID) && !fs_->Changed(names.Name)) {
       if (own.only_with_pair) {
         const gp::FieldDescriptor* f = nullptr;
         gp::Message* outer = rc::internal::ParentOf(request, own.path.substr(0, own.path.rfind('.')), &f);

@@ -28,20 +28,18 @@ const resolver::Description& ContainerDescription();
 // The kind's own object named by a flag pair, its id put at `path`.
 //   before_row: the pair is bound right before the command's row of this
 //     index (its place among the kind's flags).
-//   when: kAlways resolves the pair even when neither flag was given (the
-//     either-or-required error); kAnyGiven only when one of its flags was
-//     given; kExactlyOneGiven only when exactly one was (both given leave
-//     the field empty).
+//   when_given: the pair is resolved only when one of its flags was given
+//     (both given are the only-one error); otherwise always, so neither is
+//     the either-or-required error.
 //   step: where its own resolve call goes among those of the run.
 //   only_with_pair: the message holding `path` is dropped when the pair was
 //     not resolved, with what the rows put into it.
-enum class PairWhen { kAlways, kAnyGiven, kExactlyOneGiven };
 enum class PairStep { kBeforeDeadLetter, kAfterDeadLetter, kAfterActions };
 struct OwnPair {
   const resolver::Description* description = nullptr;
   std::string path;
   size_t before_row = 0;
-  PairWhen when = PairWhen::kAlways;
+  bool when_given = false;
   PairStep step = PairStep::kAfterDeadLetter;
   bool only_with_pair = false;
 };

@@ -172,10 +172,12 @@ std::vector<rc::Field> MessageQueueRows(const Rows& r) {
 ActionsSpec MessageQueueActions(const Rows& r, const std::string& on) {
   ActionsSpec spec = Actions("message_queue", on);
   spec.once = true;
+  // Both flags of the pair are the only-one error in an update too: an
+  // account the user named twice is never sent empty under its mask path.
   spec.own = OwnPair{.description = &r.Account("queue-service-account", kQueueAccount),
                      .path = r.Path("service_account_id"),
                      .before_row = r.Start() + 1,
-                     .when = r.update ? PairWhen::kExactlyOneGiven : PairWhen::kAlways};
+                     .when_given = r.update};
   return spec;
 }
 
@@ -288,7 +290,7 @@ ActionsSpec ContainerRegistryActions(const Rows& r) {
                               "Container registry name."),
       .path = r.Path("registry_id"),
       .before_row = r.Start(),
-      .when = r.update ? PairWhen::kAnyGiven : PairWhen::kAlways,
+      .when_given = r.update,
       .step = r.update ? PairStep::kAfterDeadLetter : PairStep::kBeforeDeadLetter};
   return spec;
 }
@@ -318,7 +320,7 @@ ActionsSpec LoggingActions(const Rows& r) {
   spec.own = OwnPair{.description = &LogGroups(r.Flag("log-group")),
                      .path = r.Path("log_group_id"),
                      .before_row = r.Start(),
-                     .when = r.update ? PairWhen::kAnyGiven : PairWhen::kAlways};
+                     .when_given = r.update};
   const std::string levels = r.Flag("log-levels");
   if (!r.update) {
     spec.check = [levels](const pkg::cmdline::FlagSet& fs) { return LoggingLevels(SliceOf(fs, levels)).error(); };
@@ -358,7 +360,7 @@ ActionsSpec ZvdsActions(const Rows& r) {
   spec.own = OwnPair{.description = &r.Account("stream-service-account", kStreamAccount),
                      .path = r.Path("service_account_id"),
                      .before_row = r.Start() + 2,
-                     .when = r.update ? PairWhen::kAnyGiven : PairWhen::kAlways};
+                     .when_given = r.update};
   return spec;
 }
 
@@ -398,7 +400,7 @@ framework::Command CreateGroup() {
                                                  "storage."),
             .path = "rule.mail.attachments_bucket.service_account_id",
             .before_row = 3,
-            .when = PairWhen::kAnyGiven,
+            .when_given = true,
             .step = PairStep::kAfterActions,
             .only_with_pair = true};
         return std::vector<framework::Command>{
