@@ -570,5 +570,36 @@ TEST_F(ServerlessTriggerTest, UpdateRetryAndDeadLetterRules) {
   });
 }
 
+// The help lists a kind's own pair among its flags and --async before the
+// trigger's --id and --name.
+TEST_F(ServerlessTriggerTest, FlagOrderInHelp) {
+  const struct {
+    std::vector<std::string> command;
+    std::vector<std::string> flags;
+  } kCases[] = {
+      {{"create", "zvds"}, {"--stream ", "--stream-service-account-id", "--batch-size", "--invoke-function-id"}},
+      {{"create", "mail"}, {"--attachements-bucket", "--attachements-service-account-id", "--batch-size"}},
+      {{"update", "message-queue"},
+       {"--labels", "--new-queue ", "--new-queue-service-account-id", "--new-batch-size", "--new-invoke-function-id",
+        "--async", "--id ", "--name "}},
+      {{"update", "logging"}, {"--labels", "--new-log-group-id", "--new-resource-ids", "--new-container-dlq-queue-id",
+                               "--new-function-dlq-service-account-id", "--async", "--id "}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = {"serverless", "trigger"};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    args.push_back("--help");
+    SCOPED_TRACE(c.command.back());
+    const RunResult run = RunCase(*cloud_, {.args = args});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    size_t at = 0;
+    for (const auto& flag : c.flags) {
+      const size_t next = run.out.find("      " + flag, at);
+      ASSERT_NE(next, std::string::npos) << flag << " out of place in\n" << run.out;
+      at = next;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace oru::testing
