@@ -1,11 +1,13 @@
 // The serverless trigger commands end to end against the test cloud: the
-// commands shared by every trigger and the create commands with the rules
-// they send.
+// commands shared by every trigger, the create commands with the rules they
+// send and the update commands with their masks.
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/serverless_handlers.h"
+#include "zarvok/cloud/containerregistry/v1/registry.pb.h"
 #include "zarvok/cloud/iam/v1/service_account.pb.h"
+#include "zarvok/cloud/logging/v1/log_group.pb.h"
 #include "zarvok/cloud/serverless/functions/v1/function.pb.h"
 #include "zarvok/cloud/serverless/triggers/v1/trigger.pb.h"
 
@@ -37,6 +39,16 @@ class ServerlessTriggerTest : public ::testing::Test {
     sa->set_name("robot");
     sa->set_folder_id("f1");
     cloud_->Put("zarvok.cloud.iam.v1.ServiceAccountService", std::move(sa));
+    auto registry = std::make_unique<zarvok::cloud::containerregistry::v1::Registry>();
+    registry->set_id("cr1");
+    registry->set_name("main");
+    registry->set_folder_id("f1");
+    cloud_->Put("zarvok.cloud.containerregistry.v1.RegistryService", std::move(registry));
+    auto group = std::make_unique<zarvok::cloud::logging::v1::LogGroup>();
+    group->set_id("lg1");
+    group->set_name("app-logs");
+    group->set_folder_id("f1");
+    cloud_->Put("zarvok.cloud.logging.v1.LogGroupService", std::move(group));
   }
 
   void AddTrigger(const std::string& id, const std::string& name, std::map<std::string, std::string> labels) {
@@ -284,6 +296,309 @@ TEST_F(ServerlessTriggerTest, CreateDeviceAndBudgetKinds) {
        .err_contains = "either --stream-service-account-id or --stream-service-account-name are required",
        .calls = {}},
   });
+}
+
+TEST_F(ServerlessTriggerTest, CreateRegistryLoggingAndMail) {
+  RunCases(*cloud_, {
+      {.name = "container registry by name, events in the given order, a dead-letter queue",
+       .args = Trigger({"create", "container-registry", "--registry-name", "main", "--image-name", "app",
+                        "--events", "delete-image-tag", "--events", "create-image", "--invoke-function-id", "fn1",
+                        "--dlq-queue-id", "q1", "--dlq-service-account-name", "robot", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"RegistryService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"main\""})"},
+                 {"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
+                 {"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"container_registry":{"event_type":[)"
+                  R"("CONTAINER_REGISTRY_EVENT_TYPE_DELETE_IMAGE_TAG","CONTAINER_REGISTRY_EVENT_TYPE_CREATE_IMAGE"],)"
+                  R"("registry_id":"cr1","image_name":"app","batch_settings":{"size":"1","cutoff":"1s"},)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest",)"
+                  R"("dead_letter_queue":{"queue_id":"q1","service_account_id":"sa1"}}}}})"}}},
+      {.name = "container registry with both registry flags",
+       .args = Trigger({"create", "container-registry", "--registry-id", "cr1", "--registry-name", "main",
+                        "--events", "create-image", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "exactly one of '--registry-id' or '--registry-name' should be set, but '--registry-id' and "
+                       "'--registry-name' are set",
+       .calls = {}},
+      {.name = "an unknown registry ends the command before the dead-letter account is looked up",
+       .args = Trigger({"create", "container-registry", "--registry-name", "nope", "--events", "create-image",
+                        "--invoke-function-id", "fn1", "--dlq-queue-id", "q1", "--dlq-service-account-name", "robot"}),
+       .exit_code = 1,
+       .calls = {{"RegistryService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"nope\""})"}}},
+      {.name = "an unknown function ends the command before the attachments account is looked up",
+       .args = Trigger({"create", "mail", "--attachements-service-account-name", "robot", "--invoke-function-name",
+                        "nope"}),
+       .exit_code = 1,
+       .calls = {{"FunctionService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"nope\""})"}}},
+      {.name = "container registry with an object storage event",
+       .args = Trigger({"create", "container-registry", "--registry-id", "cr1", "--events", "create-object",
+                        "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "invalid event type \"create-object\"",
+       .calls = {}},
+      {.name = "logging: the log group by name; resources and levels as sorted lower-case sets",
+       .args = Trigger({"create", "logging", "lt", "--log-group-name", "app-logs", "--resource-types", "B,a",
+                        "--resource-ids", "r1", "--stream-names", "S", "--log-levels", "INFO,info", "--log-levels",
+                        "Error", "--invoke-container-id", "ct1", "--retry-attempts", "2", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"LogGroupService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"app-logs\""})"},
+                 {"TriggerService/Create",
+                  R"({"folder_id":"f1","name":"lt","rule":{"logging":{"log_group_id":"lg1","resource_type":["a","b"],)"
+                  R"("resource_id":["r1"],"stream_name":["s"],"levels":["ERROR","INFO"],)"
+                  R"("batch_settings":{"size":"1","cutoff":"1s"},)"
+                  R"("invoke_container":{"container_id":"ct1","retry_settings":{"retry_attempts":"2","interval":"10s"}}}}})"}}},
+      {.name = "logging with an unknown level fails before any lookup",
+       .args = Trigger({"create", "logging", "--log-group-name", "app-logs", "--log-levels", "info,Verbose",
+                        "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "unknown log level \"verbose\"",
+       .calls = {}},
+      {.name = "logging without a log group",
+       .args = Trigger({"create", "logging", "--invoke-function-id", "fn1"}),
+       .exit_code = 1,
+       .err_contains = "either --log-group-id or --log-group-name are required",
+       .calls = {}},
+      {.name = "mail: a bucket without an account sends no attachments bucket",
+       .args = Trigger({"create", "mail", "--attachements-bucket", "bk1", "--invoke-function-id", "fn1", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"mail":{"batch_settings":{"size":"1","cutoff":"1s"},)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest"}}}})"}}},
+      {.name = "mail: a bucket with its account by name",
+       .args = Trigger({"create", "mail", "--attachements-bucket", "bk1", "--attachements-service-account-name",
+                        "robot", "--invoke-function-name", "function-a", "--async"}),
+       .out_contains = "CreateTriggerMetadata",
+       .calls = {{"FunctionService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"function-a\""})"},
+                 {"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
+                 {"TriggerService/Create",
+                  R"({"folder_id":"f1","rule":{"mail":{"batch_settings":{"size":"1","cutoff":"1s"},)"
+                  R"("attachments_bucket":{"bucket_id":"bk1","service_account_id":"sa1"},)"
+                  R"("invoke_function":{"function_id":"fn1","function_tag":"$latest"}}}})"}}},
+  });
+}
+
+TEST_F(ServerlessTriggerTest, UpdateNamesAndLabels) {
+  RunCases(*cloud_, {
+      {.name = "nothing to update: no call",
+       .args = Trigger({"update", "trigger-a"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "a new name and an empty description, the trigger by name",
+       .args = Trigger({"update", "trigger-a", "--new-name", "renamed", "--description", "", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"TriggerService/Get", R"({"trigger_id":"trigger-a"})"},
+                 {"TriggerService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"trigger-a\""})"},
+                 {"TriggerService/Update", R"({"trigger_id":"tr1","update_mask":"description,name","name":"renamed"})"}}},
+      {.name = "labels replace the map; an id is used unchanged",
+       .args = Trigger({"update", "--id", "tr1", "--labels", "b=2", "--format", "json"}),
+       .out_contains = "\"b\": \"2\"",
+       .calls = {{"TriggerService/Update", R"({"trigger_id":"tr1","update_mask":"labels","labels":{"b":"2"}})"}}},
+  });
+  tr::Trigger stored;
+  stored.CopyFrom(*cloud_->Find(kTriggers, "tr1"));
+  EXPECT_EQ(stored.name(), "renamed");
+  EXPECT_EQ(stored.labels().size(), 1u);
+}
+
+TEST_F(ServerlessTriggerTest, UpdateKinds) {
+  RunCases(*cloud_, {
+      {.name = "timer: one path, no action",
+       .args = Trigger({"update", "timer", "--id", "tr1", "--new-cron-expression", "0 0 * * ? *", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.timer.cronExpression",)"
+                  R"("rule":{"timer":{"cron_expression":"0 0 * * ? *"}}})"}}},
+      {.name = "timer: a function by name with a tag, under the with-retry member",
+       .args = Trigger({"update", "timer", "trigger-b", "--new-invoke-function-name", "function-a",
+                        "--new-invoke-function-tag", "prod", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"TriggerService/Get", R"({"trigger_id":"trigger-b"})"},
+                 {"TriggerService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"trigger-b\""})"},
+                 {"FunctionService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"function-a\""})"},
+                 {"TriggerService/Update",
+                  R"({"trigger_id":"tr2","update_mask":"rule.timer.invokeFunctionWithRetry.functionId,)"
+                  R"(rule.timer.invokeFunctionWithRetry.functionTag",)"
+                  R"("rule":{"timer":{"invoke_function_with_retry":{"function_id":"fn1","function_tag":"prod"}}}})"}}},
+      {.name = "message queue: the account by name, the container in its once form",
+       .args = Trigger({"update", "message-queue", "--id", "tr1", "--new-queue-service-account-name", "robot",
+                        "--new-invoke-container-id", "ct1", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
+                 {"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.messageQueue.invokeContainer.containerId,)"
+                  R"(rule.messageQueue.serviceAccountId","rule":{"message_queue":{"service_account_id":"sa1",)"
+                  R"("batch_settings":{"size":"1","cutoff":"10s"},"invoke_container":{"container_id":"ct1"}}}})"}}},
+      {.name = "message queue: both account flags are refused, not sent as an empty account",
+       .args = Trigger({"update", "message-queue", "--id", "tr1", "--new-queue-service-account-id", "sa1",
+                        "--new-queue-service-account-name", "robot"}),
+       .exit_code = 1,
+       .err_contains = "only one of --new-queue-service-account-id or --new-queue-service-account-name should be "
+                       "passed",
+       .calls = {}},
+      {.name = "message queue takes no retry flags",
+       .args = Trigger({"update", "message-queue", "--id", "tr1", "--new-function-retry-attempts", "2"}),
+       .exit_code = 1,
+       .calls = {}},
+      {.name = "iot devices: retries and a dead-letter queue go with the function",
+       .args = Trigger({"update", "iot-devices", "--id", "tr1", "--new-device-id", "d2", "--new-invoke-function-id",
+                        "fn1", "--new-function-retry-attempts", "3", "--new-function-dlq-queue-id", "q1",
+                        "--new-function-dlq-service-account-name", "robot", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"ServiceAccountService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"robot\""})"},
+                 {"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.iotMessage.deviceId,)"
+                  R"(rule.iotMessage.invokeFunction.deadLetterQueue,rule.iotMessage.invokeFunction.functionId,)"
+                  R"(rule.iotMessage.invokeFunction.retrySettings","rule":{"iot_message":{"device_id":"d2",)"
+                  R"("batch_settings":{"size":"1","cutoff":"1s"},"invoke_function":{"function_id":"fn1",)"
+                  R"("function_tag":"$latest","retry_settings":{"retry_attempts":"3","interval":"10s"},)"
+                  R"("dead_letter_queue":{"queue_id":"q1","service_account_id":"sa1"}}}}})"}}},
+      {.name = "iot broker with both actions",
+       .args = Trigger({"update", "iot-broker", "--id", "tr1", "--new-invoke-function-name", "function-a",
+                        "--new-invoke-container-id", "ct1"}),
+       .exit_code = 1,
+       .err_contains = "max one of the following conditions must be met",
+       .calls = {}},
+      {.name = "object storage: an unknown event is sent as unspecified",
+       .args = Trigger({"update", "object-storage", "--id", "tr1", "--new-events", "create-object,bogus", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.objectStorage.eventType","rule":{"object_storage":)"
+                  R"({"event_type":["OBJECT_STORAGE_EVENT_TYPE_CREATE_OBJECT","OBJECT_STORAGE_EVENT_TYPE_UNSPECIFIED"],)"
+                  R"("batch_settings":{"size":"1","cutoff":"1s"}}}})"}}},
+      {.name = "container registry: the registry by name",
+       .args = Trigger({"update", "container-registry", "--id", "tr1", "--new-registry-name", "main",
+                        "--new-batch-size", "5", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"RegistryService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"main\""})"},
+                 {"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.containerRegistry.batchSettings,)"
+                  R"(rule.containerRegistry.registryId","rule":{"container_registry":{"registry_id":"cr1",)"
+                  R"("batch_settings":{"size":"5","cutoff":"1s"}}}})"}}},
+      {.name = "container registry with both registry flags",
+       .args = Trigger({"update", "container-registry", "--id", "tr1", "--new-registry-id", "cr1",
+                        "--new-registry-name", "main"}),
+       .exit_code = 1,
+       .err_contains = "only one of --new-registry-id or --new-registry-name should be passed",
+       .calls = {}},
+      {.name = "logging: resource types as a set; no levels unless given",
+       .args = Trigger({"update", "logging", "--id", "tr1", "--new-resource-types", "B,a,b", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.logging.resourceType","rule":{"logging":)"
+                  R"({"resource_type":["a","b"],"batch_settings":{"size":"1","cutoff":"1s"}}}})"}}},
+      {.name = "logging: a new log group by name and levels",
+       .args = Trigger({"update", "logging", "--id", "tr1", "--new-log-group-name", "app-logs", "--new-log-levels",
+                        "warn,Trace", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"LogGroupService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"app-logs\""})"},
+                 {"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.logging.levels,rule.logging.logGroupId",)"
+                  R"("rule":{"logging":{"log_group_id":"lg1","levels":["TRACE","WARN"],)"
+                  R"("batch_settings":{"size":"1","cutoff":"1s"}}}})"}}},
+      {.name = "an unknown log group ends the command before the function is looked up",
+       .args = Trigger({"update", "logging", "--id", "tr1", "--new-log-group-name", "nope",
+                        "--new-invoke-function-name", "function-a"}),
+       .exit_code = 1,
+       .calls = {{"LogGroupService/List", R"({"folder_id":"f1","page_size":"100","filter":"name = \"nope\""})"}}},
+      {.name = "logging with an unknown level",
+       .args = Trigger({"update", "logging", "--id", "tr1", "--new-log-levels", "loud"}),
+       .exit_code = 1,
+       .err_contains = "unknown log level \"loud\"",
+       .calls = {}},
+      {.name = "zvds: a byte size in the batch settings",
+       .args = Trigger({"update", "zvds", "--id", "tr1", "--new-batch-size", "64kb", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.dataStream.batchSettings","rule":{"data_stream":)"
+                  R"({"batch_settings":{"size":"65536","cutoff":"1s"}}}})"}}},
+      {.name = "billing budget: the budget alone",
+       .args = Trigger({"update", "billing-budget", "--id", "tr1", "--new-budget-id", "bu2", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.billingBudget.budgetId",)"
+                  R"("rule":{"billing_budget":{"budget_id":"bu2"}}})"}}},
+      {.name = "mail: the function's retry flag fills the container's retries under the function's path",
+       .args = Trigger({"update", "mail", "--id", "tr1", "--new-invoke-container-id", "ct1",
+                        "--new-function-retry-attempts", "2", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.mail.invokeContainer.containerId,)"
+                  R"(rule.mail.invokeFunction.retrySettings","rule":{"mail":{"batch_settings":{"size":"1","cutoff":"1s"},)"
+                  R"("invoke_container":{"container_id":"ct1","retry_settings":{"retry_attempts":"2","interval":"10s"}}}}})"}}},
+  });
+}
+
+TEST_F(ServerlessTriggerTest, UpdateRetryAndDeadLetterRules) {
+  RunCases(*cloud_, {
+      {.name = "a function queue without its account",
+       .args = Trigger({"update", "mail", "--id", "tr1", "--new-function-dlq-queue-id", "q1"}),
+       .exit_code = 1,
+       .err_contains = "DLQ options requires a service account name or id\nexactly one of "
+                       "'--new-function-dlq-service-account-id' or '--new-function-dlq-service-account-name' should "
+                       "be set, but nothing is set",
+       .calls = {}},
+      {.name = "a container queue without its account",
+       .args = Trigger({"update", "mail", "--id", "tr1", "--new-container-dlq-queue-id", "q1"}),
+       .exit_code = 1,
+       .err_contains = "DLQ option requires a service account name or id\n",
+       .calls = {}},
+      {.name = "both retry pairs",
+       .args = Trigger({"update", "timer", "--id", "tr1", "--new-function-retry-attempts", "2",
+                        "--new-container-retry-interval", "20s"}),
+       .exit_code = 1,
+       .err_contains = "max one of the following conditions must be met",
+       .calls = {}},
+      {.name = "both queues: the last value, the function's account, both paths",
+       .args = Trigger({"update", "timer", "--id", "tr1", "--new-function-dlq-queue-id", "q1",
+                        "--new-container-dlq-queue-id", "q2", "--new-function-dlq-service-account-id", "sa7",
+                        "--new-invoke-function-id", "fn1", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.timer.invokeContainerWithRetry.deadLetterQueue,)"
+                  R"(rule.timer.invokeFunctionWithRetry.deadLetterQueue,)"
+                  R"(rule.timer.invokeFunctionWithRetry.functionId","rule":{"timer":{"invoke_function_with_retry":)"
+                  R"({"function_id":"fn1","function_tag":"$latest",)"
+                  R"("dead_letter_queue":{"queue_id":"q2","service_account_id":"sa7"}}}}})"}}},
+      {.name = "an account without a queue and an interval without attempts build nothing but keep their paths",
+       .args = Trigger({"update", "timer", "--id", "tr1", "--new-container-dlq-service-account-id", "sa1",
+                        "--new-function-retry-interval", "30s", "--async"}),
+       .out_contains = "UpdateTriggerMetadata",
+       .calls = {{"TriggerService/Update",
+                  R"({"trigger_id":"tr1","update_mask":"rule.timer.invokeContainerWithRetry.deadLetterQueue,)"
+                  R"(rule.timer.invokeFunctionWithRetry.retrySettings","rule":{"timer":{}}})"}}},
+  });
+}
+
+// The help lists a kind's own pair among its flags and --async before the
+// trigger's --id and --name.
+TEST_F(ServerlessTriggerTest, FlagOrderInHelp) {
+  const struct {
+    std::vector<std::string> command;
+    std::vector<std::string> flags;
+  } kCases[] = {
+      {{"create", "zvds"}, {"--stream ", "--stream-service-account-id", "--batch-size", "--invoke-function-id"}},
+      {{"create", "mail"}, {"--attachements-bucket", "--attachements-service-account-id", "--batch-size"}},
+      {{"update", "message-queue"},
+       {"--labels", "--new-queue ", "--new-queue-service-account-id", "--new-batch-size", "--new-invoke-function-id",
+        "--async", "--id ", "--name "}},
+      {{"update", "logging"}, {"--labels", "--new-log-group-id", "--new-resource-ids", "--new-container-dlq-queue-id",
+                               "--new-function-dlq-service-account-id", "--async", "--id "}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = {"serverless", "trigger"};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    args.push_back("--help");
+    SCOPED_TRACE(c.command.back());
+    const RunResult run = RunCase(*cloud_, {.args = args});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    size_t at = 0;
+    for (const auto& flag : c.flags) {
+      const size_t next = run.out.find("      " + flag, at);
+      ASSERT_NE(next, std::string::npos) << flag << " out of place in\n" << run.out;
+      at = next;
+    }
+  }
 }
 
 }  // namespace

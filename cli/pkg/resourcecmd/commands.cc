@@ -289,10 +289,11 @@ class CreateCmd : public KindCmd {
       for (const auto& extra : extras_) extra->BindFlags(fs);
     };
     fields_.BindFlags(fs, Method(), [&](size_t row) {
+      for (const auto& extra : extras_) extra->BindBeforeRow(fs, row);
       if (extras_before_row_ == row) bind_extras();
     });
     if (!extras_before_row_) bind_extras();
-    if (async_at_ == AsyncAt::kEnd) BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
+    if (async_at_ != AsyncAt::kAfterArg) BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
     BindEnd(fs);
   }
 
@@ -379,16 +380,21 @@ class UpdateCmd : public KindCmd {
     if (object_first && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_, any_response_);
     if (object_first) arg_.BindName(fs);
     fields_.BindFlags(fs, Method(), [&](size_t row) {
+      for (const auto& extra : extras_) extra->BindBeforeRow(fs, row);
       if (object_before_row_ != row) return;
       BindObject(fs, arg_);
       arg_.BindName(fs);
     });
     for (const auto& extra : extras_) extra->BindFlags(fs);
+    const bool async_before_object = object_last_ && async_at_ == AsyncAt::kBeforeObject;
+    if (async_before_object) BindAsync(fs, response_, any_response_);
     if (object_last_) {
       BindObject(fs, arg_);
       arg_.BindName(fs);
     }
-    if (!object_first || async_at_ == AsyncAt::kEnd) BindAsync(fs, response_, any_response_);
+    if (!async_before_object && (!object_first || async_at_ != AsyncAt::kAfterArg)) {
+      BindAsync(fs, response_, any_response_);
+    }
     BindEnd(fs);
     mask_ = flags::MaskFlagSet(fs);
   }
@@ -609,7 +615,7 @@ class ActionCmd : public KindCmd {
     if (async_at_ == AsyncAt::kAfterArg) BindAsyncFlag(fs, action_syncer_);
     fields_.BindFlags(fs, Method());
     for (const auto& extra : extras_) extra->BindFlags(fs);
-    if (async_at_ == AsyncAt::kEnd) BindAsyncFlag(fs, action_syncer_);
+    if (async_at_ != AsyncAt::kAfterArg) BindAsyncFlag(fs, action_syncer_);
     BindEnd(fs);
   }
 

@@ -666,10 +666,13 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
       case FieldType::kWords: {
         const auto value = [&row, f](const std::string& word) -> Result<int> {
           std::string upper = word;
-          for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          if (!row.words->exact) {
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          }
           for (const auto& [w, name] : row.words->words) {
             if (w == upper) return f->enum_type()->FindValueByName(name)->number();
           }
+          if (row.words->unknown_unspecified) return 0;
           return fendral::errors::New(fmt::format(fmt::runtime(row.words->error), word, WordNames(*row.words)));
         };
         if (!f->is_repeated()) {

@@ -165,9 +165,15 @@ enum class FieldType {
 //     value, and the empty word is a word like any other.
 //   error: the plain (not user) error of a word outside the table, the word
 //     as typed and then WordNames in place of the two {}.
+//   exact: words are matched as typed, not upper-cased (the table's words
+//     then stand as typed too).
+//   unknown_unspecified: a word outside the table is the unspecified value
+//     (0) instead of an error.
 struct WordTable {
   std::vector<std::pair<std::string, std::string>> words;
   std::string error;
+  bool exact = false;
+  bool unknown_unspecified = false;
 };
 // The table's words sorted in byte order and joined with ",".
 std::string WordNames(const WordTable& table);
@@ -240,7 +246,9 @@ struct Reference {
 enum class Paging { kAll, kOnePage, kWhole };
 
 // Where the --async flag goes among a command's flags.
-enum class AsyncAt { kEnd, kAfterArg };
+//   kBeforeObject: in an update with object_last, right before the object's
+//     flags (elsewhere as kEnd).
+enum class AsyncAt { kEnd, kAfterArg, kBeforeObject };
 
 // A view of the objects a get or list asks for: with --full the request's
 // enumeration `field` is FULL, else BASIC.
@@ -320,6 +328,9 @@ class Extra {
  public:
   virtual ~Extra() = default;
   virtual void BindFlags(pkg::cmdline::FlagSet& fs) = 0;
+  // Called right before the row of index `row` is bound, for flags of its
+  // own that stand among the rows in the help.
+  virtual void BindBeforeRow(pkg::cmdline::FlagSet& fs, size_t row) {}
   // Its checks that come before anything else of the run (a required file
   // read before any lookup).
   virtual fendral::errors::Error Before() { return {}; }

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <tuple>
 
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
@@ -66,36 +67,55 @@ void PutAction(gp::Message& request, const std::string& path, const gp::Message&
 
 class Actions : public rc::Extra {
  public:
-  explicit Actions(ActionsSpec spec) : spec_(std::move(spec)) {}
+  explicit Actions(ActionsSpec spec) : spec_(std::move(spec)), p_(spec_.update ? "new-" : "") {}
+
+  void BindBeforeRow(pkg::cmdline::FlagSet& fs, size_t row) override {
+    if (spec_.own && spec_.own->before_row == row) {
+      flags::CommandLineFlags flags(fs);
+      own_ = spec_.own->description->BindFlag(flags);
+    }
+  }
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
     flags::CommandLineFlags flags(fs);
     const auto& sa = cmdcommon::descriptions::ServiceAccountDescription();
-    function_ = Renamed(functions::functiondesc::FunctionDescription(), "invoke-function", spec_.function_usage)
+    function_ = Renamed(functions::functiondesc::FunctionDescription(), p_ + "invoke-function", spec_.function_usage)
                     .BindFlag(flags);
-    fs.String(&tag_, "invoke-function-tag", "", "$latest", "Function tag.");
-    function_sa_ = Renamed(sa, "invoke-function-service-account", kFunctionSA).BindFlag(flags);
-    container_ = Renamed(ContainerDescription(), "invoke-container", spec_.container_usage).BindFlag(flags);
-    fs.String(&path_, "invoke-container-path", "", "", "Container endpoint path.");
-    container_sa_ = Renamed(sa, "invoke-container-service-account", kContainerSA).BindFlag(flags);
+    fs.String(&tag_, p_ + "invoke-function-tag", "", "$latest", "Function tag.");
+    function_sa_ = Renamed(sa, p_ + "invoke-function-service-account", kFunctionSA).BindFlag(flags);
+    container_ = Renamed(ContainerDescription(), p_ + "invoke-container", spec_.container_usage).BindFlag(flags);
+    fs.String(&path_, p_ + "invoke-container-path", "", "", "Container endpoint path.");
+    container_sa_ = Renamed(sa, p_ + "invoke-container-service-account", kContainerSA).BindFlag(flags);
     if (spec_.once) return;
-    fs.Int64(&attempts_, "retry-attempts", "", 0, "Retry attempts, Default: 0");
     gp::Duration ten;
     ten.set_seconds(10);
     interval_ = ten;
-    flags::DurationVar(fs, flags::MessageSlot::Of(&interval_), "retry-interval", &ten,
-                       "Retry interval. Examples: '10s', '1m'.");
-    fs.String(&dlq_queue_, "dlq-queue-id", "", "", "Dead letter queue identifier.");
-    dlq_sa_ = Renamed(sa, "dlq-service-account", kDlqSA).BindFlag(flags);
+    // An update's function and container pairs write the one retry and
+    // dead-letter storage; the last given wins.
+    for (const std::string& retry : RetryPrefixes()) {
+      fs.Int64(&attempts_, retry + "retry-attempts", "", 0, "Retry attempts, Default: 0");
+      flags::DurationVar(fs, flags::MessageSlot::Of(&interval_), retry + "retry-interval", &ten,
+                         "Retry interval. Examples: '10s', '1m'.");
+    }
+    for (const std::string& dlq : RetryPrefixes()) {
+      fs.String(&dlq_queue_, dlq + "dlq-queue-id", "", "", "Dead letter queue identifier.");
+    }
+    if (!spec_.update) {
+      dlq_sa_ = Renamed(sa, "dlq-service-account", kDlqSA).BindFlag(flags);
+      return;
+    }
+    dlq_sa_ = Renamed(sa, "new-function-dlq-service-account", kDlqSA).BindFlag(flags);
+    container_dlq_sa_ = Renamed(sa, "new-container-dlq-service-account", kDlqSA).BindFlag(flags);
   }
 
   Error Before() override {
+    if (spec_.update) return UpdateChecks();
     for (const auto& flag : spec_.required) ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, flag));
-    ORU_RETURN_IF_ERROR(flags::ExactlyOneGroupChanged(
-        *fs_, false,
-        {{"invoke-function-id", "invoke-function-name"}, {"invoke-container-id", "invoke-container-name"}}));
-    if (!spec_.exactly_one.empty()) ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, spec_.exactly_one));
+    const bool pair = !spec_.exactly_one.empty();
+    if (pair && spec_.exactly_one_first) ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, spec_.exactly_one));
+    ORU_RETURN_IF_ERROR(flags::ExactlyOneGroupChanged(*fs_, false, ActionGroups()));
+    if (pair && !spec_.exactly_one_first) ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, spec_.exactly_one));
     if (!spec_.once && !dlq_queue_.empty()) {
       if (Error err = flags::ExactlyOneFlagChanged(*fs_, {"dlq-service-account-id", "dlq-service-account-name"}))
         return framework::clierrors::WithMessage(err, "\"dlq-queue-id\" option requires a service account");
@@ -106,44 +126,46 @@ class Actions : public rc::Extra {
 
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
+    const gp::FieldDescriptor* f = nullptr;
+    gp::Message* parent = rc::internal::ParentOf(request, "rule." + spec_.member, &f);
+    gp::Message& member = *parent->GetReflection()->MutableMessage(parent, f);
+    if (Step(PairStep::kBeforeDeadLetter)) ORU_RETURN_IF_ERROR(ResolveOwn(ctx, sdk, config, request));
     std::optional<tr::PutQueueMessage> dlq;
     std::optional<tr::RetrySettings> retry;
     if (!spec_.once) {
-      if (!dlq_queue_.empty()) {
-        ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, sdk, dlq_sa_->Resolver(config)));
-        dlq.emplace();
-        dlq->set_queue_id(dlq_queue_);
-        dlq->set_service_account_id(dlq_sa_->ID());
-      }
+      ORU_ASSIGN_OR_RETURN(dlq, DeadLetterQueue(ctx, sdk, config));
       if (attempts_ > 0) {
         retry.emplace();
         retry->set_retry_attempts(attempts_);
         if (interval_) *retry->mutable_interval() = *interval_;
       }
     }
-    const std::string member = "rule." + spec_.member + ".";
-    if (fs_->Changed("invoke-function-id") || fs_->Changed("invoke-function-name")) {
+    if (spec_.finish) ORU_RETURN_IF_ERROR(spec_.finish(*fs_, member));
+    if (Step(PairStep::kAfterDeadLetter)) ORU_RETURN_IF_ERROR(ResolveOwn(ctx, sdk, config, request));
+    const std::string prefix = "rule." + spec_.member + ".";
+    if (Given(p_ + "invoke-function")) {
       ORU_RETURN_IF_ERROR(ResolvePair(ctx, sdk, config, *function_sa_, *function_));
       tr::InvokeFunctionOnce action;
       action.set_function_id(function_->ID());
       action.set_function_tag(tag_);
       action.set_service_account_id(function_sa_->ID());
-      PutAction(request, member + spec_.function_field, action, retry, dlq);
+      PutAction(request, prefix + spec_.function_field, action, retry, dlq);
     }
-    if (fs_->Changed("invoke-container-id") || fs_->Changed("invoke-container-name")) {
+    if (Given(p_ + "invoke-container")) {
       ORU_RETURN_IF_ERROR(ResolvePair(ctx, sdk, config, *container_sa_, *container_));
       tr::InvokeContainerOnce action;
       action.set_container_id(container_->ID());
       action.set_path(path_);
       action.set_service_account_id(container_sa_->ID());
-      PutAction(request, member + spec_.container_field, action, retry, dlq);
+      PutAction(request, prefix + spec_.container_field, action, retry, dlq);
     }
+    if (Step(PairStep::kAfterActions)) ORU_RETURN_IF_ERROR(ResolveOwn(ctx, sdk, config, request));
     return nullptr;
   }
 
   std::vector<std::string> Paths() const override {
     const std::string member = "rule." + spec_.member + ".";
-    std::vector<std::string> out;
+    std::vector<std::string> out = {"rule." + spec_.member};
     for (const std::string& action : {spec_.function_field, spec_.container_field}) {
       const bool function = action == spec_.function_field;
       for (const char* field : {function ? "function_id" : "container_id", function ? "function_tag" : "path",
@@ -154,13 +176,124 @@ class Actions : public rc::Extra {
                                 "dead_letter_queue.queue_id", "dead_letter_queue.service_account_id"})
         out.push_back(member + action + "." + field);
     }
+    if (spec_.own) out.push_back(spec_.own->path);
+    out.insert(out.end(), spec_.finish_paths.begin(), spec_.finish_paths.end());
+    return out;
+  }
+
+  // Each flag of an id-or-name pair shares the pair's path; retry settings
+  // and dead-letter queues change as whole messages.
+  std::vector<std::pair<std::string, std::string>> Masks() const override {
+    if (!spec_.update) return {};
+    const std::string function = "rule." + spec_.member + "." + spec_.function_field + ".";
+    const std::string container = "rule." + spec_.member + "." + spec_.container_field + ".";
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto pair = [&out](const std::string& flag, const std::string& path) {
+      out.emplace_back(flag + "-id", path);
+      out.emplace_back(flag + "-name", path);
+    };
+    pair("new-invoke-function", function + "function_id");
+    out.emplace_back("new-invoke-function-tag", function + "function_tag");
+    pair("new-invoke-function-service-account", function + "service_account_id");
+    pair("new-invoke-container", container + "container_id");
+    out.emplace_back("new-invoke-container-path", container + "path");
+    pair("new-invoke-container-service-account", container + "service_account_id");
+    if (!spec_.once) {
+      for (const auto& [flag, action] : {std::pair{"new-function-", function}, std::pair{"new-container-", container}}) {
+        out.emplace_back(std::string(flag) + "retry-attempts", action + "retry_settings");
+        out.emplace_back(std::string(flag) + "retry-interval", action + "retry_settings");
+        out.emplace_back(std::string(flag) + "dlq-queue-id", action + "dead_letter_queue");
+        pair(std::string(flag) + "dlq-service-account", action + "dead_letter_queue");
+      }
+    }
+    if (spec_.own) {
+      const resolver::ArgNames& names = spec_.own->description->Args.Full;
+      out.emplace_back(names.ID, spec_.own->path);
+      out.emplace_back(names.Name, spec_.own->path);
+    }
     return out;
   }
 
  private:
+  static std::vector<std::vector<std::string>> ActionGroups(const std::string& p = "") {
+    return {{p + "invoke-function-id", p + "invoke-function-name"},
+            {p + "invoke-container-id", p + "invoke-container-name"}};
+  }
+
+  // The prefixes of the retry and dead-letter flags: one set in a create,
+  // the function's and the container's in an update.
+  std::vector<std::string> RetryPrefixes() const {
+    if (!spec_.update) return {""};
+    return {"new-function-", "new-container-"};
+  }
+
+  bool Given(const std::string& pair) const { return fs_->Changed(pair + "-id") || fs_->Changed(pair + "-name"); }
+
+  bool Step(PairStep step) const { return spec_.own && spec_.own->step == step; }
+
+  Error UpdateChecks() {
+    ORU_RETURN_IF_ERROR(flags::MaxOneGroupChanged(*fs_, false, ActionGroups("new-")));
+    if (spec_.once) return nullptr;
+    ORU_RETURN_IF_ERROR(flags::MaxOneGroupChanged(
+        *fs_, true,
+        {{"new-function-retry-attempts", "new-function-retry-interval"},
+         {"new-container-retry-attempts", "new-container-retry-interval"}}));
+    if (dlq_queue_.empty()) return nullptr;
+    if (fs_->Changed("new-function-dlq-queue-id")) {
+      if (Error err = flags::ExactlyOneFlagChanged(
+              *fs_, {"new-function-dlq-service-account-id", "new-function-dlq-service-account-name"}))
+        return framework::clierrors::WithMessage(err, "DLQ options requires a service account name or id");
+    } else if (fs_->Changed("new-container-dlq-queue-id")) {
+      if (Error err = flags::ExactlyOneFlagChanged(
+              *fs_, {"new-container-dlq-service-account-id", "new-container-dlq-service-account-name"}))
+        return framework::clierrors::WithMessage(err, "DLQ option requires a service account name or id");
+    }
+    return nullptr;
+  }
+
+  // The queue of failed deliveries, none without a queue id. In an update
+  // the function's account serves when its queue flag was given, else the
+  // container's.
+  fendral::errors::Result<std::optional<tr::PutQueueMessage>> DeadLetterQueue(const framework::Context& ctx,
+                                                                              sdk::SDK& sdk,
+                                                                              const config::Config& config) {
+    if (dlq_queue_.empty()) return std::optional<tr::PutQueueMessage>();
+    tr::PutQueueMessage dlq;
+    dlq.set_queue_id(dlq_queue_);
+    resolver::Flag* account = dlq_sa_.get();
+    if (spec_.update) {
+      account = fs_->Changed("new-function-dlq-queue-id")    ? dlq_sa_.get()
+                : fs_->Changed("new-container-dlq-queue-id") ? container_dlq_sa_.get()
+                                                            : nullptr;
+    }
+    if (account != nullptr) {
+      ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, sdk, account->Resolver(config)));
+      dlq.set_service_account_id(account->ID());
+    }
+    return std::optional<tr::PutQueueMessage>(std::move(dlq));
+  }
+
+  // The kind's own object in a resolve call of its own, when its rule says.
+  Error ResolveOwn(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config, gp::Message& request) {
+    const OwnPair& own = *spec_.own;
+    const resolver::ArgNames& names = own.description->Args.Full;
+    if (own.when_given && !fs_->Changed(names.ID) && !fs_->Changed(names.Name)) {
+      if (own.only_with_pair) {
+        const gp::FieldDescriptor* f = nullptr;
+        gp::Message* outer = rc::internal::ParentOf(request, own.path.substr(0, own.path.rfind('.')), &f);
+        outer->GetReflection()->ClearField(outer, f);
+      }
+      return nullptr;
+    }
+    ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, sdk, own_->Resolver(config)));
+    rc::internal::SetString(request, own.path, own_->ID());
+    return nullptr;
+  }
+
   ActionsSpec spec_;
+  const std::string p_;
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  std::shared_ptr<resolver::Flag> function_, function_sa_, container_, container_sa_, dlq_sa_;
+  std::shared_ptr<resolver::Flag> function_, function_sa_, container_, container_sa_, dlq_sa_, container_dlq_sa_, own_;
   std::string tag_, path_, dlq_queue_;
   int64_t attempts_ = 0;
   std::optional<gp::Duration> interval_;
@@ -169,17 +302,18 @@ class Actions : public rc::Extra {
 }  // namespace
 
 const resolver::Description& Renamed(const resolver::Description& desc, const std::string& prefix,
-                                     const std::string& usage) {
+                                     const std::string& usage, const std::string& name_usage) {
   static std::mutex mu;
-  static auto* const copies = new std::map<std::tuple<const resolver::Description*, std::string, std::string>,
-                                           const resolver::Description*>();
+  static auto* const copies =
+      new std::map<std::tuple<const resolver::Description*, std::string, std::string, std::string>,
+                   const resolver::Description*>();
   std::lock_guard lock(mu);
-  const resolver::Description*& copy = (*copies)[{&desc, prefix, usage}];
+  const resolver::Description*& copy = (*copies)[{&desc, prefix, usage, name_usage}];
   if (copy == nullptr) {
     auto* made = new resolver::Description(desc);
     made->Args = resolver::SimpleArgNames(prefix);
     made->IDDescription = usage;
-    made->NameDescription = usage;
+    made->NameDescription = name_usage.empty() ? usage : name_usage;
     copy = made;
   }
   return *copy;
@@ -201,6 +335,28 @@ const resolver::Description& ContainerDescription() {
           },
   };
   return *kDesc;
+}
+
+std::vector<std::string> UniqueStrings(const std::vector<std::string>& names) {
+  std::set<std::string> unique;
+  for (std::string name : names) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    unique.insert(std::move(name));
+  }
+  return {unique.begin(), unique.end()};
+}
+
+fendral::errors::Result<std::vector<int>> LoggingLevels(const std::vector<std::string>& names) {
+  const gp::EnumDescriptor* levels = tr::Trigger::Logging::descriptor()->FindFieldByName("levels")->enum_type();
+  std::vector<int> out;
+  for (const std::string& name : UniqueStrings(names)) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const gp::EnumValueDescriptor* value = levels->FindValueByName(upper);
+    if (value == nullptr) return framework::clierrors::Newf("unknown log level \"{}\"", name);
+    out.push_back(value->number());
+  }
+  return out;
 }
 
 std::shared_ptr<resourcecmd::Extra> NewActions(ActionsSpec spec) {

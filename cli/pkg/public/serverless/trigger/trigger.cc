@@ -4,15 +4,12 @@
 
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/flags/binding.h"
-#include "cli/pkg/flags/flag_groups.h"
-#include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
+#include "cli/pkg/public/container/container.h"
+#include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/public/serverless/trigger/actions.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/internal.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/serverless/triggers/v1/trigger.pb.h"
@@ -49,157 +46,165 @@ const char kLabelsUsage[] =
     "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
     "value 'baz', use '--labels foo=baz,bar=baz'.";
 
-// The flags every create command starts with, the trigger's own, then the
-// kind's rows.
-rc::CreateSpec CreateOf(std::vector<rc::Field> kind_rows, std::vector<rc::Reference> references,
-                        std::shared_ptr<rc::Extra> actions) {
+// The flags every create command starts with: --name, then the trigger's
+// own rows, then the kind's.
+framework::Command CreateKind(const std::string& word, std::vector<std::string> aliases, const std::string& short_help,
+                              std::vector<rc::Field> kind_rows, ActionsSpec spec) {
   std::vector<rc::Field> rows = {
       {.flag = "description", .usage = "Trigger description."},
       {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
   };
   rows.insert(rows.end(), kind_rows.begin(), kind_rows.end());
-  return rc::CreateSpec{
-      .name_usage = "Trigger name.",
-      .scope = {.source = rc::ScopeSource::kFolder, .field = "folder_id"},
-      .references = std::move(references),
-      .fields = std::move(rows),
-      .extras = {std::move(actions)},
-  };
-}
-
-// The batch flags of a kind whose rule member is `member`.
-std::vector<rc::Field> BatchRows(const std::string& member, const std::string& size_usage, const std::string& cutoff,
-                                 const std::string& cutoff_usage) {
-  return {
-      {.flag = "batch-size", .type = rc::FieldType::kInt64, .usage = size_usage,
-       .path = "rule." + member + ".batch_settings.size", .def = "1"},
-      {.flag = "batch-cutoff", .type = rc::FieldType::kDuration, .usage = cutoff_usage,
-       .path = "rule." + member + ".batch_settings.cutoff", .def = cutoff},
-  };
-}
-
-framework::Command CreateTimer() {
-  return framework::Command{
-      .use = "timer <TRIGGER-NAME> [Flags...] [Global Flags...]",
-      .short_help = "Create timer trigger",
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Create(
-          TriggerKind(),
-          CreateOf(
-              {
-                  {.flag = "cron-expression", .usage = "Timer cron expression. Example: '0/1 * * * ? *'.",
-                   .path = "rule.timer.cron_expression"},
-                  {.flag = "payload", .usage = "Payload that will be passed with the timer event.",
-                   .path = "rule.timer.payload"},
-              },
-              {},
-              NewActions({.member = "timer",
-                          .function_field = "invoke_function_with_retry",
-                          .container_field = "invoke_container_with_retry",
-                          .function_usage = "Function to be invoked by worker on each Timer event.",
-                          .container_usage = "Container to be invoked by worker on each Timer event.",
-                          .required = {"cron-expression"}}))),
-  };
-}
-
-framework::Command CreateMessageQueue() {
-  std::vector<rc::Field> rows = {
-      {.flag = "queue", .usage = "Message queue identifier.", .path = "rule.message_queue.queue_id"},
-  };
-  auto batch = BatchRows("message_queue", "Batch size, 1 - 10. Default: 1", "10s", "Batch cutoff. 0 - 20s. Default: 10s.");
-  rows.insert(rows.end(), batch.begin(), batch.end());
-  return framework::Command{
-      .use = "message-queue <TRIGGER-NAME> [Flags...] [Global Flags...]",
-      .short_help = "Create message queue trigger",
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Create(
-          TriggerKind(),
-          CreateOf(std::move(rows),
-                   {{.description = &Renamed(cmdcommon::descriptions::ServiceAccountDescription(),
-                                             "queue-service-account",
-                                             "Service account to be used by the worker to access the Message Queue."),
-                     .path = "rule.message_queue.service_account_id"}},
-                   NewActions({.member = "message_queue",
-                               .function_field = "invoke_function",
-                               .container_field = "invoke_container",
-                               .function_usage = "Function to be invoked by worker to access the Message Queue.",
-                               .container_usage = "Container to be invoked by worker to access the Message Queue.",
-                               .once = true,
-                               .required = {"queue"},
-                               .exactly_one = {"queue-service-account-id", "queue-service-account-name"}}))),
-  };
-}
-
-// A create command of a kind whose rule member is `spec.member`, its own
-// rows after the trigger's.
-framework::Command CreateKind(const std::string& word, std::vector<std::string> aliases, const std::string& short_help,
-                              std::vector<rc::Field> rows, ActionsSpec spec) {
   return framework::Command{
       .use = word + " <TRIGGER-NAME> [Flags...] [Global Flags...]",
       .aliases = std::move(aliases),
       .short_help = short_help,
       .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Create(TriggerKind(), CreateOf(std::move(rows), {}, NewActions(std::move(spec)))),
+      .bind_runner = rc::Create(TriggerKind(), rc::CreateSpec{
+                                                   .name_usage = "Trigger name.",
+                                                   .scope = {.source = rc::ScopeSource::kFolder, .field = "folder_id"},
+                                                   .fields = std::move(rows),
+                                                   .extras = {NewActions(std::move(spec))},
+                                               }),
   };
 }
 
-std::vector<rc::Field> WithBatch(std::vector<rc::Field> rows, const std::string& member) {
-  auto batch = BatchRows(member, "Batch size, 1 - 10. Default: 1", "1s", "Batch cutoff. 1 - 60s. Default: 1s.");
-  rows.insert(rows.end(), batch.begin(), batch.end());
+// The rows every update starts with: what any trigger has.
+std::vector<rc::Field> CommonUpdateRows() {
+  return {
+      {.flag = "new-name", .usage = "New trigger name.", .path = "name"},
+      {.flag = "description", .usage = "Trigger description."},
+      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = "A list of label KEY=VALUE pairs."},
+  };
+}
+
+// An update of one kind: a new rule built from the flags given alone, each
+// flag one path of the mask; the stored trigger is never read.
+framework::Command UpdateKind(const std::string& word, std::vector<std::string> aliases,
+                              const std::string& short_help, std::vector<rc::Field> kind_rows, ActionsSpec spec) {
+  std::vector<rc::Field> rows = CommonUpdateRows();
+  rows.insert(rows.end(), kind_rows.begin(), kind_rows.end());
+  spec.update = true;
+  return framework::Command{
+      .use = word + " <TRIGGER-NAME> [Flags...] [Global Flags...]",
+      .aliases = std::move(aliases),
+      .short_help = short_help,
+      .args = pkg::cmdline::MaximumNArgs(1),
+      .bind_runner = rc::Update(TriggerKind(), {.fields = std::move(rows),
+                                                .async_at = rc::AsyncAt::kBeforeObject,
+                                                .extras = {NewActions(std::move(spec))},
+                                                .object_last = true}),
+  };
+}
+
+// The flags of a kind's rule member, named as a create (--<flag>) or an
+// update (--new-<flag>) names them; an update changes the batch settings as
+// one message.
+struct Rows {
+  std::string member;
+  bool update = false;
+  // Rows before the kind's own: the create's two, the update's three.
+  size_t Start() const { return update ? 3 : 2; }
+  std::string Flag(const std::string& flag) const { return (update ? "new-" : "") + flag; }
+  std::string Path(const std::string& field) const { return "rule." + member + "." + field; }
+  rc::Field Text(const std::string& flag, const std::string& usage, const std::string& field) const {
+    return {.flag = Flag(flag), .usage = usage, .path = Path(field)};
+  }
+  rc::Field List(const std::string& flag, const std::string& usage, const std::string& field) const {
+    return {.flag = Flag(flag), .type = rc::FieldType::kStringList, .usage = usage, .path = Path(field)};
+  }
+  rc::Field Events(const std::string& usage, const rc::WordTable* create, const rc::WordTable* update_words) const {
+    return {.flag = Flag("events"), .type = rc::FieldType::kWords, .usage = usage, .path = Path("event_type"),
+            .words = update ? update_words : create};
+  }
+  std::vector<rc::Field> Batch(const std::string& size_usage, const std::string& cutoff,
+                               const std::string& cutoff_usage = "Batch cutoff. 1 - 60s. Default: 1s.",
+                               rc::FieldType size_type = rc::FieldType::kInt64) const {
+    const std::string mask = update ? Path("batch_settings") : "";
+    return {
+        {.flag = Flag("batch-size"), .type = size_type, .usage = size_usage, .path = Path("batch_settings.size"),
+         .mask = mask, .def = "1"},
+        {.flag = Flag("batch-cutoff"), .type = rc::FieldType::kDuration, .usage = cutoff_usage,
+         .path = Path("batch_settings.cutoff"), .mask = mask, .def = cutoff},
+    };
+  }
+  // The usual batch of ten in a second.
+  std::vector<rc::Field> Batch() const { return Batch("Batch size, 1 - 10. Default: 1", "1s"); }
+  const resolver::Description& Account(const std::string& prefix, const std::string& usage) const {
+    return Renamed(cmdcommon::descriptions::ServiceAccountDescription(), Flag(prefix), usage);
+  }
+};
+
+std::vector<rc::Field> Join(std::vector<rc::Field> rows, const std::vector<rc::Field>& more) {
+  rows.insert(rows.end(), more.begin(), more.end());
   return rows;
 }
 
-framework::Command CreateIoT() {
-  return CreateKind(
-      "internet-of-things", {"iot-devices"}, "Create internet of things trigger",
-      WithBatch({{.flag = "registry-id", .usage = "Internet of Things registry ID.", .path = "rule.iot_message.registry_id"},
-                 {.flag = "device-id", .usage = "Internet of Things device ID.", .path = "rule.iot_message.device_id"},
-                 {.flag = "mqtt-topic", .usage = "Internet of Things MQTT topic.", .path = "rule.iot_message.mqtt_topic"}},
-                "iot_message"),
-      {.member = "iot_message",
-       .function_field = "invoke_function",
-       .container_field = "invoke_container",
-       .function_usage = "Function to be invoked by worker on the data from IoT.",
-       .container_usage = "Container to be invoked by worker on the data from IoT.",
-       .required = {"registry-id", "device-id"}});
+// The action spec of a kind whose actions take the with-retry form under
+// invoke_function and invoke_container, with the kind's texts.
+ActionsSpec Actions(const std::string& member, const std::string& on) {
+  return {.member = member,
+          .function_field = "invoke_function",
+          .container_field = "invoke_container",
+          .function_usage = "Function to be invoked by worker " + on + ".",
+          .container_usage = "Container to be invoked by worker " + on + "."};
 }
 
-framework::Command CreateIoTBroker() {
-  return CreateKind(
-      "iot-broker", {}, "Create IoT broker trigger",
-      WithBatch({{.flag = "broker-id", .usage = "Internet of Things broker ID.", .path = "rule.iot_broker_message.broker_id"},
-                 {.flag = "mqtt-topic", .usage = "Internet of Things Broker MQTT topic.",
-                  .path = "rule.iot_broker_message.mqtt_topic"}},
-                "iot_broker_message"),
-      {.member = "iot_broker_message",
-       .function_field = "invoke_function",
-       .container_field = "invoke_container",
-       .function_usage = "Function to be invoked by worker on the data from IoT.",
-       .container_usage = "Container to be invoked by worker on the data from IoT.",
-       .required = {"broker-id"}});
+std::vector<rc::Field> TimerRows(const Rows& r) {
+  return {r.Text("cron-expression", "Timer cron expression. Example: '0/1 * * * ? *'.", "cron_expression"),
+          r.Text("payload", "Payload that will be passed with the timer event.", "payload")};
 }
 
-framework::Command CreateBillingBudget() {
-  return CreateKind(
-      "billing-budget", {}, "Create billing budget trigger",
-      {{.flag = "billing-account-id", .usage = "Billing account ID to subscribe.",
-        .path = "rule.billing_budget.billing_account_id"},
-       {.flag = "budget-id", .usage = "Budget ID to subscribe.", .path = "rule.billing_budget.budget_id"}},
-      {.member = "billing_budget",
-       .function_field = "invoke_function",
-       .container_field = "invoke_container",
-       .function_usage = "Function to be invoked by worker on the data from Billing.",
-       .container_usage = "Container to be invoked by worker on the data from Billing.",
-       .check = [](const pkg::cmdline::FlagSet& fs) -> fendral::errors::Error {
-         if (fs.Lookup("billing-account-id")->value->String().empty() || fs.Lookup("budget-id")->value->String().empty())
-           return framework::clierrors::New("billing account and budget IDs should be set");
-         return nullptr;
-       }});
+ActionsSpec TimerActions() {
+  ActionsSpec spec = Actions("timer", "on each Timer event");
+  spec.function_field = "invoke_function_with_retry";
+  spec.container_field = "invoke_container_with_retry";
+  return spec;
 }
 
-// The object-storage event words, matched exactly.
-const std::vector<std::pair<std::string, std::string>>& ObjectStorageEvents() {
-  static const auto* const kEvents = new std::vector<std::pair<std::string, std::string>>{
+const char kQueueAccount[] = "Service account to be used by the worker to access the Message Queue.";
+
+std::vector<rc::Field> MessageQueueRows(const Rows& r) {
+  return Join({r.Text("queue", "Message queue identifier.", "queue_id")},
+              r.Batch("Batch size, 1 - 10. Default: 1", "10s", "Batch cutoff. 0 - 20s. Default: 10s."));
+}
+
+ActionsSpec MessageQueueActions(const Rows& r, const std::string& on) {
+  ActionsSpec spec = Actions("message_queue", on);
+  spec.once = true;
+  // Both flags of the pair are the only-one error in an update too: an
+  // account the user named twice is never sent empty under its mask path.
+  spec.own = OwnPair{.description = &r.Account("queue-service-account", kQueueAccount),
+                     .path = r.Path("service_account_id"),
+                     .before_row = r.Start() + 1,
+                     .when_given = r.update};
+  return spec;
+}
+
+std::vector<rc::Field> IoTRows(const Rows& r) {
+  return Join({r.Text("registry-id", "Internet of Things registry ID.", "registry_id"),
+               r.Text("device-id", "Internet of Things device ID.", "device_id"),
+               r.Text("mqtt-topic", "Internet of Things MQTT topic.", "mqtt_topic")},
+              r.Batch());
+}
+
+std::vector<rc::Field> IoTBrokerRows(const Rows& r) {
+  return Join({r.Text("broker-id", "Internet of Things broker ID.", "broker_id"),
+               r.Text("mqtt-topic", "Internet of Things Broker MQTT topic.", "mqtt_topic")},
+              r.Batch());
+}
+
+std::vector<rc::Field> BillingBudgetRows(const Rows& r) {
+  return {r.Text("billing-account-id", "Billing account ID to subscribe.", "billing_account_id"),
+          r.Text("budget-id", "Budget ID to subscribe.", "budget_id")};
+}
+
+// A kind's event words: the create's matched exactly, an update's as typed
+// with an unknown word sent as the unspecified event.
+using Events = std::vector<std::pair<std::string, std::string>>;
+
+const Events& ObjectStorageEvents() {
+  static const auto* const kEvents = new Events{
       {"create-object", "OBJECT_STORAGE_EVENT_TYPE_CREATE_OBJECT"},
       {"update-object", "OBJECT_STORAGE_EVENT_TYPE_UPDATE_OBJECT"},
       {"delete-object", "OBJECT_STORAGE_EVENT_TYPE_DELETE_OBJECT"},
@@ -207,28 +212,46 @@ const std::vector<std::pair<std::string, std::string>>& ObjectStorageEvents() {
   return *kEvents;
 }
 
-// The same words as a row's table (made once per kind, kept for the life of
-// the program); the words are checked exactly before the row upper-cases them.
-const rc::WordTable* Words(const std::vector<std::pair<std::string, std::string>>& events) {
-  auto* table = new rc::WordTable{.error = "invalid event type \"{}\""};
-  for (const auto& [word, name] : events) {
-    std::string upper = word;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    table->words.emplace_back(upper, name);
-  }
-  return table;
+const Events& ContainerRegistryEvents() {
+  static const auto* const kEvents = new Events{
+      {"create-image", "CONTAINER_REGISTRY_EVENT_TYPE_CREATE_IMAGE"},
+      {"delete-image", "CONTAINER_REGISTRY_EVENT_TYPE_DELETE_IMAGE"},
+      {"create-image-tag", "CONTAINER_REGISTRY_EVENT_TYPE_CREATE_IMAGE_TAG"},
+      {"delete-image-tag", "CONTAINER_REGISTRY_EVENT_TYPE_DELETE_IMAGE_TAG"},
+  };
+  return *kEvents;
 }
 
-const rc::WordTable* ObjectStorageWords() {
-  static const rc::WordTable* const kTable = Words(ObjectStorageEvents());
-  return kTable;
+// The words as a row's table (made once per kind and use, kept for the life
+// of the program); a create checks them before any lookup.
+const rc::WordTable* Words(const Events& events, bool update) {
+  return new rc::WordTable{.words = events,
+                           .error = "invalid event type \"{}\"",
+                           .exact = true,
+                           .unknown_unspecified = update};
+}
+
+const rc::WordTable* ObjectStorageWords(bool update) {
+  static const rc::WordTable* const kCreate = Words(ObjectStorageEvents(), false);
+  static const rc::WordTable* const kUpdate = Words(ObjectStorageEvents(), true);
+  return update ? kUpdate : kCreate;
+}
+
+const rc::WordTable* ContainerRegistryWords(bool update) {
+  static const rc::WordTable* const kCreate = Words(ContainerRegistryEvents(), false);
+  static const rc::WordTable* const kUpdate = Words(ContainerRegistryEvents(), true);
+  return update ? kUpdate : kCreate;
+}
+
+// The values of a list flag.
+std::vector<std::string> SliceOf(const pkg::cmdline::FlagSet& fs, const std::string& flag) {
+  return dynamic_cast<const pkg::cmdline::SliceValue&>(*fs.Lookup(flag)->value).GetSlice();
 }
 
 // At least one event, each a word of `events` as written.
-std::function<fendral::errors::Error(const pkg::cmdline::FlagSet&)> EventsCheck(
-    const std::vector<std::pair<std::string, std::string>>& events) {
+std::function<fendral::errors::Error(const pkg::cmdline::FlagSet&)> EventsCheck(const Events& events) {
   return [&events](const pkg::cmdline::FlagSet& fs) -> fendral::errors::Error {
-    const std::vector<std::string> words = dynamic_cast<const pkg::cmdline::SliceValue&>(*fs.Lookup("events")->value).GetSlice();
+    const std::vector<std::string> words = SliceOf(fs, "events");
     if (words.empty()) return framework::clierrors::New("at least one of event should be set");
     for (const auto& word : words) {
       bool known = false;
@@ -239,65 +262,206 @@ std::function<fendral::errors::Error(const pkg::cmdline::FlagSet&)> EventsCheck(
   };
 }
 
-framework::Command CreateObjectStorage() {
-  return CreateKind(
-      "object-storage", {}, "Create object storage trigger",
-      WithBatch({{.flag = "bucket-id", .usage = "Object storage bucket ID.", .path = "rule.object_storage.bucket_id"},
-                 {.flag = "prefix", .usage = "Object prefix filter.", .path = "rule.object_storage.prefix"},
-                 {.flag = "suffix", .usage = "Object suffix filter.", .path = "rule.object_storage.suffix"},
-                 {.flag = "events",
-                  .type = rc::FieldType::kWords,
-                  .usage = "List of object storage events to subscribe. A list can be specified by listing events "
-                           "separated by commas as well as passing this flag multiple times.\nAvailable events are: "
-                           "'create-object' , 'delete-object', 'update-object'.\n",
-                  .path = "rule.object_storage.event_type",
-                  .words = ObjectStorageWords()}},
-                "object_storage"),
-      {.member = "object_storage",
-       .function_field = "invoke_function",
-       .container_field = "invoke_container",
-       .function_usage = "Function to be invoked by worker on the data from Object Storage.",
-       .container_usage = "Container to be invoked by worker on the data from Object Storage.",
-       .required = {"bucket-id"},
-       .check = EventsCheck(ObjectStorageEvents())});
+std::vector<rc::Field> ObjectStorageRows(const Rows& r) {
+  return Join({r.Text("bucket-id", "Object storage bucket ID.", "bucket_id"),
+               r.Text("prefix", "Object prefix filter.", "prefix"),
+               r.Text("suffix", "Object suffix filter.", "suffix"),
+               r.Events("List of object storage events to subscribe. A list can be specified by listing events "
+                        "separated by commas as well as passing this flag multiple times.\nAvailable events are: "
+                        "'create-object' , 'delete-object', 'update-object'.\n",
+                        ObjectStorageWords(false), ObjectStorageWords(true))},
+              r.Batch());
 }
 
-framework::Command CreateZvds() {
-  return framework::Command{
-      .use = "zvds <TRIGGER-NAME> [Flags...] [Global Flags...]",
-      .short_help = "Create ZVDS trigger",
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Create(
-          TriggerKind(),
-          CreateOf(
-              {
-                  {.flag = "database", .usage = "Data Stream database.", .path = "rule.data_stream.database"},
-                  {.flag = "stream", .usage = "Data Stream name.", .path = "rule.data_stream.stream"},
-                  {.flag = "batch-size", .type = rc::FieldType::kByteSize, .usage = "Batch size, 1b - 64kb. Default: 1b",
-                   .path = "rule.data_stream.batch_settings.size", .def = "1"},
-                  {.flag = "batch-cutoff", .type = rc::FieldType::kDuration,
-                   .usage = "Batch cutoff. 1 - 60s. Default: 1s.", .path = "rule.data_stream.batch_settings.cutoff",
-                   .def = "1s"},
-              },
-              {{.description = &Renamed(cmdcommon::descriptions::ServiceAccountDescription(), "stream-service-account",
-                                        "Service account to be used by the worker to access the Data Stream."),
-                .path = "rule.data_stream.service_account_id"}},
-              NewActions({.member = "data_stream",
-                          .function_field = "invoke_function",
-                          .container_field = "invoke_container",
-                          .function_usage = "Function to be invoked by worker on the data from Data Stream.",
-                          .container_usage = "Container to be invoked by worker on the data from Data Stream."}))),
+std::vector<rc::Field> ContainerRegistryRows(const Rows& r) {
+  return Join({r.Text("image-name", "Container image name filter.", "image_name"),
+               r.Text("tag", "Container image tag filter.", "tag"),
+               r.Events("List of container registry events to subscribe. A list can be specified by listing events "
+                        "separated by commas as well as passing this flag multiple times.\nAvailable events are: "
+                        "'create-image' , 'delete-image', 'create-image-tag', 'delete-image-tag'.\n",
+                        ContainerRegistryWords(false), ContainerRegistryWords(true))},
+              r.Batch());
+}
+
+ActionsSpec ContainerRegistryActions(const Rows& r) {
+  ActionsSpec spec = Actions("container_registry", "on the data from Container Registry");
+  spec.own = OwnPair{
+      .description = &Renamed(container::RegistryDescription(), r.Flag("registry"), "Container registry ID.",
+                              "Container registry name."),
+      .path = r.Path("registry_id"),
+      .before_row = r.Start(),
+      .when_given = r.update,
+      .step = r.update ? PairStep::kAfterDeadLetter : PairStep::kBeforeDeadLetter};
+  return spec;
+}
+
+// Log groups by id or name in the profile's folder, under --<prefix>-id and
+// --<prefix>-name.
+const resolver::Description& LogGroups(const std::string& prefix) {
+  return Renamed(public_::logging::LogGroupDescription(), prefix, "Log group identifier.", "Log group name.");
+}
+
+std::vector<rc::Field> LoggingRows(const Rows& r) {
+  return Join({r.List("resource-ids", "List of resources to subscribe.", "resource_id"),
+               r.List("resource-types", "List of resource types to subscribe.", "resource_type"),
+               r.List("stream-names", "List of stream names to subscribe.", "stream_name"),
+               // Read by the kind itself: the levels by name.
+               {.flag = r.Flag("log-levels"),
+                .type = rc::FieldType::kStringList,
+                .usage = "List of log levels to subscribe.\nAvailable levels are: 'trace', 'debug', 'info', 'warn', "
+                         "'error', 'fatal'.",
+                .mask = r.Path("levels"),
+                .mask_only = true}},
+              r.Batch("Batch size, 1 - 100. Default: 1", "1s"));
+}
+
+ActionsSpec LoggingActions(const Rows& r) {
+  ActionsSpec spec = Actions("logging", "on the data from Logging");
+  spec.own = OwnPair{.description = &LogGroups(r.Flag("log-group")),
+                     .path = r.Path("log_group_id"),
+                     .before_row = r.Start(),
+                     .when_given = r.update};
+  const std::string levels = r.Flag("log-levels");
+  if (!r.update) {
+    spec.check = [levels](const pkg::cmdline::FlagSet& fs) { return LoggingLevels(SliceOf(fs, levels)).error(); };
+  }
+  // Resources and streams as sets of lower-case names; the levels, which an
+  // update sends only when given, by their names.
+  spec.finish = [levels, update = r.update](const pkg::cmdline::FlagSet& fs,
+                                             google::protobuf::Message& member) -> fendral::errors::Error {
+    const google::protobuf::Reflection* reflection = member.GetReflection();
+    for (const char* field : {"resource_type", "resource_id", "stream_name"}) {
+      const google::protobuf::FieldDescriptor* f = member.GetDescriptor()->FindFieldByName(field);
+      std::vector<std::string> names;
+      for (int i = 0; i < reflection->FieldSize(member, f); ++i) names.push_back(reflection->GetRepeatedString(member, f, i));
+      reflection->ClearField(&member, f);
+      for (const auto& name : UniqueStrings(names)) reflection->AddString(&member, f, name);
+    }
+    if (update && !fs.Changed(levels)) return nullptr;
+    ORU_ASSIGN_OR_RETURN(std::vector<int> values, LoggingLevels(SliceOf(fs, levels)));
+    const google::protobuf::FieldDescriptor* f = member.GetDescriptor()->FindFieldByName("levels");
+    for (int value : values) reflection->AddEnumValue(&member, f, value);
+    return nullptr;
   };
+  spec.finish_paths = {r.Path("levels")};
+  return spec;
+}
+
+const char kStreamAccount[] = "Service account to be used by the worker to access the Data Stream.";
+
+std::vector<rc::Field> ZvdsRows(const Rows& r) {
+  return Join({r.Text("database", "Data Stream database.", "database"), r.Text("stream", "Data Stream name.", "stream")},
+              r.Batch("Batch size, 1b - 64kb. Default: 1b", "1s", "Batch cutoff. 1 - 60s. Default: 1s.",
+                      rc::FieldType::kByteSize));
+}
+
+ActionsSpec ZvdsActions(const Rows& r) {
+  ActionsSpec spec = Actions("data_stream", "on the data from Data Stream");
+  spec.own = OwnPair{.description = &r.Account("stream-service-account", kStreamAccount),
+                     .path = r.Path("service_account_id"),
+                     .before_row = r.Start() + 2,
+                     .when_given = r.update};
+  return spec;
 }
 
 framework::Command CreateGroup() {
+  const auto rows = [](const std::string& member) { return Rows{.member = member}; };
   return framework::Command{
       .use = "create",
       .short_help = "Create triggers",
-      .make_sub_commands = [] { return std::vector<framework::Command>{CreateTimer(),         CreateMessageQueue(),
-                                                 CreateIoT(),           CreateIoTBroker(),
-                                                 CreateObjectStorage(), CreateBillingBudget(),
-                                                 CreateZvds()}; },
+      .make_sub_commands = [rows] {
+        ActionsSpec timer = TimerActions();
+        timer.required = {"cron-expression"};
+        ActionsSpec queue = MessageQueueActions(rows("message_queue"), "to access the Message Queue");
+        queue.required = {"queue"};
+        queue.exactly_one = {"queue-service-account-id", "queue-service-account-name"};
+        ActionsSpec iot = Actions("iot_message", "on the data from IoT");
+        iot.required = {"registry-id", "device-id"};
+        ActionsSpec broker = Actions("iot_broker_message", "on the data from IoT");
+        broker.required = {"broker-id"};
+        ActionsSpec storage = Actions("object_storage", "on the data from Object Storage");
+        storage.required = {"bucket-id"};
+        storage.check = EventsCheck(ObjectStorageEvents());
+        ActionsSpec registry = ContainerRegistryActions(rows("container_registry"));
+        registry.exactly_one = {"registry-id", "registry-name"};
+        registry.exactly_one_first = true;
+        registry.check = EventsCheck(ContainerRegistryEvents());
+        ActionsSpec budget = Actions("billing_budget", "on the data from Billing");
+        budget.check = [](const pkg::cmdline::FlagSet& fs) -> fendral::errors::Error {
+          if (fs.Lookup("billing-account-id")->value->String().empty() ||
+              fs.Lookup("budget-id")->value->String().empty())
+            return framework::clierrors::New("billing account and budget IDs should be set");
+          return nullptr;
+        };
+        ActionsSpec mail = Actions("mail", "on receiving email");
+        mail.own = OwnPair{
+            .description = &rows("mail").Account("attachements-service-account",
+                                                 "Service account to be used by the worker to store attachements to "
+                                                 "storage."),
+            .path = "rule.mail.attachments_bucket.service_account_id",
+            .before_row = 3,
+            .when_given = true,
+            .step = PairStep::kAfterActions,
+            .only_with_pair = true};
+        return std::vector<framework::Command>{
+            CreateKind("timer", {}, "Create timer trigger", TimerRows(rows("timer")), timer),
+            CreateKind("message-queue", {}, "Create message queue trigger", MessageQueueRows(rows("message_queue")),
+                       queue),
+            CreateKind("internet-of-things", {"iot-devices"}, "Create internet of things trigger",
+                       IoTRows(rows("iot_message")), iot),
+            CreateKind("iot-broker", {}, "Create IoT broker trigger", IoTBrokerRows(rows("iot_broker_message")),
+                       broker),
+            CreateKind("object-storage", {}, "Create object storage trigger", ObjectStorageRows(rows("object_storage")),
+                       storage),
+            CreateKind("container-registry", {}, "Create container registry trigger",
+                       ContainerRegistryRows(rows("container_registry")), registry),
+            CreateKind("logging", {}, "Create logging trigger", LoggingRows(rows("logging")),
+                       LoggingActions(rows("logging"))),
+            CreateKind("billing-budget", {}, "Create billing budget trigger",
+                       BillingBudgetRows(rows("billing_budget")), budget),
+            CreateKind("zvds", {}, "Create ZVDS trigger", ZvdsRows(rows("data_stream")),
+                       ZvdsActions(rows("data_stream"))),
+            CreateKind("mail", {}, "Create Mail trigger",
+                       Join({{.flag = "attachements-bucket",
+                              .usage = "S3 bucket to store attachements.",
+                              .path = "rule.mail.attachments_bucket.bucket_id"}},
+                            rows("mail").Batch()),
+                       mail),
+        };
+      },
+  };
+}
+
+// `update` changes what any trigger has; its kinds change a rule too.
+framework::Command UpdateGroup() {
+  const auto rows = [](const std::string& member) { return Rows{.member = member, .update = true}; };
+  return framework::Command{
+      .use = "update <TRIGGER-NAME>|<TRIGGER-ID> [Flags...] [Global Flags...]",
+      .short_help = "Update the specified trigger",
+      .make_sub_commands = [rows] {
+        return std::vector<framework::Command>{
+            UpdateKind("timer", {}, "Update timer trigger", TimerRows(rows("timer")), TimerActions()),
+            UpdateKind("message-queue", {}, "Update message queue trigger", MessageQueueRows(rows("message_queue")),
+                       MessageQueueActions(rows("message_queue"), "on each ZVMQ Message")),
+            UpdateKind("internet-of-things", {"iot-devices"}, "Update internet of things trigger",
+                       IoTRows(rows("iot_message")), Actions("iot_message", "on the data from IoT")),
+            UpdateKind("iot-broker", {}, "Update IoT broker trigger", IoTBrokerRows(rows("iot_broker_message")),
+                       Actions("iot_broker_message", "on the data from IoT")),
+            UpdateKind("object-storage", {}, "Update object storage trigger", ObjectStorageRows(rows("object_storage")),
+                       Actions("object_storage", "on the data from Object Storage")),
+            UpdateKind("container-registry", {}, "Update container registry trigger",
+                       ContainerRegistryRows(rows("container_registry")),
+                       ContainerRegistryActions(rows("container_registry"))),
+            UpdateKind("logging", {}, "Update logging trigger", LoggingRows(rows("logging")),
+                       LoggingActions(rows("logging"))),
+            UpdateKind("zvds", {}, "Update ZVDS trigger", ZvdsRows(rows("data_stream")),
+                       ZvdsActions(rows("data_stream"))),
+            UpdateKind("billing-budget", {}, "Update billing budget trigger", BillingBudgetRows(rows("billing_budget")),
+                       Actions("billing_budget", "on the data from billing")),
+            UpdateKind("mail", {}, "Update Mail trigger", rows("mail").Batch(), Actions("mail", "on the data from email")),
+        };
+      },
+      .bind_runner = rc::Update(TriggerKind(), {.fields = CommonUpdateRows(), .object_last = true}),
   };
 }
 
@@ -379,6 +543,7 @@ framework::Command Command() {
                   .bind_runner = rc::ListOperations(TriggerKind(), "", rc::Paging::kOnePage),
               },
               CreateGroup(),
+              UpdateGroup(),
           },
   };
 }

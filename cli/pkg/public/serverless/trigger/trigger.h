@@ -1,5 +1,5 @@
 // The serverless trigger commands: the commands shared by every trigger and
-// the create commands of the trigger kinds.
+// the create and update commands of the trigger kinds.
 #pragma once
 
 #include "cli/pkg/framework/command.h"
