@@ -209,7 +209,7 @@ class ListCmd : public KindCmd {
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
     if (refs_first_) refs_.BindFlags(fs);
     if (fields_first_) fields_.BindFlags(fs, Method());
-    if (paging_ != Paging::kWhole) limit_.BindFlags(fs);
+    if (paging_ != Paging::kWhole) internal::BindLimit(fs, limit_, paging_);
     view_.BindFlags(fs);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
@@ -551,14 +551,15 @@ class ListItemsCmd : public KindCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     // A list without pages takes no --limit.
     const bool limited = paging_ != Paging::kWhole;
-    if (limit_first_ && limited) limit_.BindFlags(fs);
+    if (limit_first_ && limited) internal::BindLimit(fs, limit_, paging_);
     BindObject(fs, arg_);
-    if (!limit_first_ && limited) limit_.BindFlags(fs);
+    if (!limit_first_ && limited) internal::BindLimit(fs, limit_, paging_);
     fields_.BindFlags(fs, Method());
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(internal::CheckLimit(limit_.Limit, paging_));
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
     internal::SetString(call.request(), field_, arg_.ID());

@@ -237,7 +237,9 @@ struct Reference {
 //     values too); the first page is the result and next_page_token is not
 //     followed.
 //   kWhole: a list without pages: one call, every item, and no --limit.
-enum class Paging { kAll, kOnePage, kWhole };
+//   kTake: as kAll, but --limit defaults to 2^32 and a limit of 0 or less
+//     is the plain error "limit must be positive" before any call.
+enum class Paging { kAll, kOnePage, kWhole, kTake };
 
 // Where the --async flag goes among a command's flags.
 enum class AsyncAt { kEnd, kAfterArg };
