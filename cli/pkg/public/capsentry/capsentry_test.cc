@@ -19,15 +19,7 @@ namespace {
 
 using ::oru::testing::ExpectedCall;
 
-// The deps of a profile whose folder is folder-1.
-class FolderDeps : public ::oru::testing::FakeDeps {
- public:
-  fendral::errors::Result<config::Config> Config(const pkg::context::Context& ctx) override {
-    ORU_ASSIGN_OR_RETURN(config::Config c, FakeDeps::Config(ctx));
-    c.FolderID = "folder-1";
-    return c;
-  }
-};
+using ::oru::testing::FolderDeps;
 
 struct Case {
   std::string name;
