@@ -1,4 +1,5 @@
 // The serverless group's command tree.
+#include "cli/pkg/public/serverless/containers/container/container.h"
 #include "cli/pkg/public/serverless/functions/function/function.h"
 #include "cli/pkg/public/serverless/network/network.h"
 #include "cli/pkg/public/serverless/serverless.h"
@@ -11,10 +12,17 @@ framework::Command CMD() {
       .use = "serverless",
       .aliases = {"sls"},
       .short_help = "Manage Serverless resources.",
-      // api-gateway, container and mdbproxy take their places
-      // between these two as they are built.
-      .make_sub_commands = [] { return std::vector<framework::Command>{functions::function::Command(), trigger::Command(),
-                                                                     network::Command()}; },
+      // api-gateway and mdbproxy take their places around container
+      // as they are built.
+      .make_sub_commands =
+          [] {
+            return std::vector<framework::Command>{
+                functions::function::Command(),
+                trigger::Command(),
+                containers::container::Command(),
+                network::Command(),
+            };
+          },
   };
 }
 
