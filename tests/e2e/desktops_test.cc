@@ -2,6 +2,9 @@
 // password and a desktop's connection file, with the requests each sends.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "tests/support/cli_cases.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/fields.h"
@@ -144,15 +147,29 @@ TEST_F(DesktopsTest, DesktopCommands) {
   });
 }
 
-// The new password is printed; the run's standard error and trace log are
-// scanned for it, as for every secret the cloud hands out.
+// The new password is printed; the trace log keeps the reply with the
+// password cleared (every run's standard error and trace log are also
+// scanned for it, as for every secret the cloud hands out).
 TEST_F(DesktopsTest, ResetPasswordPrintsThePasswordOnly) {
-  RunCases(*cloud_, {{.name = "the password on standard output",
-                      .args = Desktops({"desktop", "reset-password", "--id", "d1", "--subject-id", "user-1",
-                                        "--debug"}),
-                      .out_contains = "password: ",
-                      .calls = {{"DesktopService/ResetPassword",
-                                 R"({"desktop_id":"d1","user":{"subject_id":"user-1"}})"}}}});
+  const std::string home = MakeTempDir();
+  const CliCase c{.args = Desktops({"desktop", "reset-password", "--id", "d1", "--subject-id", "user-1"}),
+                  .env = {{"ORU_CLI_DEBUG", "1"}},
+                  .home = home};
+  const RunResult r = RunCase(*cloud_, c);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(r.out.starts_with("password: ")) << r.out;
+  const std::string password = r.out.substr(10, r.out.find('\n') - 10);
+  ASSERT_FALSE(password.empty());
+  const std::string dir = home + "/.config/zarvok-cloud/logs";
+  const auto names = DirEntries(dir);
+  ASSERT_EQ(names.size(), 1u);
+  std::ifstream in(dir + "/" + names[0]);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The logged reply is the masked one: the password field is gone.
+  const size_t reply = log.find("Response DesktopService/ResetPassword");
+  ASSERT_NE(reply, std::string::npos) << log;
+  EXPECT_NE(log.find(R"("payload":{}})", reply), std::string::npos) << log;
+  EXPECT_EQ(log.find(password), std::string::npos) << log;
 }
 
 TEST_F(DesktopsTest, GroupCommands) {
