@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <google/protobuf/util/time_util.h>
 
-#include <algorithm>
-
 #include "cli/pkg/public/logging/logging.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/cloud_sdk.h"
 #include "tests/support/fake_deps.h"
+#include "tests/support/in_process_cases.h"
 #include "tests/testcloud/fields.h"
 #include "zarvok/cloud/logging/v1/export.pb.h"
 #include "zarvok/cloud/logging/v1/export_service.pb.h"
@@ -18,19 +17,16 @@
 namespace cli::public_::logging {
 namespace {
 
-using ::oru::testing::ExpectedCall;
 using google::protobuf::util::TimeUtil;
+using Case = ::oru::testing::InProcessCase;
 namespace lg = ::zarvok::cloud::logging::v1;
 
-using ::oru::testing::FolderDeps;
-
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  // The error's text contains this; empty: success.
-  std::string error;
-  std::vector<ExpectedCall> calls;
-};
+// A root whose logging group shows export.
+framework::Command Root() {
+  framework::Command logging = CMD();
+  for (auto& child : logging.SubCommands()) child.unreleased = false;
+  return framework::Command{.use = "oru", .sub_commands = {logging}};
+}
 
 class ExportTest : public ::testing::Test {
  protected:
@@ -67,36 +63,7 @@ class ExportTest : public ::testing::Test {
     sdk_ = ::oru::testing::ConnectSDK(*cloud_);
   }
 
-  // Runs the command line under a root whose logging group shows export.
-  fendral::errors::Error Execute(const std::vector<std::string>& args) {
-    framework::Command logging = CMD();
-    for (auto& child : logging.SubCommands()) child.unreleased = false;
-    framework::Command root{.use = "oru", .sub_commands = {logging}};
-    deps_ = std::make_unique<FolderDeps>();
-    deps_->sdk = sdk_;
-    deps_->format = "json";
-    return ::oru::testing::Execute(root, *deps_, args);
-  }
-
-  void Run(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      cloud_->ClearCalls();
-      auto err = Execute(c.args);
-      if (c.error.empty()) {
-        EXPECT_EQ(err, nullptr) << fendral::errors::TextOf(err);
-      } else {
-        EXPECT_NE(fendral::errors::TextOf(err).find(c.error), std::string::npos) << fendral::errors::TextOf(err);
-      }
-      std::vector<std::string> got, want;
-      for (const auto& call : ::oru::testing::RecordedCalls(*cloud_)) got.push_back(call.method + " " + call.request);
-      for (const auto& call : c.calls) want.push_back("/zarvok.cloud.logging.v1." + call.method + " " + call.request);
-      // The lookups of a name run at once, in no fixed order.
-      std::sort(got.begin(), got.end());
-      std::sort(want.begin(), want.end());
-      EXPECT_EQ(got, want);
-    }
-  }
+  void Run(const std::vector<Case>& cases) { ::oru::testing::RunInProcessCases(*cloud_, sdk_, Root, cases); }
 
   // The one Run request of the last command.
   lg::RunExportRequest RunRequest() const {
@@ -108,14 +75,17 @@ class ExportTest : public ::testing::Test {
 
   std::unique_ptr<tests::testcloud::TestCloud> cloud_;
   std::shared_ptr<sdk::SDK> sdk_;
-  std::unique_ptr<FolderDeps> deps_;
 };
 
 // With only a sink the folder's "default" group is exported for the last
 // hour, into a file named after the moment the flags were bound.
 TEST_F(ExportTest, RunDefaults) {
   const auto before = TimeUtil::GetCurrentTime();
-  ASSERT_EQ(Execute({"logging", "export", "run", "--sink-id", "sink-1"}), nullptr);
+  framework::Command root = Root();
+  ::oru::testing::FolderDeps deps;
+  deps.sdk = sdk_;
+  deps.format = "json";
+  ASSERT_EQ(::oru::testing::Execute(root, deps, {"logging", "export", "run", "--sink-id", "sink-1"}), nullptr);
   const auto req = RunRequest();
   EXPECT_EQ(req.group_id(), "group-default");
   EXPECT_EQ(req.sink_id(), "sink-1");
@@ -125,8 +95,8 @@ TEST_F(ExportTest, RunDefaults) {
   EXPECT_TRUE(file.starts_with("exported-20") && file.ends_with(".json.gz")) << file;
   // RFC 3339 to the second: a 'T' after the date, then a zone.
   EXPECT_EQ(file.substr(19, 1), "T") << file;
-  EXPECT_NE(deps_->out.str().find("\"result_filename\": \"" + file + "\""), std::string::npos)
-      << deps_->out.str();
+  EXPECT_NE(deps.out.str().find("\"result_filename\": \"" + file + "\""), std::string::npos)
+      << deps.out.str();
 }
 
 TEST_F(ExportTest, Commands) {
@@ -139,7 +109,7 @@ TEST_F(ExportTest, Commands) {
        .args = {"logging", "export", "run", "--group-id", "group-default", "--sink-id", "sink-1", "--levels",
                 "info,bogus", "--since", "2023-11-14T22:00:00Z", "--until", "2023-11-14T23:00:00Z",
                 "--result-filename", "out.json.gz"},
-       .calls = {{"ExportService/Run",
+       .calls = {{"logging.v1.ExportService/Run",
                   R"({"group_id":"group-default","sink_id":"sink-1","params":{"levels":["INFO","LEVEL_UNSPECIFIED"]},)"
                   R"("result_filename":"out.json.gz","since":"2023-11-14T22:00:00Z","until":"2023-11-14T23:00:00Z"})"}}},
       {.name = "create with only a name fails on the group first",
@@ -148,16 +118,16 @@ TEST_F(ExportTest, Commands) {
        .calls = {}},
       {.name = "create without --params sends none",
        .args = {"logging", "export", "create", "--name", "e", "--group-id", "g", "--sink-id", "s", "--async"},
-       .calls = {{"ExportService/Create", R"({"folder_id":"folder-1","name":"e","group_id":"g","sink_id":"s"})"}}},
+       .calls = {{"logging.v1.ExportService/Create", R"({"folder_id":"folder-1","name":"e","group_id":"g","sink_id":"s"})"}}},
       {.name = "the last --params counts",
        .args = {"logging", "export", "create", "--name", "e", "--group-id", "g", "--sink-id", "s", "--params",
                 "filter=a", "--params", "levels=warn,resource-types=[x,y]", "--async"},
-       .calls = {{"ExportService/Create",
+       .calls = {{"logging.v1.ExportService/Create",
                   R"({"folder_id":"folder-1","name":"e","group_id":"g","sink_id":"s",)"
                   R"("params":{"resource_types":["x","y"],"levels":["WARN"]}})"}}},
       {.name = "update with only --params sends the mask params and the whole parameters",
        .args = {"logging", "export", "update", "--id", "export-1", "--params", "stream-names=a,filter=f", "--async"},
-       .calls = {{"ExportService/Update",
+       .calls = {{"logging.v1.ExportService/Update",
                   R"({"export_id":"export-1","update_mask":"params","params":{"stream_names":["a"],"filter":"f"}})"}}},
       {.name = "update with nothing to change",
        .args = {"logging", "export", "update", "--id", "export-1"},
@@ -165,16 +135,16 @@ TEST_F(ExportTest, Commands) {
        .calls = {}},
       {.name = "list reads through the folder's exports",
        .args = {"logging", "export", "list"},
-       .calls = {{"ExportService/List", R"({"folder_id":"folder-1","page_size":"1000"})"}}},
+       .calls = {{"logging.v1.ExportService/List", R"({"folder_id":"folder-1","page_size":"1000"})"}}},
       {.name = "list with a limit of 0",
        .args = {"logging", "export", "list", "--limit", "0"},
        .error = "limit must be positive",
        .calls = {}},
       {.name = "delete by name",
        .args = {"logging", "export", "delete", "nightly"},
-       .calls = {{"ExportService/Get", R"({"export_id":"nightly"})"},
-                 {"ExportService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"nightly\""})"},
-                 {"ExportService/Delete", R"({"export_id":"export-1"})"}}},
+       .calls = {{"logging.v1.ExportService/Get", R"({"export_id":"nightly"})"},
+                 {"logging.v1.ExportService/List", R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"nightly\""})"},
+                 {"logging.v1.ExportService/Delete", R"({"export_id":"export-1"})"}}},
   });
 }
 
