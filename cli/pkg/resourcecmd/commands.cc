@@ -822,10 +822,35 @@ class ConflictingFlags : public Extra {
   pkg::cmdline::FlagSet* fs_ = nullptr;
 };
 
+class RequiredFlag : public Extra {
+ public:
+  RequiredFlag(std::string flag, std::string message) : flag_(std::move(flag)), message_(std::move(message)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
+  fendral::errors::Error Before() override {
+    const pkg::cmdline::Flag* flag = fs_->Lookup(flag_);
+    const std::string value = flag == nullptr ? "" : flag->value->String();
+    if (value.empty() || value == "[]") return framework::clierrors::New(message_);
+    return {};
+  }
+  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+                               gp::Message&) override {
+    return {};
+  }
+  std::vector<std::string> Paths() const override { return {}; }
+
+ private:
+  std::string flag_, message_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+};
+
 }  // namespace
 
 std::shared_ptr<Extra> Conflicting(std::string a, std::string b) {
   return std::make_shared<ConflictingFlags>(std::move(a), std::move(b));
+}
+
+std::shared_ptr<Extra> Required(std::string flag, std::string message) {
+  return std::make_shared<RequiredFlag>(std::move(flag), std::move(message));
 }
 
 }  // namespace cli::resourcecmd

@@ -337,6 +337,10 @@ class Extra {
 // both flags given together: "can't use --<a> and --<b> flags together". A
 // switch given as false does not count.
 std::shared_ptr<Extra> Conflicting(std::string a, std::string b);
+// An extra that binds nothing and, before anything else of the run, refuses
+// an empty value of the flag (left out, given empty, or a list of nothing)
+// with the user error `message` ("flag --name is required.").
+std::shared_ptr<Extra> Required(std::string flag, std::string message);
 
 struct CreateSpec {
   std::string method = "Create";

@@ -3,7 +3,6 @@
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/vdi/vdi.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -82,13 +81,6 @@ class ResetPassword : public framework::BindRunner, public rc::Described {
   std::string subject_id_;
 };
 
-fendral::errors::Error CheckCreate(google::protobuf::Message& request, const config::Config&, framework::Deps&) {
-  const auto& create = static_cast<const api::CreateDesktopRequest&>(request);
-  if (create.desktop_group_id().empty()) return framework::clierrors::New("flag --desktop-group-id is required.");
-  if (create.users().empty()) return framework::clierrors::New("flag --subject-id should be at least one.");
-  return nullptr;
-}
-
 }  // namespace
 
 void RegisterDesktopTable() {
@@ -155,7 +147,8 @@ Command DesktopCommand() {
                                      .type = rc::FieldType::kItemList,
                                      .usage = "Desktop subject id.",
                                      .path = "users"}},
-                         .prepare = CheckCreate}),
+                         .extras = {rc::Required("desktop-group-id", "flag --desktop-group-id is required."),
+                                    rc::Required("subject-id", "flag --subject-id should be at least one.")}}),
                 },
                 Command{
                     .use = "delete " + many + " [Global Flags...]",

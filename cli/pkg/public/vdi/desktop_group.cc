@@ -59,8 +59,7 @@ class OnceSpec : public flags::KeyValueCallback {
   bool parsed_ = false;
 };
 
-// --resource-spec and --network-interface-spec of a new group, and the
-// checks of the flags every new group needs, in the order users read them.
+// --resource-spec and --network-interface-spec of a new group, both needed.
 class GroupSpecs : public rc::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -69,17 +68,19 @@ class GroupSpecs : public rc::Extra {
     flags::KeyValueFlagSetVar(fs, network_, "network-interface-spec", kUsage);
   }
 
-  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
-              google::protobuf::Message& message) override {
-    auto& request = static_cast<api::CreateDesktopGroupRequest&>(message);
-    if (request.folder_id().empty()) return framework::clierrors::New("flag --folder-id is required.");
-    if (request.name().empty()) return framework::clierrors::New("flag --name is required.");
+  Error Before() override {
     if (memory_ == 0 && cores_ == 0 && core_fraction_ == 0 && !resources_->parsed()) {
       return framework::clierrors::New("flag --resource-spec is required.");
     }
     if (network_id_.empty() && subnet_ids_.empty()) {
       return framework::clierrors::New("flag --network-interface-spec is required.");
     }
+    return nullptr;
+  }
+
+  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+              google::protobuf::Message& message) override {
+    auto& request = static_cast<api::CreateDesktopGroupRequest&>(message);
     auto* resources = request.mutable_resources_spec();
     resources->set_memory(memory_);
     resources->set_cores(cores_);
@@ -168,7 +169,9 @@ Command DesktopGroupCommand() {
                         rc::Create(unscoped, {.fields = {{.flag = "folder-id", .usage = "Desktop folder id."},
                                                          {.flag = "name", .usage = "Desktop name."},
                                                          {.flag = "description", .usage = "Desktop description."}},
-                                              .extras = {std::make_shared<GroupSpecs>()}}),
+                                              .extras = {rc::Required("folder-id", "flag --folder-id is required."),
+                                                         rc::Required("name", "flag --name is required."),
+                                                         std::make_shared<GroupSpecs>()}}),
                 },
                 Command{
                     .use = "delete " + one + flags,
