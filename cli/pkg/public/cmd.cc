@@ -31,6 +31,8 @@
 #include "cli/pkg/public/k8s/k8s.h"
 #include "cli/pkg/public/kms/kms.h"
 #include "cli/pkg/public/loadbalancer/loadbalancer.h"
+#include "cli/pkg/public/loadtesting/loadtesting.h"
+#include "cli/pkg/public/marketplace/marketplace.h"
 #include "cli/pkg/public/mdb/clickhouse/clickhouse.h"
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum.h"
@@ -125,8 +127,8 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"desktops", vdi::CMD, false, false},
       {"storage", storage::CMD, true, true},
       {"backup", backup::CMD, true, false},
-      {"marketplace", nullptr, true, true},
-      {"loadtesting", nullptr, false, false},
+      {"marketplace", marketplace::CMD, true, true},
+      {"loadtesting", loadtesting::CMD, false, false},
       {"audit-trails", audittrails::CMD, false, false},
       {"capsentry", capsentry::CMD, false, false},
       {"webwarden", webwarden::CMD, false, false},

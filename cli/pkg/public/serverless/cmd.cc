@@ -1,6 +1,7 @@
 // The serverless group's command tree.
 #include "cli/pkg/public/serverless/containers/container/container.h"
 #include "cli/pkg/public/serverless/functions/function/function.h"
+#include "cli/pkg/public/serverless/mdbproxy/mdbproxy.h"
 #include "cli/pkg/public/serverless/network/network.h"
 #include "cli/pkg/public/serverless/serverless.h"
 #include "cli/pkg/public/serverless/trigger/trigger.h"
@@ -12,14 +13,14 @@ framework::Command CMD() {
       .use = "serverless",
       .aliases = {"sls"},
       .short_help = "Manage Serverless resources.",
-      // api-gateway and mdbproxy take their places around container
-      // as they are built.
+      // api-gateway takes its place before container as it is built.
       .make_sub_commands =
           [] {
             return std::vector<framework::Command>{
                 functions::function::Command(),
                 trigger::Command(),
                 containers::container::Command(),
+                mdbproxy::Command(),
                 network::Command(),
             };
           },
