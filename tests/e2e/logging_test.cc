@@ -16,6 +16,7 @@
 #include "zarvok/cloud/logging/v1/log_group.pb.h"
 #include "zarvok/cloud/logging/v1/log_group_service.pb.h"
 #include "zarvok/cloud/logging/v1/log_ingestion_service.pb.h"
+#include "zarvok/cloud/logging/v1/sink.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 
 namespace oru::testing {
@@ -29,6 +30,7 @@ using tests::testcloud::TestCloud;
 namespace lg = ::zarvok::cloud::logging::v1;
 
 constexpr const char* kGroups = "zarvok.cloud.logging.v1.LogGroupService";
+constexpr const char* kSinks = "zarvok.cloud.logging.v1.SinkService";
 // 2023-11-14 22:13:20 UTC.
 constexpr int64_t kBase = 1700000000;
 
@@ -251,11 +253,135 @@ TEST_F(LoggingTest, ReadFollowEndsOnInterrupt) {
   EXPECT_EQ(follow.Out(), "2023-11-14 22:13:25  INFO arrived\n");
 }
 
+// A sink of the folder: into a bucket when `bucket` is set, else into the
+// stream when that is set, else without destination.
+void AddSink(TestCloud& cloud, const std::string& id, const std::string& bucket, const std::string& stream = "") {
+  auto s = std::make_unique<lg::Sink>();
+  s->set_id(id);
+  s->set_folder_id("f1");
+  s->set_name("sink-" + id);
+  s->set_service_account_id("sa1");
+  if (!bucket.empty()) {
+    s->mutable_s3()->set_bucket(bucket);
+    s->mutable_s3()->set_prefix("app");
+  } else if (!stream.empty()) {
+    s->mutable_zvds()->set_stream_name(stream);
+  }
+  cloud.Put(kSinks, std::move(s));
+}
+
+TEST_F(LoggingTest, SinkCommands) {
+  AddSink(*cloud_, "s1", "logs");
+  AddSink(*cloud_, "s2", "", "stream-1");
+  AddSink(*cloud_, "s3", "");
+  RunCases(*cloud_, {
+      // The writer prints the headers' underscores as blanks.
+      {.name = "the destination column of each kind of sink",
+       .args = Log({"sink", "get", "s1", "s2", "s3"}),
+       .out = "+----+---------+-----------+--------------------+----------------+\n"
+              "| ID |  NAME   | FOLDER ID | SERVICE ACCOUNT ID |      SINK      |\n"
+              "+----+---------+-----------+--------------------+----------------+\n"
+              "| s1 | sink-s1 | f1        | sa1                | S3: logs/app   |\n"
+              "| s2 | sink-s2 | f1        | sa1                | ZVDS: stream-1 |\n"
+              "| s3 | sink-s3 | f1        | sa1                |                |\n"
+              "+----+---------+-----------+--------------------+----------------+\n\n",
+       .check_calls = false},
+      {.name = "create without a service account",
+       .args = Log({"sink", "create", "--s3", "bucket=b"}),
+       .exit_code = 1,
+       .err_contains = "flag 'service-account-id' should be set",
+       .calls = {}},
+      {.name = "create with both destinations",
+       .args = Log({"sink", "create", "--service-account-id", "sa1", "--s3", "bucket=b", "--zvds", "stream-name=s"}),
+       .exit_code = 1,
+       .err_contains = "exactly one of '--s3' or '--zvds' should be set, but '--s3' and '--zvds' are set",
+       .calls = {}},
+      {.name = "create with no destination",
+       .args = Log({"sink", "create", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "exactly one of '--s3' or '--zvds' should be set, but nothing is set",
+       .calls = {}},
+      {.name = "an S3 spec without a bucket",
+       .args = Log({"sink", "create", "--service-account-id", "sa1", "--s3", "prefix=p"}),
+       .exit_code = 1,
+       .err_contains = "flag 'bucket' should be set",
+       .calls = {}},
+      {.name = "the last S3 spec counts",
+       .args = Log({"sink", "create", "--name", "new-sink", "--service-account-id", "sa1", "--s3", "bucket=b1",
+                    "--s3", "bucket=b2,prefix=p", "--async", "--format", "json"}),
+       .out_contains = "\"done\"",
+       .calls = {{"SinkService/Create",
+                  R"({"folder_id":"f1","name":"new-sink","service_account_id":"sa1","s3":{"bucket":"b2","prefix":"p"}})"}}},
+      {.name = "a stream sink is printed after the wait",
+       .args = Log({"sink", "create", "--service-account-id", "sa1", "--zvds", "stream-name=st"}),
+       .out_contains = "stream_name: st",
+       .calls = {{"SinkService/Create", R"({"folder_id":"f1","service_account_id":"sa1","zvds":{"stream_name":"st"}})"}}},
+      {.name = "update to a stream names only that part in the mask",
+       .args = Log({"sink", "update", "s1", "--zvds", "stream-name=s", "--async", "--format", "json"}),
+       .out_contains = "\"done\"",
+       .calls = {{"SinkService/Get", R"({"sink_id":"s1"})"},
+                 {"SinkService/List", ""},
+                 {"SinkService/Update", R"({"sink_id":"s1","update_mask":"zvds","zvds":{"stream_name":"s"}})"}}},
+      {.name = "update paths come sorted",
+       .args = Log({"sink", "update", "--id", "s2", "--new-name", "renamed", "--labels", "a=b", "--async",
+                    "--format", "json"}),
+       .out_contains = "\"done\"",
+       .calls = {{"SinkService/Update",
+                  R"({"sink_id":"s2","update_mask":"labels,name","name":"renamed","labels":{"a":"b"}})"}}},
+      {.name = "update with both destinations",
+       .args = Log({"sink", "update", "--id", "s2", "--s3", "bucket=b", "--zvds", "stream-name=s"}),
+       .exit_code = 1,
+       .err_contains = "maximum one of '--s3' or '--zvds' should be set",
+       .calls = {}},
+      {.name = "update with nothing to change",
+       .args = Log({"sink", "update", "--id", "s2"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .check_calls = false},
+      {.name = "list with a limit of 0",
+       .args = Log({"sink", "list", "--limit", "0"}),
+       .exit_code = 1,
+       .err_contains = "limit must be positive",
+       .calls = {}},
+      {.name = "list-operations with a negative limit, before the sink is looked up",
+       .args = Log({"sink", "list-operations", "nope", "--limit", "-1"}),
+       .exit_code = 1,
+       .err_contains = "limit must be positive",
+       .calls = {}},
+      {.name = "delete waits and prints nothing",
+       .args = Log({"sink", "delete", "sink-s3"}),
+       .out = "",
+       .check_calls = false},
+  });
+}
+
+// The sink list reads page after page up to the limit, at most 1000 a page.
+TEST_F(LoggingTest, SinkListPages) {
+  for (int i = 0; i < 1200; ++i) AddSink(*cloud_, "s" + std::to_string(i), "b");
+  RunCases(*cloud_, {{.name = "1500 wanted: a page of 1000, then one of 500",
+                      .args = Log({"sink", "list", "--limit", "1500", "--format", "json"}),
+                      .out_contains = "\"id\": \"s1199\"",
+                      .check_calls = false}});
+  const auto calls = RecordedCalls(*cloud_);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].request, R"({"folder_id":"f1","page_size":"1000"})");
+  EXPECT_NE(calls[1].request.find(R"("page_size":"500")"), std::string::npos) << calls[1].request;
+  RunCases(*cloud_, {{.name = "the default limit reads every page",
+                      .args = Log({"sink", "list", "--format", "json"}),
+                      .out_contains = "\"id\": \"s1199\"",
+                      .check_calls = false}});
+}
+
 TEST_F(LoggingTest, Help) {
   RunCases(*cloud_, {{.name = "the group lists its commands",
                       .args = {"logging", "--help"},
                       .out_contains = "group",
-                      .check_calls = false}});
+                      .check_calls = false},
+                     {.name = "export is kept off the command line",
+                      .args = Log({"export", "run", "--sink-id", "s1"}),
+                      .exit_code = 1,
+                      .err_contains = "Unknown command 'export run' for 'oru logging'",
+                      .calls = {}}});
 }
 
 }  // namespace

@@ -61,6 +61,20 @@ class FakeDeps : public cli::framework::Deps {
   std::shared_ptr<api::log::Logger> log_ = api::log::NewNop();
 };
 
+// The deps of a profile whose folder is `folder`.
+class FolderDeps : public FakeDeps {
+ public:
+  explicit FolderDeps(std::string folder = "folder-1") : folder_(std::move(folder)) {}
+  fendral::errors::Result<cli::config::Config> Config(const pkg::context::Context& ctx) override {
+    ORU_ASSIGN_OR_RETURN(cli::config::Config c, FakeDeps::Config(ctx));
+    c.FolderID = folder_;
+    return c;
+  }
+
+ private:
+  std::string folder_;
+};
+
 // Converts the tree with the fake and runs the command line; returns the error.
 inline fendral::errors::Error Execute(cli::framework::Command& root, FakeDeps& deps,
                                       const std::vector<std::string>& args) {

@@ -2,8 +2,10 @@
 
 namespace cli::listcmd {
 
-void Cmd::BindFlags(pkg::cmdline::FlagSet& fs) {
-  fs.Int64(&Limit, "limit", "", 1000, "The maximum number of items to list.");
+void Cmd::BindFlags(pkg::cmdline::FlagSet& fs) { BindFlags(fs, 1000); }
+
+void Cmd::BindFlags(pkg::cmdline::FlagSet& fs, int64_t def) {
+  fs.Int64(&Limit, "limit", "", def, "The maximum number of items to list.");
 }
 
 void Pagination::BindFlags(pkg::cmdline::FlagSet& fs) {

@@ -14,6 +14,8 @@ struct Cmd {
 
   // Binds --limit, default 1000.
   void BindFlags(pkg::cmdline::FlagSet& fs);
+  // Binds --limit with another default (the lists read through to 2^32).
+  void BindFlags(pkg::cmdline::FlagSet& fs, int64_t def);
 };
 
 struct Pagination {

@@ -49,6 +49,7 @@
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
 #include "cli/pkg/public/safebin/safebin.h"
 #include "cli/pkg/public/storage/storage.h"
+#include "cli/pkg/public/vdi/vdi.h"
 #include "cli/pkg/public/version/version.h"
 #include "cli/pkg/public/vpc/vpc.h"
 #include "cli/pkg/public/webwarden/webwarden.h"
@@ -124,7 +125,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"organization-manager", organizationmanager::CMD, true, true},
       {"completion", [completion] { return completion; }, true, true},
       {"command-tree", [command_tree] { return command_tree; }, true, true},
-      {"desktops", nullptr, false, false},
+      {"desktops", vdi::CMD, false, false},
       {"storage", storage::CMD, true, true},
       {"backup", backup::CMD, true, false},
       {"marketplace", marketplace::CMD, true, true},

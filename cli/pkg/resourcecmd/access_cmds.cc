@@ -79,11 +79,12 @@ class ListAccessBindingsCmd : public ObjectCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
-    limit_.BindFlags(fs);
+    internal::BindLimit(fs, limit_, paging_);
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(internal::CheckLimit(limit_.Limit, paging_));
     ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args));
     Call call(Method());
     internal::SetString(call.request(), "resource_id", arg_.ID());

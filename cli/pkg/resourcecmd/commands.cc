@@ -209,7 +209,7 @@ class ListCmd : public KindCmd {
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
     if (refs_first_) refs_.BindFlags(fs);
     if (fields_first_) fields_.BindFlags(fs, Method());
-    if (paging_ != Paging::kWhole) limit_.BindFlags(fs);
+    if (paging_ != Paging::kWhole) internal::BindLimit(fs, limit_, paging_);
     view_.BindFlags(fs);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
@@ -564,14 +564,15 @@ class ListItemsCmd : public KindCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     // A list without pages takes no --limit.
     const bool limited = paging_ != Paging::kWhole;
-    if (limit_first_ && limited) limit_.BindFlags(fs);
+    if (limit_first_ && limited) internal::BindLimit(fs, limit_, paging_);
     BindObject(fs, arg_);
-    if (!limit_first_ && limited) limit_.BindFlags(fs);
+    if (!limit_first_ && limited) internal::BindLimit(fs, limit_, paging_);
     fields_.BindFlags(fs, Method());
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(internal::CheckLimit(limit_.Limit, paging_));
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
     internal::SetString(call.request(), field_, arg_.ID());
@@ -834,10 +835,35 @@ class ConflictingFlags : public Extra {
   pkg::cmdline::FlagSet* fs_ = nullptr;
 };
 
+class RequiredFlag : public Extra {
+ public:
+  RequiredFlag(std::string flag, std::string message) : flag_(std::move(flag)), message_(std::move(message)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
+  fendral::errors::Error Before() override {
+    const pkg::cmdline::Flag* flag = fs_->Lookup(flag_);
+    const std::string value = flag == nullptr ? "" : flag->value->String();
+    if (value.empty() || value == "[]") return framework::clierrors::New(message_);
+    return {};
+  }
+  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+                               gp::Message&) override {
+    return {};
+  }
+  std::vector<std::string> Paths() const override { return {}; }
+
+ private:
+  std::string flag_, message_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+};
+
 }  // namespace
 
 std::shared_ptr<Extra> Conflicting(std::string a, std::string b) {
   return std::make_shared<ConflictingFlags>(std::move(a), std::move(b));
+}
+
+std::shared_ptr<Extra> Required(std::string flag, std::string message) {
+  return std::make_shared<RequiredFlag>(std::move(flag), std::move(message));
 }
 
 }  // namespace cli::resourcecmd

@@ -121,6 +121,10 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
     Die(m->output_type()->full_name() + " has no repeated message field " + items_field);
   }
   std::vector<MessagePtr> out;
+  if (paging == Paging::kTake) {
+    ORU_RETURN_IF_ERROR(CheckLimit(n, paging));
+    paging = Paging::kAll;
+  }
   if (paging != Paging::kAll || n >= 0) {
     ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(method));
     std::unique_ptr<gp::Message> req(request.New());
@@ -159,6 +163,15 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
     }
   }
   return encoder::Value::List(items->message_type(), std::move(out));
+}
+
+fendral::errors::Error CheckLimit(int64_t limit, Paging paging) {
+  if (paging == Paging::kTake && limit < 1) return fendral::errors::Plain("limit must be positive");
+  return nullptr;
+}
+
+void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::Cmd& limit, Paging paging) {
+  limit.BindFlags(fs, paging == Paging::kTake ? int64_t{1} << 32 : 1000);
 }
 
 gp::Message* ParentOf(gp::Message& m, const std::string& path, const gp::FieldDescriptor** field) {

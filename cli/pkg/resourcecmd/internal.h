@@ -19,6 +19,7 @@
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/encoder/value.h"
 #include "cli/pkg/framework/deps.h"
+#include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdk.h"
@@ -57,6 +58,12 @@ class Call {
 Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, const std::string& method,
                                  const google::protobuf::Message& request, const std::string& items_field, int64_t n,
                                  Paging paging = Paging::kAll);
+
+// For kTake, "limit must be positive" unless the limit is 1 or more; the
+// lists of one object's items check it before the object is resolved.
+fendral::errors::Error CheckLimit(int64_t limit, Paging paging);
+// Binds --limit with the default of the paging: 2^32 for kTake, else 1000.
+void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::Cmd& limit, Paging paging);
 
 // The field a dotted path names, creating the messages on the way.
 google::protobuf::Message* ParentOf(google::protobuf::Message& m, const std::string& path,

@@ -243,7 +243,9 @@ struct Reference {
 //     values too); the first page is the result and next_page_token is not
 //     followed.
 //   kWhole: a list without pages: one call, every item, and no --limit.
-enum class Paging { kAll, kOnePage, kWhole };
+//   kTake: as kAll, but --limit defaults to 2^32 and a limit of 0 or less
+//     is the plain error "limit must be positive" before any call.
+enum class Paging { kAll, kOnePage, kWhole, kTake };
 
 // Where the --async flag goes among a command's flags.
 //   kBeforeObject: in an update with object_last, right before the object's
@@ -354,6 +356,10 @@ std::shared_ptr<Extra> LogOptions(std::string no_logging_usage);
 // both flags given together: "can't use --<a> and --<b> flags together". A
 // switch given as false does not count.
 std::shared_ptr<Extra> Conflicting(std::string a, std::string b);
+// An extra that binds nothing and, before anything else of the run, refuses
+// an empty value of the flag (left out, given empty, or a list of nothing)
+// with the user error `message` ("flag --name is required.").
+std::shared_ptr<Extra> Required(std::string flag, std::string message);
 
 struct CreateSpec {
   std::string method = "Create";

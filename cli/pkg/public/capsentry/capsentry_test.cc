@@ -9,7 +9,7 @@
 #include "cli/pkg/public/webwarden/webwarden.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/cloud_sdk.h"
-#include "tests/support/fake_deps.h"
+#include "tests/support/in_process_cases.h"
 #include "tests/support/run_oru.h"
 #include "zarvok/cloud/capsentry/v1/captcha.pb.h"
 #include "zarvok/cloud/webwarden/v1/security_profile.pb.h"
@@ -17,25 +17,7 @@
 namespace cli::public_::capsentry {
 namespace {
 
-using ::oru::testing::ExpectedCall;
-
-// The deps of a profile whose folder is folder-1.
-class FolderDeps : public ::oru::testing::FakeDeps {
- public:
-  fendral::errors::Result<config::Config> Config(const pkg::context::Context& ctx) override {
-    ORU_ASSIGN_OR_RETURN(config::Config c, FakeDeps::Config(ctx));
-    c.FolderID = "folder-1";
-    return c;
-  }
-};
-
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  // The error's text contains this; empty: success.
-  std::string error;
-  std::vector<ExpectedCall> calls;
-};
+using Case = ::oru::testing::InProcessCase;
 
 class UnreleasedGroupsTest : public ::testing::Test {
  protected:
@@ -62,31 +44,13 @@ class UnreleasedGroupsTest : public ::testing::Test {
   }
 
   void Run(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      cloud_->ClearCalls();
+    ::oru::testing::RunInProcessCases(*cloud_, sdk_, [] {
       framework::Command captcha = capsentry::CMD();
       framework::Command profiles = webwarden::CMD();
       captcha.unreleased = false;
       profiles.unreleased = false;
-      framework::Command root{.use = "oru", .sub_commands = {captcha, profiles}};
-      FolderDeps deps;
-      deps.sdk = sdk_;
-      deps.format = "json";
-      auto err = ::oru::testing::Execute(root, deps, c.args);
-      if (c.error.empty()) {
-        EXPECT_EQ(err, nullptr) << fendral::errors::TextOf(err);
-      } else {
-        EXPECT_NE(fendral::errors::TextOf(err).find(c.error), std::string::npos) << fendral::errors::TextOf(err);
-      }
-      std::vector<std::string> got, want;
-      for (const auto& call : ::oru::testing::RecordedCalls(*cloud_)) got.push_back(call.method + " " + call.request);
-      for (const auto& call : c.calls) want.push_back("/zarvok.cloud." + call.method + " " + call.request);
-      // The lookups of a name run at once, in no fixed order.
-      std::sort(got.begin(), got.end());
-      std::sort(want.begin(), want.end());
-      EXPECT_EQ(got, want);
-    }
+      return framework::Command{.use = "oru", .sub_commands = {captcha, profiles}};
+    }, cases);
   }
 
   std::unique_ptr<tests::testcloud::TestCloud> cloud_;

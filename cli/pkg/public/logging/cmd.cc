@@ -6,6 +6,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/logging/access.h"
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/logging/v1/log_group.pb.h"
@@ -55,7 +56,7 @@ Command GroupCommand() {
   const std::string many = one + " [" + one + "...]";
   const std::string tail = " [Flags...] [Global Flags...]";
   auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
-  return Command{
+  Command group{
       .use = "group",
       .short_help = "Manage log groups",
       .sub_commands =
@@ -124,39 +125,25 @@ Command GroupCommand() {
                   .args = at_most_one(),
                   .bind_runner = rc::Get(kind, "ListResources"),
               },
-              Command{
-                  .use = "list-access-bindings " + one + tail,
-                  .short_help = "List log group access bindings",
-                  .args = at_most_one(),
-                  .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
-              },
-              Command{
-                  .use = "set-access-bindings " + one + tail,
-                  .short_help = "Set access bindings for the specified log group and delete all existing access "
-                                "bindings if there were any",
-                  .args = at_most_one(),
-                  .bind_runner = rc::SetAccessBindings(kind),
-              },
-              Command{
-                  .use = "add-access-binding " + one + tail,
-                  .short_help = "Add access binding for the specified log group",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(kind, true),
-              },
-              Command{
-                  .use = "remove-access-binding " + one + tail,
-                  .short_help = "Removes access binding from the specified log group",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(kind, false),
-              },
-              Command{
-                  .use = "list-operations " + one + tail,
-                  .short_help = "List log group operations",
-                  .args = at_most_one(),
-                  .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),
-              },
           },
   };
+  const std::string set_help =
+      "Set access bindings for the specified log group and delete all existing access bindings if there were any";
+  for (auto& c : AccessBindingCommands(kind, one,
+                                       {.list = "List log group access bindings",
+                                        .set = set_help,
+                                        .add = "Add access binding for the specified log group",
+                                        .remove = "Removes access binding from the specified log group"},
+                                       rc::Paging::kOnePage)) {
+    group.sub_commands.push_back(std::move(c));
+  }
+  group.sub_commands.push_back(Command{
+      .use = "list-operations " + one + tail,
+      .short_help = "List log group operations",
+      .args = at_most_one(),
+      .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),
+  });
+  return group;
 }
 
 Command CMD() {
@@ -164,8 +151,12 @@ Command CMD() {
       .use = "logging",
       .aliases = {"log"},
       .short_help = fmt::format("[PREVIEW] Manage {} Rudud Logging", buildtype::Get("public").Organization),
-      // sink and export take their places after write as they are built.
-      .make_sub_commands = [] { return std::vector<Command>{GroupCommand(), ReadCommand(), IngestCommand()}; },
+      // export is built and kept off the command line until it is released.
+      .make_sub_commands =
+          [] {
+            return std::vector<Command>{GroupCommand(), ReadCommand(), IngestCommand(), SinkCommand(),
+                                        ExportCommand()};
+          },
   };
 }
 

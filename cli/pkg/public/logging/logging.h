@@ -12,6 +12,9 @@ const resolver::Description& LogGroupDescription();
 // The log group of the commands that write and read entries: --group-id /
 // --group-name beside a positional name or id.
 const resolver::Description& LogGroupForDplDescription();
+// Sinks and exports of the profile's folder: --id / --name.
+const resolver::Description& SinkDescription();
+const resolver::Description& ExportDescription();
 
 // The `logging` group with its subtree.
 framework::Command CMD();
@@ -20,5 +23,7 @@ framework::Command CMD();
 framework::Command GroupCommand();
 framework::Command IngestCommand();
 framework::Command ReadCommand();
+framework::Command SinkCommand();
+framework::Command ExportCommand();
 
 }  // namespace cli::public_::logging
