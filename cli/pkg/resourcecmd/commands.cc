@@ -282,6 +282,7 @@ class CreateCmd : public KindCmd {
     if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
     parent_.BindName(fs);
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
+    if (async_at_ == AsyncAt::kAfterName) BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);

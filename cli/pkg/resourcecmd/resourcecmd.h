@@ -152,7 +152,7 @@ enum class FieldType {
                 // filled: upper-cased, a name other than the unspecified
                 // value's, else `Invalid --<flag> value "<text>"`
   kFileText,    // the path of a file whose whole content is the string
-                // field's value; an empty path leaves the field empty
+                // field's value; an empty path leaves the field unset
   kStringArray,  // one value per use, commas kept, into a repeated string field
   kWords,       // words of the row's `words` table, checked when the request
                 // is filled (upper-cased): comma-separated (or repeated) into
@@ -240,7 +240,8 @@ struct Reference {
 enum class Paging { kAll, kOnePage, kWhole };
 
 // Where the --async flag goes among a command's flags.
-enum class AsyncAt { kEnd, kAfterArg };
+// kAfterName: in a create, right after --name.
+enum class AsyncAt { kEnd, kAfterArg, kAfterName };
 
 // A view of the objects a get or list asks for: with --full the request's
 // enumeration `field` is FULL, else BASIC.
@@ -335,6 +336,14 @@ class Extra {
 // both flags given together: "can't use --<a> and --<b> flags together". A
 // switch given as false does not count.
 std::shared_ptr<Extra> Conflicting(std::string a, std::string b);
+
+// The log-option flags (--no-logging with this usage, --log-group-id,
+// --log-group-name, --log-folder-id, --log-folder-name, --min-log-level) into
+// the request's `log_options`: at most one destination, names looked up in
+// the profile's folder (a log group) or cloud (a folder), each in a lookup of
+// its own; options equal to empty ones are not sent. In an update each flag
+// changes the mask path log_options.
+std::shared_ptr<Extra> LogOptions(std::string no_logging_usage);
 
 struct CreateSpec {
   std::string method = "Create";

@@ -1,16 +1,12 @@
 #include "cli/pkg/public/iot/request_parts.h"
 
 #include <google/protobuf/message.h>
-#include <google/protobuf/util/message_differencer.h>
 
-#include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/iot/internal/load_file.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
-#include "sdk/sdkresolvers/name_kinds.h"
-#include "zarvok/cloud/logging/v1/log_entry.pb.h"
 
 namespace cli::public_::iot {
 
@@ -18,7 +14,6 @@ namespace {
 
 namespace gp = google::protobuf;
 using fendral::errors::Error;
-using ::zarvok::cloud::logging::v1::LogLevel;
 
 void SetString(gp::Message& m, const std::string& field, const std::string& value) {
   m.GetReflection()->SetString(&m, m.GetDescriptor()->FindFieldByName(field), value);
@@ -126,73 +121,6 @@ class PasswordExtra : public resourcecmd::Extra {
   Pieces password_;
 };
 
-const std::vector<std::string> kDestinationFlags = {"log-group-id", "log-group-name", "log-folder-id",
-                                                   "log-folder-name"};
-
-class LogOptionsExtra : public resourcecmd::Extra {
- public:
-  explicit LogOptionsExtra(std::string kind) : kind_(std::move(kind)) {}
-
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs_ = &fs;
-    fs.Bool(&disabled_, "no-logging", "", false, "Disable logging for " + kind_ + ".");
-    fs.String(&group_id_, "log-group-id", "", "", "Send logs to custom log group by id.");
-    fs.String(&group_name_, "log-group-name", "", "", "Send logs to custom log group by name.");
-    fs.String(&folder_id_, "log-folder-id", "", "", "Send logs to default log group of custom folder by id.");
-    fs.String(&folder_name_, "log-folder-name", "", "", "Send logs to default log group of custom folder by name.");
-    flags::CommandLineFlags set(fs);
-    flags::EnumVar(set, &min_level_, "min-log-level", LogLevel::LEVEL_UNSPECIFIED, "Min log level.");
-  }
-
-  // The options of the request's own log-options type (the registry's and
-  // the broker's are two messages of one shape).
-  Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
-              gp::Message& request) override {
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, kDestinationFlags));
-    const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("log_options");
-    std::unique_ptr<gp::Message> options(request.GetReflection()->GetMessage(request, field).New());
-    const gp::Reflection* r = options->GetReflection();
-    const gp::Descriptor* d = options->GetDescriptor();
-    r->SetEnumValue(options.get(), d->FindFieldByName("min_level"), static_cast<int>(min_level_));
-    r->SetBool(options.get(), d->FindFieldByName("disabled"), disabled_);
-    if (!group_name_.empty()) {
-      auto resolver = sdk::sdkresolvers::LogGroupResolver(
-          group_name_, {sdk::sdkresolvers::FolderID(config.FolderID), sdk::sdkresolvers::Out(&group_id_)});
-      ORU_RETURN_IF_ERROR(sdk.Resolve(ctx, {resolver.get()}));
-    }
-    if (!group_id_.empty()) r->SetString(options.get(), d->FindFieldByName("log_group_id"), group_id_);
-    if (!folder_name_.empty()) {
-      auto resolver = sdk::sdkresolvers::FolderResolver(
-          folder_name_, {sdk::sdkresolvers::CloudID(config.CloudID), sdk::sdkresolvers::Out(&folder_id_)});
-      ORU_RETURN_IF_ERROR(sdk.Resolve(ctx, {resolver.get()}));
-    }
-    if (!folder_id_.empty()) r->SetString(options.get(), d->FindFieldByName("folder_id"), folder_id_);
-    std::unique_ptr<gp::Message> empty(options->New());
-    if (gp::util::MessageDifferencer::Equals(*options, *empty)) return {};
-    request.GetReflection()->SetAllocatedMessage(&request, options.release(), field);
-    return {};
-  }
-
-  std::vector<std::string> Paths() const override { return {"log_options"}; }
-
-  std::vector<std::pair<std::string, std::string>> Masks() const override {
-    std::vector<std::pair<std::string, std::string>> masks = {{"no-logging", "log_options"},
-                                                              {"min-log-level", "log_options"}};
-    for (const std::string& flag : kDestinationFlags) masks.emplace_back(flag, "log_options");
-    return masks;
-  }
-
- private:
-  std::string kind_;
-  pkg::cmdline::FlagSet* fs_ = nullptr;
-  bool disabled_ = false;
-  std::string group_id_;
-  std::string group_name_;
-  std::string folder_id_;
-  std::string folder_name_;
-  LogLevel::Level min_level_ = LogLevel::LEVEL_UNSPECIFIED;
-};
-
 }  // namespace
 
 std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage) {
@@ -216,7 +144,7 @@ std::shared_ptr<resourcecmd::Extra> CreatePassword() {
 }
 
 std::shared_ptr<resourcecmd::Extra> LogOptionsFlags(std::string kind) {
-  return std::make_shared<LogOptionsExtra>(std::move(kind));
+  return resourcecmd::LogOptions("Disable logging for " + kind + ".");
 }
 
 }  // namespace cli::public_::iot

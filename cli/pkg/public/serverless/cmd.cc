@@ -1,4 +1,5 @@
 // The serverless group's command tree.
+#include "cli/pkg/public/serverless/apigateway/apigateway.h"
 #include "cli/pkg/public/serverless/functions/function/function.h"
 #include "cli/pkg/public/serverless/network/network.h"
 #include "cli/pkg/public/serverless/serverless.h"
@@ -14,7 +15,7 @@ framework::Command CMD() {
       // api-gateway, container and mdbproxy take their places
       // between these two as they are built.
       .make_sub_commands = [] { return std::vector<framework::Command>{functions::function::Command(), trigger::Command(),
-                                                                     network::Command()}; },
+                                                                     apigateway::Command(), network::Command()}; },
   };
 }
 
