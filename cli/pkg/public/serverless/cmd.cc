@@ -1,5 +1,6 @@
 // The serverless group's command tree.
 #include "cli/pkg/public/serverless/apigateway/apigateway.h"
+#include "cli/pkg/public/serverless/containers/container/container.h"
 #include "cli/pkg/public/serverless/functions/function/function.h"
 #include "cli/pkg/public/serverless/network/network.h"
 #include "cli/pkg/public/serverless/serverless.h"
@@ -12,10 +13,17 @@ framework::Command CMD() {
       .use = "serverless",
       .aliases = {"sls"},
       .short_help = "Manage Serverless resources.",
-      // api-gateway, container and mdbproxy take their places
-      // between these two as they are built.
-      .make_sub_commands = [] { return std::vector<framework::Command>{functions::function::Command(), trigger::Command(),
-                                                                     apigateway::Command(), network::Command()}; },
+      // mdbproxy takes its place after container as it is built.
+      .make_sub_commands =
+          [] {
+            return std::vector<framework::Command>{
+                functions::function::Command(),
+                trigger::Command(),
+                apigateway::Command(),
+                containers::container::Command(),
+                network::Command(),
+            };
+          },
   };
 }
 

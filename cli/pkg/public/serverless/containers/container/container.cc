@@ -1,0 +1,138 @@
+// serverless container: the container commands as rows.
+#include "cli/pkg/public/serverless/containers/container/container.h"
+
+#include <mutex>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/public/serverless/containers/containerdesc/container_description.h"
+#include "cli/pkg/public/serverless/containers/revision/revision.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "zarvok/cloud/serverless/containers/v1/container.pb.h"
+
+namespace cli::public_::serverless::containers::container {
+
+namespace {
+
+namespace rc = resourcecmd;
+namespace ct = ::zarvok::cloud::serverless::containers::v1;
+
+constexpr char kInvokerRole[] = "serverless.containers.invoker";
+constexpr char kLabelsUsage[] =
+    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
+    "value 'baz', use '--labels foo=baz,bar=baz'.";
+
+void RegisterTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<ct::Container>({
+        {"ID", [](const ct::Container& c) { return c.id(); }},
+        {"NAME", [](const ct::Container& c) { return c.name(); }},
+        {"FOLDER ID", [](const ct::Container& c) { return c.folder_id(); }},
+        {"STATUS", [](const ct::Container& c) { return ct::Container::Status_Name(c.status()); }},
+    });
+  });
+}
+
+// A flag the command needs, checked once the object is resolved and before
+// the call ("flag 'revision-id' should be set").
+class MustBeGiven : public rc::Extra {
+ public:
+  explicit MustBeGiven(std::string flag) : flag_(std::move(flag)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
+  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+                               google::protobuf::Message&) override {
+    return flags::FlagMustBeChanged(*fs_, flag_);
+  }
+  std::vector<std::string> Paths() const override { return {}; }
+
+ private:
+  std::string flag_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+};
+
+framework::Command Leaf(std::string use, std::string short_help, int max_args,
+                        std::shared_ptr<framework::BindRunner> runner) {
+  return framework::Command{.use = std::move(use),
+                            .short_help = std::move(short_help),
+                            .args = max_args < 0 ? pkg::cmdline::ArgsRule() : pkg::cmdline::MaximumNArgs(max_args),
+                            .bind_runner = std::move(runner)};
+}
+
+std::vector<framework::Command> Commands() {
+  RegisterTables();
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &containerdesc::ContainerDescription(),
+      .service = "zarvok.cloud.serverless.containers.v1.ContainerService",
+      .id_field = "container_id",
+      .resource = "zarvok.cloud.serverless.containers.v1.Container",
+  };
+  const rc::Kind& kind = *kKind;
+  const std::string one = "<CONTAINER-NAME>|<CONTAINER-ID>";
+  const std::string many = one + " [" + one + "...]";
+  const std::string tail = " [Flags...] [Global Flags...]";
+  auto get = Leaf("get " + many + tail, "Show information about the specified container", -1, rc::Get(kind));
+  get.aliases = {"describe", "show"};
+  return {
+              get,
+              Leaf("list" + tail, "List containers", 0,
+                   rc::List(kind, {.items_field = "containers", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
+              Leaf("create <CONTAINER-NAME> [Flags...]" + tail, "Create a container", 1,
+                   rc::Create(kind, {.name_usage = "Container name.",
+                                     .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                     .fields = {{.flag = "description", .usage = "Container description."},
+                                                {.flag = "labels",
+                                                 .type = rc::FieldType::kStringMap,
+                                                 .usage = kLabelsUsage}}})),
+              Leaf("update " + one + tail, "Update the specified container", 1,
+                   rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "New container name.", .path = "name"},
+                                                {.flag = "description", .usage = "Container description."},
+                                                {.flag = "labels",
+                                                 .type = rc::FieldType::kStringMap,
+                                                 .usage = "A list of label KEY=VALUE pairs."}}})),
+              Leaf("rollback " + one + " --revision-id <REVISION-ID>" + tail,
+                   "Rollback the specified container to the specified revision", 1,
+                   rc::Action(kind, {.method = "Rollback",
+                                     .fields = {{.flag = "revision-id", .usage = "Revision ID to rollback."}},
+                                     .response = kind.resource,
+                                     .async_at = rc::AsyncAt::kAfterArg,
+                                     .extras = {std::make_shared<MustBeGiven>("revision-id")}})),
+              Leaf("add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...]" + tail,
+                   "Add labels to specified container", 1, rc::Labels(kind, true)),
+              Leaf("remove-labels " + one + " --labels KEY,[KEY...]" + tail, "Remove labels from specified container",
+                   1, rc::Labels(kind, false)),
+              Leaf("delete " + many + tail, "Delete the specified container", -1, rc::Delete(kind)),
+              Leaf("list-operations " + one + tail, "Show operations for the specified container", 1,
+                   rc::ListOperations(kind)),
+              Leaf("list-access-bindings " + one + tail, "List access bindings for the specified container", 1,
+                   rc::ListAccessBindings(kind)),
+              Leaf("set-access-bindings " + one + tail,
+                   "Set access bindings for the specified container and delete all existing access bindings if "
+                   "there were any",
+                   1, rc::SetAccessBindings(kind)),
+              Leaf("add-access-binding " + one + tail, "Add access binding for the specified container", 1,
+                   rc::UpdateAccessBinding(kind, true)),
+              Leaf("remove-access-binding " + one + tail, "Remove access binding for the specified container", 1,
+                   rc::UpdateAccessBinding(kind, false)),
+              Leaf("allow-unauthenticated-invoke " + one + tail,
+                   "Allow unauthenticated invoke for the specified container", 1,
+                   rc::UnauthenticatedInvoke(kind, true, kInvokerRole)),
+              Leaf("deny-unauthenticated-invoke " + one + tail,
+                   "Deny unauthenticated invoke for the specified container", 1,
+                   rc::UnauthenticatedInvoke(kind, false, kInvokerRole)),
+              revision::Command(),
+  };
+}
+
+}  // namespace
+
+framework::Command Command() {
+  return framework::Command{
+      .use = "container",
+      .aliases = {"containers"},
+      .short_help = "Manage containers",
+      .make_sub_commands = Commands,
+  };
+}
+
+}  // namespace cli::public_::serverless::containers::container

@@ -1,0 +1,331 @@
+// serverless container revision deploy.
+#include <google/protobuf/duration.pb.h>
+#include <google/protobuf/util/message_differencer.h>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/byte_size.h"
+#include "cli/pkg/flags/enum_flags.h"
+#include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/flags/optional_values.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/serverless/containers/containerdesc/container_description.h"
+#include "cli/pkg/public/serverless/containers/revision/image_reference.h"
+#include "cli/pkg/public/serverless/containers/revision/revision_internal.h"
+#include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/sdk.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+#include "zarvok/cloud/safebin/v1/secret_service.oru.pb.h"
+#include "zarvok/cloud/serverless/containers/v1/container_service.oru.pb.h"
+
+namespace cli::public_::serverless::containers::revision {
+
+namespace {
+
+namespace ct = ::zarvok::cloud::serverless::containers::v1;
+namespace sb = ::zarvok::cloud::safebin::v1;
+namespace lg = ::zarvok::cloud::logging::v1;
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+constexpr int64_t kDefaultMemory = 134217728;
+
+// One --secret spec.
+struct SecretSpec {
+  std::string name;
+  std::string id;
+  std::string version_id;
+  std::string key;
+  std::string environment_variable;
+};
+
+// One --storage-mounts spec.
+struct StorageMountSpec {
+  std::string mount_point_path;
+  std::string bucket;
+  std::string prefix;
+  bool read_only = true;
+};
+
+class RevisionDeploy : public framework::BindRunner, public resourcecmd::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    flags::CommandLineFlags flags(fs);
+    container_ = containerdesc::ContainerDescription().BindFlag(flags);
+    syncer_.BindFlags(fs);
+    flags::ByteSizeVar(flags, &memory_, "memory", kDefaultMemory,
+                       "Required memory. Example: '1GB', '128MB'. The default value is 128MB.");
+    fs.Int64(&cores_, "cores", "", 1, "Number of cores that will be available to a container instance.");
+    fs.Int64(&core_fraction_, "core-fraction", "", 0,
+             "If provided, specifies baseline performance for a core in percent.");
+    google::protobuf::Duration three;
+    three.set_seconds(3);
+    flags::DurationVar(fs, flags::MessageSlot::Of(&timeout_), "execution-timeout", &three,
+                       "Execution timeout. The default value is 3s");
+    fs.Int64(&concurrency_, "concurrency", "", 0,
+             "Set the maximum number of concurrent requests allowed per container instance.");
+    fs.String(&service_account_id_, "service-account-id", "", "", "Service account id.");
+    fs.String(&description_, "description", "", "", "Revision description.");
+    fs.StringToString(&environment_, "environment", "", {}, "Revision environment variables.");
+    fs.String(&image_, "image", "", "", "Image to run");
+    fs.StringSlice(&command_, "command", "", {},
+                   "Comma-separated entrypoint for the container image. If not specified, the image's default "
+                   "ENTRYPOINT will be used. Pass an empty string to reset it to zero value.");
+    fs.StringSlice(&args_, "args", "", {},
+                   "Comma-separated list of arguments that are passed to the command, run by a container. If not "
+                   "specified, the image's default CMD will be used. Pass an empty string to reset it to zero value.");
+    flags::KeyValueFlagSetVar(fs, secrets_, "secret", "Revision secret.");
+    fs.Int64(&min_instances_, "min-instances", "", 0, "Set the minimum number of concurrent instances.");
+    fs.Int64(&zone_instances_limit_, "zone-instances-limit", "", 0, "Upper limit for instances count in each zone.");
+    fs.Int64(&zone_requests_limit_, "zone-requests-limit", "", 0, "Upper limit for requests count in each zone.");
+    network_ = vpc::NetworkDescription()
+                   .WithUsages("Network id to be used in new revision.", "Network name to be used in new revision.")
+                   ->BindFlag(flags);
+    fs.StringSlice(&subnets_, "subnets", "", {},
+                   "Specifies the subnets for the revision. Can use subnet names or subnet ids, or both.\n\n"
+                   "Example: `--subnets=id1,id2 --subnets=name3'.");
+    flags::KeyValueFlagSetVar(fs, mounts_, "storage-mounts",
+                              "Storage mounts. Example: `mount-point-path=/data,bucket=user-bucket,read-only=false`");
+    fs.Bool(&no_logging_, "no-logging", "", false, "Disable logging from container.");
+    fs.String(&log_group_id_, "log-group-id", "", "", "Send logs to custom log group by id.");
+    fs.String(&log_group_name_, "log-group-name", "", "", "Send logs to custom log group by name.");
+    fs.String(&log_folder_id_, "log-folder-id", "", "", "Send logs to default log group of custom folder by id.");
+    fs.String(&log_folder_name_, "log-folder-name", "", "",
+              "Send logs to default log group of custom folder by name.");
+    flags::EnumVar(flags, &min_log_level_, "min-log-level", lg::LogLevel::LEVEL_UNSPECIFIED, "Min log level.");
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk, container_->Resolver(config, {resolver::Optional()})));
+    ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "image"));
+    if (Error err = ParseImageReference(image_)) {
+      return framework::clierrors::WithMessage(err, "Invalid image reference");
+    }
+    ct::DeployContainerRevisionRequest request;
+    request.set_container_id(container_->ID());
+    request.set_description(description_);
+    request.mutable_resources()->set_memory(memory_);
+    request.mutable_resources()->set_cores(cores_);
+    request.mutable_resources()->set_core_fraction(core_fraction_);
+    if (timeout_) *request.mutable_execution_timeout() = *timeout_;
+    request.set_service_account_id(service_account_id_);
+    ct::ImageSpec* image = request.mutable_image_spec();
+    image->set_image_url(image_);
+    if (fs_->Changed("command")) {
+      for (const auto& c : command_) image->mutable_command()->add_command(c);
+      image->mutable_command();
+    }
+    if (fs_->Changed("args")) {
+      for (const auto& a : args_) image->mutable_args()->add_args(a);
+      image->mutable_args();
+    }
+    for (const auto& [k, v] : environment_) (*image->mutable_environment())[k] = v;
+    request.set_concurrency(concurrency_);
+    ORU_RETURN_IF_ERROR(Secrets(ctx, *sdk, config, request));
+    for (const auto& spec : mounts_->specs()) {
+      ct::StorageMount* mount = request.add_storage_mounts();
+      mount->set_bucket_id(spec.value->bucket);
+      mount->set_prefix(spec.value->prefix);
+      mount->set_mount_point_path(spec.value->mount_point_path);
+      mount->set_read_only(spec.value->read_only);
+    }
+    ORU_RETURN_IF_ERROR(Connectivity(ctx, *sdk, config, request));
+    if (min_instances_ != 0) request.mutable_provision_policy()->set_min_instances(min_instances_);
+    if (zone_instances_limit_ != 0 || zone_requests_limit_ != 0) {
+      request.mutable_scaling_policy()->set_zone_instances_limit(zone_instances_limit_);
+      request.mutable_scaling_policy()->set_zone_requests_limit(zone_requests_limit_);
+    }
+    ORU_RETURN_IF_ERROR(LogOptions(ctx, *sdk, config, request));
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(sdk->ServiceClient<ct::ContainerServiceClient>().DeployRevision(ctx, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = "zarvok.cloud.serverless.containers.v1.ContainerService.DeployRevision",
+             .request_fields = {"container_id",
+                                "description",
+                                "resources.memory",
+                                "resources.cores",
+                                "resources.core_fraction",
+                                "execution_timeout",
+                                "service_account_id",
+                                "image_spec.image_url",
+                                "image_spec.command.command",
+                                "image_spec.args.args",
+                                "image_spec.environment",
+                                "concurrency",
+                                "secrets",
+                                "storage_mounts",
+                                "connectivity.network_id",
+                                "connectivity.subnet_ids",
+                                "provision_policy.min_instances",
+                                "scaling_policy.zone_instances_limit",
+                                "scaling_policy.zone_requests_limit",
+                                "log_options.disabled",
+                                "log_options.log_group_id",
+                                "log_options.folder_id",
+                                "log_options.min_level"}},
+            {.method = "zarvok.cloud.safebin.v1.SecretService.Get",
+             .request_fields = {"secret_id"},
+             .reply_fields = {"current_version"}}};
+  }
+
+ private:
+  // Names looked up together, then each spec checked and pinned to a version
+  // in command-line order.
+  Error Secrets(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
+                ct::DeployContainerRevisionRequest& request) const {
+    const auto& specs = secrets_->specs();
+    if (specs.empty()) return nullptr;
+    std::vector<resolver::ResolverPtr> lookups;
+    for (const auto& spec : specs) {
+      if (!spec.properties->Changed("name")) continue;
+      lookups.push_back(resolver::NameInFolderResolver(spec.value->name, config.FolderID,
+                                                       sdk::sdkresolvers::SecretResolver,
+                                                       {sdk::sdkresolvers::Out(&spec.value->id)}));
+    }
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, lookups));
+    for (const auto& spec : specs) {
+      auto secret = Secret(ctx, sdk, *spec.value, *spec.properties);
+      if (!secret.ok()) {
+        if (framework::clierrors::IsClientSideError(secret.error())) {
+          return framework::clierrors::AddToMessage(secret.error(), "flag --{}", "secret");
+        }
+        return secret.error();
+      }
+      *request.add_secrets() = std::move(*secret);
+    }
+    return nullptr;
+  }
+
+  Result<ct::Secret> Secret(const framework::Context& ctx, sdk::SDK& sdk, const SecretSpec& spec,
+                            const keyvalue::FlagSet& properties) const {
+    ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(properties, {"id", "name"}));
+    ct::Secret out;
+    out.set_id(spec.id);
+    out.set_version_id(spec.version_id);
+    if (!properties.Changed("version-id")) {
+      sb::GetSecretRequest get;
+      get.set_secret_id(spec.id);
+      ORU_ASSIGN_OR_RETURN(sb::Secret secret, sdk.ServiceClient<sb::SecretServiceClient>().Get(ctx, get));
+      if (!secret.has_current_version() || secret.current_version().id().empty()) {
+        const std::string& named = properties.Changed("name") ? spec.name : spec.id;
+        return framework::clierrors::Newf("secret '{}' has no current version; give its version-id", named);
+      }
+      out.set_version_id(secret.current_version().id());
+    }
+    ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(properties, "key"));
+    ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(properties, "environment-variable"));
+    out.set_key(spec.key);
+    out.set_environment_variable(spec.environment_variable);
+    return out;
+  }
+
+  // The network and every subnet, each entry tried as a name and as an id,
+  // in one Resolve.
+  Error Connectivity(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
+                     ct::DeployContainerRevisionRequest& request) const {
+    std::vector<std::string> subnets = subnets_;
+    std::vector<resolver::ResolverPtr> lookups;
+    lookups.push_back(network_->Resolver(config, {resolver::Optional()}));
+    for (auto& subnet : subnets) {
+      lookups.push_back(resolver::WriteIDTo(
+          resolver::IDOrNameInFolder(subnet, config.FolderID, sdk::sdkresolvers::SubnetResolver,
+                                     resolver::SubnetArgResolver, "subnet"),
+          &subnet));
+    }
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, lookups));
+    if (network_->ID().empty() && subnets.empty()) return nullptr;
+    request.mutable_connectivity()->set_network_id(network_->ID());
+    for (const auto& s : subnets) request.mutable_connectivity()->add_subnet_ids(s);
+    return nullptr;
+  }
+
+  Error LogOptions(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
+                   ct::DeployContainerRevisionRequest& request) const {
+    ORU_RETURN_IF_ERROR(
+        flags::MaxOneFlagChanged(*fs_, {"log-group-id", "log-group-name", "log-folder-id", "log-folder-name"}));
+    ct::LogOptions options;
+    options.set_disabled(no_logging_);
+    options.set_min_level(min_log_level_);
+    std::string group_id = log_group_id_;
+    if (!log_group_name_.empty()) {
+      ORU_RETURN_IF_ERROR(resolver::ResolveOne(
+          ctx, sdk,
+          resolver::NameInFolderResolver(log_group_name_, config.FolderID, sdk::sdkresolvers::LogGroupResolver,
+                                         {sdk::sdkresolvers::Out(&group_id)})));
+    }
+    if (!group_id.empty()) options.set_log_group_id(group_id);
+    std::string folder_id = log_folder_id_;
+    if (!log_folder_name_.empty()) {
+      ORU_RETURN_IF_ERROR(resolver::ResolveOne(
+          ctx, sdk,
+          resolver::NameInCloudResolver(log_folder_name_, config.CloudID, sdk::sdkresolvers::FolderResolver,
+                                        {sdk::sdkresolvers::Out(&folder_id)})));
+    }
+    if (!folder_id.empty()) options.set_folder_id(folder_id);
+    if (!google::protobuf::util::MessageDifferencer::Equals(options, ct::LogOptions())) {
+      *request.mutable_log_options() = std::move(options);
+    }
+    return nullptr;
+  }
+
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  std::shared_ptr<resolver::Flag> container_;
+  opwait::Syncer syncer_ = opwait::Syncer::Named("zarvok.cloud.serverless.containers.v1.Revision");
+  int64_t memory_ = 0;
+  int64_t cores_ = 0;
+  int64_t core_fraction_ = 0;
+  std::optional<google::protobuf::Duration> timeout_;
+  int64_t concurrency_ = 0;
+  std::string service_account_id_;
+  std::string description_;
+  std::map<std::string, std::string> environment_;
+  std::string image_;
+  std::vector<std::string> command_;
+  std::vector<std::string> args_;
+  std::shared_ptr<flags::KeyValueSpecs<SecretSpec>> secrets_ =
+      std::make_shared<flags::KeyValueSpecs<SecretSpec>>([](SecretSpec& s, keyvalue::FlagSet& fs) {
+        fs.StringVar(&s.name, "name", "", "Specifies the secret name");
+        fs.StringVar(&s.id, "id", "", "Specifies the secret id");
+        fs.StringVar(&s.version_id, "version-id", "",
+                     "Specifies the secret version id. If not provided, current version of the secret will be used.");
+        fs.StringVar(&s.key, "key", "", "Specifies key of the entry in the secret to use.");
+        fs.StringVar(&s.environment_variable, "environment-variable", "",
+                     "Specifies environment variable name that the secret value will be loaded to.");
+      });
+  std::shared_ptr<flags::KeyValueSpecs<StorageMountSpec>> mounts_ =
+      std::make_shared<flags::KeyValueSpecs<StorageMountSpec>>([](StorageMountSpec& m, keyvalue::FlagSet& fs) {
+        fs.StringVar(&m.mount_point_path, "mount-point-path", "",
+                     "Mount point path is used for binding the storage bucket with a directory inside the serverless "
+                     "container.");
+        fs.StringVar(&m.bucket, "bucket", "", "Specifies a name of the bucket mount to.");
+        fs.StringVar(&m.prefix, "prefix", "", "Specifies a prefix of the bucket. Leave empty to mount the entire bucket.");
+        fs.BoolVar(&m.read_only, "read-only", true, "Select to mount bucket in read only mode.");
+      });
+  int64_t min_instances_ = 0;
+  int64_t zone_instances_limit_ = 0;
+  int64_t zone_requests_limit_ = 0;
+  std::shared_ptr<resolver::Flag> network_;
+  std::vector<std::string> subnets_;
+  bool no_logging_ = false;
+  std::string log_group_id_;
+  std::string log_group_name_;
+  std::string log_folder_id_;
+  std::string log_folder_name_;
+  lg::LogLevel::Level min_log_level_ = lg::LogLevel::LEVEL_UNSPECIFIED;
+};
+
+}  // namespace
+
+std::shared_ptr<framework::BindRunner> NewRevisionDeploy() { return std::make_shared<RevisionDeploy>(); }
+
+}  // namespace cli::public_::serverless::containers::revision
