@@ -414,12 +414,14 @@ TEST_F(WebsocketTest, SendLinesOfStandardInput) {
   ASSERT_EQ(serverless_->Sent().size(), 4u);
   EXPECT_EQ(serverless_->Sent()[3].data(), "a");
 
-  // The line bound: 65535 bytes and a line end pass, one byte more does not.
+  // The line bound: 65535 bytes pass with a line end and without; 65536
+  // without one do not (an input the pipe takes whole, so that the run
+  // may stop reading early).
   const std::string longest(65535, 'x');
   auto fits = RunCase(*cloud_, {.args = Ws({"send", "conn-1", "--stdin"}), .stdin_text = longest + "\n" + longest});
   EXPECT_EQ(fits.exit_code, 0) << fits.err;
   EXPECT_EQ(serverless_->Sent().size(), 6u);
-  auto over = RunCase(*cloud_, {.args = Ws({"send", "conn-1", "--stdin"}), .stdin_text = longest + "x\n"});
+  auto over = RunCase(*cloud_, {.args = Ws({"send", "conn-1", "--stdin"}), .stdin_text = longest + "x"});
   EXPECT_EQ(over.exit_code, 1);
   EXPECT_NE(over.err.find("failed to send data to connection\nline too long"), std::string::npos) << over.err;
   EXPECT_EQ(serverless_->Sent().size(), 6u);
