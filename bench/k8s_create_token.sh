@@ -15,30 +15,8 @@ trap 'exec 3>&- 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
 
-openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$work/key.pem" 2>/dev/null
-openssl pkey -in "$work/key.pem" -pubout -out "$work/pub.pem"
-python3 - "$work" <<'PY'
-import json, sys
-work = sys.argv[1]
-json.dump({"id": "bench-key-1", "service_account_id": "demo-service-account", "key_algorithm": "RSA_2048",
-           "public_key": open(work + "/pub.pem").read(), "private_key": open(work + "/key.pem").read()},
-          open(work + "/key.json", "w"))
-PY
-
-mkfifo "$work/in"
-ORU_TESTCLOUD_KEY_ID=bench-key-1 ORU_TESTCLOUD_PUBLIC_KEY_FILE="$work/pub.pem" \
-  "$build/tests/testcloud" <"$work/in" >"$work/cloud.out" &
-exec 3>"$work/in"
-for _ in $(seq 100); do
-  grep -q '^ca-file=' "$work/cloud.out" 2>/dev/null && break
-  sleep 0.05
-done
-endpoint=$(sed -n 's/^endpoint=//p' "$work/cloud.out")
-export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=$(sed -n 's/^ca-file=//p' "$work/cloud.out")
-
-"$oru" config profile create keyed >/dev/null 2>&1
-"$oru" config set endpoint "$endpoint" >/dev/null
-"$oru" config set service-account-key "$work/key.json" >/dev/null
+source "$here/start_cloud.sh"
+keyed_profile "$work" "$build"
 
 median() {
   hyperfine --warmup 5 --runs 50 --style none --export-json "$work/run.json" -N "$*" >/dev/null 2>&1

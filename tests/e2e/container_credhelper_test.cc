@@ -4,20 +4,28 @@
 // and configure-docker writing docker's file and the per-registry profiles.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "cli/pkg/components/shell.h"
 #include "cli/pkg/public/container/credhelper/credhelper.h"
+#include "pkg/exec/look_path.h"
+#include "pkg/fs/fs.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/secret_scan.h"
+#include "tests/testcloud/https_files.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/test_cloud.h"
 
 namespace oru::testing {
 namespace {
 
+using tests::testcloud::HttpsFiles;
 using tests::testcloud::TestCloud;
 
 std::string ShellQuoted(const std::string& s) {
@@ -250,6 +258,95 @@ TEST_F(ConfigureDockerTest, DockerMissingAndMalformedProfiles) {
   ASSERT_EQ(linked.exit_code, 0) << linked.err;
   EXPECT_TRUE(std::filesystem::is_symlink(docker_dir() + "/config.json"));
   EXPECT_NE(ReadWholeFile(target).find("\"h.example\": \"oru\""), std::string::npos);
+}
+
+std::string Sha256Digest(const std::string& data) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);
+  std::string hex = "sha256:";
+  for (unsigned int i = 0; i < n; ++i) hex += fmt::format("{:02x}", md[i]);
+  return hex;
+}
+
+std::string FromBase64(const std::string& text) {
+  std::string out(3 * (text.size() / 4), '\0');
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return "";
+  size_t padding = text.size() - text.find_last_not_of('=') - 1;
+  out.resize(static_cast<size_t>(n) - padding);
+  return out;
+}
+
+// The machine's docker client, configured by configure-docker, fetching a
+// manifest from one of the cloud's registry hosts. The registry is a stand-in
+// behind a CONNECT proxy on loopback: docker never resolves the host itself,
+// and the helper's own calls reach the test cloud directly.
+TEST_F(ConfigureDockerTest, RealDockerClientSendsThePinnedProfilesToken) {
+  auto docker = pkg::exec::LookPath("docker");
+  if (!docker.ok()) GTEST_SKIP() << "no docker client on the search path";
+
+  const std::string config = R"({"architecture":"amd64","os":"linux","rootfs":{"type":"layers","diff_ids":[]}})";
+  const std::string manifest = fmt::format(
+      R"({{"schemaVersion":2,"mediaType":"application/vnd.docker.distribution.manifest.v2+json",)"
+      R"("config":{{"mediaType":"application/vnd.docker.container.image.v1+json","size":{},"digest":"{}"}},)"
+      R"("layers":[]}})",
+      config.size(), Sha256Digest(config));
+  // Older clients want the API version on the ping, its challenge included.
+  const std::string api_version = "Docker-Distribution-API-Version: registry/2.0";
+  HttpsFiles registry(
+      {{"/v2/", {.body = "{}", .headers = {api_version}}},
+       {"/v2/repo-1/image-1/manifests/tag-1",
+        {.body = manifest,
+         .headers = {"Content-Type: application/vnd.docker.distribution.manifest.v2+json",
+                     "Docker-Content-Digest: " + Sha256Digest(manifest)}}},
+       {"/v2/repo-1/image-1/blobs/" + Sha256Digest(config), {.body = config}}},
+      {.basic_realm = "registry-1"});
+
+  std::map<std::string, std::string> env = Env();
+  const std::string loopback = "127.0.0.1,localhost,::1";
+  env["PATH"] = pkg::fs::Dir(ORU_BINARY) + ":" + pkg::fs::Dir(*docker) + ":/usr/bin:/bin";
+  env["DOCKER_CONFIG"] = docker_dir();
+  env["DOCKER_CLI_EXPERIMENTAL"] = "enabled";
+  env["HTTPS_PROXY"] = env["https_proxy"] = "http://" + registry.address();
+  env["NO_PROXY"] = env["no_proxy"] = loopback;
+
+  // The real version check, then every registry host pinned to p2 (the
+  // active profile is p1).
+  auto on = RunOru({"container", "registry", "configure-docker", "--profile", "p2"}, {.env = env, .home = home_});
+  ASSERT_EQ(on.exit_code, 0) << on.err;
+  ASSERT_NE(Docker().find("\"registry-1.zarvok.example\": \"oru\""), std::string::npos) << Docker();
+
+  TraceLogWatch logs({}, env);
+  auto inspect = RunBash(ShellQuoted(*docker) + " manifest inspect --insecure registry-1.zarvok.example/repo-1/image-1:tag-1",
+                         env);
+  EXPECT_EQ(inspect.exit_code, 0) << inspect.out << inspect.err;
+  EXPECT_NE(inspect.out.find("\"schemaVersion\": 2"), std::string::npos) << inspect.out;
+  ASSERT_FALSE(registry.Tunnels().empty());
+  EXPECT_EQ(registry.Tunnels().front(), "registry-1.zarvok.example:443");
+
+  std::vector<std::string> sent;
+  for (const std::string& h : registry.Headers("Authorization")) {
+    if (!h.empty()) sent.push_back(h);
+  }
+  ASSERT_FALSE(sent.empty()) << "docker sent no credentials";
+  std::vector<tests::testcloud::Secret> tokens = tests::testcloud::Secrets();
+  for (const std::string& h : sent) {
+    ASSERT_EQ(h.rfind("Basic ", 0), 0u) << h;
+    const std::string pair = FromBase64(h.substr(6));
+    ASSERT_EQ(pair.rfind("iam:", 0), 0u) << h;
+    EXPECT_EQ(cloud_->Tokens().AccountOf(pair.substr(4)).value_or(""), "user-2") << h;
+    tokens.push_back({"IAM token", pair.substr(4)});
+  }
+  // docker's runs of the helper keep the credentials out of their trace logs.
+  bool hidden = false;
+  for (const std::string& path : logs.Written()) {
+    const std::string text = ReadWholeFile(path);
+    ExpectNoSecrets(text, "the trace log " + path, tokens, {"container", "docker-credential", "get"});
+    hidden = hidden || text.find("*** hidden ***") != std::string::npos;
+  }
+  EXPECT_TRUE(hidden) << "no trace log of the helper's get holds the hidden result";
 }
 
 }  // namespace

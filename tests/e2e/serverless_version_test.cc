@@ -10,7 +10,10 @@
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/logging_handlers.h"
 #include "tests/testcloud/serverless_handlers.h"
+#include "zarvok/cloud/iam/v1/service_account.pb.h"
+#include "zarvok/cloud/logging/v1/log_group.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
+#include "zarvok/cloud/safebin/v1/secret.pb.h"
 #include "zarvok/cloud/serverless/functions/v1/function.pb.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.pb.h"
 
@@ -160,6 +163,133 @@ TEST_F(ServerlessVersionTest, SourcesAndRules) {
   cloud_->ClearCalls();
   ASSERT_EQ(RunCase(*cloud_, {.args = with({"--source-path", zip, "--async"})}).exit_code, 0);
   EXPECT_EQ(SentContent(), std::string("PK\x03\x04", 4) + "as it is");
+}
+
+// Service accounts, secrets, storage mounts, log options and asynchronous
+// invocation: names looked up, a secret without a version pinned to its
+// current one, and each group's rules.
+TEST_F(ServerlessVersionTest, OptionGroups) {
+  fn::Version v9;
+  v9.set_id("v9");
+  v9.set_function_id("fn1");
+  serverless_->functions->PutVersion(v9);
+  auto sa = std::make_unique<zarvok::cloud::iam::v1::ServiceAccount>();
+  sa->set_id("sa-y");
+  sa->set_name("robot-y");
+  sa->set_folder_id("f1");
+  cloud_->Put("zarvok.cloud.iam.v1.ServiceAccountService", std::move(sa));
+  auto put_secret = [&](const std::string& id, const std::string& name, const std::string& current) {
+    auto secret = std::make_unique<zarvok::cloud::safebin::v1::Secret>();
+    secret->set_id(id);
+    secret->set_name(name);
+    secret->set_folder_id("f1");
+    if (!current.empty()) secret->mutable_current_version()->set_id(current);
+    cloud_->Put("zarvok.cloud.safebin.v1.SecretService", std::move(secret));
+  };
+  put_secret("sec1", "secret-one", "ver1");
+  put_secret("sec2", "secret-two", "ver2");
+  put_secret("sec3", "secret-three", "");
+  auto folder = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+  folder->set_id("f-logs");
+  folder->set_name("logs");
+  folder->set_cloud_id("c1");
+  cloud_->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(folder));
+  auto group = std::make_unique<zarvok::cloud::logging::v1::LogGroup>();
+  group->set_id("lg1");
+  group->set_name("app-logs");
+  group->set_folder_id("f1");
+  cloud_->Put("zarvok.cloud.logging.v1.LogGroupService", std::move(group));
+  auto with = [](std::vector<std::string> more) {
+    std::vector<std::string> args = {"--function-id", "fn1",      "--runtime",   "python", "--entrypoint",
+                                     "main.handler",  "--source-version-id", "v9", "--folder-id", "f1",
+                                     "--cloud-id",    "c1"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back("--async");
+    return Create(args);
+  };
+  const std::string head = R"({"function_id":"fn1","runtime":"python","entrypoint":"main.handler",)"
+                           R"("resources":{"memory":"134217728"},"execution_timeout":"3s","version_id":"v9",)";
+  RunCases(*cloud_, {
+      {.name = "every group at once",
+       .args = with({"--add-service-account", "alias=a,id=x", "--add-service-account", "alias=b,name=robot-y",
+                     "--secret", "id=sec1,key=k1,environment-variable=E1", "--secret",
+                     "name=secret-two,version-id=v5,key=k2,environment-variable=E2", "--storage-mounts",
+                     "mount-point=m,bucket=b1", "--storage-mounts", "mount-point=n,bucket=b2,prefix=p,read-only=false",
+                     "--min-log-level", "WARN", "--log-group-name", "app-logs", "--async-max-retries", "3",
+                     "--async-failure-zvmq-arn", "arn-1", "--async-failure-sa-id", "sa-q"}),
+       .out_contains = "done",
+       .calls = {{"ServiceAccountService/List", ""},
+                 {"SecretService/List", ""},
+                 {"SecretService/Get", R"({"secret_id":"sec1"})"},
+                 {"LogGroupService/List", ""},
+                 {"FunctionService/CreateVersion",
+                  head + R"("named_service_accounts":{"a":"x","b":"sa-y"},)"
+                         R"("secrets":[{"id":"sec1","version_id":"ver1","key":"k1","environment_variable":"E1"},)"
+                         R"({"id":"sec2","version_id":"v5","key":"k2","environment_variable":"E2"}],)"
+                         R"("log_options":{"log_group_id":"lg1","min_level":"WARN"},)"
+                         R"("storage_mounts":[{"bucket_id":"b1","mount_point_name":"m","read_only":true},)"
+                         R"({"bucket_id":"b2","prefix":"p","mount_point_name":"n"}],)"
+                         R"("async_invocation_config":{"retries_count":"3","success_target":{"empty_target":{}},)"
+                         R"("failure_target":{"zvmq_target":{"queue_arn":"arn-1","service_account_id":"sa-q"}}}})"}}},
+      {.name = "logging off; a log folder by name in the profile's cloud",
+       .args = with({"--no-logging", "--log-folder-name", "logs"}),
+       .out_contains = "done",
+       .calls = {{"FolderService/List", ""},
+                 {"FunctionService/CreateVersion",
+                  head + R"("log_options":{"disabled":true,"folder_id":"f-logs"}})"}}},
+      {.name = "a secret without a current version",
+       .args = with({"--secret", "name=secret-three,key=k,environment-variable=E"}),
+       .exit_code = 1,
+       .err_contains = "flag --secret secret 'secret-three' has no current version",
+       .calls = {{"SecretService/List", ""}, {"SecretService/Get", R"({"secret_id":"sec3"})"}}},
+      {.name = "a secret the store does not know",
+       .args = with({"--secret", "id=nope,key=k,environment-variable=E"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: flag --secret ",
+       .calls = {{"SecretService/Get", R"({"secret_id":"nope"})"}}},
+      {.name = "a secret by id and by name",
+       .args = with({"--secret", "id=sec1,name=secret-one,key=k,environment-variable=E"}),
+       .exit_code = 1,
+       .err_contains = "flag --secret exactly one of '--id' or '--name' should be set, but '--id' and '--name' are set",
+       .calls = {{"SecretService/List", ""}}},
+      {.name = "a secret without its environment variable",
+       .args = with({"--secret", "id=sec1,version-id=v1,key=k"}),
+       .exit_code = 1,
+       .err_contains = "flag --secret flag 'environment-variable' should be set",
+       .calls = {}},
+      {.name = "an alias twice, after the lookups",
+       .args = with({"--add-service-account", "alias=a,id=x", "--add-service-account", "alias=a,name=robot-y"}),
+       .exit_code = 1,
+       .err_contains = "service account with alias `a' is already defined",
+       .calls = {{"ServiceAccountService/List", ""}}},
+      {.name = "a service account without alias",
+       .args = with({"--add-service-account", "id=x"}),
+       .exit_code = 1,
+       .err_contains = "flag --add-service-account: flag 'alias' should be set",
+       .calls = {}},
+      {.name = "a service account without id or name",
+       .args = with({"--add-service-account", "alias=a"}),
+       .exit_code = 1,
+       .err_contains = "flag --add-service-account: exactly one of '--id' or '--name' should be set, but nothing is set",
+       .calls = {}},
+      {.name = "an unknown property",
+       .args = with({"--storage-mounts", "mount-point=m,size=1"}),
+       .exit_code = 1,
+       .err_contains = "unknown property 'size'",
+       .calls = {}},
+      {.name = "two log destinations",
+       .args = with({"--log-group-id", "lg1", "--log-folder-id", "f2"}),
+       .exit_code = 1,
+       .err_contains = "maximum one of '--log-group-id', '--log-group-name', '--log-folder-id' or "
+                       "'--log-folder-name' should be set",
+       .calls = {}},
+      {.name = "half a target",
+       .args = with({"--async-success-zvmq-arn", "arn-1"}),
+       .exit_code = 1,
+       .err_contains = "all of '--async-success-zvmq-arn' and '--async-success-sa-id' should be set, but only "
+                       "'async-success-zvmq-arn' is set",
+       .calls = {}},
+  });
 }
 
 TEST_F(ServerlessVersionTest, QueriesTagsAndLogs) {

@@ -23,12 +23,14 @@ namespace tests::testcloud {
 
 struct HttpsFiles::State {
   std::map<std::string, Answer> answers;
+  Options options;
   SSL_CTX* ctx = nullptr;
   int listen_fd = -1;
   int wake[2] = {-1, -1};
   mutable std::mutex mu;
   std::vector<std::string> paths;
   std::vector<std::string> heads;
+  std::vector<std::string> tunnels;
 };
 
 namespace {
@@ -51,8 +53,9 @@ void Use(SSL_CTX* ctx, const std::string& cert_pem, const std::string& key_pem) 
 
 }  // namespace
 
-HttpsFiles::HttpsFiles(std::map<std::string, Answer> answers) : state_(std::make_unique<State>()) {
+HttpsFiles::HttpsFiles(std::map<std::string, Answer> answers, Options options) : state_(std::make_unique<State>()) {
   state_->answers = std::move(answers);
+  state_->options = std::move(options);
   TestCertificates certs = MakeTestCertificates();
   state_->ctx = SSL_CTX_new(TLS_server_method());
   Use(state_->ctx, certs.server_cert_pem, certs.server_key_pem);
@@ -108,12 +111,44 @@ std::vector<std::string> HttpsFiles::Headers(const std::string& name) const {
   return values;
 }
 
+std::vector<std::string> HttpsFiles::Tunnels() const {
+  std::lock_guard lock(state_->mu);
+  return state_->tunnels;
+}
+
+namespace {
+
+// Reads a plain request head; nothing past its blank line is taken, so TLS
+// can start on the same socket after a CONNECT.
+std::string ReadPlainHead(int fd) {
+  std::string head;
+  char c;
+  while (head.size() < 8192 && head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1) head += c;
+  return head;
+}
+
+}  // namespace
+
 void HttpsFiles::Loop() {
   while (true) {
     char wake = 0;
     int c = AcceptOrWake(state_->listen_fd, state_->wake[0], &wake);
     if (wake != 0) return;
     if (c < 0) continue;
+    // A proxy's client opens with "CONNECT host:port HTTP/1.1"; any other
+    // client starts TLS at once, so its first byte is a handshake record.
+    char first = 0;
+    if (::recv(c, &first, 1, MSG_PEEK) == 1 && first == 'C') {
+      std::string head = ReadPlainHead(c);
+      size_t sp1 = head.find(' ');
+      size_t sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
+      {
+        std::lock_guard lock(state_->mu);
+        state_->tunnels.push_back(sp2 == std::string::npos ? "" : head.substr(sp1 + 1, sp2 - sp1 - 1));
+      }
+      const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
+      (void)!::send(c, ok.data(), ok.size(), MSG_NOSIGNAL);
+    }
     SSL* ssl = SSL_new(state_->ctx);
     SSL_set_fd(ssl, c);
     if (SSL_accept(ssl) == 1) {
@@ -125,6 +160,7 @@ void HttpsFiles::Loop() {
         head.append(buf, static_cast<size_t>(n));
       }
       // "GET /path HTTP/1.1"
+      const std::string method = head.substr(0, head.find(' '));
       size_t sp1 = head.find(' ');
       size_t sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
       std::string path = sp2 == std::string::npos ? "" : head.substr(sp1 + 1, sp2 - sp1 - 1);
@@ -135,8 +171,18 @@ void HttpsFiles::Loop() {
         state_->heads.push_back(head.substr(0, head.find("\r\n\r\n")));
         if (auto it = state_->answers.find(path); it != state_->answers.end()) answer = it->second;
       }
-      std::string out = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
-                                    answer.status, answer.reason, answer.body.size(), answer.body);
+      const std::string& realm = state_->options.basic_realm;
+      if (!realm.empty() && Headers("Authorization").back().empty()) {
+        answer.status = 401;
+        answer.reason = "Unauthorized";
+        answer.body = "{}\n";
+        answer.headers.push_back(fmt::format("WWW-Authenticate: Basic realm=\"{}\"", realm));
+      }
+      std::string out = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\nConnection: close\r\n", answer.status,
+                                    answer.reason, answer.body.size());
+      for (const std::string& h : answer.headers) out += h + "\r\n";
+      out += "\r\n";
+      if (method != "HEAD") out += answer.body;
       SSL_write(ssl, out.data(), static_cast<int>(out.size()));
       SSL_shutdown(ssl);
     }

@@ -1,5 +1,7 @@
 // A loopback HTTPS server of fixed files, with a certificate for 127.0.0.1
-// from a CA of its own, which a child trusts through SSL_CERT_FILE.
+// from a CA of its own, which a child trusts through SSL_CERT_FILE. It can
+// stand in for a proxy too: a connection that opens with CONNECT is answered
+// 200 and then served over TLS as if it had reached the host it named.
 //
 //   HttpsFiles storage({{"/cloud-certs/serialssh-knownhosts", {.body = line}}});
 //   cloud->SetEndpoint("storage", storage.address());
@@ -20,9 +22,16 @@ class HttpsFiles {
     int status = 200;
     std::string reason = "OK";
     std::string body;
+    // Further headers of the answer, "Name: value" each.
+    std::vector<std::string> headers;
+  };
+  struct Options {
+    // When set, a request without an Authorization header is answered 401
+    // with a Basic challenge of this realm (and the path's own headers).
+    std::string basic_realm;
   };
   // Paths not in the map answer 404 Not Found.
-  explicit HttpsFiles(std::map<std::string, Answer> answers);
+  explicit HttpsFiles(std::map<std::string, Answer> answers, Options options = {});
   ~HttpsFiles();
   HttpsFiles(const HttpsFiles&) = delete;
   HttpsFiles& operator=(const HttpsFiles&) = delete;
@@ -36,6 +45,8 @@ class HttpsFiles {
   // The value of one request header (name matched in any letter case) of
   // each request so far, in order; "" for a request without it.
   std::vector<std::string> Headers(const std::string& name) const;
+  // The "host:port" of each CONNECT so far, in order.
+  std::vector<std::string> Tunnels() const;
 
  private:
   struct State;

@@ -99,4 +99,22 @@ class KeyValueSpecs : public KeyValueCallback {
   std::vector<Spec> specs_;
 };
 
+// A callback that keeps one T per occurrence, in command-line order; T
+// declares its properties with BindFlags(fs) and may keep the set to ask
+// Changed later.
+template <class T>
+class KeyValueItems : public KeyValueCallback {
+ public:
+  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
+    elem_ = std::make_unique<T>();
+    elem_->BindFlags(fs);
+  }
+  void FlagsParsed() override { items_.push_back(std::move(elem_)); }
+  const std::vector<std::unique_ptr<T>>& items() const { return items_; }
+
+ private:
+  std::unique_ptr<T> elem_;
+  std::vector<std::unique_ptr<T>> items_;
+};
+
 }  // namespace cli::flags

@@ -23,10 +23,11 @@ class InterruptListener {
     return *listener;
   }
 
-  void Register(pkg::context::CancelFunc cancel, std::set<int> signals) {
+  // The registration's id, 0 when none was made (after the first interrupt).
+  unsigned long Register(pkg::context::CancelFunc cancel, std::set<int> signals) {
     std::lock_guard lock(mu_);
-    if (fired_) return;
-    if (pipe_[0] < 0 && pipe(pipe_) != 0) return;
+    if (fired_) return 0;
+    if (pipe_[0] < 0 && pipe(pipe_) != 0) return 0;
     for (int s : signals) {
       if (!installed_.insert(s).second) continue;
       std::signal(s, [](int signo) {
@@ -34,14 +35,26 @@ class InterruptListener {
         (void)!write(Get().pipe_[1], &c, 1);
       });
     }
-    registrations_.push_back({std::move(cancel), std::move(signals)});
-    if (started_) return;
+    const unsigned long id = ++last_id_;
+    registrations_.push_back({id, std::move(cancel), std::move(signals)});
+    if (started_) return id;
     started_ = true;
     std::thread([this] { Watch(); }).detach();
+    return id;
+  }
+
+  void Unregister(unsigned long id) {
+    std::lock_guard lock(mu_);
+    if (fired_) return;
+    std::erase_if(registrations_, [id](const Registration& r) { return r.id == id; });
+    if (!registrations_.empty()) return;
+    for (int s : installed_) std::signal(s, SIG_DFL);
+    installed_.clear();
   }
 
  private:
   struct Registration {
+    unsigned long id = 0;
     pkg::context::CancelFunc cancel;
     std::set<int> signals;
   };
@@ -65,6 +78,7 @@ class InterruptListener {
   std::mutex mu_;
   bool started_ = false;
   bool fired_ = false;
+  unsigned long last_id_ = 0;
   int pipe_[2] = {-1, -1};
   std::set<int> installed_;
   std::vector<Registration> registrations_;
@@ -74,6 +88,25 @@ class InterruptListener {
 
 void CancelOnInterrupt(pkg::context::CancelFunc cancel, std::initializer_list<int> signals) {
   InterruptListener::Get().Register(std::move(cancel), std::set<int>(signals));
+}
+
+InterruptSubscription& InterruptSubscription::operator=(InterruptSubscription&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    id_ = other.id_;
+    other.id_ = 0;
+  }
+  return *this;
+}
+
+void InterruptSubscription::Reset() {
+  if (id_ == 0) return;
+  InterruptListener::Get().Unregister(id_);
+  id_ = 0;
+}
+
+InterruptSubscription SubscribeInterrupt(pkg::context::CancelFunc cancel, std::initializer_list<int> signals) {
+  return InterruptSubscription(InterruptListener::Get().Register(std::move(cancel), std::set<int>(signals)));
 }
 
 }  // namespace cli::framework

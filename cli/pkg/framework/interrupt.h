@@ -18,4 +18,26 @@ namespace cli::framework {
 // first interrupt is never called.
 void CancelOnInterrupt(pkg::context::CancelFunc cancel, std::initializer_list<int> signals);
 
+// A registration that a wait holds only while it waits: destroying it
+// removes the registration, and when no other registration is left before
+// any interrupt came, the signals get their default handling back.
+class InterruptSubscription {
+ public:
+  InterruptSubscription() = default;
+  explicit InterruptSubscription(unsigned long id) : id_(id) {}
+  InterruptSubscription(InterruptSubscription&& other) noexcept : id_(other.id_) { other.id_ = 0; }
+  InterruptSubscription& operator=(InterruptSubscription&& other) noexcept;
+  InterruptSubscription(const InterruptSubscription&) = delete;
+  InterruptSubscription& operator=(const InterruptSubscription&) = delete;
+  ~InterruptSubscription() { Reset(); }
+  void Reset();
+
+ private:
+  unsigned long id_ = 0;
+};
+
+// CancelOnInterrupt for as long as the result lives.
+[[nodiscard]] InterruptSubscription SubscribeInterrupt(pkg::context::CancelFunc cancel,
+                                                       std::initializer_list<int> signals);
+
 }  // namespace cli::framework

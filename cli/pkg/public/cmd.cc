@@ -31,6 +31,8 @@
 #include "cli/pkg/public/k8s/k8s.h"
 #include "cli/pkg/public/kms/kms.h"
 #include "cli/pkg/public/loadbalancer/loadbalancer.h"
+#include "cli/pkg/public/loadtesting/loadtesting.h"
+#include "cli/pkg/public/marketplace/marketplace.h"
 #include "cli/pkg/public/mdb/clickhouse/clickhouse.h"
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum.h"
@@ -50,6 +52,7 @@
 #include "cli/pkg/public/version/version.h"
 #include "cli/pkg/public/vpc/vpc.h"
 #include "cli/pkg/public/webwarden/webwarden.h"
+#include "cli/pkg/public/zedoradeduve/zedoradeduve.h"
 
 namespace cli::public_ {
 
@@ -106,7 +109,7 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"managed-kafka", mdb::kafka::CMD, true, false},
       {"container", container::CMD, true, true},
       {"load-balancer", loadbalancer::CMD, true, true},
-      {"zedoradeduve", nullptr, true, false},
+      {"zedoradeduve", zedoradeduve::CMD, true, false},
       {"operation", operation::CMD, true, true},
       {"config", config::CMD, true, true},
       {"init", config::InitCommand, true, true},
@@ -124,8 +127,8 @@ std::vector<Command> AvailableCommandList(Command* root) {
       {"desktops", nullptr, false, false},
       {"storage", storage::CMD, true, true},
       {"backup", backup::CMD, true, false},
-      {"marketplace", nullptr, true, true},
-      {"loadtesting", nullptr, false, false},
+      {"marketplace", marketplace::CMD, true, true},
+      {"loadtesting", loadtesting::CMD, false, false},
       {"audit-trails", audittrails::CMD, false, false},
       {"capsentry", capsentry::CMD, false, false},
       {"webwarden", webwarden::CMD, false, false},

@@ -368,22 +368,28 @@ class UpdateCmd : public KindCmd {
         extras_(std::move(spec.extras)),
         object_last_(spec.object_last),
         object_first_(spec.object_first),
+        object_before_row_(spec.object_before_row),
         file_(std::move(spec.request_file)),
         arg_(kind_),
         fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     file_.BindFlags(fs);
-    if (!object_last_) BindObject(fs, arg_);
-    if (!object_last_ && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_, any_response_);
-    if (!object_last_) arg_.BindName(fs);
-    fields_.BindFlags(fs, Method());
+    const bool object_first = !object_last_ && !object_before_row_;
+    if (object_first) BindObject(fs, arg_);
+    if (object_first && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_, any_response_);
+    if (object_first) arg_.BindName(fs);
+    fields_.BindFlags(fs, Method(), [&](size_t row) {
+      if (object_before_row_ != row) return;
+      BindObject(fs, arg_);
+      arg_.BindName(fs);
+    });
     for (const auto& extra : extras_) extra->BindFlags(fs);
     if (object_last_) {
       BindObject(fs, arg_);
       arg_.BindName(fs);
     }
-    if (object_last_ || async_at_ == AsyncAt::kEnd) BindAsync(fs, response_, any_response_);
+    if (!object_first || async_at_ == AsyncAt::kEnd) BindAsync(fs, response_, any_response_);
     BindEnd(fs);
     mask_ = flags::MaskFlagSet(fs);
   }
@@ -434,6 +440,7 @@ class UpdateCmd : public KindCmd {
   std::vector<std::shared_ptr<Extra>> extras_;
   bool object_last_;
   bool object_first_;
+  std::optional<size_t> object_before_row_;
   internal::RequestFile file_;
   internal::ObjectArg arg_;
   internal::FieldValues fields_;

@@ -1,12 +1,12 @@
-// The log-option flags of a resource that sends its logs to the cloud's log
-// service: a switch, one destination (a log group or a folder's default
-// group, each by id or by name) and the lowest level sent.
+// Where an object writes its logs: the six log-option flags into the
+// request's `log_options`.
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/message_differencer.h>
 
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/logging/v1/log_entry.pb.h"
 
@@ -36,9 +36,8 @@ class LogOptionsExtra : public Extra {
     flags::EnumVar(set, &min_level_, "min-log-level", LogLevel::LEVEL_UNSPECIFIED, "Min log level.");
   }
 
-  // Fills the request's own log-options message (each resource kind has a
-  // message of its own with this shape); the names resolve one after the
-  // other, each in a lookup of its own.
+  // The options of the request's own log-options type (each service has a
+  // message of this one shape).
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, kDestinationFlags));

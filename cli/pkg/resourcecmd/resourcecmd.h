@@ -332,18 +332,18 @@ class Extra {
   virtual std::vector<std::pair<std::string, std::string>> Masks() const { return {}; }
 };
 
+// --no-logging (with this usage), --log-group-id, --log-group-name,
+// --log-folder-id, --log-folder-name and --min-log-level into the request's
+// `log_options`: at most one destination flag, a log group's name looked up
+// in the profile's folder and a folder's in the profile's cloud, one after
+// the other; no options are sent when the flags give none. In an update each
+// flag changes the mask path "log_options".
+std::shared_ptr<Extra> LogOptions(std::string no_logging_usage);
+
 // An extra that binds nothing and, before anything else of the run, refuses
 // both flags given together: "can't use --<a> and --<b> flags together". A
 // switch given as false does not count.
 std::shared_ptr<Extra> Conflicting(std::string a, std::string b);
-
-// The log-option flags (--no-logging with this usage, --log-group-id,
-// --log-group-name, --log-folder-id, --log-folder-name, --min-log-level) into
-// the request's `log_options`: at most one destination, names looked up in
-// the profile's folder (a log group) or cloud (a folder), each in a lookup of
-// its own; options equal to empty ones are not sent. In an update each flag
-// changes the mask path log_options.
-std::shared_ptr<Extra> LogOptions(std::string no_logging_usage);
 
 struct CreateSpec {
   std::string method = "Create";
@@ -412,6 +412,9 @@ struct UpdateSpec {
   // The object is resolved before the mask is made, so an unknown object is
   // reported before "no fields to update".
   bool object_first = false;
+  // The object's flags go before the row of this index, --async after
+  // every flag.
+  std::optional<size_t> object_before_row;
 };
 
 // The loop serves other one-call verbs over several objects too

@@ -18,19 +18,7 @@ using fendral::errors::Result;
 
 // One spec object per occurrence of the flag, in command-line order.
 template <class T>
-class Specs : public flags::KeyValueCallback {
- public:
-  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
-    elem_ = std::make_unique<T>();
-    elem_->BindFlags(fs);
-  }
-  void FlagsParsed() override { specs_.push_back(std::move(elem_)); }
-  const std::vector<std::unique_ptr<T>>& specs() const { return specs_; }
-
- private:
-  std::unique_ptr<T> elem_;
-  std::vector<std::unique_ptr<T>> specs_;
-};
+using Specs = flags::KeyValueItems<T>;
 
 void Put(gp::Message& request, const std::string& field, const gp::Message& value, bool repeated) {
   const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(field);
@@ -57,7 +45,7 @@ class SpecsExtra : public rc::Extra {
               gp::Message& request) override {
     std::vector<std::unique_ptr<gp::Message>> parsed;
     if (fs_->Changed(flag_)) {
-      for (const auto& spec : specs_->specs()) {
+      for (const auto& spec : specs_->items()) {
         auto message = spec->Parse();
         if (!message.ok()) return clierrors::AddToMessage(message.error(), "flag --{}:", flag_);
         parsed.push_back(std::make_unique<std::decay_t<decltype(*message)>>(std::move(*message)));
@@ -104,7 +92,7 @@ class TargetsExtraImpl : public rc::Extra {
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
     if (!fs_->Changed("target")) return {};
-    const auto& specs = specs_->specs();
+    const auto& specs = specs_->items();
     std::vector<lbv1::Target> targets;
     std::vector<std::string> slots(specs.size());
     std::vector<resolver::ResolverPtr> resolvers;

@@ -2,6 +2,7 @@
 #include "cli/pkg/public/serverless/apigateway/apigateway.h"
 #include "cli/pkg/public/serverless/containers/container/container.h"
 #include "cli/pkg/public/serverless/functions/function/function.h"
+#include "cli/pkg/public/serverless/mdbproxy/mdbproxy.h"
 #include "cli/pkg/public/serverless/network/network.h"
 #include "cli/pkg/public/serverless/serverless.h"
 #include "cli/pkg/public/serverless/trigger/trigger.h"
@@ -13,7 +14,6 @@ framework::Command CMD() {
       .use = "serverless",
       .aliases = {"sls"},
       .short_help = "Manage Serverless resources.",
-      // mdbproxy takes its place after container as it is built.
       .make_sub_commands =
           [] {
             return std::vector<framework::Command>{
@@ -21,6 +21,7 @@ framework::Command CMD() {
                 trigger::Command(),
                 apigateway::Command(),
                 containers::container::Command(),
+                mdbproxy::Command(),
                 network::Command(),
             };
           },

@@ -148,14 +148,16 @@ std::vector<DnsRecordSpec> RecordSpecs::ToRecordSpecs() const {
   return out;
 }
 
-void Network::BindFlags(std::shared_ptr<keyvalue::FlagSet> fs) {
+void Network::BindFlags(std::shared_ptr<keyvalue::FlagSet> fs, bool with_address) {
   fs_ = std::move(fs);
   const char* kAutoNote = " If 'auto' used as value, some unassigned address from the subnet is used.";
   fs_->StringVar(&SubnetName, "subnet-name", "", "Specifies the subnet that the interface will be part of.");
   fs_->StringVar(&SubnetID, "subnet-id", "", "Specifies the ID of the subnet that the interface will be part of.");
-  fs_->StringVar(&Address, "address", "",
-                 "Assigns the given internal address to the instance that is created. If no address is specified, "
-                 "some unassigned address from the subnet is used.");
+  if (with_address) {
+    fs_->StringVar(&Address, "address", "",
+                   "Assigns the given internal address to the instance that is created. If no address is specified, "
+                   "some unassigned address from the subnet is used.");
+  }
   fs_->StringVar(&IPv4Address, "ipv4-address", "",
                  std::string("Assigns the given internal IPv4 address to the instance that is created.") + kAutoNote);
   fs_->StringVar(&IPv6Address, "ipv6-address", "",

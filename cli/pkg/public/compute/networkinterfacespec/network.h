@@ -60,7 +60,9 @@ class RecordSpecs : public pkg::cmdline::FlagValue {
 // Binds its fields by address: keep it in place from BindFlags to Parse.
 class Network {
  public:
-  void BindFlags(std::shared_ptr<keyvalue::FlagSet> fs);
+  // `with_address`: the key "address" beside ipv4-address and ipv6-address;
+  // the agents of load tests take the two family keys only.
+  void BindFlags(std::shared_ptr<keyvalue::FlagSet> fs, bool with_address = true);
 
   // The interface and, for a subnet named by name, the resolver that writes
   // its subnet_id. Errors are user errors, unprefixed.

@@ -1,12 +1,10 @@
 // serverless container revision deploy.
 #include <google/protobuf/duration.pb.h>
-#include <google/protobuf/util/message_differencer.h>
 
 #include <fmt/format.h>
 
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
-#include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/flags/optional_values.h"
@@ -29,7 +27,6 @@ namespace {
 
 namespace ct = ::zarvok::cloud::serverless::containers::v1;
 namespace sb = ::zarvok::cloud::safebin::v1;
-namespace lg = ::zarvok::cloud::logging::v1;
 using fendral::errors::Error;
 using fendral::errors::Result;
 
@@ -92,13 +89,8 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
                    "Example: `--subnets=id1,id2 --subnets=name3'.");
     flags::KeyValueFlagSetVar(fs, mounts_, "storage-mounts",
                               "Storage mounts. Example: `mount-point-path=/data,bucket=user-bucket,read-only=false`");
-    fs.Bool(&no_logging_, "no-logging", "", false, "Disable logging from container.");
-    fs.String(&log_group_id_, "log-group-id", "", "", "Send logs to custom log group by id.");
-    fs.String(&log_group_name_, "log-group-name", "", "", "Send logs to custom log group by name.");
-    fs.String(&log_folder_id_, "log-folder-id", "", "", "Send logs to default log group of custom folder by id.");
-    fs.String(&log_folder_name_, "log-folder-name", "", "",
-              "Send logs to default log group of custom folder by name.");
-    flags::EnumVar(flags, &min_log_level_, "min-log-level", lg::LogLevel::LEVEL_UNSPECIFIED, "Min log level.");
+    log_options_ = resourcecmd::LogOptions("Disable logging from container.");
+    log_options_->BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
@@ -143,7 +135,7 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
       request.mutable_scaling_policy()->set_zone_instances_limit(zone_instances_limit_);
       request.mutable_scaling_policy()->set_zone_requests_limit(zone_requests_limit_);
     }
-    ORU_RETURN_IF_ERROR(LogOptions(ctx, *sdk, config, request));
+    ORU_RETURN_IF_ERROR(log_options_->Apply(ctx, deps, *sdk, config, request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(sdk->ServiceClient<ct::ContainerServiceClient>().DeployRevision(ctx, request));
   }
@@ -249,36 +241,8 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
     return nullptr;
   }
 
-  Error LogOptions(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
-                   ct::DeployContainerRevisionRequest& request) const {
-    ORU_RETURN_IF_ERROR(
-        flags::MaxOneFlagChanged(*fs_, {"log-group-id", "log-group-name", "log-folder-id", "log-folder-name"}));
-    ct::LogOptions options;
-    options.set_disabled(no_logging_);
-    options.set_min_level(min_log_level_);
-    std::string group_id = log_group_id_;
-    if (!log_group_name_.empty()) {
-      ORU_RETURN_IF_ERROR(resolver::ResolveOne(
-          ctx, sdk,
-          resolver::NameInFolderResolver(log_group_name_, config.FolderID, sdk::sdkresolvers::LogGroupResolver,
-                                         {sdk::sdkresolvers::Out(&group_id)})));
-    }
-    if (!group_id.empty()) options.set_log_group_id(group_id);
-    std::string folder_id = log_folder_id_;
-    if (!log_folder_name_.empty()) {
-      ORU_RETURN_IF_ERROR(resolver::ResolveOne(
-          ctx, sdk,
-          resolver::NameInCloudResolver(log_folder_name_, config.CloudID, sdk::sdkresolvers::FolderResolver,
-                                        {sdk::sdkresolvers::Out(&folder_id)})));
-    }
-    if (!folder_id.empty()) options.set_folder_id(folder_id);
-    if (!google::protobuf::util::MessageDifferencer::Equals(options, ct::LogOptions())) {
-      *request.mutable_log_options() = std::move(options);
-    }
-    return nullptr;
-  }
-
   pkg::cmdline::FlagSet* fs_ = nullptr;
+  std::shared_ptr<resourcecmd::Extra> log_options_;
   std::shared_ptr<resolver::Flag> container_;
   opwait::Syncer syncer_ = opwait::Syncer::Named("zarvok.cloud.serverless.containers.v1.Revision");
   int64_t memory_ = 0;
@@ -316,12 +280,6 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
   int64_t zone_requests_limit_ = 0;
   std::shared_ptr<resolver::Flag> network_;
   std::vector<std::string> subnets_;
-  bool no_logging_ = false;
-  std::string log_group_id_;
-  std::string log_group_name_;
-  std::string log_folder_id_;
-  std::string log_folder_name_;
-  lg::LogLevel::Level min_log_level_ = lg::LogLevel::LEVEL_UNSPECIFIED;
 };
 
 }  // namespace

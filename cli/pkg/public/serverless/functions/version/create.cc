@@ -12,6 +12,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
 #include "cli/pkg/public/serverless/functions/pkg/common/zip.h"
+#include "cli/pkg/public/serverless/functions/version/options.h"
 #include "cli/pkg/public/serverless/functions/version/version_internal.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -60,6 +61,7 @@ class VersionCreate : public framework::BindRunner, public resourcecmd::Describe
     fs.String(&network_id_, "network-id", "", "", "Version network id.");
     fs.StringSlice(&subnet_names_, "subnet-name", "", {}, "Version subnet names.");
     fs.StringSlice(&subnet_ids_, "subnet-id", "", {}, "Version subnet ids.");
+    options_.BindFlags(fs);
     flags::ByteSizeVar(flags, &tmpfs_size_, "tmpfs-size", 0,
                        "Size of memory for use as in-memory storage mounted as /tmp directory. Example: '512MB', "
                        "'1GB'. The default value is 0B.");
@@ -73,6 +75,7 @@ class VersionCreate : public framework::BindRunner, public resourcecmd::Describe
     fn::CreateFunctionVersionRequest request;
     ORU_RETURN_IF_ERROR(ResolveConnectivity(ctx, config, *sdk, request));
     ORU_RETURN_IF_ERROR(PackageSource(deps, request));
+    ORU_RETURN_IF_ERROR(options_.Fill(ctx, deps, *sdk, config, request));
     request.set_function_id(function_->ID());
     request.set_runtime(runtime_);
     request.set_description(description_);
@@ -88,11 +91,17 @@ class VersionCreate : public framework::BindRunner, public resourcecmd::Describe
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
+    std::vector<std::string> fields = {"function_id", "runtime", "description", "entrypoint", "resources.memory",
+                                       "execution_timeout", "service_account_id", "package.bucket_name",
+                                       "package.object_name", "package.sha256", "content", "version_id",
+                                       "environment", "tag", "connectivity.network_id", "connectivity.subnet_id",
+                                       "tmpfs_size"};
+    for (auto& path : OptionGroups::Paths()) fields.push_back(std::move(path));
     return {{.method = "zarvok.cloud.serverless.functions.v1.FunctionService.CreateVersion",
-             .request_fields = {"function_id", "runtime", "description", "entrypoint", "resources.memory",
-                                "execution_timeout", "service_account_id", "package.bucket_name",
-                                "package.object_name", "package.sha256", "content", "version_id", "environment",
-                                "tag", "connectivity.network_id", "connectivity.subnet_id", "tmpfs_size"}}};
+             .request_fields = std::move(fields)},
+            {.method = "zarvok.cloud.safebin.v1.SecretService.Get",
+             .request_fields = {"secret_id"},
+             .reply_fields = {"current_version.id"}}};
   }
 
  private:
@@ -176,6 +185,7 @@ class VersionCreate : public framework::BindRunner, public resourcecmd::Describe
   std::string network_id_;
   std::vector<std::string> subnet_names_;
   std::vector<std::string> subnet_ids_;
+  OptionGroups options_;
   int64_t tmpfs_size_ = 0;
 };
 

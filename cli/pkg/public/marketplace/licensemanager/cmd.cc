@@ -1,0 +1,163 @@
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/marketplace/licensemanager/licensemanager.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/sdkresolvers/base_resolver.h"
+#include "zarvok/cloud/marketplace/licensemanager/v1/instance.pb.h"
+#include "zarvok/cloud/marketplace/licensemanager/v1/lock.pb.h"
+
+namespace cli::public_::marketplace::licensemanager {
+
+namespace {
+
+namespace lm = ::zarvok::cloud::marketplace::licensemanager::v1;
+namespace rc = resourcecmd;
+using framework::Command;
+
+constexpr char kPackage[] = "zarvok.cloud.marketplace.licensemanager.v1.";
+
+// The kinds are named by id alone: nameless arguments, taken as typed.
+rc::Kind IdOnly(const resolver::Description& description, const std::string& name, std::string id_field) {
+  return rc::Kind{
+      .description = &description,
+      .service = std::string(kPackage) + name + "Service",
+      .id_field = std::move(id_field),
+      .resource = std::string(kPackage) + name,
+      .naming = rc::Naming::kIdOnly,
+  };
+}
+
+const rc::Kind& InstanceKind() {
+  static const rc::Kind* const kKind = new rc::Kind(IdOnly(InstanceDescription(), "Instance", "instance_id"));
+  return *kKind;
+}
+
+const rc::Kind& LockKind() {
+  static const rc::Kind* const kKind = new rc::Kind(IdOnly(LockDescription(), "Lock", "lock_id"));
+  return *kKind;
+}
+
+// A lock's times as the protobuf runtime prints a message on one line.
+std::string OneLine(const google::protobuf::Timestamp& ts) { return ts.ShortDebugString(); }
+
+void RegisterTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<lm::Instance>({
+        {"ID", &lm::Instance::id},
+        {"DESCRIPTION", &lm::Instance::description},
+        {"START TIME", encoder::AsTimestamp(&lm::Instance::start_time)},
+        {"END TIME", encoder::AsTimestamp(&lm::Instance::end_time)},
+        {"STATE", &lm::Instance::state},
+    });
+    encoder::MustRegisterTableEncoder<lm::Lock>({
+        {"ID", &lm::Lock::id},
+        {"INSTANCE ID", &lm::Lock::instance_id},
+        {"RESOURCE", &lm::Lock::resource_id},
+        {"STATE", &lm::Lock::state},
+        {"START TIME", encoder::Compose(&lm::Lock::start_time, OneLine)},
+        {"END TIME", encoder::Compose(&lm::Lock::end_time, OneLine)},
+    });
+  });
+}
+
+Command Leaf(std::string use, std::vector<std::string> aliases, std::string short_help,
+             pkg::cmdline::ArgsRule args, std::shared_ptr<framework::BindRunner> runner) {
+  return Command{.use = std::move(use), .aliases = std::move(aliases), .short_help = std::move(short_help),
+                 .args = std::move(args), .bind_runner = std::move(runner)};
+}
+
+Command InstanceCommand() {
+  const std::string many = "<LICENSE-INSTANCE-ID> [<LICENSE-INSTANCE-ID>...] [Global Flags...]";
+  return Command{
+      .use = "instance",
+      .aliases = {"instances"},
+      .short_help = "Manage license instances",
+      .sub_commands =
+          {
+              Leaf("get " + many, {"describe", "show"}, "Show information about the specified license instance",
+                   nullptr, rc::Get(InstanceKind())),
+              Leaf("list [Flags...] [Global Flags...]", {}, "List license instances", pkg::cmdline::NoArgs(),
+                   rc::List(InstanceKind(), {.items_field = "instances",
+                                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                             .paging = rc::Paging::kOnePage})),
+          },
+  };
+}
+
+// Create and ensure take the instance and the resource as given, empty
+// when left out: the service refuses what is missing.
+std::shared_ptr<framework::BindRunner> LockCreate(std::string method) {
+  return rc::Create(LockKind(), {.method = std::move(method),
+                                 .fields = {{.flag = "instance-id", .usage = "License Instance id."},
+                                            {.flag = "resource-id", .usage = "Resource id."}}});
+}
+
+Command LockCommand() {
+  // The words are lock ids, whatever the use lines say.
+  const std::string many = "<LICENSE-INSTANCE-ID> [<LICENSE-INSTANCE-ID>...] [Global Flags...]";
+  const auto none = pkg::cmdline::MaximumNArgs(0);
+  return Command{
+      .use = "lock",
+      .aliases = {"locks"},
+      .short_help = "Manage license locks",
+      .sub_commands =
+          {
+              Leaf("get " + many, {"describe", "show"}, "Show information about the specified license instance",
+                   nullptr, rc::Get(LockKind())),
+              Leaf("create [Flags...] [Global Flags...]", {"acquire"}, "Create license lock", none,
+                   LockCreate("Create")),
+              Leaf("ensure [Flags...] [Global Flags...]", {}, "Ensue license lock", none, LockCreate("Ensure")),
+              Leaf("delete " + many, {"release"}, "Delete the specified license lock", nullptr,
+                   rc::Delete(LockKind())),
+          },
+  };
+}
+
+}  // namespace
+
+const resolver::Description& InstanceDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description{
+      .Args = resolver::SimpleArgNames("instance"),
+      .IDDescription = "License instance id.",
+      .GetByIDResolver =
+          [](std::string* out, const std::string& id) {
+            return resolver::LicenseManagerInstanceArgResolver(id, {sdk::sdkresolvers::Out(out)});
+          },
+  };
+  return *kDesc;
+}
+
+const resolver::Description& LockDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description{
+      .Args = resolver::SimpleArgNames("lock"),
+      .IDDescription = "License lock id.",
+      .GetByIDResolver =
+          [](std::string* out, const std::string& id) {
+            return resolver::LicenseManagerLockArgResolver(id, {sdk::sdkresolvers::Out(out)});
+          },
+  };
+  return *kDesc;
+}
+
+Command CMD() {
+  return Command{
+      .use = "license-manager",
+      .aliases = {"license"},
+      .short_help = fmt::format("Manage {} Marketplace License Manager resources",
+                                buildtype::Get(buildtype::kPublic).Organization),
+      .make_sub_commands =
+          [] {
+            RegisterTables();
+            return std::vector<Command>{InstanceCommand(), LockCommand()};
+          },
+  };
+}
+
+}  // namespace cli::public_::marketplace::licensemanager

@@ -1,0 +1,86 @@
+// The option groups of version create: named service accounts, secrets,
+// storage mounts, log options and asynchronous invocation, each turned into
+// its field of the create request once the flags are parsed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/pkg/config/config.h"
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/framework/command.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/sdk.h"
+#include "zarvok/cloud/serverless/functions/v1/function_service.pb.h"
+
+namespace cli::public_::serverless::functions::version {
+
+// One use of --add-service-account.
+struct namedServiceAccount {
+  std::string alias;
+  std::string serviceAccountID;
+  std::string serviceAccountName;
+};
+
+// One use of --secret.
+struct secret {
+  std::string name;
+  std::string ID;
+  std::string versionID;
+  std::string key;
+  std::string environmentVariable;
+};
+
+// One use of --storage-mounts.
+struct storageMount {
+  std::string mountPoint;
+  std::string bucket;
+  std::string prefix;
+  bool readOnly = true;
+};
+
+class OptionGroups {
+ public:
+  // Binds --add-service-account, --secret, --storage-mounts, the six log
+  // flags and the six asynchronous-invocation flags, in that order.
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+
+  // Fills the request's named service accounts, secrets, storage mounts,
+  // log options and asynchronous invocation, in that order; names are
+  // looked up in the profile's folder (a log folder in its cloud) and a
+  // secret without a version is pinned to its current one. The first error
+  // ends it.
+  fendral::errors::Error Fill(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
+                              const config::Config& config,
+                              ::zarvok::cloud::serverless::functions::v1::CreateFunctionVersionRequest& request);
+
+  // The request paths Fill sets, for the self-check.
+  static std::vector<std::string> Paths();
+
+ private:
+  fendral::errors::Error ServiceAccounts(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
+                                         ::zarvok::cloud::serverless::functions::v1::CreateFunctionVersionRequest& r);
+  fendral::errors::Error Secrets(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
+                                 ::zarvok::cloud::serverless::functions::v1::CreateFunctionVersionRequest& r);
+  void StorageMounts(::zarvok::cloud::serverless::functions::v1::CreateFunctionVersionRequest& r) const;
+  fendral::errors::Error AsyncInvocation(
+      ::zarvok::cloud::serverless::functions::v1::CreateFunctionVersionRequest& r) const;
+
+  using AccountSpecs = flags::KeyValueSpecs<namedServiceAccount>;
+  using SecretSpecs = flags::KeyValueSpecs<secret>;
+  using MountSpecs = flags::KeyValueSpecs<storageMount>;
+  std::shared_ptr<AccountSpecs> accounts_;
+  std::shared_ptr<SecretSpecs> secrets_;
+  std::shared_ptr<MountSpecs> mounts_;
+  std::shared_ptr<resourcecmd::Extra> log_options_;
+
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  int64_t retries_ = 0;
+  std::string async_service_account_;
+  std::string success_arn_;
+  std::string success_account_;
+  std::string failure_arn_;
+  std::string failure_account_;
+};
+
+}  // namespace cli::public_::serverless::functions::version
