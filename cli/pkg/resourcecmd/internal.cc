@@ -625,16 +625,14 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         r->SetEnumValue(parent, f, s.enum_value);
         break;
       case FieldType::kFileText: {
-        std::string text;
-        if (!s.text.empty()) {
-          auto read = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), s.text);
-          if (!read.ok()) {
-            if (row.file_error.empty()) return read.error();
-            return framework::clierrors::WithMessage(read.error(), row.file_error);
-          }
-          text = std::move(*read);
+        // An empty path sets nothing, so a field of a oneof stays unchosen.
+        if (s.text.empty()) break;
+        auto read = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), s.text);
+        if (!read.ok()) {
+          if (row.file_error.empty()) return read.error();
+          return framework::clierrors::WithMessage(read.error(), row.file_error);
         }
-        r->SetString(parent, f, text);
+        r->SetString(parent, f, *read);
         break;
       }
       case FieldType::kMessageFile: {

@@ -152,7 +152,7 @@ enum class FieldType {
                 // filled: upper-cased, a name other than the unspecified
                 // value's, else `Invalid --<flag> value "<text>"`
   kFileText,    // the path of a file whose whole content is the string
-                // field's value; an empty path leaves the field empty
+                // field's value; an empty path leaves the field unset
   kStringArray,  // one value per use, commas kept, into a repeated string field
   kWords,       // words of the row's `words` table, checked when the request
                 // is filled (upper-cased): comma-separated (or repeated) into
@@ -250,7 +250,8 @@ enum class Paging { kAll, kOnePage, kWhole, kTake };
 // Where the --async flag goes among a command's flags.
 //   kBeforeObject: in an update with object_last, right before the object's
 //     flags (elsewhere as kEnd).
-enum class AsyncAt { kEnd, kAfterArg, kBeforeObject };
+//   kAfterName: in a create, right after --name.
+enum class AsyncAt { kEnd, kAfterArg, kBeforeObject, kAfterName };
 
 // A view of the objects a get or list asks for: with --full the request's
 // enumeration `field` is FULL, else BASIC.

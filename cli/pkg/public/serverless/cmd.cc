@@ -1,4 +1,5 @@
 // The serverless group's command tree.
+#include "cli/pkg/public/serverless/apigateway/apigateway.h"
 #include "cli/pkg/public/serverless/containers/container/container.h"
 #include "cli/pkg/public/serverless/functions/function/function.h"
 #include "cli/pkg/public/serverless/mdbproxy/mdbproxy.h"
@@ -13,12 +14,12 @@ framework::Command CMD() {
       .use = "serverless",
       .aliases = {"sls"},
       .short_help = "Manage Serverless resources.",
-      // api-gateway takes its place before container as it is built.
       .make_sub_commands =
           [] {
             return std::vector<framework::Command>{
                 functions::function::Command(),
                 trigger::Command(),
+                apigateway::Command(),
                 containers::container::Command(),
                 mdbproxy::Command(),
                 network::Command(),

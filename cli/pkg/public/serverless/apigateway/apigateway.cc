@@ -1,0 +1,359 @@
+// The API gateway kind and the parts of its create and update requests that
+// rows cannot say: connectivity by name, typed variables and the canary.
+#include <charconv>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/serverless/apigateway/apigateway_internal.h"
+#include "cli/pkg/resolver/combinators.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/sdk.h"
+#include "sdk/sdkresolvers/name_kinds.h"
+#include "zarvok/cloud/serverless/apigateway/v1/apigateway_service.oru.pb.h"
+
+namespace cli::public_::serverless::apigateway {
+
+namespace {
+
+namespace gp = google::protobuf;
+namespace rc = resourcecmd;
+namespace gw = ::zarvok::cloud::serverless::apigateway::v1;
+using fendral::errors::Error;
+
+const resolver::Description& APIGatewayDescription() {
+  static const resolver::Description* const kDesc = new resolver::Description{
+      .Args = resolver::SimpleArgNames("api-gateway"),
+      .NameDescription = "Api-gateway name.",
+      .IDDescription = "Api-gateway id.",
+      .GetByNameResolver =
+          [](const config::Config& config, std::string* out, const std::string& name) {
+            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::APIGatewayResolver,
+                                                  {sdk::sdkresolvers::Out(out)});
+          },
+      .GetByIDResolver =
+          [](std::string* out, const std::string& id) {
+            return resolver::ApigatewayArgResolver(id, {sdk::sdkresolvers::Out(out)});
+          },
+  };
+  return *kDesc;
+}
+
+bool ParseInt(const std::string& text, int64_t* out) {
+  std::string_view digits = text;
+  // One sign, '+' or '-'; from_chars takes only '-'.
+  if (!digits.empty() && digits[0] == '+') {
+    digits.remove_prefix(1);
+    if (!digits.empty() && digits[0] == '-') return false;
+  }
+  const char* end = digits.data() + digits.size();
+  auto [ptr, ec] = std::from_chars(digits.data(), end, *out);
+  return !digits.empty() && ec == std::errc() && ptr == end;
+}
+
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Decimal with an optional fraction and exponent, a hexadecimal mantissa
+// with its binary exponent, or an infinity or NaN in any case; a value
+// beyond the double range does not fit.
+bool ParseDouble(const std::string& text, double* out) {
+  std::string_view s = text;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s[0] == '+' || s[0] == '-' || s.find('(') != std::string_view::npos) return false;
+  std::chars_format format = std::chars_format::general;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    s.remove_prefix(2);
+    // The binary exponent is not optional, and a digit must lead.
+    if (s.find_first_of("pP") == std::string_view::npos || s.empty() || (!IsHexDigit(s[0]) && s[0] != '.')) {
+      return false;
+    }
+    format = std::chars_format::hex;
+  }
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, *out, format);
+  if (ec != std::errc() || ptr != end) return false;
+  if (negative) *out = -*out;
+  return true;
+}
+
+// The Connectivity message of either request.
+class ConnectivityExtra : public rc::Extra {
+ public:
+  explicit ConnectivityExtra(bool update) : update_(update) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    const std::string prefix = update_ ? "New api-gateway" : "Api-gateway";
+    fs.String(&network_name_, "network-name", "", "", prefix + " network name.");
+    fs.String(&network_id_, "network-id", "", "", prefix + " network id.");
+    fs.StringSlice(&subnet_names_, "subnet-name", "", {}, prefix + " subnet names.");
+    fs.StringSlice(&subnet_ids_, "subnet-id", "", {}, prefix + " subnet ids.");
+  }
+
+  // A name replaces an id given beside it; the subnets of names follow those
+  // of ids. Each name is looked up on its own, one after another.
+  Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
+              gp::Message& request) override {
+    gw::Connectivity connectivity;
+    connectivity.set_network_id(network_id_);
+    for (const auto& id : subnet_ids_) connectivity.add_subnet_id(id);
+    if (!network_name_.empty()) {
+      std::string id;
+      auto r = sdk::sdkresolvers::NetworkResolver(network_name_, {sdk::sdkresolvers::FolderID(config.FolderID),
+                                                                  sdk::sdkresolvers::Out(&id)});
+      ORU_RETURN_IF_ERROR(sdk.Resolve(ctx, {r.get()}));
+      connectivity.set_network_id(id);
+    }
+    for (const auto& name : subnet_names_) {
+      std::string id;
+      auto r = sdk::sdkresolvers::SubnetResolver(name, {sdk::sdkresolvers::FolderID(config.FolderID),
+                                                        sdk::sdkresolvers::Out(&id)});
+      ORU_RETURN_IF_ERROR(sdk.Resolve(ctx, {r.get()}));
+      connectivity.add_subnet_id(id);
+    }
+    if (connectivity.network_id().empty() && connectivity.subnet_id().empty()) return {};
+    const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("connectivity");
+    if (!request.GetReflection()->MutableMessage(&request, field)->ParseFromString(connectivity.SerializeAsString())) {
+      return fendral::errors::Plain("connectivity does not fit the request");
+    }
+    return {};
+  }
+
+  std::vector<std::string> Paths() const override { return {"connectivity"}; }
+
+  std::vector<std::pair<std::string, std::string>> Masks() const override {
+    return {{"network-name", "connectivity"},
+            {"network-id", "connectivity"},
+            {"subnet-name", "connectivity"},
+            {"subnet-id", "connectivity"}};
+  }
+
+ private:
+  bool update_;
+  std::string network_name_;
+  std::string network_id_;
+  std::vector<std::string> subnet_names_;
+  std::vector<std::string> subnet_ids_;
+};
+
+template <class Map>
+void PutTyped(const flags::StringMap& values, Map* out) {
+  for (const auto& [key, text] : values) (*out)[key] = TypedVariable(text);
+}
+
+// The variables and the canary, which exists only when --canary-variables
+// was given; the weight alone changes the mask and sends no canary.
+class VariablesExtra : public rc::Extra {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
+    flags::StringMapVar(fs, &variables_, "variables", {}, "A list of values for variables in gateway specification.");
+    fs.Int64(&weight_, "canary-weight", "", 0, "Percentage of requests, which will be processed by canary release.");
+    flags::StringMapVar(fs, &canary_variables_, "canary-variables", {},
+                        "A list of values for variables in gateway specification of canary release.");
+  }
+
+  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+              gp::Message& request) override {
+    std::string part;
+    if (request.GetDescriptor()->full_name() == gw::CreateApiGatewayRequest::descriptor()->full_name()) {
+      part = Part<gw::CreateApiGatewayRequest>();
+    } else {
+      part = Part<gw::UpdateApiGatewayRequest>();
+    }
+    if (!request.MergeFromString(part)) return fendral::errors::Plain("variables do not fit the request");
+    return {};
+  }
+
+  std::vector<std::string> Paths() const override { return {"variables", "canary"}; }
+
+  std::vector<std::pair<std::string, std::string>> Masks() const override {
+    return {{"variables", "variables"}, {"canary-weight", "canary"}, {"canary-variables", "canary"}};
+  }
+
+ private:
+  template <class Request>
+  std::string Part() const {
+    Request r;
+    if (fs_->Changed("variables")) PutTyped(variables_, r.mutable_variables());
+    if (fs_->Changed("canary-variables")) {
+      r.mutable_canary()->set_weight(weight_);
+      PutTyped(canary_variables_, r.mutable_canary()->mutable_variables());
+    }
+    return r.SerializeAsString();
+  }
+
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+  flags::StringMap variables_;
+  int64_t weight_ = 0;
+  flags::StringMap canary_variables_;
+};
+
+class SpecRequiredExtra : public rc::Extra {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
+
+  // Runs once the name is taken and before anything is looked up.
+  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&, gp::Message&) override {
+    if (!fs_->Changed("spec")) return fendral::errors::Plain("Openapi specification required");
+    return {};
+  }
+
+  std::vector<std::string> Paths() const override { return {}; }
+
+ private:
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+};
+
+class CanaryExtra : public rc::Extra {
+ public:
+  explicit CanaryExtra(bool release) : release_(release) {}
+
+  void BindFlags(pkg::cmdline::FlagSet&) override {}
+
+  Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config&,
+              gp::Message& request) override {
+    const std::string id = request.GetReflection()->GetString(
+        request, request.GetDescriptor()->FindFieldByName("api_gateway_id"));
+    gw::GetApiGatewayRequest get;
+    get.set_api_gateway_id(id);
+    ORU_ASSIGN_OR_RETURN(gw::ApiGateway gateway, sdk.ServiceClient<gw::ApiGatewayServiceClient>().Get(ctx, get));
+    if (!gateway.has_canary()) {
+      return framework::clierrors::New(fmt::format("api-gateway '{}' has no canary release", id));
+    }
+    gw::UpdateApiGatewayRequest update;
+    update.set_api_gateway_id(release_ ? gateway.id() : id);
+    update.set_name(gateway.name());
+    update.set_description(gateway.description());
+    *update.mutable_labels() = gateway.labels();
+    if (gateway.has_connectivity()) *update.mutable_connectivity() = gateway.connectivity();
+    if (gateway.has_log_options()) *update.mutable_log_options() = gateway.log_options();
+    if (release_) {
+      // The canary's values become the gateway's own, and the canary goes.
+      update.mutable_update_mask()->add_paths("canary");
+      update.mutable_update_mask()->add_paths("variables");
+      *update.mutable_variables() = gateway.canary().variables();
+    } else {
+      update.mutable_update_mask()->add_paths("canary");
+      *update.mutable_variables() = gateway.variables();
+      *update.mutable_canary()->mutable_variables() = gateway.canary().variables();
+      update.mutable_canary()->set_weight(0);
+    }
+    if (!request.ParseFromString(update.SerializeAsString())) {
+      return fendral::errors::Plain("update does not fit the request");
+    }
+    return {};
+  }
+
+  std::vector<std::string> Paths() const override {
+    return {"update_mask", "name", "description", "labels", "connectivity", "log_options", "variables", "canary"};
+  }
+
+ private:
+  bool release_;
+};
+
+class DomainExtra : public rc::Extra {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs.String(&domain_, "domain", "d", "", "FQDN of attaching domain.");
+    fs.String(&certificate_id_, "certificate-id", "c", "", "Id of domain certificate.");
+  }
+
+  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+              gp::Message& request) override {
+    const gp::Reflection* r = request.GetReflection();
+    const gp::Descriptor* d = request.GetDescriptor();
+    r->SetString(&request, d->FindFieldByName("domain_name"), domain_);
+    r->SetString(&request, d->FindFieldByName("certificate_id"), certificate_id_);
+    return {};
+  }
+
+  std::vector<std::string> Paths() const override { return {"domain_name", "certificate_id"}; }
+
+ private:
+  std::string domain_;
+  std::string certificate_id_;
+};
+
+class AlsoUsesCmd : public framework::BindRunner, public rc::Described {
+ public:
+  AlsoUsesCmd(std::shared_ptr<framework::BindRunner> inner, std::vector<rc::MethodUse> more, bool bare_text)
+      : inner_(std::move(inner)), more_(std::move(more)), bare_text_(bare_text) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { inner_->BindFlags(fs); }
+
+  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                                             const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(encoder::Value value, inner_->Run(ctx, deps, args));
+    if (bare_text_) {
+      ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+      if (config.OutputFormat == "text") value.WithoutNewline();
+    }
+    return value;
+  }
+
+  std::vector<rc::MethodUse> Uses() const override {
+    const auto* described = dynamic_cast<const rc::Described*>(inner_.get());
+    std::vector<rc::MethodUse> uses = described == nullptr ? std::vector<rc::MethodUse>{} : described->Uses();
+    uses.insert(uses.end(), more_.begin(), more_.end());
+    return uses;
+  }
+
+ private:
+  std::shared_ptr<framework::BindRunner> inner_;
+  std::vector<rc::MethodUse> more_;
+  bool bare_text_;
+};
+
+}  // namespace
+
+const rc::Kind& APIGatewayKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
+      .description = &APIGatewayDescription(),
+      .service = "zarvok.cloud.serverless.apigateway.v1.ApiGatewayService",
+      .id_field = "api_gateway_id",
+      .resource = "zarvok.cloud.serverless.apigateway.v1.ApiGateway",
+  };
+  return *kKind;
+}
+
+gw::VariableInput TypedVariable(const std::string& text) {
+  gw::VariableInput out;
+  int64_t number = 0;
+  double real = 0;
+  if (ParseInt(text, &number)) {
+    out.set_int_value(number);
+  } else if (ParseDouble(text, &real)) {
+    out.set_double_value(real);
+  } else if (text == "t" || text == "T" || text == "TRUE" || text == "true" || text == "True") {
+    out.set_bool_value(true);
+  } else if (text == "f" || text == "F" || text == "FALSE" || text == "false" || text == "False") {
+    out.set_bool_value(false);
+  } else {
+    out.set_string_value(text);
+  }
+  return out;
+}
+
+std::shared_ptr<rc::Extra> ConnectivityFlags(bool update) { return std::make_shared<ConnectivityExtra>(update); }
+std::shared_ptr<rc::Extra> VariableFlags() { return std::make_shared<VariablesExtra>(); }
+std::shared_ptr<rc::Extra> SpecRequired() { return std::make_shared<SpecRequiredExtra>(); }
+std::shared_ptr<rc::Extra> CanaryUpdate(bool release) { return std::make_shared<CanaryExtra>(release); }
+std::shared_ptr<rc::Extra> DomainFlags() { return std::make_shared<DomainExtra>(); }
+
+std::shared_ptr<framework::BindRunner> AlsoUses(std::shared_ptr<framework::BindRunner> inner,
+                                                std::vector<rc::MethodUse> more) {
+  return std::make_shared<AlsoUsesCmd>(std::move(inner), std::move(more), false);
+}
+
+std::shared_ptr<framework::BindRunner> BareText(std::shared_ptr<framework::BindRunner> inner) {
+  return std::make_shared<AlsoUsesCmd>(std::move(inner), std::vector<rc::MethodUse>{}, true);
+}
+
+}  // namespace cli::public_::serverless::apigateway

@@ -1,0 +1,135 @@
+// serverless api-gateway: the group's command tree.
+#include <mutex>
+
+#include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/serverless/apigateway/apigateway.h"
+#include "cli/pkg/public/serverless/apigateway/apigateway_internal.h"
+#include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
+#include "zarvok/cloud/serverless/apigateway/v1/apigateway_service.pb.h"
+
+namespace cli::public_::serverless::apigateway {
+
+namespace {
+
+namespace rc = resourcecmd;
+namespace gw = ::zarvok::cloud::serverless::apigateway::v1;
+
+void RegisterEncoders() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<gw::ApiGateway>({
+        {"ID", [](const gw::ApiGateway& g) { return g.id(); }},
+        {"NAME", [](const gw::ApiGateway& g) { return g.name(); }},
+        {"FOLDER ID", [](const gw::ApiGateway& g) { return g.folder_id(); }},
+        {"STATUS", [](const gw::ApiGateway& g) { return gw::ApiGateway::Status_Name(g.status()); }},
+    });
+    // The specification exactly as the service returned it.
+    encoder::MustRegisterTextEncoderFunc(
+        "*zarvok.cloud.serverless.apigateway.v1.GetOpenapiSpecResponse",
+        [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
+          const google::protobuf::Message& m = *value.message();
+          return m.GetReflection()->GetString(m, m.GetDescriptor()->FindFieldByName("openapi_spec"));
+        });
+  });
+}
+
+framework::Command Leaf(std::string use, std::string short_help, int max_args,
+                        std::shared_ptr<framework::BindRunner> runner) {
+  return framework::Command{.use = std::move(use),
+                            .short_help = std::move(short_help),
+                            .args = max_args < 0 ? pkg::cmdline::ArgsRule() : pkg::cmdline::MaximumNArgs(max_args),
+                            .bind_runner = std::move(runner)};
+}
+
+constexpr char kNoLogging[] = "Disable logging from api-gateway.";
+
+std::vector<framework::Command> SubCommands() {
+  RegisterEncoders();
+  const rc::Kind& kind = APIGatewayKind();
+  const std::string one = "<API-GATEWAY-NAME>|<API-GATEWAY-ID>";
+  const std::string many = one + " [" + one + "...]";
+  const std::string tail = " [Flags...] [Global Flags...]";
+  const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
+  auto spec_row = [](std::string usage) {
+    return rc::Field{.flag = "spec", .type = rc::FieldType::kFileText, .usage = std::move(usage), .path = "openapi_spec"};
+  };
+  auto canary = [&](bool release) {
+    return AlsoUses(rc::Action(kind, {.method = "Update", .response = kind.resource, .extras = {CanaryUpdate(release)}}),
+                    {{.method = kind.service + ".Get",
+                      .request_fields = {"api_gateway_id"},
+                      .reply_fields = {"id", "name", "description", "labels", "connectivity", "log_options",
+                                       "variables", "canary"}}});
+  };
+  auto get = Leaf("get " + many + tail, "Get API Gateway", -1, rc::Get(kind));
+  get.aliases = {"describe", "show"};
+  return {
+              get,
+              Leaf("list" + tail, "List API Gateways", 0,
+                   rc::List(kind, {.items_field = "api_gateways", .scope = folder, .paging = rc::Paging::kOnePage})),
+              Leaf("get-spec " + one + tail, "Get API Gateway openapi specification", 1,
+                   BareText(rc::Get(kind, "GetOpenapiSpec"))),
+              Leaf("create <API-GATEWAY-NAME>" + tail, "Create API Gateway", 1,
+                   rc::Create(kind, {.name_usage = "Api-gateway name.",
+                                     .scope = folder,
+                                     .fields = {{.flag = "description", .usage = "Api-gateway description."},
+                                                {.flag = "labels",
+                                                 .type = rc::FieldType::kStringMap,
+                                                 .usage = "A list of label KEY=VALUE pairs to add. For example, to add "
+                                                          "two labels named 'foo' and 'bar', both with the value "
+                                                          "'baz', use '--labels foo=baz,bar=baz'."},
+                                                spec_row("Api-gateway specification file name.")},
+                                     .extras = {SpecRequired(), ConnectivityFlags(false), rc::LogOptions(kNoLogging),
+                                                VariableFlags()},
+                                     .async_at = rc::AsyncAt::kAfterName})),
+              Leaf("update " + one + tail, "Update API Gateway", 1,
+                   rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "New api-gateway name.", .path = "name"},
+                                                {.flag = "description", .usage = "New api-gateway description."},
+                                                {.flag = "labels",
+                                                 .type = rc::FieldType::kStringMap,
+                                                 .usage = "New list of label KEY=VALUE pairs to replace existing list."},
+                                                spec_row("New api-gateway specification file name.")},
+                                     .async_at = rc::AsyncAt::kAfterArg,
+                                     .extras = {ConnectivityFlags(true), rc::LogOptions(kNoLogging), VariableFlags()},
+                                     .object_first = true})),
+              Leaf("delete " + many + tail, "Delete API Gateway", -1, rc::Delete(kind)),
+              Leaf("list-operations " + one + tail, "List API Gateway operations", 1,
+                   rc::ListOperations(kind, "", rc::Paging::kOnePage)),
+              Leaf("list-access-bindings " + one + tail, "List API Gateway access bindings", 1,
+                   rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
+              Leaf("set-access-bindings " + one + tail,
+                   "Set access bindings for the specified API Gateway and delete all existing access bindings if "
+                   "there were any",
+                   1, rc::SetAccessBindings(kind)),
+              Leaf("add-access-binding " + one + tail, "Add access binding for the specified API Gateway", 1,
+                   rc::UpdateAccessBinding(kind, true)),
+              Leaf("remove-access-binding " + one + tail, "Remove access binding for the specified API Gateway", 1,
+                   rc::UpdateAccessBinding(kind, false)),
+              Leaf("add-domain " + one + " --domain <DOMAIN> --certificate-id <CERTIFICATE-ID>" + tail,
+                   "Attach domain to the specified API Gateway", 1,
+                   rc::Action(kind, {.method = "AddDomain", .response = "", .extras = {DomainFlags()}})),
+              Leaf("remove-domain " + one + " --domain-id <DOMAIN-ID>" + tail,
+                   "Detach domain from the specified API Gateway", 1,
+                   rc::Action(kind, {.method = "RemoveDomain",
+                                     .fields = {{.flag = "domain-id", .usage = "Id of detaching domain."}},
+                                     .response = ""})),
+              Leaf("release-canary " + one + tail,
+                   "Set gateway specification variables to canary values and delete canary settings", 1, canary(true)),
+              Leaf("rollback-canary " + one + tail,
+                   "Suspend sending requests to canary release(set canary weight to zero)", 1, canary(false)),
+              websocket::Command(),
+  };
+}
+
+}  // namespace
+
+framework::Command Command() {
+  return framework::Command{
+      .use = "api-gateway",
+      .aliases = {"gateway", "api-gw", "gw"},
+      .short_help = "Manage API Gateways",
+      .make_sub_commands = SubCommands,
+  };
+}
+
+}  // namespace cli::public_::serverless::apigateway

@@ -1,0 +1,57 @@
+// serverless api-gateway websocket: the group's command tree.
+#include <mutex>
+
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
+#include "zarvok/cloud/serverless/apigateway/websocket/v1/connection.pb.h"
+
+namespace cli::public_::serverless::apigateway::websocket {
+
+namespace {
+
+namespace rc = resourcecmd;
+namespace ws = ::zarvok::cloud::serverless::apigateway::websocket::v1;
+
+void RegisterTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    encoder::MustRegisterTableEncoder<ws::Connection>({
+        {"ID", [](const ws::Connection& c) { return c.id(); }},
+        {"GATEWAY ID", [](const ws::Connection& c) { return c.gateway_id(); }},
+    });
+  });
+}
+
+std::vector<framework::Command> SubCommands() {
+  RegisterTables();
+  const rc::Kind& kind = ConnectionKind();
+  const std::string many = "<CONNECTION-ID> [<CONNECTION-ID>...] [Flags...] [Global Flags...]";
+  return {
+      framework::Command{.use = "get " + many,
+                         .aliases = {"describe", "show"},
+                         .short_help = "Get connection",
+                         .bind_runner = rc::Get(kind)},
+      framework::Command{.use = "send <CONNECTION-ID> [Flags...] [Global Flags...]",
+                         .aliases = {"push", "forward"},
+                         .short_help = "Send data to connection",
+                         .args = pkg::cmdline::MaximumNArgs(1),
+                         .bind_runner = ConnectionSendCmd()},
+      framework::Command{.use = "disconnect " + many,
+                         .aliases = {"close"},
+                         .short_help = "Close connection",
+                         .bind_runner = rc::Get(kind, "Disconnect")},
+  };
+}
+
+}  // namespace
+
+framework::Command Command() {
+  return framework::Command{
+      .use = "websocket",
+      .aliases = {"connection", "ws"},
+      .short_help = "Manage websocket connections",
+      .make_sub_commands = SubCommands,
+  };
+}
+
+}  // namespace cli::public_::serverless::apigateway::websocket
