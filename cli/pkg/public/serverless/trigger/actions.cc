@@ -12,6 +12,7 @@
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/serverless/containers/containerdesc/container_description.h"
 #include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -84,7 +85,9 @@ class Actions : public rc::Extra {
                     .BindFlag(flags);
     fs.String(&tag_, p_ + "invoke-function-tag", "", "$latest", "Function tag.");
     function_sa_ = Renamed(sa, p_ + "invoke-function-service-account", kFunctionSA).BindFlag(flags);
-    container_ = Renamed(ContainerDescription(), p_ + "invoke-container", spec_.container_usage).BindFlag(flags);
+    container_ = Renamed(containers::containerdesc::ContainerDescription(), p_ + "invoke-container",
+                         spec_.container_usage)
+                     .BindFlag(flags);
     fs.String(&path_, p_ + "invoke-container-path", "", "", "Container endpoint path.");
     container_sa_ = Renamed(sa, p_ + "invoke-container-service-account", kContainerSA).BindFlag(flags);
     if (spec_.once) return;
@@ -317,24 +320,6 @@ const resolver::Description& Renamed(const resolver::Description& desc, const st
     copy = made;
   }
   return *copy;
-}
-
-const resolver::Description& ContainerDescription() {
-  static const resolver::Description* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("container"),
-      .NameDescription = "Container name.",
-      .IDDescription = "Container id.",
-      .GetByNameResolver =
-          [](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::ContainerResolver,
-                                                  {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver =
-          [](std::string* out, const std::string& id) {
-            return resolver::ContainerArgResolver(id, {sdk::sdkresolvers::Out(out)});
-          },
-  };
-  return *kDesc;
 }
 
 std::vector<std::string> UniqueStrings(const std::vector<std::string>& names) {

@@ -22,9 +22,6 @@ namespace cli::public_::serverless::trigger {
 const resolver::Description& Renamed(const resolver::Description& desc, const std::string& prefix,
                                      const std::string& usage, const std::string& name_usage = "");
 
-// Serverless containers by id or name in the profile's folder.
-const resolver::Description& ContainerDescription();
-
 // The kind's own object named by a flag pair, its id put at `path`.
 //   before_row: the pair is bound right before the command's row of this
 //     index (its place among the kind's flags).
