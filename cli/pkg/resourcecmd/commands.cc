@@ -809,21 +809,30 @@ std::string WordNames(const WordTable& table) {
 
 namespace {
 
-class ConflictingFlags : public Extra {
+// An extra that only checks the flags before anything runs: it sets no
+// field of the request.
+class FlagCheck : public Extra {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
+  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+                               gp::Message&) override {
+    return {};
+  }
+  std::vector<std::string> Paths() const override { return {}; }
+
+ protected:
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+};
+
+class ConflictingFlags : public FlagCheck {
  public:
   ConflictingFlags(std::string a, std::string b) : a_(std::move(a)), b_(std::move(b)) {}
-  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
   fendral::errors::Error Before() override {
     if (Used(a_) && Used(b_)) {
       return framework::clierrors::Newf("can't use --{} and --{} flags together", a_, b_);
     }
     return {};
   }
-  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
-                               gp::Message&) override {
-    return {};
-  }
-  std::vector<std::string> Paths() const override { return {}; }
 
  private:
   // Given, and for a switch given as true: --x=false beside --no-x asks for
@@ -835,28 +844,20 @@ class ConflictingFlags : public Extra {
   }
 
   std::string a_, b_;
-  pkg::cmdline::FlagSet* fs_ = nullptr;
 };
 
-class RequiredFlag : public Extra {
+class RequiredFlag : public FlagCheck {
  public:
   RequiredFlag(std::string flag, std::string message) : flag_(std::move(flag)), message_(std::move(message)) {}
-  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
   fendral::errors::Error Before() override {
     const pkg::cmdline::Flag* flag = fs_->Lookup(flag_);
     const std::string value = flag == nullptr ? "" : flag->value->String();
     if (value.empty() || value == "[]") return framework::clierrors::New(message_);
     return {};
   }
-  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
-                               gp::Message&) override {
-    return {};
-  }
-  std::vector<std::string> Paths() const override { return {}; }
 
  private:
   std::string flag_, message_;
-  pkg::cmdline::FlagSet* fs_ = nullptr;
 };
 
 }  // namespace
