@@ -30,6 +30,25 @@ namespace oru::testing {
 
 namespace {
 
+// A write to a child that may have stopped reading: EPIPE instead of a
+// SIGPIPE that would end the whole test binary. The signal is blocked for
+// this thread only and a pending one taken back, so children keep the
+// default disposition.
+ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
+  sigset_t pipe_set;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &pipe_set, &old);
+  ssize_t n = write(fd, data, size);
+  if (n < 0 && errno == EPIPE) {
+    const timespec zero{};
+    (void)sigtimedwait(&pipe_set, nullptr, &zero);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return n;
+}
+
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      const std::string& input) {
   // Close-on-exec, so that nothing else this test starts meanwhile (an
@@ -110,7 +129,7 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     for (const auto& p : fds) {
       if (!p.revents) continue;
       if (p.fd == in[1]) {
-        ssize_t n = write(in[1], input.data() + written, input.size() - written);
+        ssize_t n = WriteWithoutSigpipe(in[1], input.data() + written, input.size() - written);
         if (n > 0) written += static_cast<size_t>(n);
         if (n < 0 || written == input.size()) {
           close(in[1]);
