@@ -282,7 +282,8 @@ class CreateCmd : public KindCmd {
     if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
     parent_.BindName(fs);
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
-    if (async_at_ == AsyncAt::kAfterName) BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
+    const auto bind_async = [&] { BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty()); };
+    if (async_at_ == AsyncAt::kAfterName) bind_async();
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);
@@ -294,9 +295,7 @@ class CreateCmd : public KindCmd {
       if (extras_before_row_ == row) bind_extras();
     });
     if (!extras_before_row_) bind_extras();
-    if (async_at_ != AsyncAt::kAfterArg && async_at_ != AsyncAt::kAfterName) {
-      BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
-    }
+    if (async_at_ != AsyncAt::kAfterArg && async_at_ != AsyncAt::kAfterName) bind_async();
     BindEnd(fs);
   }
 

@@ -43,4 +43,24 @@ std::vector<framework::Command> FolderCommands(const Kind& kind, FolderCommandsS
   };
 }
 
+framework::Command Leaf(std::string use, std::vector<std::string> aliases, std::string short_help,
+                        pkg::cmdline::ArgsRule args, std::shared_ptr<framework::BindRunner> runner) {
+  return framework::Command{.use = std::move(use),
+                            .aliases = std::move(aliases),
+                            .short_help = std::move(short_help),
+                            .args = std::move(args),
+                            .bind_runner = std::move(runner)};
+}
+
+framework::Command Leaf(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
+                        std::shared_ptr<framework::BindRunner> runner) {
+  return Leaf(std::move(use), {}, std::move(short_help), std::move(args), std::move(runner));
+}
+
+framework::Command Leaf(std::string use, std::string short_help, int max_args,
+                        std::shared_ptr<framework::BindRunner> runner) {
+  return Leaf(std::move(use), {}, std::move(short_help),
+              max_args < 0 ? pkg::cmdline::ArgsRule() : pkg::cmdline::MaximumNArgs(max_args), std::move(runner));
+}
+
 }  // namespace cli::resourcecmd

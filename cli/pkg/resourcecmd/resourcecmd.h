@@ -642,4 +642,16 @@ struct FolderCommandsSpec {
 };
 std::vector<framework::Command> FolderCommands(const Kind& kind, FolderCommandsSpec spec);
 
+// A leaf of a group's tree: its use line, aliases, short help, argument rule
+// and runner.
+framework::Command Leaf(std::string use, std::vector<std::string> aliases, std::string short_help,
+                        pkg::cmdline::ArgsRule args, std::shared_ptr<framework::BindRunner> runner);
+// The same without aliases.
+framework::Command Leaf(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
+                        std::shared_ptr<framework::BindRunner> runner);
+// The same taking at most `max_args` positional arguments (any number when
+// negative).
+framework::Command Leaf(std::string use, std::string short_help, int max_args,
+                        std::shared_ptr<framework::BindRunner> runner);
+
 }  // namespace cli::resourcecmd

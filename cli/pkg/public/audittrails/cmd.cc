@@ -248,11 +248,7 @@ std::vector<rc::Field> CommonRows(const std::string& description_usage) {
           {.flag = "service-account-id", .usage = "Specifies the trail service account ID."}};
 }
 
-Command Leaf(const std::string& use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = use, .short_help = std::move(short_help), .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
+using rc::Leaf;
 
 Command TrailCommand() {
   RegisterTables();

@@ -60,14 +60,7 @@ void RegisterTables() {
   });
 }
 
-Command Leaf(std::string use, std::vector<std::string> aliases, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .aliases = std::move(aliases),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
+using rc::Leaf;
 
 // The words of one key kind in its commands' use lines and texts.
 struct KeyWords {

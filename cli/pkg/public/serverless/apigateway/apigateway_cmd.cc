@@ -34,13 +34,7 @@ void RegisterEncoders() {
   });
 }
 
-framework::Command Leaf(std::string use, std::string short_help, int max_args,
-                        std::shared_ptr<framework::BindRunner> runner) {
-  return framework::Command{.use = std::move(use),
-                            .short_help = std::move(short_help),
-                            .args = max_args < 0 ? pkg::cmdline::ArgsRule() : pkg::cmdline::MaximumNArgs(max_args),
-                            .bind_runner = std::move(runner)};
-}
+using rc::Leaf;
 
 constexpr char kNoLogging[] = "Disable logging from api-gateway.";
 

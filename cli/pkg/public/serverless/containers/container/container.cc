@@ -51,13 +51,7 @@ class MustBeGiven : public rc::Extra {
   pkg::cmdline::FlagSet* fs_ = nullptr;
 };
 
-framework::Command Leaf(std::string use, std::string short_help, int max_args,
-                        std::shared_ptr<framework::BindRunner> runner) {
-  return framework::Command{.use = std::move(use),
-                            .short_help = std::move(short_help),
-                            .args = max_args < 0 ? pkg::cmdline::ArgsRule() : pkg::cmdline::MaximumNArgs(max_args),
-                            .bind_runner = std::move(runner)};
-}
+using rc::Leaf;
 
 std::vector<framework::Command> Commands() {
   RegisterTables();

@@ -47,12 +47,7 @@ void RegisterTables() {
   });
 }
 
-framework::Command Leaf(std::string use, std::string short_help, int max_args, std::shared_ptr<framework::BindRunner> runner) {
-  return framework::Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = max_args < 0 ? pkg::cmdline::ArgsRule() : pkg::cmdline::MaximumNArgs(max_args),
-                 .bind_runner = std::move(runner)};
-}
+using rc::Leaf;
 
 rc::Field TagRow(std::string usage, std::string def = "") {
   return {.flag = "tag", .usage = std::move(usage), .def = std::move(def)};

@@ -165,13 +165,7 @@ void RegisterTables() {
   });
 }
 
-framework::Command Leaf(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-                        std::shared_ptr<framework::BindRunner> runner) {
-  return framework::Command{.use = std::move(use),
-                            .short_help = std::move(short_help),
-                            .args = std::move(args),
-                            .bind_runner = std::move(runner)};
-}
+using rc::Leaf;
 
 }  // namespace
 
