@@ -12,13 +12,13 @@ namespace gp = google::protobuf;
 using gp::compiler::cpp::FieldName;
 using gp::compiler::cpp::QualifiedClassName;
 
-namespace {
-
 std::string CppNamespace(const std::string& package) {
   std::string out;
   for (char c : package) out += c == '.' ? std::string("::") : std::string(1, c);
   return out;
 }
+
+namespace {
 
 bool HasField(const gp::Descriptor* d, const char* name) { return d->FindFieldByName(name) != nullptr; }
 
@@ -45,7 +45,7 @@ bool SkipGenerate(const gp::MethodDescriptor* method) {
   return false;
 }
 
-ServiceGenerator::ServiceGenerator(const gp::ServiceDescriptor* service) : service_(service) {
+ServiceGenerator::ServiceGenerator(const gp::ServiceDescriptor* service, const GroupPlace& group) : service_(service) {
   for (int i = 0; i < service->method_count(); ++i) {
     if (!SkipGenerate(service->method(i))) methods_.push_back(service->method(i));
   }
@@ -59,6 +59,20 @@ ServiceGenerator::ServiceGenerator(const gp::ServiceDescriptor* service) : servi
       {"full_name", service->full_name()},
       {"service_id", std::string(sdk::gen::ServiceIdFor(service->file()->package(), name))},
   };
+  if (group.row != nullptr) {
+    vars_["Group"] = std::string(group.row->name);
+    vars_["group_ns"] = GroupNamespace(group.row->dir);
+    vars_["Accessor"] = group.accessor;
+    group_header_ = GroupHeader(group.row->dir);
+  }
+}
+
+void ServiceGenerator::GenerateGroupAccessor(gp::io::Printer* p) const {
+  if (group_header_.empty()) return;
+  p->Print(vars_,
+           "\n::$ns$::$Client$ $group_ns$::$Group$::$Accessor$() const {\n"
+           "  return ::$ns$::$Client$(get_conn_);\n"
+           "}\n");
 }
 
 ServiceGenerator::Vars ServiceGenerator::MethodVars(const gp::MethodDescriptor* method) const {
