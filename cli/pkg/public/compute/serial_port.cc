@@ -26,6 +26,7 @@
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/fs/fs.h"
+#include "sdk/gen/apiendpoint/apiendpoint.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
@@ -122,7 +123,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
  private:
   // The gateway's and the known-hosts list's addresses, and the mode.
   Error Resolve(const framework::Context& ctx, sdk::SDK& sdk) {
-    auto listed = sdk.ServiceClient<::zarvok::cloud::endpoint::ApiEndpointServiceClient>().List(
+    auto listed = sdk.ApiEndpoint().ApiEndpoint().List(
         ctx, ::zarvok::cloud::endpoint::ListApiEndpointsRequest());
     if (!listed.ok()) return clierrors::WithMessage(listed.error(), "unable to list API endpoints");
     auto gateway = sdk.Endpoint("serialssh");
