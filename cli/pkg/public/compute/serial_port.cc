@@ -27,6 +27,7 @@
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/fs/fs.h"
 #include "sdk/gen/apiendpoint/apiendpoint.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
@@ -135,7 +136,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
 
     v1::GetInstanceRequest get;
     get.set_instance_id(instance_->ID());
-    auto instance = sdk.ServiceClient<v1::InstanceServiceClient>().Get(ctx, get);
+    auto instance = sdk.Compute().Instance().Get(ctx, get);
     if (!instance.ok()) return clierrors::WithMessage(instance.error(), "unable to get instance configuration");
     oslogin_ = instance->serial_port_settings().ssh_authorization() == v1::SerialPortSettings::OS_LOGIN;
     if (oslogin_) {
@@ -233,7 +234,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
   // there already.
   Error ChangeInstanceMetadata(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
                                const sp::PublicKey& key) {
-    auto client = sdk.ServiceClient<v1::InstanceServiceClient>();
+    auto client = sdk.Compute().Instance();
     v1::GetInstanceRequest get;
     get.set_instance_id(instance_->ID());
     get.set_view(v1::FULL);

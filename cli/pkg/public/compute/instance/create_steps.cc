@@ -12,6 +12,7 @@
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "fendral/errors/wrapper.h"
+#include "sdk/gen/compute/compute.h"
 #include "zarvok/cloud/compute/v1/disk_service.oru.pb.h"
 #include "zarvok/cloud/compute/v1/image_service.oru.pb.h"
 #include "zarvok/cloud/vpc/v1/subnet_service.oru.pb.h"
@@ -146,11 +147,11 @@ Error ValidateCOIDisk(const pkg::context::Context& ctx, sdk::SDK& sdk, const std
   if (disk_id.empty()) return nullptr;
   v1::GetDiskRequest disk_request;
   disk_request.set_disk_id(disk_id);
-  ORU_ASSIGN_OR_RETURN(v1::Disk disk, sdk.ServiceClient<v1::DiskServiceClient>().Get(ctx, disk_request));
+  ORU_ASSIGN_OR_RETURN(v1::Disk disk, sdk.Compute().Disk().Get(ctx, disk_request));
   if (disk.source_case() != v1::Disk::kSourceImageId || disk.source_image_id().empty()) return ErrNotCOI();
   v1::GetImageRequest image_request;
   image_request.set_image_id(disk.source_image_id());
-  ORU_ASSIGN_OR_RETURN(v1::Image image, sdk.ServiceClient<v1::ImageServiceClient>().Get(ctx, image_request));
+  ORU_ASSIGN_OR_RETURN(v1::Image image, sdk.Compute().Image().Get(ctx, image_request));
   if (image.family() != "container-optimized-image" && image.family() != "container-optimized-image-gpu") {
     return ErrNotCOI();
   }

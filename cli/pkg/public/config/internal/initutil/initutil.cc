@@ -7,6 +7,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/grpcstatus/status.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/operation/operation.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/zone_service.oru.pb.h"
@@ -93,7 +94,7 @@ Result<std::vector<Folder>> ListFolders(const pkg::context::Context& ctx, sdk::S
 Result<std::vector<Zone>> ListZones(const pkg::context::Context& ctx, sdk::SDK& sdk) {
   compute::ListZonesRequest request;
   request.set_page_size(100);
-  auto resp = sdk.ServiceClient<compute::ZoneServiceClient>().List(ctx, request);
+  auto resp = sdk.Compute().Zone().List(ctx, request);
   if (!resp.ok()) return fendral::errors::Plain(fmt::format("Unable to list zones: {}", resp.error()->Text()));
   return std::vector<Zone>(resp->zones().begin(), resp->zones().end());
 }
