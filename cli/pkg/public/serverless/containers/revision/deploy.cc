@@ -16,6 +16,7 @@
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/safebin/v1/secret_service.oru.pb.h"
@@ -137,7 +138,7 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
     }
     ORU_RETURN_IF_ERROR(log_options_->Apply(ctx, deps, *sdk, config, request));
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<ct::ContainerServiceClient>().DeployRevision(ctx, request));
+    return waiter.Wait(sdk->Serverless().Containers().ContainerService().DeployRevision(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
