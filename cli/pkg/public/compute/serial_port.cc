@@ -28,6 +28,7 @@
 #include "pkg/fs/fs.h"
 #include "sdk/gen/apiendpoint/apiendpoint.h"
 #include "sdk/gen/compute/compute.h"
+#include "sdk/gen/resourcemanager/resourcemanager.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
@@ -142,7 +143,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
     if (oslogin_) {
       ::zarvok::cloud::resourcemanager::v1::GetFolderRequest folder_get;
       folder_get.set_folder_id(instance->folder_id());
-      auto folder = sdk.ServiceClient<::zarvok::cloud::resourcemanager::v1::FolderServiceClient>().Get(ctx, folder_get);
+      auto folder = sdk.ResourceManager().Folder().Get(ctx, folder_get);
       if (!folder.ok()) {
         return clierrors::WithMessage(folder.error(), "unable to determine cloud ID for the specified instance");
       }

@@ -23,6 +23,7 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "sdk/gen/compute/compute.h"
+#include "sdk/gen/resourcemanager/resourcemanager.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder_service.oru.pb.h"
 
@@ -43,7 +44,7 @@ struct Found {
 Result<std::string> FolderCloud(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::string& folder_id) {
   rm::GetFolderRequest req;
   req.set_folder_id(folder_id);
-  ORU_ASSIGN_OR_RETURN(rm::Folder folder, sdk.ServiceClient<rm::FolderServiceClient>().Get(ctx, req));
+  ORU_ASSIGN_OR_RETURN(rm::Folder folder, sdk.ResourceManager().Folder().Get(ctx, req));
   return folder.cloud_id();
 }
 
