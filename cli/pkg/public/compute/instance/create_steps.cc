@@ -13,6 +13,7 @@
 #include "cli/pkg/public/metadata/metadata.h"
 #include "fendral/errors/wrapper.h"
 #include "sdk/gen/compute/compute.h"
+#include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/compute/v1/disk_service.oru.pb.h"
 #include "zarvok/cloud/compute/v1/image_service.oru.pb.h"
 #include "zarvok/cloud/vpc/v1/subnet_service.oru.pb.h"
@@ -84,7 +85,7 @@ Result<v1::NetworkInterfaceSpec> DeduceNetworkInterface(const pkg::context::Cont
   zarvok::cloud::vpc::v1::ListSubnetsRequest request;
   request.set_folder_id(folder_id);
   request.set_page_size(100);
-  ORU_ASSIGN_OR_RETURN(auto reply, sdk.ServiceClient<zarvok::cloud::vpc::v1::SubnetServiceClient>().List(ctx, request));
+  ORU_ASSIGN_OR_RETURN(auto reply, sdk.VPC().Subnet().List(ctx, request));
   const zarvok::cloud::vpc::v1::Subnet* found = nullptr;
   for (const auto& subnet : reply.subnets()) {
     if (subnet.zone_id() != zone_id) continue;
