@@ -50,7 +50,9 @@ class IoT {
  public:
   explicit IoT(SDK* sdk) : sdk_(sdk) {}
   gen::iot::broker::Broker Broker() const { return sdk_->ServiceClient<gen::iot::broker::Broker>(); }
-  gen::iot::brokerdata::BrokerData BrokerData() const { return sdk_->ServiceClient<gen::iot::brokerdata::BrokerData>(); }
+  gen::iot::brokerdata::BrokerData BrokerData() const {
+    return sdk_->ServiceClient<gen::iot::brokerdata::BrokerData>();
+  }
   gen::iot::data::Data Data() const { return sdk_->ServiceClient<gen::iot::data::Data>(); }
   gen::iot::devices::Devices Devices() const { return sdk_->ServiceClient<gen::iot::devices::Devices>(); }
 
@@ -61,7 +63,9 @@ class IoT {
 class MDB {
  public:
   explicit MDB(SDK* sdk) : sdk_(sdk) {}
-  gen::mdb::clickhouse::Clickhouse Clickhouse() const { return sdk_->ServiceClient<gen::mdb::clickhouse::Clickhouse>(); }
+  gen::mdb::clickhouse::Clickhouse Clickhouse() const {
+    return sdk_->ServiceClient<gen::mdb::clickhouse::Clickhouse>();
+  }
   gen::mdb::elasticsearch::ElasticSearch ElasticSearch() const {
     return sdk_->ServiceClient<gen::mdb::elasticsearch::ElasticSearch>();
   }
@@ -69,8 +73,12 @@ class MDB {
   gen::mdb::kafka::Kafka Kafka() const { return sdk_->ServiceClient<gen::mdb::kafka::Kafka>(); }
   gen::mdb::mongodb::MongoDB MongoDB() const { return sdk_->ServiceClient<gen::mdb::mongodb::MongoDB>(); }
   gen::mdb::mysql::MySQL MySQL() const { return sdk_->ServiceClient<gen::mdb::mysql::MySQL>(); }
-  gen::mdb::opensearch::OpenSearch OpenSearch() const { return sdk_->ServiceClient<gen::mdb::opensearch::OpenSearch>(); }
-  gen::mdb::postgresql::PostgreSQL PostgreSQL() const { return sdk_->ServiceClient<gen::mdb::postgresql::PostgreSQL>(); }
+  gen::mdb::opensearch::OpenSearch OpenSearch() const {
+    return sdk_->ServiceClient<gen::mdb::opensearch::OpenSearch>();
+  }
+  gen::mdb::postgresql::PostgreSQL PostgreSQL() const {
+    return sdk_->ServiceClient<gen::mdb::postgresql::PostgreSQL>();
+  }
   gen::mdb::redis::Redis Redis() const { return sdk_->ServiceClient<gen::mdb::redis::Redis>(); }
   gen::mdb::sqlserver::SQLServer SQLServer() const { return sdk_->ServiceClient<gen::mdb::sqlserver::SQLServer>(); }
 

@@ -59,42 +59,74 @@ namespace sdk {
 namespace om = ::zarvok::cloud::organizationmanager::v1;
 
 gen::apiendpoint::APIEndpoint SDK::ApiEndpoint() { return ServiceClient<gen::apiendpoint::APIEndpoint>(); }
-gen::apploadbalancer::LoadBalancer SDK::ApplicationLoadBalancer() { return ServiceClient<gen::apploadbalancer::LoadBalancer>(); }
+gen::apploadbalancer::LoadBalancer SDK::ApplicationLoadBalancer() {
+  return ServiceClient<gen::apploadbalancer::LoadBalancer>();
+}
 gen::audittrails::AuditTrails SDK::AuditTrails() { return ServiceClient<gen::audittrails::AuditTrails>(); }
 gen::backup::Backup SDK::Backup() { return ServiceClient<gen::backup::Backup>(); }
 gen::billing::Billing SDK::Billing() { return ServiceClient<gen::billing::Billing>(); }
 gen::cdn::CDN SDK::CDN() { return ServiceClient<gen::cdn::CDN>(); }
 gen::capsentry::Capsentry SDK::Capsentry() { return ServiceClient<gen::capsentry::Capsentry>(); }
-gen::certificatemanager::CertificateManager SDK::Certificates() { return ServiceClient<gen::certificatemanager::CertificateManager>(); }
-gen::certificatemanagerdata::CertificateManagerData SDK::CertificatesData() { return ServiceClient<gen::certificatemanagerdata::CertificateManagerData>(); }
+gen::certificatemanager::CertificateManager SDK::Certificates() {
+  return ServiceClient<gen::certificatemanager::CertificateManager>();
+}
+gen::certificatemanagerdata::CertificateManagerData SDK::CertificatesData() {
+  return ServiceClient<gen::certificatemanagerdata::CertificateManagerData>();
+}
 gen::compute::Compute SDK::Compute() { return ServiceClient<gen::compute::Compute>(); }
-gen::containerregistry::ContainerRegistry SDK::ContainerRegistry() { return ServiceClient<gen::containerregistry::ContainerRegistry>(); }
+gen::containerregistry::ContainerRegistry SDK::ContainerRegistry() {
+  return ServiceClient<gen::containerregistry::ContainerRegistry>();
+}
 gen::dns::DNS SDK::DNS() { return ServiceClient<gen::dns::DNS>(); }
 gen::dataproc::Dataproc SDK::Dataproc() { return ServiceClient<gen::dataproc::Dataproc>(); }
 gen::iam::IAM SDK::IAM() { return ServiceClient<gen::iam::IAM>(); }
-gen::compute::instancegroup::InstanceGroup SDK::InstanceGroup() { return ServiceClient<gen::compute::instancegroup::InstanceGroup>(); }
+gen::compute::instancegroup::InstanceGroup SDK::InstanceGroup() {
+  return ServiceClient<gen::compute::instancegroup::InstanceGroup>();
+}
 gen::kms::KMS SDK::KMS() { return ServiceClient<gen::kms::KMS>(); }
-gen::kmsasymmetricencryptionkey::KMSAsymmetricEncryption SDK::KMSAsymmetricEncryption() { return ServiceClient<gen::kmsasymmetricencryptionkey::KMSAsymmetricEncryption>(); }
-gen::kmsasymmetricencryptioncrypto::KMSAsymmetricEncryptionCrypto SDK::KMSAsymmetricEncryptionCrypto() { return ServiceClient<gen::kmsasymmetricencryptioncrypto::KMSAsymmetricEncryptionCrypto>(); }
-gen::kmsasymmetricsignaturekey::KMSAsymmetricSignature SDK::KMSAsymmetricSignature() { return ServiceClient<gen::kmsasymmetricsignaturekey::KMSAsymmetricSignature>(); }
-gen::kmsasymmetricsignaturecrypto::KMSAsymmetricSignatureCrypto SDK::KMSAsymmetricSignatureCrypto() { return ServiceClient<gen::kmsasymmetricsignaturecrypto::KMSAsymmetricSignatureCrypto>(); }
+gen::kmsasymmetricencryptionkey::KMSAsymmetricEncryption SDK::KMSAsymmetricEncryption() {
+  return ServiceClient<gen::kmsasymmetricencryptionkey::KMSAsymmetricEncryption>();
+}
+gen::kmsasymmetricencryptioncrypto::KMSAsymmetricEncryptionCrypto SDK::KMSAsymmetricEncryptionCrypto() {
+  return ServiceClient<gen::kmsasymmetricencryptioncrypto::KMSAsymmetricEncryptionCrypto>();
+}
+gen::kmsasymmetricsignaturekey::KMSAsymmetricSignature SDK::KMSAsymmetricSignature() {
+  return ServiceClient<gen::kmsasymmetricsignaturekey::KMSAsymmetricSignature>();
+}
+gen::kmsasymmetricsignaturecrypto::KMSAsymmetricSignatureCrypto SDK::KMSAsymmetricSignatureCrypto() {
+  return ServiceClient<gen::kmsasymmetricsignaturecrypto::KMSAsymmetricSignatureCrypto>();
+}
 gen::kmscrypto::KMSCrypto SDK::KMSCrypto() { return ServiceClient<gen::kmscrypto::KMSCrypto>(); }
 gen::kubernetes::Kubernetes SDK::Kubernetes() { return ServiceClient<gen::kubernetes::Kubernetes>(); }
 gen::loadbalancer::LoadBalancer SDK::LoadBalancer() { return ServiceClient<gen::loadbalancer::LoadBalancer>(); }
-gen::loadbalanceralpha::LoadBalancerAlpha SDK::LoadBalancerAlpha() { return ServiceClient<gen::loadbalanceralpha::LoadBalancerAlpha>(); }
+gen::loadbalanceralpha::LoadBalancerAlpha SDK::LoadBalancerAlpha() {
+  return ServiceClient<gen::loadbalanceralpha::LoadBalancerAlpha>();
+}
 gen::loadtesting::Loadtesting SDK::Loadtesting() { return ServiceClient<gen::loadtesting::Loadtesting>(); }
-gen::loadtesting::agentapi::LoadtestingAgentAPI SDK::LoadtestingAgent() { return ServiceClient<gen::loadtesting::agentapi::LoadtestingAgentAPI>(); }
+gen::loadtesting::agentapi::LoadtestingAgentAPI SDK::LoadtestingAgent() {
+  return ServiceClient<gen::loadtesting::agentapi::LoadtestingAgentAPI>();
+}
 gen::logingestion::LogIngestion SDK::LogIngestion() { return ServiceClient<gen::logingestion::LogIngestion>(); }
 gen::logreading::LogReading SDK::LogReading() { return ServiceClient<gen::logreading::LogReading>(); }
 gen::logging::Logging SDK::Logging() { return ServiceClient<gen::logging::Logging>(); }
 gen::logs::Logs SDK::Logs() { return ServiceClient<gen::logs::Logs>(); }
 gen::monitoring::Monitoring SDK::Monitoring() { return ServiceClient<gen::monitoring::Monitoring>(); }
-gen::organizationmanager::OrganizationManager SDK::OrganizationManager() { return ServiceClient<gen::organizationmanager::OrganizationManager>(); }
-gen::organizationmanager::oslogin::OrganizationManagerOSLogin SDK::OrganizationManagerOSLogin() { return ServiceClient<gen::organizationmanager::oslogin::OrganizationManagerOSLogin>(); }
-gen::organizationmanager::saml::OrganizationManagerSAML SDK::OrganizationManagerSAML() { return ServiceClient<gen::organizationmanager::saml::OrganizationManagerSAML>(); }
-gen::resourcemanager::ResourceManager SDK::ResourceManager() { return ServiceClient<gen::resourcemanager::ResourceManager>(); }
+gen::organizationmanager::OrganizationManager SDK::OrganizationManager() {
+  return ServiceClient<gen::organizationmanager::OrganizationManager>();
+}
+gen::organizationmanager::oslogin::OrganizationManagerOSLogin SDK::OrganizationManagerOSLogin() {
+  return ServiceClient<gen::organizationmanager::oslogin::OrganizationManagerOSLogin>();
+}
+gen::organizationmanager::saml::OrganizationManagerSAML SDK::OrganizationManagerSAML() {
+  return ServiceClient<gen::organizationmanager::saml::OrganizationManagerSAML>();
+}
+gen::resourcemanager::ResourceManager SDK::ResourceManager() {
+  return ServiceClient<gen::resourcemanager::ResourceManager>();
+}
 gen::iam::saml::SAML SDK::SAML() { return ServiceClient<gen::iam::saml::SAML>(); }
-gen::safebinpayload::SafebinPayload SDK::SafebinPayload() { return ServiceClient<gen::safebinpayload::SafebinPayload>(); }
+gen::safebinpayload::SafebinPayload SDK::SafebinPayload() {
+  return ServiceClient<gen::safebinpayload::SafebinPayload>();
+}
 gen::safebinsecret::SafebinSecret SDK::SafebinSecret() { return ServiceClient<gen::safebinsecret::SafebinSecret>(); }
 gen::storageapi::StorageAPI SDK::StorageAPI() { return ServiceClient<gen::storageapi::StorageAPI>(); }
 gen::clouddesktop::CloudDesktop SDK::VDI() { return ServiceClient<gen::clouddesktop::CloudDesktop>(); }
@@ -103,7 +135,9 @@ gen::velora::Velora SDK::Velora() { return ServiceClient<gen::velora::Velora>();
 gen::webwarden::Webwarden SDK::Webwarden() { return ServiceClient<gen::webwarden::Webwarden>(); }
 gen::zvdb::ZVDB SDK::ZVDB() { return ServiceClient<gen::zvdb::ZVDB>(); }
 gen::zedoradeduve::ZedoRadeduve SDK::ZedoRadeduve() { return ServiceClient<gen::zedoradeduve::ZedoRadeduve>(); }
-om::GroupMappingServiceClient SDK::GroupMappingServiceClient() { return ServiceClient<om::GroupMappingServiceClient>(); }
+om::GroupMappingServiceClient SDK::GroupMappingServiceClient() {
+  return ServiceClient<om::GroupMappingServiceClient>();
+}
 om::OsLoginServiceClient SDK::OSLoginServiceClient() { return ServiceClient<om::OsLoginServiceClient>(); }
 om::UserSshKeyServiceClient SDK::UserSSHKeyServiceClient() { return ServiceClient<om::UserSshKeyServiceClient>(); }
 ::zarvok::cloud::operation::OperationServiceClient SDK::Operation() {

@@ -43,7 +43,8 @@ bool Generator::Generate(const gp::FileDescriptor* file, const std::string& para
     GroupPlace place;
     if (!PlaceOf(file->service(i), &place, error)) return false;
     services.push_back(std::make_unique<ServiceGenerator>(file->service(i), place));
-    if (!services.back()->GroupHeaderToInclude().empty()) group_headers.insert(services.back()->GroupHeaderToInclude());
+    const std::string& group_header = services.back()->GroupHeaderToInclude();
+    if (!group_header.empty()) group_headers.insert(group_header);
   }
   if (services.empty()) return true;
 

@@ -296,7 +296,9 @@ void ServiceGenerator::GenerateIteratorDefinition(gp::io::Printer* p, const Vars
   if (paged) p->Print(v, "  request_->set_page_token(reply->next_page_token());\n");
   p->Print(v,
            "  items_.reserve(reply->$items$_size());\n"
-           "  for (auto& item : *reply->mutable_$items$()) items_.push_back(std::make_shared<$Item$>(std::move(item)));\n"
+           "  for (auto& item : *reply->mutable_$items$()) {\n"
+           "    items_.push_back(std::make_shared<$Item$>(std::move(item)));\n"
+           "  }\n"
            "  return !items_.empty();\n"
            "}\n"
            "\n"
