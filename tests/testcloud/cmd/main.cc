@@ -62,6 +62,19 @@ int main() {
   folder->set_cloud_id("demo-cloud");
   folder->set_name("default");
   cloud->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(folder));
+  // ORU_TESTCLOUD_BENCH_FOLDERS folders more, in the cloud "bench-cloud",
+  // for the benchmarks of long lists.
+  if (const char* count = std::getenv("ORU_TESTCLOUD_BENCH_FOLDERS")) {
+    for (int i = 1, n = std::atoi(count); i <= n; ++i) {
+      auto bench = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+      bench->set_id("bench-folder-" + std::to_string(i));
+      bench->set_cloud_id("bench-cloud");
+      bench->set_name("bench-" + std::to_string(i));
+      bench->mutable_created_at()->set_seconds(1700000000 + i);
+      bench->set_status(zarvok::cloud::resourcemanager::v1::Folder::ACTIVE);
+      cloud->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(bench));
+    }
+  }
   auto zone = std::make_unique<zarvok::cloud::compute::v1::Zone>();
   zone->set_id("demo-zone-a");
   zone->set_region_id("demo-region");
