@@ -10,6 +10,7 @@
 #include <google/protobuf/empty.pb.h>
 
 #include "tests/testcloud/access_bindings.h"
+#include "tests/testcloud/bench_folders.h"
 #include "tests/testcloud/iam_handlers.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/kms_handlers.h"
@@ -65,15 +66,7 @@ int main() {
   // ORU_TESTCLOUD_BENCH_FOLDERS folders more, in the cloud "bench-cloud",
   // for the benchmarks of long lists.
   if (const char* count = std::getenv("ORU_TESTCLOUD_BENCH_FOLDERS")) {
-    for (int i = 1, n = std::atoi(count); i <= n; ++i) {
-      auto bench = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
-      bench->set_id("bench-folder-" + std::to_string(i));
-      bench->set_cloud_id("bench-cloud");
-      bench->set_name("bench-" + std::to_string(i));
-      bench->mutable_created_at()->set_seconds(1700000000 + i);
-      bench->set_status(zarvok::cloud::resourcemanager::v1::Folder::ACTIVE);
-      cloud->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(bench));
-    }
+    tests::testcloud::PutBenchFolders(*cloud, std::atoi(count));
   }
   auto zone = std::make_unique<zarvok::cloud::compute::v1::Zone>();
   zone->set_id("demo-zone-a");
