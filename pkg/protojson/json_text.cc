@@ -373,7 +373,7 @@ std::string UnquoteJsonString(std::string_view raw) {
             i += 6;
           }
         }
-        AppendRune(&out, cp);
+        AppendCodePoint(&out, cp);
         break;
       }
       default: out.push_back(e);
@@ -396,7 +396,7 @@ Result<std::string> Indent(std::string_view src, std::string_view prefix, std::s
   return out;
 }
 
-std::string QuoteGoJSON(std::string_view s, bool escape_html) {
+std::string QuoteJSON(std::string_view s, bool escape_html) {
   std::string out = "\"";
   for (size_t i = 0; i < s.size();) {
     unsigned char b = static_cast<unsigned char>(s[i]);
@@ -422,7 +422,7 @@ std::string QuoteGoJSON(std::string_view s, bool escape_html) {
       continue;
     }
     int size;
-    int32_t cp = DecodeRune(s, i, &size);
+    int32_t cp = DecodeCodePoint(s, i, &size);
     if (cp < 0) {
       out.append("\\ufffd");
     } else if (cp == 0x2028 || cp == 0x2029) {
@@ -437,7 +437,7 @@ std::string QuoteGoJSON(std::string_view s, bool escape_html) {
   return out;
 }
 
-std::string FormatGoJSONFloat(double v, int bits) {
+std::string FormatJSONFloat(double v, int bits) {
   char buf[64];
   bool exp = false;
   double abs = std::fabs(v);

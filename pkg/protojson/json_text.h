@@ -43,10 +43,10 @@ fendral::errors::Result<std::string> Indent(std::string_view src, std::string_vi
 
 // Quotes a string the way encoding/json does (control characters as \n, \t,
 // \u00XX; invalid UTF-8 as U+FFFD), optionally escaping HTML characters.
-std::string QuoteGoJSON(std::string_view s, bool escape_html);
+std::string QuoteJSON(std::string_view s, bool escape_html);
 
 // A float as a JSON number in Go's form: shortest digits, exponent form below
 // 1e-6 and from 1e21 on (1e-7, 1e+21). bits is 32 or 64.
-std::string FormatGoJSONFloat(double v, int bits);
+std::string FormatJSONFloat(double v, int bits);
 
 }  // namespace pkg::protojson

@@ -55,7 +55,7 @@ struct Key {
 // The subject as a Go source literal would print it: "<nil>" when unset,
 // else `&iamkey.Key_ServiceAccountId{ServiceAccountId:"..."}` (or the user
 // account's form). Used in the key checks' messages.
-std::string SubjectGoString(const Key& key);
+std::string DescribeSubject(const Key& key);
 
 // One member of the key file form: its proto name and its value, a JSON
 // string unless `is_number` (an algorithm number without a name).

@@ -11,7 +11,7 @@ TimePoint Sample() {
   return TimePoint(duration_cast<TimePoint::duration>(seconds(1257894245) + microseconds(120)));
 }
 
-TEST(FormatTimeTest, GoLayoutElements) {
+TEST(FormatTimeTest, LayoutElements) {
   struct Case {
     const char* layout;
     const char* want;

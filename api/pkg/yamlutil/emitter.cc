@@ -414,7 +414,7 @@ class Emitter {
       unsigned char c = At(value, i);
       if (!IsPrintable(value, i) || IsBOM(value, i) || IsBreak(value, i) || c == '"' || c == '\\') {
         int size;
-        int32_t v = pkg::protojson::DecodeRune(value, i, &size);
+        int32_t v = pkg::protojson::DecodeCodePoint(value, i, &size);
         i += size;
         Put('\\');
         switch (v) {

@@ -23,7 +23,7 @@ int DigitValue(char c) {
 
 // strconv.ParseUint(s, 0, 64) without underscores: prefixes 0x, 0o, 0b and a
 // leading 0 for octal.
-bool ParseGoUint(std::string_view s, uint64_t* out) {
+bool ParsePrefixedUint(std::string_view s, uint64_t* out) {
   if (s.empty()) return false;
   int base = 10;
   if (s[0] == '0' && s.size() > 1) {
@@ -50,14 +50,14 @@ bool ParseGoUint(std::string_view s, uint64_t* out) {
   return true;
 }
 
-bool ParseGoInt(std::string_view s, bool* negative_out) {
+bool ParsePrefixedInt(std::string_view s, bool* negative_out) {
   bool neg = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
     neg = s[0] == '-';
     s.remove_prefix(1);
   }
   uint64_t v;
-  if (!ParseGoUint(s, &v)) return false;
+  if (!ParsePrefixedUint(s, &v)) return false;
   if (neg ? v > uint64_t(INT64_MAX) + 1 : v > uint64_t(INT64_MAX)) return false;
   *negative_out = neg;
   return true;
@@ -225,7 +225,7 @@ Node::Tag ResolvePlain(std::string_view in) {
     }
     bool neg;
     uint64_t u;
-    if (ParseGoInt(plain, &neg) || ParseGoUint(plain, &u)) return Node::Tag::kInt;
+    if (ParsePrefixedInt(plain, &neg) || ParsePrefixedUint(plain, &u)) return Node::Tag::kInt;
     if (YAMLStyleFloat(plain) && FloatInRange(plain)) return Node::Tag::kFloat;
   }
   return Node::Tag::kStr;

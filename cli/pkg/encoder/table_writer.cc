@@ -45,11 +45,11 @@ std::string_view TrimSpace(std::string_view s) {
   return s;
 }
 
-int RuneWidth(std::string_view s) {
+int WidthOf(std::string_view s) {
   int width = 0;
   for (size_t i = 0; i < s.size();) {
     int size;
-    int32_t cp = pkg::protojson::DecodeRune(s, i, &size);
+    int32_t cp = pkg::protojson::DecodeCodePoint(s, i, &size);
     i += size;
     if (cp < 0) {
       width += 1;
@@ -79,11 +79,11 @@ std::string Title(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < trimmed.size();) {
     int size;
-    int32_t cp = pkg::protojson::DecodeRune(trimmed, i, &size);
+    int32_t cp = pkg::protojson::DecodeCodePoint(trimmed, i, &size);
     if (cp < 0) {
       out.push_back(trimmed[i]);
     } else {
-      pkg::protojson::AppendRune(&out, utf8proc_toupper(cp));
+      pkg::protojson::AppendCodePoint(&out, utf8proc_toupper(cp));
     }
     i += size;
   }
@@ -128,7 +128,7 @@ bool LooksNumeric(std::string_view s) {
 std::vector<std::pair<size_t, size_t>> WrapWords(const std::vector<std::string>& words, int spc, int lim) {
   const size_t n = words.size();
   std::vector<int> width(n);
-  for (size_t i = 0; i < n; ++i) width[i] = RuneWidth(words[i]);
+  for (size_t i = 0; i < n; ++i) width[i] = WidthOf(words[i]);
   const auto length = [&](size_t i, size_t j) {  // words i..j inclusive
     int l = 0;
     for (size_t k = i; k <= j; ++k) l += width[k] + (k > i ? spc : 0);
@@ -161,7 +161,7 @@ std::vector<std::pair<size_t, size_t>> WrapWords(const std::vector<std::string>&
 
 }  // namespace
 
-int DisplayWidth(std::string_view s) { return RuneWidth(StripANSI(s)); }
+int DisplayWidth(std::string_view s) { return WidthOf(StripANSI(s)); }
 
 std::vector<std::string> WrapString(std::string_view s, int limit) {
   std::string text(s);

@@ -20,7 +20,7 @@
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protoregistry/registry.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::mdb::redis {
 
