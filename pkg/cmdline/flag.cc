@@ -219,7 +219,7 @@ Error FlagSet::SetParsed(Flag* flag, const std::string& value) {
 
 namespace {
 
-// Go's %q of one ASCII letter: 'x'.
+// One ASCII letter in single quotes: 'x'.
 std::string QuoteLetter(char c) { return std::string("'") + c + "'"; }
 
 // Drops the value of an undefined flag written without "=".

@@ -16,7 +16,8 @@ namespace {
 constexpr int kMaxDepth = 10000;
 constexpr char kHex[] = "0123456789abcdef";
 
-// The character as encoding/json's syntax errors show it.
+// The character as the syntax errors show it: in single quotes, with the
+// quote characters escaped.
 std::string QuoteChar(char c) {
   if (c == '\'') return "'\\''";
   if (c == '"') return "'\"'";
@@ -455,7 +456,7 @@ std::string FormatJSONFloat(double v, int bits) {
   std::string out(buf, r.ptr);
   if (exp) {
     size_t n = out.size();
-    // e-07 becomes e-7, as Go writes it.
+    // One exponent digit where one suffices: e-07 becomes e-7.
     if (n >= 4 && out[n - 4] == 'e' && out[n - 3] == '-' && out[n - 2] == '0') out.erase(n - 2, 1);
   }
   return out;

@@ -35,13 +35,13 @@ constexpr int32_t kNanosPerSecond = 1000000000;
 
 Error ProtoError(const std::string& text) { return fendral::errors::Plain("proto: " + text); }
 
-// Go's %v of a float that is NaN or infinite.
+// The word for a float that is NaN or infinite.
 std::string NonFiniteWord(double v) {
   if (std::isnan(v)) return "NaN";
   return v > 0 ? "+Inf" : "-Inf";
 }
 
-// A string in protojson's quoting: only quotes, backslashes and control
+// A string as message JSON quotes it: only quotes, backslashes and control
 // characters are escaped. Fails on invalid UTF-8.
 bool AppendProtoString(std::string* out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";

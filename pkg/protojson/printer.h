@@ -1,7 +1,6 @@
-// Prints a protobuf message in the canonical proto3 JSON mapping, in exactly
-// the form of Go's protojson: fields in declaration order, unpopulated fields
-// left out, enums by name, 64-bit integers as strings, well-known types in
-// their special forms.
+// Prints a protobuf message in the canonical proto3 JSON mapping: fields in
+// declaration order, unpopulated fields left out, enums by name, 64-bit
+// integers as strings, well-known types in their special forms.
 //
 //   MarshalOptions opts{.indent = "  ", .use_proto_names = true};
 //   ORU_ASSIGN_OR_RETURN(std::string json, Marshal(folder, opts));

@@ -1,4 +1,4 @@
-// UTF-8 decoding with Go's rules (no surrogates, no overlong forms, nothing
+// Strict UTF-8 decoding (no surrogates, no overlong forms, nothing
 // above U+10FFFF), shared by the JSON and YAML writers.
 #pragma once
 

@@ -52,7 +52,7 @@ struct Key {
   bool operator==(const Key& other) const;
 };
 
-// The subject as a Go source literal would print it: "<nil>" when unset,
+// The subject as the key checks' messages show it: "<nil>" when unset,
 // else `&iamkey.Key_ServiceAccountId{ServiceAccountId:"..."}` (or the user
 // account's form). Used in the key checks' messages.
 std::string DescribeSubject(const Key& key);

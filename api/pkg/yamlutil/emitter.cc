@@ -1,6 +1,6 @@
-// The block-style YAML emitter: the layout, scalar analysis and scalar
-// writers of yaml.v3 (itself a port of libyaml), without flow collections
-// other than the empty "{}" and "[]".
+// The block-style YAML emitter: the layout, the analysis of which styles a
+// scalar allows, and the plain, quoted and literal scalar writers; no flow
+// collections other than the empty "{}" and "[]".
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -552,8 +552,8 @@ Node Node::Null() { return Scalar("null", Tag::kNone); }
 Node Node::Float(double v) {
   if (std::isnan(v)) return Scalar(".nan", Tag::kNone);
   if (std::isinf(v)) return Scalar(v > 0 ? ".inf" : "-.inf", Tag::kNone);
-  // strconv.FormatFloat(v, 'g', -1, 64): exponent form below 1e-4 and from
-  // 1e6 on, with at least two exponent digits.
+  // The shortest digits that read back as v, in exponent form below 1e-4 and
+  // from 1e6 on, with at least two exponent digits.
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   std::string sci(buf, r.ptr);

@@ -18,7 +18,7 @@ using fendral::errors::Result;
 
 namespace {
 
-// "<context>: <cause>", unwrapping to the cause (Go's fmt.Errorf with %w).
+// "<context>: <cause>", unwrapping to the cause.
 class WrappedError : public fendral::errors::ErrorValue {
  public:
   WrappedError(std::string context, Error cause) : context_(std::move(context)), cause_(std::move(cause)) {}
@@ -40,7 +40,8 @@ pkg::protojson::TypeResolver& Resolver() {
 }
 
 
-// A plain value in encoding/json's compact form (HTML characters escaped).
+// A plain value as compact JSON: no blanks, object keys in the value's own
+// order, <, > and & escaped as \u003c, \u003e and \u0026.
 Error WriteCompactJSON(const Json& j, std::string* out) {
   switch (j.type()) {
     case Json::value_t::null:
@@ -102,8 +103,8 @@ const pkg::protojson::MarshalOptions& JSONEncoder::EnsureMarshaler() {
 }
 
 Result<std::string> JSONEncoder::Encode(const Value& value) {
-  // A message: the protojson text re-laid out as encoding/json writes a raw
-  // message (HTML characters escaped), two spaces per level.
+  // A message: its JSON text compacted (HTML characters escaped) and laid
+  // out again one element per line, two spaces per level.
   const auto message_json = [this](const google::protobuf::Message& m) -> Result<std::string> {
     ORU_ASSIGN_OR_RETURN(std::string text, pkg::protojson::Marshal(m, EnsureMarshaler()));
     ORU_ASSIGN_OR_RETURN(std::string compact, pkg::protojson::Compact(text, true));

@@ -1,5 +1,7 @@
-// A bordered text table with wrapped cells, laid out exactly as the Go
-// tablewriter that oru's tables have always used:
+// A bordered text table: rules of "+" and "-" above the header, below it
+// and below the last row; header cells centred and upper-cased; body cells
+// right-aligned when they look numeric and left-aligned otherwise; cells
+// wrapped at 30 columns, shorter cells of a row padded with blank lines:
 //
 //   +----+---------+
 //   | ID |  NAME   |
