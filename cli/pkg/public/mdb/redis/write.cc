@@ -384,7 +384,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
 constexpr char kSetHelp[] =
     "    maxmemory_policy\n"
     "        The policy that evicts keys when a dataset reaches the memory available to the host; the limit\n"
-    "        depends on the host class ({}/managed-redis/concepts/instance-types).\n"
+    "        depends on the host class ({}/managed-redis/concepts/host-classes).\n"
     "        The policies: https://redis.io/docs/reference/eviction/\n"
     "        \n"
     "    timeout\n"
