@@ -1,4 +1,4 @@
-#include "api/pkg/log/encoder.h"
+#include "fendral/log/encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "fendral/errors/error.h"
 
-namespace api::log {
+namespace fendral::log {
 namespace {
 
 EncoderConfig FullConfig() {
@@ -102,4 +102,4 @@ TEST(ConsoleEncoderTest, ContextFieldsComeFirstAndClonesAreIndependent) {
 }
 
 }  // namespace
-}  // namespace api::log
+}  // namespace fendral::log

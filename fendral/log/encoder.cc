@@ -1,4 +1,4 @@
-#include "api/pkg/log/encoder.h"
+#include "fendral/log/encoder.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace api::log {
+namespace fendral::log {
 
 namespace json {
 
@@ -300,4 +300,4 @@ Primitive SecondsDurationEncoder(std::chrono::nanoseconds d) {
 
 Primitive NanosDurationEncoder(std::chrono::nanoseconds d) { return Primitive::Int(d.count()); }
 
-}  // namespace api::log
+}  // namespace fendral::log
