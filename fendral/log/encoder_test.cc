@@ -30,7 +30,7 @@ Entry SampleEntry() {
   e.time = TimePoint(std::chrono::milliseconds(1500));
   e.logger_name = "grpc";
   e.message = "hello";
-  e.caller = Caller{true, "/src/api/pkg/log/encoder.cc", 42, "f"};
+  e.caller = Caller{true, "/src/fendral/log/encoder.cc", 42, "f"};
   return e;
 }
 
