@@ -137,14 +137,21 @@ TEST(MigrateToTerraformTest, ZoneNameCannotBreakOutOfTheReference) {
     ASSERT_EQ(r.err, "") << name;
     texts.push_back(r.out);
   }
+  // The text a hostile name gave while it went into the reference as it
+  // was: the checker refuses it.
+  const std::string reference = "zarvok_dns_zone.my-zone.id";
+  std::string injected = texts[0];
+  injected.replace(injected.find(reference), reference.size(), "zarvok_dns_zone." + hostile[0] + ".id");
+  texts.push_back(injected);
   nlohmann::json reports = testing::CheckHCL(texts);
-  ASSERT_EQ(reports.size(), accepted.size());
+  ASSERT_EQ(reports.size(), accepted.size() + 1);
   for (size_t i = 0; i < accepted.size(); ++i) {
     EXPECT_EQ(reports[i]["problems"], nlohmann::json::array()) << accepted[i];
     ASSERT_EQ(reports[i]["blocks"].size(), 2u) << accepted[i];
     EXPECT_EQ(reports[i]["blocks"][0]["labels"][1], accepted[i]);
     EXPECT_EQ(reports[i]["blocks"][1]["attrs"]["zone_id"], accepted[i]);
   }
+  EXPECT_NE(reports.back()["problems"], nlohmann::json::array()) << injected;
 }
 
 // A file that does not convert whole prints nothing and names where it stopped.
