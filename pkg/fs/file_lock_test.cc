@@ -119,7 +119,8 @@ TEST(FileLockTest, ReplaceModesAndLeftovers) {
   ASSERT_EQ(lock->Replace("kept mode", {.keep_mode = true}), nullptr);
   EXPECT_EQ(ReadWholeFile(path), "kept mode");
   EXPECT_EQ(FileMode(path), 0640);
-  EXPECT_EQ(Sorted(DirEntries(dir)), (std::vector<std::string>{".kubeconfig.lock", ".kubeconfig.tmp-abc", "kubeconfig"}));
+  EXPECT_EQ(Sorted(DirEntries(dir)),
+            (std::vector<std::string>{".kubeconfig.lock", ".kubeconfig.tmp-abc", "kubeconfig"}));
 
   ASSERT_EQ(lock->Replace("given mode", {.mode = 0644}), nullptr);
   EXPECT_EQ(FileMode(path), 0644);

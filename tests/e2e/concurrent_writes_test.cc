@@ -46,7 +46,9 @@ void RunAtOnce(std::vector<ParallelRun>& runs, const std::string& program,
                const std::map<std::string, std::string>& env) {
   const std::string dir = MakeTempDir();
   std::vector<std::string> vars;
-  if (!env.count("PATH")) vars.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+  if (!env.count("PATH")) {
+    vars.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+  }
   for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
   std::vector<char*> envp;
   for (auto& v : vars) envp.push_back(v.data());
@@ -120,7 +122,9 @@ TEST_F(ConcurrentWritesTest, ProfilesFileKeepsEveryChange) {
     for (const auto& [property, value] : properties) {
       runs.push_back({.args = {"config", "set", property, value + "-" + r, "--profile", "default"}});
     }
-    for (int i = 0; i < 6; ++i) runs.push_back({.args = {"config", "profile", "create", "p" + r + "-" + std::to_string(i)}});
+    for (int i = 0; i < 6; ++i) {
+      runs.push_back({.args = {"config", "profile", "create", "p" + r + "-" + std::to_string(i)}});
+    }
     RunAtOnce(runs, ORU_BINARY, Env());
     ExpectAllSucceeded(runs);
 

@@ -201,7 +201,9 @@ Result<Loader> Loader::LockProfiles() const {
   ORU_ASSIGN_OR_RETURN(std::string path, ConfigPath());
   if (profiles_lock_ && path == locked_path_) return *this;
   auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755});
-  if (!lock.ok()) return clierrors::WithMessage(UserError(lock.error()), fmt::format("could not load config from '{}'", path));
+  if (!lock.ok()) {
+    return clierrors::WithMessage(UserError(lock.error()), fmt::format("could not load config from '{}'", path));
+  }
   Loader locked = *this;
   locked.profiles_lock_ = std::make_shared<const pkg::fs::FileLock>(std::move(lock).value());
   locked.locked_path_ = path;

@@ -73,10 +73,14 @@ Error SaveCredHelperConfig(const std::map<std::string, std::string>& table, cons
   return lock.Replace(text);
 }
 
-// Docker's file as it is now; a missing file is ErrNotExist.
+bool IsMissing(const Result<dockerconfig::Config>& loaded) {
+  return !loaded.ok() && fendral::errors::As<dockerconfig::ErrNotExist>(loaded.error());
+}
+
+// Docker's file as it is now; a missing file is ErrNotExist (IsMissing).
 Result<dockerconfig::Config> LoadDockerConfig(const std::string& path) {
   auto loaded = dockerconfig::LoadConfig(path);
-  if (!loaded.ok() && !fendral::errors::As<dockerconfig::ErrNotExist>(loaded.error())) {
+  if (!loaded.ok() && !IsMissing(loaded)) {
     return framework::clierrors::Newf("unable to load docker config: {}", Messages(loaded.error()));
   }
   return loaded;
@@ -101,7 +105,7 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
   if (!path.ok()) return framework::clierrors::Newf("unable to load docker config: {}", Messages(path.error()));
   ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock docker_lock, LockDockerConfig(*path));
   auto loaded = LoadDockerConfig(*path);
-  if (!loaded.ok() && !fendral::errors::As<dockerconfig::ErrNotExist>(loaded.error())) return loaded.error();
+  if (!loaded.ok() && !IsMissing(loaded)) return loaded.error();
   dockerconfig::Config docker = loaded.ok() ? std::move(*loaded) : dockerconfig::Config{};
   const config::Loader loader = deps.ConfigLoader();
   // The profile table is read and written under its own lock; without it
@@ -160,15 +164,12 @@ Result<std::string> Disable(framework::Deps& deps, const ConfigureOptions& optio
   if (!path.ok()) return framework::clierrors::Newf("unable to load docker config: {}", Messages(path.error()));
   // Without a file there is nothing to change, so no lock (nor directory
   // for it) is made; with one, it is read again under the lock.
-  auto missing = [](const Result<dockerconfig::Config>& loaded) {
-    return !loaded.ok() && fendral::errors::As<dockerconfig::ErrNotExist>(loaded.error());
-  };
   auto loaded = LoadDockerConfig(*path);
-  if (missing(loaded)) return *path;
+  if (IsMissing(loaded)) return *path;
   ORU_RETURN_IF_ERROR(loaded.error());
   ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock docker_lock, LockDockerConfig(*path));
   loaded = LoadDockerConfig(*path);
-  if (missing(loaded)) return *path;
+  if (IsMissing(loaded)) return *path;
   ORU_RETURN_IF_ERROR(loaded.error());
   // A profile file that is not there is nothing to delete; any other
   // failure stops before docker's file is touched.
