@@ -40,16 +40,12 @@ struct ParallelRun {
   std::string out, err;
 };
 
-// Starts every run at once with the same environment (PATH from the test
-// unless it gives one) and waits for all of them.
+// Starts every run at once with the same environment (RunEnvironment) and
+// waits for all of them.
 void RunAtOnce(std::vector<ParallelRun>& runs, const std::string& program,
                const std::map<std::string, std::string>& env) {
   const std::string dir = MakeTempDir();
-  std::vector<std::string> vars;
-  if (!env.count("PATH")) {
-    vars.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
-  }
-  for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
+  std::vector<std::string> vars = RunEnvironment(env);
   std::vector<char*> envp;
   for (auto& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
