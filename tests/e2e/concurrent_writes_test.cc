@@ -223,8 +223,8 @@ cat <&3 >/dev/null
   ExpectAllSucceeded(runs);
   auto log = api::log::NewNop();
   for (const std::string profile : {"fed-a", "fed-b"}) {
-    auto cached = api::cliutil::fedcreds::LoadCredentials(pkg::fs::OsFileSystem::Instance(),
-                                                          config_dir_ + "/credentials/" + profile, *log);
+    auto cached = api::cliutil::fedcreds::LoadCredentials(
+        pkg::fs::OsFileSystem::Instance(), config_dir_ + "/credentials/" + profile, "sign-in.example", *log);
     ASSERT_TRUE(cached.ok()) << fendral::errors::TextOf(cached.error());
     ASSERT_TRUE(cached->federation_credentials && cached->federation_credentials->token) << profile;
     const std::string token = cached->federation_credentials->token->value;

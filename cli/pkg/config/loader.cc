@@ -70,6 +70,7 @@ Error WriteFileAtomic(const std::string& path, const std::string& data, const Wr
   mode_t mode = 0600;
   struct stat st;
   if (options.keep_mode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (options.under_lock) return pkg::fs::ReplaceUnderLock(target, data, {.mode = mode});
   return ReplaceFile(target, data, "", mode);
 }
 

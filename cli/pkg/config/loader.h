@@ -161,6 +161,11 @@ struct WriteOptions {
   // An existing file keeps its permission bits (a file of the user's that
   // may be shared on purpose, such as a kubeconfig); a new one is 0600.
   bool keep_mode = false;
+  // The caller holds a lock that every writer of the file takes (a
+  // kubeconfig's lock file): the new content goes through the file's one
+  // temporary name (see pkg::fs::ReplaceUnderLock), so writes cut off
+  // leave nothing that piles up.
+  bool under_lock = false;
 };
 Error WriteFileAtomic(const std::string& path, const std::string& data, const WriteOptions& options);
 // The same for a secret among files of others (a key beside its

@@ -223,6 +223,25 @@ TEST_F(LoaderTest, AtomicWriteCanKeepTheMode) {
   EXPECT_FALSE(std::filesystem::exists(home_ + "/absent"));
 }
 
+// A write under the file's own lock (a kubeconfig's) goes through the one
+// temporary name beside the link's target: what a killed writer left there
+// is replaced, and nothing else stays.
+TEST_F(LoaderTest, WriteUnderLockReusesTheOneTemporaryName) {
+  std::string real = home_ + "/kube/config";
+  WriteText(real, "old\n");
+  ::chmod(real.c_str(), 0640);
+  WriteText(home_ + "/kube/.config.tmp", "cut off");
+  std::string link = home_ + "/config-link";
+  std::filesystem::create_symlink(real, link);
+  ASSERT_FALSE(WriteFileAtomic(link, "new\n", {.keep_mode = true, .under_lock = true}));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadText(real), "new\n");
+  EXPECT_EQ(ModeOf(real), 0640u);
+  std::vector<std::string> entries;
+  for (const auto& e : std::filesystem::directory_iterator(home_ + "/kube")) entries.push_back(e.path().filename());
+  EXPECT_EQ(entries, std::vector<std::string>{"config"});
+}
+
 TEST_F(LoaderTest, FailuresCarryThePath) {
   // A directory where the file should be: opening works, reading fails.
   std::filesystem::create_directories(path_);
