@@ -34,6 +34,23 @@ for i in $(seq 100); do
     --network-interface subnet-id=subnet-1 --async >/dev/null
 done
 
+# The system's roots as a hashed directory, with the test cloud's CA among them:
+# the rows marked "system roots" run with no roots file, as a user's runs do.
+roots="$home/system-roots"
+mkdir "$roots"
+for f in /etc/ssl/certs/*.pem; do ln -s "$(readlink -f "$f")" "$roots/$(basename "$f")"; done
+cp "$ca" "$roots/test-cloud-ca.pem"
+openssl rehash "$roots"
+
+# row LABEL ARGS: the median wall time and peak memory of one command line.
+row() {
+  local label=$1 args=$2
+  hyperfine --warmup 5 --runs 50 --style none --export-json "$home/run.json" -N "$oru $args" >/dev/null 2>&1
+  median=$(python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$home/run.json")
+  peak=$(/usr/bin/time -f %M "$oru" $args 2>&1 >/dev/null | tail -1)
+  printf '%-44s %12s %12.1f\n' "$label" "$median" "$(echo "$peak / 1024" | bc -l)"
+}
+
 printf '%-44s %12s %12s\n' "command" "median ms" "peak MB"
 for args in "version" "--help" "--endpoint $endpoint operation get demo-operation" \
     "--endpoint $endpoint --cloud-id demo-cloud resource-manager folder list --limit 100" \
@@ -41,9 +58,15 @@ for args in "version" "--help" "--endpoint $endpoint operation get demo-operatio
     "--endpoint $endpoint --folder-id demo-folder compute disk list --limit 100" \
     "--endpoint $endpoint --folder-id demo-folder compute instance list --limit 100" \
     "--endpoint $endpoint --folder-id demo-folder compute instance get vm-50"; do
-  hyperfine --warmup 5 --runs 50 --style none --export-json "$home/run.json" -N "$oru $args" >/dev/null 2>&1
-  median=$(python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$home/run.json")
-  peak=$(/usr/bin/time -f %M "$oru" $args 2>&1 >/dev/null | tail -1)
   shown=${args#--endpoint $endpoint }
-  printf '%-44s %12s %12.1f\n' "oru ${shown#--*-id demo-* }" "$median" "$(echo "$peak / 1024" | bc -l)"
+  row "oru ${shown#--*-id demo-* }" "$args"
 done
+(
+  unset GRPC_DEFAULT_SSL_ROOTS_FILE_PATH
+  export SSL_CERT_DIR="$roots"
+  for args in "--endpoint $endpoint operation get demo-operation" \
+      "--endpoint $endpoint --cloud-id demo-cloud resource-manager folder list --limit 100"; do
+    shown=${args#--endpoint $endpoint }
+    row "oru ${shown#--*-id demo-* } (system roots)" "$args"
+  done
+)
