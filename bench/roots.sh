@@ -19,6 +19,8 @@ home=$(mktemp -d)
 trap 'exec 3>&- 2>/dev/null || true; rm -rf "$home"' EXIT
 export HOME="$home"
 export ORU_IAM_TOKEN=bench-token
+# Only what each row sets names the roots.
+unset GRPC_DEFAULT_SSL_ROOTS_FILE_PATH SSL_CERT_DIR
 
 source "$here/start_cloud.sh"
 start_cloud "$home" "$build/tests/testcloud"
@@ -32,18 +34,35 @@ openssl rehash "$roots"
 cat /etc/ssl/certs/ca-certificates.crt "$ca" >"$home/bundle.pem"
 
 list=("$oru" --endpoint "$endpoint" --cloud-id demo-cloud resource-manager folder list)
-"${list[@]}" >/dev/null
-one=$(GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$ca" instructions "${list[@]}")
-system=$(SSL_CERT_DIR="$roots" instructions "${list[@]}")
-bundle=$(GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$home/bundle.pem" instructions "${list[@]}")
-insecure=$(instructions "${list[@]}" --insecure)
+# count [VAR=VALUE...] [-- EXTRA_ARGS...]: the instructions of the folder list
+# with those variables set, or "fails" when the list does not succeed.
+count() {
+  local vars=()
+  while (($#)) && [[ "$1" != "--" ]]; do vars+=("$1"); shift; done
+  (($#)) && shift
+  if ! env "${vars[@]}" "${list[@]}" "$@" >/dev/null 2>&1; then
+    echo fails
+    return
+  fi
+  env "${vars[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "${list[@]}" "$@" 2>&1 >/dev/null |
+    sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
+}
+one=$(count GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$ca")
+system=$(count SSL_CERT_DIR="$roots")
+bundle=$(count GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$home/bundle.pem")
+insecure=$(count -- --insecure)
 
 printf '%-44s %14s\n' "folder list, roots from" "instructions"
 printf '%-44s %14s\n' "one roots file" "$one" "the system's hashed directory" "$system" \
   "the system's bundle as a roots file" "$bundle" "--insecure (none)" "$insecure"
-ratio=$(echo "$system / $one" | bc -l)
-printf 'system roots / one roots file: %.2f\n' "$ratio"
-if ((check)) && (($(echo "$ratio > 1.2" | bc -l))); then
+if [[ "$system" == fails || "$one" == fails ]]; then
+  ratio=inf
+  echo "system roots / one roots file: a run failed"
+else
+  ratio=$(echo "$system / $one" | bc -l)
+  printf 'system roots / one roots file: %.2f\n' "$ratio"
+fi
+if ((check)) && { [[ "$ratio" == inf ]] || (($(echo "$ratio > 1.2" | bc -l))); }; then
   echo "the system's roots cost more than 1.2 times one roots file" >&2
   exit 1
 fi

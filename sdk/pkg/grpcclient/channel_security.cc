@@ -7,7 +7,9 @@
 #include <grpcpp/security/tls_certificate_verifier.h>
 #include <grpcpp/security/tls_credentials_options.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 #include "api/pkg/log/logger.h"
 #include "fendral/errors/wrapper.h"
@@ -97,6 +99,23 @@ std::vector<std::string> Split(const std::string& list, char sep) {
   return out;
 }
 
+bool IsOn(std::string value) {
+  for (auto& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !value.empty() && value != "0" && value != "false" && value != "no";
+}
+
+// The content of every regular file in the directory, one after the other.
+std::string ReadDirFiles(const std::string& dir) {
+  std::string out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), entry.path().string());
+    if (text.ok()) out += *text + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 const RootsPlaces& UsualRootsPlaces() {
@@ -153,6 +172,20 @@ void ServerRoots::Choose() {
     auto text = pkg::fs::ReadFile(fs, file);
     if (text.ok()) return from_pem(*text, "roots file " + file, "roots file " + file + " holds no certificate");
     log->Warn(fmt::format("Roots file {} not read: {}", file, fendral::errors::TextOf(text.error())));
+  }
+  // The runtime's own switches of its system roots keep their meaning: off,
+  // it uses the roots it ships; a roots directory of its own is read whole.
+  if (IsOn(getenv_("GRPC_NOT_USE_SYSTEM_SSL_ROOTS"))) {
+    source_ = "the runtime's default roots";
+    return;
+  }
+  if (std::string dir = getenv_("GRPC_SYSTEM_SSL_ROOTS_DIR"); !dir.empty()) {
+    std::string pem = ReadDirFiles(dir);
+    if (auto v = ChainVerifier::FromPEM(pem); v.ok()) {
+      verifier_ = *v;
+      source_ = "roots directory " + dir;
+      return;
+    }
   }
 
   const RootsPlaces& places = places_ ? *places_ : UsualRootsPlaces();

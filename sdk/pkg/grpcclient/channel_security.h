@@ -2,8 +2,10 @@
 // in the tool's own verifier, against the roots chosen once per SDK: the PEM
 // roots the caller gave, else the roots file GRPC_DEFAULT_SSL_ROOTS_FILE_PATH
 // names, else the system's hashed certificate directory (only the roots a
-// chain needs are read), else the system's bundle file. A refused chain is
-// remembered, so that a dial ends at once with the reason.
+// chain needs are read), else the system's bundle file. The runtime's own
+// GRPC_NOT_USE_SYSTEM_SSL_ROOTS and GRPC_SYSTEM_SSL_ROOTS_DIR keep their
+// meaning. A refused chain is remembered, so that a dial ends at once with
+// the reason.
 //
 //   auto roots = std::make_shared<ServerRoots>("");
 //   ORU_ASSIGN_OR_RETURN(ChannelSecurity security, NewChannelSecurity(Security::kTLS, roots));

@@ -48,6 +48,10 @@ TEST(ServerRootsTest, ChoosesTheGivenRootsTheRootsFileAHashedDirectoryOrABundle)
       // As the runtime did: a roots file that cannot be read is passed over.
       {"an unreadable roots file", "", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", missing}}, usual,
        "hashed directories " + hashed},
+      // The runtime's switches: its shipped roots, or a directory read whole.
+      {"the runtime's system roots off", "", {{"GRPC_NOT_USE_SYSTEM_SSL_ROOTS", "true"}}, usual,
+       "the runtime's default roots"},
+      {"the runtime's roots directory", "", {{"GRPC_SYSTEM_SSL_ROOTS_DIR", plain}}, usual, "roots directory " + plain},
       {"a roots file without a certificate", "", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", empty_file}}, usual, "",
        "roots file " + empty_file + " holds no certificate"},
       {"given roots without a certificate", "junk", {}, usual, "", "the given roots hold no certificate"},
