@@ -27,10 +27,7 @@ start_cloud "$home" "$build/tests/testcloud"
 
 # The system's roots with the test cloud's CA among them, hashed and as one bundle.
 roots="$home/system-roots"
-mkdir "$roots"
-for f in /etc/ssl/certs/*.pem; do ln -s "$(readlink -f "$f")" "$roots/$(basename "$f")"; done
-cp "$ca" "$roots/test-cloud-ca.pem"
-openssl rehash "$roots"
+system_roots "$roots"
 cat /etc/ssl/certs/ca-certificates.crt "$ca" >"$home/bundle.pem"
 
 list=("$oru" --endpoint "$endpoint" --cloud-id demo-cloud resource-manager folder list)
@@ -44,8 +41,10 @@ count() {
     echo fails
     return
   fi
-  env "${vars[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "${list[@]}" "$@" 2>&1 >/dev/null |
-    sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
+  (
+    for v in "${vars[@]}"; do export "$v"; done
+    instructions "${list[@]}" "$@"
+  )
 }
 one=$(count GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$ca")
 system=$(count SSL_CERT_DIR="$roots")

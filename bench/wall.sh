@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Median wall time (hyperfine) and peak resident memory (GNU time) of the
-# commands a user runs most often before anything reaches the cloud.
+# commands a user runs most often before anything reaches the cloud; the
+# rows marked "system roots" trust the system's hashed directory, no roots file.
 #   bench/wall.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,10 +39,7 @@ done
 # The system's roots as a hashed directory, with the test cloud's CA among them:
 # the rows marked "system roots" run with no roots file, as a user's runs do.
 roots="$home/system-roots"
-mkdir "$roots"
-for f in /etc/ssl/certs/*.pem; do ln -s "$(readlink -f "$f")" "$roots/$(basename "$f")"; done
-cp "$ca" "$roots/test-cloud-ca.pem"
-openssl rehash "$roots"
+system_roots "$roots"
 
 # row ARGS [SUFFIX]: the median wall time and peak memory of one command line.
 row() {
