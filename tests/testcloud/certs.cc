@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -76,8 +77,8 @@ void AddExt(X509* cert, X509* issuer, int nid, const std::string& value) {
 TestCertificate IssueCertificate(const CertificateOptions& options, const TestCertificate* issuer) {
   // Serials differ within a run, so that no two certificates of one issuer collide.
   static std::atomic<long> serial{1};
-  KeyPtr key(EVP_EC_gen("P-256"), EVP_PKEY_free);
-  Check(key != nullptr, "EVP_EC_gen");
+  KeyPtr key(options.rsa_bits > 0 ? EVP_RSA_gen(options.rsa_bits) : EVP_EC_gen("P-256"), EVP_PKEY_free);
+  Check(key != nullptr, "generating the key");
   X509Ptr cert(X509_new(), X509_free);
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial++);

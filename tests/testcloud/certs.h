@@ -35,6 +35,8 @@ struct CertificateOptions {
   std::chrono::seconds not_after = std::chrono::hours(7 * 24);
   // The extended key usage of a server certificate.
   std::string extended_key_usage = "serverAuth";
+  // The subject's key: an RSA key of this many bits, or a P-256 key when 0.
+  int rsa_bits = 0;
 };
 
 // Issues a certificate signed by `issuer`, or self-signed when there is none.
