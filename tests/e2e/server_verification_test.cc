@@ -145,21 +145,25 @@ TEST(ServerVerificationTest, ChainsAreAcceptedOrRefusedAlikeWithARootsFileAndAHa
   }
 }
 
-// A roots file that lacks the cloud's CA: with retries on, the command ends
-// at once, and its first line says why.
+// A roots file that lacks the cloud's CA: with retries on (a dial timeout of
+// 120 s) or off (10 s), the command ends at once, and its first line says why.
 TEST(ServerVerificationTest, AWrongRootsFileEndsTheCommandAtOnceWithTheReason) {
   auto cloud = TestCloud::Start();
   auto env = cloud->ClientEnvironment();
   env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = WriteFile(Pki::Get().other_root.cert_pem);
-  auto start = std::chrono::steady_clock::now();
-  RunResult r = RunOru({"--endpoint", cloud->address(), "--cloud-id", "cloud-1", "resource-manager", "folder", "list"},
-                       {.env = env});
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(FirstLine(r.err), "ERROR: error dialing endpoint '" + cloud->address() +
-                                  "': the server's certificate for 127.0.0.1 could not be verified: "
-                                  "unable to get local issuer certificate");
-  EXPECT_LT(took, std::chrono::seconds(1));
+  for (std::string retries : {"5", "0"}) {
+    SCOPED_TRACE("--retry " + retries);
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = RunOru({"--endpoint", cloud->address(), "--retry", retries, "--cloud-id", "cloud-1",
+                          "resource-manager", "folder", "list"},
+                         {.env = env});
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(FirstLine(r.err), "ERROR: error dialing endpoint '" + cloud->address() +
+                                    "': the server's certificate for 127.0.0.1 could not be verified: "
+                                    "unable to get local issuer certificate");
+    EXPECT_LT(took, std::chrono::seconds(1));
+  }
   EXPECT_TRUE(cloud->Calls().empty());
 }
 
