@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,8 +50,15 @@ ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
   return n;
 }
 
+// How the child's standard output and limits differ from a plain run.
+struct ChildSetup {
+  std::string stdout_file;
+  bool close_stdout = false;
+  uint64_t memory_limit = 0;
+};
+
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                     const std::string& input) {
+                     const std::string& input, const ChildSetup& setup = {}) {
   // Close-on-exec, so that nothing else this test starts meanwhile (an
   // sshd, a helper of the test cloud) holds an end open; dup2 clears the
   // flag on the child's copies.
@@ -62,6 +70,17 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (setup.close_stdout) {
+      close(1);
+    } else if (!setup.stdout_file.empty()) {
+      int fd = open(setup.stdout_file.c_str(), O_WRONLY);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+      close(fd);
+    }
+    if (setup.memory_limit) {
+      const rlimit limit{.rlim_cur = setup.memory_limit, .rlim_max = setup.memory_limit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     // A clean environment: the test's own settings only, plus PATH unless
     // the test sets its own.
     std::vector<std::string> vars;
@@ -262,7 +281,10 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   if (!env.count("HOME")) env["HOME"] = options.home.empty() ? MakeTempDir() : options.home;
   if (!env.count("TMPDIR")) env["TMPDIR"] = TempDirs::Get().ForRuns();
   TraceLogWatch watch(args, env);
-  RunResult r = RunProcess(argv, env, options.stdin_text);
+  RunResult r = RunProcess(argv, env, options.stdin_text,
+                           {.stdout_file = options.stdout_file,
+                            .close_stdout = options.close_stdout,
+                            .memory_limit = options.memory_limit});
   // Read after the run: it may have been handed new secrets.
   std::vector<tests::testcloud::Secret> secrets = tests::testcloud::Secrets();
   for (const auto& s : options.secrets) {

@@ -26,8 +26,9 @@ namespace alog = api::log;
 
 namespace {
 
+// Every file the loader reads is a small one of the tool's own.
 Result<std::unique_ptr<pkg::ioutil2::Reader>> OpenReadOnly(const std::string& path) {
-  ORU_ASSIGN_OR_RETURN(auto file, pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0));
+  ORU_ASSIGN_OR_RETURN(auto file, pkg::fs::OpenWhole(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit));
   return std::unique_ptr<pkg::ioutil2::Reader>(std::move(file));
 }
 
@@ -200,7 +201,7 @@ Result<std::string> Loader::ConfigDir() const {
 
 Result<std::string> Loader::ReadWhole(const std::string& path) const {
   ORU_ASSIGN_OR_RETURN(auto reader, open_(path));
-  return pkg::ioutil2::ReadAll(*reader);
+  return pkg::ioutil2::ReadAll(*reader, pkg::fs::kSmallFileLimit, path);
 }
 
 Result<Profiles> Loader::LoadAllProfiles(const std::string& path) const {
@@ -214,7 +215,7 @@ Result<Profiles> Loader::LoadAllProfiles(const std::string& path) const {
     return clierrors::WithMessage(reader.error(), fmt::format("config file '{}' open failed", path));
   }
   // The reader closes the file when it goes out of scope, on every path.
-  auto text = pkg::ioutil2::ReadAll(**reader);
+  auto text = pkg::ioutil2::ReadAll(**reader, pkg::fs::kSmallFileLimit, path);
   if (!text.ok()) return clierrors::WithMessage(text.error(), fmt::format("config file '{}' read failed", path));
   auto profiles = ParseProfiles(*text);
   if (!profiles.ok()) {
