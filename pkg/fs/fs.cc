@@ -176,19 +176,30 @@ std::string OsFileSystem::TempDir() const {
   return dir && *dir ? dir : "/tmp";
 }
 
-Result<std::unique_ptr<File>> OpenWhole(FileSystem& fs, const std::string& path, int64_t limit) {
+Result<std::unique_ptr<File>> OpenForReading(FileSystem& fs, const std::string& path) {
   // Opening a FIFO for reading would wait for a writer: non-blocking, the
   // open returns at once and the kind is checked on what was opened.
-  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, fs.OpenFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
-  ORU_ASSIGN_OR_RETURN(FileInfo info, file->Stat());
-  if (!info.is_regular) return MakePathError("read", path, std::string("not a regular file"));
-  if (info.size > limit) return MakePathError("read", path, "exceeds the limit of " + pkg::ioutil2::SizeText(limit));
-  return file;
+  return fs.OpenFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+}
+
+Error CheckWhole(const File& file, int64_t limit) {
+  ORU_ASSIGN_OR_RETURN(FileInfo info, file.Stat());
+  if (info.is_dir) return MakePathError("read", file.Name(), EISDIR);
+  if (!info.is_regular) return MakePathError("read", file.Name(), std::string("not a regular file"));
+  if (info.size > limit) {
+    return MakePathError("read", file.Name(), "exceeds the limit of " + pkg::ioutil2::SizeText(limit));
+  }
+  return nullptr;
+}
+
+Result<std::string> ReadWhole(File& file, int64_t limit) {
+  ORU_RETURN_IF_ERROR(CheckWhole(file, limit));
+  return pkg::ioutil2::ReadAll(file, limit, file.Name());
 }
 
 Result<std::string> ReadFile(FileSystem& fs, const std::string& path, int64_t limit) {
-  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, OpenWhole(fs, path, limit));
-  auto data = pkg::ioutil2::ReadAll(*file, limit, path);
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, OpenForReading(fs, path));
+  auto data = ReadWhole(*file, limit);
   (void)file->Close();
   return data;
 }

@@ -128,16 +128,20 @@ fendral::errors::Result<std::string> MkdirTemp(FileSystem& fs, const std::string
 inline constexpr int64_t kSmallFileLimit = int64_t{4} << 20;
 inline constexpr int64_t kInputFileLimit = int64_t{100} << 20;
 
-// Opens a file that is to be read whole: it must be a regular file (links
-// followed) of at most `limit` bytes. Anything else (a FIFO, a device such
-// as /dev/zero, a directory) is refused without waiting on it or reading a
-// byte, and so is a larger file, with an error naming the path ("read x:
-// not a regular file", "read x: exceeds the limit of 4 MiB"); other errors
-// read like the operating system's ("open x: no such file or directory").
-fendral::errors::Result<std::unique_ptr<File>> OpenWhole(FileSystem& fs, const std::string& path, int64_t limit);
+// Reading a file whole, in steps for callers that report opening and
+// reading apart: OpenForReading never waits (a FIFO without a writer opens
+// at once); CheckWhole then refuses, without reading a byte, what is not a
+// regular file (links followed: a FIFO, a device such as /dev/zero, a
+// directory) and a file over `limit` bytes, naming the path ("read x: not a
+// regular file", "read x: is a directory", "read x: exceeds the limit of
+// 4 MiB"); ReadWhole checks and reads, refusing a file that grows past the
+// limit while it is read. Other errors read like the operating system's
+// ("open x: no such file or directory").
+fendral::errors::Result<std::unique_ptr<File>> OpenForReading(FileSystem& fs, const std::string& path);
+fendral::errors::Error CheckWhole(const File& file, int64_t limit);
+fendral::errors::Result<std::string> ReadWhole(File& file, int64_t limit);
 
-// The whole content of a file opened by OpenWhole, read through `fs`; a
-// file that grows past the limit while it is read is refused too.
+// The three steps at once, through `fs`.
 fendral::errors::Result<std::string> ReadFile(FileSystem& fs, const std::string& path, int64_t limit);
 
 // The directory part and the last element of a slash-separated path, as

@@ -108,7 +108,7 @@ TEST_F(OsFileSystemTest, ReadFileTakesOnlyRegularFilesWithinTheLimit) {
       {root_ + "/fifo", kSmallFileLimit, "read " + root_ + "/fifo: not a regular file"},
       {"/dev/zero", kInputFileLimit, "read /dev/zero: not a regular file"},
       {root_ + "/zero-link", kInputFileLimit, "read " + root_ + "/zero-link: not a regular file"},
-      {root_ + "/dir", kSmallFileLimit, "read " + root_ + "/dir: not a regular file"},
+      {root_ + "/dir", kSmallFileLimit, "read " + root_ + "/dir: is a directory"},
       {root_ + "/none", kSmallFileLimit, "open " + root_ + "/none: no such file or directory"},
   };
   for (const auto& c : cases) {

@@ -86,7 +86,7 @@ TEST_F(HostileInputTest, FilesReadWholeMustBeRegularAndSmallEnough) {
       {"a key file over the limit", {"config", "set", "service-account-key", big_key},
        "read " + big_key + ": exceeds the limit of 4 MiB"},
       {"a profiles file that is a FIFO", {"--config", fifo, "config", "list"},
-       "config file '" + fifo + "' open failed\nread " + fifo + ": not a regular file"},
+       "config file '" + fifo + "' read failed\nread " + fifo + ": not a regular file"},
       {"a request file that is a device", {"audit-trails", "trail", "create", "--file", "/dev/urandom"},
        "read /dev/urandom: not a regular file"},
       {"a request file over the limit", {"audit-trails", "trail", "create", "--file", big_request},

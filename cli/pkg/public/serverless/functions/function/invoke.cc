@@ -189,7 +189,8 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
   static Result<Body> FileBody(const std::string& path) {
     constexpr int64_t kLimit = ::pkg::fs::kInputFileLimit;
     ORU_ASSIGN_OR_RETURN(std::shared_ptr<::pkg::fs::File> file,
-                         ::pkg::fs::OpenWhole(::pkg::fs::OsFileSystem::Instance(), path, kLimit));
+                         ::pkg::fs::OpenForReading(::pkg::fs::OsFileSystem::Instance(), path));
+    ORU_RETURN_IF_ERROR(::pkg::fs::CheckWhole(*file, kLimit));
     auto sent = std::make_shared<int64_t>(0);
     return Body([file, sent, path](std::span<char> buf) -> Result<size_t> {
       auto n = file->Read(buf);
