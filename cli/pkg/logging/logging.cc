@@ -15,6 +15,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/interrupt.h"
 #include "pkg/strutil/quote.h"
+#include "sdk/gen/logreading/logreading.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/logging/v1/log_reading_service.oru.pb.h"
 
@@ -144,7 +145,7 @@ Result<encoder::Value> LogsListCmd::ListLog(const framework::Context& ctx, frame
   if (selection == nullptr) selection = std::make_shared<cmdcommon::LoggingData>();
   if (follow_) return Follow(ctx, deps, source, std::move(selection));
   ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-  auto client = sdk->ServiceClient<lg::LogReadingServiceClient>();
+  auto client = sdk->LogReading().LogReadingService();
 
   int64_t remaining = (Limit == kUnsetLimit && !streaming) ? kMaxPageSize : Limit;
   int64_t page_size = std::min(remaining, kMaxPageSize);
@@ -187,7 +188,7 @@ Result<encoder::Value> LogsListCmd::ListLog(const framework::Context& ctx, frame
 Result<encoder::Value> LogsListCmd::Follow(const framework::Context& parent, framework::Deps& deps,
                                            const SelectionSource& source, Selection selection) {
   ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(parent));
-  auto client = sdk->ServiceClient<lg::LogReadingServiceClient>();
+  auto client = sdk->LogReading().LogReadingService();
   // The first Ctrl-C ends following through the context; a second one ends
   // the process.
   auto [ctx, cancel] = parent.WithCancel();

@@ -6,6 +6,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/vdi/vdi.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/clouddesktop/clouddesktop.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/clouddesktop/v1/desktop_service.oru.pb.h"
 
@@ -66,7 +67,7 @@ class ResetPassword : public framework::BindRunner, public rc::Described {
     request.set_desktop_id(desktop_id_);
     request.mutable_user()->set_subject_id(subject_id_);
     ORU_ASSIGN_OR_RETURN(api::ResetPasswordResponse reply,
-                         sdk->ServiceClient<api::DesktopServiceClient>().ResetPassword(ctx, request));
+                         sdk->VDI().Desktop().ResetPassword(ctx, request));
     return encoder::Value::Of(reply);
   }
 

@@ -15,6 +15,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
 
@@ -68,7 +69,7 @@ class GetSerialPortOutput : public framework::BindRunner, public rc::Described, 
     request.set_instance_id(ID());
     request.set_port(port_);
     ORU_ASSIGN_OR_RETURN(auto reply,
-                         sdk->ServiceClient<v1::InstanceServiceClient>().GetSerialPortOutput(ctx, request));
+                         sdk->Compute().Instance().GetSerialPortOutput(ctx, request));
     return encoder::Value::Of(reply);
   }
 
@@ -134,7 +135,7 @@ class InstanceRelocate : public framework::BindRunner, public rc::Described, pub
       request.mutable_boot_disk_placement()->set_placement_group_partition(boot_partition_);
     }
     auto waiter = Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::InstanceServiceClient>().Relocate(ctx, request));
+    return waiter.Wait(sdk->Compute().Instance().Relocate(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
