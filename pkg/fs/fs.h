@@ -141,7 +141,7 @@ fendral::errors::Result<std::unique_ptr<File>> OpenForReading(FileSystem& fs, co
 fendral::errors::Error CheckWhole(const File& file, int64_t limit);
 fendral::errors::Result<std::string> ReadWhole(File& file, int64_t limit);
 
-// The three steps at once, through `fs`.
+// All of it at once, through `fs`.
 fendral::errors::Result<std::string> ReadFile(FileSystem& fs, const std::string& path, int64_t limit);
 
 // The directory part and the last element of a slash-separated path, as
