@@ -285,10 +285,14 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
 
 Error PrefixWriter::Write(std::string_view data) {
   std::lock_guard lock(mu_);
-  for (char b : data) {
+  // Line by line: the prefix goes before every line that starts here.
+  for (size_t start = 0; start < data.size();) {
     if (line_start_) buf_ += prefix_;
-    buf_ += b;
-    line_start_ = b == '\n';
+    const size_t line_end = data.find('\n', start);
+    const size_t end = line_end == std::string_view::npos ? data.size() : line_end + 1;
+    buf_.append(data.substr(start, end - start));
+    line_start_ = line_end != std::string_view::npos;
+    start = end;
   }
   Error err = w_->Write(buf_);
   buf_.clear();

@@ -42,7 +42,7 @@ class TableEncoder : public Encoder {
       std::vector<std::string> row;
       row.reserve(columns_.size());
       for (const auto& c : columns_) row.push_back(c.get(*message));
-      table.Append(row);
+      table.Append(std::move(row));
     }
     return table.Render();
   }

@@ -9,6 +9,7 @@
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/optional_values.h"
@@ -227,12 +228,13 @@ std::string FormatLogEntries(const std::vector<encoder::MessagePtr>& entries) {
     const std::string level = e.level() == lg::LogLevel::LEVEL_UNSPECIFIED ? "" : lg::LogLevel::Level_Name(e.level());
     const std::string line = fmt::format("{} {:>5} {}", t, level, e.message());
     const std::string indent = "\n" + std::string(t.size() + 7, ' ');
-    for (char c : line) {
-      if (c == '\r' || c == '\n') {
-        out += indent;
-      } else {
-        out += c;
-      }
+    // Every CR and LF starts an indented line; the other controls are shown.
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+      if (i < line.size() && line[i] != '\r' && line[i] != '\n') continue;
+      out += encoder::VisibleText(std::string_view(line).substr(start, i - start));
+      if (i < line.size()) out += indent;
+      start = i + 1;
     }
     out += '\n';
   }

@@ -9,6 +9,7 @@
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -159,7 +160,7 @@ public:
         req.set_job_id(id);
         req.set_page_token(token);
         ORU_ASSIGN_OR_RETURN(auto page, client.ListLog(ctx, req));
-        ORU_RETURN_IF_ERROR(deps.Stdout().Write(page.content()));
+        ORU_RETURN_IF_ERROR(deps.Stdout().Write(encoder::VisibleDocument(page.content())));
         if (page.next_page_token().empty())
           break;
         if (page.next_page_token() == token)

@@ -3,6 +3,7 @@
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/vdi/vdi.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -39,15 +40,17 @@ rc::Kind Unscoped(const rc::Kind& kind) {
   return out;
 }
 
-// The connection file's text as it came, in the text format; the other
-// formats print the whole reply, headers included.
+// The connection file's text in the text format, its control characters
+// (but line breaks and tabs) made visible; the other formats print the whole
+// reply, headers included.
 void RegisterRdpFileText() {
   static std::once_flag once;
   std::call_once(once, [] {
     // By name: building the tree registers no schema.
     encoder::MustRegisterTextEncoderFunc("*zarvok.cloud.clouddesktop.v1.api.RdpFileResponse",
                                          [](const encoder::Value& value) -> Result<std::string> {
-                                           return static_cast<const api::RdpFileResponse&>(*value.message()).content();
+                                           return encoder::VisibleDocument(
+                                               static_cast<const api::RdpFileResponse&>(*value.message()).content());
                                          });
   });
 }

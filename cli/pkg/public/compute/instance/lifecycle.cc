@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/public/compute/common/spec.h"
@@ -39,7 +40,8 @@ Command Verb(const char* verb, const char* flags, const char* short_help, const 
   };
 }
 
-// The console's bytes as they came, in the text format.
+// The console's text in the text format, its control characters (but line
+// breaks and tabs) made visible.
 void RegisterSerialText() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -47,7 +49,8 @@ void RegisterSerialText() {
     encoder::MustRegisterTextEncoderFunc(
         "*zarvok.cloud.compute.v1.GetInstanceSerialPortOutputResponse",
         [](const encoder::Value& value) -> Result<std::string> {
-          return static_cast<const v1::GetInstanceSerialPortOutputResponse&>(*value.message()).contents();
+          return encoder::VisibleDocument(
+              static_cast<const v1::GetInstanceSerialPortOutputResponse&>(*value.message()).contents());
         });
   });
 }
