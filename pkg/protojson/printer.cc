@@ -1,6 +1,7 @@
 #include "pkg/protojson/printer.h"
 
 #include "pkg/strutil/base64.h"
+#include "pkg/strutil/quote.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +13,6 @@
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
-#include <utf8proc.h>
 
 #include "pkg/protojson/json_text.h"
 #include "pkg/protoregistry/registry.h"
@@ -36,56 +36,8 @@ constexpr int32_t kNanosPerSecond = 1000000000;
 
 Error ProtoError(const std::string& text) { return fendral::errors::Plain("proto: " + text); }
 
-// Go's %q of a string.
-std::string GoQuote(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (size_t i = 0; i < s.size();) {
-    int size;
-    int32_t cp = DecodeRune(s, i, &size);
-    if (cp < 0) {
-      unsigned char b = static_cast<unsigned char>(s[i]);
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-      i += 1;
-      continue;
-    }
-    i += size;
-    switch (cp) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\a': out += "\\a"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\v': out += "\\v"; continue;
-      default: break;
-    }
-    bool printable;
-    if (cp < 0x80) {
-      printable = cp >= 0x20 && cp < 0x7f;
-    } else {
-      auto cat = utf8proc_category(cp);
-      printable = cat >= UTF8PROC_CATEGORY_LU && cat <= UTF8PROC_CATEGORY_SO;
-    }
-    if (printable) {
-      AppendRune(&out, cp);
-    } else if (cp < 0x80) {
-      out += fmt::format("\\x{:02x}", cp);
-    } else if (cp < 0x10000) {
-      out += fmt::format("\\u{:04x}", cp);
-    } else {
-      out += fmt::format("\\U{:08x}", cp);
-    }
-  }
-  return out + "\"";
-}
-
-// Go's %v of a float that is NaN or infinite.
-std::string GoFloatWord(double v) {
+// The word for a float that is NaN or infinite.
+std::string NonFiniteWord(double v) {
   if (std::isnan(v)) return "NaN";
   return v > 0 ? "+Inf" : "-Inf";
 }
@@ -511,7 +463,7 @@ class Printer {
     } else if (std::isinf(v)) {
       sink_.String(v > 0 ? "Infinity" : "-Infinity");
     } else {
-      sink_.Literal(FormatGoJSONFloat(v, bits));
+      sink_.Literal(FormatJSONFloat(v, bits));
     }
   }
 
@@ -597,7 +549,7 @@ class Printer {
     if (f->number() == 2) {
       double v = r->GetDouble(m, f);
       if (std::isnan(v) || std::isinf(v)) {
-        return ProtoError("google.protobuf.Value.number_value: invalid " + GoFloatWord(v) + " value");
+        return ProtoError("google.protobuf.Value.number_value: invalid " + NonFiniteWord(v) + " value");
       }
     }
     return Singular(m, f, -1);
@@ -611,11 +563,11 @@ class Printer {
     for (int i = 0; i < n; ++i) {
       std::string s = r->GetRepeatedString(m, f, i);
       if (!IsValidFullName(s)) {
-        return ProtoError("google.protobuf.FieldMask.paths contains invalid path: " + GoQuote(s));
+        return ProtoError("google.protobuf.FieldMask.paths contains invalid path: " + pkg::strutil::Quote(s));
       }
       std::string cc = JSONCamelCase(s);
       if (s != JSONSnakeCase(cc)) {
-        return ProtoError("google.protobuf.FieldMask.paths contains irreversible value " + GoQuote(s));
+        return ProtoError("google.protobuf.FieldMask.paths contains irreversible value " + pkg::strutil::Quote(s));
       }
       if (i > 0) joined.push_back(',');
       joined += cc;
@@ -642,11 +594,11 @@ class Printer {
     if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name = name.substr(slash + 1);
     const Message* prototype = options_.resolver(name);
     if (!prototype) {
-      return ProtoError("google.protobuf.Any: unable to resolve " + GoQuote(type_url) + ": not found");
+      return ProtoError("google.protobuf.Any: unable to resolve " + pkg::strutil::Quote(type_url) + ": not found");
     }
     std::unique_ptr<Message> embedded(prototype->New());
     if (!embedded->ParsePartialFromString(value)) {
-      return ProtoError("google.protobuf.Any: unable to unmarshal " + GoQuote(type_url) +
+      return ProtoError("google.protobuf.Any: unable to unmarshal " + pkg::strutil::Quote(type_url) +
                         ": cannot parse invalid wire-format data");
     }
     if (WellKnownKind(embedded->GetDescriptor()) != WellKnown::kNone) {

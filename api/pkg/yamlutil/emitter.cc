@@ -439,7 +439,7 @@ void BlockEmitter::WriteDoubleQuoted(Bytes value, bool allow_breaks) {
       spaces = false;
     } else if (!IsPrintable(value, i) || IsBOM(value, i) || IsBreak(value, i) || c == '"' || c == '\\') {
       int size;
-      int32_t v = pkg::protojson::DecodeRune(value, i, &size);
+      int32_t v = pkg::protojson::DecodeCodePoint(value, i, &size);
       i += size;
       Put('\\');
       switch (v) {
@@ -606,8 +606,8 @@ Node Node::Null() { return Scalar("null", Tag::kNone); }
 Node Node::Float(double v) {
   if (std::isnan(v)) return Scalar(".nan", Tag::kNone);
   if (std::isinf(v)) return Scalar(v > 0 ? ".inf" : "-.inf", Tag::kNone);
-  // strconv.FormatFloat(v, 'g', -1, 64): exponent form below 1e-4 and from
-  // 1e6 on, with at least two exponent digits.
+  // The shortest digits that read back as v, in exponent form below 1e-4 and
+  // from 1e6 on, with at least two exponent digits.
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   std::string sci(buf, r.ptr);

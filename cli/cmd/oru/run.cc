@@ -236,8 +236,9 @@ static bool ExpireStaleFederationToken(framework::Deps& deps, const Error& err) 
   if (!config.ok() || !Getenv("ORU_IAM_TOKEN").empty() || config->FederationID.empty()) return false;
   auto path = framework::TokenStorePath(deps);
   if (!path.ok()) return false;
-  if (Error expire = api::cliutil::fedcreds::ExpireCurrentCredentials(pkg::fs::OsFileSystem::Instance(), *path,
-                                                                       *deps.Log(), pkg::clock::RealClock::Instance())) {
+  if (Error expire = api::cliutil::fedcreds::ExpireCurrentCredentials(
+          pkg::fs::OsFileSystem::Instance(), *path, buildtype::GetParams().FederationEndpoint, *deps.Log(),
+          pkg::clock::RealClock::Instance())) {
     deps.Log()->Error("Expire current IAM-token failed.", {log::String("error", expire->Text())});
     return false;
   }

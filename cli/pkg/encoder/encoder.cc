@@ -41,7 +41,7 @@ pkg::protojson::TypeResolver& Resolver() {
 
 
 // A plain value as compact JSON, "<", ">" and "&" inside strings escaped.
-Error WriteGoJSON(const Json& j, std::string* out) {
+Error WriteCompactJSON(const Json& j, std::string* out) {
   switch (j.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded: *out += "null"; return nullptr;
@@ -54,10 +54,10 @@ Error WriteGoJSON(const Json& j, std::string* out) {
         return fendral::errors::Plain("json: unsupported value: " +
                                       std::string(std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf")));
       }
-      *out += pkg::protojson::FormatGoJSONFloat(v, 64);
+      *out += pkg::protojson::FormatJSONFloat(v, 64);
       return nullptr;
     }
-    case Json::value_t::string: *out += pkg::protojson::QuoteGoJSON(j.get_ref<const std::string&>(), true); return nullptr;
+    case Json::value_t::string: *out += pkg::protojson::QuoteJSON(j.get_ref<const std::string&>(), true); return nullptr;
     case Json::value_t::binary: {
       const auto& bin = j.get_binary();
       *out += "\"" + pkg::strutil::Base64(std::string(bin.begin(), bin.end())) + "\"";
@@ -69,7 +69,7 @@ Error WriteGoJSON(const Json& j, std::string* out) {
       for (const auto& e : j) {
         if (!first) *out += ",";
         first = false;
-        ORU_RETURN_IF_ERROR(WriteGoJSON(e, out));
+        ORU_RETURN_IF_ERROR(WriteCompactJSON(e, out));
       }
       *out += "]";
       return nullptr;
@@ -80,8 +80,8 @@ Error WriteGoJSON(const Json& j, std::string* out) {
       for (const auto& [key, value] : j.items()) {
         if (!first) *out += ",";
         first = false;
-        *out += pkg::protojson::QuoteGoJSON(key, true) + ":";
-        ORU_RETURN_IF_ERROR(WriteGoJSON(value, out));
+        *out += pkg::protojson::QuoteJSON(key, true) + ":";
+        ORU_RETURN_IF_ERROR(WriteCompactJSON(value, out));
       }
       *out += "}";
       return nullptr;
@@ -124,7 +124,7 @@ Result<std::string> JSONEncoder::Encode(const Value& value) {
       return pkg::protojson::Indent("\"" + pkg::strutil::Base64(value.bytes()) + "\"", "", "  ");
     case Value::Kind::kPlain: {
       std::string compact;
-      ORU_RETURN_IF_ERROR(WriteGoJSON(value.json(), &compact));
+      ORU_RETURN_IF_ERROR(WriteCompactJSON(value.json(), &compact));
       return pkg::protojson::Indent(compact, "", "  ");
     }
     case Value::Kind::kNone: break;

@@ -9,6 +9,7 @@
 
 #include <google/protobuf/timestamp.pb.h>
 
+#include "api/pkg/log/field.h"
 #include "fendral/errors/wrapper.h"
 
 namespace cli::encoder {

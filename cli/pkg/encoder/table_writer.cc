@@ -52,7 +52,7 @@ std::string_view TrimSpace(std::string_view s) {
   return s;
 }
 
-int RuneWidth(std::string_view s) {
+int WidthOf(std::string_view s) {
   int width = 0;
   size_t i = 0;
   // ASCII printables are one column each.
@@ -60,7 +60,7 @@ int RuneWidth(std::string_view s) {
   width = static_cast<int>(i);
   while (i < s.size()) {
     int size;
-    int32_t cp = pkg::protojson::DecodeRune(s, i, &size);
+    int32_t cp = pkg::protojson::DecodeCodePoint(s, i, &size);
     i += size;
     if (cp < 0) {
       width += 1;
@@ -89,11 +89,11 @@ std::string Title(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < trimmed.size();) {
     int size;
-    int32_t cp = pkg::protojson::DecodeRune(trimmed, i, &size);
+    int32_t cp = pkg::protojson::DecodeCodePoint(trimmed, i, &size);
     if (cp < 0) {
       out.push_back(trimmed[i]);
     } else {
-      pkg::protojson::AppendRune(&out, utf8proc_toupper(cp));
+      pkg::protojson::AppendCodePoint(&out, utf8proc_toupper(cp));
     }
     i += size;
   }
@@ -188,7 +188,7 @@ std::vector<std::string> WrapParagraph(std::string_view s, int limit, int* wides
   std::vector<std::string_view> words = Split(text, ' ');
   std::vector<int> width(words.size());
   for (size_t i = 0; i < words.size(); ++i) {
-    width[i] = RuneWidth(words[i]);
+    width[i] = WidthOf(words[i]);
     limit = std::max(limit, width[i]);
   }
   std::vector<std::string> lines;
@@ -205,8 +205,8 @@ std::vector<std::string> WrapParagraph(std::string_view s, int limit, int* wides
 }  // namespace
 
 int DisplayWidth(std::string_view s) {
-  if (s.find('\033') != std::string_view::npos) return RuneWidth(StripANSI(s));
-  return RuneWidth(s);
+  if (s.find('\033') != std::string_view::npos) return WidthOf(StripANSI(s));
+  return WidthOf(s);
 }
 
 std::vector<std::string> WrapString(std::string_view s, int limit) {
@@ -217,17 +217,17 @@ std::vector<std::string> WrapString(std::string_view s, int limit) {
 TableWriter::Cell TableWriter::ParseDimension(std::string text, size_t col, size_t row_slot) {
   MakeVisible(text);
   // Past here the text holds no control character but line feeds, so its
-  // width is RuneWidth's.
+  // width is WidthOf's.
   Cell cell;
   int max_width;
   if (text.find('\n') == std::string::npos &&
-      ((max_width = RuneWidth(text)) <= settings_.col_width || !settings_.auto_wrap)) {
+      ((max_width = WidthOf(text)) <= settings_.col_width || !settings_.auto_wrap)) {
     // One line that fits: wrapping leaves it as it is.
     cell.push_back({std::move(text), max_width});
   } else {
     std::vector<std::string_view> raw = Split(text, '\n');
     max_width = 0;
-    for (const auto& line : raw) max_width = std::max(max_width, RuneWidth(line));
+    for (const auto& line : raw) max_width = std::max(max_width, WidthOf(line));
     if (settings_.auto_wrap) {
       max_width = std::min(max_width, settings_.col_width);
       int new_max = max_width;
@@ -242,13 +242,13 @@ TableWriter::Cell TableWriter::ParseDimension(std::string text, size_t col, size
         new_max = std::max(new_max, widest);
         if (i > 0) cell.push_back({" ", 1});
         for (auto& line : para) {
-          const int w = RuneWidth(line);
+          const int w = WidthOf(line);
           cell.push_back({std::move(line), w});
         }
       }
       max_width = new_max;
     } else {
-      for (const auto& line : raw) cell.push_back({std::string(line), RuneWidth(line)});
+      for (const auto& line : raw) cell.push_back({std::string(line), WidthOf(line)});
     }
   }
   if (widths_.size() <= col) widths_.resize(col + 1, 0);

@@ -1,4 +1,7 @@
-// A bordered text table with wrapped cells:
+// A bordered text table: rules of "+" and "-" above the header, below it
+// and below the last row; header cells centred and upper-cased; body cells
+// right-aligned when they look numeric and left-aligned otherwise; cells
+// wrapped at 30 columns, shorter cells of a row padded with blank lines:
 //
 //   +----+---------+
 //   | ID |  NAME   |

@@ -17,7 +17,7 @@ size_t KeptLength(std::string_view s, size_t i, bool document) {
   if (document && (b == '\t' || (b == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))) return 1;
   if (b < 0x80) return 0;
   int size;
-  const int32_t cp = pkg::protojson::DecodeRune(s, i, &size);
+  const int32_t cp = pkg::protojson::DecodeCodePoint(s, i, &size);
   return cp < 0xA0 ? 0 : static_cast<size_t>(size);
 }
 
@@ -40,8 +40,8 @@ void AppendVisible(std::string& out, std::string_view s, size_t from, bool docum
       continue;
     }
     int size;
-    const int32_t cp = pkg::protojson::DecodeRune(s, i, &size);
-    // DecodeRune gives ASCII bytes as themselves and -1 for an invalid byte.
+    const int32_t cp = pkg::protojson::DecodeCodePoint(s, i, &size);
+    // DecodeCodePoint gives ASCII bytes as themselves and -1 for an invalid byte.
     const bool c1 = cp >= 0x80;
     const unsigned char shown = c1 ? static_cast<unsigned char>(cp) : static_cast<unsigned char>(s[i]);
     out += c1 ? "\\u00" : "\\x";

@@ -24,7 +24,7 @@ constexpr const char* kExample =
 
 std::string EntryFormatLine() {
   return "Each item of the array must match the format: " + buildtype::GetParams().DocsBaseURL +
-         "/safebin/api-ref/grpc/secret_service#PayloadEntryChange";
+         "/safebin/api-reference/secret-service#PayloadEntryChange";
 }
 
 std::string Usage(bool changes) {

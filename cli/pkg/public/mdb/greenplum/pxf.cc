@@ -18,7 +18,7 @@
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protoregistry/registry.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::mdb::greenplum {
 
