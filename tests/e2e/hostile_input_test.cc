@@ -121,6 +121,8 @@ TEST_F(HostileInputTest, DocumentsHaveBoundedNestingAndAliasExpansion) {
        "aliases expand to more than 1000000 nodes"},
       {"a request nested deeper than the bound", {"audit-trails", "trail", "create", "--file", deep_yaml},
        "document nested deeper than 256 levels"},
+      {"a request nested 100,000 arrays deep", {"audit-trails", "trail", "create", "--file", deep_array},
+       "document nested deeper than 256 levels"},
       {"an alias inside what it names", {"audit-trails", "trail", "create", "--file", cycle},
        "alias refers to a node that contains it"},
       {"a profiles file of nested aliases", {"--config", profiles, "config", "list"},
