@@ -11,7 +11,7 @@ std::string Nested(int levels, const std::string& inner = "") {
 
 // The nesting bound counts objects and arrays alike, skips what strings
 // hold (escaped quotes included), and is the same for the parser.
-TEST(JsonTextTest, NestingIsBounded) {
+TEST(JSONTextTest, NestingIsBounded) {
   struct Case {
     std::string text;
     std::string error;  // empty: within the bound
