@@ -1,7 +1,11 @@
-// Hostile input end to end: files that are not files or are too large,
-// documents nested or aliased without end, text that is not UTF-8 and closed
-// or full standard streams. Each run is bounded in time and memory and must
-// end in a clear error, with nothing sent to the cloud and nothing written.
+// Command lines a careless script or a hostile user may hand the tool: one
+// table per kind of input, each run bounded in processor time and memory,
+// checking the exit code, the error's words and that nothing was sent that
+// should not be (the secret scan of every run checks standard error and the
+// trace log besides). Files that are not files or are too large, documents
+// nested or aliased without end, text that is not UTF-8 and closed or full
+// standard streams must end in a clear error, with nothing sent to the
+// cloud and nothing written.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,30 +14,51 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
-#include "tests/support/run_oru.h"
-#include "tests/testcloud/test_cloud.h"
+#include "tests/support/cli_cases.h"
+#include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 
 namespace oru::testing {
 namespace {
 
 using tests::testcloud::TestCloud;
 
-// Every run gets this much address space: a run that reads a device or
-// expands aliases without a bound dies of it instead of taking the machine.
-constexpr uint64_t kMemoryLimit = uint64_t{2} << 30;
+// Far below what each run took when thread or parse costs grew with the
+// square of the arguments, and far above what they take now. A run that
+// reads a device or expands aliases without a bound dies of the memory
+// bound instead of taking the machine; one that waits on a FIFO is caught
+// by the wall-clock bound, as waiting costs no processor time.
+constexpr long kCpuSeconds = 10;
+constexpr long kMemoryMib = 4096;
 constexpr auto kTimeLimit = std::chrono::seconds(20);
 
-struct HostileCase {
+// A run refused before anything went out: the words its error must hold.
+struct RefusedCase {
   std::string name;
   std::vector<std::string> args;
-  // Words the error report must hold.
   std::string err_contains;
 };
 
 class HostileInputTest : public ::testing::Test {
  protected:
-  void SetUp() override { cloud_ = TestCloud::Start(); }
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    auto f = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+    f->set_id("folder-1");
+    f->set_cloud_id("cloud-1");
+    f->set_name("prod");
+    cloud_->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(f));
+  }
+
+  // The cases, each bounded.
+  void Run(std::vector<CliCase> cases) {
+    for (auto& c : cases) {
+      c.cpu_seconds = kCpuSeconds;
+      c.memory_mib = kMemoryMib;
+    }
+    RunCases(*cloud_, cases);
+  }
 
   std::string Write(const std::string& name, const std::string& text) {
     std::string path = dir_ + "/" + name;
@@ -42,22 +67,20 @@ class HostileInputTest : public ::testing::Test {
   }
   std::string ProfilesFile() { return ReadWholeFile(home_ + "/.config/zarvok-cloud/config.yaml"); }
 
-  // Runs each case against the cloud under the bounds: exit code 1, the
-  // error's words, no call and the profiles file as it was.
-  void RunHostile(const std::vector<HostileCase>& cases) {
+  // Runs each case in the fixture's home under the bounds: exit code 1, the
+  // error's words, no output, no call (not even the endpoint listing) and
+  // the profiles file as it was.
+  void RunRefused(const std::vector<RefusedCase>& cases) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       cloud_->ClearCalls();
       const std::string before = ProfilesFile();
-      std::vector<std::string> args = {"--endpoint", cloud_->address()};
-      args.insert(args.end(), c.args.begin(), c.args.end());
       const auto start = std::chrono::steady_clock::now();
-      RunResult r = RunOru(args, {.env = cloud_->ClientEnvironment(), .home = home_, .memory_limit = kMemoryLimit});
+      RunResult r = RunCase(*cloud_, {.args = c.args, .home = home_, .memory_mib = kMemoryMib, .cpu_seconds = kCpuSeconds});
       EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeLimit);
       EXPECT_EQ(r.exit_code, 1) << r.err;
       EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
       EXPECT_EQ(r.out, "");
-      // Not even the endpoint listing.
       EXPECT_TRUE(cloud_->Calls().empty()) << "a call went out";
       EXPECT_EQ(ProfilesFile(), before);
     }
@@ -67,6 +90,111 @@ class HostileInputTest : public ::testing::Test {
   std::string home_ = MakeTempDir();
   std::string dir_ = MakeTempDir();
 };
+
+// `words` followed by `n` copies of `each(i)`'s words.
+std::vector<std::string> Repeated(std::vector<std::string> words, int n,
+                                  const std::function<std::vector<std::string>(int)>& each) {
+  for (int i = 0; i < n; ++i) {
+    for (auto& w : each(i)) words.push_back(std::move(w));
+  }
+  return words;
+}
+
+TEST_F(HostileInputTest, ManyArguments) {
+  // Under the memory bound this is more threads than fit when every name
+  // had one of its own.
+  constexpr int kNames = 3000;
+  constexpr int kFlags = 40000;
+  Run({
+      {.name = "more names than a process may have threads: each resolved and read, in a table",
+       .args = Repeated({"resource-manager", "folder", "get"}, kNames, [](int) { return std::vector<std::string>{"folder-1"}; }),
+       .out_contains = "| folder-1 | prod |",
+       .check_calls = false},
+      {.name = "a flag given many times is read in one pass",
+       .args = Repeated({"resource-manager", "folder", "update", "folder-1", "--async"}, kFlags,
+                        [](int i) { return std::vector<std::string>{"--labels", "k" + std::to_string(i) + "=v"}; }),
+       .out_contains = "id: ",
+       .check_calls = false},
+      {.name = "a key=value flag given many times, the last one refused: nothing is sent",
+       .args = Repeated({"managed-mongodb", "cluster", "create", "c1", "--network-id", "network-1", "--folder-id",
+                         "folder-1"},
+                        kFlags,
+                        [](int i) {
+                          return std::vector<std::string>{"--user", i + 1 < kFlags ? "name=u" + std::to_string(i)
+                                                                                   : "nickname=u"};
+                        }),
+       .exit_code = 1,
+       .err_contains = "unknown property 'nickname'",
+       .calls = {}},
+  });
+}
+
+TEST_F(HostileInputTest, KeyValueRecordsWithSecrets) {
+  auto user = [](const std::string& record) {
+    return std::vector<std::string>{"managed-mongodb", "cluster", "create", "c1", "--network-id", "network-1",
+                                    "--folder-id",     "folder-1", "--user", record, "--async"};
+  };
+  // The scan of every run finds the password properties of these records
+  // itself and fails the case when one reaches standard error or the log.
+  Run({
+      {.name = "a bracket left open before the password",
+       .args = user("name=[app,password=S3cretPW1"),
+       .exit_code = 1,
+       .err_contains = "invalid argument \"name=[app,password=*** hidden ***\" for \"--user\" flag: there is open "
+                       "bracket '[' without matching close",
+       .calls = {}},
+      {.name = "a bracket left open in the password",
+       .args = user("name=app,password=[S3cretPW2,x"),
+       .exit_code = 1,
+       .err_contains = "\"name=app,password=*** hidden ***\" for \"--user\" flag: there is open bracket '['",
+       .calls = {}},
+      {.name = "a stray close bracket after the password",
+       .args = user("name=app,password=S3cretPW3],x=1"),
+       .exit_code = 1,
+       .err_contains = "\"name=app,password=*** hidden ***\" for \"--user\" flag: unexpected close bracket ']' at "
+                       "pos 27",
+       .calls = {}},
+      {.name = "a quote that would merge the password into the name",
+       .args = user("name=app\",password=S3cretPW5"),
+       .exit_code = 1,
+       .err_contains = "\"name=app\\\",password=*** hidden ***\" for \"--user\" flag: unexpected double quote at pos "
+                       "8: a double quote right before a comma",
+       .calls = {}},
+      {.name = "a quote left open before the password",
+       .args = user("name=\"app,password=S3cretPW6"),
+       .exit_code = 1,
+       .err_contains = "unterminated double quote at pos 5",
+       .calls = {}},
+      {.name = "the password as the value of another property",
+       .args = user("name={app,password=S3cretPW7},nope"),
+       .exit_code = 1,
+       .err_contains = "\"name={app,password=*** hidden ***},nope\" for \"--user\" flag: unknown property 'nope'",
+       .calls = {}},
+  });
+}
+
+TEST_F(HostileInputTest, GeneratedText) {
+  const std::string zone = MakeTempDir() + "/zone.db";
+  std::ofstream(zone) << "$TTL 60\nweb A 192.0.2.1\n";
+  auto migrate = [&](const std::string& zone_name) {
+    return std::vector<std::string>{"dns",    "bind-file",   "migrate-to-terraform", zone, "--domain", "zone.test",
+                                    "--zone-name", zone_name};
+  };
+  Run({
+      {.name = "a zone name that ends the reference and declares a block of its own",
+       .args = migrate("z.id\n}\nresource \"zarvok_dns_zone\" \"other\" {\n  name = \"x\"\n}\n#"),
+       .exit_code = 1,
+       .err_contains = "ERROR: zone name \"z.id\\n}\\nresource \\\"zarvok_dns_zone\\\" \\\"other\\\" {\\n  name = "
+                       "\\\"x\\\"\\n}\\n#\" cannot name a Terraform resource",
+       .calls = {}},
+      {.name = "a zone name with an expression in it",
+       .args = migrate("${file(\"/etc/hosts\")}"),
+       .exit_code = 1,
+       .err_contains = "cannot name a Terraform resource: it must start with a letter or '_' and hold only letters, "
+                       "digits, '_' and '-'",
+       .calls = {}},
+  });
+}
 
 TEST_F(HostileInputTest, FilesReadWholeMustBeRegularAndSmallEnough) {
   const std::string fifo = dir_ + "/fifo";
@@ -78,7 +206,7 @@ TEST_F(HostileInputTest, FilesReadWholeMustBeRegularAndSmallEnough) {
   std::filesystem::resize_file(Write("big-key.json", ""), (4 << 20) + 1);
   const std::string big_request = dir_ + "/big-request.yaml";
   std::filesystem::resize_file(Write("big-request.yaml", ""), (100 << 20) + 1);
-  RunHostile({
+  RunRefused({
       {"a key file that is a FIFO is refused without waiting for a writer",
        {"config", "set", "service-account-key", fifo}, "read " + fifo + ": not a regular file"},
       {"a key file linked to /dev/zero is never read",
@@ -112,7 +240,7 @@ TEST_F(HostileInputTest, DocumentsHaveBoundedNestingAndAliasExpansion) {
   const std::string deep_yaml = Write("deep.yaml", repeat("- ", 300) + "x\n");
   const std::string cycle = Write("cycle.yaml", "name: &a [x, *a]\n");
   const std::string profiles = Write("profiles.yaml", "profiles:\n  default:\n" + laughs);
-  RunHostile({
+  RunRefused({
       {"a key nested 100,000 objects deep", {"config", "set", "service-account-key", deep_object},
        "key unmarshal fail: document nested deeper than 256 levels at byte 1281"},
       {"a key nested 100,000 arrays deep", {"config", "set", "service-account-key", deep_array},
@@ -134,7 +262,7 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
   const std::string profile = "current: p\nprofiles:\n    p:\n        folder-id: folder-1\n";
   std::filesystem::create_directories(home_ + "/.config/zarvok-cloud");
   std::ofstream(home_ + "/.config/zarvok-cloud/config.yaml") << profile;
-  RunHostile({
+  RunRefused({
       {"a property value", {"config", "set", "folder-id", "ab\xff\xfe" "cd"},
        "value of property 'folder-id' is not valid UTF-8"},
       {"a new profile's name", {"config", "profile", "create", "p\xff"},
@@ -171,7 +299,8 @@ TEST_F(HostileInputTest, LostOutputFailsTheRun) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.options.home = MakeTempDir();
-    c.options.memory_limit = kMemoryLimit;
+    c.options.memory_mib = kMemoryMib;
+    c.options.cpu_seconds = kCpuSeconds;
     RunResult r = RunOru(c.args, c.options);
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.err.find("ERROR: output write failed"), std::string::npos) << r.err;

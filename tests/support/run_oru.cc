@@ -50,11 +50,12 @@ ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
   return n;
 }
 
-// How the child's standard output and limits differ from a plain run.
+// How the child's standard output and bounds differ from a plain run.
 struct ChildSetup {
   std::string stdout_file;
   bool close_stdout = false;
-  uint64_t memory_limit = 0;
+  long memory_mib = 0;
+  long cpu_seconds = 0;
 };
 
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -77,9 +78,16 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
       if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
       close(fd);
     }
-    if (setup.memory_limit) {
-      const rlimit limit{.rlim_cur = setup.memory_limit, .rlim_max = setup.memory_limit};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+#ifndef __SANITIZE_ADDRESS__
+    if (setup.memory_mib > 0) {
+      const rlim_t bytes = static_cast<rlim_t>(setup.memory_mib) << 20;
+      const rlimit as{bytes, bytes};
+      setrlimit(RLIMIT_AS, &as);
+    }
+#endif
+    if (setup.cpu_seconds > 0) {
+      const rlimit cpu{static_cast<rlim_t>(setup.cpu_seconds), static_cast<rlim_t>(setup.cpu_seconds)};
+      setrlimit(RLIMIT_CPU, &cpu);
     }
     // A clean environment: the test's own settings only, plus PATH unless
     // the test sets its own.
@@ -284,7 +292,8 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   RunResult r = RunProcess(argv, env, options.stdin_text,
                            {.stdout_file = options.stdout_file,
                             .close_stdout = options.close_stdout,
-                            .memory_limit = options.memory_limit});
+                            .memory_mib = options.memory_mib,
+                            .cpu_seconds = options.cpu_seconds});
   // Read after the run: it may have been handed new secrets.
   std::vector<tests::testcloud::Secret> secrets = tests::testcloud::Secrets();
   for (const auto& s : options.secrets) {

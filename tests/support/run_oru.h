@@ -35,8 +35,11 @@ struct RunOptions {
   // standard output is this file (such as /dev/full) or closed.
   std::string stdout_file;
   bool close_stdout = false;
-  // The run's address space in bytes (RLIMIT_AS); 0 leaves it unbounded.
-  uint64_t memory_limit = 0;
+  // Bounds of the run, each unbounded when 0: its address space in MiB (not
+  // applied in an AddressSanitizer build, whose shadow memory needs more)
+  // and its processor time in seconds.
+  long memory_mib = 0;
+  long cpu_seconds = 0;
 };
 
 // A fresh temporary directory, removed with everything in it when the test
