@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
+#include "pkg/protojson/json_text.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace sdk {
@@ -30,6 +31,7 @@ const char* JSONKind(const nlohmann::json& v) {
 // Reads the reply into its fields: unknown keys are ignored, null leaves a
 // field unset, a value of the wrong type is an error.
 Result<metadataTokenReply> DecodeReply(const std::string& body) {
+  ORU_RETURN_IF_ERROR(pkg::protojson::CheckNesting(body));
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(body);

@@ -4,13 +4,11 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/sha256.h"
-#include "pkg/fs/path_error.h"
+#include "pkg/fs/fs.h"
 
 namespace pkg::crypto {
 
@@ -64,18 +62,12 @@ Result<std::string> AesKey256FromMachineID() { return AesKey256FromMachineIDAt(D
 Result<std::string> AesKey256FromMachineIDAt(const std::vector<std::string>& paths) {
   Error last = fendral::errors::Plain("no machine id file");
   for (const auto& path : paths) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      last = pkg::fs::MakePathError("open", path, errno);
+    auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+    if (!text.ok()) {
+      last = text.error();
       continue;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-      last = pkg::fs::MakePathError("read", path, errno);
-      continue;
-    }
-    return Sha256(TrimMachineID(text.str()));
+    return Sha256(TrimMachineID(*text));
   }
   return last;
 }

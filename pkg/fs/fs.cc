@@ -19,6 +19,18 @@ namespace {
 using fendral::errors::Error;
 using fendral::errors::Result;
 
+FileInfo InfoOf(const std::string& path, const struct stat& st) {
+  FileInfo info;
+  info.name = Base(path);
+  info.size = st.st_size;
+  info.mode = st.st_mode & 07777;
+  info.is_dir = S_ISDIR(st.st_mode);
+  info.is_regular = S_ISREG(st.st_mode);
+  info.mod_time = pkg::clock::Time(std::chrono::duration_cast<pkg::clock::Duration>(
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  return info;
+}
+
 class OsFile : public File {
  public:
   OsFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
@@ -54,6 +66,13 @@ class OsFile : public File {
     if (fd_ < 0) return MakePathError("sync", name_, EBADF);
     if (::fsync(fd_) != 0) return MakePathError("sync", name_, errno);
     return nullptr;
+  }
+
+  Result<FileInfo> Stat() const override {
+    if (fd_ < 0) return MakePathError("stat", name_, EBADF);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return MakePathError("stat", name_, errno);
+    return InfoOf(name_, st);
   }
 
   Error Close() override {
@@ -149,15 +168,7 @@ Error OsFileSystem::Remove(const std::string& path) {
 Result<FileInfo> OsFileSystem::Stat(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return MakePathError("stat", path, errno);
-  FileInfo info;
-  info.name = Base(path);
-  info.size = st.st_size;
-  info.mode = st.st_mode & 07777;
-  info.is_dir = S_ISDIR(st.st_mode);
-  info.is_regular = S_ISREG(st.st_mode);
-  info.mod_time = pkg::clock::Time(std::chrono::duration_cast<pkg::clock::Duration>(
-      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-  return info;
+  return InfoOf(path, st);
 }
 
 std::string OsFileSystem::TempDir() const {
@@ -165,9 +176,30 @@ std::string OsFileSystem::TempDir() const {
   return dir && *dir ? dir : "/tmp";
 }
 
-Result<std::string> ReadFile(FileSystem& fs, const std::string& path) {
-  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, fs.OpenFile(path, O_RDONLY | O_CLOEXEC, 0));
-  auto data = pkg::ioutil2::ReadAll(*file);
+Result<std::unique_ptr<File>> OpenForReading(FileSystem& fs, const std::string& path) {
+  // Opening a FIFO for reading would wait for a writer: non-blocking, the
+  // open returns at once and the kind is checked on what was opened.
+  return fs.OpenFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+}
+
+Error CheckWhole(const File& file, int64_t limit) {
+  ORU_ASSIGN_OR_RETURN(FileInfo info, file.Stat());
+  if (info.is_dir) return MakePathError("read", file.Name(), EISDIR);
+  if (!info.is_regular) return MakePathError("read", file.Name(), std::string("not a regular file"));
+  if (info.size > limit) {
+    return MakePathError("read", file.Name(), "exceeds the limit of " + pkg::ioutil2::SizeText(limit));
+  }
+  return nullptr;
+}
+
+Result<std::string> ReadWhole(File& file, int64_t limit) {
+  ORU_RETURN_IF_ERROR(CheckWhole(file, limit));
+  return pkg::ioutil2::ReadAll(file, limit, file.Name());
+}
+
+Result<std::string> ReadFile(FileSystem& fs, const std::string& path, int64_t limit) {
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, OpenForReading(fs, path));
+  auto data = ReadWhole(*file, limit);
   (void)file->Close();
   return data;
 }

@@ -51,6 +51,9 @@ class File : public pkg::ioutil2::Writer, public pkg::ioutil2::Reader {
   fendral::errors::Result<size_t> Read(std::span<char> buf) override = 0;
   // Flushes the file to its device.
   fendral::errors::Error Sync() override = 0;
+  // What the open file is (its kind and size now), whatever its path names
+  // meanwhile.
+  virtual fendral::errors::Result<FileInfo> Stat() const = 0;
   // Closes the file; later calls do nothing.
   virtual fendral::errors::Error Close() = 0;
 };
@@ -119,9 +122,27 @@ class OsFileSystem : public FileSystem {
 // (up to 10000 attempts).
 fendral::errors::Result<std::string> MkdirTemp(FileSystem& fs, const std::string& dir, std::string_view prefix);
 
-// The whole content of a file, read through `fs`; errors read like the
-// operating system's ("open x: no such file or directory").
-fendral::errors::Result<std::string> ReadFile(FileSystem& fs, const std::string& path);
+// The bounds of files read whole: the tool's own files, key files,
+// certificates and other small settings; and files of data the user hands a
+// command (request specifications, payloads, zone files).
+inline constexpr int64_t kSmallFileLimit = int64_t{4} << 20;
+inline constexpr int64_t kInputFileLimit = int64_t{100} << 20;
+
+// Reading a file whole, in steps for callers that report opening and
+// reading apart: OpenForReading never waits (a FIFO without a writer opens
+// at once); CheckWhole then refuses, without reading a byte, what is not a
+// regular file (links followed: a FIFO, a device such as /dev/zero, a
+// directory) and a file over `limit` bytes, naming the path ("read x: not a
+// regular file", "read x: is a directory", "read x: exceeds the limit of
+// 4 MiB"); ReadWhole checks and reads, refusing a file that grows past the
+// limit while it is read. Other errors read like the operating system's
+// ("open x: no such file or directory").
+fendral::errors::Result<std::unique_ptr<File>> OpenForReading(FileSystem& fs, const std::string& path);
+fendral::errors::Error CheckWhole(const File& file, int64_t limit);
+fendral::errors::Result<std::string> ReadWhole(File& file, int64_t limit);
+
+// All of it at once, through `fs`.
+fendral::errors::Result<std::string> ReadFile(FileSystem& fs, const std::string& path, int64_t limit);
 
 // The directory part and the last element of a slash-separated path, as
 // "dir/base" splits ("x" gives "." and "x"; "/x" gives "/" and "x").

@@ -90,6 +90,44 @@ TEST_F(OsFileSystemTest, MkdirTempMakesFreshDirectories) {
   EXPECT_EQ(fs_.Stat(*a)->mode, 0700u);
 }
 
+// Only a regular file within the limit is read whole; a FIFO is refused at
+// once (opening it for reading would wait for a writer), a device or a link
+// to one is never read, and a file over the limit is refused before reading.
+TEST_F(OsFileSystemTest, ReadFileTakesOnlyRegularFilesWithinTheLimit) {
+  std::ofstream(root_ + "/small") << "12345";
+  ASSERT_EQ(::mkfifo((root_ + "/fifo").c_str(), 0600), 0);
+  stdfs::create_symlink("/dev/zero", root_ + "/zero-link");
+  stdfs::create_directory(root_ + "/dir");
+  struct Case {
+    std::string path;
+    int64_t limit;
+    std::string error;  // empty: read
+  } cases[] = {
+      {root_ + "/small", 5, ""},
+      {root_ + "/small", 4, "read " + root_ + "/small: exceeds the limit of 4 bytes"},
+      {root_ + "/fifo", kSmallFileLimit, "read " + root_ + "/fifo: not a regular file"},
+      {"/dev/zero", kInputFileLimit, "read /dev/zero: not a regular file"},
+      {root_ + "/zero-link", kInputFileLimit, "read " + root_ + "/zero-link: not a regular file"},
+      {root_ + "/dir", kSmallFileLimit, "read " + root_ + "/dir: is a directory"},
+      {root_ + "/none", kSmallFileLimit, "open " + root_ + "/none: no such file or directory"},
+  };
+  for (const auto& c : cases) {
+    auto text = ReadFile(fs_, c.path, c.limit);
+    if (c.error.empty()) {
+      ASSERT_TRUE(text.ok()) << c.path << ": " << text.error()->Text();
+      EXPECT_EQ(*text, "12345");
+    } else {
+      ASSERT_FALSE(text.ok()) << c.path;
+      EXPECT_EQ(text.error()->Text(), c.error);
+    }
+  }
+  // A file that reports no size (as the kernel's own files do) is still
+  // bound while it is read.
+  auto proc = ReadFile(fs_, "/proc/self/status", 16);
+  ASSERT_FALSE(proc.ok());
+  EXPECT_EQ(proc.error()->Text(), "read /proc/self/status: exceeds the limit of 16 bytes");
+}
+
 TEST(PathTest, DirBaseJoin) {
   EXPECT_EQ(Dir("/a/b/c.txt"), "/a/b");
   EXPECT_EQ(Dir("c.txt"), ".");

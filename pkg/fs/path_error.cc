@@ -6,10 +6,14 @@
 
 namespace pkg::fs {
 
-std::string PathError::Text() const { return op_ + " " + path_ + ": " + ErrnoText(errnum_); }
+std::string PathError::Text() const { return op_ + " " + path_ + ": " + (errnum_ ? ErrnoText(errnum_) : reason_); }
 
 fendral::errors::Error MakePathError(std::string op, std::string path, int errnum) {
   return std::make_shared<PathError>(std::move(op), std::move(path), errnum);
+}
+
+fendral::errors::Error MakePathError(std::string op, std::string path, std::string reason) {
+  return std::make_shared<PathError>(std::move(op), std::move(path), std::move(reason));
 }
 
 std::string ErrnoText(int errnum) {

@@ -1,5 +1,7 @@
 // The error of a failed file-system call: the operation, the path and the
-// system error number, written "op path: text" ("mkdir /a: file exists").
+// system error number, written "op path: text" ("mkdir /a: file exists"); or,
+// for a file refused by the tool itself, the reason in place of the number's
+// text ("read /dev/zero: not a regular file").
 #pragma once
 
 #include <string>
@@ -12,19 +14,26 @@ class PathError : public fendral::errors::ErrorValue {
  public:
   PathError(std::string op, std::string path, int errnum)
       : op_(std::move(op)), path_(std::move(path)), errnum_(errnum) {}
+  PathError(std::string op, std::string path, std::string reason)
+      : op_(std::move(op)), path_(std::move(path)), errnum_(0), reason_(std::move(reason)) {}
   std::string Text() const override;
 
   const std::string& op() const { return op_; }
   const std::string& path() const { return path_; }
+  // 0 for a refusal of the tool's own.
   int errnum() const { return errnum_; }
+  // The refusal's reason; empty for a system error.
+  const std::string& reason() const { return reason_; }
 
  private:
   std::string op_;
   std::string path_;
   int errnum_;
+  std::string reason_;
 };
 
 fendral::errors::Error MakePathError(std::string op, std::string path, int errnum);
+fendral::errors::Error MakePathError(std::string op, std::string path, std::string reason);
 
 // The text of a system error number in lower case ("no such file or
 // directory").

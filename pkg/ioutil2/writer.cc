@@ -108,7 +108,7 @@ fendral::errors::Result<size_t> StringReader::Read(std::span<char> buf) {
   return n;
 }
 
-fendral::errors::Result<std::string> ReadAll(Reader& r) {
+fendral::errors::Result<std::string> ReadAll(Reader& r, int64_t limit, std::string_view name) {
   std::string out;
   char chunk[8192];
   for (;;) {
@@ -117,8 +117,20 @@ fendral::errors::Result<std::string> ReadAll(Reader& r) {
       if (n.error() == fendral::errors::EndOfInput()) return out;
       return n.error();
     }
+    if (static_cast<int64_t>(out.size() + *n) > limit) return LimitError(name, limit);
     out.append(chunk, *n);
   }
+}
+
+fendral::errors::Error LimitError(std::string_view name, int64_t limit) {
+  return fendral::errors::Plain(fmt::format("read {}: exceeds the limit of {}", name, SizeText(limit)));
+}
+
+std::string SizeText(int64_t bytes) {
+  constexpr int64_t kKiB = 1024, kMiB = 1024 * 1024;
+  if (bytes > 0 && bytes % kMiB == 0) return fmt::format("{} MiB", bytes / kMiB);
+  if (bytes > 0 && bytes % kKiB == 0) return fmt::format("{} KiB", bytes / kKiB);
+  return fmt::format("{} bytes", bytes);
 }
 
 const std::shared_ptr<Writer>& Stdout() {

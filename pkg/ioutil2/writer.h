@@ -6,6 +6,7 @@
 //   ORU_RETURN_IF_ERROR(out->Write("hello\n"));
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -123,8 +124,14 @@ class StringReader : public Reader {
   size_t pos_ = 0;
 };
 
-// Reads the whole input up to its end.
-fendral::errors::Result<std::string> ReadAll(Reader& r);
+// Reads the whole input, failing as soon as it has given more than `limit`
+// bytes ("read standard input: exceeds the limit of 100 MiB", `name` naming
+// the input), so an endless source costs no more than the limit.
+fendral::errors::Result<std::string> ReadAll(Reader& r, int64_t limit, std::string_view name);
+// The error of an input over its limit, as ReadAll gives it.
+fendral::errors::Error LimitError(std::string_view name, int64_t limit);
+// A byte count for messages: whole MiB or KiB as such ("4 MiB"), else bytes.
+std::string SizeText(int64_t bytes);
 
 // The process's standard streams (file descriptors 0, 1 and 2).
 const std::shared_ptr<Writer>& Stdout();

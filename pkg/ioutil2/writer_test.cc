@@ -17,7 +17,7 @@ TEST(WriterTest, FdWriterAndReaderRoundTrip) {
   EXPECT_EQ(tee.Write("def"), nullptr);
   close(fds[1]);
   FdReader r(fds[0]);
-  auto all = ReadAll(r);
+  auto all = ReadAll(r, 6, "pipe");
   close(fds[0]);
   ASSERT_TRUE(all.ok());
   EXPECT_EQ(*all, "abcdef");
@@ -34,8 +34,21 @@ TEST(ReaderTest, StringReaderEndsWithEndOfInput) {
   auto n = r.Read(buf);
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(*n, 3u);
-  EXPECT_EQ(*ReadAll(r), "lo");
+  EXPECT_EQ(*ReadAll(r, 2, "text"), "lo");
   EXPECT_EQ(r.Read(buf).error(), fendral::errors::EndOfInput());
+}
+
+// An input longer than the limit fails once the limit is passed, naming the
+// input and the limit; one exactly at the limit is read whole.
+TEST(ReaderTest, ReadAllStopsAtTheLimit) {
+  StringReader over(std::string(3 * 1024 + 1, 'x'));
+  auto err = ReadAll(over, 3 * 1024, "standard input");
+  ASSERT_FALSE(err.ok());
+  EXPECT_EQ(err.error()->Text(), "read standard input: exceeds the limit of 3 KiB");
+  StringReader exact("abc");
+  EXPECT_EQ(*ReadAll(exact, 3, "x"), "abc");
+  EXPECT_EQ(SizeText(100 << 20), "100 MiB");
+  EXPECT_EQ(SizeText(1000), "1000 bytes");
 }
 
 }  // namespace

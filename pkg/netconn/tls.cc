@@ -80,8 +80,8 @@ Result<Certificate> ParseCertificate(std::string_view der) {
 
 Result<KeyPair> LoadX509KeyPair(const std::string& cert_file, const std::string& key_file) {
   auto& fs = fs::OsFileSystem::Instance();
-  ORU_ASSIGN_OR_RETURN(std::string cert_text, fs::ReadFile(fs, cert_file));
-  ORU_ASSIGN_OR_RETURN(std::string key_text, fs::ReadFile(fs, key_file));
+  ORU_ASSIGN_OR_RETURN(std::string cert_text, fs::ReadFile(fs, cert_file, fs::kSmallFileLimit));
+  ORU_ASSIGN_OR_RETURN(std::string key_text, fs::ReadFile(fs, key_file, fs::kSmallFileLimit));
   crypto::InitOpenSSL();
   KeyPair pair;
   BioPtr certs = MemBio(cert_text);

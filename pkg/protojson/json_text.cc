@@ -13,7 +13,6 @@ using fendral::errors::Result;
 
 namespace {
 
-constexpr int kMaxDepth = 10000;
 constexpr char kHex[] = "0123456789abcdef";
 
 // The character as the syntax errors show it: in single quotes, with the
@@ -72,9 +71,9 @@ class Parser {
   }
 
   Error Value(JsonNode* node, int depth, const char* context) {
-    if (depth > kMaxDepth) return fendral::errors::Plain("exceeded max depth");
     if (pos_ >= src_.size()) return Syntax(context);
     char c = src_[pos_];
+    if ((c == '{' || c == '[') && depth >= kMaxNesting) return fendral::errors::Plain("exceeded max depth");
     switch (c) {
       case '{':
         return Object(node, depth);
@@ -336,6 +335,31 @@ int HexValue(char c) {
 }  // namespace
 
 Result<JsonNode> ParseJson(std::string_view src) { return Parser(src).Document(); }
+
+Error CheckNesting(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > kMaxNesting) {
+        return fendral::errors::Plain(
+            "document nested deeper than " + std::to_string(kMaxNesting) + " levels at byte " + std::to_string(i + 1));
+      }
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return nullptr;
+}
 
 std::string UnquoteJsonString(std::string_view raw) {
   if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') raw = raw.substr(1, raw.size() - 2);

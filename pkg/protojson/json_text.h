@@ -25,8 +25,20 @@ struct JsonNode {
   std::vector<JsonNode> elements;
 };
 
-// Parses one JSON document (surrounding white space allowed).
+// The deepest nesting of objects and arrays (or YAML mappings and
+// sequences) in any document the tool reads; deeper ones are refused before
+// anything walks them, so no walk can run out of stack.
+inline constexpr int kMaxNesting = 256;
+
+// Parses one JSON document (surrounding white space allowed); one nested
+// deeper than kMaxNesting fails.
 fendral::errors::Result<JsonNode> ParseJson(std::string_view src);
+
+// Checks that the objects and arrays of a JSON text nest at most kMaxNesting
+// deep ("document nested deeper than 256 levels at byte 257"); strings are
+// skipped and nothing else of the syntax is checked. Cheap and without
+// recursion: run it before a parser whose result is walked recursively.
+fendral::errors::Error CheckNesting(std::string_view text);
 
 // The decoded value of a raw string token such as "a\u003cb". Lone surrogate
 // escapes decode to U+FFFD.

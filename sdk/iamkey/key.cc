@@ -249,6 +249,7 @@ Result<std::string> MarshalJSON(const Key& key) {
 }
 
 Result<Key> UnmarshalJSON(std::string_view data) {
+  if (Error err = pkg::protojson::CheckNesting(data)) return ParseError(err->Text());
   nlohmann::ordered_json doc;
   try {
     doc = nlohmann::ordered_json::parse(data);
@@ -335,23 +336,9 @@ Result<Key> ReadFromJSONFile(const std::string& path) {
   auto fail = [&](Error cause) {
     return sdkerrors::WithMessage(std::move(cause), fmt::format("key file '{}' read fail", path));
   };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(PathError("open", path, errno));
-  std::string data;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail(PathError("read", path, err));
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return ReadFromJSONBytes(data);
+  auto data = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+  if (!data.ok()) return fail(data.error());
+  return ReadFromJSONBytes(*data);
 }
 
 Result<Key> ReadFromJSONBytes(std::string_view data) {

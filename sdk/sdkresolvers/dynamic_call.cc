@@ -50,9 +50,8 @@ std::unique_ptr<gp::Message> DynamicCall::NewRequest() const { return NewOf(meth
 fendral::errors::Result<std::unique_ptr<gp::Message>> DynamicCall::Invoke(const pkg::context::Context& ctx, SDK& sdk,
                                                                          const gp::Message& request,
                                                                          const grpcclient::CallOptions& opts) const {
-  ORU_ASSIGN_OR_RETURN(auto conn, sdk.GetConn(service_id_)(ctx));
   auto reply = NewOf(method_.descriptor->output_type());
-  ORU_RETURN_IF_ERROR(conn->Invoke(ctx, method_.path, request, reply.get(), opts));
+  ORU_RETURN_IF_ERROR(grpcclient::InvokeUnary(sdk.GetConn(service_id_), ctx, method_.path, request, reply.get(), opts));
   return reply;
 }
 

@@ -114,6 +114,7 @@ TEST_F(KmsTest, SymmetricRoundTripThroughFilesAndStandardStreams) {
 }
 
 TEST_F(KmsTest, CryptoInputErrorsComeBeforeAnyCall) {
+  Write("empty", "");
   RunCases(*cloud_, {
       {.name = "encrypt of nothing",
        .args = Kms({"symmetric-crypto", "encrypt", "key-1"}),
@@ -121,7 +122,7 @@ TEST_F(KmsTest, CryptoInputErrorsComeBeforeAnyCall) {
        .err_contains = "Stdin data or flag --plaintext-file with a path to a file containing non-empty data is required",
        .calls = {}},
       {.name = "decrypt of an empty file",
-       .args = Kms({"symmetric-crypto", "decrypt", "key-1", "--ciphertext-file", "/dev/null"}),
+       .args = Kms({"symmetric-crypto", "decrypt", "key-1", "--ciphertext-file", File("empty")}),
        .exit_code = 1,
        .err_contains = "Stdin data or flag --ciphertext-file",
        .calls = {}},

@@ -50,13 +50,16 @@ ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
   return n;
 }
 
-struct Limits {
+// How the child's standard output and bounds differ from a plain run.
+struct ChildSetup {
+  std::string stdout_file;
+  bool close_stdout = false;
   long memory_mib = 0;
   long cpu_seconds = 0;
 };
 
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                     const std::string& input, const Limits& limits = {}) {
+                     const std::string& input, const ChildSetup& setup = {}) {
   // Close-on-exec, so that nothing else this test starts meanwhile (an
   // sshd, a helper of the test cloud) holds an end open; dup2 clears the
   // flag on the child's copies.
@@ -69,15 +72,22 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (setup.close_stdout) {
+      close(1);
+    } else if (!setup.stdout_file.empty()) {
+      int fd = open(setup.stdout_file.c_str(), O_WRONLY);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+      close(fd);
+    }
 #ifndef __SANITIZE_ADDRESS__
-    if (limits.memory_mib > 0) {
-      const rlim_t bytes = static_cast<rlim_t>(limits.memory_mib) << 20;
+    if (setup.memory_mib > 0) {
+      const rlim_t bytes = static_cast<rlim_t>(setup.memory_mib) << 20;
       const rlimit as{bytes, bytes};
       setrlimit(RLIMIT_AS, &as);
     }
 #endif
-    if (limits.cpu_seconds > 0) {
-      const rlimit cpu{static_cast<rlim_t>(limits.cpu_seconds), static_cast<rlim_t>(limits.cpu_seconds)};
+    if (setup.cpu_seconds > 0) {
+      const rlimit cpu{static_cast<rlim_t>(setup.cpu_seconds), static_cast<rlim_t>(setup.cpu_seconds)};
       setrlimit(RLIMIT_CPU, &cpu);
     }
     std::vector<char*> envp;
@@ -282,7 +292,11 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   if (!env.count("HOME")) env["HOME"] = options.home.empty() ? MakeTempDir() : options.home;
   if (!env.count("TMPDIR")) env["TMPDIR"] = TempDirs::Get().ForRuns();
   TraceLogWatch watch(args, env);
-  RunResult r = RunProcess(argv, env, options.stdin_text, {options.memory_mib, options.cpu_seconds});
+  RunResult r = RunProcess(argv, env, options.stdin_text,
+                           {.stdout_file = options.stdout_file,
+                            .close_stdout = options.close_stdout,
+                            .memory_mib = options.memory_mib,
+                            .cpu_seconds = options.cpu_seconds});
   // Read after the run: it may have been handed new secrets.
   std::vector<tests::testcloud::Secret> secrets = tests::testcloud::Secrets();
   for (const auto& s : options.secrets) {

@@ -6,6 +6,7 @@
 // test with the secret's kind. Standard output is not checked: printing is what the user asked for.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ struct RunOptions {
   // log (a profile's token, a password given on standard input), each at
   // least kMinSecretLength characters long.
   std::vector<tests::testcloud::Secret> secrets;
+  // Standard output: a pipe collected into RunResult::out, unless the run's
+  // standard output is this file (such as /dev/full) or closed.
+  std::string stdout_file;
+  bool close_stdout = false;
   // Bounds of the run, each unbounded when 0: its address space in MiB (not
   // applied in an AddressSanitizer build, whose shadow memory needs more)
   // and its processor time in seconds.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "api/pkg/yamlutil/load.h"
 #include "fendral/errors/wrapper.h"
 
 namespace api::yamlutil {
@@ -50,7 +51,7 @@ Node FromYamlCpp(const YAML::Node& n) {
 
 fendral::errors::Result<Node> ParseYAML(std::string_view text) {
   try {
-    return FromYamlCpp(YAML::Load(std::string(text)));
+    return FromYamlCpp(LoadDocument(std::string(text)));
   } catch (const YAML::Exception& e) {
     return fendral::errors::Plain(
         fmt::format("yaml: line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, e.msg));

@@ -1,9 +1,30 @@
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli/cmd/oru/run.h"
+
+namespace {
+
+// A closed standard descriptor would be the number the next opened file
+// gets: the trace log would then receive what the command prints (a token
+// included) as its output. Each closed one is opened on /dev/null before
+// anything else runs, the static set-up of every library included; read-only,
+// so output written to it fails as it would on a full disk, and input reads
+// as empty.
+__attribute__((constructor(101))) void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is `fd` itself, since those below are open.
+    if (::open("/dev/null", O_RDONLY) != fd) std::_Exit(1);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   auto env = cli::cmd::oru::RealParams(argc, argv);

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include <fmt/format.h>
 #include <re2/re2.h>
@@ -64,6 +65,31 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
   std::shared_ptr<pkg::ioutil2::Writer> stream_;
   std::shared_ptr<pkg::ioutil2::Writer> warn_;
   std::atomic<bool> log_failed_{false};
+};
+
+// Standard output as the run writes it. The first failed write is kept, so
+// that output lost where no caller looked at the write's error (help and
+// usage texts) still fails the run.
+class OutputWatch : public pkg::ioutil2::Writer {
+ public:
+  explicit OutputWatch(std::shared_ptr<pkg::ioutil2::Writer> out) : out_(std::move(out)) {}
+  Error Write(std::string_view data) override { return Keep(out_->Write(data)); }
+  Error Sync() override { return Keep(out_->Sync()); }
+  Error failure() const {
+    std::lock_guard lock(mu_);
+    return failure_;
+  }
+
+ private:
+  Error Keep(Error err) {
+    std::lock_guard lock(mu_);
+    if (err && !failure_) failure_ = err;
+    return err;
+  }
+
+  std::shared_ptr<pkg::ioutil2::Writer> out_;
+  mutable std::mutex mu_;
+  Error failure_;
 };
 
 std::string Getenv(const char* name) {
@@ -313,6 +339,8 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   log::ReplaceGlobalLogger(log::NewNop());
   log::grpcbridge::Install();
   pkg::crypto::InitOpenSSL();
+  auto output = std::make_shared<OutputWatch>(env.Stdout);
+  env.Stdout = output;
   auto params = framework::NewGlobalParams(env.Args);
   if (!params.ok()) {
     (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");
@@ -335,6 +363,7 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   if (err && ExpireStaleFederationToken(*deps, err)) {
     std::tie(deps, err) = MakeDepsAndExecuteCMD(*params, env, logger, trace_id, make_root());
   }
+  if (Error lost = output->failure(); lost && !err) err = framework::clierrors::WithMessage(lost, "output write failed");
   int code = 0;
   if (err) {
     HandleError(*deps, file->Name(), err, trace_id);

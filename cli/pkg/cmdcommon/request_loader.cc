@@ -1,6 +1,5 @@
 #include "cli/pkg/cmdcommon/request_loader.h"
 
-#include <fcntl.h>
 
 #include <regex>
 
@@ -8,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
 
+#include "api/pkg/yamlutil/load.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -21,23 +21,6 @@ using fendral::errors::Result;
 using nlohmann::json;
 
 namespace {
-
-Result<std::string> ReadAll(pkg::fs::FileSystem& fs, const std::string& path) {
-  ORU_ASSIGN_OR_RETURN(std::unique_ptr<pkg::fs::File> file, fs.OpenFile(path, O_RDONLY, 0));
-  std::string out;
-  char buf[8192];
-  while (true) {
-    auto n = file->Read(std::span<char>(buf, sizeof buf));
-    if (!n.ok()) {
-      if (fendral::errors::Is(n.error(), fendral::errors::EndOfInput())) break;
-      file->Close();
-      return n.error();
-    }
-    out.append(buf, *n);
-  }
-  file->Close();
-  return out;
-}
 
 // A plain scalar as the YAML core schema reads it.
 json PlainScalar(const std::string& s) {
@@ -88,7 +71,7 @@ json ToJSON(const YAML::Node& node) {
 
 Result<std::string> YAMLToJSON(std::string_view yaml) {
   try {
-    YAML::Node doc = YAML::Load(std::string(yaml));
+    YAML::Node doc = api::yamlutil::LoadDocument(std::string(yaml));
     return ToJSON(doc).dump();
   } catch (const YAML::Exception& e) {
     return Plain(std::string("yaml: ") + e.what());
@@ -100,7 +83,7 @@ void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage)
 }
 
 Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::FileSystem& fs) const {
-  auto data = ReadAll(fs, filepath);
+  auto data = pkg::fs::ReadFile(fs, filepath, pkg::fs::kInputFileLimit);
   if (!data.ok()) return cli::framework::clierrors::WithMessagef(data.error(), "request file '{}' read failed", filepath);
   ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data));
   pkg::protoregistry::EnsureRegistered(request->GetDescriptor()->full_name());
@@ -113,7 +96,7 @@ Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
     const std::string& path, const google::protobuf::Message& prototype, pkg::fs::FileSystem& fs) {
   std::vector<std::unique_ptr<google::protobuf::Message>> out;
   if (path.empty()) return out;
-  auto data = ReadAll(fs, path);
+  auto data = pkg::fs::ReadFile(fs, path, pkg::fs::kInputFileLimit);
   if (!data.ok()) return cli::framework::clierrors::New("Can't read file " + path);
   ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data));
   nlohmann::json list = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);

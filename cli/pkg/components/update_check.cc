@@ -10,6 +10,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/components/http_client.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/protojson/json_text.h"
 
 namespace cli::components {
 
@@ -77,7 +78,9 @@ pkg::clock::Time ReadCache(const api::log::Logger& logger, const config::Loader&
     logger.Debug("unable to read update-check cache file", {api::log::Err(bytes.error())});
     return {};
   }
-  nlohmann::json j = nlohmann::json::parse(bytes.value(), nullptr, /*allow_exceptions=*/false);
+  nlohmann::json j = pkg::protojson::CheckNesting(*bytes)
+                         ? nlohmann::json()
+                         : nlohmann::json::parse(bytes.value(), nullptr, /*allow_exceptions=*/false);
   std::optional<pkg::clock::Time> t;
   if (j.is_object()) {
     auto it = j.find("check-timestamp");

@@ -2,7 +2,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/fs/fs.h"
-#include "pkg/ioutil2/writer.h"
+#include "pkg/protojson/json_text.h"
 
 namespace cli::config {
 
@@ -75,6 +75,7 @@ Result<KeyData> ReadKeyFromJSONBytes(const std::string& data) {
   auto fail = [](const std::string& cause) {
     return fendral::errors::WithMessage(fendral::errors::Plain(cause), "key unmarshal fail");
   };
+  if (Error err = pkg::protojson::CheckNesting(data)) return fail(err->Text());
   nlohmann::json json = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) return fail("syntax error: the key file is not valid JSON");
   if (!json.is_object()) return fail("the key file is not a JSON object");
@@ -96,13 +97,7 @@ Result<KeyData> ReadKeyFromJSONBytes(const std::string& data) {
 }
 
 Result<KeyData> ReadKeyFromJSONFile(const std::string& path) {
-  auto read = [&]() -> Result<std::string> {
-    ORU_ASSIGN_OR_RETURN(auto file, pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0));
-    auto data = pkg::ioutil2::ReadAll(*file);
-    (void)file->Close();
-    return data;
-  };
-  auto data = read();
+  auto data = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
   if (!data.ok()) return fendral::errors::WithMessage(data.error(), "key file '" + path + "' read fail");
   return ReadKeyFromJSONBytes(*data);
 }

@@ -26,9 +26,8 @@ namespace alog = api::log;
 
 namespace {
 
-Result<std::unique_ptr<pkg::ioutil2::Reader>> OpenReadOnly(const std::string& path) {
-  ORU_ASSIGN_OR_RETURN(auto file, pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0));
-  return std::unique_ptr<pkg::ioutil2::Reader>(std::move(file));
+Result<std::unique_ptr<pkg::fs::File>> OpenReadOnly(const std::string& path) {
+  return pkg::fs::OpenForReading(pkg::fs::OsFileSystem::Instance(), path);
 }
 
 Error RemoveFile(const std::string& path) { return pkg::fs::OsFileSystem::Instance().Remove(path); }
@@ -153,8 +152,9 @@ Result<std::string> Loader::ConfigDir() const {
 }
 
 Result<std::string> Loader::ReadWhole(const std::string& path) const {
-  ORU_ASSIGN_OR_RETURN(auto reader, open_(path));
-  return pkg::ioutil2::ReadAll(*reader);
+  ORU_ASSIGN_OR_RETURN(auto file, open_(path));
+  // Every file the loader reads is a small one of the tool's own.
+  return pkg::fs::ReadWhole(*file, pkg::fs::kSmallFileLimit);
 }
 
 Result<Profiles> Loader::LoadAllProfiles(const std::string& path) const {
@@ -168,7 +168,7 @@ Result<Profiles> Loader::LoadAllProfiles(const std::string& path) const {
     return clierrors::WithMessage(reader.error(), fmt::format("config file '{}' open failed", path));
   }
   // The reader closes the file when it goes out of scope, on every path.
-  auto text = pkg::ioutil2::ReadAll(**reader);
+  auto text = pkg::fs::ReadWhole(**reader, pkg::fs::kSmallFileLimit);
   if (!text.ok()) return clierrors::WithMessage(text.error(), fmt::format("config file '{}' read failed", path));
   auto profiles = ParseProfiles(*text);
   if (!profiles.ok()) {

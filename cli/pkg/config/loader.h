@@ -20,6 +20,7 @@
 #include "cli/pkg/config/profiles.h"
 #include "fendral/errors/error.h"
 #include "pkg/fs/file_lock.h"
+#include "pkg/fs/fs.h"
 #include "pkg/ioutil2/writer.h"
 
 namespace api::log {
@@ -31,9 +32,9 @@ namespace cli::config {
 using fendral::errors::Error;
 using fendral::errors::Result;
 
-// Opens a path for reading; a missing file gives an error that
-// pkg::fs::IsNotExist recognises.
-using OpenFunc = std::function<Result<std::unique_ptr<pkg::ioutil2::Reader>>(const std::string& path)>;
+// Opens a path for reading, without waiting on it; a missing file gives an
+// error that pkg::fs::IsNotExist recognises.
+using OpenFunc = std::function<Result<std::unique_ptr<pkg::fs::File>>(const std::string& path)>;
 // Writes the bytes whole to the path.
 using SaveFunc = std::function<Error(const std::string& path, const std::string& data)>;
 using DeleteFunc = std::function<Error(const std::string& path)>;

@@ -7,8 +7,11 @@
 #include <fmt/format.h>
 #include <yaml-cpp/yaml.h>
 
+#include "api/pkg/yamlutil/load.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/fs/fs.h"
+#include "pkg/protojson/utf8.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::config {
 
@@ -218,7 +221,7 @@ Result<Profiles> ParseProfiles(const std::string& text) {
   Profiles profiles = NewProfiles();
   StrictReader reader;
   try {
-    YAML::Node doc = YAML::Load(text);
+    YAML::Node doc = api::yamlutil::LoadDocument(text);
     reader.ReadProfiles(doc, profiles);
   } catch (const YAML::Exception& e) {
     return fendral::errors::Plain(fmt::format("yaml: line {}: {}", e.mark.line + 1, e.msg));
@@ -278,6 +281,12 @@ std::string EncodeProfiles(const Profiles& profiles) {
 }
 
 Error ValidateProfileName(const std::string& name) {
+  if (!pkg::protojson::ValidUTF8(name)) {
+    // The bytes that are not text are shown escaped, never sent raw to the terminal.
+    const std::string quoted = pkg::strutil::Quote(name);
+    return framework::clierrors::New(
+        fmt::format("invalid profile name '{}': it is not valid UTF-8", quoted.substr(1, quoted.size() - 2)));
+  }
   const char* problem = nullptr;
   if (name.empty()) {
     problem = "it is empty";

@@ -10,7 +10,9 @@
 #include "api/pkg/log/field.h"
 #include "api/pkg/log/logger.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/logutil/hide_message.h"
+#include "pkg/protojson/utf8.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/dependency/dependency.h"
 #include "cli/pkg/encoder/encoder.h"
@@ -170,6 +172,30 @@ Error AsCommandError(Error err) {
   return clierrors::WrapRPCError(err);
 }
 
+// A request refused for a string that is not UTF-8 is told by the flag or
+// argument the string came from (a field holds a flag's value, a part of
+// it, or a text made around it); without one, by the request field. Any
+// other error is returned unchanged.
+Error NameInvalidText(pkg::cmdline::Command& node, const Args& args, Error err) {
+  Error found = fendral::errors::Visit(
+      err, [](const Error& e) { return dynamic_cast<const pkg::genutil::InvalidUTF8Error*>(e.get()) == nullptr; });
+  const auto* bad = dynamic_cast<const pkg::genutil::InvalidUTF8Error*>(found.get());
+  if (!bad) return err;
+  auto holds = [bad](const std::string& given) {
+    return !pkg::protojson::ValidUTF8(given) &&
+           (given.find(bad->value()) != std::string::npos || bad->value().find(given) != std::string::npos);
+  };
+  for (const auto& flag : node.Flags().Ordered()) {
+    if (flag->changed && holds(flag->value->String())) {
+      return clierrors::New(fmt::format("value of --{} is not valid UTF-8", flag->name));
+    }
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (holds(args[i])) return clierrors::New(fmt::format("argument {} is not valid UTF-8", i + 1));
+  }
+  return clierrors::New(bad->Text());
+}
+
 pkg::cmdline::RunFn ConvertRunHook(const Context& ctx, const RunHook& hook, Command* declaring) {
   if (!hook) return nullptr;
   return [ctx, hook, declaring](pkg::cmdline::Command& node, const Args& args) -> Error {
@@ -269,7 +295,7 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
         if (ShadowsGlobalFlag(*flag)) d->ForgetGlobalFlag(flag->name);
       }
       auto result = fn(ctx, *d, a);
-      if (!result.ok()) return AsCommandError(result.error());
+      if (!result.ok()) return AsCommandError(NameInvalidText(node, a, result.error()));
       const encoder::Value& value = *result;
       if (auto stream = value.stream()) {
         encoder::Value item;
@@ -277,7 +303,7 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
         while (stream->Next(&item, &err)) {
           if (err) {
             if (fendral::errors::Is(err, fendral::errors::EndOfInput())) return nullptr;
-            return AsCommandError(err);
+            return AsCommandError(NameInvalidText(node, a, err));
           }
           ORU_RETURN_IF_ERROR(OutputRun(ctx, *d, item));
         }

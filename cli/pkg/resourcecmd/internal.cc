@@ -625,7 +625,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
       case FieldType::kFileText: {
         // An empty path sets nothing, so a field of a oneof stays unchosen.
         if (s.text.empty()) break;
-        auto read = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), s.text);
+        auto read = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), s.text, pkg::fs::kInputFileLimit);
         if (!read.ok()) {
           if (row.file_error.empty()) return read.error();
           return framework::clierrors::WithMessage(read.error(), row.file_error);

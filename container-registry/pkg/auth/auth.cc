@@ -5,6 +5,7 @@
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
+#include "pkg/fs/fs.h"
 #include "pkg/protojson/json_text.h"
 
 namespace containerregistry::auth {
@@ -42,7 +43,7 @@ const std::vector<std::string>& ZarvokCloudRegistries() {
 }
 
 fendral::errors::Result<std::string> ReadTargetRegistry(pkg::ioutil2::Reader& in) {
-  ORU_ASSIGN_OR_RETURN(std::string text, pkg::ioutil2::ReadAll(in));
+  ORU_ASSIGN_OR_RETURN(std::string text, pkg::ioutil2::ReadAll(in, pkg::fs::kSmallFileLimit, "standard input"));
   return std::string(cli::keyvalue::TrimSpace(text));
 }
 

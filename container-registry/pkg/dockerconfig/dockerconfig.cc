@@ -109,7 +109,7 @@ Result<std::string> ConfigPath(const std::string& dir) {
 }
 
 Result<Config> LoadConfig(const std::string& path) {
-  auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path);
+  auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
   if (!text.ok()) {
     if (pkg::fs::IsNotExist(text.error())) return Error(std::make_shared<ErrNotExist>(path));
     return text.error();

@@ -2,7 +2,9 @@
 // clients: each RPC of a client is one line into Unary, OpenServerStream or
 // OpenBidiStream with the method's gRPC path. The connection is looked up
 // through the client's getter on every call; a getter error is returned
-// unchanged and nothing is sent.
+// unchanged and nothing is sent. A request with a string field that is not
+// UTF-8 is refused first (pkg::genutil::InvalidUTF8Error), before any
+// connection or token is asked for.
 //
 //   return sdk::grpcclient::Unary<Sample>(get_conn_, ctx, "/zarvok.cloud.sample.v1.SampleService/Get", req, opts);
 #pragma once
@@ -11,17 +13,26 @@
 #include <string>
 #include <utility>
 
+#include "pkg/genutil/utf8.h"
 #include "sdk/pkg/grpcclient/call.h"
 #include "sdk/pkg/grpcclient/conn.h"
 
 namespace sdk::grpcclient {
 
+// One unary call into `reply`, for typed and reflective callers.
+inline Error InvokeUnary(const ConnGetter& get_conn, const Context& ctx, const std::string& path,
+                         const google::protobuf::Message& request, google::protobuf::Message* reply,
+                         const CallOptions& opts) {
+  ORU_RETURN_IF_ERROR(pkg::genutil::CheckUTF8(request));
+  ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
+  return conn->Invoke(ctx, path, request, reply, opts);
+}
+
 template <class Reply>
 Result<Reply> Unary(const ConnGetter& get_conn, const Context& ctx, const std::string& path,
                     const google::protobuf::Message& request, const CallOptions& opts) {
-  ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
   Reply reply;
-  ORU_RETURN_IF_ERROR(conn->Invoke(ctx, path, request, &reply, opts));
+  ORU_RETURN_IF_ERROR(InvokeUnary(get_conn, ctx, path, request, &reply, opts));
   return reply;
 }
 
@@ -46,7 +57,10 @@ template <class Request, class Reply>
 class BidiStream {
  public:
   explicit BidiStream(std::shared_ptr<ClientStream> stream) : stream_(std::move(stream)) {}
-  Error Send(const Request& request) { return stream_->SendMsg(request); }
+  Error Send(const Request& request) {
+    ORU_RETURN_IF_ERROR(pkg::genutil::CheckUTF8(request));
+    return stream_->SendMsg(request);
+  }
   Result<Reply> Recv() {
     Reply reply;
     ORU_RETURN_IF_ERROR(stream_->RecvMsg(&reply));
@@ -64,6 +78,7 @@ inline Result<std::shared_ptr<ClientStream>> OpenServerCall(const ConnGetter& ge
                                                             const std::string& path,
                                                             const google::protobuf::Message& request,
                                                             const CallOptions& opts) {
+  ORU_RETURN_IF_ERROR(pkg::genutil::CheckUTF8(request));
   ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
   ORU_ASSIGN_OR_RETURN(auto stream, conn->NewStream(ctx, StreamDesc{.server_streams = true}, path, opts));
   ORU_RETURN_IF_ERROR(stream->SendMsg(request));

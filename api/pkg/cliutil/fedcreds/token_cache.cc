@@ -9,6 +9,7 @@
 #include "pkg/crypto/crc32c.h"
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/protojson/json_text.h"
 
 namespace api::cliutil::fedcreds {
 
@@ -95,13 +96,6 @@ bool FromJson(const Json& j, CredentialsData* out) {
   return true;
 }
 
-Result<std::string> ReadWholeFile(pkg::fs::FileSystem& fs, const std::string& path) {
-  ORU_ASSIGN_OR_RETURN(auto file, fs.OpenFile(path, O_RDONLY, 0));
-  auto data = pkg::ioutil2::ReadAll(*file);
-  file->Close();
-  return data;
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -180,10 +174,11 @@ Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::stri
                                         const std::string& default_endpoint, const api::log::Logger& logger,
                                         const KeySource& key) {
   if (auto st = fs.Stat(path); !st.ok() && pkg::fs::IsNotExist(st.error())) return CredentialsData{};
-  auto bytes = ReadWholeFile(fs, path);
+  auto bytes = pkg::fs::ReadFile(fs, path, pkg::fs::kSmallFileLimit);
   if (!bytes.ok()) return Newf("iam token file '{}' read fail: {}", path, fendral::errors::TextOf(bytes.error()));
   CredentialsData data;
-  Json j = Json::parse(bytes.value(), nullptr, /*allow_exceptions=*/false);
+  Json j = pkg::protojson::CheckNesting(*bytes) ? Json(Json::value_t::discarded)
+                                                : Json::parse(bytes.value(), nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded() || !FromJson(j, &data)) {
     // A damaged or half-written file is no cache: the next sign-in rewrites it.
     logger.Error("credentials unmarshal fail", {api::log::String("path", path)});

@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -19,6 +17,7 @@
 #include "cli/pkg/public/apploadbalancer/backend_specs.h"
 #include "cli/pkg/public/apploadbalancer/route_placement.h"
 #include "cli/pkg/public/apploadbalancer/virtual_host.h"
+#include "pkg/fs/fs.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/apploadbalancer/v1/virtual_host_service.oru.pb.h"
@@ -176,14 +175,12 @@ class HTTPRouteParams {
       action->set_status(direct_code_);
       std::string body;
       if (fs_->Changed("direct-response-body-file")) {
-        std::ifstream in(direct_body_file_, std::ios::binary);
-        if (!in) {
-          return clierrors::WithMessage(clierrors::New(std::strerror(errno)),
+        auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), direct_body_file_, pkg::fs::kInputFileLimit);
+        if (!text.ok()) {
+          return clierrors::WithMessage(clierrors::New(text.error()->Text()),
                                         "Unable to read the file with direct response body");
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        body = text.str();
+        body = std::move(*text);
       } else if (fs_->Changed("direct-response-body")) {
         body = direct_body_;
       }

@@ -205,7 +205,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
   }
 
   Result<sp::Key> LoadSSHPrivateKey(framework::Deps& deps, const std::string& path) {
-    auto text = sp::ReadFile(path);
+    auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
     if (!text.ok()) return clierrors::WithMessagef(text.error(), "failed to load private key {}", path);
     ORU_ASSIGN_OR_RETURN(sp::PemBlock block, sp::FirstPemBlock(*text));
     std::string passphrase;

@@ -8,6 +8,7 @@
 #include "cli/pkg/public/config/output.h"
 #include "cli/pkg/framework/deps.h"
 #include "pkg/cmdline/flag.h"
+#include "pkg/protojson/utf8.h"
 
 namespace cli::public_::config {
 
@@ -56,6 +57,10 @@ Error SetProperty(cfg::Config& c, const std::string& property, const std::string
   if (!flag) return clierrors::New(fmt::format("unknown config field '{}'", property));
   // Unsetting a boolean property turns it off.
   if (value.empty() && IsBoolProperty(property)) return flag->value->Set("false");
+  // The profiles file is text: a value that is not would be stored as binary.
+  if (!pkg::protojson::ValidUTF8(value)) {
+    return clierrors::New(fmt::format("value of property '{}' is not valid UTF-8", property));
+  }
   return flag->value->Set(value);
 }
 

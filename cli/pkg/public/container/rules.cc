@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/fs/fs.h"
+#include "pkg/protojson/json_text.h"
 #include "pkg/timeutil/duration.h"
 
 namespace cli::public_::container {
@@ -96,6 +97,7 @@ Result<std::optional<google::protobuf::Duration>> ParseExpirePeriod(std::string_
 }
 
 Result<std::vector<cr::LifecycleRule>> ParseRules(std::string_view text) {
+  if (auto err = pkg::protojson::CheckNesting(text)) return framework::clierrors::New("rules file: " + err->Text());
   json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) return framework::clierrors::New("rules file: not valid JSON");
   std::vector<cr::LifecycleRule> rules;
@@ -109,7 +111,7 @@ Result<std::vector<cr::LifecycleRule>> ParseRules(std::string_view text) {
 }
 
 Result<std::vector<cr::LifecycleRule>> ReadRulesFile(const std::string& path) {
-  ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path));
+  ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit));
   return ParseRules(text);
 }
 

@@ -57,7 +57,7 @@ std::shared_ptr<const pkg::netconn::CertPool> GetCAPool() {
   std::string pem = kRootCertificate;
   // Tests trust their own broker through this file, in place of the root.
   if (const char* test_ca = std::getenv("ORU_TEST_MQTT_CA_FILE"); test_ca && *test_ca) {
-    auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), test_ca);
+    auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), test_ca, pkg::fs::kSmallFileLimit);
     if (!text.ok()) InvalidCertificate(text.error()->Text());
     pem = *text;
   }

@@ -57,7 +57,7 @@ class MqttPublish : public framework::BindRunner, public mqttBase {
     };
     if (useStdin) return PublishLines(deps.Stdin(), send);
     if (!file.empty()) {
-      ORU_ASSIGN_OR_RETURN(std::string content, pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), file));
+      ORU_ASSIGN_OR_RETURN(std::string content, pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), file, pkg::fs::kInputFileLimit));
       return send(std::move(content));
     }
     return send(payload);

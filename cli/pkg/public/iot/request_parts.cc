@@ -5,7 +5,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/public/iot/iot.h"
-#include "cli/pkg/public/iot/internal/load_file.h"
+#include "cli/pkg/public/metadata/metadata.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 
 namespace cli::public_::iot {
@@ -31,7 +31,7 @@ class CertificateFileExtra : public resourcecmd::Extra {
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     if (path_.empty()) return {};
-    ORU_ASSIGN_OR_RETURN(std::string text, internal::LoadFileString(path_));
+    ORU_ASSIGN_OR_RETURN(std::string text, ::cli::metadata::LoadFileString(path_));
     if (text.empty()) return {};
     gp::Message* cert =
         request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName("certificates"));
@@ -71,7 +71,7 @@ class CertificateDataExtra : public resourcecmd::Extra {
  private:
   Error Read() {
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "certificate-file"));
-    ORU_ASSIGN_OR_RETURN(text_, internal::LoadFileString(path_));
+    ORU_ASSIGN_OR_RETURN(text_, ::cli::metadata::LoadFileString(path_));
     return {};
   }
 

@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/kms/commands.h"
 #include "cli/pkg/public/kms/kms.h"
+#include "pkg/fs/fs.h"
 #include "pkg/ioutil2/writer.h"
 #include "sdk/sdkresolvers/dynamic_call.h"
 #include "zarvok/cloud/kms/v1/symmetric_crypto_service.pb.h"
@@ -78,7 +79,7 @@ class DataCommand : public framework::BindRunner, public resourcecmd::Described 
       if (!values_[i].empty()) {
         ORU_ASSIGN_OR_RETURN(data, LoadFile(values_[i]));
       } else {
-        ORU_ASSIGN_OR_RETURN(data, pkg::ioutil2::ReadAll(deps.Stdin()));
+        ORU_ASSIGN_OR_RETURN(data, pkg::ioutil2::ReadAll(deps.Stdin(), pkg::fs::kInputFileLimit, "standard input"));
       }
       if (data.empty()) return clierrors::New(spec_.empty_error);
       ORU_ASSIGN_OR_RETURN(data, DecodeData(data, inform));

@@ -138,7 +138,7 @@ std::string EncodeData(const std::string& data, DataFormat format) {
 }
 
 Result<std::string> LoadFile(const std::string& path) {
-  auto read = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path);
+  auto read = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
   if (!read.ok()) return clierrors::WithMessage(read.error(), fmt::format("unable to read file '{}'", path));
   return read;
 }

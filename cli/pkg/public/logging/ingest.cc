@@ -88,7 +88,7 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
       ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(json_payload_));
     }
     if (fs_->Changed("json-file")) {
-      ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), json_file_));
+      ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), json_file_, pkg::fs::kInputFileLimit));
       ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(text));
     }
     if (timestamp_) *entry.mutable_timestamp() = *timestamp_;

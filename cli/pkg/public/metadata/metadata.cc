@@ -1,11 +1,8 @@
 #include "cli/pkg/public/metadata/metadata.h"
 
-#include <fcntl.h>
-
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/metadata/envsubst.h"
 #include "pkg/fs/fs.h"
-#include "pkg/ioutil2/writer.h"
 
 namespace cli::metadata {
 namespace {
@@ -18,11 +15,7 @@ Error ReadError(const Error& cause, const std::string& path) {
 }
 
 Result<std::string> ReadFile(const std::string& path) {
-  auto file = pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0);
-  if (!file.ok()) return file.error();
-  auto data = pkg::ioutil2::ReadAll(**file);
-  (*file)->Close();
-  return data;
+  return pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
 }
 
 }  // namespace

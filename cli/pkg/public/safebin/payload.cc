@@ -9,6 +9,7 @@
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/safebin/commands.h"
+#include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "sdk/gen/safebinpayload/safebinpayload.h"
 #include "zarvok/cloud/safebin/v1/payload_service.oru.pb.h"
@@ -99,7 +100,7 @@ Result<std::vector<sb::PayloadEntryChange>> DeserializePayloadChanges(const std:
     if (!piped) {
       return framework::clierrors::New("--payload - reads the payload from standard input, which is not a pipe");
     }
-    ORU_ASSIGN_OR_RETURN(source, pkg::ioutil2::ReadAll(input));
+    ORU_ASSIGN_OR_RETURN(source, pkg::ioutil2::ReadAll(input, pkg::fs::kInputFileLimit, "standard input"));
   }
   ORU_ASSIGN_OR_RETURN(std::string json, cmdcommon::YAMLToJSON(source));
   const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);

@@ -1,6 +1,5 @@
 #include "cli/pkg/public/compute/instance/container_spec.h"
 
-#include <fcntl.h>
 #include <re2/re2.h>
 #include <yaml-cpp/yaml.h>
 
@@ -9,11 +8,11 @@
 #include <charconv>
 #include <functional>
 
+#include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/node.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/fs/fs.h"
-#include "pkg/ioutil2/writer.h"
 
 namespace cli::public_::compute::instance {
 namespace {
@@ -245,7 +244,7 @@ std::string MarshalContainerSpec(const ContainerSpec& spec) {
 Result<ContainerSpec> ParseContainerSpec(std::string_view yaml) {
   YAML::Node root;
   try {
-    root = YAML::Load(std::string(yaml));
+    root = api::yamlutil::LoadDocument(std::string(yaml));
   } catch (const YAML::Exception& e) {
     return fendral::errors::Plain(e.what());
   }
@@ -311,11 +310,7 @@ Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::stri
 }
 
 Result<std::string> ReadContainerFile(const std::string& path) {
-  auto file = pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0);
-  if (!file.ok()) return file.error();
-  auto data = pkg::ioutil2::ReadAll(**file);
-  (*file)->Close();
-  return data;
+  return pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
 }
 
 bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs) {

@@ -1,6 +1,5 @@
 // create and update: a YAML specification sent as it is read, or an update
 // built from flags whose mask names the flags given.
-#include <fcntl.h>
 
 #include <fmt/format.h>
 
@@ -14,7 +13,6 @@
 #include "cli/pkg/public/metadata/metadata.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/fs/fs.h"
-#include "pkg/ioutil2/writer.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/gen/compute/instancegroup/instancegroup.h"
 
@@ -31,13 +29,7 @@ constexpr const char* kFileUsage = "A specification will be loaded from specifie
 
 // The specification file whole, unchanged; it is never parsed here.
 Result<std::string> ReadSpecification(const std::string& path) {
-  auto read = [&]() -> Result<std::string> {
-    ORU_ASSIGN_OR_RETURN(auto file, pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0));
-    auto data = pkg::ioutil2::ReadAll(*file);
-    file->Close();
-    return data;
-  };
-  auto data = read();
+  auto data = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
   if (!data.ok()) return framework::clierrors::WithMessagef(data.error(), "file {} read fail", pkg::strutil::Quote(path));
   return data;
 }

@@ -1,28 +1,16 @@
 #include "cli/pkg/public/compute/serialport/keys.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/oslogin/certificate.h"
+#include "pkg/fs/fs.h"
 
 namespace cli::public_::compute::serialport {
 
 using fendral::errors::Result;
 namespace clierrors = framework::clierrors;
-
-Result<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fendral::errors::Plain(fmt::format("open {}: {}", path, std::strerror(errno)));
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return fendral::errors::Plain(fmt::format("read {}: {}", path, std::strerror(errno)));
-  return out.str();
-}
 
 Result<PemBlock> FirstPemBlock(const std::string& text) {
   size_t begin = text.find("-----BEGIN ");
@@ -49,7 +37,7 @@ Result<PemBlock> FirstPemBlock(const std::string& text) {
 
 Result<Certificate> LoadSSHCertificate(const std::string& key_path) {
   const std::string path = key_path + "-cert.pub";
-  auto text = ReadFile(path);
+  auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
   if (!text.ok()) return clierrors::WithMessagef(text.error(), "failed to load certificate {}", path);
   auto key = oslogin::ParseAuthorizedKey(*text);
   if (!key.ok()) return clierrors::WithMessagef(key.error(), "failed to parse certificate {}", path);

@@ -9,8 +9,6 @@
 
 namespace cli::public_::compute::serialport {
 
-fendral::errors::Result<std::string> ReadFile(const std::string& path);
-
 // The first PEM block of a text: the block alone, and whether a legacy
 // "Proc-Type" header marks it encrypted. None: "ssh: no key found".
 struct PemBlock {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <yaml-cpp/yaml.h>
 
+#include "api/pkg/yamlutil/load.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -93,7 +94,7 @@ Result<std::map<std::string, std::string>> LoadCredHelperConfig(const config::Lo
   ORU_ASSIGN_OR_RETURN(std::string text, loader.LoadFile(kCredHelperConfigName));
   std::map<std::string, std::string> table;
   try {
-    const YAML::Node doc = YAML::Load(text);
+    const YAML::Node doc = api::yamlutil::LoadDocument(text);
     if (!doc.IsDefined() || doc.IsNull()) return table;
     if (!doc.IsMap()) return fendral::errors::Plain(std::string(kCredHelperConfigName) + " is not a mapping");
     for (const auto& entry : doc) table[entry.first.as<std::string>()] = entry.second.as<std::string>();

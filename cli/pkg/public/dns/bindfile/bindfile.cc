@@ -1,6 +1,5 @@
 #include "cli/pkg/public/dns/bindfile/bindfile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,10 +20,7 @@ using fendral::errors::Result;
 using framework::Command;
 
 Result<std::string> ReadFile(const std::string& path) {
-  ORU_ASSIGN_OR_RETURN(auto file, pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0));
-  auto data = pkg::ioutil2::ReadAll(*file);
-  file->Close();
-  return data;
+  return pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
 }
 
 // Writes all of `text` to the process's standard output.

@@ -22,7 +22,6 @@
 #include "pkg/exec/look_path.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
-#include "pkg/ioutil2/writer.h"
 #include "pkg/strutil/base64.h"
 #include "pkg/strutil/quote.h"
 
@@ -147,13 +146,11 @@ Result<std::string> UpdateKubeConfig(const UpdateKubeConfigOpts& opts) {
 }
 
 Result<Node> loadKubeConfig(const std::string& path) {
-  auto file = pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0);
-  if (!file.ok()) {
-    if (pkg::fs::IsNotExist(file.error())) return EmptyKubeConfig();
-    return clierrors::WithMessagef(file.error(), "load kube config '{}'", path);
+  auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+  if (!text.ok()) {
+    if (pkg::fs::IsNotExist(text.error())) return EmptyKubeConfig();
+    return clierrors::WithMessagef(text.error(), "load kube config '{}'", path);
   }
-  auto text = pkg::ioutil2::ReadAll(**file);
-  if (!text.ok()) return clierrors::WithMessagef(text.error(), "load kube config '{}'", path);
   auto doc = api::yamlutil::ParseYAML(*text);
   if (!doc.ok()) return clierrors::WithMessagef(doc.error(), "load kube config '{}'", path);
   if (api::yamlutil::IsNull(*doc)) return EmptyKubeConfig();

@@ -5,10 +5,7 @@
 #include <google/protobuf/util/json_util.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -21,6 +18,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/cmdline/flag_values.h"
+#include "pkg/fs/fs.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/quote.h"
 
@@ -211,17 +209,14 @@ class ClearCompressionCmd : public ListCmd {
 // into JSON, JSON into the message (JSON and schema names, no unknown field).
 Result<std::unique_ptr<gp::Message>> LoadRollup(const std::string& path) {
   const std::string quoted = pkg::strutil::Quote(path);
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    return framework::clierrors::New(
-        fmt::format("{} failed to load configuration: open {}: {}", quoted, path, std::strerror(errno)));
+  auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+  if (!text.ok()) {
+    return framework::clierrors::New(fmt::format("{} failed to load configuration: {}", quoted, text.error()->Text()));
   }
-  if (text.str().empty()) {
+  if (text->empty()) {
     return framework::clierrors::New(quoted + " failed to load rollup configuration: the file is empty.");
   }
-  Result<std::string> json = cmdcommon::YAMLToJSON(text.str());
+  Result<std::string> json = cmdcommon::YAMLToJSON(*text);
   if (!json.ok()) {
     return framework::clierrors::New(quoted + " failed to map YAML to JSON: " + json.error()->Text());
   }

@@ -4,11 +4,8 @@
 #include <google/protobuf/descriptor.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/mask_flag_set.h"
@@ -19,6 +16,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/wrappers/wrappers.h"
 #include "pkg/cmdline/flag_values.h"
+#include "pkg/fs/fs.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
 
@@ -208,12 +206,10 @@ Result<std::set<std::string>> LoadFiles(const PxfKind& kind, const std::vector<s
                                         gp::Message& m) {
   std::set<std::string> paths;
   for (const std::string& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) return Newf("Can not open file {}: {}", file, std::strerror(errno));
+    auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), file, pkg::fs::kInputFileLimit);
+    if (!text.ok()) return Newf("Can not open file {}: {}", file, text.error()->Text());
     XmlReader reader;
-    if (!reader.Read(text.str())) return Newf("Can not parce file {}: {}", file, reader.error);
+    if (!reader.Read(*text)) return Newf("Can not parce file {}: {}", file, reader.error);
     for (const auto& [name, value] : reader.properties) {
       if (name == "yarn.resourcemanager.ha.rm-ids" || name.rfind("dfs.ha.namenodes.", 0) == 0) continue;
       auto var = std::find_if(kind.vars.begin(), kind.vars.end(), [&](const PxfVar& v) { return v.xml == name; });

@@ -1,13 +1,13 @@
 #include "cli/pkg/public/zedoradeduve/endpoint/flag.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <fmt/format.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/fs/fs.h"
+#include "pkg/fs/path_error.h"
 
 namespace cli::public_::zedoradeduve::endpoint {
 
@@ -144,18 +144,14 @@ void IndirectStringFlag::Bind(pkg::cmdline::FlagSet& fs, const std::string& name
 }
 
 Error IndirectStringFlag::Validate() {
-  std::FILE* f = std::fopen(file_path_.c_str(), "rb");
-  if (f == nullptr) return clierrors::Newf("cannot open {}: {}", file_path_, std::strerror(errno));
-  std::string content;
-  char buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) return clierrors::Newf("cannot read {}: {}", file_path_, std::strerror(err));
-  ORU_RETURN_IF_ERROR(CheckLength(content, bounds_));
-  value_ = std::move(content);
+  auto content = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), file_path_, pkg::fs::kSmallFileLimit);
+  if (!content.ok()) {
+    const auto* e = fendral::errors::As<pkg::fs::PathError>(content.error());
+    const std::string why = !e ? content.error()->Text() : e->errnum() ? std::strerror(e->errnum()) : e->reason();
+    return clierrors::Newf("cannot {} {}: {}", e && e->op() == "open" ? "open" : "read", file_path_, why);
+  }
+  ORU_RETURN_IF_ERROR(CheckLength(*content, bounds_));
+  value_ = std::move(*content);
   return nullptr;
 }
 

@@ -74,7 +74,7 @@ class ConnectionSend : public framework::BindRunner, public rc::Described {
       return Reply(client.Send(ctx, request));
     }
     if (!file_.empty()) {
-      auto bytes = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), file_);
+      auto bytes = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), file_, pkg::fs::kInputFileLimit);
       if (!bytes.ok()) return SendFailed(bytes.error());
       request.set_data(*bytes);
       return Reply(client.Send(ctx, request));

@@ -1,8 +1,5 @@
 // function invoke: a POST to the function's invoke address with a fresh IAM
 // token, the body streamed from its source, the reply printed as it came.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -16,7 +13,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/serverless/functions/function/function_internal.h"
 #include "cli/pkg/resourcecmd/internal.h"
-#include "pkg/fs/path_error.h"
+#include "pkg/fs/fs.h"
 #include "sdk/nested_groups.h"
 #include "sdk/pkg/retry/interceptor.h"
 #include "sdk/sdk.h"
@@ -188,19 +185,21 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
     };
   }
 
-  Result<Body> FileBody(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ::pkg::fs::MakePathError("open", path, errno);
-    // Closed when the command's record goes, whatever the outcome.
-    file_fd_ = std::shared_ptr<int>(new int(fd), [](int* p) {
-      close(*p);
-      delete p;
-    });
-    std::shared_ptr<int> held = file_fd_;
-    return Body([held, path](std::span<char> buf) -> Result<size_t> {
-      const ssize_t n = read(*held, buf.data(), buf.size());
-      if (n < 0) return ::pkg::fs::MakePathError("read", path, errno);
-      return static_cast<size_t>(n);
+  // A regular file of at most the bound of request data, checked before the
+  // call; one that grows past it while it is sent fails the call.
+  static Result<Body> FileBody(const std::string& path) {
+    constexpr int64_t kLimit = ::pkg::fs::kInputFileLimit;
+    ORU_ASSIGN_OR_RETURN(std::shared_ptr<::pkg::fs::File> file,
+                         ::pkg::fs::OpenForReading(::pkg::fs::OsFileSystem::Instance(), path));
+    ORU_RETURN_IF_ERROR(::pkg::fs::CheckWhole(*file, kLimit));
+    auto sent = std::make_shared<int64_t>(0);
+    return Body([file, sent, path](std::span<char> buf) -> Result<size_t> {
+      auto n = file->Read(buf);
+      if (!n.ok() && fendral::errors::Is(n.error(), fendral::errors::EndOfInput())) return size_t{0};
+      if (!n.ok()) return n.error();
+      *sent += static_cast<int64_t>(*n);
+      if (*sent > kLimit) return ::pkg::ioutil2::LimitError(path, kLimit);
+      return n;
     });
   }
 
@@ -210,7 +209,6 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
   std::string data_;
   std::string file_;
   bool stdin_ = false;
-  std::shared_ptr<int> file_fd_;
 };
 
 }  // namespace

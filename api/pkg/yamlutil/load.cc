@@ -1,0 +1,119 @@
+#include "api/pkg/yamlutil/load.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include <yaml-cpp/eventhandler.h>
+
+#include "pkg/protojson/json_text.h"
+
+namespace api::yamlutil {
+
+namespace {
+
+// Follows the parser's events and keeps, for every anchored node, how many
+// nodes and how many levels of nesting it stands for once its aliases are
+// expanded; nothing of the document is kept.
+class BoundsCheck : public YAML::EventHandler {
+ public:
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { Leaf(mark, anchor); }
+  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor, const std::string&) override {
+    Leaf(mark, anchor);
+  }
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    if (anchor < anchors_.size() && anchors_[anchor].open) {
+      // A node holding an alias of itself would be endless once walked.
+      throw YAML::ParserException(mark, "alias refers to a node that contains it");
+    }
+    const Size named = anchor < anchors_.size() ? anchors_[anchor].size : Size{};
+    alias_nodes_ += named.nodes;
+    if (alias_nodes_ > kMaxAliasNodes) {
+      throw YAML::ParserException(mark, "aliases expand to more than " + std::to_string(kMaxAliasNodes) + " nodes");
+    }
+    Add(mark, named);
+  }
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value) override {
+    Open(mark, anchor);
+  }
+  void OnSequenceEnd() override { Close(); }
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value) override {
+    Open(mark, anchor);
+  }
+  void OnMapEnd() override { Close(); }
+
+ private:
+  // Nodes counted with their expanded aliases; levels: the mappings and
+  // sequences on the deepest path, the node itself included.
+  struct Size {
+    int64_t nodes = 1;
+    int levels = 0;
+  };
+  struct Container {
+    YAML::anchor_t anchor;
+    YAML::Mark mark;
+    Size size;
+  };
+  struct Anchored {
+    Size size;
+    bool open = false;  // its end is still to come
+  };
+
+  void Leaf(const YAML::Mark& mark, YAML::anchor_t anchor) {
+    Remember(anchor, Size{}, false);
+    Add(mark, Size{});
+  }
+
+  void Open(const YAML::Mark& mark, YAML::anchor_t anchor) {
+    Remember(anchor, Size{}, true);
+    open_.push_back({anchor, mark, Size{.nodes = 1, .levels = 1}});
+    if (open_.size() > static_cast<size_t>(pkg::protojson::kMaxNesting)) TooDeep(mark);
+  }
+
+  void Close() {
+    Container done = open_.back();
+    open_.pop_back();
+    Remember(done.anchor, done.size, false);
+    Add(done.mark, done.size);
+  }
+
+  // Adds a finished node to the container it stands in.
+  void Add(const YAML::Mark& mark, const Size& child) {
+    if (open_.size() + child.levels > static_cast<size_t>(pkg::protojson::kMaxNesting)) TooDeep(mark);
+    if (open_.empty()) return;
+    Size& parent = open_.back().size;
+    parent.nodes += child.nodes;
+    parent.levels = std::max(parent.levels, child.levels + 1);
+  }
+
+  void Remember(YAML::anchor_t anchor, const Size& size, bool open) {
+    if (anchor == YAML::NullAnchor) return;
+    if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
+    anchors_[anchor] = {size, open};
+  }
+
+  [[noreturn]] static void TooDeep(const YAML::Mark& mark) {
+    throw YAML::ParserException(
+        mark, "document nested deeper than " + std::to_string(pkg::protojson::kMaxNesting) + " levels");
+  }
+
+  std::vector<Container> open_;
+  std::vector<Anchored> anchors_;
+  int64_t alias_nodes_ = 0;
+};
+
+}  // namespace
+
+YAML::Node LoadDocument(const std::string& text) {
+  std::istringstream in(text);
+  YAML::Parser parser(in);
+  BoundsCheck check;
+  parser.HandleNextDocument(check);
+  return YAML::Load(text);
+}
+
+}  // namespace api::yamlutil

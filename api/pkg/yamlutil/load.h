@@ -1,0 +1,27 @@
+// The one way a YAML text becomes a yaml-cpp document in this tool: the
+// first document, refused before it is built when it nests too deep or its
+// aliases would expand into too many nodes.
+//
+//   YAML::Node doc = api::yamlutil::LoadDocument(text);  // throws YAML::Exception
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <yaml-cpp/yaml.h>
+
+namespace api::yamlutil {
+
+// The most nodes that the aliases of one document may add when the
+// document is walked as a tree: each use of an alias counts every node of
+// what it names.
+inline constexpr int64_t kMaxAliasNodes = 1'000'000;
+
+// YAML::Load of the text's first document. A document whose mappings and
+// sequences nest deeper than pkg::protojson::kMaxNesting (aliases counted
+// as what they name), or whose aliases add more than kMaxAliasNodes nodes,
+// throws a YAML::ParserException at the place where the bound was crossed,
+// as does every syntax error.
+YAML::Node LoadDocument(const std::string& text);
+
+}  // namespace api::yamlutil

@@ -1,0 +1,47 @@
+#include "pkg/genutil/utf8.h"
+
+#include <vector>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/reflection.h>
+
+#include "pkg/protojson/utf8.h"
+
+namespace pkg::genutil {
+
+namespace {
+
+namespace gp = google::protobuf;
+
+fendral::errors::Error Check(const gp::Message& message, const std::string& prefix) {
+  const gp::Reflection* r = message.GetReflection();
+  std::vector<const gp::FieldDescriptor*> fields;
+  r->ListFields(message, &fields);
+  // A map entry's key and value are named by the map field itself.
+  const bool entry = message.GetDescriptor()->map_key() != nullptr;
+  for (const gp::FieldDescriptor* f : fields) {
+    const std::string path = entry ? prefix : prefix.empty() ? f->name() : prefix + "." + f->name();
+    if (f->type() == gp::FieldDescriptor::TYPE_STRING) {
+      const int n = f->is_repeated() ? r->FieldSize(message, f) : 1;
+      for (int i = 0; i < n; ++i) {
+        std::string scratch;
+        const std::string& value =
+            f->is_repeated() ? r->GetRepeatedStringReference(message, f, i, &scratch) : r->GetStringReference(message, f, &scratch);
+        if (!pkg::protojson::ValidUTF8(value)) return std::make_shared<InvalidUTF8Error>(path, value);
+      }
+    } else if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE) {
+      const int n = f->is_repeated() ? r->FieldSize(message, f) : 1;
+      for (int i = 0; i < n; ++i) {
+        const gp::Message& child = f->is_repeated() ? r->GetRepeatedMessage(message, f, i) : r->GetMessage(message, f);
+        if (auto err = Check(child, path)) return err;
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+fendral::errors::Error CheckUTF8(const google::protobuf::Message& message) { return Check(message, ""); }
+
+}  // namespace pkg::genutil
