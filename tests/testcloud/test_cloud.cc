@@ -21,6 +21,7 @@
 #include "sdk/core_schemas.h"
 #include "tests/testcloud/certs.h"
 #include "tests/testcloud/cluster_parts.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/log_streams.h"
 #include "tests/testcloud/resource_store.h"
 #include "tests/testcloud/secrets.h"
@@ -129,6 +130,7 @@ class TestCloud::Impl : public grpc::CallbackGenericService {
   IamTokens tokens;
   ClusterParts parts;
   LogStreams logs;
+  HandlerSets handler_sets;
 };
 
 namespace {
@@ -367,6 +369,12 @@ TestCloud::~TestCloud() {
 }
 
 std::unique_ptr<TestCloud> TestCloud::Start() {
+  auto cloud = StartPlain();
+  cloud->impl_->handler_sets = InstallHandlerSets(*cloud);
+  return cloud;
+}
+
+std::unique_ptr<TestCloud> TestCloud::StartPlain() {
   RegisterAllSchemas();
   std::unique_ptr<TestCloud> cloud(new TestCloud());
   Impl& impl = *cloud->impl_;
@@ -485,6 +493,8 @@ bool TestCloud::Change(const std::string& service, const std::string& id,
 bool TestCloud::Remove(const std::string& service, const std::string& id) { return impl_->store.Remove(service, id); }
 ClusterParts& TestCloud::Parts() { return impl_->parts; }
 LogStreams& TestCloud::Logs() { return impl_->logs; }
+
+HandlerSets& TestCloud::Handlers() { return impl_->handler_sets; }
 
 void TestCloud::KeepOperation(const std::string& service, const std::string& resource_id, gp::Message* op) {
   impl_->store.KeepOperation(service, resource_id, op);

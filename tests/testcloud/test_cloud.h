@@ -41,6 +41,7 @@ class MethodDescriptor;
 namespace tests::testcloud {
 
 class ClusterParts;
+struct HandlerSets;
 class IamTokens;
 class LogStreams;
 struct ChildList;
@@ -119,7 +120,11 @@ Handler Delayed(std::chrono::milliseconds delay, Handler then);
 
 class TestCloud {
  public:
+  // A cloud with every handler set of handler_sets.h installed.
   static std::unique_ptr<TestCloud> Start();
+  // A cloud whose services answer from the plain resource store and the
+  // engines only: for tests of the store's own answers.
+  static std::unique_ptr<TestCloud> StartPlain();
   ~TestCloud();
 
   // "127.0.0.1:PORT".
@@ -180,6 +185,9 @@ class TestCloud {
   // install at start (test_cloud_engines.h); tests seed them here.
   ClusterParts& Parts();
   LogStreams& Logs();
+  // The cloud's handler sets (handler_sets.h): every one installed by Start,
+  // none by StartPlain.
+  HandlerSets& Handlers();
   // Keeps `op`, a done operation made by a handler, as the store keeps its
   // own: it gets the next "op-N" id, Get of the operation service finds it,
   // and ListOperations of `service` lists it under `resource_id`.
