@@ -239,7 +239,7 @@ TEST_F(ComputeSnapshotTest, AccessBindings) {
 // Without the bindings table the cloud answers the change with the
 // operation's declared response, which is printed as YAML.
 TEST(ComputeSnapshotResultTest, TheOperationResultIsPrinted) {
-  auto cloud = TestCloud::Start();
+  auto cloud = TestCloud::StartPlain();
   SeedSnapshot(*cloud, {.id = "snap-a", .folder_id = "folder-1", .name = "a"});
   auto r =
       RunCase(*cloud, {.args = Snapshot({"add-access-binding", "--id", "snap-a",

@@ -6,6 +6,7 @@
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/dns_handlers.h"
+#include "tests/testcloud/handler_sets.h"
 #include "zarvok/cloud/dns/v1/dns_zone.pb.h"
 
 namespace oru::testing {
@@ -343,6 +344,30 @@ TEST_F(DnsZoneTest, ListRecords) {
            .calls = {{"DnsZoneService/ListRecordSets",
                       R"({"dns_zone_id":"zone-1","page_size":"1000","filter":"name=\"mail\""})"}}},
       });
+}
+
+// A cloud answers record sets from its start, as the test cloud program
+// does: nothing installed by the test, and a later Install hands back the
+// set the cloud already carries.
+TEST(DnsRecordsTest, EveryCloudAnswersRecordSets) {
+  auto cloud = TestCloud::Start();
+  auto zone = std::make_unique<dns::DnsZone>();
+  zone->set_id("zone-1");
+  zone->set_folder_id("folder-1");
+  zone->set_name("inner");
+  zone->set_zone("example.com.");
+  zone->mutable_public_visibility();
+  cloud->Put("zarvok.cloud.dns.v1.DnsZoneService", std::move(zone));
+  RunCases(*cloud, {{.name = "add",
+                     .args = Zone({"add-records", "inner", "--record", "www 600 A 192.0.2.1"}),
+                     .out_contains = "| +      | www  | A    | 192.0.2.1 | 600 |",
+                     .check_calls = false},
+                    {.name = "list",
+                     .args = Zone({"list-records", "inner"}),
+                     .out_contains = "| www  | 600 | A    | 192.0.2.1 |",
+                     .check_calls = false}});
+  EXPECT_EQ(tests::testcloud::DnsHandlers::Install(*cloud), cloud->Handlers().dns);
+  ASSERT_EQ(cloud->Handlers().dns->RecordSets("zone-1").size(), 1u);
 }
 
 TEST(DnsHelpTest, ZoneGroup) {

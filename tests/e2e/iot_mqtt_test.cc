@@ -248,23 +248,29 @@ TEST_F(IotMqttTest, ConnectFailures) {
     int port;
     std::string err_regex;
     milliseconds at_least, at_most;
+    // The connections the broker sees on the case's port.
+    size_t min_connects, max_connects;
   };
   const std::vector<Case> cases = {
-      {"a refused password is retried until the deadline",
+      // Pauses of 100 ms doubling to 1 s between the attempts: about a dozen
+      // in the 9.15 s, never a burst.
+      {"a refused password is retried after growing pauses until the deadline",
        {"-u", MosquittoFixture::kUser, "-P", "Wrong-Passw0rd-1"}, broker_->Env(), broker_->password_port(),
-       "can't connect to MQTT broker\ncontext deadline exceeded\n", milliseconds(8500), milliseconds(12000)},
+       "can't connect to MQTT broker\ncontext deadline exceeded\n", milliseconds(8500), milliseconds(12000), 8, 16},
       {"a broker of an unknown CA ends at once", {"--cert", broker_->client_cert(), "--key", broker_->client_key()},
        {{"ORU_TEST_MQTT_CA_FILE", broker_->other_ca_file()}}, broker_->cert_port(),
-       "can't connect to MQTT broker\ntls: failed to verify certificate: [^\n]+\n", milliseconds(0), milliseconds(3000)},
+       "can't connect to MQTT broker\ntls: failed to verify certificate: [^\n]+\n", milliseconds(0), milliseconds(3000),
+       0, 1},
       {"a port nobody listens on ends at once", {"--cert", broker_->client_cert(), "--key", broker_->client_key()},
        broker_->Env(), FreePort(),
        "can't connect to MQTT broker\ndial tcp 127\\.0\\.0\\.1:\\d+: connect: connection refused\n", milliseconds(0),
-       milliseconds(3000)},
+       milliseconds(3000), 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = {"iot", "mqtt", "publish", "-t", "tele/x", "-m", "x"};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
+    const size_t connects = broker_->Connections(c.port);
     auto start = Clock::now();
     auto r = RunOru(args, {.env = c.env, .home = broker_->Home(c.port)});
     auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
@@ -272,6 +278,9 @@ TEST_F(IotMqttTest, ConnectFailures) {
     EXPECT_TRUE(std::regex_match(r.err, std::regex("ERROR: unable to publish telemetry\n" + c.err_regex))) << r.err;
     EXPECT_GE(took, c.at_least);
     EXPECT_LE(took, c.at_most);
+    const size_t seen = broker_->Connections(c.port) - connects;
+    EXPECT_GE(seen, c.min_connects) << broker_->Log();
+    EXPECT_LE(seen, c.max_connects) << broker_->Log();
   }
 }
 

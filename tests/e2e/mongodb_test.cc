@@ -379,11 +379,11 @@ TEST_F(MongodbTest, ClusterUpdateConfig) {
            .exit_code = 1,
            .err_contains = "Unsupported MongoDB version",
            .calls = {{"ClusterService/Get", ""}}},
-          {.name = "no --set: nothing to update, nothing looked up",
+          {.name = "no --set: nothing to update once the cluster is read",
            .args = Cmd({"cluster", "update-config", "--id", "cluster-1"}),
            .exit_code = 1,
            .err_contains = "no fields to update",
-           .calls = {}},
+           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-1"})"}}},
       });
   const std::string net = "net { max_incoming_connections { value: ";
   ExpectSent(

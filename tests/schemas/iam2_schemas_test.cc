@@ -501,7 +501,7 @@ TEST(Iam2Schemas, LogMasks) {
 class Iam2ClientsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    cloud_ = tests::testcloud::TestCloud::Start();
+    cloud_ = tests::testcloud::TestCloud::StartPlain();
     sdk_ = oru::testing::ConnectSDK(*cloud_);
     ASSERT_NE(sdk_, nullptr);
   }

@@ -33,7 +33,8 @@ std::pair<std::string, std::string> ResolvedIds(sdk::SDK& sdk, const ResolverCon
 }
 
 void CloudClientsTest::SetUp() {
-  cloud_ = tests::testcloud::TestCloud::Start();
+  // The generated clients against the store's own answers.
+  cloud_ = tests::testcloud::TestCloud::StartPlain();
   sdk_ = ConnectSDK(*cloud_);
   ASSERT_NE(sdk_, nullptr);
 }

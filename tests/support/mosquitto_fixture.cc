@@ -237,6 +237,10 @@ size_t MosquittoFixture::Subscriptions(const std::string& client_id_prefix) cons
   return Count(Log(), "Received SUBSCRIBE from " + client_id_prefix);
 }
 
+size_t MosquittoFixture::Connections(int port) const {
+  return Count(Log(), " on port " + std::to_string(port) + ".\n");
+}
+
 bool MosquittoFixture::WaitForSubscriptions(const std::string& client_id_prefix, size_t count,
                                             std::chrono::milliseconds limit) const {
   auto deadline = std::chrono::steady_clock::now() + limit;

@@ -71,6 +71,9 @@ class MosquittoFixture {
   std::string Log() const;
   // How often the log says a client with an id starting so subscribed.
   size_t Subscriptions(const std::string& client_id_prefix) const;
+  // How often the log says a connection came in on `port` (a refused
+  // login never names its client id).
+  size_t Connections(int port) const;
   // Waits up to `limit` until Subscriptions reaches `count`.
   bool WaitForSubscriptions(const std::string& client_id_prefix, size_t count,
                             std::chrono::milliseconds limit) const;

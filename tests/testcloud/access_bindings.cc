@@ -6,6 +6,7 @@
 
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/api/operation.pb.h"
@@ -78,6 +79,8 @@ std::vector<access::AccessBinding> AccessBindings::Get(const std::string& servic
 }
 
 std::shared_ptr<AccessBindings> AccessBindings::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().access_bindings) return kept;
   auto table = std::make_shared<AccessBindings>();
   for (std::string_view name : pkg::protoregistry::AllNames(pkg::protoregistry::Kind::kService)) {
     const auto* service = pkg::protoregistry::FindServiceByName(name);

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/provider_activations.h"
 #include "zarvok/cloud/backup/v1/policy_service.pb.h"
 
@@ -17,6 +18,8 @@ constexpr char kPolicies[] = "zarvok.cloud.backup.v1.PolicyService";
 }  // namespace
 
 std::shared_ptr<BackupHandlers> BackupHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().backups) return kept;
   std::shared_ptr<BackupHandlers> self(new BackupHandlers());
   const std::string prefix = std::string("/") + kPolicies + "/";
   TestCloud* owner = &cloud;

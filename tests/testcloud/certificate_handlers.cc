@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
 #include "tests/testcloud/secrets.h"
 #include "zarvok/cloud/certificatemanager/v1/certificate.pb.h"
@@ -142,6 +143,8 @@ void ReplaceResponse(Reply& reply, const cm::Certificate& c) {
 }  // namespace
 
 std::shared_ptr<CertificateHandlers> CertificateHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().certificates) return kept;
   std::shared_ptr<CertificateHandlers> state(new CertificateHandlers(cloud));
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* ca = NewCert(key, "oru test certificate authority", 1, 3650);

@@ -1,5 +1,6 @@
 #include "tests/testcloud/compute_instance_handlers.h"
 
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.pb.h"
@@ -17,6 +18,8 @@ constexpr char kInstances[] = "zarvok.cloud.compute.v1.InstanceService";
 }  // namespace
 
 std::shared_ptr<ComputeInstanceHandlers> ComputeInstanceHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().compute_instances) return kept;
   std::shared_ptr<ComputeInstanceHandlers> self(new ComputeInstanceHandlers());
   TestCloud* owner = &cloud;
   cloud.SetHandler(kCreate, [self, owner](const RecordedCall& call, Reply& reply) {

@@ -5,6 +5,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/fields.h"
 #include "tests/testcloud/handler_answers.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
 #include "zarvok/cloud/compute/v1/host_group_service.pb.h"
@@ -49,6 +50,8 @@ void AnswerOperation(const std::string& method, const gp::Message& request, cons
 }  // namespace
 
 std::shared_ptr<ComputePlacementHandlers> ComputePlacementHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().compute_placement) return kept;
   std::shared_ptr<ComputePlacementHandlers> self(new ComputePlacementHandlers());
   const std::string prefix = std::string("/") + kCompute;
   TestCloud* c = &cloud;

@@ -8,6 +8,7 @@
 
 #include "tests/testcloud/fields.h"
 #include "tests/testcloud/handler_answers.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/containerregistry/v1/image_service.pb.h"
 #include "zarvok/cloud/containerregistry/v1/registry_service.pb.h"
@@ -113,6 +114,8 @@ bool Picks(const cr::LifecyclePolicy& policy, const cr::Image& image) {
 }  // namespace
 
 std::shared_ptr<ContainerRegistryHandlers> ContainerRegistryHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().container_registry) return kept;
   std::shared_ptr<ContainerRegistryHandlers> self(new ContainerRegistryHandlers(cloud));
   InstallRegistries(self);
   InstallRepositoriesAndImages(self);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/dataproc/v1/job_service.pb.h"
 
@@ -40,6 +41,8 @@ bool PiecesRead(const std::string& token, size_t* read) {
 }  // namespace
 
 std::shared_ptr<DataprocJobs> DataprocJobs::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().dataproc_jobs) return kept;
   std::shared_ptr<DataprocJobs> self(new DataprocJobs(cloud));
   cloud.SetHandler(kCreate, [self](const RecordedCall& call, Reply& reply) { return self->Create(call, reply); });
   cloud.SetHandler(kCancel, [self](const RecordedCall& call, Reply& reply) { return self->Cancel(call, reply); });

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 
@@ -127,6 +128,8 @@ grpc::Status ZoneRecords::Matching(const std::string& filter, std::vector<dns::R
 }
 
 std::shared_ptr<DnsHandlers> DnsHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().dns) return kept;
   std::shared_ptr<DnsHandlers> self(new DnsHandlers());
   const std::string service = kService;
   cloud.SetHandler(service + "ListRecordSets", [self](const RecordedCall& call, Reply& reply) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "pkg/protoregistry/registry.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
 #include "zarvok/cloud/compute/v1/instancegroup/instance_group_service.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
@@ -39,6 +40,8 @@ std::vector<ig::ManagedInstance> ManagedInstances(int n, int64_t changed_at) {
 }
 
 std::shared_ptr<InstanceGroupHandlers> InstanceGroupHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().instance_groups) return kept;
   std::shared_ptr<InstanceGroupHandlers> self(new InstanceGroupHandlers(cloud));
   const std::string prefix = std::string("/") + kService + "/";
   // A done operation of the method around the group, as the store makes them.

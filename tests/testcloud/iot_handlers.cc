@@ -13,6 +13,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/fields.h"
 #include "tests/testcloud/handler_answers.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/secrets.h"
 
 namespace tests::testcloud {
@@ -101,6 +102,8 @@ std::string CertificateFingerprint(const std::string& pem) {
 }
 
 std::shared_ptr<IotHandlers> IotHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().iot) return kept;
   std::shared_ptr<IotHandlers> state(new IotHandlers(cloud));
   for (const Owner& owner : kOwners) {
     state->InstallCertificates(owner);

@@ -12,6 +12,7 @@
 
 #include "tests/testcloud/fields.h"
 #include "tests/testcloud/handler_answers.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
 #include "tests/testcloud/secrets.h"
 #include "zarvok/cloud/kms/v1/asymmetricencryption/asymmetric_encryption_crypto_service.pb.h"
@@ -237,6 +238,8 @@ struct KmsCrypto {
 };
 
 std::shared_ptr<KmsHandlers> KmsHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().kms) return kept;
   std::shared_ptr<KmsHandlers> self(new KmsHandlers(cloud));
   KmsCrypto::Install(self, cloud);
   return self;

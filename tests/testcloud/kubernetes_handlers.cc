@@ -4,6 +4,7 @@
 
 #include "tests/testcloud/certs.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/secrets.h"
 
 namespace tests::testcloud {
@@ -37,6 +38,8 @@ k8s::AvailableVersions Channel(k8s::ReleaseChannel channel, std::vector<std::str
 }  // namespace
 
 std::shared_ptr<KubernetesHandlers> KubernetesHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().kubernetes) return kept;
   std::shared_ptr<KubernetesHandlers> self(new KubernetesHandlers(cloud));
   self->ca_pem_ = MakeTestCertificates().ca_pem;
   AddPemLines("cluster CA certificate", self->ca_pem_);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/handler_sets.h"
 #include "zarvok/cloud/loadtesting/api/v1/test/test.pb.h"
 #include "zarvok/cloud/loadtesting/api/v1/test_service.pb.h"
 
@@ -22,6 +23,8 @@ bool Finished(lt::test::Status s) {
 }  // namespace
 
 std::shared_ptr<LoadtestingHandlers> LoadtestingHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().loadtesting) return kept;
   std::shared_ptr<LoadtestingHandlers> state(new LoadtestingHandlers(cloud));
   state->InstallTests();
   state->InstallReports();

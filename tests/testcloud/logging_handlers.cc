@@ -7,6 +7,7 @@
 
 #include "pkg/protoregistry/registry.h"
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/handler_sets.h"
 #include "zarvok/cloud/logging/v1/log_group_service.pb.h"
 #include "zarvok/cloud/logging/v1/log_ingestion_service.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
@@ -37,6 +38,8 @@ bool AllowedBy(const List& allowed, const Value& v) {
 }  // namespace
 
 std::shared_ptr<LoggingHandlers> LoggingHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().logging) return kept;
   std::shared_ptr<LoggingHandlers> state(new LoggingHandlers(cloud));
   state->InstallDefaultGroups();
   state->InstallReading();

@@ -49,7 +49,7 @@ TEST(OperationOptionNames, ResolveFromTheMethodsPackageOutwards) {
 class OperationAnswersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    cloud_ = TestCloud::Start();
+    cloud_ = TestCloud::StartPlain();
     sdk_ = oru::testing::ConnectSDK(*cloud_);
     ASSERT_NE(sdk_, nullptr);
   }

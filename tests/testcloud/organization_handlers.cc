@@ -6,6 +6,7 @@
 #include <google/protobuf/empty.pb.h>
 
 #include "tests/testcloud/handler_answers.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 #include "zarvok/cloud/organizationmanager/v1/group_mapping_service.pb.h"
@@ -40,6 +41,8 @@ grpc::Status NotFound(const std::string& what) { return {grpc::StatusCode::NOT_F
 }  // namespace
 
 std::shared_ptr<OrganizationHandlers> OrganizationHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().organization) return kept;
   std::shared_ptr<OrganizationHandlers> state(new OrganizationHandlers(cloud));
   state->InstallMembership();
   state->InstallGroupMembers();

@@ -1,5 +1,6 @@
 #include "tests/testcloud/oslogin_handlers.h"
 
+#include "tests/testcloud/handler_sets.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 
 namespace tests::testcloud {
@@ -7,6 +8,8 @@ namespace tests::testcloud {
 namespace om = zarvok::cloud::organizationmanager::v1;
 
 std::shared_ptr<OsLoginHandlers> OsLoginHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().oslogin) return kept;
   std::shared_ptr<OsLoginHandlers> self(new OsLoginHandlers());
   const std::string service = "/zarvok.cloud.organizationmanager.v1.OsLoginService/";
   cloud.SetHandler(service + "GetSettings", [self](const RecordedCall& call, Reply& reply) {

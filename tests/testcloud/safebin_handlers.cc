@@ -4,6 +4,7 @@
 
 #include "tests/testcloud/fields.h"
 #include "tests/testcloud/handler_answers.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
 #include "tests/testcloud/secrets.h"
 #include "zarvok/cloud/safebin/v1/payload_service.pb.h"
@@ -54,6 +55,8 @@ grpc::Status SecretNotFound(const std::string& id) {
 }  // namespace
 
 std::shared_ptr<SafebinHandlers> SafebinHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().safebin) return kept;
   std::shared_ptr<SafebinHandlers> self(new SafebinHandlers(cloud));
 
   cloud.AddObserver(Path("SecretService", "Create"), [self](const RecordedCall& call, Reply& reply,

@@ -6,6 +6,7 @@
 
 #include "tests/testcloud/fields.h"
 #include "tests/testcloud/handler_answers.h"
+#include "tests/testcloud/handler_sets.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 #include "zarvok/cloud/serverless/apigateway/v1/apigateway_service.pb.h"
 
@@ -29,6 +30,8 @@ grpc::Status NotFound(const std::string& what) { return {grpc::StatusCode::NOT_F
 }  // namespace
 
 std::shared_ptr<ServerlessHandlers> ServerlessHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().serverless) return kept;
   std::shared_ptr<ServerlessHandlers> state(new ServerlessHandlers(cloud));
   state->functions = FunctionHandlers::Install(cloud);
   state->InstallRevisions();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/iam/v1/service_control_service.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
@@ -47,6 +48,8 @@ class ServiceControlHandlers {
 };
 
 std::shared_ptr<ServiceControls> ServiceControls::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().service_controls) return kept;
   auto self = std::make_shared<ServiceControls>();
   const std::string prefix = "/zarvok.cloud.iam.v1.ServiceControlService/";
   cloud.SetHandler(prefix + "Get", [self](const RecordedCall& call, Reply& reply) {

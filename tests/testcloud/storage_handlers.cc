@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "tests/testcloud/fields.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
 #include "tests/testcloud/secrets.h"
 #include "zarvok/cloud/storage/v1/bucket_service.pb.h"
@@ -23,6 +24,8 @@ grpc::Status NoBucket(const std::string& name) {
 }  // namespace
 
 std::shared_ptr<BucketHandlers> BucketHandlers::Install(TestCloud& cloud) {
+  // A cloud carries one of each set from its start.
+  if (auto kept = cloud.Handlers().buckets) return kept;
   std::shared_ptr<BucketHandlers> self(new BucketHandlers());
   const std::string service = kService;
   // The bucket of that name, or null; mu_ is held.

@@ -21,6 +21,7 @@
 #include "sdk/core_schemas.h"
 #include "tests/testcloud/certs.h"
 #include "tests/testcloud/cluster_parts.h"
+#include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/log_streams.h"
 #include "tests/testcloud/resource_store.h"
 #include "tests/testcloud/secrets.h"
@@ -129,6 +130,7 @@ class TestCloud::Impl : public grpc::CallbackGenericService {
   IamTokens tokens;
   ClusterParts parts;
   LogStreams logs;
+  HandlerSets handler_sets;
 };
 
 namespace {
@@ -366,6 +368,8 @@ TestCloud::~TestCloud() {
   if (!ca_file_.empty()) std::remove(ca_file_.c_str());
 }
 
+std::unique_ptr<TestCloud> TestCloud::StartPlain() { return Start({.handler_sets = false}); }
+
 std::unique_ptr<TestCloud> TestCloud::Start(const TestCloudOptions& options) {
   RegisterAllSchemas();
   std::unique_ptr<TestCloud> cloud(new TestCloud());
@@ -394,6 +398,7 @@ std::unique_ptr<TestCloud> TestCloud::Start(const TestCloudOptions& options) {
   (void)!write(fd, impl.certs.ca_pem.data(), impl.certs.ca_pem.size());
   close(fd);
   cloud->ca_file_ = path;
+  if (options.handler_sets) impl.handler_sets = InstallHandlerSets(*cloud);
   return cloud;
 }
 
@@ -485,6 +490,8 @@ bool TestCloud::Change(const std::string& service, const std::string& id,
 bool TestCloud::Remove(const std::string& service, const std::string& id) { return impl_->store.Remove(service, id); }
 ClusterParts& TestCloud::Parts() { return impl_->parts; }
 LogStreams& TestCloud::Logs() { return impl_->logs; }
+
+HandlerSets& TestCloud::Handlers() { return impl_->handler_sets; }
 
 void TestCloud::KeepOperation(const std::string& service, const std::string& resource_id, gp::Message* op) {
   impl_->store.KeepOperation(service, resource_id, op);

@@ -41,6 +41,7 @@ class MethodDescriptor;
 namespace tests::testcloud {
 
 class ClusterParts;
+struct HandlerSets;
 class IamTokens;
 class LogStreams;
 struct ChildList;
@@ -126,11 +127,19 @@ struct TestCertificates;
 struct TestCloudOptions {
   const TestCertificates* certificates = nullptr;
   std::string host = "127.0.0.1";
+  // Every handler set installed; off for a cloud that answers from the
+  // plain store only.
+  bool handler_sets = true;
 };
 
 class TestCloud {
  public:
+  // A cloud with every handler set of handler_sets.h installed, unless the
+  // options say otherwise.
   static std::unique_ptr<TestCloud> Start(const TestCloudOptions& options = {});
+  // A cloud whose services answer from the plain resource store and the
+  // engines only: for tests of the store's own answers.
+  static std::unique_ptr<TestCloud> StartPlain();
   ~TestCloud();
 
   // "127.0.0.1:PORT" (the options' host and the port).
@@ -191,6 +200,9 @@ class TestCloud {
   // install at start (test_cloud_engines.h); tests seed them here.
   ClusterParts& Parts();
   LogStreams& Logs();
+  // The cloud's handler sets (handler_sets.h): every one installed by Start,
+  // none by StartPlain.
+  HandlerSets& Handlers();
   // Keeps `op`, a done operation made by a handler, as the store keeps its
   // own: it gets the next "op-N" id, Get of the operation service finds it,
   // and ListOperations of `service` lists it under `resource_id`.

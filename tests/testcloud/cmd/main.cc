@@ -9,15 +9,13 @@
 
 #include <google/protobuf/empty.pb.h>
 
-#include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/bench_folders.h"
-#include "tests/testcloud/iam_handlers.h"
 #include "tests/testcloud/iam_tokens.h"
-#include "tests/testcloud/kms_handlers.h"
 #include "tests/testcloud/log_streams.h"
-#include "tests/testcloud/organization_handlers.h"
 #include "tests/testcloud/postgresql_engine.h"
 #include "tests/testcloud/serve.h"
+#include "tests/testcloud/ssh_ca.h"
+#include "tests/testcloud/ssh_certificate_handlers.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/compute/v1/zone.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
@@ -40,10 +38,10 @@ int main() {
       cloud->Tokens().AddPublicKey(id, pem.str(), "demo-service-account");
     }
   }
-  tests::testcloud::InstallIamHandlers(*cloud);
-  tests::testcloud::InstallOrganizationHandlers(*cloud);
-  auto bindings = tests::testcloud::AccessBindings::Install(*cloud);
-  auto kms = tests::testcloud::KmsHandlers::Install(*cloud);
+  // Beside the handler sets every cloud starts with, the SSH certificate
+  // service, signing with a user CA of this run's own.
+  auto ssh_ca = tests::testcloud::SshUserCA::Create();
+  auto ssh_certificates = tests::testcloud::SshCertificateHandlers::Install(*cloud, *ssh_ca);
 
   auto op = std::make_unique<zarvok::cloud::operation::Operation>();
   op->set_id("demo-operation");

@@ -10,6 +10,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 #include "fendral/errors/wrapper.h"
 #include "zarvok/cloud/apploadbalancer/v1/virtual_host.pb.h"
 
@@ -208,14 +209,17 @@ Command VirtualHostCommand() {
       Command{.use = "create <VIRTUAL-HOST-NAME> [Flags...] [Global Flags...]",
               .short_help = "Create an virtual host for the http router",
               .args = pkg::cmdline::ExactArgs(1),
-              .bind_runner = rc::Create(kind, {.fields = {authority},
-                                               .extras = {std::make_shared<HostPartsExtra>(false)},
-                                               .arg_path = "name"})},
+              .bind_runner = rc::InOrder(rc::Create(kind, {.fields = {authority},
+                                                           .extras = {std::make_shared<HostPartsExtra>(false)},
+                                                           .arg_path = "name"}),
+                                         {"http-router-id", "http-router-name", "async"})},
       Command{.use = "update <VIRTUAL-HOST-NAME> [Flags...] [Global Flags...]",
               .short_help = "Update the specified virtual host",
               .args = pkg::cmdline::ExactArgs(1),
-              .bind_runner = rc::Update(kind, {.fields = {authority},
-                                               .extras = {std::make_shared<HostPartsExtra>(true)}})},
+              .bind_runner = rc::InOrder(rc::Update(kind, {.fields = {authority},
+                                                           .extras = {std::make_shared<HostPartsExtra>(true)}}),
+                                         {"http-router-id", "http-router-name", "authority", "modify-request-header",
+                                          "modify-response-header", "security-profile-id", "async"})},
       Command{.use = "delete <VIRTUAL-HOST-NAME> [<VIRTUAL-HOST-NAME>...] [Flags...] [Global Flags...]",
               .short_help = "Delete the specified virtual host of the http router",
               .args = pkg::cmdline::MinimumNArgs(1),

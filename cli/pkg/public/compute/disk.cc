@@ -7,6 +7,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/common/access_bindings.h"
 #include "cli/pkg/public/compute/compute.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
 
@@ -154,7 +155,7 @@ Command DiskCMD() {
                   .use = "move " + one + " [Flags...] [Global Flags...]",
                   .short_help = "Move the specified disk into the folder",
                   .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Move(kind),
+                  .bind_runner = rc::InOrder(rc::Move(kind), {"id", "name", "async"}),
               },
               Command{
                   .use = "relocate " + one + " [Flags...] [Global Flags...]",

@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 #include "cli/pkg/resourcecmd/internal.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -142,32 +143,38 @@ framework::Command ClusterCMD() {
               at_most_one("create <CLUSTER-NAME>" + flags, "Create a cluster.", ClusterCreate()),
               at_most_one(
                   "update " + the + flags, "Modify attributes of a cluster.",
-                  rc::Update(cluster,
-                             {.fields =
-                                  {{.flag = "new-name", .usage = "New name for the cluster.", .path = "name"},
-                                   {.flag = "description", .usage = "New description for the cluster."},
-                                   {.flag = "labels",
-                                    .type = FieldType::kStringMap,
-                                    .usage = "A new set of cluster labels as key-value pairs. Existing set of labels "
-                                             "will be completely overwritten."},
-                                   {.flag = "bucket",
-                                    .usage = "New Object Storage bucket to be used for Data Proc jobs that are run in "
-                                             "the cluster."},
-                                   {.flag = "decommission-timeout",
-                                    .type = FieldType::kInt64,
-                                    .usage = "Graceful decommission timeout in seconds.",
-                                    .unmasked = true},
-                                   {.flag = "ui-proxy",
-                                    .type = FieldType::kBool,
-                                    .usage = "Whether to enable UI Proxy feature."},
-                                   {.flag = "security-group-ids",
-                                    .type = FieldType::kStringList,
-                                    .usage = "A list of security groups for the Data Proc cluster."},
-                                   {.flag = "deletion-protection",
-                                    .type = FieldType::kBool,
-                                    .usage = "Deletion Protection inhibits deletion of the cluster."},
-                                   {.flag = "log-group-id", .usage = "Id of a log group to write cluster logs to."}},
-                              .extras = {std::make_shared<UpdateExtras>()}})),
+                  rc::InOrder(
+                      rc::Update(cluster,
+                                 {.fields =
+                                      {{.flag = "new-name", .usage = "New name for the cluster.", .path = "name"},
+                                       {.flag = "description", .usage = "New description for the cluster."},
+                                       {.flag = "labels",
+                                        .type = FieldType::kStringMap,
+                                        .usage = "A new set of cluster labels as key-value pairs. Existing set of "
+                                                 "labels will be completely overwritten."},
+                                       {.flag = "bucket",
+                                        .usage = "New Object Storage bucket to be used for Data Proc jobs that are "
+                                                 "run in the cluster."},
+                                       {.flag = "decommission-timeout",
+                                        .type = FieldType::kInt64,
+                                        .usage = "Graceful decommission timeout in seconds.",
+                                        .unmasked = true},
+                                       {.flag = "ui-proxy",
+                                        .type = FieldType::kBool,
+                                        .usage = "Whether to enable UI Proxy feature."},
+                                       {.flag = "security-group-ids",
+                                        .type = FieldType::kStringList,
+                                        .usage = "A list of security groups for the Data Proc cluster."},
+                                       {.flag = "deletion-protection",
+                                        .type = FieldType::kBool,
+                                        .usage = "Deletion Protection inhibits deletion of the cluster."},
+                                       {.flag = "log-group-id",
+                                        .usage = "Id of a log group to write cluster logs to."}},
+                                  .extras = {std::make_shared<UpdateExtras>()},
+                                  .object_first = true}),
+                      {"id", "name", "new-name", "description", "labels", "bucket", "decommission-timeout", "ui-proxy",
+                       "property", "security-group-ids", "deletion-protection", "service-account-id",
+                       "service-account-name", "log-group-id"})),
               at_most_one("add-labels " + the + " --labels KEY=VALUE[,KEY=VALUE...]" + flags,
                           "Assign labels to a cluster.", rc::Labels(cluster, true)),
               at_most_one("remove-labels " + the + " --labels KEY,[KEY...]" + flags, "Remove labels from a cluster.",
@@ -178,7 +185,10 @@ framework::Command ClusterCMD() {
               at_most_one("start " + the + global, "Start a cluster.",
                           rc::Action(cluster, {.method = "Start", .response = cluster.resource})),
               at_most_one("stop " + the + global, "Stop a cluster.",
-                          rc::Action(cluster, {.method = "Stop", .fields = {decommission}, .response = cluster.resource})),
+                          rc::InOrder(rc::Action(cluster, {.method = "Stop",
+                                                           .fields = {decommission},
+                                                           .response = cluster.resource}),
+                                      {"id", "name", "async"})),
               at_most_one("list-hosts " + the + global, "List hosts for a cluster.",
                           rc::ListItems(cluster, {.method = "ListHosts",
                                                   .items_field = "hosts",

@@ -7,6 +7,7 @@
 #include "cli/pkg/public/iot/owner_items.h"
 #include "cli/pkg/public/iot/request_parts.h"
 #include "cli/pkg/public/iot/resource_commands.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/iot/devices/v1/registry.pb.h"
 
@@ -94,15 +95,19 @@ Command ExportCommand(const rc::Kind& kind) {
                    rc::Failing(rc::List(kind, WholeList("ListDataStreamExports", "data_stream_exports", InRegistry())),
                                "unable to list data stream exports associated with specified registry")),
               ItemLeaf("add", "Add new data stream export to specified registry",
-                   rc::Failing(rc::Create(kind, {.method = "AddDataStreamExport",
-                                                 .name_usage = "Name of data stream export.",
-                                                 .references = refs,
-                                                 .fields = {{.flag = "database", .usage = "Data stream database."},
-                                                            {.flag = "stream", .usage = "Data stream name."},
-                                                            {.flag = "mqtt-topic-filter",
-                                                             .usage = "MQTT topic filter."}},
-                                                 .extras = {RequiredFlags({"database", "stream"})},
-                                                 .response = ""}),
+                   rc::Failing(rc::InOrder(rc::Create(kind, {.method = "AddDataStreamExport",
+                                                             .name_usage = "Name of data stream export.",
+                                                             .references = refs,
+                                                             .fields = {{.flag = "database",
+                                                                         .usage = "Data stream database."},
+                                                                        {.flag = "stream",
+                                                                         .usage = "Data stream name."},
+                                                                        {.flag = "mqtt-topic-filter",
+                                                                         .usage = "MQTT topic filter."}},
+                                                             .extras = {RequiredFlags({"database", "stream"})},
+                                                             .response = ""}),
+                                           {"registry-id", "registry-name", "name", "database", "stream",
+                                            "mqtt-topic-filter"}),
                                "unable to add new data stream export to specified registry")),
               ItemLeaf("delete", "Delete specified data stream export from specified registry",
                    rc::Failing(DeleteItem(kind, "DeleteDataStreamExport", InRegistry(),

@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/loadbalancer/holders.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 #include "sdk/gen/loadbalancer/loadbalancer.h"
 #include "zarvok/cloud/loadbalancer/v1/network_load_balancer_service.oru.pb.h"
 
@@ -159,27 +160,29 @@ Command NetworkLoadBalancerCommand() {
               Command{.use = "create <LOAD-BALANCER-NAME> [Flags...] [Global Flags...]",
                       .short_help = "Create a network load balancer",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Create(
-                          kind, {.name_usage = "A name of the network load balancer.",
-                                 .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                 .fields = {description, labels,
-                                            {.flag = "region-id",
-                                             .usage = "A region id of the network load balancer.",
-                                             .def = config::DefaultRegion()},
-                                            protection},
-                                 .extras = {std::make_shared<TypeExtra>(),
-                                            TargetGroupsExtra("attached_target_groups", Take::kAll),
-                                            ListenersExtra("listener_specs", Take::kAll)}})},
+                      .bind_runner = rc::InOrder(
+                          rc::Create(kind, {.name_usage = "A name of the network load balancer.",
+                                            .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                            .fields = {description, labels,
+                                                       {.flag = "region-id",
+                                                        .usage = "A region id of the network load balancer.",
+                                                        .def = config::DefaultRegion()},
+                                                       protection},
+                                            .extras = {std::make_shared<TypeExtra>(),
+                                                       TargetGroupsExtra("attached_target_groups", Take::kAll),
+                                                       ListenersExtra("listener_specs", Take::kAll)}}),
+                          {"name", "description", "labels", "region-id", "type"})},
               Command{.use = "update " + one + " [Flags...] [Global Flags...]",
                       .short_help = "Update the specified load balancer",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Update(
-                          kind, {.fields = {{.flag = "new-name", .usage = "A new name of the network load balancer.",
-                                             .path = "name"},
-                                            description, labels, protection},
-                                 .async_at = rc::AsyncAt::kAfterArg,
-                                 .extras = {TargetGroupsExtra("attached_target_groups", Take::kAll),
-                                            ListenersExtra("listener_specs", Take::kAll)}})},
+                      .bind_runner = rc::InOrder(
+                          rc::Update(kind, {.fields = {{.flag = "new-name",
+                                                        .usage = "A new name of the network load balancer.",
+                                                        .path = "name"},
+                                                       description, labels, protection},
+                                            .extras = {TargetGroupsExtra("attached_target_groups", Take::kAll),
+                                                       ListenersExtra("listener_specs", Take::kAll)}}),
+                          {"id", "name", "async", "target-group", "listener"})},
               Command{.use = "delete " + many + " [Global Flags...]",
                       .short_help = "Delete the specified load balancer",
                       .bind_runner = rc::Delete(kind)},
@@ -197,19 +200,22 @@ Command NetworkLoadBalancerCommand() {
                       .aliases = {"attach"},
                       .short_help = "Attaches a target group to the specified network load balancer.",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Action(
-                          kind, {.method = "AttachTargetGroup",
-                                 .response = response,
-                                 .extras = {TargetGroupsExtra("attached_target_group", Take::kFirst)}})},
+                      .bind_runner = rc::InOrder(
+                          rc::Action(kind, {.method = "AttachTargetGroup",
+                                            .response = response,
+                                            .extras = {TargetGroupsExtra("attached_target_group", Take::kFirst)}}),
+                          {"target-group"})},
               Command{.use = "detach-target-group" + tail,
                       .aliases = {"detach"},
                       .short_help = "Detaches the target group from the specified network load balancer.",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Action(
-                          kind, {.method = "DetachTargetGroup",
-                                 .response = response,
-                                 .extras = {RequiredString("target-group-id", "Specifies the target group id.",
-                                                           "target_group_id")}})},
+                      .bind_runner = rc::InOrder(
+                          rc::Action(kind, {.method = "DetachTargetGroup",
+                                            .response = response,
+                                            .extras = {RequiredString("target-group-id",
+                                                                      "Specifies the target group id.",
+                                                                      "target_group_id")}}),
+                          {"target-group-id"})},
               Command{.use = "target-states" + tail,
                       .aliases = {"states"},
                       .short_help = "Show states of target resources in the attached target group",
@@ -218,18 +224,21 @@ Command NetworkLoadBalancerCommand() {
               Command{.use = "add-listener" + tail,
                       .short_help = "Adds a listener to the specified network load balancer.",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Action(kind, {.method = "AddListener",
-                                                       .response = response,
-                                                       .extras = {ListenersExtra("listener_spec", Take::kExactlyOne)}})},
+                      .bind_runner = rc::InOrder(
+                          rc::Action(kind, {.method = "AddListener",
+                                            .response = response,
+                                            .extras = {ListenersExtra("listener_spec", Take::kExactlyOne)}}),
+                          {"listener"})},
               Command{.use = "remove-listener" + tail,
                       .short_help = "Removes the listener from the specified network load balancer.",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Action(
-                          kind, {.method = "RemoveListener",
-                                 .response = response,
-                                 .extras = {RequiredString("listener-name",
-                                                           "Specifies the listener-name for incoming traffic. ",
-                                                           "listener_name")}})},
+                      .bind_runner = rc::InOrder(
+                          rc::Action(kind, {.method = "RemoveListener",
+                                            .response = response,
+                                            .extras = {RequiredString(
+                                                "listener-name", "Specifies the listener-name for incoming traffic. ",
+                                                "listener_name")}}),
+                          {"listener-name"})},
               Command{.use = "list-operations" + tail,
                       .short_help = "List operations for the specified load balancer",
                       .args = pkg::cmdline::MaximumNArgs(1),

@@ -6,6 +6,7 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/loadbalancer/holders.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 
 namespace cli::public_::loadbalancer {
 
@@ -82,14 +83,15 @@ Command TargetGroupCommand() {
               Command{.use = "update " + one + " [Flags...] [Global Flags...]",
                       .short_help = "Update the specified target group",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Update(
-                          kind, {.fields = {{.flag = "new-name", .usage = "A new name of the target group.",
-                                             .path = "name"},
-                                            {.flag = "description",
-                                             .usage = "Specifies a textual description of the target group."},
-                                            labels},
-                                 .async_at = rc::AsyncAt::kAfterArg,
-                                 .extras = {TargetsExtra(false)}})},
+                      .bind_runner = rc::InOrder(
+                          rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "A new name of the target group.",
+                                                        .path = "name"},
+                                                       {.flag = "description",
+                                                        .usage =
+                                                            "Specifies a textual description of the target group."},
+                                                       labels},
+                                            .extras = {TargetsExtra(false)}}),
+                          {"id", "name", "async", "target"})},
               Command{.use = "delete " + many + " [Global Flags...]",
                       .short_help = "Delete the specified target group",
                       .bind_runner = rc::Delete(kind)},
@@ -97,15 +99,17 @@ Command TargetGroupCommand() {
                       .aliases = {"add"},
                       .short_help = "Add targets to the specified target group",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Action(kind, {.method = "AddTargets",
-                                                       .response = response,
-                                                       .extras = {TargetsExtra(true)}})},
+                      .bind_runner = rc::InOrder(rc::Action(kind, {.method = "AddTargets",
+                                                                   .response = response,
+                                                                   .extras = {TargetsExtra(true)}}),
+                                                 {"target"})},
               Command{.use = "remove-targets" + tail,
                       .short_help = "Remove targets from the specified target group",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Action(kind, {.method = "RemoveTargets",
-                                                       .response = response,
-                                                       .extras = {TargetsExtra(true)}})},
+                      .bind_runner = rc::InOrder(rc::Action(kind, {.method = "RemoveTargets",
+                                                                   .response = response,
+                                                                   .extras = {TargetsExtra(true)}}),
+                                                 {"target"})},
               Command{.use = "list-operations" + tail,
                       .short_help = "List operations for the specified target group",
                       .args = pkg::cmdline::MaximumNArgs(1),

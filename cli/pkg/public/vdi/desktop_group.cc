@@ -8,6 +8,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/vdi/vdi.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/clouddesktop/v1/desktop_group_service.pb.h"
 
@@ -195,13 +196,13 @@ Command DesktopGroupCommand() {
                     .use = "add-access-bindings " + one + flags,
                     .short_help = "Add access binding for the specified desktop group",
                     .args = at_most_one(),
-                    .bind_runner = rc::UpdateAccessBinding(kind, true),
+                    .bind_runner = rc::InOrder(rc::UpdateAccessBinding(kind, true), {"id", "name", "async"}),
                 },
                 Command{
                     .use = "remove-access-bindings " + one + flags,
                     .short_help = "Remove access binding for the specified desktop group",
                     .args = at_most_one(),
-                    .bind_runner = rc::UpdateAccessBinding(kind, false),
+                    .bind_runner = rc::InOrder(rc::UpdateAccessBinding(kind, false), {"id", "name", "async"}),
                 },
             };
           },

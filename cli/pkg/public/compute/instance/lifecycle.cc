@@ -16,6 +16,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
@@ -204,7 +205,7 @@ Command MoveCommand() {
   return Command{
       .use = "move <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]",
       .short_help = "Move the specified virtual machine instance into the folder",
-      .bind_runner = rc::Move(InstanceKind()),
+      .bind_runner = rc::InOrder(rc::Move(InstanceKind()), {"id", "name", "async"}),
   };
 }
 

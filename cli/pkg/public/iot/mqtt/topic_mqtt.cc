@@ -1,5 +1,6 @@
 #include "cli/pkg/public/iot/mqtt/topic_mqtt.h"
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 
@@ -128,6 +129,10 @@ Result<std::unique_ptr<TopicMqtt>> NewTopicMqtt(const pkg::context::Context& ctx
     pkg::context::CancelFunc& release;
     ~Release() { release(); }
   } released{release};
+  // A refused connect is tried again after a pause that grows up to a
+  // second: new credentials may take a moment to be accepted, and the broker
+  // should not see a burst of attempts meanwhile.
+  milliseconds pause = kFirstRetryPause;
   for (;;) {
     auto client = std::make_unique<pkg::mqtt::Client>(o.options);
     auto token = client->Connect();
@@ -147,8 +152,14 @@ Result<std::unique_ptr<TopicMqtt>> NewTopicMqtt(const pkg::context::Context& ctx
     if (code == pkg::mqtt::kServerUnavailable || code == pkg::mqtt::kNetworkError) {
       return framework::clierrors::WithMessage(token->Error(), "can't connect to MQTT broker");
     }
-    // Refused for another reason: closed, then tried again at once.
+    // Refused for another reason: closed, then tried again after the pause,
+    // within the same deadline.
     client->Disconnect(milliseconds(0));
+    client.reset();
+    if (!connect_ctx.Sleep(pause)) {
+      return framework::clierrors::WithMessage(connect_ctx.Err(), "can't connect to MQTT broker");
+    }
+    pause = std::min(pause * 2, kLastRetryPause);
   }
 }
 

@@ -35,6 +35,10 @@ using fendral::errors::Result;
 inline constexpr std::string_view kClientIDPrefix = "AAMXzeCtgo";
 // MQTT 3.1.1's longest client id that every broker must accept.
 inline constexpr size_t kClientIDLength = 23;
+// The pauses before another attempt of a refused connect: the first, doubled
+// after each refusal up to the last.
+inline constexpr std::chrono::milliseconds kFirstRetryPause{100};
+inline constexpr std::chrono::milliseconds kLastRetryPause{1000};
 
 // The credentials of one session: a client certificate, or a user name and
 // password.
@@ -106,7 +110,9 @@ class TopicMqtt {
 };
 
 // Connects with the options applied in order; the attempts share a deadline
-// of ConnectRetriesLimit connect time-outs.
+// of ConnectRetriesLimit connect time-outs. A broker that refuses the
+// connect for a reason other than being unavailable is asked again after a
+// pause (kFirstRetryPause doubling up to kLastRetryPause) until the deadline.
 Result<std::unique_ptr<TopicMqtt>> NewTopicMqtt(const pkg::context::Context& ctx, const std::vector<Option>& options);
 
 // The first PEM block of the text as a certificate; any failure is "PEM

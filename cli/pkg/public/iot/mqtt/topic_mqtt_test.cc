@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "cli/pkg/public/iot/iot.h"
 #include "tests/support/fake_mqtt_broker.h"
 
@@ -37,10 +35,10 @@ TEST(TopicMqttTest, ConnectLoopDecisions) {
   const std::vector<Case> cases = {
       {"server unavailable ends at once", 3, 5, "can't connect to MQTT broker\nconnection refused: server unavailable",
        1, 1, milliseconds(0), milliseconds(1000)},
-      // A refusal is retried at once, as often as the deadline allows: how
-      // often depends on the machine's speed, so only the floor is fixed.
-      {"not authorised is retried until the deadline", 5, 3, "can't connect to MQTT broker\ncontext deadline exceeded",
-       3, std::numeric_limits<int>::max(), milliseconds(550), milliseconds(2000)},
+      // A refusal is retried after pauses of 100, 200 and 400 ms: about three
+      // attempts fit in the 600 ms, not a burst.
+      {"not authorised is retried after growing pauses until the deadline", 5, 3,
+       "can't connect to MQTT broker\ncontext deadline exceeded", 2, 4, milliseconds(550), milliseconds(2000)},
       {"no CONNACK: each attempt abandoned after its time-out", -1, 3,
        "can't connect to MQTT broker\ncontext deadline exceeded", 2, 4, milliseconds(550), milliseconds(2000)},
       {"no retries limit: one time-out in all", -1, 0, "can't connect to MQTT broker\ncontext deadline exceeded", 1,

@@ -5,6 +5,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 #include "cli/pkg/resourcecmd/internal.h"
 
 namespace cli::public_::mdb::clickhouse {
@@ -239,7 +240,7 @@ framework::Command ClusterCMD() {
               at_most_one(one("remove-graphite-rollup", flags),
                           "Remove graphite rollup configuration from a ClickHouse cluster.", RemoveGraphiteRollup()),
               at_most_one(one("move", flags), "Move the specified ClickHouse cluster into the folder",
-                          rc::Move(cluster)),
+                          rc::InOrder(rc::Move(cluster), {"id", "name", "async"})),
               at_most_one(one("start", flags), "Start the specified ClickHouse cluster",
                           rc::Action(cluster, {.method = "Start", .response = cluster.resource})),
               at_most_one(one("stop", flags), "Stop the specified ClickHouse cluster",

@@ -128,8 +128,8 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(name_.Check(args));
-    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
     engine::internal::Call call = NewCall("UpdateShard");
     gp::Message& request = call.request();

@@ -22,27 +22,20 @@ rc::Kind ByID(const std::string& service, const std::string& id_field, const std
   return engine::ByID(ES_PACKAGE, service, id_field, resource, global);
 }
 
-// A command whose flag must be given: the request has no mask, and leaving
-// the flag out would send its zero value as a change.
-class Required : public framework::BindRunner, public rc::Described {
+// A flag that must be given, checked once the object is found: the request
+// has no mask, and leaving the flag out would send its zero value as a
+// change.
+class GivenFlag : public rc::Extra {
  public:
-  Required(std::shared_ptr<framework::BindRunner> inner, std::string flag)
-      : inner_(std::move(inner)), flag_(std::move(flag)) {}
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs_ = &fs;
-    inner_->BindFlags(fs);
+  explicit GivenFlag(std::string flag) : flag_(std::move(flag)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
+  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+                               google::protobuf::Message&) override {
+    return fs_->Changed(flag_) ? nullptr : flags::ErrNoFieldsToUpdate();
   }
-  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                                              const framework::Args& args) override {
-    if (!fs_->Changed(flag_)) return flags::ErrNoFieldsToUpdate();
-    return inner_->Run(ctx, deps, args);
-  }
-  std::vector<rc::MethodUse> Uses() const override {
-    return dynamic_cast<const rc::Described&>(*inner_).Uses();
-  }
+  std::vector<std::string> Paths() const override { return {}; }
 
  private:
-  std::shared_ptr<framework::BindRunner> inner_;
   std::string flag_;
   pkg::cmdline::FlagSet* fs_ = nullptr;
 };
@@ -113,14 +106,13 @@ framework::Command ExtensionCMD() {
                rc::Delete(extension, {.quiet = true})),
           Verb("update <EXTENSION-ID>" + std::string(kFlags), "Update specified extension from the cluster.",
                pkg::cmdline::ExactArgs(1),
-               std::make_shared<Required>(
-                   rc::Action(extension, {.method = "Update",
-                                          .fields = {{.flag = "active",
-                                                      .type = FieldType::kBool,
-                                                      .usage = "Whether the extension is active."}},
-                                          .response = extension.resource,
-                                          .async_at = rc::AsyncAt::kAfterArg}),
-                   "active")),
+               rc::Action(extension, {.method = "Update",
+                                      .fields = {{.flag = "active",
+                                                  .type = FieldType::kBool,
+                                                  .usage = "Whether the extension is active."}},
+                                      .response = extension.resource,
+                                      .async_at = rc::AsyncAt::kAfterArg,
+                                      .extras = {std::make_shared<GivenFlag>("active")}})),
       }};
 }
 

@@ -20,6 +20,7 @@
 #include "cli/pkg/public/mdb/kafka/settings.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -606,7 +607,7 @@ framework::Command ClusterCMD() {
           Command{.use = one("move", kFlags),
                   .short_help = "Move the specified Kafka cluster into the folder",
                   .args = at_most_one,
-                  .bind_runner = rc::Move(cluster)},
+                  .bind_runner = rc::InOrder(rc::Move(cluster), {"id", "name", "async"})},
           Command{
               .use = one("reschedule-maintenance", kFlags),
               .short_help = "Reschedule currently planned maintenance operation.",

@@ -262,7 +262,8 @@ framework::Command TopicCMD() {
           Verb("update " + name + kFlags, "Modify attributes of a Kafka topic.", pkg::cmdline::ExactArgs(1),
                rc::Update(topic, {.fields = TopicRows(false),
                                   .extras = {std::make_shared<TopicVersion>(true)},
-                                  .any_response = true})),
+                                  .any_response = true,
+                                  .object_first = true})),
           Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a Kafka topic.",
                pkg::cmdline::MinimumNArgs(1), rc::Delete(topic)),
       }};
@@ -301,7 +302,8 @@ framework::Command UserCMD() {
                                  .extras = {NewPermissions("permissions",
                                                            "New set of permissions for the user. Can be specified "
                                                            "multiple times.")},
-                                 .any_response = true})),
+                                 .any_response = true,
+                                 .object_first = true})),
           Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a Kafka user.",
                pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
       }};

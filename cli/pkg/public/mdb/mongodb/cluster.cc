@@ -2,6 +2,7 @@
 // cluster table.
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 
 namespace cli::public_::mdb::mongodb {
 
@@ -83,7 +84,8 @@ framework::Command ClusterCMD() {
                       engine::ListLogs(mongo)),
           at_most_one(one("list-operations", flags), "List operations for the specified MongoDB cluster.",
                       rc::ListOperations(cluster, "", rc::Paging::kOnePage)),
-          at_most_one(one("move", flags), "Move the specified MongoDB cluster into the folder", rc::Move(cluster)),
+          at_most_one(one("move", flags), "Move the specified MongoDB cluster into the folder",
+                      rc::InOrder(rc::Move(cluster), {"id", "name", "async"})),
           at_most_one(one("start", flags), "Start the specified MongoDB cluster",
                       rc::Action(cluster, {.method = "Start", .response = cluster.resource})),
           at_most_one(one("stop", flags), "Stop the specified MongoDB cluster",

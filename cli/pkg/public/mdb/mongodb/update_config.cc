@@ -59,11 +59,11 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    // Nothing to set: an update with an empty mask could read as "change
-    // everything", so nothing is looked up or sent.
-    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(MessagePtr cluster, GetCluster(ctx));
+    // Nothing to set: an update with an empty mask could read as "change
+    // everything", so nothing is sent.
+    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_ASSIGN_OR_RETURN(auto by_role, GroupConfigParams());
     const std::string version = PlainVersionMember(*cluster);
     if (version.empty()) return framework::clierrors::New(engine_.unsupported_version);

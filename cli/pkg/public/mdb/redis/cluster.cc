@@ -4,6 +4,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 
 namespace cli::public_::mdb::redis {
 
@@ -115,7 +116,8 @@ framework::Command ClusterCMD() {
                           engine::ListLogs(rd)),
               at_most_one(one("list-operations", flags), "List operations for the specified Redis cluster",
                           rc::ListOperations(cluster, "", rc::Paging::kOnePage)),
-              at_most_one(one("move", flags), "Move the specified Redis cluster into the folder", rc::Move(cluster)),
+              at_most_one(one("move", flags), "Move the specified Redis cluster into the folder",
+                          rc::InOrder(rc::Move(cluster), {"id", "name", "async"})),
               at_most_one(one("start", flags), "Start the specified Redis cluster", on_cluster("Start")),
               at_most_one(one("stop", flags), "Stop the specified Redis cluster", on_cluster("Stop")),
           },

@@ -471,9 +471,9 @@ class ClusterUpdateConfigCmd : public engine::internal::ClusterCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     // Nothing to set is nothing to send: an empty mask could read as "change everything".
     if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     // The two limits in their three-number form, the later use winning.
     std::vector<flags::StringMap> maps = set_;
     std::map<std::string, std::string> limits;

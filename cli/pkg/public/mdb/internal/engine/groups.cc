@@ -3,6 +3,7 @@
 #include <map>
 
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 
 namespace cli::public_::mdb::engine {
 
@@ -236,7 +237,8 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   leaves.push_back(at_most_one(one("list-operations", kFlags), "List operations for " + specified,
                                rc::ListOperations(cluster, "", rc::Paging::kOnePage)));
   if (verbs.move) {
-    leaves.push_back(at_most_one(one("move", kFlags), "Move " + specified + " into the folder", rc::Move(cluster)));
+    leaves.push_back(at_most_one(one("move", kFlags), "Move " + specified + " into the folder",
+                                 rc::InOrder(rc::Move(cluster), {"id", "name", "async"})));
   }
   leaves.push_back(at_most_one(one("start", kFlags), "Start " + specified,
                                rc::Action(cluster, {.method = "Start",

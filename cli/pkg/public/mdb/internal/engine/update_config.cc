@@ -30,8 +30,8 @@ gp::Message* MutableField(gp::Message& m, const std::string& field) {
 }
 
 // The flags both commands share: the cluster, --async, then --set. No pair
-// at all is "no fields to update" before anything is looked up (an update
-// with an empty mask could read as "change everything").
+// at all is "no fields to update" once the cluster is found (an update with
+// an empty mask could read as "change everything").
 class SetCmd : public internal::ClusterCmd {
  protected:
   SetCmd(const Engine& engine, resourcecmd::Naming naming, std::string expected, std::string usage)
@@ -44,18 +44,18 @@ class SetCmd : public internal::ClusterCmd {
     BindSetFlag(fs, engine_, &set_, usage_);
   }
 
-  // Checks that there is something to set, starts, reads the cluster and
+  // Starts, reads the cluster, checks that there is something to set and
   // joins the pairs.
   fendral::errors::Result<std::pair<MessagePtr, dynamicconfig::Settings>> Prepare(const framework::Context& ctx,
                                                                                   framework::Deps& deps,
                                                                                   const framework::Args& args) {
-    if (internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     // One settings message for every version: the cluster need not be read.
     MessagePtr cluster;
     if (engine_.settings.fixed.empty()) {
       ORU_ASSIGN_OR_RETURN(cluster, GetCluster(ctx));
     }
+    if (internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
     return std::make_pair(std::move(cluster), std::move(settings));
   }
