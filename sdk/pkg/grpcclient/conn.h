@@ -30,6 +30,9 @@ struct DialSettings {
   std::vector<StreamInterceptor> stream_chain;
   // A blocking dial waits until the channel is ready, at most this long.
   std::optional<std::chrono::nanoseconds> block_timeout;
+  // Each unary call gets at most this long (0: no limit of its own); a call
+  // whose context ends sooner keeps that end.
+  std::chrono::nanoseconds call_timeout{0};
   Security security = Security::kTLS;
   // PEM roots for TLS; empty means the runtime's default roots (system roots,
   // or the file named by GRPC_DEFAULT_SSL_ROOTS_FILE_PATH).
@@ -47,6 +50,7 @@ DialOption WithStreamInterceptor(StreamInterceptor interceptor);
 DialOption WithChainUnaryInterceptor(UnaryInterceptor interceptor);
 DialOption WithChainStreamInterceptor(StreamInterceptor interceptor);
 DialOption WithBlock(std::chrono::nanoseconds timeout);
+DialOption WithCallTimeout(std::chrono::nanoseconds timeout);
 DialOption WithSecurity(Security security, std::string root_certs = "");
 DialOption WithProxyFromEnvironment();
 DialOption WithUserAgent(std::string user_agent);
