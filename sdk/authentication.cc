@@ -78,8 +78,11 @@ Result<std::string> IamTokenMiddleware::UpdateToken(const Context& ctx, const Su
     int64_t version = it == subject_to_state_.end() ? 0 : it->second.version;
     if (version != seen_version) return it->second.token;
   }
-  auto reply = subject.empty() ? authenticator_->CreateIAMToken(ctx)
-                               : authenticator_->CreateIAMTokenForServiceAccount(ctx, subject.substr(3));
+  // The token request is a call of its own: the key that marks the attempts
+  // of the call being authorised stays with that call.
+  const Context token_ctx = ctx.WithoutOutgoingMetadata("idempotency-key");
+  auto reply = subject.empty() ? authenticator_->CreateIAMToken(token_ctx)
+                               : authenticator_->CreateIAMTokenForServiceAccount(token_ctx, subject.substr(3));
   if (!reply.ok()) return sdkerrors::WithMessage(reply.error(), "iam token create failed");
   std::chrono::system_clock::time_point expires_at;
   const auto& ts = reply->expires_at;

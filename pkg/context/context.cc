@@ -114,6 +114,12 @@ Context Context::WithOutgoingMetadataSet(std::string key, std::string value) con
   return c;
 }
 
+Context Context::WithoutOutgoingMetadata(const std::string& key) const {
+  Context c = *this;
+  std::erase_if(c.metadata_, [&](const auto& entry) { return entry.first == key; });
+  return c;
+}
+
 Context Context::WithValue(const std::string& key, std::shared_ptr<const void> value) const {
   Context c = *this;
   c.values_[key] = std::move(value);

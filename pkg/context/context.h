@@ -80,6 +80,8 @@ class Context {
   Context WithOutgoingMetadata(std::string key, std::string value) const;
   // The key with this one value: every earlier value of the key is dropped.
   Context WithOutgoingMetadataSet(std::string key, std::string value) const;
+  // Every value of the key dropped.
+  Context WithoutOutgoingMetadata(const std::string& key) const;
   const std::vector<std::pair<std::string, std::string>>& OutgoingMetadata() const { return metadata_; }
 
   Context WithValue(const std::string& key, std::shared_ptr<const void> value) const;

@@ -6,10 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/mosquitto_fixture.h"
 #include "tests/testcloud/https_files.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/kubernetes_handlers.h"
@@ -215,6 +220,41 @@ TEST_F(K8sCredentialsTest, ModesLinksAndLock) {
   EXPECT_TRUE(Contains(locked.err, "lock file '" + kubeconfig_ + ".lock' exists")) << locked.err;
   EXPECT_EQ(ReadWholeFile(kubeconfig_), kept);
   EXPECT_TRUE(std::filesystem::exists(kubeconfig_ + ".lock")) << "another writer's lock stays";
+}
+
+// A run ended by a signal while it holds the lock (here while the cluster is
+// looked up) removes the lock file: the next run needs no wait.
+TEST_F(K8sCredentialsTest, ASignalEndingTheRunRemovesItsLock) {
+  auto entered = std::make_shared<std::atomic<int>>(0);
+  auto released = std::make_shared<std::atomic<int>>(0);
+  auto hold = [entered, released](const tests::testcloud::RecordedCall&) {
+    const int round = *released;
+    ++*entered;
+    for (int i = 0; i < 1000 && *released == round; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  for (const char* method : {"List", "Get"}) cloud_->SetHook(std::string("/zarvok.cloud.k8s.v1.ClusterService/") + method, hold);
+  auto env = Env();
+  env["HOME"] = home_;
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signo));
+    const int before = *entered;
+    BackgroundProcess oru({ORU_BINARY, "k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig",
+                           kubeconfig_},
+                          env, home_ + "/out", home_ + "/err");
+    for (int i = 0; i < 2000 && *entered == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(*entered, before) << ReadWholeFile(home_ + "/err");
+    EXPECT_TRUE(std::filesystem::exists(kubeconfig_ + ".lock"));
+    oru.Signal(signo);
+    EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + signo) << oru.Err();
+    ++*released;
+    EXPECT_FALSE(std::filesystem::exists(kubeconfig_ + ".lock"));
+    EXPECT_FALSE(std::filesystem::exists(kubeconfig_)) << "nothing was written";
+  }
+  for (const char* method : {"List", "Get"}) cloud_->SetHook(std::string("/zarvok.cloud.k8s.v1.ClusterService/") + method, {});
+  const auto start = std::chrono::steady_clock::now();
+  auto after = GetCredentials();
+  EXPECT_EQ(after.exit_code, 0) << after.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 TEST_F(K8sCredentialsTest, Errors) {

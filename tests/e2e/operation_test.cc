@@ -1,13 +1,17 @@
 // The operation group end to end: the real binary against the test cloud.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include <google/protobuf/duration.pb.h>
 
+#include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/operation/operation.pb.h"
@@ -126,6 +130,82 @@ TEST_F(OperationGroupTest, AnInterruptStopsTheWaitAndPrintsTheOperation) {
   auto r = RunBash(cmd, {{"HOME", home}, {"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(r.out, "id: forever\n\nexit=0\n") << r.err;
   EXPECT_NE(r.err.find("...1s"), std::string::npos) << "non-interactive progress: " << r.err;
+}
+
+// A server that stops answering: every call has a time limit, retried as
+// any DEADLINE_EXCEEDED, so the run ends in an error, naming the operation
+// when it was polled.
+TEST_F(OperationGroupTest, AServerThatStopsAnsweringEndsTheCall) {
+  const std::string get = "/zarvok.cloud.operation.OperationService/Get";
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  cloud_->SetHandler(get, [this, released](const RecordedCall& call, Reply& reply) {
+    const auto& request = dynamic_cast<const GetOperationRequest&>(call.request());
+    if (request.operation_id() == "stuck" && polls_++ == 0) {
+      Operation op;
+      op.set_id("stuck");
+      reply.Add()->CopyFrom(op);
+      reply.header.emplace("x-operation-poll-interval", "0");
+      return grpc::Status::OK;
+    }
+    for (int i = 0; i < 1000 && !*released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return grpc::Status(grpc::StatusCode::INTERNAL, "released");
+  });
+  struct Row {
+    std::vector<std::string> args;
+    size_t calls;
+    std::string error;
+    std::string ids;
+  };
+  const std::vector<Row> rows = {
+      // The first poll answers; the next one and its retry get no answer.
+      {{"--retry", "1", "operation", "wait", "stuck"},
+       3,
+       "ERROR: operation (id=stuck) poll fail: rpc error: code = DeadlineExceeded desc = no answer from the server "
+       "within 300ms",
+       "operation-id: stuck\n"},
+      {{"--retry", "0", "operation", "get", "other"},
+       1,
+       "ERROR: rpc error: code = DeadlineExceeded desc = no answer from the server within 300ms\n",
+       "client-request-id: "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.back());
+    cloud_->ClearCalls();
+    std::vector<std::string> args = {"--endpoint", cloud_->address()};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    auto env = cloud_->ClientEnvironment();
+    env["ORU_TEST_CALL_TIMEOUT"] = "300ms";
+    const auto start = std::chrono::steady_clock::now();
+    auto r = RunOru(args, {.env = env});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(row.error), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(row.ids), std::string::npos) << r.err;
+    EXPECT_EQ(cloud_->Calls(get).size(), row.calls);
+  }
+  *released = true;
+}
+
+// SIGTERM during a wait (a script's time limit) ends the run by that signal
+// as before, but first names the operation on standard error.
+TEST_F(OperationGroupTest, ATerminatedWaitNamesTheOperation) {
+  std::atomic<int> seen{0};
+  cloud_->SetHook("/zarvok.cloud.operation.OperationService/Get", [&](const RecordedCall&) { ++seen; });
+  const std::string dir = MakeTempDir();
+  auto env = cloud_->ClientEnvironment();
+  env["HOME"] = dir;
+  BackgroundProcess oru({ORU_BINARY, "--endpoint", cloud_->address(), "operation", "wait", "forever"}, env,
+                        dir + "/out", dir + "/err");
+  for (int i = 0; i < 2000 && seen == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(seen, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  oru.Signal(SIGTERM);
+  EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + SIGTERM);
+  EXPECT_EQ(oru.Out(), "");
+  const std::string err = oru.Err();
+  EXPECT_EQ(err.rfind("...1s", 0), 0u) << err;
+  const std::string tail = "\nterminated while waiting for the operation, which goes on\noperation-id: forever\n";
+  EXPECT_TRUE(err.size() > tail.size() && err.ends_with(tail)) << err;
 }
 
 TEST_F(OperationGroupTest, UnavailableIsRetriedUnlessRetriesAreOff) {

@@ -1,9 +1,13 @@
 #include "cli/pkg/framework/interrupt.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -14,8 +18,12 @@ namespace cli::framework {
 
 namespace {
 
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The process's listener: a handler that writes the signal's number to a
-// pipe, and a task that reads it and cancels the registrations.
+// pipe, and a task that reads it and either cancels the waits that listen
+// for it or, when none does, runs the exit cleanups and ends the process by
+// that signal.
 class InterruptListener {
  public:
   static InterruptListener& Get() {
@@ -26,30 +34,27 @@ class InterruptListener {
   // The registration's id, 0 when none was made (after the first interrupt).
   unsigned long Register(pkg::context::CancelFunc cancel, std::set<int> signals) {
     std::lock_guard lock(mu_);
-    if (fired_) return 0;
-    if (pipe_[0] < 0 && pipe(pipe_) != 0) return 0;
-    for (int s : signals) {
-      if (!installed_.insert(s).second) continue;
-      std::signal(s, [](int signo) {
-        unsigned char c = static_cast<unsigned char>(signo);
-        (void)!write(Get().pipe_[1], &c, 1);
-      });
-    }
+    if (fired_ || !Start()) return 0;
     const unsigned long id = ++last_id_;
     registrations_.push_back({id, std::move(cancel), std::move(signals)});
-    if (started_) return id;
-    started_ = true;
-    std::thread([this] { Watch(); }).detach();
+    Install();
+    return id;
+  }
+
+  unsigned long RegisterExit(std::function<void(int)> cleanup) {
+    std::lock_guard lock(mu_);
+    if (!Start()) return 0;
+    const unsigned long id = ++last_id_;
+    cleanups_.push_back({id, std::move(cleanup)});
+    Install();
     return id;
   }
 
   void Unregister(unsigned long id) {
     std::lock_guard lock(mu_);
-    if (fired_) return;
     std::erase_if(registrations_, [id](const Registration& r) { return r.id == id; });
-    if (!registrations_.empty()) return;
-    for (int s : installed_) std::signal(s, SIG_DFL);
-    installed_.clear();
+    std::erase_if(cleanups_, [id](const Cleanup& c) { return c.id == id; });
+    Install();
   }
 
  private:
@@ -58,21 +63,115 @@ class InterruptListener {
     pkg::context::CancelFunc cancel;
     std::set<int> signals;
   };
+  struct Cleanup {
+    unsigned long id = 0;
+    std::function<void(int)> fn;
+  };
+
+  static void Handle(int signo) {
+    const int saved = errno;
+    unsigned char c = static_cast<unsigned char>(signo);
+    (void)!write(Get().pipe_[1], &c, 1);
+    errno = saved;
+  }
+
+  // The pipe and the task, made on first use; false when no pipe can be had.
+  bool Start() {
+    if (started_) return true;
+    if (pipe2(pipe_, O_CLOEXEC) != 0) return false;
+    started_ = true;
+    std::thread([this] { Watch(); }).detach();
+    return true;
+  }
+
+  // Handles exactly the signals wanted now: those of the waits until the
+  // first interrupt, and, while a cleanup is registered, the signals that end
+  // a run, except one the process was started ignoring (a run under nohup
+  // keeps ignoring SIGHUP). A signal no longer wanted gets back the handling
+  // it had before.
+  void Install() {
+    std::set<int> wanted;
+    if (!fired_) {
+      for (const auto& r : registrations_) wanted.insert(r.signals.begin(), r.signals.end());
+    }
+    if (!cleanups_.empty()) {
+      for (int s : kEndingSignals) {
+        struct sigaction current = {};
+        auto it = previous_.find(s);
+        if (it != previous_.end()) {
+          current = it->second;
+        } else {
+          sigaction(s, nullptr, &current);
+        }
+        if (current.sa_handler != SIG_IGN) wanted.insert(s);
+      }
+    }
+    for (auto it = previous_.begin(); it != previous_.end();) {
+      if (wanted.count(it->first)) {
+        ++it;
+        continue;
+      }
+      sigaction(it->first, &it->second, nullptr);
+      it = previous_.erase(it);
+    }
+    for (int s : wanted) {
+      if (previous_.count(s)) continue;
+      struct sigaction action = {};
+      action.sa_handler = Handle;
+      action.sa_flags = SA_RESTART;
+      sigemptyset(&action.sa_mask);
+      struct sigaction old = {};
+      sigaction(s, &action, &old);
+      previous_[s] = old;
+    }
+  }
 
   void Watch() {
-    unsigned char c = 0;
-    while (read(pipe_[0], &c, 1) < 0 && errno == EINTR) {
+    for (;;) {
+      unsigned char c = 0;
+      ssize_t n = read(pipe_[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n != 1) return;
+      const int signo = c;
+      std::vector<pkg::context::CancelFunc> cancels;
+      {
+        std::lock_guard lock(mu_);
+        const bool listened = !fired_ && std::any_of(registrations_.begin(), registrations_.end(),
+                                                     [signo](const Registration& r) { return r.signals.count(signo); });
+        if (!listened) EndBy(signo);
+        fired_ = true;
+        for (auto& r : registrations_) {
+          if (r.signals.count(signo)) cancels.push_back(std::move(r.cancel));
+          // A second interrupt ends the process the usual way.
+          for (int s : r.signals) {
+            if (auto it = previous_.find(s); it != previous_.end()) {
+              it->second = {};
+              it->second.sa_handler = SIG_DFL;
+            }
+          }
+        }
+        registrations_.clear();
+        Install();
+      }
+      for (auto& cancel : cancels) cancel();
     }
-    std::vector<Registration> registrations;
-    {
-      std::lock_guard lock(mu_);
-      fired_ = true;
-      for (int s : installed_) std::signal(s, SIG_DFL);
-      registrations.swap(registrations_);
-    }
-    for (auto& r : registrations) {
-      if (r.signals.count(c)) r.cancel();
-    }
+  }
+
+  // Runs the cleanups, latest first, and ends the process by `signo` as its
+  // default handling does. Called with `mu_` held, which it never releases,
+  // so a cleanup's owner that goes away meanwhile waits for the end.
+  [[noreturn]] void EndBy(int signo) {
+    for (auto it = cleanups_.rbegin(); it != cleanups_.rend(); ++it) it->fn(signo);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signo, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signo);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signo);
+    _exit(128 + signo);
   }
 
   std::mutex mu_;
@@ -80,8 +179,9 @@ class InterruptListener {
   bool fired_ = false;
   unsigned long last_id_ = 0;
   int pipe_[2] = {-1, -1};
-  std::set<int> installed_;
+  std::map<int, struct sigaction> previous_;
   std::vector<Registration> registrations_;
+  std::vector<Cleanup> cleanups_;
 };
 
 }  // namespace
@@ -107,6 +207,10 @@ void InterruptSubscription::Reset() {
 
 InterruptSubscription SubscribeInterrupt(pkg::context::CancelFunc cancel, std::initializer_list<int> signals) {
   return InterruptSubscription(InterruptListener::Get().Register(std::move(cancel), std::set<int>(signals)));
+}
+
+InterruptSubscription OnSignalExit(std::function<void(int signo)> cleanup) {
+  return InterruptSubscription(InterruptListener::Get().RegisterExit(std::move(cleanup)));
 }
 
 }  // namespace cli::framework

@@ -2,12 +2,15 @@
 // something (an operation, a subscription) register a cancel function and
 // end in order when the user presses Ctrl-C. The first of the listened
 // signals cancels every registration that asked for it and restores the
-// default handling, so a second one ends the process at once.
+// default handling, so a second one ends the process at once. What must not
+// outlive a run that a signal ends (a lock file) registers a cleanup.
 //
 //   auto [ctx, cancel] = parent.WithCancel();
 //   framework::CancelOnInterrupt(cancel, {SIGINT, SIGTERM});
+//   auto unlock = framework::OnSignalExit([path](int) { ::unlink(path.c_str()); });
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 
 #include "pkg/context/context.h"
@@ -39,5 +42,12 @@ class InterruptSubscription {
 // CancelOnInterrupt for as long as the result lives.
 [[nodiscard]] InterruptSubscription SubscribeInterrupt(pkg::context::CancelFunc cancel,
                                                        std::initializer_list<int> signals);
+
+// While the result lives, a SIGINT, SIGTERM or SIGHUP that no wait takes runs
+// `cleanup` with the signal's number (on the listener's task, latest
+// registration first) and then ends the process by that signal, as it would
+// have ended without. A signal that the process was started ignoring stays
+// ignored. Destroying the result while its cleanup runs waits for the end.
+[[nodiscard]] InterruptSubscription OnSignalExit(std::function<void(int signo)> cleanup);
 
 }  // namespace cli::framework

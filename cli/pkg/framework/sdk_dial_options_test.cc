@@ -101,6 +101,40 @@ TEST_F(CallChainTest, RetriesShareOneIdempotencyKeyWithNewRequestIDs) {
   EXPECT_EQ(request_ids.size(), 3u);
 }
 
+TEST_F(CallChainTest, ATokenRequestInsideACallHasAKeyOfItsOwn) {
+  // The token request and the call it authorises each fail their first
+  // attempt, so both are retried.
+  const std::string create = "/zarvok.cloud.iam.v1.IamTokenService/Create";
+  int token_attempts = 0;
+  cloud_->AddObserver(create, [&](const RecordedCall&, Reply&, grpc::Status& status) {
+    if (++token_attempts == 1) status = grpc::Status(grpc::StatusCode::UNAVAILABLE, "try again");
+  });
+  FailFirst(1, grpc::StatusCode::UNAVAILABLE);
+  ASSERT_TRUE(Get(5, pkg::context::Context::Background(), std::make_shared<OAuth>()).ok());
+  auto token_calls = cloud_->Calls(create);
+  auto calls = cloud_->Calls(kGet);
+  ASSERT_EQ(token_calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 2u);
+  const std::string token_key = token_calls[0].Header("idempotency-key");
+  const std::string call_key = calls[0].Header("idempotency-key");
+  EXPECT_EQ(token_key.size(), 36u);
+  EXPECT_EQ(call_key.size(), 36u);
+  EXPECT_NE(token_key, call_key) << "the token request is a call of its own";
+  EXPECT_EQ(token_calls[1].Header("idempotency-key"), token_key) << "its retry keeps its key";
+  EXPECT_EQ(calls[1].Header("idempotency-key"), call_key);
+
+  // A key that the caller chose serves its call alone.
+  cloud_->ClearCalls();
+  seen_ = 0;
+  token_attempts = 1;
+  FailFirst(1, grpc::StatusCode::UNAVAILABLE);
+  auto chosen = pkg::context::Context::Background().WithOutgoingMetadata("idempotency-key", "key-1");
+  ASSERT_TRUE(Get(5, chosen, std::make_shared<OAuth>()).ok());
+  ASSERT_EQ(cloud_->Calls(create).size(), 1u);
+  EXPECT_NE(cloud_->Calls(create)[0].Header("idempotency-key"), "key-1");
+  for (const auto& c : cloud_->Calls(kGet)) EXPECT_EQ(c.Header("idempotency-key"), "key-1");
+}
+
 TEST_F(CallChainTest, ExhaustedRetriesReportTheLastAttemptsIDs) {
   FailFirst(100, grpc::StatusCode::UNAVAILABLE);
   auto result = Get(2);

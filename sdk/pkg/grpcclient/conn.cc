@@ -27,6 +27,10 @@ DialOption WithChainStreamInterceptor(StreamInterceptor interceptor) {
 DialOption WithBlock(std::chrono::nanoseconds timeout) {
   return [timeout](DialSettings& s) { s.block_timeout = timeout; };
 }
+DialOption WithCallTimeout(std::chrono::nanoseconds timeout) {
+  return [timeout](DialSettings& s) { s.call_timeout = timeout; };
+}
+
 DialOption WithSecurity(Security security, std::string root_certs) {
   // Made here, so that the channels of one SDK share the chosen roots.
   auto roots = std::make_shared<ServerRoots>(std::move(root_certs));
@@ -58,7 +62,7 @@ Error ChannelConn::Invoke(const Context& ctx, const std::string& method, const g
   // Each interceptor gets as `next` the rest of the chain, ending in the transport.
   std::function<Error(size_t, const Context&, const CallOptions&)> step =
       [&](size_t i, const Context& c, const CallOptions& o) -> Error {
-    if (i == unary_.size()) return UnaryTransport(c, method, request, reply, *this, o);
+    if (i == unary_.size()) return UnaryTransport(c, method, request, reply, *this, o, settings_.call_timeout);
     UnaryInvoker next = [&step, i](const Context& c2, const std::string&, const google::protobuf::Message&,
                                    google::protobuf::Message*, const Conn&, const CallOptions& o2) {
       return step(i + 1, c2, o2);

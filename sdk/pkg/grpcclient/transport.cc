@@ -9,6 +9,7 @@
 #include "sdk/pkg/grpcclient/conn.h"
 #include "sdk/pkg/grpcclient/message_codec.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/timeutil/duration.h"
 
 namespace sdk::grpcclient {
 
@@ -182,8 +183,24 @@ void SetUpClientContext(grpc::ClientContext& client, const Context& ctx) {
 }
 
 Error UnaryTransport(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
-                     google::protobuf::Message* reply, const Conn& conn, const CallOptions& opts) {
+                     google::protobuf::Message* reply, const Conn& conn, const CallOptions& opts,
+                     std::chrono::nanoseconds limit) {
   if (Error err = EndedContextError(ctx)) return err;
+  if (limit.count() > 0) {
+    const auto until = pkg::context::Clock::now() + std::chrono::duration_cast<pkg::context::Clock::duration>(limit);
+    if (!ctx.Deadline() || *ctx.Deadline() > until) {
+      auto [limited, release] = ctx.WithDeadline(until);
+      Error err = UnaryTransport(limited, method, request, reply, conn, opts);
+      release();
+      auto [status, found] = pkg::grpcstatus::FromError(err);
+      if (status && status->code == pkg::grpcstatus::Code::kDeadlineExceeded && !ctx.Done() &&
+          pkg::context::Clock::now() >= until) {
+        return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kDeadlineExceeded,
+                                      "no answer from the server within " + pkg::timeutil::FormatDuration(limit.count()));
+      }
+      return err;
+    }
+  }
   if (conn.closed()) return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kUnavailable, "grpc: the client connection is closing");
   grpc::ClientContext client;
   SetUpClientContext(client, ctx);

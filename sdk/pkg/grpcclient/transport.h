@@ -2,6 +2,8 @@
 // serialised messages and a fresh grpc::ClientContext per call.
 #pragma once
 
+#include <chrono>
+
 #include "sdk/pkg/grpcclient/call.h"
 
 namespace grpc {
@@ -14,8 +16,12 @@ namespace sdk::grpcclient {
 // only place where a grpc::ClientContext is prepared.
 void SetUpClientContext(grpc::ClientContext& client, const Context& ctx);
 
+// With a positive `limit` the call ends after that long at the latest (or
+// sooner, as its context says): a server that stops answering fails the call
+// with DEADLINE_EXCEEDED, which the retry rules repeat like any other.
 Error UnaryTransport(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
-                     google::protobuf::Message* reply, const Conn& conn, const CallOptions& opts);
+                     google::protobuf::Message* reply, const Conn& conn, const CallOptions& opts,
+                     std::chrono::nanoseconds limit = std::chrono::nanoseconds(0));
 
 Result<std::shared_ptr<ClientStream>> StreamTransport(const Context& ctx, const StreamDesc& desc, const Conn& conn,
                                                       const std::string& method, const CallOptions& opts);

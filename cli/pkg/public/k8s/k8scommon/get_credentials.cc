@@ -233,7 +233,14 @@ Result<std::unique_ptr<KubeConfigLock>> KubeConfigLock::Acquire(const std::strin
   }
 }
 
-KubeConfigLock::~KubeConfigLock() { ::unlink(path_.c_str()); }
+KubeConfigLock::KubeConfigLock(std::string path)
+    : path_(std::move(path)),
+      remove_on_signal_(framework::OnSignalExit([lock = path_](int) { ::unlink(lock.c_str()); })) {}
+
+KubeConfigLock::~KubeConfigLock() {
+  remove_on_signal_.Reset();
+  ::unlink(path_.c_str());
+}
 
 void GetCredentialsCommon::BindFlags(pkg::cmdline::FlagSet& fs) {
   Fs = &fs;

@@ -14,6 +14,7 @@
 
 #include "api/pkg/yamlutil/node.h"
 #include "cli/pkg/framework/deps.h"
+#include "cli/pkg/framework/interrupt.h"
 #include "fendral/errors/error.h"
 #include "pkg/cmdline/flag.h"
 
@@ -60,7 +61,8 @@ fendral::errors::Error checkKubectlVersion(framework::Deps& deps);
 // starts with none.
 int VersionNumber(const std::string& text);
 
-// "<kubeconfig>.lock", created exclusively and removed when the holder goes.
+// "<kubeconfig>.lock", created exclusively and removed when the holder goes,
+// also when a SIGINT, SIGTERM or SIGHUP ends the run meanwhile.
 class KubeConfigLock {
  public:
   // Tries for up to `wait_ms`; a user error naming the lock file when it
@@ -72,8 +74,9 @@ class KubeConfigLock {
   KubeConfigLock& operator=(const KubeConfigLock&) = delete;
 
  private:
-  explicit KubeConfigLock(std::string path) : path_(std::move(path)) {}
+  explicit KubeConfigLock(std::string path);
   std::string path_;
+  framework::InterruptSubscription remove_on_signal_;
 };
 
 class GetCredentialsCommon {

@@ -1,0 +1,76 @@
+#include "cli/pkg/framework/interrupt.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace cli::framework {
+namespace {
+
+// Each case runs in a child process of its own, since signal handling is
+// the process's.
+class SignalExitTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+void Say(int signo) {
+  std::fprintf(stderr, "cleanup %d\n", signo);
+  std::fflush(stderr);
+}
+
+TEST_F(SignalExitTest, CleanupsRunLatestFirstAndTheProcessEndsByTheSignal) {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    EXPECT_EXIT(
+        {
+          auto first = OnSignalExit([](int) { std::fprintf(stderr, "first\n"); });
+          auto second = OnSignalExit(Say);
+          auto dropped = OnSignalExit([](int) { std::fprintf(stderr, "dropped\n"); });
+          dropped.Reset();
+          ::raise(signo);
+          std::this_thread::sleep_for(std::chrono::seconds(10));
+          ::_exit(0);
+        },
+        ::testing::KilledBySignal(signo), "^cleanup " + std::to_string(signo) + "\nfirst\n$");
+  }
+}
+
+TEST_F(SignalExitTest, WithoutCleanupsTheHandlingIsTheDefaultAgain) {
+  EXPECT_EXIT(
+      {
+        OnSignalExit(Say).Reset();
+        ::raise(SIGTERM);
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        ::_exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "^$");
+}
+
+// A run started with SIGHUP ignored (under nohup) keeps ignoring it; a wait
+// takes the first interrupt, and the second ends the run with the cleanups.
+void IgnoreHangUpThenInterruptTwice() {
+  std::signal(SIGHUP, SIG_IGN);
+  auto cleanup = OnSignalExit(Say);
+  ::raise(SIGHUP);
+  auto [ctx, cancel] = pkg::context::Context::Background().WithCancel();
+  auto wait = SubscribeInterrupt(cancel, {SIGINT});
+  ::raise(SIGINT);
+  for (int i = 0; i < 1000 && !ctx.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::fprintf(stderr, "wait %s\n", ctx.Done() ? "cancelled" : "running");
+  std::fflush(stderr);
+  ::raise(SIGINT);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  ::_exit(0);
+}
+
+TEST_F(SignalExitTest, IgnoredSignalsStayIgnoredAndWaitsTakeTheFirstInterrupt) {
+  EXPECT_EXIT(IgnoreHangUpThenInterruptTwice(), ::testing::KilledBySignal(SIGINT), "^wait cancelled\ncleanup 2\n$");
+}
+
+}  // namespace
+}  // namespace cli::framework
