@@ -61,9 +61,9 @@ void RegisterWellKnownTypes() {
 
 // Registration is one process-wide critical section. It puts a file and
 // every file it imports into protobuf's database of generated files and
-// builds nothing: the generated pool builds a file from that database when it
-// is first looked up, and an imported file when a field's type is first asked
-// for, in whatever thread asks. So that such a build never reads the database
+// builds the file alone: the generated pool builds an imported file from that
+// database when a field's type in it is first asked for, or the file is
+// looked up, in whatever thread asks. So that such a build never reads the database
 // while a registration writes it, files are added to it under the pool's own
 // lock, which the pool holds whenever it reads the database. The message
 // factory's table of files is read without any lock, so every indexed file is
@@ -143,12 +143,16 @@ namespace internal {
 
 void RegisterLocked(const pb::internal::DescriptorTable* table) {
   std::lock_guard<std::recursive_mutex> lock(SchemaLock());
-  if (table->is_initialized) return;
-  RegisterFilesWithFactory();
-  pb::internal::WrappedMutex& pool = GeneratedPoolMutex();
-  pool.Lock();
-  AddToDatabase(table);
-  pool.Unlock();
+  if (!table->is_initialized) {
+    RegisterFilesWithFactory();
+    pb::internal::WrappedMutex& pool = GeneratedPoolMutex();
+    pool.Lock();
+    AddToDatabase(table);
+    pool.Unlock();
+  }
+  // The file itself is built, with its descriptors in its own tables (which
+  // a generated enumeration's descriptor function reads); its imports wait.
+  pb::internal::AssignDescriptors(table);
 }
 
 }  // namespace internal
