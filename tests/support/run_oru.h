@@ -30,6 +30,11 @@ struct RunOptions {
   // log (a profile's token, a password given on standard input), each at
   // least kMinSecretLength characters long.
   std::vector<tests::testcloud::Secret> secrets;
+  // Bounds of the run, each unbounded when 0: its address space in MiB (not
+  // applied in an AddressSanitizer build, whose shadow memory needs more)
+  // and its processor time in seconds.
+  long memory_mib = 0;
+  long cpu_seconds = 0;
 };
 
 // A fresh temporary directory, removed with everything in it when the test
@@ -46,6 +51,10 @@ std::string ReadWholeFile(const std::string& path);
 int FileMode(const std::string& path);
 
 RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A clean environment for a child ("NAME=value"): the test's own settings
+// only, plus the test's PATH unless they give one.
+std::vector<std::string> RunEnvironment(const std::map<std::string, std::string>& env);
 
 // Runs a shell script with bash; returns its output.
 RunResult RunBash(const std::string& script, const std::map<std::string, std::string>& env = {});
