@@ -1,6 +1,9 @@
 #include "pkg/logutil/hide_message.h"
 
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "fendral/errors/wrapper.h"
@@ -73,7 +76,7 @@ std::string Apply(oru::Mask mask, bool is_bytes, const std::string& value) {
 }
 
 struct FieldPlan {
-  const FieldDescriptor* field;
+  const FieldDescriptor* field = nullptr;
   // For string and bytes values (of a map: the values); on a field of
   // messages only MASK_REMOVE, which empties the field.
   oru::Mask mask = oru::MASK_NONE;
@@ -82,57 +85,146 @@ struct FieldPlan {
   const struct MessagePlan* nested = nullptr;
 };
 
+// A type's plan covers the fields outside its oneofs. Of a oneof only the
+// member that is set is planned, when a message has it: asking a field for
+// its type builds the schema file that defines the type, and a oneof may
+// choose among many types of many files.
 struct MessagePlan {
-  std::vector<FieldPlan> fields;  // every candidate field, in declaration order
+  std::vector<FieldPlan> fields;  // every candidate field outside oneofs, in declaration order
+  std::vector<const google::protobuf::OneofDescriptor*> oneofs;
+  // Anything to mask may be found: a oneof's member may hold it.
   bool sensitive = false;
+  // Anything to mask is found outside oneofs.
+  bool definite = false;
 };
+
+// Fills `fp` for field `f`; false when no value of the field can have
+// anything to mask. The plan of a held message type is left to the caller.
+bool PlanField(const FieldDescriptor* f, FieldPlan& fp) {
+  fp.field = f;
+  const FieldDescriptor* target = f->is_map() ? f->message_type()->map_value() : f;
+  if (target->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+    fp.mask = MaskOf(f);
+    return fp.mask != oru::MASK_NONE;
+  }
+  if (target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+    const Descriptor* type = target->message_type();
+    if (MaskOf(f) == oru::MASK_REMOVE) {
+      fp.mask = oru::MASK_REMOVE;
+    } else if (type->full_name() == kAnyType) {
+      fp.any = true;
+    } else if (type->file()->package() == "google.protobuf") {
+      return false;
+    }
+    return true;
+  }
+  // A number, flag or enumeration can only be removed: it becomes zero.
+  fp.mask = MaskOf(f);
+  return fp.mask == oru::MASK_REMOVE && !f->is_map();
+}
+
+// The message type whose plan a candidate field needs; null when its own
+// mark decides.
+const Descriptor* HeldType(const FieldPlan& fp) {
+  const FieldDescriptor* target = fp.field->is_map() ? fp.field->message_type()->map_value() : fp.field;
+  if (fp.any || fp.mask != oru::MASK_NONE || target->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) return nullptr;
+  return target->message_type();
+}
 
 void FillPlan(const Descriptor* d, MessagePlan& plan, const genutil::PlanCache<MessagePlan>::Nested& nested) {
   for (int i = 0; i < d->field_count(); ++i) {
     const FieldDescriptor* f = d->field(i);
-    const FieldDescriptor* target = f->is_map() ? f->message_type()->map_value() : f;
-    FieldPlan fp{f};
-    if (target->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
-      fp.mask = MaskOf(f);
-      if (fp.mask == oru::MASK_NONE) continue;
-    } else if (target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
-      const Descriptor* type = target->message_type();
-      if (MaskOf(f) == oru::MASK_REMOVE) {
-        fp.mask = oru::MASK_REMOVE;
-      } else if (type->full_name() == kAnyType) {
-        fp.any = true;
-      } else if (type->file()->package() == "google.protobuf") {
-        continue;
-      }
-    } else {
-      // A number, flag or enumeration can only be removed: it becomes zero.
-      fp.mask = MaskOf(f);
-      if (fp.mask != oru::MASK_REMOVE || f->is_map()) continue;
-    }
-    plan.sensitive = plan.sensitive || fp.mask != oru::MASK_NONE || fp.any;
+    if (f->real_containing_oneof() != nullptr) continue;
+    FieldPlan fp;
+    if (!PlanField(f, fp)) continue;
+    plan.definite = plan.definite || fp.mask != oru::MASK_NONE || fp.any;
     plan.fields.push_back(fp);
   }
+  for (int i = 0; i < d->real_oneof_decl_count(); ++i) plan.oneofs.push_back(d->oneof_decl(i));
+  plan.sensitive = plan.definite || !plan.oneofs.empty();
   // Own marks are known before descending, so a cycle back here sees them.
   for (FieldPlan& fp : plan.fields) {
-    const FieldDescriptor* target = fp.field->is_map() ? fp.field->message_type()->map_value() : fp.field;
-    if (fp.any || fp.mask != oru::MASK_NONE || target->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
-    fp.nested = &nested(target->message_type());
+    const Descriptor* held = HeldType(fp);
+    if (held == nullptr) continue;
+    fp.nested = &nested(held);
     plan.sensitive = plan.sensitive || fp.nested->sensitive;
+    plan.definite = plan.definite || fp.nested->definite;
   }
 }
 
 // Marks reached only through a cycle: a plan takes them over from the plans
 // of the types it holds.
 bool SettlePlan(MessagePlan& plan) {
-  if (plan.sensitive) return false;
+  bool changed = false;
   for (const FieldPlan& f : plan.fields) {
-    if (f.nested && f.nested->sensitive) return plan.sensitive = true;
+    if (f.nested == nullptr) continue;
+    if (f.nested->sensitive && !plan.sensitive) changed = plan.sensitive = true;
+    if (f.nested->definite && !plan.definite) changed = plan.definite = true;
   }
-  return false;
+  return changed;
 }
 
 genutil::PlanCache<MessagePlan>& Plans() {
   static auto* cache = new genutil::PlanCache<MessagePlan>(FillPlan, SettlePlan);
+  return *cache;
+}
+
+// The plans of oneof members met set, each made once and kept.
+const FieldPlan& MemberPlan(const FieldDescriptor* f) {
+  struct Members {
+    std::shared_mutex mu;
+    std::unordered_map<const FieldDescriptor*, FieldPlan> plans;
+  };
+  static auto* const members = new Members;
+  {
+    std::shared_lock<std::shared_mutex> read(members->mu);
+    auto it = members->plans.find(f);
+    if (it != members->plans.end()) return it->second;
+  }
+  FieldPlan fp;
+  if (PlanField(f, fp)) {
+    if (const Descriptor* held = HeldType(fp)) fp.nested = &Plans().For(held);
+  } else {
+    fp = FieldPlan{f};
+  }
+  std::lock_guard<std::shared_mutex> lock(members->mu);
+  return members->plans.emplace(f, fp).first->second;
+}
+
+// Whether any message of the type has anything to mask, looking at every
+// field, oneof members too; asked only where a plan cannot tell.
+struct Reach {
+  bool sensitive = false;
+  std::vector<const Reach*> held;
+};
+
+void FillReach(const Descriptor* d, Reach& reach, const genutil::PlanCache<Reach>::Nested& nested) {
+  std::vector<const Descriptor*> held;
+  for (int i = 0; i < d->field_count(); ++i) {
+    FieldPlan fp;
+    if (!PlanField(d->field(i), fp)) continue;
+    if (const Descriptor* type = HeldType(fp)) {
+      held.push_back(type);
+    } else {
+      reach.sensitive = true;
+    }
+  }
+  for (const Descriptor* type : held) {
+    reach.held.push_back(&nested(type));
+    reach.sensitive = reach.sensitive || reach.held.back()->sensitive;
+  }
+}
+
+bool SettleReach(Reach& reach) {
+  if (reach.sensitive) return false;
+  for (const Reach* r : reach.held) {
+    if (r->sensitive) return reach.sensitive = true;
+  }
+  return false;
+}
+
+genutil::PlanCache<Reach>& Reaches() {
+  static auto* cache = new genutil::PlanCache<Reach>(FillReach, SettleReach);
   return *cache;
 }
 
@@ -166,62 +258,70 @@ void ZeroScalar(const FieldDescriptor* f, Message* m, int index) {
   }
 }
 
+void Mask(const MessagePlan& plan, Message* m);
+
 void MaskHeld(const FieldPlan& fp, Message* sub) {
   if (fp.any) {
     HideSensitiveAny(sub);
   } else if (fp.nested && fp.nested->sensitive) {
-    HideSensitive(sub);
+    Mask(*fp.nested, sub);
+  }
+}
+
+void MaskField(const FieldPlan& fp, Message* m) {
+  const Reflection* r = m->GetReflection();
+  const FieldDescriptor* f = fp.field;
+  if (!fp.any && fp.mask == oru::MASK_NONE && !(fp.nested && fp.nested->sensitive)) return;
+  const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
+  if (held->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && fp.mask == oru::MASK_REMOVE) {
+    r->ClearField(m, f);
+    return;
+  }
+  if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING && f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
+    if (f->is_repeated()) {
+      for (int i = 0, n = r->FieldSize(*m, f); i < n; ++i) ZeroScalar(f, m, i);
+    } else if (!f->has_presence() || r->HasField(*m, f)) {
+      ZeroScalar(f, m, -1);
+    }
+    return;
+  }
+  if (f->is_map()) {
+    const FieldDescriptor* value = f->message_type()->map_value();
+    for (int i = 0, n = r->FieldSize(*m, f); i < n; ++i) {
+      Message* entry = r->MutableRepeatedMessage(m, f, i);
+      if (value->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+        MaskValue(fp, value, entry, -1);
+      } else if (entry->GetReflection()->HasField(*entry, value)) {
+        MaskHeld(fp, entry->GetReflection()->MutableMessage(entry, value));
+      }
+    }
+  } else if (f->is_repeated()) {
+    for (int i = 0, n = r->FieldSize(*m, f); i < n; ++i) {
+      if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+        MaskValue(fp, f, m, i);
+      } else {
+        MaskHeld(fp, r->MutableRepeatedMessage(m, f, i));
+      }
+    }
+  } else if (f->real_containing_oneof() != nullptr || f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE ||
+             f->has_presence()) {
+    // A oneof option only when it is the one set; a message only when present.
+    if (!r->HasField(*m, f)) return;
+    if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+      MaskValue(fp, f, m, -1);
+    } else {
+      MaskHeld(fp, r->MutableMessage(m, f));
+    }
+  } else {
+    MaskValue(fp, f, m, -1);
   }
 }
 
 void Mask(const MessagePlan& plan, Message* m) {
+  for (const FieldPlan& fp : plan.fields) MaskField(fp, m);
   const Reflection* r = m->GetReflection();
-  for (const FieldPlan& fp : plan.fields) {
-    const FieldDescriptor* f = fp.field;
-    if (!fp.any && fp.mask == oru::MASK_NONE && !(fp.nested && fp.nested->sensitive)) continue;
-    const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
-    if (held->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && fp.mask == oru::MASK_REMOVE) {
-      r->ClearField(m, f);
-      continue;
-    }
-    if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING && f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
-      if (f->is_repeated()) {
-        for (int i = 0, n = r->FieldSize(*m, f); i < n; ++i) ZeroScalar(f, m, i);
-      } else if (!f->has_presence() || r->HasField(*m, f)) {
-        ZeroScalar(f, m, -1);
-      }
-      continue;
-    }
-    if (f->is_map()) {
-      const FieldDescriptor* value = f->message_type()->map_value();
-      for (int i = 0, n = r->FieldSize(*m, f); i < n; ++i) {
-        Message* entry = r->MutableRepeatedMessage(m, f, i);
-        if (value->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
-          MaskValue(fp, value, entry, -1);
-        } else if (entry->GetReflection()->HasField(*entry, value)) {
-          MaskHeld(fp, entry->GetReflection()->MutableMessage(entry, value));
-        }
-      }
-    } else if (f->is_repeated()) {
-      for (int i = 0, n = r->FieldSize(*m, f); i < n; ++i) {
-        if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
-          MaskValue(fp, f, m, i);
-        } else {
-          MaskHeld(fp, r->MutableRepeatedMessage(m, f, i));
-        }
-      }
-    } else if (f->real_containing_oneof() != nullptr || f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE ||
-               f->has_presence()) {
-      // A oneof option only when it is the one set; a message only when present.
-      if (!r->HasField(*m, f)) continue;
-      if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
-        MaskValue(fp, f, m, -1);
-      } else {
-        MaskHeld(fp, r->MutableMessage(m, f));
-      }
-    } else {
-      MaskValue(fp, f, m, -1);
-    }
+  for (const google::protobuf::OneofDescriptor* oneof : plan.oneofs) {
+    if (const FieldDescriptor* set = r->GetOneofFieldDescriptor(*m, oneof)) MaskField(MemberPlan(set), m);
   }
 }
 
@@ -271,54 +371,64 @@ bool ScalarIsZero(const FieldDescriptor* f, const Message& m, int index) {
   }
 }
 
-bool MaskChanges(const MessagePlan& plan, const Message& m) {
+bool FieldChanges(const FieldPlan& fp, const Message& m) {
   const Reflection* r = m.GetReflection();
-  for (const FieldPlan& fp : plan.fields) {
-    const FieldDescriptor* f = fp.field;
-    if (!fp.any && fp.mask == oru::MASK_NONE && !(fp.nested && fp.nested->sensitive)) continue;
-    const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
-    if (held->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && fp.mask == oru::MASK_REMOVE) {
-      if (f->is_repeated() ? r->FieldSize(m, f) > 0 : r->HasField(m, f)) return true;
-      continue;
-    }
-    if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING && f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
-      if (f->is_repeated()) {
-        for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
-          if (!ScalarIsZero(f, m, i)) return true;
-        }
-      } else if ((!f->has_presence() || r->HasField(m, f)) && !ScalarIsZero(f, m, -1)) {
-        return true;
-      }
-      continue;
-    }
-    if (f->is_map()) {
-      const FieldDescriptor* value = f->message_type()->map_value();
+  const FieldDescriptor* f = fp.field;
+  if (!fp.any && fp.mask == oru::MASK_NONE && !(fp.nested && fp.nested->sensitive)) return false;
+  const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
+  if (held->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && fp.mask == oru::MASK_REMOVE) {
+    if (f->is_repeated() ? r->FieldSize(m, f) > 0 : r->HasField(m, f)) return true;
+    return false;
+  }
+  if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING && f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
+    if (f->is_repeated()) {
       for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
-        const Message& entry = r->GetRepeatedMessage(m, f, i);
-        const Reflection* er = entry.GetReflection();
-        if (value->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
-          if (ValueChanges(fp, value, er->GetString(entry, value))) return true;
-        } else if (er->HasField(entry, value) && HeldChanges(fp, er->GetMessage(entry, value))) {
-          return true;
-        }
+        if (!ScalarIsZero(f, m, i)) return true;
       }
-    } else if (f->is_repeated()) {
-      for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
-        if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING ? ValueChanges(fp, f, r->GetRepeatedString(m, f, i))
-                                                              : HeldChanges(fp, r->GetRepeatedMessage(m, f, i))) {
-          return true;
-        }
-      }
-    } else if (f->real_containing_oneof() != nullptr || f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE ||
-               f->has_presence()) {
-      if (!r->HasField(m, f)) continue;
-      if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING ? ValueChanges(fp, f, r->GetString(m, f))
-                                                            : HeldChanges(fp, r->GetMessage(m, f))) {
-        return true;
-      }
-    } else if (ValueChanges(fp, f, r->GetString(m, f))) {
+    } else if ((!f->has_presence() || r->HasField(m, f)) && !ScalarIsZero(f, m, -1)) {
       return true;
     }
+    return false;
+  }
+  if (f->is_map()) {
+    const FieldDescriptor* value = f->message_type()->map_value();
+    for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
+      const Message& entry = r->GetRepeatedMessage(m, f, i);
+      const Reflection* er = entry.GetReflection();
+      if (value->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+        if (ValueChanges(fp, value, er->GetString(entry, value))) return true;
+      } else if (er->HasField(entry, value) && HeldChanges(fp, er->GetMessage(entry, value))) {
+        return true;
+      }
+    }
+  } else if (f->is_repeated()) {
+    for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
+      if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING ? ValueChanges(fp, f, r->GetRepeatedString(m, f, i))
+                                                            : HeldChanges(fp, r->GetRepeatedMessage(m, f, i))) {
+        return true;
+      }
+    }
+  } else if (f->real_containing_oneof() != nullptr || f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE ||
+             f->has_presence()) {
+    if (!r->HasField(m, f)) return false;
+    if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING ? ValueChanges(fp, f, r->GetString(m, f))
+                                                          : HeldChanges(fp, r->GetMessage(m, f))) {
+      return true;
+    }
+  } else if (ValueChanges(fp, f, r->GetString(m, f))) {
+    return true;
+  }
+  return false;
+}
+
+bool MaskChanges(const MessagePlan& plan, const Message& m) {
+  for (const FieldPlan& fp : plan.fields) {
+    if (FieldChanges(fp, m)) return true;
+  }
+  const Reflection* r = m.GetReflection();
+  for (const google::protobuf::OneofDescriptor* oneof : plan.oneofs) {
+    const FieldDescriptor* set = r->GetOneofFieldDescriptor(m, oneof);
+    if (set != nullptr && FieldChanges(MemberPlan(set), m)) return true;
   }
   return false;
 }
@@ -329,7 +439,11 @@ const google::protobuf::Message* ResolveForLog(std::string_view full_name) {
 
 }  // namespace
 
-bool HasSensitive(const Descriptor* type) { return Plans().For(type).sensitive; }
+bool HasSensitive(const Descriptor* type) {
+  const MessagePlan& plan = Plans().For(type);
+  if (!plan.sensitive || plan.definite) return plan.sensitive;
+  return Reaches().For(type).sensitive;
+}
 
 bool HidingChanges(const Message& message) {
   const MessagePlan& plan = Plans().For(message.GetDescriptor());
@@ -341,7 +455,7 @@ bool HideSensitive(Message* message) {
   const MessagePlan& plan = Plans().For(message->GetDescriptor());
   if (!plan.sensitive) return false;
   Mask(plan, message);
-  return true;
+  return HasSensitive(message->GetDescriptor());
 }
 
 void HideSensitiveAny(Message* any) {
@@ -358,7 +472,8 @@ void HideSensitiveAny(Message* any) {
   if (prototype == nullptr) return;
   std::unique_ptr<Message> inner(prototype->New());
   if (!inner->ParseFromString(r->GetString(*any, value))) return;
-  if (!HideSensitive(inner.get())) return;
+  if (!HasSensitive(inner->GetDescriptor())) return;
+  Mask(Plans().For(inner->GetDescriptor()), inner.get());
   std::string bytes;
   if (!inner->SerializeToString(&bytes)) return;
   r->SetString(any, type_url, std::string(kTypeURLPrefix) + inner->GetDescriptor()->full_name());
@@ -381,7 +496,8 @@ std::unique_ptr<Message> HideSensitiveValues(const Message* message) {
   if (message == nullptr) return nullptr;
   std::unique_ptr<Message> copy(message->New());
   copy->CopyFrom(*message);
-  HideSensitive(copy.get());
+  const MessagePlan& plan = Plans().For(copy->GetDescriptor());
+  if (plan.sensitive) Mask(plan, copy.get());
   return copy;
 }
 

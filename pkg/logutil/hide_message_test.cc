@@ -98,6 +98,62 @@ TEST(LogutilHideSensitive, EveryKindAndPlace) {
   EXPECT_EQ(plain.text(), "x");
 }
 
+// A oneof is masked by the member set; the type counts as sensitive when any
+// member may hold a secret.
+TEST(LogutilHideSensitive, OneofMembers) {
+  oru::testing::Choice secret;
+  *secret.mutable_secrets() = Filled();
+  EXPECT_TRUE(HasSensitive(oru::testing::Choice::descriptor()));
+  EXPECT_TRUE(HidingChanges(secret));
+  ASSERT_TRUE(HideSensitive(&secret));
+  ExpectMasked(secret.secrets(), "oneof member");
+
+  oru::testing::Choice plain;
+  plain.mutable_plain()->set_text("x");
+  EXPECT_FALSE(HidingChanges(plain));
+  EXPECT_TRUE(HideSensitive(&plain));
+  EXPECT_EQ(plain.plain().text(), "x");
+
+  oru::testing::PlainChoice nothing;
+  nothing.set_text("t");
+  EXPECT_FALSE(HasSensitive(oru::testing::PlainChoice::descriptor()));
+  EXPECT_FALSE(HidingChanges(nothing));
+  EXPECT_FALSE(HideSensitive(&nothing));
+  EXPECT_EQ(nothing.text(), "t");
+}
+
+// Masking and logging a message builds the schema file of the oneof member
+// it has set, and not those of the members it has not: a cluster's settings
+// are one of many versions, each in a large file of its own.
+TEST(LogutilHideSensitiveDeathTest, OnlyTheSetOneofMemberIsBuilt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto* prototype = pkg::protoregistry::Prototype("zarvok.cloud.mdb.postgresql.v1.Cluster");
+        if (prototype == nullptr) std::_Exit(2);
+        std::unique_ptr<google::protobuf::Message> cluster(prototype->New());
+        const auto* r = cluster->GetReflection();
+        r->SetString(cluster.get(), cluster->GetDescriptor()->FindFieldByName("name"), "pg-1");
+        google::protobuf::Message* config =
+            r->MutableMessage(cluster.get(), cluster->GetDescriptor()->FindFieldByName("config"));
+        config->GetReflection()->MutableMessage(config, config->GetDescriptor()->FindFieldByName("postgresql_config_15"));
+        const bool changes = HidingChanges(*cluster);
+        auto json = JSONHidingSensitiveValuesMarshaler(cluster.get());
+        auto copy = HideSensitiveValues(cluster.get());
+        const auto* pool = google::protobuf::DescriptorPool::generated_pool();
+        const std::string dir = "zarvok/cloud/mdb/postgresql/v1/config/";
+        const bool json_as_set =
+            json.ok() && *json == R"({"name":"pg-1","config":{"postgresql_config_15":{}}})" && copy != nullptr;
+        std::fprintf(stderr, "changes %d, json as set %d; built 15: %d, 10: %d, 16: %d\n", changes, json_as_set,
+                     pool->InternalIsFileLoaded(dir + "postgresql15.proto"),
+                     pool->InternalIsFileLoaded(dir + "postgresql10.proto"),
+                     pool->InternalIsFileLoaded(dir + "postgresql16.proto"));
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "changes 0, json as set 1; built 15: 1, 10: 0, 16: 0");
+}
+
 // HidingChanges must say exactly whether the masked copy differs: a message
 // it calls unchanged is logged without a copy.
 TEST(LogutilHideSensitive, HidingChangesOnlyWhenMaskingWould) {

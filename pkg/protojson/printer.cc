@@ -222,6 +222,9 @@ WellKnown WellKnownKind(const Descriptor* d) {
 // Whether a field is populated: set for fields with presence, non-empty for
 // repeated fields, non-zero otherwise (-0.0 counts as set).
 bool Populated(const Message& m, const Reflection* r, const FieldDescriptor* f) {
+  // A oneof member is known by the oneof's case alone. Asking for its type
+  // would build the schema file that defines it, for every member not set.
+  if (f->real_containing_oneof() != nullptr) return r->HasField(m, f);
   if (f->is_repeated()) return r->FieldSize(m, f) > 0;
   if (f->has_presence()) return r->HasField(m, f);
   switch (f->cpp_type()) {

@@ -27,5 +27,8 @@ struct IndexEntry {
 // Sorted by (name, kind); empty when the program carries no schemas.
 std::span<const IndexEntry> NameIndex();
 
+// The table of every indexed file, each once.
+std::span<const google::protobuf::internal::DescriptorTable* const> FileTables();
+
 }  // namespace internal
 }  // namespace pkg::protoregistry

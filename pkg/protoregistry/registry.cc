@@ -25,7 +25,6 @@
 #include <mutex>
 #include <string>
 #include <tuple>
-#include <unordered_set>
 
 namespace pkg::protoregistry {
 namespace {
@@ -60,28 +59,64 @@ void RegisterWellKnownTypes() {
   });
 }
 
-// Adding a file to protobuf's generated database and message factory writes
-// structures that other threads read without a lock of their own: the pool's
-// lookups of a name it has not built yet, and the factory's first prototype of
-// a type. Registration is therefore one process-wide critical section, and it
-// leaves nothing for those readers to fetch later: every file in the closure
-// of imports is built in the pool and has its prototypes in the factory.
+// Registration is one process-wide critical section. It puts a file and
+// every file it imports into protobuf's database of generated files and
+// builds the file alone: the generated pool builds an imported file from that
+// database when a field's type in it is first asked for, or the file is
+// looked up, in whatever thread asks. So that such a build never reads the database
+// while a registration writes it, files are added to it under the pool's own
+// lock, which the pool holds whenever it reads the database. The message
+// factory's table of files is read without any lock, so every indexed file is
+// entered there once, by the first registration, before any indexed file can
+// have been built.
 std::recursive_mutex& SchemaLock() {
   static std::recursive_mutex* const mu = new std::recursive_mutex;
   return *mu;
 }
 
-void BuildClosure(const pb::internal::DescriptorTable* table,
-                  std::unordered_set<const pb::internal::DescriptorTable*>* done) {
-  if (!done->insert(table).second) return;
-  pb::internal::AssignDescriptors(table);
+// The generated pool's lock, which protobuf keeps private: reached through
+// the one way the language leaves for naming a private member, an explicit
+// template instantiation.
+struct PoolMutexTag {
+  using type = pb::internal::WrappedMutex* pb::DescriptorPool::*;
+  friend type MemberOf(PoolMutexTag);
+};
+template <typename Tag, typename Tag::type Member>
+struct PrivateMember {
+  friend typename Tag::type MemberOf(Tag) { return Member; }
+};
+template struct PrivateMember<PoolMutexTag, &pb::DescriptorPool::mutex_>;
+
+pb::internal::WrappedMutex& GeneratedPoolMutex() {
+  static pb::internal::WrappedMutex* const mu = [] {
+    const pb::DescriptorPool* pool = pb::DescriptorPool::generated_pool();
+    return pool->*MemberOf(PoolMutexTag{});
+  }();
+  return *mu;
+}
+
+// Enters every indexed file the library has not registered itself in the
+// message factory, once; protobuf's own registration of a file would enter it
+// too, so each file added later goes to the database alone.
+void RegisterFilesWithFactory() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const pb::internal::DescriptorTable* table : internal::FileTables()) {
+    if (!table->is_initialized) pb::MessageFactory::InternalRegisterGeneratedFile(table);
+  }
+}
+
+// Adds `table` and, first, the files it imports to the generated database,
+// each once; `is_initialized` is the mark protobuf itself keeps for that.
+// Under the schema lock and the pool's lock.
+void AddToDatabase(const pb::internal::DescriptorTable* table) {
+  if (table->is_initialized) return;
+  table->is_initialized = true;
   for (int i = 0; i < table->num_deps; ++i) {
-    if (table->deps[i] != nullptr) BuildClosure(table->deps[i], done);
+    if (table->deps[i] != nullptr) AddToDatabase(table->deps[i]);
   }
-  const pb::FileDescriptor* file = pb::DescriptorPool::generated_pool()->FindFileByName(table->filename);
-  if (file != nullptr && file->message_type_count() > 0) {
-    (void)pb::MessageFactory::generated_factory()->GetPrototype(file->message_type(0));
-  }
+  pb::DescriptorPool::InternalAddGeneratedFile(table->descriptor, table->size);
 }
 
 void Register(const IndexEntry& entry) { internal::RegisterLocked(entry.table); }
@@ -107,9 +142,17 @@ auto RegisterAndFind(std::string_view name, Kind kind, Find find) {
 namespace internal {
 
 void RegisterLocked(const pb::internal::DescriptorTable* table) {
-  static auto* const done = new std::unordered_set<const pb::internal::DescriptorTable*>;
   std::lock_guard<std::recursive_mutex> lock(SchemaLock());
-  BuildClosure(table, done);
+  if (!table->is_initialized) {
+    RegisterFilesWithFactory();
+    pb::internal::WrappedMutex& pool = GeneratedPoolMutex();
+    pool.Lock();
+    AddToDatabase(table);
+    pool.Unlock();
+  }
+  // The file itself is built, with its descriptors in its own tables (which
+  // a generated enumeration's descriptor function reads); its imports wait.
+  pb::internal::AssignDescriptors(table);
 }
 
 }  // namespace internal

@@ -24,10 +24,11 @@ class ServiceDescriptor;
 namespace pkg::protoregistry {
 
 // Each returns null for an unknown name. They register the defining file (and
-// the files it imports) with DescriptorPool::generated_pool() and
-// MessageFactory::generated_factory() first, so the result, and any later
-// lookup in that pool of a name from those files, stays valid for the life of
-// the process. Safe to call from any thread. Names the index lacks, such as the
+// the files it imports) with DescriptorPool::generated_pool() first, so the
+// result, and any later lookup in that pool of a name from those files, stays
+// valid for the life of the process; the pool builds each file when it is
+// first looked up or a field's type in it is first asked for. Safe to call
+// from any thread. Names the index lacks, such as the
 // well-known types that libprotobuf registers itself, are looked up in the
 // generated pool directly.
 const google::protobuf::Descriptor* FindMessageTypeByName(std::string_view full_name);

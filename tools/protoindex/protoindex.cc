@@ -253,12 +253,16 @@ int Index(const std::string& out_path, const std::string& list_path) {
   out << "\nnamespace pkg::protoregistry::internal {\n";
   if (entries.empty()) {
     out << "\nstd::span<const IndexEntry> NameIndex() { return {}; }\n";
+    out << "\nstd::span<const ::google::protobuf::internal::DescriptorTable* const> FileTables() { return {}; }\n";
   } else {
     out << "namespace {\n\nconstinit const IndexEntry kEntries[] = {\n";
     for (const auto& e : entries) {
       out << "    {" << Quote(e.name) << ", Kind::" << kKindNames[e.kind] << ", &::" << e.table << "},\n";
     }
-    out << "};\n\n}  // namespace\n\nstd::span<const IndexEntry> NameIndex() { return kEntries; }\n";
+    out << "};\n\nconstinit const ::google::protobuf::internal::DescriptorTable* const kTables[] = {\n";
+    for (const auto& t : tables) out << "    &::" << t << ",\n";
+    out << "};\n\n}  // namespace\n\nstd::span<const IndexEntry> NameIndex() { return kEntries; }\n"
+        << "\nstd::span<const ::google::protobuf::internal::DescriptorTable* const> FileTables() { return kTables; }\n";
   }
   out << "\n}  // namespace pkg::protoregistry::internal\n";
   if (!WriteFileIfChanged(out_path, out.str())) {

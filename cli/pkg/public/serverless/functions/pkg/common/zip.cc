@@ -108,53 +108,80 @@ std::string Header(uint32_t signature, const Entry& e, bool central) {
   return out + e.name + extra;
 }
 
-// Builds the archive, refusing to grow past the limit.
+// Reads a regular file chunk by chunk through `buffer` into `sink` until it
+// refuses more.
+Result<bool> CopyFile(const std::string& path, std::vector<char>& buffer,
+                      const std::function<bool(std::string_view)>& sink) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ::pkg::fs::MakePathError("open", path, errno);
+  while (true) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      const int err = errno;
+      close(fd);
+      return ::pkg::fs::MakePathError("read", path, err);
+    }
+    if (n == 0) break;
+    if (!sink(std::string_view(buffer.data(), static_cast<size_t>(n)))) {
+      close(fd);
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+// Writes `v` over four bytes of `out` at `at`, least significant first.
+void Patch32(std::string& out, size_t at, uint32_t v) {
+  for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+// Builds the archive, refusing to grow past the limit. One deflate stream, one
+// read buffer and one output chunk serve every entry: a tree of many small
+// files would otherwise spend much of its time setting up and freeing them.
 class ZipWriter {
  public:
-  explicit ZipWriter(uint64_t limit) : limit_(limit) {}
+  using Sink = std::function<bool(std::string_view)>;
+  using Feed = std::function<Result<bool>(const Sink&)>;
 
-  // False when the entry made the archive pass the limit.
-  Result<bool> Add(Entry e, const std::function<Result<bool>(const std::function<bool(std::string_view)>&)>& data) {
-    std::string compressed;
+  explicit ZipWriter(uint64_t limit) : limit_(limit), read_buffer_(kChunk), chunk_(kChunk) {}
+  ~ZipWriter() {
+    if (deflating_) deflateEnd(&z_);
+  }
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  // The buffer that regular files are read through.
+  std::vector<char>& read_buffer() { return read_buffer_; }
+
+  // Adds one entry whose data `data` feeds to its sink (none for a stored
+  // entry). The local header goes first; its checksum and sizes are written
+  // in once the data is through. False when the entry made the archive pass
+  // the limit.
+  Result<bool> Add(Entry e, const Feed& data) {
+    e.offset = static_cast<uint32_t>(out_.size());
+    const size_t header_at = out_.size();
+    out_ += Header(0x04034b50, e, false);
+    const size_t data_at = out_.size();
     uLong crc = crc32(0, nullptr, 0);
     uint64_t size = 0;
     if (e.method == kMethodDeflate) {
-      z_stream z{};
-      if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return fendral::errors::Plain("deflate init failed");
-      }
-      auto pump = [&](std::string_view in, int flush) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-        z.avail_in = static_cast<uInt>(in.size());
-        char buf[kChunk];
-        do {
-          z.next_out = reinterpret_cast<Bytef*>(buf);
-          z.avail_out = sizeof(buf);
-          deflate(&z, flush);
-          compressed.append(buf, sizeof(buf) - z.avail_out);
-        } while (z.avail_out == 0);
-        return out_.size() + compressed.size() <= limit_;
-      };
+      ORU_RETURN_IF_ERROR(StartDeflate());
       auto fed = data([&](std::string_view chunk) {
         crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
         size += chunk.size();
-        return pump(chunk, Z_NO_FLUSH);
+        return Pump(chunk, Z_NO_FLUSH);
       });
-      const bool within = fed.ok() && *fed && pump({}, Z_FINISH);
-      deflateEnd(&z);
       if (!fed.ok()) return fed.error();
-      if (!within) return Over(out_.size() + compressed.size());
+      if (!*fed || !Pump({}, Z_FINISH)) return Over(out_.size());
     }
+    if (out_.size() > limit_) return Over(out_.size());
     e.crc = static_cast<uint32_t>(crc);
     e.size = static_cast<uint32_t>(size);
-    e.compressed = static_cast<uint32_t>(compressed.size());
-    e.offset = static_cast<uint32_t>(out_.size());
-    std::string local = Header(0x04034b50, e, false);
-    if (out_.size() + local.size() + compressed.size() > limit_) {
-      return Over(out_.size() + local.size() + compressed.size());
-    }
-    out_ += local;
-    out_ += compressed;
+    e.compressed = static_cast<uint32_t>(out_.size() - data_at);
+    Patch32(out_, header_at + 14, e.crc);
+    Patch32(out_, header_at + 18, e.compressed);
+    Patch32(out_, header_at + 22, e.size);
     entries_.push_back(std::move(e));
     return true;
   }
@@ -189,33 +216,42 @@ class ZipWriter {
     return false;
   }
 
+  // The stream ready for a new entry: made on the first deflated entry and
+  // reset for each one after it.
+  Error StartDeflate() {
+    if (!deflating_) {
+      if (deflateInit2(&z_, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return fendral::errors::Plain("deflate init failed");
+      }
+      deflating_ = true;
+    } else if (deflateReset(&z_) != Z_OK) {
+      return fendral::errors::Plain("deflate reset failed");
+    }
+    return nullptr;
+  }
+
+  // Compresses `in` onto the archive; false once the archive passed the limit.
+  bool Pump(std::string_view in, int flush) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z_.avail_in = static_cast<uInt>(in.size());
+    do {
+      z_.next_out = reinterpret_cast<Bytef*>(chunk_.data());
+      z_.avail_out = static_cast<uInt>(chunk_.size());
+      deflate(&z_, flush);
+      out_.append(chunk_.data(), chunk_.size() - z_.avail_out);
+    } while (z_.avail_out == 0);
+    return out_.size() <= limit_;
+  }
+
   uint64_t limit_;
   std::string out_;
   std::vector<Entry> entries_;
   uint64_t reached_ = 0;
+  z_stream z_{};
+  bool deflating_ = false;
+  std::vector<char> read_buffer_;
+  std::vector<char> chunk_;
 };
-
-// Reads a regular file chunk by chunk into `sink` until it refuses more.
-Result<bool> CopyFile(const std::string& path, const std::function<bool(std::string_view)>& sink) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ::pkg::fs::MakePathError("open", path, errno);
-  std::vector<char> buf(kChunk);
-  while (true) {
-    const ssize_t n = read(fd, buf.data(), buf.size());
-    if (n < 0) {
-      const int err = errno;
-      close(fd);
-      return ::pkg::fs::MakePathError("read", path, err);
-    }
-    if (n == 0) break;
-    if (!sink(std::string_view(buf.data(), static_cast<size_t>(n)))) {
-      close(fd);
-      return false;
-    }
-  }
-  close(fd);
-  return true;
-}
 
 // Adds `path` (whose entry name is `name`, empty for a root directory) and
 // everything below it; false once the archive passed the limit.
@@ -247,14 +283,14 @@ Result<bool> Walk(ZipWriter& zip, const std::string& path, const std::string& na
     return true;
   }
   if (S_ISREG(st.st_mode)) {
-    return zip.Add(e, [&](const std::function<bool(std::string_view)>& sink) { return CopyFile(path, sink); });
+    return zip.Add(e, [&](const ZipWriter::Sink& sink) { return CopyFile(path, zip.read_buffer(), sink); });
   }
   if (S_ISLNK(st.st_mode)) {
     std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 4096);
     const ssize_t n = readlink(path.c_str(), target.data(), target.size());
     if (n < 0) return ::pkg::fs::MakePathError("readlink", path, errno);
     const std::string text(target.data(), static_cast<size_t>(n));
-    return zip.Add(e, [&](const std::function<bool(std::string_view)>& sink) -> Result<bool> { return sink(text); });
+    return zip.Add(e, [&](const ZipWriter::Sink& sink) -> Result<bool> { return sink(text); });
   }
   return fendral::errors::Plain(fmt::format("unsupported file mode {} for {}", FileModeText(st.st_mode), name));
 }
@@ -279,7 +315,8 @@ Result<std::optional<Package>> GivenZip(const std::string& path, uint64_t size, 
   if (n < 4 || !LooksLikeZip(head)) return std::optional<Package>();
   if (size > limit) return std::optional<Package>(Package{.too_large = true, .size = size});
   Package whole;
-  ORU_ASSIGN_OR_RETURN(bool read_all, CopyFile(path, [&](std::string_view chunk) {
+  std::vector<char> buffer(kChunk);
+  ORU_ASSIGN_OR_RETURN(bool read_all, CopyFile(path, buffer, [&](std::string_view chunk) {
                          whole.bytes.append(chunk);
                          return true;
                        }));
@@ -315,10 +352,16 @@ Result<Package> ZipPathToBytes(const std::string& path, uint64_t limit) {
   if (S_ISREG(st.st_mode)) {
     ORU_ASSIGN_OR_RETURN(auto given, GivenZip(path, static_cast<uint64_t>(st.st_size), limit));
     if (given) return std::move(*given);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (root.back() != '/') root += "/";
+  } else {
+    // Anything but a directory is one entry named by its base name, whatever
+    // it is or links to: a link to a device is packed as the link, and a
+    // device itself is refused under its name.
     const auto slash = path.find_last_of('/');
     name = slash == std::string::npos ? path : path.substr(slash + 1);
-  } else if (S_ISDIR(st.st_mode) && root.back() != '/') {
-    root += "/";
+    if (name.empty()) return fendral::errors::Plain(fmt::format("source path {} names no file", path));
   }
   ZipWriter zip(limit);
   ORU_ASSIGN_OR_RETURN(bool within, Walk(zip, root, name));

@@ -5,9 +5,12 @@
 #include "cli/pkg/public/serverless/functions/pkg/common/zip.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -179,6 +182,72 @@ TEST(ZipPathToBytes, Failures) {
   EXPECT_EQ(FileModeText(S_IFDIR | 0755), "drwxr-xr-x");
   EXPECT_EQ(FileModeText(S_IFREG | 0640), "-rw-r-----");
 }
+
+
+// Trees holding what is neither file, directory nor link, or links to such
+// things: a link is packed as the link wherever it stands, never followed into
+// a device or a pipe, and every entry is named by its path under the root;
+// anything else is refused by its name before it is opened.
+TEST(ZipPathToBytes, HostileTrees) {
+  const Tree t(MakeTempDir());
+  ASSERT_EQ(symlink("/dev/zero", t("zero-link").c_str()), 0);
+  ASSERT_EQ(mkfifo(t("pipe").c_str(), 0644), 0);
+  chmod(t("pipe").c_str(), 0644);
+  ASSERT_EQ(symlink("pipe", t("pipe-link").c_str()), 0);
+  mkdir(t("links").c_str(), 0755);
+  Write(t("links/a.py"), "a");
+  ASSERT_EQ(symlink("/dev/zero", t("links/zero").c_str()), 0);
+  ASSERT_EQ(symlink("../pipe", t("links/pipe").c_str()), 0);
+  mkdir(t("sock").c_str(), 0755);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = t("sock/s");
+  ASSERT_LT(socket_path.size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  close(fd);
+  chmod(socket_path.c_str(), 0755);
+
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string entries;   // zipinfo's listing, when packed
+    std::string unpacked;  // or
+    std::string error;     // the refusal
+  };
+  const std::vector<Case> cases = {
+      {"a root link to a device is the link", t("zero-link"), "lrwxrwxrwx defX zero-link\n",
+       "./zero-link -> /dev/zero\n", ""},
+      {"a root link to a pipe is the link", t("pipe-link"), "lrwxrwxrwx defX pipe-link\n", "./pipe-link -> pipe\n",
+       ""},
+      {"links inside the tree stay links", t("links"),
+       "-rw-r--r-- defX a.py\nlrwxrwxrwx defX pipe\nlrwxrwxrwx defX zero\n",
+       "./a.py 644 " + Sh("printf a | sha1sum | cut -c1-8").substr(0, 8) + "\n./pipe -> ../pipe\n./zero -> /dev/zero\n",
+       ""},
+      {"a device as the root", "/dev/zero", "", "", "unsupported file mode Dcrw-rw-rw- for zero"},
+      {"a pipe as the root", t("pipe"), "", "", "unsupported file mode prw-r--r-- for pipe"},
+      {"a socket inside the tree", t("sock"), "", "", "unsupported file mode Srwxr-xr-x for s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = ZipPathToBytes(c.path, kMaxInlineSize);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(made.ok());
+      EXPECT_EQ(fendral::errors::TextOf(made.error()), c.error);
+      continue;
+    }
+    ASSERT_TRUE(made.ok()) << fendral::errors::TextOf(made.error());
+    const std::string dir = MakeTempDir();
+    Write(dir + "/p.zip", made->bytes);
+    Sh("unzip -tq '" + dir + "/p.zip'");
+    EXPECT_EQ(Listing(dir + "/p.zip"), c.entries);
+    Sh("cd '" + dir + "' && mkdir out && cd out && unzip -q ../p.zip");
+    EXPECT_EQ(Unpacked(dir + "/out"), c.unpacked);
+  }
+}
+
 
 }  // namespace
 }  // namespace cli::public_::serverless::functions::pkgcommon
