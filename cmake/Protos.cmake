@@ -145,9 +145,13 @@ function(oru_add_proto_library name)
         set(client_flags --plugin=protoc-gen-oru=$<TARGET_FILE:protoc-gen-oru> --oru_out=${arg_OUT_DIR})
       endif()
       # protoc names the imported files in the depfile, so a change to one
-      # regenerates the files that import it.
+      # regenerates the files that import it. Ninja takes the depfile only
+      # when its first target is the command's first output, so the outputs
+      # are listed as protoc lists them (the generated files sorted by name,
+      # then the descriptor set); in another order every build would run
+      # protoc again.
       add_custom_command(
-        OUTPUT ${cc} ${h} ${desc} ${client_outputs}
+        OUTPUT ${client_outputs} ${cc} ${h} ${desc}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${arg_OUT_DIR} ${desc_parent}
         COMMAND ${ORU_PROTOC} ${include_flags} --cpp_out=${arg_OUT_DIR} ${client_flags}
                 --descriptor_set_out=${desc} --dependency_out=${desc}.d ${root}/${rel}
