@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/testcloud/bench_folders.h"
 #include "tests/testcloud/log_streams.h"
 #include "tests/testcloud/redis_engine.h"
 #include "tests/testcloud/serve.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/mdb/redis/v1/cluster.pb.h"
-#include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
@@ -29,14 +29,8 @@ int main(int argc, char** argv) {
     cluster->set_status(zarvok::cloud::mdb::redis::v1::Cluster::RUNNING);
     cluster->set_health(zarvok::cloud::mdb::redis::v1::Cluster::ALIVE);
     cloud->Put("zarvok.cloud.mdb.redis.v1.ClusterService", std::move(cluster));
-    auto folder = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
-    folder->set_id("bench-folder-" + std::to_string(i));
-    folder->set_cloud_id("bench-cloud");
-    folder->set_name("bench-" + std::to_string(i));
-    folder->mutable_created_at()->set_seconds(1700000000 + i);
-    folder->set_status(zarvok::cloud::resourcemanager::v1::Folder::ACTIVE);
-    cloud->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(folder));
   }
+  tests::testcloud::PutBenchFolders(*cloud, clusters);
   std::vector<tests::testcloud::LogEntry> entries;
   entries.reserve(n);
   for (int i = 0; i < n; ++i) {

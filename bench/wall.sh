@@ -12,9 +12,10 @@ export HOME="$home"
 # A folder id in the profile, so that no run asks the instance metadata service for one.
 mkdir -p "$home/.config/zarvok-cloud" && printf 'profiles:\n  default:\n    folder-id: demo-folder\n' >"$home/.config/zarvok-cloud/config.yaml"
 
-# The test cloud serves the calls of the last row until its input closes.
+# The test cloud serves the calls of the last row until its input closes; it
+# starts with 10,000 folders in "bench-cloud" for the rows of a long list.
 source "$here/start_cloud.sh"
-start_cloud "$home" "$build/tests/testcloud"
+ORU_TESTCLOUD_BENCH_FOLDERS=10000 start_cloud "$home" "$build/tests/testcloud"
 export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$ca"
 export ORU_IAM_TOKEN=bench-token
 
@@ -34,16 +35,20 @@ for i in $(seq 100); do
     --network-interface subnet-id=subnet-1 --async >/dev/null
 done
 
-printf '%-44s %12s %12s\n' "command" "median ms" "peak MB"
+printf '%-60s %12s %12s\n' "command" "median ms" "peak MB"
 for args in "version" "--help" "--endpoint $endpoint operation get demo-operation" \
     "--endpoint $endpoint --cloud-id demo-cloud resource-manager folder list --limit 100" \
     "--endpoint $endpoint --folder-id demo-folder iam service-account get bench-robot" \
     "--endpoint $endpoint --folder-id demo-folder compute disk list --limit 100" \
     "--endpoint $endpoint --folder-id demo-folder compute instance list --limit 100" \
-    "--endpoint $endpoint --folder-id demo-folder compute instance get vm-50"; do
+    "--endpoint $endpoint --folder-id demo-folder compute instance get vm-50" \
+    "--endpoint $endpoint --cloud-id bench-cloud resource-manager folder list --limit 0 --format text" \
+    "--endpoint $endpoint --cloud-id bench-cloud resource-manager folder list --limit 0 --format json" \
+    "--endpoint $endpoint --cloud-id bench-cloud resource-manager folder list --limit 0 --format yaml"; do
   hyperfine --warmup 5 --runs 50 --style none --export-json "$home/run.json" -N "$oru $args" >/dev/null 2>&1
   median=$(python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$home/run.json")
   peak=$(/usr/bin/time -f %M "$oru" $args 2>&1 >/dev/null | tail -1)
   shown=${args#--endpoint $endpoint }
-  printf '%-44s %12s %12.1f\n' "oru ${shown#--*-id demo-* }" "$median" "$(echo "$peak / 1024" | bc -l)"
+  shown=${shown#--*-id demo-* }
+  printf '%-60s %12s %12.1f\n' "oru ${shown#--cloud-id bench-cloud }" "$median" "$(echo "$peak / 1024" | bc -l)"
 done

@@ -17,7 +17,9 @@
 #
 # Every .proto with services also goes through protoc-gen-oru (tools/), which
 # writes its SDK clients beside the messages as <stem>.oru.pb.h/.cc; those
-# compile into the same object set.
+# compile into the same object set. One more plugin run per client group of
+# sdk/gen/client_groups.h writes the group's header, sdk/gen/<dir>/<leaf>.h,
+# from the group's schema files.
 #
 # <name> is an INTERFACE target that puts the object files themselves on the
 # link line of every executable that links it (directly or through oru_core),
@@ -92,6 +94,7 @@ target_link_libraries(oru_protoindex PRIVATE -l:libprotobuf.a -lpthread)
 add_executable(protoc-gen-oru
   ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/main.cc
   ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/generator.cc
+  ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/group_generator.cc
   ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/service_generator.cc)
 target_include_directories(protoc-gen-oru PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(protoc-gen-oru PRIVATE -l:libprotoc.a -l:libprotobuf.a -lpthread)
@@ -107,6 +110,32 @@ string(REPLACE "\"" "" ORU_SERVICES_WITHOUT_CLIENT "${ORU_SERVICES_WITHOUT_CLIEN
 if(NOT ORU_SERVICES_WITHOUT_CLIENT)
   message(FATAL_ERROR "no kServicesWithoutClient list in ${ORU_SERVICE_IDS_H}")
 endif()
+
+# The SDK's client groups, from the table the plugin reads too: each group's
+# header is written by one plugin run over the schema files of its packages.
+set(ORU_CLIENT_GROUPS_H ${CMAKE_SOURCE_DIR}/sdk/gen/client_groups.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ORU_CLIENT_GROUPS_H})
+set(group_row_regex "^ *{\"[A-Za-z]+\", \"([a-z/-]+)\", \"([^\"]*)\"")
+file(STRINGS ${ORU_CLIENT_GROUPS_H} group_rows REGEX "${group_row_regex}")
+if(NOT group_rows)
+  message(FATAL_ERROR "no kClientGroups rows in ${ORU_CLIENT_GROUPS_H}")
+endif()
+set(ORU_CLIENT_GROUP_DIRS)
+foreach(row ${group_rows})
+  string(REGEX MATCH "${group_row_regex}" unused "${row}")
+  set(group_dir ${CMAKE_MATCH_1})
+  string(REPLACE " " ";" members "${CMAKE_MATCH_2}")
+  string(MAKE_C_IDENTIFIER "${group_dir}" group_id)
+  set(packages)
+  foreach(member ${members})
+    # "package.Service=Name" and "package.Service" name a service of "package".
+    string(REGEX REPLACE "=.*$" "" member "${member}")
+    string(REGEX REPLACE "\\.[A-Z][A-Za-z0-9_]*$" "" member "${member}")
+    list(APPEND packages ${member})
+  endforeach()
+  list(APPEND ORU_CLIENT_GROUP_DIRS ${group_dir})
+  set(ORU_CLIENT_GROUP_PACKAGES_${group_id} ${packages})
+endforeach()
 
 function(oru_add_proto_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "KEEP_STATIC_REGISTRATION;EXCLUDE_FROM_ALL"
@@ -166,6 +195,12 @@ function(oru_add_proto_library name)
       set(client_outputs)
       set(client_flags)
       if(client_services)
+        foreach(group_dir ${ORU_CLIENT_GROUP_DIRS})
+          string(MAKE_C_IDENTIFIER "${group_dir}" group_id)
+          if(package IN_LIST ORU_CLIENT_GROUP_PACKAGES_${group_id})
+            list(APPEND group_files_${group_id} ${root}/${rel})
+          endif()
+        endforeach()
         set(client_outputs ${arg_OUT_DIR}/${stem}.oru.pb.cc ${arg_OUT_DIR}/${stem}.oru.pb.h)
         set(client_flags --plugin=protoc-gen-oru=$<TARGET_FILE:protoc-gen-oru> --oru_out=${arg_OUT_DIR})
       endif()
@@ -193,6 +228,30 @@ function(oru_add_proto_library name)
     endforeach()
   endforeach()
 
+  # A group's header, written to a stage first so that an unchanged header
+  # keeps its time and its includers stay built.
+  set(group_headers)
+  foreach(group_dir ${ORU_CLIENT_GROUP_DIRS})
+    string(MAKE_C_IDENTIFIER "${group_dir}" group_id)
+    if(NOT group_files_${group_id})
+      continue()
+    endif()
+    string(REGEX REPLACE "^.*/" "" leaf "${group_dir}")
+    string(REPLACE "-" "_" leaf "${leaf}")
+    set(header_rel sdk/gen/${group_dir}/${leaf}.h)
+    set(stage ${CMAKE_BINARY_DIR}/${name}.groups/${group_id})
+    add_custom_command(
+      OUTPUT ${arg_OUT_DIR}/${header_rel}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${stage} ${arg_OUT_DIR}/sdk/gen/${group_dir}
+      COMMAND ${ORU_PROTOC} ${include_flags} --plugin=protoc-gen-oru=$<TARGET_FILE:protoc-gen-oru>
+              --oru_out=group=${group_dir}:${stage} ${group_files_${group_id}}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${stage}/${header_rel} ${arg_OUT_DIR}/${header_rel}
+      DEPENDS ${group_files_${group_id}} ${ORU_PROTOC} protoc-gen-oru
+      COMMENT "Client group ${group_dir}"
+      VERBATIM)
+    list(APPEND group_headers ${arg_OUT_DIR}/${header_rel})
+  endforeach()
+
   # The index reads each file's own descriptor set: protoc parses every file once.
   set(list_file ${desc_dir}/files.txt)
   list(JOIN desc_files "\n" desc_lines)
@@ -210,7 +269,7 @@ function(oru_add_proto_library name)
   if(arg_EXCLUDE_FROM_ALL)
     set(exclude EXCLUDE_FROM_ALL)
   endif()
-  add_library(${name}_objects OBJECT ${exclude} ${sources} ${index_cc})
+  add_library(${name}_objects OBJECT ${exclude} ${sources} ${index_cc} ${group_headers})
   target_include_directories(${name}_objects PUBLIC ${arg_OUT_DIR} PRIVATE ${CMAKE_SOURCE_DIR})
   # Generated code keeps the project's -O1 (optimisation dominates its compile
   # time); its debug information and warnings would cost time and help nobody.

@@ -27,8 +27,8 @@ const char* JSONKind(const nlohmann::json& v) {
   return "object";
 }
 
-// Reads the reply the way a Go JSON decoder fills a struct: unknown keys are
-// ignored, null leaves a field unset, a value of the wrong type is an error.
+// Reads the reply into its fields: unknown keys are ignored, null leaves a
+// field unset, a value of the wrong type is an error.
 Result<metadataTokenReply> DecodeReply(const std::string& body) {
   nlohmann::json doc;
   try {

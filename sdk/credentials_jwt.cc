@@ -87,7 +87,7 @@ EVP_PKEY* DecodeDER(const std::string& der, const char* structure, const char* t
   return pkey;
 }
 
-std::string JSONString(std::string_view s) { return pkg::protojson::QuoteGoJSON(s, true); }
+std::string JSONString(std::string_view s) { return pkg::protojson::QuoteJSON(s, true); }
 
 int64_t UnixSeconds(std::chrono::system_clock::time_point t) {
   return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();

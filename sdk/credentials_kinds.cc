@@ -14,7 +14,7 @@ Error ValidateServiceAccountKey(const iamkey::Key& key) {
   if (key.id.empty()) return fendral::errors::Plain("key id is missing");
   if (key.GetServiceAccountId().empty()) {
     return fendral::errors::Plain("key should de issued for service account, but subject is " +
-                                  iamkey::SubjectGoString(key));
+                                  iamkey::DescribeSubject(key));
   }
   return nullptr;
 }
@@ -48,7 +48,7 @@ Result<std::shared_ptr<ExchangeableCredentials>> ServiceAccountKey(const iamkey:
 Result<std::shared_ptr<ExchangeableCredentials>> UserAccountKey(const iamkey::Key& key) {
   if (key.GetUserAccountId().empty()) {
     return fendral::errors::Plain("key should de issued for user account, but subject is " +
-                                  iamkey::SubjectGoString(key));
+                                  iamkey::DescribeSubject(key));
   }
   iamkey::Key copy = key;
   copy.subject = iamkey::SubjectKind::kServiceAccount;

@@ -122,10 +122,10 @@ Error SDK::InitConns(const Context& ctx) {
   ORU_RETURN_IF_ERROR(conn->Invoke(ctx, std::string(kEndpointListMethod), *request, reply.get(), {}));
   const auto* field = reply->GetDescriptor()->FindFieldByName("endpoints");
   const auto* r = reply->GetReflection();
-  std::map<std::string, ApiEndpoint> ep;
+  std::map<std::string, ::sdk::ApiEndpoint> ep;
   for (int i = 0; i < r->FieldSize(*reply, field); ++i) {
     const auto& e = r->GetRepeatedMessage(*reply, field, i);
-    ApiEndpoint entry{GetString(e, "id"), GetString(e, "address")};
+    ::sdk::ApiEndpoint entry{GetString(e, "id"), GetString(e, "address")};
     ep[entry.id] = entry;
   }
   std::lock_guard lock(endpoints_mu_);

@@ -4,7 +4,7 @@
 // and dials the service's address (once per address).
 //
 //   ORU_ASSIGN_OR_RETURN(auto sdk, sdk::Build(ctx, {.Credentials = creds, .Endpoint = "api.example:443"}, opts));
-//   auto client = sdk->Client<zarvok::cloud::compute::v1::InstanceServiceClient>();
+//   auto instance = sdk->Compute().Instance().Get(ctx, request);
 #pragma once
 
 #include <chrono>
@@ -20,25 +20,73 @@
 #include "sdk/pkg/grpcclient/conn_context.h"
 #include "sdk/pkg/singleflight/singleflight.h"
 
+// The service clients that accessors of SDK hand out directly.
+namespace zarvok::cloud::operation {
+class OperationServiceClient;
+}  // namespace zarvok::cloud::operation
+namespace zarvok::cloud::organizationmanager::v1 {
+class GroupMappingServiceClient;
+class OsLoginServiceClient;
+class UserSshKeyServiceClient;
+}  // namespace zarvok::cloud::organizationmanager::v1
+
 namespace sdk {
 
+// The client groups of the accessors below (sdk/gen/client_groups.h).
 namespace gen {
-namespace ai {
-class AI;
-}  // namespace ai
-namespace billing {
-class Billing;
-}  // namespace billing
-namespace loadtesting {
-class Loadtesting;
-namespace agentapi {
-class LoadtestingAgentAPI;
-}  // namespace agentapi
-}  // namespace loadtesting
-namespace velora {
-class Velora;
-}  // namespace velora
+namespace apiendpoint { class APIEndpoint; }
+namespace apploadbalancer { class LoadBalancer; }
+namespace audittrails { class AuditTrails; }
+namespace backup { class Backup; }
+namespace billing { class Billing; }
+namespace capsentry { class Capsentry; }
+namespace cdn { class CDN; }
+namespace certificatemanager { class CertificateManager; }
+namespace certificatemanagerdata { class CertificateManagerData; }
+namespace clouddesktop { class CloudDesktop; }
+namespace compute { class Compute; }
+namespace compute::instancegroup { class InstanceGroup; }
+namespace containerregistry { class ContainerRegistry; }
+namespace dataproc { class Dataproc; }
+namespace dns { class DNS; }
+namespace iam { class IAM; }
+namespace iam::saml { class SAML; }
+namespace kms { class KMS; }
+namespace kmsasymmetricencryptioncrypto { class KMSAsymmetricEncryptionCrypto; }
+namespace kmsasymmetricencryptionkey { class KMSAsymmetricEncryption; }
+namespace kmsasymmetricsignaturecrypto { class KMSAsymmetricSignatureCrypto; }
+namespace kmsasymmetricsignaturekey { class KMSAsymmetricSignature; }
+namespace kmscrypto { class KMSCrypto; }
+namespace kubernetes { class Kubernetes; }
+namespace loadbalancer { class LoadBalancer; }
+namespace loadbalanceralpha { class LoadBalancerAlpha; }
+namespace loadtesting { class Loadtesting; }
+namespace loadtesting::agentapi { class LoadtestingAgentAPI; }
+namespace logging { class Logging; }
+namespace logingestion { class LogIngestion; }
+namespace logreading { class LogReading; }
+namespace logs { class Logs; }
+namespace monitoring { class Monitoring; }
+namespace organizationmanager { class OrganizationManager; }
+namespace organizationmanager::oslogin { class OrganizationManagerOSLogin; }
+namespace organizationmanager::saml { class OrganizationManagerSAML; }
+namespace resourcemanager { class ResourceManager; }
+namespace safebinpayload { class SafebinPayload; }
+namespace safebinsecret { class SafebinSecret; }
+namespace storageapi { class StorageAPI; }
+namespace velora { class Velora; }
+namespace vpc { class VPC; }
+namespace webwarden { class Webwarden; }
+namespace zedoradeduve { class ZedoRadeduve; }
+namespace zvdb { class ZVDB; }
 }  // namespace gen
+
+// sdk/nested_groups.h
+class AI;
+class IoT;
+class MDB;
+class Marketplace;
+class Serverless;
 
 // The public API's address, used when no endpoint is configured.
 inline constexpr char kDefaultEndpoint[] = "api.zarvok.example:443";
@@ -107,22 +155,73 @@ class SDK : public Authenticator {
   // called. Valid while this SDK lives.
   grpcclient::ConnGetter GetConn(const std::string& service_id);
 
-  // A generated service client bound to its service's id.
+  // A generated service client or client group on the connection getter of
+  // its endpoint id (its kServiceId).
   template <class Client>
   Client ServiceClient() {
     return Client(GetConn(std::string(Client::kServiceId)));
   }
 
-  // Service groups (sdk/gen/ai, sdk/gen/velora, sdk/gen/billing,
-  // sdk/gen/loadtesting, sdk/gen/loadtesting/agent-api); each call builds a
-  // new group on the connection getter of its endpoint id.
-  gen::ai::AI AI();
-  gen::velora::Velora Velora();
+  // The service accessors: each call builds a new client group (or client)
+  // on the connection getter of its endpoint id, and nothing else. A caller
+  // includes the group's header (sdk/gen/...) and the header of the client
+  // that it calls; the nested groups are in sdk/nested_groups.h.
+  gen::apiendpoint::APIEndpoint ApiEndpoint();
+  gen::apploadbalancer::LoadBalancer ApplicationLoadBalancer();
+  gen::audittrails::AuditTrails AuditTrails();
+  gen::backup::Backup Backup();
   gen::billing::Billing Billing();
+  gen::cdn::CDN CDN();
+  gen::capsentry::Capsentry Capsentry();
+  gen::certificatemanager::CertificateManager Certificates();
+  gen::certificatemanagerdata::CertificateManagerData CertificatesData();
+  gen::compute::Compute Compute();
+  gen::containerregistry::ContainerRegistry ContainerRegistry();
+  gen::dns::DNS DNS();
+  gen::zedoradeduve::ZedoRadeduve ZedoRadeduve();
+  gen::dataproc::Dataproc Dataproc();
+  ::zarvok::cloud::organizationmanager::v1::GroupMappingServiceClient GroupMappingServiceClient();
+  gen::iam::IAM IAM();
+  gen::compute::instancegroup::InstanceGroup InstanceGroup();
+  gen::kms::KMS KMS();
+  gen::kmsasymmetricencryptionkey::KMSAsymmetricEncryption KMSAsymmetricEncryption();
+  gen::kmsasymmetricencryptioncrypto::KMSAsymmetricEncryptionCrypto KMSAsymmetricEncryptionCrypto();
+  gen::kmsasymmetricsignaturekey::KMSAsymmetricSignature KMSAsymmetricSignature();
+  gen::kmsasymmetricsignaturecrypto::KMSAsymmetricSignatureCrypto KMSAsymmetricSignatureCrypto();
+  gen::kmscrypto::KMSCrypto KMSCrypto();
+  gen::kubernetes::Kubernetes Kubernetes();
+  gen::loadbalancer::LoadBalancer LoadBalancer();
+  gen::loadbalanceralpha::LoadBalancerAlpha LoadBalancerAlpha();
   gen::loadtesting::Loadtesting Loadtesting();
   gen::loadtesting::agentapi::LoadtestingAgentAPI LoadtestingAgent();
+  gen::logingestion::LogIngestion LogIngestion();
+  gen::logreading::LogReading LogReading();
+  gen::logging::Logging Logging();
+  gen::logs::Logs Logs();
+  gen::monitoring::Monitoring Monitoring();
+  ::zarvok::cloud::organizationmanager::v1::OsLoginServiceClient OSLoginServiceClient();
+  ::zarvok::cloud::operation::OperationServiceClient Operation();
+  gen::organizationmanager::OrganizationManager OrganizationManager();
+  gen::organizationmanager::oslogin::OrganizationManagerOSLogin OrganizationManagerOSLogin();
+  gen::organizationmanager::saml::OrganizationManagerSAML OrganizationManagerSAML();
+  gen::resourcemanager::ResourceManager ResourceManager();
+  gen::iam::saml::SAML SAML();
+  gen::safebinpayload::SafebinPayload SafebinPayload();
+  gen::safebinsecret::SafebinSecret SafebinSecret();
+  gen::storageapi::StorageAPI StorageAPI();
+  ::zarvok::cloud::organizationmanager::v1::UserSshKeyServiceClient UserSSHKeyServiceClient();
+  gen::clouddesktop::CloudDesktop VDI();
+  gen::vpc::VPC VPC();
+  gen::velora::Velora Velora();
+  gen::webwarden::Webwarden Webwarden();
+  gen::zvdb::ZVDB ZVDB();
+  ::sdk::AI AI();
+  ::sdk::IoT IoT();
+  ::sdk::MDB MDB();
+  ::sdk::Marketplace Marketplace();
+  ::sdk::Serverless Serverless();
 
-  std::optional<ApiEndpoint> Endpoint(const std::string& service_id) const;
+  std::optional<::sdk::ApiEndpoint> Endpoint(const std::string& service_id) const;
   std::vector<std::string> KnownServices() const;
   fendral::errors::Error InitErr() const;
   fendral::errors::Error CheckEndpointConnection(const pkg::context::Context& ctx, const std::string& service_id);
@@ -146,7 +245,7 @@ class SDK : public Authenticator {
   std::unique_ptr<grpcclient::ConnContext> cc_;
   mutable std::mutex endpoints_mu_;
   bool init_done_ = false;
-  std::map<std::string, ApiEndpoint> ep_;
+  std::map<std::string, ::sdk::ApiEndpoint> ep_;
   mutable std::mutex mu_err_;
   fendral::errors::Error init_err_;
   singleflight::Call<fendral::errors::Error> init_call_;

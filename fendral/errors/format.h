@@ -1,5 +1,4 @@
-// Lets fmt format an Error by its text ("<nil>" for no error), as Go's %v
-// and %w do.
+// Lets fmt format an Error by its text ("<nil>" for no error).
 //
 //   fmt::format("failed to read {}: {}", path, err)
 #pragma once

@@ -122,13 +122,13 @@ void ParseSymbolLine(const char* text, std::string& function, std::string& file)
   return s;
 }
 
-[[gnu::noinline]] api::log::Field StackSkip(int skip) {
-  auto f = api::log::String("stacktrace", StackText(skip + 1));
+[[gnu::noinline]] fendral::log::Field StackSkip(int skip) {
+  auto f = fendral::log::String("stacktrace", StackText(skip + 1));
   asm volatile("" ::: "memory");
   return f;
 }
 
-[[gnu::noinline]] api::log::Field Stack() {
+[[gnu::noinline]] fendral::log::Field Stack() {
   auto f = StackSkip(1);
   asm volatile("" ::: "memory");
   return f;

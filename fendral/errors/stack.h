@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "api/pkg/log/field.h"
+#include "fendral/log/field.h"
 
 namespace fendral::errors {
 
@@ -14,10 +14,10 @@ namespace fendral::errors {
 std::string StackText(int skip);
 
 // A string field "stacktrace" holding the stack from the caller of Stack.
-api::log::Field Stack();
+fendral::log::Field Stack();
 // A string field "stacktrace" holding the stack from the `skip`-th caller of
 // StackSkip (0: its direct caller).
-api::log::Field StackSkip(int skip);
+fendral::log::Field StackSkip(int skip);
 
 // Drops the text up to and including the first "\n" (text without one is
 // returned whole).

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "api/pkg/log/encoder.h"
+#include "fendral/log/encoder.h"
 #include "fendral/errors/multi.h"
 #include "fendral/errors/stack.h"
 
@@ -22,24 +22,24 @@ std::string JoinErrorMessages(const std::string& outer, const std::string& inner
 
 // The encoder that renders a wrapper's text: the message, then a tab and the
 // fields as one spaced JSON object.
-const api::log::Encoder& TextEncoder() {
-  static const api::log::Encoder* enc = [] {
-    api::log::EncoderConfig cfg;
+const fendral::log::Encoder& TextEncoder() {
+  static const fendral::log::Encoder* enc = [] {
+    fendral::log::EncoderConfig cfg;
     cfg.message_key = "msg";
-    cfg.level_encoder = api::log::LevelEncoding::kLowercase;
-    cfg.time_encoder = api::log::EpochTimeEncoder;
-    cfg.duration_encoder = api::log::SecondsDurationEncoder;
-    cfg.caller_encoder = api::log::CallerEncoding::kShort;
+    cfg.level_encoder = fendral::log::LevelEncoding::kLowercase;
+    cfg.time_encoder = fendral::log::EpochTimeEncoder;
+    cfg.duration_encoder = fendral::log::SecondsDurationEncoder;
+    cfg.caller_encoder = fendral::log::CallerEncoding::kShort;
     cfg.console_separator = "\t";
     cfg.line_ending = "\n";
-    return api::log::NewConsoleEncoder(std::move(cfg)).release();
+    return fendral::log::NewConsoleEncoder(std::move(cfg)).release();
   }();
   return *enc;
 }
 
 class errWrapper : public ErrorWithFields {
  public:
-  errWrapper(Error cause, std::string message, api::log::Fields fields)
+  errWrapper(Error cause, std::string message, fendral::log::Fields fields)
       : cause_(std::move(cause)), message_(std::move(message)), fields_(std::move(fields)) {}
 
   std::string Text() const override {
@@ -47,10 +47,10 @@ class errWrapper : public ErrorWithFields {
     // first step is taken by hand.
     Unwrapped inner = UnwrapAll(cause_);
     std::string message = JoinErrorMessages(message_, inner.message);
-    api::log::Fields fields = std::move(inner.fields);
+    fendral::log::Fields fields = std::move(inner.fields);
     fields.insert(fields.end(), fields_.begin(), fields_.end());
     std::string full = JoinErrorMessages(message, inner.cause ? inner.cause->Text() : "");
-    api::log::Entry entry;
+    fendral::log::Entry entry;
     entry.message = full;
     auto line = TextEncoder().EncodeEntry(entry, fields);
     if (!line.ok()) return full + "; error details encode failed: " + line.error()->Text();
@@ -67,23 +67,23 @@ class errWrapper : public ErrorWithFields {
  private:
   Error cause_;
   std::string message_;
-  api::log::Fields fields_;
+  fendral::log::Fields fields_;
 };
 
 }  // namespace
 
-Error New(std::string message, api::log::Fields fields) {
+Error New(std::string message, fendral::log::Fields fields) {
   Error plain = Plain(std::move(message));
   if (fields.empty()) return plain;
   return WrapFields(std::move(plain), std::move(fields));
 }
 
-Error WithMessage(Error err, std::string message, api::log::Fields fields) {
+Error WithMessage(Error err, std::string message, fendral::log::Fields fields) {
   if (!err) return nullptr;
   return std::make_shared<errWrapper>(std::move(err), std::move(message), std::move(fields));
 }
 
-Error WrapFields(Error err, api::log::Fields fields) {
+Error WrapFields(Error err, fendral::log::Fields fields) {
   return std::make_shared<errWrapper>(std::move(err), std::string(), std::move(fields));
 }
 
@@ -104,7 +104,7 @@ Error Visit(const Error& err, const std::function<bool(const Error&)>& visitor) 
 Unwrapped UnwrapWhile(const Error& err, const std::function<bool(const Error&)>& pred) {
   Unwrapped out;
   out.cause = err;
-  std::vector<api::log::Fields> outer_fields;
+  std::vector<fendral::log::Fields> outer_fields;
   for (;;) {
     if (!out.cause || !pred(out.cause)) break;
     auto* w = dynamic_cast<const ErrorWithFields*>(out.cause.get());
@@ -145,7 +145,7 @@ Error ErrorOfException(std::exception_ptr recovered) {
 [[gnu::noinline]] Error FromRecoveredAt(std::exception_ptr recovered, int skip) {
   if (!recovered) return nullptr;
   Error cause = ErrorOfException(recovered);
-  api::log::Fields fields{api::log::String("stacktrace", StackText(skip + 1))};
+  fendral::log::Fields fields{fendral::log::String("stacktrace", StackText(skip + 1))};
   return std::make_shared<errWrapper>(std::move(cause), "panic", std::move(fields));
 }
 

@@ -2,7 +2,7 @@
 // structured log fields around a cause, walks along cause chains, gathering
 // several errors into one, and panics (caught exceptions) turned into errors.
 //
-//   return fendral::errors::WithMessage(err, "failed to open log sink", {api::log::String("path", p)});
+//   return fendral::errors::WithMessage(err, "failed to open log sink", {fendral::log::String("path", p)});
 #pragma once
 
 #include <exception>
@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "api/pkg/log/field.h"
+#include "fendral/log/field.h"
 #include "fendral/errors/error.h"
 #include "fendral/errors/format.h"
 
@@ -23,7 +23,7 @@ namespace fendral::errors {
 struct Unwrapped {
   Error cause;
   std::string message;
-  api::log::Fields fields;
+  fendral::log::Fields fields;
 };
 
 // An error of this library: a cause, a message (may be empty) and fields.
@@ -34,7 +34,7 @@ class ErrorWithFields : public ErrorValue {
 };
 
 // Without fields: a plain error with the message; with fields: WrapFields of it.
-Error New(std::string message, api::log::Fields fields = {});
+Error New(std::string message, fendral::log::Fields fields = {});
 
 // A plain error with the formatted text.
 template <class... Args>
@@ -43,9 +43,9 @@ Error Newf(fmt::format_string<Args...> format, Args&&... args) {
 }
 
 // Null for a missing error; else the error wrapped with message and fields.
-Error WithMessage(Error err, std::string message, api::log::Fields fields = {});
+Error WithMessage(Error err, std::string message, fendral::log::Fields fields = {});
 // The error wrapped with an empty message and the fields.
-Error WrapFields(Error err, api::log::Fields fields);
+Error WrapFields(Error err, fendral::log::Fields fields);
 
 // Calls the visitor with the error and then along the chain: the cause of a
 // causer (even a missing one), else the standard unwrap (a missing result

@@ -12,7 +12,7 @@
 namespace fendral::errors {
 namespace {
 
-using api::log::String;
+using fendral::log::String;
 
 TEST(WrapperTest, TextIsMessageThenFieldsObject) {
   EXPECT_EQ(New("Unknown log format", {String("log_format", "xml")})->Text(),
@@ -29,7 +29,7 @@ TEST(WrapperTest, TextIsMessageThenFieldsObject) {
 
 TEST(WrapperTest, NestedWrappersJoinMessagesAndPutInnerFieldsFirst) {
   Error inner = WithMessage(Plain("root"), "inner", {String("a", "1")});
-  Error outer = WithMessage(inner, "outer", {api::log::Int("b", 2)});
+  Error outer = WithMessage(inner, "outer", {fendral::log::Int("b", 2)});
   EXPECT_EQ(outer->Text(), "outer: inner: root\t{\"a\": \"1\", \"b\": 2}");
 
   Unwrapped u = UnwrapAll(outer);
@@ -148,7 +148,7 @@ TEST(RecoveredTest, CausesFromThrownValues) {
 }
 
 TEST(StackTest, FramesAreTwoLines) {
-  api::log::Field f = Stack();
+  fendral::log::Field f = Stack();
   EXPECT_EQ(f.key, "stacktrace");
   std::vector<std::string> lines;
   size_t pos = 0;

@@ -11,7 +11,7 @@ namespace {
 // rather than as completions.
 constexpr std::string_view kActiveHelpMarker = "_activeHelp_ ";
 
-// Written with Go's argument indexes: 1 the program, 2 the request command,
+// Written with numbered slots "%[n]s": 1 the program, 2 the request command,
 // 3 to 8 the directive bits, 9 the help-line marker.
 constexpr std::string_view kScript = R"SCRIPT(# bash completion V2 for %-36[1]s -*- shell-script -*-
 

@@ -19,7 +19,7 @@ std::string GenBashCompletionV2(Command& root, bool include_desc);
 
 namespace internal {
 
-// Fills a script template written with Go's explicit argument indexes:
+// Fills a script template written with numbered slots:
 // "%[n]s" and "%[n]d" take values[n-1], "%-W[n]s" pads it on the right to W
 // bytes, and "%%" is one percent sign.
 std::string FillTemplate(std::string_view tmpl, const std::vector<std::string>& values);

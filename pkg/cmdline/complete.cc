@@ -20,7 +20,7 @@ bool HasPrefix(std::string_view s, std::string_view prefix) { return s.substr(0,
 
 bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
-// Go's %v of a list of strings: "[a b c]".
+// A list of words in brackets, blank-separated: "[a b c]".
 std::string ListText(const Args& args) {
   std::string out = "[";
   for (size_t i = 0; i < args.size(); ++i) {

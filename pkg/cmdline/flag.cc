@@ -219,8 +219,8 @@ Error FlagSet::SetParsed(Flag* flag, const std::string& value) {
 
 namespace {
 
-// Go's %q of one ASCII letter: 'x'.
-std::string QuoteRune(char c) { return std::string("'") + c + "'"; }
+// One ASCII letter in single quotes: 'x'.
+std::string QuoteLetter(char c) { return std::string("'") + c + "'"; }
 
 // Drops the value of an undefined flag written without "=".
 void StripUnknownFlagValue(std::vector<std::string>& rest) {
@@ -278,7 +278,7 @@ Error FlagSet::ParseShort(const std::string& s, std::vector<std::string>& rest) 
         shorthands = remaining;
         continue;
       }
-      return Plain(fmt::format("unknown shorthand flag: {} in -{}", QuoteRune(c[0]), shorthands));
+      return Plain(fmt::format("unknown shorthand flag: {} in -{}", QuoteLetter(c[0]), shorthands));
     }
     std::string value;
     if (shorthands.size() > 2 && shorthands[1] == '=') {
@@ -293,7 +293,7 @@ Error FlagSet::ParseShort(const std::string& s, std::vector<std::string>& rest) 
       value = rest.front();
       rest.erase(rest.begin());
     } else {
-      return Plain(fmt::format("flag needs an argument: {} in -{}", QuoteRune(c[0]), shorthands));
+      return Plain(fmt::format("flag needs an argument: {} in -{}", QuoteLetter(c[0]), shorthands));
     }
     if (!flag->shorthand_deprecated.empty() && deprecation_output) {
       *deprecation_output +=

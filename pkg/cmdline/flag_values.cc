@@ -9,7 +9,7 @@
 
 #include "pkg/strutil/csv.h"
 #include "pkg/strutil/quote.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace pkg::cmdline {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pkg/cmdline/flag.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace pkg::cmdline {
 

@@ -1,5 +1,6 @@
 #include "pkg/logutil/hide_message.h"
 
+#include <cmath>
 #include <vector>
 
 #include "fendral/errors/wrapper.h"
@@ -224,6 +225,104 @@ void Mask(const MessagePlan& plan, Message* m) {
   }
 }
 
+// Whether Mask would change the message: it follows Mask's walk without
+// writing. An Any whose content type has anything to mask counts as changed
+// (masking packs it again).
+bool MaskChanges(const MessagePlan& plan, const Message& m);
+
+bool ValueChanges(const FieldPlan& fp, const FieldDescriptor* f, const std::string& value) {
+  return Apply(fp.mask, f->type() == FieldDescriptor::TYPE_BYTES, value) != value;
+}
+
+bool HeldChanges(const FieldPlan& fp, const Message& sub) {
+  if (fp.any) {
+    const Descriptor* d = sub.GetDescriptor();
+    const FieldDescriptor* type_url = d->FindFieldByNumber(1);
+    if (type_url == nullptr) return false;
+    std::string url = sub.GetReflection()->GetString(sub, type_url);
+    std::string_view name = url;
+    if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    const Message* prototype = pkg::protoregistry::Prototype(name);
+    return prototype != nullptr && HasSensitive(prototype->GetDescriptor());
+  }
+  return fp.nested && fp.nested->sensitive && MaskChanges(*fp.nested, sub);
+}
+
+bool ScalarIsZero(const FieldDescriptor* f, const Message& m, int index) {
+  const Reflection* r = m.GetReflection();
+  const bool rep = index >= 0;
+  switch (f->cpp_type()) {
+    case FieldDescriptor::CPPTYPE_INT32: return (rep ? r->GetRepeatedInt32(m, f, index) : r->GetInt32(m, f)) == 0;
+    case FieldDescriptor::CPPTYPE_INT64: return (rep ? r->GetRepeatedInt64(m, f, index) : r->GetInt64(m, f)) == 0;
+    case FieldDescriptor::CPPTYPE_UINT32: return (rep ? r->GetRepeatedUInt32(m, f, index) : r->GetUInt32(m, f)) == 0;
+    case FieldDescriptor::CPPTYPE_UINT64: return (rep ? r->GetRepeatedUInt64(m, f, index) : r->GetUInt64(m, f)) == 0;
+    case FieldDescriptor::CPPTYPE_DOUBLE: {
+      const double v = rep ? r->GetRepeatedDouble(m, f, index) : r->GetDouble(m, f);
+      return v == 0 && !std::signbit(v);  // -0 is made +0
+    }
+    case FieldDescriptor::CPPTYPE_FLOAT: {
+      const float v = rep ? r->GetRepeatedFloat(m, f, index) : r->GetFloat(m, f);
+      return v == 0 && !std::signbit(v);
+    }
+    case FieldDescriptor::CPPTYPE_BOOL: return !(rep ? r->GetRepeatedBool(m, f, index) : r->GetBool(m, f));
+    case FieldDescriptor::CPPTYPE_ENUM:
+      return (rep ? r->GetRepeatedEnumValue(m, f, index) : r->GetEnumValue(m, f)) == 0;
+    default: return true;
+  }
+}
+
+bool MaskChanges(const MessagePlan& plan, const Message& m) {
+  const Reflection* r = m.GetReflection();
+  for (const FieldPlan& fp : plan.fields) {
+    const FieldDescriptor* f = fp.field;
+    if (!fp.any && fp.mask == oru::MASK_NONE && !(fp.nested && fp.nested->sensitive)) continue;
+    const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
+    if (held->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && fp.mask == oru::MASK_REMOVE) {
+      if (f->is_repeated() ? r->FieldSize(m, f) > 0 : r->HasField(m, f)) return true;
+      continue;
+    }
+    if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING && f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
+      if (f->is_repeated()) {
+        for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
+          if (!ScalarIsZero(f, m, i)) return true;
+        }
+      } else if ((!f->has_presence() || r->HasField(m, f)) && !ScalarIsZero(f, m, -1)) {
+        return true;
+      }
+      continue;
+    }
+    if (f->is_map()) {
+      const FieldDescriptor* value = f->message_type()->map_value();
+      for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
+        const Message& entry = r->GetRepeatedMessage(m, f, i);
+        const Reflection* er = entry.GetReflection();
+        if (value->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+          if (ValueChanges(fp, value, er->GetString(entry, value))) return true;
+        } else if (er->HasField(entry, value) && HeldChanges(fp, er->GetMessage(entry, value))) {
+          return true;
+        }
+      }
+    } else if (f->is_repeated()) {
+      for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
+        if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING ? ValueChanges(fp, f, r->GetRepeatedString(m, f, i))
+                                                              : HeldChanges(fp, r->GetRepeatedMessage(m, f, i))) {
+          return true;
+        }
+      }
+    } else if (f->real_containing_oneof() != nullptr || f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE ||
+               f->has_presence()) {
+      if (!r->HasField(m, f)) continue;
+      if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING ? ValueChanges(fp, f, r->GetString(m, f))
+                                                            : HeldChanges(fp, r->GetMessage(m, f))) {
+        return true;
+      }
+    } else if (ValueChanges(fp, f, r->GetString(m, f))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 const google::protobuf::Message* ResolveForLog(std::string_view full_name) {
   return pkg::protoregistry::Prototype(full_name);
 }
@@ -231,6 +330,11 @@ const google::protobuf::Message* ResolveForLog(std::string_view full_name) {
 }  // namespace
 
 bool HasSensitive(const Descriptor* type) { return Plans().For(type).sensitive; }
+
+bool HidingChanges(const Message& message) {
+  const MessagePlan& plan = Plans().For(message.GetDescriptor());
+  return plan.sensitive && MaskChanges(plan, message);
+}
 
 bool HideSensitive(Message* message) {
   if (message == nullptr) return false;
@@ -289,7 +393,7 @@ fendral::errors::Result<std::string> MarshalForLog(const Message& message) {
 
 fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const Message* message) {
   // A message with nothing to hide is printed as it is, without a copy.
-  if (message != nullptr && !HasSensitive(message->GetDescriptor())) return MarshalForLog(*message);
+  if (message != nullptr && !HidingChanges(*message)) return MarshalForLog(*message);
   std::unique_ptr<Message> copy = HideSensitiveValues(message);
   if (copy == nullptr) return std::string("{}");
   return MarshalForLog(*copy);

@@ -25,6 +25,11 @@ bool HideSensitive(google::protobuf::Message* message);
 // Whether messages of this type have anything to mask.
 bool HasSensitive(const google::protobuf::Descriptor* type);
 
+// Whether HideSensitive would change this message: false when its type has
+// nothing to mask or every value to mask is unset or already masked, so the
+// message can be logged as it is, without a masked copy.
+bool HidingChanges(const google::protobuf::Message& message);
+
 // An Any (google.protobuf.Any or a dynamic message of that type): the packed
 // message is unpacked through the message registry, masked and packed again
 // in place. An Any that cannot be unpacked, or whose content has nothing to

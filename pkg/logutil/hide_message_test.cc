@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "google/rpc/status.pb.h"
@@ -95,6 +96,47 @@ TEST(LogutilHideSensitive, EveryKindAndPlace) {
   plain.set_text("x");
   EXPECT_FALSE(HideSensitive(&plain));
   EXPECT_EQ(plain.text(), "x");
+}
+
+// HidingChanges must say exactly whether the masked copy differs: a message
+// it calls unchanged is logged without a copy.
+TEST(LogutilHideSensitive, HidingChangesOnlyWhenMaskingWould) {
+  using oru::testing::Machine;
+  const auto with = [](auto edit) {
+    Machine m;
+    m.set_id("m1");
+    edit(m);
+    return m;
+  };
+  Secrets packed_secret;
+  packed_secret.mutable_any()->PackFrom(Filled());
+  Secrets masked;
+  // The values hidden even when empty, hidden already; the rest empty.
+  masked.set_oauth(kHidden);
+  masked.set_cookie_header(kHidden);
+  struct Case {
+    const char* name;
+    std::shared_ptr<google::protobuf::Message> message;
+    bool changes;
+  } cases[] = {
+      {"no value to mask", std::make_shared<Machine>(with([](Machine&) {})), false},
+      {"an empty value to mask", std::make_shared<Machine>(with([](Machine& m) { m.set_serial(""); })), false},
+      {"a value to mask", std::make_shared<Machine>(with([](Machine& m) { m.set_serial("sn"); })), true},
+      {"a map value", std::make_shared<Machine>(with([](Machine& m) { (*m.mutable_metadata())["k"] = "v"; })), true},
+      {"a part without values", std::make_shared<Machine>(with([](Machine& m) { m.add_parts()->set_id("p"); })), false},
+      {"a part's value", std::make_shared<Machine>(with([](Machine& m) { m.add_parts()->set_serial("x"); })), true},
+      {"a message to remove", std::make_shared<Machine>(with([](Machine& m) { m.mutable_last_reading(); })), true},
+      {"a list to remove", std::make_shared<Machine>(with([](Machine& m) { m.add_readings(); })), true},
+      {"an empty value always hidden", std::make_shared<Secrets>(), true},
+      {"values masked already", std::make_shared<Secrets>(masked), false},
+      {"a packed message to mask", std::make_shared<Secrets>(packed_secret), true},
+      {"a type without secrets", std::make_shared<oru::testing::Plain>(), false},
+  };
+  for (const auto& c : cases) {
+    const std::string before = c.message->SerializeAsString();
+    EXPECT_EQ(HidingChanges(*c.message), c.changes) << c.name;
+    EXPECT_EQ(HideSensitiveValues(c.message.get())->SerializeAsString() != before, c.changes) << c.name;
+  }
 }
 
 TEST(LogutilHideSensitive, AnyLeftAloneWhenNothingToMask) {

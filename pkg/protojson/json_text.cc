@@ -16,7 +16,8 @@ namespace {
 constexpr int kMaxDepth = 10000;
 constexpr char kHex[] = "0123456789abcdef";
 
-// The character as encoding/json's syntax errors show it.
+// The character as the syntax errors show it: in single quotes, with the
+// quote characters escaped.
 std::string QuoteChar(char c) {
   if (c == '\'') return "'\\''";
   if (c == '"') return "'\"'";
@@ -373,7 +374,7 @@ std::string UnquoteJsonString(std::string_view raw) {
             i += 6;
           }
         }
-        AppendRune(&out, cp);
+        AppendCodePoint(&out, cp);
         break;
       }
       default: out.push_back(e);
@@ -396,7 +397,7 @@ Result<std::string> Indent(std::string_view src, std::string_view prefix, std::s
   return out;
 }
 
-std::string QuoteGoJSON(std::string_view s, bool escape_html) {
+std::string QuoteJSON(std::string_view s, bool escape_html) {
   std::string out = "\"";
   for (size_t i = 0; i < s.size();) {
     unsigned char b = static_cast<unsigned char>(s[i]);
@@ -422,7 +423,7 @@ std::string QuoteGoJSON(std::string_view s, bool escape_html) {
       continue;
     }
     int size;
-    int32_t cp = DecodeRune(s, i, &size);
+    int32_t cp = DecodeCodePoint(s, i, &size);
     if (cp < 0) {
       out.append("\\ufffd");
     } else if (cp == 0x2028 || cp == 0x2029) {
@@ -437,7 +438,7 @@ std::string QuoteGoJSON(std::string_view s, bool escape_html) {
   return out;
 }
 
-std::string FormatGoJSONFloat(double v, int bits) {
+std::string FormatJSONFloat(double v, int bits) {
   char buf[64];
   bool exp = false;
   double abs = std::fabs(v);
@@ -455,7 +456,7 @@ std::string FormatGoJSONFloat(double v, int bits) {
   std::string out(buf, r.ptr);
   if (exp) {
     size_t n = out.size();
-    // e-07 becomes e-7, as Go writes it.
+    // One exponent digit where one suffices: e-07 becomes e-7.
     if (n >= 4 && out[n - 4] == 'e' && out[n - 3] == '-' && out[n - 2] == '0') out.erase(n - 2, 1);
   }
   return out;

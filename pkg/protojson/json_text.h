@@ -1,5 +1,5 @@
-// JSON text as Go's encoding/json lays it out: an order-preserving parse that
-// keeps every scalar's source text, and the compact and indented re-layouts.
+// JSON text: an order-preserving parse that keeps every scalar's source text,
+// and the compact and indented re-layouts.
 //
 //   ORU_ASSIGN_OR_RETURN(std::string compact, Compact(text, /*escape_html=*/true));
 //   ORU_ASSIGN_OR_RETURN(std::string pretty, Indent(compact, "", "  "));
@@ -41,12 +41,13 @@ fendral::errors::Result<std::string> Compact(std::string_view src, bool escape_h
 fendral::errors::Result<std::string> Indent(std::string_view src, std::string_view prefix,
                                             std::string_view indent);
 
-// Quotes a string the way encoding/json does (control characters as \n, \t,
-// \u00XX; invalid UTF-8 as U+FFFD), optionally escaping HTML characters.
-std::string QuoteGoJSON(std::string_view s, bool escape_html);
+// A JSON string literal of s: control characters as \b, \f, \n, \r, \t or
+// \u00XX, invalid UTF-8 as \ufffd, U+2028 and U+2029 escaped; with escape_html also
+// <, > and & as \u003c, \u003e and \u0026.
+std::string QuoteJSON(std::string_view s, bool escape_html);
 
-// A float as a JSON number in Go's form: shortest digits, exponent form below
+// A float as a JSON number: shortest digits, exponent form below
 // 1e-6 and from 1e21 on (1e-7, 1e+21). bits is 32 or 64.
-std::string FormatGoJSONFloat(double v, int bits);
+std::string FormatJSONFloat(double v, int bits);
 
 }  // namespace pkg::protojson

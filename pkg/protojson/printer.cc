@@ -1,8 +1,10 @@
 #include "pkg/protojson/printer.h"
 
 #include "pkg/strutil/base64.h"
+#include "pkg/strutil/quote.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +13,6 @@
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
-#include <utf8proc.h>
 
 #include "pkg/protojson/json_text.h"
 #include "pkg/protoregistry/registry.h"
@@ -35,75 +36,65 @@ constexpr int32_t kNanosPerSecond = 1000000000;
 
 Error ProtoError(const std::string& text) { return fendral::errors::Plain("proto: " + text); }
 
-// Go's %q of a string.
-std::string GoQuote(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (size_t i = 0; i < s.size();) {
-    int size;
-    int32_t cp = DecodeRune(s, i, &size);
-    if (cp < 0) {
-      unsigned char b = static_cast<unsigned char>(s[i]);
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-      i += 1;
-      continue;
-    }
-    i += size;
-    switch (cp) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\a': out += "\\a"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\v': out += "\\v"; continue;
-      default: break;
-    }
-    bool printable;
-    if (cp < 0x80) {
-      printable = cp >= 0x20 && cp < 0x7f;
-    } else {
-      auto cat = utf8proc_category(cp);
-      printable = cat >= UTF8PROC_CATEGORY_LU && cat <= UTF8PROC_CATEGORY_SO;
-    }
-    if (printable) {
-      AppendRune(&out, cp);
-    } else if (cp < 0x80) {
-      out += fmt::format("\\x{:02x}", cp);
-    } else if (cp < 0x10000) {
-      out += fmt::format("\\u{:04x}", cp);
-    } else {
-      out += fmt::format("\\U{:08x}", cp);
-    }
-  }
-  return out + "\"";
-}
-
-// Go's %v of a float that is NaN or infinite.
-std::string GoFloatWord(double v) {
+// The word for a float that is NaN or infinite.
+std::string NonFiniteWord(double v) {
   if (std::isnan(v)) return "NaN";
   return v > 0 ? "+Inf" : "-Inf";
 }
 
-// A string in protojson's quoting: only quotes, backslashes and control
-// characters are escaped. Fails on invalid UTF-8.
-bool AppendProtoString(std::string* out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
+constexpr char kHex[] = "0123456789abcdef";
+
+// The bytes AppendQuoted looks at: control characters, '"' and '\\'; with
+// HTML escaping also '<', '>', '&' and 0xE2, the first byte of U+2028 and
+// U+2029.
+struct SpecialBytes {
+  bool plain[256] = {};
+  bool html[256] = {};
+  constexpr SpecialBytes() {
+    for (int b = 0; b < 0x20; ++b) plain[b] = html[b] = true;
+    plain['"'] = html['"'] = true;
+    plain['\\'] = html['\\'] = true;
+    html['<'] = html['>'] = html['&'] = html[0xE2] = true;
+  }
+};
+constexpr SpecialBytes kSpecialBytes;
+
+// Appends a string in JSON quoting: quotes, backslashes and control
+// characters escaped, with escape_html also "<", ">", "&", U+2028 and U+2029.
+void AppendQuoted(std::string* out, std::string_view s, bool escape_html) {
+  const bool* special = escape_html ? kSpecialBytes.html : kSpecialBytes.plain;
+  size_t i = 0;
+  while (i < s.size() && !special[static_cast<unsigned char>(s[i])]) ++i;
+  constexpr size_t kShort = 62;
+  if (i == s.size() && s.size() <= kShort) {
+    // Names, ids and most values: nothing to escape, one append.
+    char quoted[kShort + 2];
+    quoted[0] = '"';
+    std::memcpy(quoted + 1, s.data(), s.size());
+    quoted[s.size() + 1] = '"';
+    out->append(quoted, s.size() + 2);
+    return;
+  }
   out->push_back('"');
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b >= 0x80) {
-      int size;
-      if (DecodeRune(s, i, &size) < 0) return false;
-      out->append(s.substr(i, size));
-      i += size;
+  size_t run = 0;  // the start of the bytes not yet copied
+  for (;; ++i) {
+    while (i < s.size() && !special[static_cast<unsigned char>(s[i])]) ++i;
+    if (i == s.size()) break;
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b == 0xE2) {
+      // U+2028 and U+2029 are E2 80 A8 and E2 80 A9; other characters
+      // starting with E2 stay.
+      if (i + 2 < s.size() && s[i + 1] == '\x80' && (s[i + 2] & ~1) == '\xA8') {
+        out->append(s.substr(run, i - run));
+        out->append("\\u202");
+        out->push_back(kHex[s[i + 2] & 0xF]);
+        i += 2;
+        run = i + 1;
+      }
       continue;
     }
-    ++i;
+    out->append(s.substr(run, i - run));
+    run = i + 1;
     switch (b) {
       case '"': out->append("\\\""); break;
       case '\\': out->append("\\\\"); break;
@@ -112,28 +103,42 @@ bool AppendProtoString(std::string* out, std::string_view s) {
       case '\n': out->append("\\n"); break;
       case '\r': out->append("\\r"); break;
       case '\t': out->append("\\t"); break;
-      default:
-        if (b < 0x20) {
-          out->append("\\u00");
-          out->push_back(kHex[b >> 4]);
-          out->push_back(kHex[b & 0xF]);
-        } else {
-          out->push_back(static_cast<char>(b));
-        }
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
+        out->append(escape, sizeof escape);
+      }
     }
   }
+  out->append(s.substr(run));
   out->push_back('"');
-  return true;
 }
 
+// Whether the text is valid UTF-8, ASCII checked first.
+bool ValidText(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i == s.size() || ValidUTF8(s.substr(i));
+}
 
-// Removes up to two "000" groups and then a ".000" from a 9-digit fraction.
-std::string TrimFraction(std::string x) {
-  for (int k = 0; k < 2; ++k) {
-    if (x.size() >= 3 && x.compare(x.size() - 3, 3, "000") == 0) x.resize(x.size() - 3);
-  }
-  if (x.size() >= 4 && x.compare(x.size() - 4, 4, ".000") == 0) x.resize(x.size() - 4);
-  return x;
+// Two decimal digits.
+char* Put2(char* p, unsigned v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+  return p + 2;
+}
+
+// The nine digits of nanos after a point, without the trailing groups of
+// three zeros (at most two of them), and without the point when all nine
+// are zero.
+char* PutFraction(char* p, int32_t nanos) {
+  if (nanos == 0) return p;
+  *p++ = '.';
+  char digits[9];
+  for (int k = 8; k >= 0; --k, nanos /= 10) digits[k] = static_cast<char>('0' + nanos % 10);
+  int n = 9;
+  for (int k = 0; k < 2 && digits[n - 1] == '0' && digits[n - 2] == '0' && digits[n - 3] == '0'; ++k) n -= 3;
+  std::memcpy(p, digits, n);
+  return p + n;
 }
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
@@ -249,11 +254,9 @@ bool Populated(const Message& m, const Reflection* r, const FieldDescriptor* f) 
 
 class Printer {
  public:
-  explicit Printer(const MarshalOptions& options) : options_(options) {
+  Printer(const MarshalOptions& options, ValueSink& sink) : options_(options), sink_(sink) {
     if (!options_.resolver) options_.resolver = ResolveGeneratedType;
   }
-
-  std::string& out() { return out_; }
 
   Error MessageValue(const Message& m, std::string_view type_url = {}) {
     const Descriptor* d = m.GetDescriptor();
@@ -267,48 +270,55 @@ class Printer {
       case WellKnown::kValue: return KnownValue(m);
       case WellKnown::kFieldMask: return FieldMaskValue(m);
       case WellKnown::kEmpty:
-        out_.append("{}");
+        sink_.BeginObject(0);
+        sink_.EndObject();
         return nullptr;
       case WellKnown::kNone: break;
     }
     const Reflection* r = m.GetReflection();
-    out_.push_back('{');
-    bool first = true;
-    if (!type_url.empty()) {
-      out_.append("\"@type\":");
-      if (!AppendProtoString(&out_, type_url)) return ProtoError("field  contains invalid UTF-8");
-      first = false;
-    }
-    std::vector<const FieldDescriptor*> fields;
+    // This message's populated fields go on top of the stack of all open
+    // messages' fields, so that a long list allocates no list per message.
+    const size_t from = fields_.size();
     for (int i = 0; i < d->field_count(); ++i) {
       const FieldDescriptor* f = d->field(i);
-      if (Populated(m, r, f)) fields.push_back(f);
+      if (Populated(m, r, f)) fields_.push_back(f);
     }
-    std::vector<const FieldDescriptor*> listed;
-    r->ListFields(m, &listed);
-    std::vector<const FieldDescriptor*> extensions;
-    for (const FieldDescriptor* f : listed) {
-      if (f->is_extension()) extensions.push_back(f);
-    }
-    std::sort(extensions.begin(), extensions.end(),
-              [](const FieldDescriptor* a, const FieldDescriptor* b) { return a->full_name() < b->full_name(); });
-    fields.insert(fields.end(), extensions.begin(), extensions.end());
-    for (const FieldDescriptor* f : fields) {
-      if (!first) out_.push_back(',');
-      first = false;
-      std::string name;
-      if (f->is_extension()) {
-        name = "[" + f->full_name() + "]";
-      } else if (options_.use_proto_names) {
-        name = f->type() == FieldDescriptor::TYPE_GROUP ? f->message_type()->name() : f->name();
-      } else {
-        name = f->json_name();
+    if (d->extension_range_count() > 0) {
+      std::vector<const FieldDescriptor*> listed;
+      r->ListFields(m, &listed);
+      std::vector<const FieldDescriptor*> extensions;
+      for (const FieldDescriptor* f : listed) {
+        if (f->is_extension()) extensions.push_back(f);
       }
-      AppendProtoString(&out_, name);
-      out_.push_back(':');
+      std::sort(extensions.begin(), extensions.end(),
+                [](const FieldDescriptor* a, const FieldDescriptor* b) { return a->full_name() < b->full_name(); });
+      fields_.insert(fields_.end(), extensions.begin(), extensions.end());
+    }
+    const size_t to = fields_.size();
+    struct Pop {
+      std::vector<const FieldDescriptor*>& stack;
+      size_t from;
+      ~Pop() { stack.resize(from); }
+    } pop{fields_, from};
+    if (!type_url.empty() && !ValidText(type_url)) return ProtoError("field  contains invalid UTF-8");
+    sink_.BeginObject(to - from + (type_url.empty() ? 0 : 1));
+    if (!type_url.empty()) {
+      sink_.Key("@type");
+      sink_.String(type_url);
+    }
+    for (size_t k = from; k < to; ++k) {
+      // Indexed: the values below push onto the same stack.
+      const FieldDescriptor* f = fields_[k];
+      if (f->is_extension()) {
+        sink_.Key("[" + f->full_name() + "]");
+      } else if (options_.use_proto_names) {
+        sink_.Key(f->type() == FieldDescriptor::TYPE_GROUP ? f->message_type()->name() : f->name());
+      } else {
+        sink_.Key(f->json_name());
+      }
       if (Error e = FieldValue(m, f)) return e;
     }
-    out_.push_back('}');
+    sink_.EndObject();
     return nullptr;
   }
 
@@ -321,13 +331,12 @@ class Printer {
 
   Error ListValue(const Message& m, const FieldDescriptor* f) {
     const Reflection* r = m.GetReflection();
-    out_.push_back('[');
-    int n = r->FieldSize(m, f);
+    const int n = r->FieldSize(m, f);
+    sink_.BeginArray(n);
     for (int i = 0; i < n; ++i) {
-      if (i > 0) out_.push_back(',');
       if (Error e = Singular(m, f, i)) return e;
     }
-    out_.push_back(']');
+    sink_.EndArray();
     return nullptr;
   }
 
@@ -366,17 +375,27 @@ class Printer {
     for (int i = 0; i < n; ++i) entries.push_back(&r->GetRepeatedMessage(m, f, i));
     std::stable_sort(entries.begin(), entries.end(),
                      [key](const Message* a, const Message* b) { return KeyLess(*a, *b, key); });
-    out_.push_back('{');
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (i > 0) out_.push_back(',');
-      if (!AppendProtoString(&out_, KeyText(*entries[i], key))) {
-        return ProtoError("field " + f->full_name() + " contains invalid UTF-8");
-      }
-      out_.push_back(':');
-      if (Error e = Singular(*entries[i], value, -1)) return e;
+    sink_.BeginObject(entries.size());
+    for (const Message* entry : entries) {
+      const std::string text = KeyText(*entry, key);
+      if (!ValidText(text)) return ProtoError("field " + f->full_name() + " contains invalid UTF-8");
+      sink_.Key(text);
+      if (Error e = Singular(*entry, value, -1)) return e;
     }
-    out_.push_back('}');
+    sink_.EndObject();
     return nullptr;
+  }
+
+  template <class T>
+  void Number(T v, bool quoted) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    const std::string_view text(buf, r.ptr - buf);
+    if (quoted) {
+      sink_.String(text);
+    } else {
+      sink_.Literal(text);
+    }
   }
 
   // One value of a field: index -1 for a singular field, else the element.
@@ -385,16 +404,16 @@ class Printer {
     const bool rep = index >= 0;
     switch (f->cpp_type()) {
       case FieldDescriptor::CPPTYPE_INT32:
-        out_ += std::to_string(rep ? r->GetRepeatedInt32(m, f, index) : r->GetInt32(m, f));
+        Number(rep ? r->GetRepeatedInt32(m, f, index) : r->GetInt32(m, f), false);
         return nullptr;
       case FieldDescriptor::CPPTYPE_UINT32:
-        out_ += std::to_string(rep ? r->GetRepeatedUInt32(m, f, index) : r->GetUInt32(m, f));
+        Number(rep ? r->GetRepeatedUInt32(m, f, index) : r->GetUInt32(m, f), false);
         return nullptr;
       case FieldDescriptor::CPPTYPE_INT64:
-        out_ += "\"" + std::to_string(rep ? r->GetRepeatedInt64(m, f, index) : r->GetInt64(m, f)) + "\"";
+        Number(rep ? r->GetRepeatedInt64(m, f, index) : r->GetInt64(m, f), true);
         return nullptr;
       case FieldDescriptor::CPPTYPE_UINT64:
-        out_ += "\"" + std::to_string(rep ? r->GetRepeatedUInt64(m, f, index) : r->GetUInt64(m, f)) + "\"";
+        Number(rep ? r->GetRepeatedUInt64(m, f, index) : r->GetUInt64(m, f), true);
         return nullptr;
       case FieldDescriptor::CPPTYPE_DOUBLE:
         Float(rep ? r->GetRepeatedDouble(m, f, index) : r->GetDouble(m, f), 64);
@@ -403,19 +422,19 @@ class Printer {
         Float(rep ? r->GetRepeatedFloat(m, f, index) : r->GetFloat(m, f), 32);
         return nullptr;
       case FieldDescriptor::CPPTYPE_BOOL:
-        out_ += (rep ? r->GetRepeatedBool(m, f, index) : r->GetBool(m, f)) ? "true" : "false";
+        sink_.Literal((rep ? r->GetRepeatedBool(m, f, index) : r->GetBool(m, f)) ? "true" : "false");
         return nullptr;
       case FieldDescriptor::CPPTYPE_ENUM: {
         if (f->enum_type()->full_name() == "google.protobuf.NullValue") {
-          out_ += "null";
+          sink_.Literal("null");
           return nullptr;
         }
         int v = rep ? r->GetRepeatedEnumValue(m, f, index) : r->GetEnumValue(m, f);
         const auto* ev = f->enum_type()->FindValueByNumber(v);
         if (ev) {
-          out_ += "\"" + ev->name() + "\"";
+          sink_.String(ev->name());
         } else {
-          out_ += std::to_string(v);
+          Number(v, false);
         }
         return nullptr;
       }
@@ -424,9 +443,11 @@ class Printer {
         const std::string& s =
             rep ? r->GetRepeatedStringReference(m, f, index, &scratch) : r->GetStringReference(m, f, &scratch);
         if (f->type() == FieldDescriptor::TYPE_BYTES) {
-          out_ += "\"" + pkg::strutil::Base64(s) + "\"";
-        } else if (!AppendProtoString(&out_, s)) {
+          sink_.String(pkg::strutil::Base64(s));
+        } else if (!ValidText(s)) {
           return ProtoError("field " + f->full_name() + " contains invalid UTF-8");
+        } else {
+          sink_.String(s);
         }
         return nullptr;
       }
@@ -438,19 +459,20 @@ class Printer {
 
   void Float(double v, int bits) {
     if (std::isnan(v)) {
-      out_ += "\"NaN\"";
+      sink_.String("NaN");
     } else if (std::isinf(v)) {
-      out_ += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+      sink_.String(v > 0 ? "Infinity" : "-Infinity");
     } else {
-      out_ += FormatGoJSONFloat(v, bits);
+      sink_.Literal(FormatJSONFloat(v, bits));
     }
   }
 
   static void SecondsNanos(const Message& m, int64_t* secs, int32_t* nanos) {
     const Descriptor* d = m.GetDescriptor();
     const Reflection* r = m.GetReflection();
-    *secs = r->GetInt64(m, d->FindFieldByNumber(1));
-    *nanos = r->GetInt32(m, d->FindFieldByNumber(2));
+    // seconds = 1 and nanos = 2, declared in that order.
+    *secs = r->GetInt64(m, d->field(0));
+    *nanos = r->GetInt32(m, d->field(1));
   }
 
   Error TimestampValue(const Message& m) {
@@ -472,9 +494,23 @@ class Printer {
     int64_t year;
     unsigned month, day;
     CivilFromDays(days, &year, &month, &day);
-    std::string x = fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:09d}", year, month, day, rem / 3600,
-                                rem / 60 % 60, rem % 60, nanos);
-    out_ += "\"" + TrimFraction(std::move(x)) + "Z\"";
+    // The year is 0001 to 9999 within the range checked above.
+    char buf[32];
+    char* p = Put2(buf, static_cast<unsigned>(year / 100));
+    p = Put2(p, static_cast<unsigned>(year % 100));
+    *p++ = '-';
+    p = Put2(p, month);
+    *p++ = '-';
+    p = Put2(p, day);
+    *p++ = 'T';
+    p = Put2(p, static_cast<unsigned>(rem / 3600));
+    *p++ = ':';
+    p = Put2(p, static_cast<unsigned>(rem / 60 % 60));
+    *p++ = ':';
+    p = Put2(p, static_cast<unsigned>(rem % 60));
+    p = PutFraction(p, nanos);
+    *p++ = 'Z';
+    sink_.String(std::string_view(buf, p - buf));
     return nullptr;
   }
 
@@ -491,13 +527,17 @@ class Printer {
     if ((secs > 0 && nanos < 0) || (secs < 0 && nanos > 0)) {
       return ProtoError("google.protobuf.Duration: signs of seconds and nanos do not match");
     }
-    std::string sign;
+    char buf[40];
+    char* p = buf;
     if (secs < 0 || nanos < 0) {
-      sign = "-";
+      *p++ = '-';
       secs = -secs;
       nanos = -nanos;
     }
-    out_ += "\"" + TrimFraction(fmt::format("{}{}.{:09d}", sign, secs, nanos)) + "s\"";
+    p = std::to_chars(p, buf + sizeof buf, secs).ptr;
+    p = PutFraction(p, nanos);
+    *p++ = 's';
+    sink_.String(std::string_view(buf, p - buf));
     return nullptr;
   }
 
@@ -509,7 +549,7 @@ class Printer {
     if (f->number() == 2) {
       double v = r->GetDouble(m, f);
       if (std::isnan(v) || std::isinf(v)) {
-        return ProtoError("google.protobuf.Value.number_value: invalid " + GoFloatWord(v) + " value");
+        return ProtoError("google.protobuf.Value.number_value: invalid " + NonFiniteWord(v) + " value");
       }
     }
     return Singular(m, f, -1);
@@ -523,16 +563,17 @@ class Printer {
     for (int i = 0; i < n; ++i) {
       std::string s = r->GetRepeatedString(m, f, i);
       if (!IsValidFullName(s)) {
-        return ProtoError("google.protobuf.FieldMask.paths contains invalid path: " + GoQuote(s));
+        return ProtoError("google.protobuf.FieldMask.paths contains invalid path: " + pkg::strutil::Quote(s));
       }
       std::string cc = JSONCamelCase(s);
       if (s != JSONSnakeCase(cc)) {
-        return ProtoError("google.protobuf.FieldMask.paths contains irreversible value " + GoQuote(s));
+        return ProtoError("google.protobuf.FieldMask.paths contains irreversible value " + pkg::strutil::Quote(s));
       }
       if (i > 0) joined.push_back(',');
       joined += cc;
     }
-    if (!AppendProtoString(&out_, joined)) return ProtoError("field  contains invalid UTF-8");
+    if (!ValidText(joined)) return ProtoError("field  contains invalid UTF-8");
+    sink_.String(joined);
     return nullptr;
   }
 
@@ -543,7 +584,8 @@ class Printer {
     std::string value = r->GetString(m, d->FindFieldByNumber(2));
     if (type_url.empty()) {
       if (value.empty()) {
-        out_ += "{}";
+        sink_.BeginObject(0);
+        sink_.EndObject();
         return nullptr;
       }
       return ProtoError("google.protobuf.Any: type_url is not set");
@@ -552,39 +594,104 @@ class Printer {
     if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name = name.substr(slash + 1);
     const Message* prototype = options_.resolver(name);
     if (!prototype) {
-      return ProtoError("google.protobuf.Any: unable to resolve " + GoQuote(type_url) + ": not found");
+      return ProtoError("google.protobuf.Any: unable to resolve " + pkg::strutil::Quote(type_url) + ": not found");
     }
     std::unique_ptr<Message> embedded(prototype->New());
     if (!embedded->ParsePartialFromString(value)) {
-      return ProtoError("google.protobuf.Any: unable to unmarshal " + GoQuote(type_url) +
+      return ProtoError("google.protobuf.Any: unable to unmarshal " + pkg::strutil::Quote(type_url) +
                         ": cannot parse invalid wire-format data");
     }
     if (WellKnownKind(embedded->GetDescriptor()) != WellKnown::kNone) {
-      out_ += "{\"@type\":";
-      if (!AppendProtoString(&out_, type_url)) return ProtoError("field  contains invalid UTF-8");
-      out_ += ",\"value\":";
+      if (!ValidText(type_url)) return ProtoError("field  contains invalid UTF-8");
+      sink_.BeginObject(2);
+      sink_.Key("@type");
+      sink_.String(type_url);
+      sink_.Key("value");
       if (Error e = MessageValue(*embedded)) return e;
-      out_ += "}";
+      sink_.EndObject();
       return nullptr;
     }
     return MessageValue(*embedded, type_url);
   }
 
   MarshalOptions options_;
-  std::string out_;
+  ValueSink& sink_;
+  std::vector<const FieldDescriptor*> fields_;
 };
 
 }  // namespace
+
+void JsonWriter::NewLine(size_t depth) {
+  if (indent_.empty()) return;
+  out_->push_back('\n');
+  for (size_t i = 0; i < depth; ++i) out_->append(indent_);
+}
+
+// Before an element of an array (an object's members follow their key).
+void JsonWriter::BeforeValue() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (written_.empty()) return;
+  if (written_.back()++ > 0) out_->push_back(',');
+  NewLine(written_.size());
+}
+
+void JsonWriter::Close(char c) {
+  const size_t written = written_.back();
+  written_.pop_back();
+  if (written > 0) NewLine(written_.size());
+  out_->push_back(c);
+}
+
+void JsonWriter::BeginObject(size_t) {
+  BeforeValue();
+  out_->push_back('{');
+  written_.push_back(0);
+}
+
+void JsonWriter::Key(std::string_view name) {
+  if (written_.back()++ > 0) out_->push_back(',');
+  NewLine(written_.size());
+  AppendQuoted(out_, name, escape_html_);
+  out_->append(indent_.empty() ? ":" : ": ");
+  after_key_ = true;
+}
+
+void JsonWriter::EndObject() { Close('}'); }
+
+void JsonWriter::BeginArray(size_t) {
+  BeforeValue();
+  out_->push_back('[');
+  written_.push_back(0);
+}
+
+void JsonWriter::EndArray() { Close(']'); }
+
+void JsonWriter::String(std::string_view text) {
+  BeforeValue();
+  AppendQuoted(out_, text, escape_html_);
+}
+
+void JsonWriter::Literal(std::string_view text) {
+  BeforeValue();
+  out_->append(text);
+}
 
 // Through the registry: it registers the type's file first, and a name the
 // pool has not built yet is looked up under its schema lock.
 const Message* ResolveGeneratedType(std::string_view full_name) { return pkg::protoregistry::Prototype(full_name); }
 
+Error VisitMessage(const Message& message, const MarshalOptions& options, ValueSink& sink) {
+  return Printer(options, sink).MessageValue(message);
+}
+
 Result<std::string> Marshal(const Message& message, const MarshalOptions& options) {
-  Printer printer(options);
-  if (Error e = printer.MessageValue(message)) return e;
-  if (options.indent.empty()) return std::move(printer.out());
-  return Indent(printer.out(), "", options.indent);
+  std::string out;
+  JsonWriter writer(&out, options);
+  if (Error e = VisitMessage(message, options, writer)) return e;
+  return out;
 }
 
 }  // namespace pkg::protojson

@@ -1,15 +1,19 @@
-// Prints a protobuf message in the canonical proto3 JSON mapping, in exactly
-// the form of Go's protojson: fields in declaration order, unpopulated fields
-// left out, enums by name, 64-bit integers as strings, well-known types in
-// their special forms.
+// Prints a protobuf message in the canonical proto3 JSON mapping: fields in
+// declaration order, unpopulated fields left out, enums by name, 64-bit
+// integers as strings, well-known types in their special forms.
 //
 //   MarshalOptions opts{.indent = "  ", .use_proto_names = true};
 //   ORU_ASSIGN_OR_RETURN(std::string json, Marshal(folder, opts));
+//
+// The walk of a message is separate from the text it makes: VisitMessage
+// hands the values to a ValueSink, of which JsonWriter writes JSON text and
+// the YAML writer YAML, each in one pass.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <google/protobuf/message.h>
 
@@ -26,13 +30,67 @@ const google::protobuf::Message* ResolveGeneratedType(std::string_view full_name
 
 struct MarshalOptions {
   // Empty for one compact line; otherwise one member per line, each level
-  // indented by this text, ": " after every key.
+  // indented by this text, ": " after every key; empty objects and arrays
+  // stay "{}" and "[]".
   std::string indent;
   // The schema's field names instead of the lowerCamel JSON names.
   bool use_proto_names = false;
   // Resolves the types inside Any; null means ResolveGeneratedType.
   TypeResolver resolver;
+  // "<", ">", "&", U+2028 and U+2029 inside strings as \u003c, \u003e,
+  // \u0026, \u2028 and \u2029.
+  bool escape_html = false;
 };
+
+// Receives the JSON values of a walk in order. Each Begin says how many
+// members or elements follow; an object's members come as Key, then the
+// member's value.
+class ValueSink {
+ public:
+  virtual ~ValueSink() = default;
+  virtual void BeginObject(size_t members) = 0;
+  virtual void Key(std::string_view name) = 0;
+  virtual void EndObject() = 0;
+  virtual void BeginArray(size_t elements) = 0;
+  virtual void EndArray() = 0;
+  // A string's decoded text, valid UTF-8.
+  virtual void String(std::string_view text) = 0;
+  // A number, true, false or null as JSON writes it.
+  virtual void Literal(std::string_view text) = 0;
+};
+
+// Writes the values as JSON text, appended to *out, in the layout and
+// escaping of the options (their resolver and field names are the walk's).
+class JsonWriter : public ValueSink {
+ public:
+  JsonWriter(std::string* out, const MarshalOptions& options)
+      : out_(out), indent_(options.indent), escape_html_(options.escape_html) {}
+
+  void BeginObject(size_t members) override;
+  void Key(std::string_view name) override;
+  void EndObject() override;
+  void BeginArray(size_t elements) override;
+  void EndArray() override;
+  void String(std::string_view text) override;
+  void Literal(std::string_view text) override;
+
+ private:
+  void BeforeValue();
+  void NewLine(size_t depth);
+  void Close(char c);
+
+  std::string* out_;
+  std::string indent_;
+  bool escape_html_;
+  // Per open object or array: the members or elements written so far.
+  std::vector<size_t> written_;
+  bool after_key_ = false;
+};
+
+// Walks the message as Marshal prints it, handing its values to the sink;
+// fails where Marshal fails (the sink may then hold part of the values).
+fendral::errors::Error VisitMessage(const google::protobuf::Message& message, const MarshalOptions& options,
+                                    ValueSink& sink);
 
 // The JSON text of the message, with no line end.
 fendral::errors::Result<std::string> Marshal(const google::protobuf::Message& message,

@@ -164,9 +164,9 @@ TEST(JSONTextTest, CompactEscapesHTMLAndIndentRelayouts) {
   EXPECT_EQ(fendral::errors::TextOf(Compact("[1,", false).error()), "unexpected end of JSON input");
 }
 
-TEST(JSONTextTest, GoQuotingAndUnquoting) {
-  EXPECT_EQ(QuoteGoJSON("a<b\n\x01\x7f\xff", true), R"("a\u003cb\n\u0001)" "\x7f" R"(\ufffd")");
-  EXPECT_EQ(QuoteGoJSON("a<b", false), R"("a<b")");
+TEST(JSONTextTest, QuotingAndUnquoting) {
+  EXPECT_EQ(QuoteJSON("a<b\n\x01\x7f\xff", true), R"("a\u003cb\n\u0001)" "\x7f" R"(\ufffd")");
+  EXPECT_EQ(QuoteJSON("a<b", false), R"("a<b")");
   EXPECT_EQ(UnquoteJsonString(R"("a\u003cb\n\/\ud83d\ude00\u00e9")"), "a<b\n/\xF0\x9F\x98\x80\xC3\xA9");
 }
 

@@ -1,4 +1,4 @@
-// UTF-8 decoding with Go's rules (no surrogates, no overlong forms, nothing
+// Strict UTF-8 decoding (no surrogates, no overlong forms, nothing
 // above U+10FFFF), shared by the JSON and YAML writers.
 #pragma once
 
@@ -10,7 +10,7 @@ namespace pkg::protojson {
 
 // Decodes the code point at s[i]; sets *size to its length in bytes. Returns
 // -1 with *size 1 for an invalid or truncated sequence.
-inline int32_t DecodeRune(std::string_view s, size_t i, int* size) {
+inline int32_t DecodeCodePoint(std::string_view s, size_t i, int* size) {
   const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
   *size = 1;
@@ -41,13 +41,13 @@ inline int32_t DecodeRune(std::string_view s, size_t i, int* size) {
 inline bool ValidUTF8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     int n;
-    if (DecodeRune(s, i, &n) < 0) return false;
+    if (DecodeCodePoint(s, i, &n) < 0) return false;
     i += n;
   }
   return true;
 }
 
-inline void AppendRune(std::string* out, int32_t cp) {
+inline void AppendCodePoint(std::string* out, int32_t cp) {
   if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {
     out->push_back(static_cast<char>(cp));

@@ -1,4 +1,4 @@
-// Go-compatible quoting of strings for messages: `Quote("a\nb")` gives
+// Quoting of strings for messages: `Quote("a\nb")` gives
 // "\"a\\nb\"", the way user-facing texts quote names and values.
 #pragma once
 

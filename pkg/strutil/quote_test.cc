@@ -5,7 +5,7 @@
 namespace pkg::strutil {
 namespace {
 
-TEST(QuoteTest, MatchesGoQuoting) {
+TEST(QuoteTest, EscapesWhatIsNotPrintable) {
   struct Case {
     std::string in;
     std::string want;

@@ -1,5 +1,5 @@
-// Replacing every occurrence of a text, left to right, as Go's
-// strings.ReplaceAll does.
+// Replacing every occurrence of a text, left to right, without rescanning
+// what was put in; an empty `from` changes nothing.
 #pragma once
 
 #include <string>

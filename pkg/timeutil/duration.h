@@ -1,4 +1,5 @@
-// Durations in Go's text form, as users type them in flags and specs
+// Durations as text: an optional sign, then decimal numbers each with a unit (ns, us or µs,
+// ms, s, m, h), as users type them in flags and specs
 // ("300ms", "-1.5h", "2h45m") and as help and values print them ("1h30m0s").
 //
 //   ORU_ASSIGN_OR_RETURN(int64_t ns, ParseDuration("1.5s"));  // 1500000000

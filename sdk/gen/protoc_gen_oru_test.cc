@@ -62,6 +62,27 @@ TEST_F(ProtocGenOruTest, SkipsServicesWithoutClient) {
   EXPECT_EQ(Read(out_ / "golden.oru.pb.cc").find("Skipped"), std::string::npos);
 }
 
+// A client group's header holds the group's class with one accessor per
+// service (a member's own name where the table gives one, the whole service
+// name where the short one would be the group's) and the nested groups; the
+// accessors' definitions are in the services' own files (the goldens above).
+TEST_F(ProtocGenOruTest, WritesClientGroupsFromTheirServices) {
+  ASSERT_EQ(Protoc("group=golden:" + out_.string(), "golden.proto"), "rc=0\n");
+  ASSERT_EQ(Protoc("group=golden/sub:" + out_.string(), "golden_sub.proto"), "rc=0\n");
+  for (const char* name : {"sdk/gen/golden/golden.h", "sdk/gen/golden/sub/sub.h"}) {
+    std::string got = Read(out_ / name);
+    fs::path golden = testdata_ / (fs::path(name).filename().string() + ".golden");
+    if (std::getenv("ORU_UPDATE_GOLDEN")) std::ofstream(golden) << got;
+    EXPECT_EQ(got, Read(golden)) << name;
+  }
+  // Nothing else is written in group mode, and a group must be in the table.
+  EXPECT_FALSE(fs::exists(out_ / "golden.oru.pb.h"));
+  std::string out = Protoc("group=nope:" + out_.string(), "golden.proto");
+  EXPECT_NE(out.find("no client group \"nope\""), std::string::npos) << out;
+  out = Protoc("group=golden:" + out_.string(), "golden_sub.proto");
+  EXPECT_NE(out.find("no service of client group \"golden\""), std::string::npos) << out;
+}
+
 TEST_F(ProtocGenOruTest, RejectsUnknownParameters) {
   std::string out = Protoc("colour=red:" + out_.string(), "golden.proto");
   EXPECT_NE(out.find("unknown parameter \"colour\""), std::string::npos) << out;

@@ -66,7 +66,7 @@ bool ValidUTF8(std::string_view s) {
   return true;
 }
 
-std::string JSONString(std::string_view s) { return pkg::protojson::QuoteGoJSON(s, true); }
+std::string JSONString(std::string_view s) { return pkg::protojson::QuoteJSON(s, true); }
 
 bool ValidTimestamp(const google::protobuf::Timestamp& ts) {
   return ts.seconds() >= TimeUtil::kTimestampMinSeconds && ts.seconds() <= TimeUtil::kTimestampMaxSeconds &&
@@ -146,7 +146,7 @@ bool Key::operator==(const Key& other) const {
          key_algorithm == other.key_algorithm && public_key == other.public_key && private_key == other.private_key;
 }
 
-std::string SubjectGoString(const Key& key) {
+std::string DescribeSubject(const Key& key) {
   switch (key.subject) {
     case SubjectKind::kNone: return "<nil>";
     case SubjectKind::kUserAccount:

@@ -52,10 +52,10 @@ struct Key {
   bool operator==(const Key& other) const;
 };
 
-// The subject as a Go source literal would print it: "<nil>" when unset,
+// The subject as the key checks' messages show it: "<nil>" when unset,
 // else `&iamkey.Key_ServiceAccountId{ServiceAccountId:"..."}` (or the user
 // account's form). Used in the key checks' messages.
-std::string SubjectGoString(const Key& key);
+std::string DescribeSubject(const Key& key);
 
 // One member of the key file form: its proto name and its value, a JSON
 // string unless `is_number` (an algorithm number without a name).

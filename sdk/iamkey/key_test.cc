@@ -163,15 +163,15 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
   EXPECT_EQ(syntax.error()->Text().rfind("key unmarshal fail: proto: syntax error: ", 0), 0u);
 }
 
-TEST(KeyJSONTest, SubjectPrintsAsAGoLiteral) {
+TEST(KeyJSONTest, DescribesTheSubjectOption) {
   Key key;
-  EXPECT_EQ(SubjectGoString(key), "<nil>");
+  EXPECT_EQ(DescribeSubject(key), "<nil>");
   key.subject = SubjectKind::kUserAccount;
   key.subject_id = "u\"1";
-  EXPECT_EQ(SubjectGoString(key), "&iamkey.Key_UserAccountId{UserAccountId:\"u\\\"1\"}");
+  EXPECT_EQ(DescribeSubject(key), "&iamkey.Key_UserAccountId{UserAccountId:\"u\\\"1\"}");
   key.subject = SubjectKind::kServiceAccount;
   key.subject_id = "";
-  EXPECT_EQ(SubjectGoString(key), "&iamkey.Key_ServiceAccountId{ServiceAccountId:\"\"}");
+  EXPECT_EQ(DescribeSubject(key), "&iamkey.Key_ServiceAccountId{ServiceAccountId:\"\"}");
 }
 
 }  // namespace

@@ -457,11 +457,11 @@ TEST_F(KafkaTest, Connectors) {
            .check_calls = false},
           {.name = "ingress: the external cluster is the source",
            .args = Cmd({"mirrormaker", "create", "mm", "--cluster-id", "cluster-1", "--direction", "ingress",
-                        "--external-cluster", "alias=ext,bootstrap-servers=h1:9091", "--async"}),
+                        "--external-cluster", "alias=ext,bootstrap-servers=h1:9092", "--async"}),
            .out_contains = "id:",
            .calls = {{"ConnectorService/Create",
                       R"({"cluster_id":"cluster-1","connector_spec":{"name":"mm","connector_config_mirrormaker":)"
-                      R"({"source_cluster":{"alias":"ext","external_cluster":{"bootstrap_servers":"h1:9091"}},)"
+                      R"({"source_cluster":{"alias":"ext","external_cluster":{"bootstrap_servers":"h1:9092"}},)"
                       R"("target_cluster":{"this_cluster":{}}}}})"}}},
           {.name = "a direction is required",
            .args = Cmd({"mirrormaker", "create", "mm", "--cluster-id", "cluster-1"}),

@@ -170,7 +170,7 @@ TEST_F(LoadtestingTest, AgentCreate) {
                    "size=20,block-size=4K,auto-delete=false,name=boot,device-name=dev,type=network-ssd,"
                    "disk-placement-group-name=pg-1,disk-placement-group-partition=2",
                    "--network-interface",
-                   "subnet-name=net-1,nat-address=1.2.3.4,security-group-ids=[sg-1,sg-2],"
+                   "subnet-name=net-1,nat-address=203.0.113.4,security-group-ids=[sg-1,sg-2],"
                    "dns-record-spec={ name = agent.,ttl=300,ptr=T}",
                    "--network-interface", "subnet-id=subnet-2,ipv6-address=auto,ipv6-dns-record-spec={name=v6.}",
                    "--async", "--format", "json"}),
@@ -186,7 +186,7 @@ TEST_F(LoadtestingTest, AgentCreate) {
                   R"("type_id":"network-ssd","size":"21474836480","block_size":"4096","disk_placement_policy":{)"
                   R"("placement_group_id":"dpg-1","placement_group_partition":"2"}}},)"
                   R"("network_interface_specs":[{"subnet_id":"subnet-1","primary_v4_address_spec":{)"
-                  R"("one_to_one_nat_spec":{"address":"1.2.3.4"},"dns_record_specs":[{"fqdn":"agent.",)"
+                  R"("one_to_one_nat_spec":{"address":"203.0.113.4"},"dns_record_specs":[{"fqdn":"agent.",)"
                   R"("ttl":"300","ptr":true}]},"security_group_ids":["sg-1","sg-2"]},)"
                   R"({"subnet_id":"subnet-2","primary_v6_address_spec":{"dns_record_specs":[{"fqdn":"v6."}]}}],)"
                   R"("service_account_id":"sa-1"},"agent_version":"v1"})"}}},
@@ -205,7 +205,7 @@ TEST_F(LoadtestingTest, AgentInstanceSpecErrors) {
   };
   RunCases(*cloud_, {
       {.name = "NAT without an IPv4 address",
-       .args = create({"--network-interface", "ipv6-address=auto,nat-address=1.2.3.4"}),
+       .args = create({"--network-interface", "ipv6-address=auto,nat-address=203.0.113.4"}),
        .exit_code = 1,
        .err_contains = "flag --network-interface: 'nat-ip-version' can be specified only if ipv4 address is "
                        "requested for the network interface",

@@ -80,6 +80,24 @@ TEST_F(ResourceManagerTest, FolderReadCommands) {
               "| f2 | dev  |        | ACTIVE |\n"
               "+----+------+--------+--------+\n\n",
        .check_calls = false},
+      {.name = "control characters the server sends are shown, not obeyed",
+       .args = Folder({"list", "--cloud-id", "c3"}),
+       .out = "+----+---------------+---------------+--------+\n"
+              "| ID |     NAME      |    LABELS     | STATUS |\n"
+              "+----+---------------+---------------+--------+\n"
+              "| f9 | \\x1b]0;t\\x07x | k=\\x1b[31mred | ACTIVE |\n"
+              "+----+---------------+---------------+--------+\n\n",
+       .check_calls = false,
+       .setup =
+           [](TestCloud& cloud) {
+             auto f = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+             f->set_id("f9");
+             f->set_cloud_id("c3");
+             f->set_name("\x1b]0;t\x07x");
+             (*f->mutable_labels())["k"] = "\x1b[31mred";
+             f->set_status(zarvok::cloud::resourcemanager::v1::Folder::ACTIVE);
+             cloud.Put(kFolders, std::move(f));
+           }},
       {.name = "one missing folder prints none",
        .args = Folder({"get", "f1", "nope", "--cloud-id", "c1"}),
        .exit_code = 1,

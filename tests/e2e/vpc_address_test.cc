@@ -87,7 +87,7 @@ TEST_F(VpcAddressTest, Commands) {
            .err_contains = "positional argument can not be used with flag '--name'",
            .calls = {}},
           {.name = "an unknown key is refused while parsing",
-           .args = Addresses({"create", "--external-ipv4", "zone=zone-a,address=1.2.3.4"}),
+           .args = Addresses({"create", "--external-ipv4", "zone=zone-a,address=203.0.113.4"}),
            .exit_code = 1,
            .err_contains = "unknown property 'address'",
            .calls = {}},

@@ -271,14 +271,14 @@ TEST_F(ZedoradeduveTest, PostgresSourceCreate) {
                   R"({"on_premise":{"port":"5432"}},"database":"d","user":"u","password":{"raw":"p"}}}})"}}});
   cases.push_back(
       {.name = "the full settings: files read whole, tables as written, stages by object",
-       .args = create({"--host", "db.example", "--port", "6432", "--ca-certificate", ca, "--subnet-id", "subnet-1",
+       .args = create({"--host", "db.example", "--port", "5432", "--ca-certificate", ca, "--subnet-id", "subnet-1",
                        "--database", "d", "--user", "u", "--password-file", password, "-i", "public.t1", "-i",
                        "\"s\".\"t,2\"", "--slot-lag-limit", "0", "--service-schema", "", "-b", "Primary-Key", "-a",
                        "view", "--description", "copy of d"}),
        .out_contains = "done: true",
        .calls = {{"EndpointService/Create",
                   R"({"folder_id":"folder-1","name":"pg2","description":"copy of d","settings":{"postgres_source":)"
-                  R"({"connection":{"on_premise":{"port":"6432","subnet_id":"subnet-1","hosts":["db.example"],)"
+                  R"({"connection":{"on_premise":{"port":"5432","subnet_id":"subnet-1","hosts":["db.example"],)"
                   R"("tls_mode":{"enabled":{"ca_certificate":"-----CA-----\n"}}}},"database":"d","user":"u",)"
                   R"("password":{"raw":"pw\n"},"include_tables":["public.t1","\"s\".\"t,2\""],)"
                   R"("object_transfer_settings":{"primary_key":"BEFORE_DATA","view":"AFTER_DATA"}}}})"}}});
@@ -304,11 +304,11 @@ TEST_F(ZedoradeduveTest, PostgresSourceUpdate) {
       *cloud_,
       {
           {.name = "the port alone",
-           .args = update({"endpoint-a", "--port", "6432"}),
+           .args = update({"endpoint-a", "--port", "5432"}),
            .out_contains = "done: true",
            .calls = {{"EndpointService/Update",
                       R"({"endpoint_id":"endpoint-a","settings":{"postgres_source":{"connection":{"on_premise":)"
-                      R"({"port":"6432"}}}},"update_mask":"settings.postgresSource.connection.onPremise.port"})"}}},
+                      R"({"port":"5432"}}}},"update_mask":"settings.postgresSource.connection.onPremise.port"})"}}},
           {.name = "a cluster and a host: both named, the host merged last",
            .args = update({"endpoint-a", "--host", "h1", "--cluster-id", "c1", "--name", "n"}),
            .out_contains = "done: true",

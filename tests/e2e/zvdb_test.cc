@@ -35,7 +35,7 @@ class ZvdbTest : public ::testing::Test {
       d->set_id(id);
       d->set_folder_id("folder-1");
       d->set_name(name);
-      d->set_endpoint("grpcs://" + name + ".internal:2135");
+      d->set_endpoint(name + ".db.example:2135");
       d->set_status(zv::Database::RUNNING);
       d->mutable_created_at()->set_seconds(1700000000);
       set_type(*d);
@@ -106,12 +106,12 @@ TEST_F(ZvdbTest, DatabaseQueriesAndLifecycle) {
       {
           {.name = "get of two is the table, in argument order",
            .args = Cmd({"database", "get", "regional", "db-1"}),
-           .out = "+------+----------+-------------+--------------------------------+---------------------+---------+\n"
-                  "|  ID  |   NAME   | DESCRIPTION |            ENDPOINT            |     CREATED AT      | STATUS  |\n"
-                  "+------+----------+-------------+--------------------------------+---------------------+---------+\n"
-                  "| db-2 | regional |             | grpcs://regional.internal:2135 | 2023-11-14 22:13:20 | RUNNING |\n"
-                  "| db-1 | zonal    |             | grpcs://zonal.internal:2135    | 2023-11-14 22:13:20 | RUNNING |\n"
-                  "+------+----------+-------------+--------------------------------+---------------------+---------+\n\n",
+           .out = "+------+----------+-------------+--------------------------+---------------------+---------+\n"
+                  "|  ID  |   NAME   | DESCRIPTION |         ENDPOINT         |     CREATED AT      | STATUS  |\n"
+                  "+------+----------+-------------+--------------------------+---------------------+---------+\n"
+                  "| db-2 | regional |             | regional.db.example:2135 | 2023-11-14 22:13:20 | RUNNING |\n"
+                  "| db-1 | zonal    |             | zonal.db.example:2135    | 2023-11-14 22:13:20 | RUNNING |\n"
+                  "+------+----------+-------------+--------------------------+---------------------+---------+\n\n",
            .check_calls = false},
           {.name = "list sends one page of --limit",
            .args = Cmd({"database", "list", "--limit", "0", "--format", "json"}),

@@ -518,7 +518,7 @@ TEST(KafkaSchemas, SecretsAreMaskedThroughWhatCarriesThem) {
   source->set_sasl_username("reader");
   source->set_sasl_password("sasl-secret-1");
   source->set_ssl_truststore_certificates("-----BEGIN CERTIFICATE-----");
-  mm->mutable_target_cluster()->mutable_external_cluster()->set_bootstrap_servers("broker-1:9091");
+  mm->mutable_target_cluster()->mutable_external_cluster()->set_bootstrap_servers("broker-1:9092");
   pkg::logutil::HideSensitive(&mirror);
   EXPECT_EQ(source->sasl_password(), kHidden);
   EXPECT_EQ(source->sasl_username(), "reader");

@@ -223,7 +223,7 @@ TEST_F(KafkaPartsTest, Connectors) {
   auto* mm = spec->mutable_connector_config_mirrormaker();
   mm->set_topics("topic-.*");
   mm->mutable_source_cluster()->set_alias("source");
-  mm->mutable_source_cluster()->mutable_external_cluster()->set_bootstrap_servers("broker-1.example.com:9091");
+  mm->mutable_source_cluster()->mutable_external_cluster()->set_bootstrap_servers("broker-1.example.com:9092");
   mm->mutable_source_cluster()->mutable_external_cluster()->set_sasl_password("sasl-secret-1");
   mm->mutable_target_cluster()->set_alias("target");
   mm->mutable_target_cluster()->mutable_this_cluster();
@@ -233,7 +233,7 @@ TEST_F(KafkaPartsTest, Connectors) {
   EXPECT_EQ(connector.status(), kafka::Connector::RUNNING);
   EXPECT_EQ(connector.health(), kafka::Connector::ALIVE);
   EXPECT_EQ(connector.connector_config_mirrormaker().source_cluster().external_cluster().bootstrap_servers(),
-            "broker-1.example.com:9091");
+            "broker-1.example.com:9092");
   EXPECT_TRUE(connector.connector_config_mirrormaker().target_cluster().has_this_cluster());
 
   kafka::GetConnectorRequest get;

@@ -10,10 +10,20 @@
 #include <vector>
 
 #include "fendral/errors/error.h"
-#include "sdk/gen/ai/ai.h"
 #include "sdk/gen/billing/billing.h"
 #include "sdk/gen/velora/velora.h"
+#include "sdk/nested_groups.h"
 #include "tests/support/cloud_sdk.h"
+#include "zarvok/cloud/ai/stt/v2/stt_service.oru.pb.h"
+#include "zarvok/cloud/ai/translate/v2/translation_service.oru.pb.h"
+#include "zarvok/cloud/ai/vision/v1/vision_service.oru.pb.h"
+#include "zarvok/cloud/billing/v1/billing_account_service.oru.pb.h"
+#include "zarvok/cloud/billing/v1/budget_service.oru.pb.h"
+#include "zarvok/cloud/billing/v1/customer_service.oru.pb.h"
+#include "zarvok/cloud/billing/v1/service_service.oru.pb.h"
+#include "zarvok/cloud/billing/v1/sku_service.oru.pb.h"
+#include "zarvok/cloud/velora/v2/community_service.oru.pb.h"
+#include "zarvok/cloud/velora/v2/project_service.oru.pb.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 
 namespace {

@@ -50,13 +50,13 @@ TEST_F(ZedoradeduveClientsTest, EndpointsAndATransferBetweenThem) {
   // An update naming one settings path changes that field alone.
   dt::UpdateEndpointRequest update;
   update.set_endpoint_id(source_id);
-  update.mutable_settings()->mutable_postgres_source()->mutable_connection()->mutable_on_premise()->set_port(6432);
+  update.mutable_settings()->mutable_postgres_source()->mutable_connection()->mutable_on_premise()->set_port(5432);
   update.mutable_update_mask()->add_paths("settings.postgres_source.connection.on_premise.port");
   auto updated = endpoints.Update(ctx_, update);
   ASSERT_TRUE(updated.ok()) << TextOf(updated.error());
   EXPECT_EQ(Unpacked<dt::UpdateEndpointMetadata>(updated->metadata()).endpoint_id(), source_id);
   const auto kept = Unpacked<dt::Endpoint>(updated->response()).settings().postgres_source();
-  EXPECT_EQ(kept.connection().on_premise().port(), 6432);
+  EXPECT_EQ(kept.connection().on_premise().port(), 5432);
   EXPECT_EQ(kept.connection().on_premise().hosts(0), "db.example");
   EXPECT_EQ(kept.user(), "reader");
   EXPECT_EQ(kept.password().raw(), "password-1");

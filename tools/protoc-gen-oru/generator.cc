@@ -1,6 +1,7 @@
 #include "tools/protoc-gen-oru/generator.h"
 
 #include <memory>
+#include <set>
 
 #include <google/protobuf/compiler/code_generator.h>
 #include <google/protobuf/descriptor.h>
@@ -8,6 +9,7 @@
 #include <google/protobuf/io/zero_copy_stream.h>
 
 #include "sdk/gen/service_ids.h"
+#include "tools/protoc-gen-oru/group_generator.h"
 #include "tools/protoc-gen-oru/service_generator.h"
 
 namespace oru::gen {
@@ -20,6 +22,8 @@ bool ParseParameters(const std::string& text, Parameters* out, std::string* erro
   for (const auto& [key, value] : pairs) {
     if (key == "include_prefix") {
       out->include_prefix = value;
+    } else if (key == "group") {
+      out->group = value;
     } else {
       *error = "protoc-gen-oru: unknown parameter \"" + key + "\"";
       return false;
@@ -33,9 +37,14 @@ bool Generator::Generate(const gp::FileDescriptor* file, const std::string& para
   Parameters params;
   if (!ParseParameters(parameter, &params, error)) return false;
   std::vector<std::unique_ptr<ServiceGenerator>> services;
+  std::set<std::string> group_headers;
   for (int i = 0; i < file->service_count(); ++i) {
     if (!sdk::gen::HasClient(file->service(i)->full_name())) continue;
-    services.push_back(std::make_unique<ServiceGenerator>(file->service(i)));
+    GroupPlace place;
+    if (!PlaceOf(file->service(i), &place, error)) return false;
+    services.push_back(std::make_unique<ServiceGenerator>(file->service(i), place));
+    const std::string& group_header = services.back()->GroupHeaderToInclude();
+    if (!group_header.empty()) group_headers.insert(group_header);
   }
   if (services.empty()) return true;
 
@@ -78,13 +87,50 @@ bool Generator::Generate(const gp::FileDescriptor* file, const std::string& para
             "#include \"$oru_h$\"\n"
             "\n"
             "#include <cstdio>\n"
-            "#include <cstdlib>\n"
-            "\n"
-            "namespace $ns$ {\n");
+            "#include <cstdlib>\n");
+    if (!group_headers.empty()) p.Print("\n");
+    for (const auto& h : group_headers) p.Print("#include \"$h$\"\n", "h", h);
+    p.Print(vars, "\nnamespace $ns$ {\n");
     for (const auto& s : services) s->GenerateDefinitions(&p);
     p.Print(vars, "\n}  // namespace $ns$\n");
+    for (const auto& s : services) s->GenerateGroupAccessor(&p);
   }
   return true;
+}
+
+bool Generator::GenerateAll(const std::vector<const gp::FileDescriptor*>& files, const std::string& parameter,
+                            gp::compiler::GeneratorContext* context, std::string* error) const {
+  Parameters params;
+  if (!ParseParameters(parameter, &params, error)) return false;
+  if (params.group.empty()) {
+    for (const auto* file : files) {
+      if (!Generate(file, parameter, context, error)) return false;
+    }
+    return true;
+  }
+  const sdk::gen::ClientGroupRow* row = nullptr;
+  for (const auto& r : sdk::gen::kClientGroups) {
+    if (r.dir == params.group) row = &r;
+  }
+  if (row == nullptr) {
+    *error = "protoc-gen-oru: no client group \"" + params.group + "\"";
+    return false;
+  }
+  std::vector<const gp::ServiceDescriptor*> services;
+  for (const auto* file : files) {
+    for (int i = 0; i < file->service_count(); ++i) {
+      const gp::ServiceDescriptor* s = file->service(i);
+      if (!sdk::gen::HasClient(s->full_name())) continue;
+      GroupPlace place;
+      if (!PlaceOf(s, &place, error)) return false;
+      if (place.row == row) services.push_back(s);
+    }
+  }
+  if (services.empty()) {
+    *error = "protoc-gen-oru: no service of client group \"" + params.group + "\" in the files given";
+    return false;
+  }
+  return GroupGenerator(*row, std::move(services)).Generate(context, error);
 }
 
 }  // namespace oru::gen

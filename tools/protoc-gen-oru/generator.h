@@ -1,12 +1,15 @@
 // The protoc plugin's file generator: for a .proto with services it writes
 // one .oru.pb.h/.oru.pb.cc pair with a client per service; a file without
 // services, or whose services are all in sdk::gen::kServicesWithoutClient,
-// gets nothing.
+// gets nothing. With the parameter group=DIR it writes instead the header of
+// that client group, from the services of the files given.
 //
 //   protoc --plugin=protoc-gen-oru=... --oru_out=OUT x.proto
+//   protoc --plugin=protoc-gen-oru=... --oru_out=group=compute:OUT a.proto b.proto
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <google/protobuf/compiler/code_generator.h>
 
@@ -16,6 +19,8 @@ namespace oru::gen {
 struct Parameters {
   // Prefix for the include of the message header ("" = same layout).
   std::string include_prefix;
+  // The dir of the client group to write (sdk::gen::kClientGroups).
+  std::string group;
 };
 
 // Parses `text`; false with `error` set for an unknown key or a bad pair.
@@ -25,6 +30,8 @@ class Generator : public google::protobuf::compiler::CodeGenerator {
  public:
   bool Generate(const google::protobuf::FileDescriptor* file, const std::string& parameter,
                 google::protobuf::compiler::GeneratorContext* context, std::string* error) const override;
+  bool GenerateAll(const std::vector<const google::protobuf::FileDescriptor*>& files, const std::string& parameter,
+                   google::protobuf::compiler::GeneratorContext* context, std::string* error) const override;
   uint64_t GetSupportedFeatures() const override { return FEATURE_PROTO3_OPTIONAL; }
 };
 

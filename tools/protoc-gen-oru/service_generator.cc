@@ -12,13 +12,13 @@ namespace gp = google::protobuf;
 using gp::compiler::cpp::FieldName;
 using gp::compiler::cpp::QualifiedClassName;
 
-namespace {
-
 std::string CppNamespace(const std::string& package) {
   std::string out;
   for (char c : package) out += c == '.' ? std::string("::") : std::string(1, c);
   return out;
 }
+
+namespace {
 
 bool HasField(const gp::Descriptor* d, const char* name) { return d->FindFieldByName(name) != nullptr; }
 
@@ -45,7 +45,7 @@ bool SkipGenerate(const gp::MethodDescriptor* method) {
   return false;
 }
 
-ServiceGenerator::ServiceGenerator(const gp::ServiceDescriptor* service) : service_(service) {
+ServiceGenerator::ServiceGenerator(const gp::ServiceDescriptor* service, const GroupPlace& group) : service_(service) {
   for (int i = 0; i < service->method_count(); ++i) {
     if (!SkipGenerate(service->method(i))) methods_.push_back(service->method(i));
   }
@@ -59,6 +59,20 @@ ServiceGenerator::ServiceGenerator(const gp::ServiceDescriptor* service) : servi
       {"full_name", service->full_name()},
       {"service_id", std::string(sdk::gen::ServiceIdFor(service->file()->package(), name))},
   };
+  if (group.row != nullptr) {
+    vars_["Group"] = std::string(group.row->name);
+    vars_["group_ns"] = GroupNamespace(group.row->dir);
+    vars_["Accessor"] = group.accessor;
+    group_header_ = GroupHeader(group.row->dir);
+  }
+}
+
+void ServiceGenerator::GenerateGroupAccessor(gp::io::Printer* p) const {
+  if (group_header_.empty()) return;
+  p->Print(vars_,
+           "\n::$ns$::$Client$ $group_ns$::$Group$::$Accessor$() const {\n"
+           "  return ::$ns$::$Client$(get_conn_);\n"
+           "}\n");
 }
 
 ServiceGenerator::Vars ServiceGenerator::MethodVars(const gp::MethodDescriptor* method) const {
@@ -133,8 +147,18 @@ void ServiceGenerator::GenerateDeclarations(gp::io::Printer* p) const {
   for (const auto* m : methods_) {
     Vars v = IteratorVars(m);
     if (v.empty()) continue;
+    if (v.at("paged").empty()) {
+      p->Print(v, "// Lists with `request` itself, which must outlive the iterator.\n");
+    } else {
+      p->Print(v,
+               "// Pages on `request` itself, which must outlive the iterator: it is left with the last page\n"
+               "// size and token, so a later iterator over it goes on where this one stopped.\n");
+    }
     p->Print(v,
-             "::$ns$::$Iterator$ $Iterator$(const ::pkg::context::Context& ctx, $Request$ request,\n"
+             "::$ns$::$Iterator$ $Iterator$(const ::pkg::context::Context& ctx, $Request$& request,\n"
+             "    ::sdk::grpcclient::CallOptions opts = {}) const;\n"
+             "// Pages on a copy of `request`.\n"
+             "::$ns$::$Iterator$ $Iterator$(const ::pkg::context::Context& ctx, const $Request$& request,\n"
              "    ::sdk::grpcclient::CallOptions opts = {}) const;\n");
   }
   p->Outdent();
@@ -152,19 +176,24 @@ void ServiceGenerator::GenerateDeclarations(gp::io::Printer* p) const {
 void ServiceGenerator::GenerateIteratorDeclaration(gp::io::Printer* p, const Vars& v) const {
   p->Print(v,
            "\n"
-           "// Pages through $Client$::$Method$; belongs to one task.\n"
+           "// Pages through $Client$::$Method$; it and its request belong to one task.\n"
            "class $Iterator$ {\n"
            " public:\n"
-           "  $Iterator$(::pkg::context::Context ctx, $Client$ client, $Request$ request,\n"
+           "  // Pages on `*request`, which the caller keeps alive while the iterator lives.\n"
+           "  $Iterator$(::pkg::context::Context ctx, $Client$ client, $Request$* request,\n"
+           "      ::sdk::grpcclient::CallOptions opts);\n"
+           "  // Pages on a request of its own.\n"
+           "  $Iterator$(::pkg::context::Context ctx, $Client$ client, std::unique_ptr<$Request$> request,\n"
            "      ::sdk::grpcclient::CallOptions opts);\n"
            "  bool Next();\n"
-           "  // Aborts without a current item.\n"
-           "  const $Item$& Value() const;\n"
+           "  // The current item, shared with the caller: it stays valid after the iterator has moved\n"
+           "  // past it or is gone. Aborts without a current item.\n"
+           "  std::shared_ptr<const $Item$> Value() const;\n"
            "  const ::fendral::errors::Error& Error() const { return err_; }\n"
            "  ::fendral::errors::Result<std::vector<$Item$>> Take(int64_t n);\n"
            "  ::fendral::errors::Result<std::vector<$Item$>> TakeAll() { return Take(0); }\n"
            "  // The request as paging left it.\n"
-           "  const $Request$& request() const { return request_; }\n"
+           "  const $Request$& request() const { return *request_; }\n"
            "\n"
            " private:\n"
            "  ::pkg::context::Context ctx_;\n"
@@ -174,9 +203,11 @@ void ServiceGenerator::GenerateIteratorDeclaration(gp::io::Printer* p, const Var
            "  int64_t requested_size_ = 0;\n"
            "  int64_t page_size_ = 1000;\n"
            "  $Client$ client_;\n"
-           "  $Request$ request_;\n"
-           "  $Reply$ page_;\n"
-           "  int next_ = 0;  // the current item is page_.$items$(next_ - 1)\n"
+           "  std::unique_ptr<$Request$> own_request_;\n"
+           "  $Request$* request_;\n"
+           "  // The current page's items from `current_` on; those before it are released.\n"
+           "  std::vector<std::shared_ptr<$Item$>> items_;\n"
+           "  size_t current_ = 0;\n"
            "};\n");
 }
 
@@ -215,27 +246,38 @@ void ServiceGenerator::GenerateDefinitions(gp::io::Printer* p) const {
 void ServiceGenerator::GenerateIteratorDefinition(gp::io::Printer* p, const Vars& v) const {
   const bool paged = !v.at("paged").empty();
   p->Print(v,
-           "\n::$ns$::$Iterator$ $Client$::$Iterator$(const ::pkg::context::Context& ctx, $Request$ request,\n"
+           "\n::$ns$::$Iterator$ $Client$::$Iterator$(const ::pkg::context::Context& ctx, $Request$& request,\n"
            "    ::sdk::grpcclient::CallOptions opts) const {\n"
-           "  return ::$ns$::$Iterator$(ctx, *this, std::move(request), std::move(opts));\n"
+           "  return ::$ns$::$Iterator$(ctx, *this, &request, std::move(opts));\n"
+           "}\n"
+           "\n::$ns$::$Iterator$ $Client$::$Iterator$(const ::pkg::context::Context& ctx, const $Request$& request,\n"
+           "    ::sdk::grpcclient::CallOptions opts) const {\n"
+           "  return ::$ns$::$Iterator$(ctx, *this, std::make_unique<$Request$>(request), std::move(opts));\n"
            "}\n"
            "\n"
-           "$Iterator$::$Iterator$(::pkg::context::Context ctx, $Client$ client, $Request$ request,\n"
+           "$Iterator$::$Iterator$(::pkg::context::Context ctx, $Client$ client, $Request$* request,\n"
            "    ::sdk::grpcclient::CallOptions opts)\n"
-           "    : ctx_(std::move(ctx)), opts_(std::move(opts)), client_(std::move(client)), "
-           "request_(std::move(request)) {\n");
-  if (paged) p->Print(v, "  if (request_.page_size() != 0) page_size_ = request_.page_size();\n");
+           "    : ctx_(std::move(ctx)), opts_(std::move(opts)), client_(std::move(client)), request_(request) {\n");
+  if (paged) p->Print(v, "  if (request_->page_size() != 0) page_size_ = request_->page_size();\n");
   p->Print(v,
+           "}\n"
+           "\n"
+           "$Iterator$::$Iterator$(::pkg::context::Context ctx, $Client$ client, std::unique_ptr<$Request$> request,\n"
+           "    ::sdk::grpcclient::CallOptions opts)\n"
+           "    : $Iterator$(std::move(ctx), std::move(client), request.get(), std::move(opts)) {\n"
+           "  own_request_ = std::move(request);\n"
            "}\n"
            "\n"
            "bool $Iterator$::Next() {\n"
            "  if (err_) return false;\n"
-           "  if (page_.$items$_size() - next_ > 0) {\n"
-           "    ++next_;\n"
+           "  if (items_.size() - current_ > 1) {\n"
+           "    items_[current_++].reset();\n"
            "    return true;\n"
-           "  }\n");
+           "  }\n"
+           "  items_.clear();\n"
+           "  current_ = 0;\n");
   if (paged) {
-    p->Print(v, "  if (started_ && request_.page_token().empty()) return false;\n");
+    p->Print(v, "  if (started_ && request_->page_token().empty()) return false;\n");
   } else {
     p->Print(v, "  if (started_) return false;\n");
   }
@@ -243,30 +285,29 @@ void ServiceGenerator::GenerateIteratorDefinition(gp::io::Printer* p, const Vars
   if (paged) {
     p->Print(v,
              "  int64_t size = requested_size_ != 0 && requested_size_ <= page_size_ ? requested_size_ : page_size_;\n"
-             "  request_.set_page_size(static_cast<decltype(request_.page_size())>(size));\n");
+             "  request_->set_page_size(static_cast<decltype(request_->page_size())>(size));\n");
   }
   p->Print(v,
-           "  auto reply = client_.$Method$(ctx_, request_, opts_);\n"
-           "  page_.Clear();\n"
-           "  next_ = 0;\n"
+           "  auto reply = client_.$Method$(ctx_, *request_, opts_);\n"
            "  if (!reply.ok()) {\n"
            "    err_ = reply.error();\n"
            "    return false;\n"
-           "  }\n"
-           "  page_ = std::move(reply).value();\n");
-  if (paged) p->Print(v, "  request_.set_page_token(page_.next_page_token());\n");
+           "  }\n");
+  if (paged) p->Print(v, "  request_->set_page_token(reply->next_page_token());\n");
   p->Print(v,
-           "  if (page_.$items$_size() == 0) return false;\n"
-           "  next_ = 1;\n"
-           "  return true;\n"
+           "  items_.reserve(reply->$items$_size());\n"
+           "  for (auto& item : *reply->mutable_$items$()) {\n"
+           "    items_.push_back(std::make_shared<$Item$>(std::move(item)));\n"
+           "  }\n"
+           "  return !items_.empty();\n"
            "}\n"
            "\n"
-           "const $Item$& $Iterator$::Value() const {\n"
-           "  if (next_ == 0 || next_ > page_.$items$_size()) {\n"
+           "std::shared_ptr<const $Item$> $Iterator$::Value() const {\n"
+           "  if (current_ >= items_.size()) {\n"
            "    std::fprintf(stderr, \"calling Value on empty iterator\\n\");\n"
            "    std::abort();\n"
            "  }\n"
-           "  return page_.$items$(next_ - 1);\n"
+           "  return items_[current_];\n"
            "}\n"
            "\n"
            "::fendral::errors::Result<std::vector<$Item$>> $Iterator$::Take(int64_t n) {\n"
@@ -275,7 +316,7 @@ void ServiceGenerator::GenerateIteratorDefinition(gp::io::Printer* p, const Vars
            "  std::vector<$Item$> items;\n"
            "  while (requested_size_ > 0 && Next()) {\n"
            "    --requested_size_;\n"
-           "    items.push_back(Value());\n"
+           "    items.push_back(*Value());\n"
            "  }\n"
            "  requested_size_ = 0;\n"
            "  if (err_) return err_;\n"

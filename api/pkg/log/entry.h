@@ -1,28 +1,13 @@
-// One log entry as an encoder sees it: level, time, logger name, message,
-// the calling line and, for chosen levels, the stack.
+// The log entry under the logger's names (see fendral/log/entry.h).
 #pragma once
-
-#include <string>
 
 #include "api/pkg/log/field.h"
 #include "api/pkg/log/level.h"
+#include "fendral/log/entry.h"
 
 namespace api::log {
 
-struct Caller {
-  bool defined = false;
-  std::string file;
-  int line = 0;
-  std::string function;
-};
-
-struct Entry {
-  Level level = Level::kInfo;
-  TimePoint time;
-  std::string logger_name;
-  std::string message;
-  Caller caller;
-  std::string stack;
-};
+using fendral::log::Caller;
+using fendral::log::Entry;
 
 }  // namespace api::log

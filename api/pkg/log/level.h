@@ -1,26 +1,12 @@
-// Log levels and their names. Entries below a logger's level are dropped
-// before anything is formatted.
+// The log levels under the logger's names (see fendral/log/level.h).
 #pragma once
 
-#include <string_view>
+#include "fendral/log/level.h"
 
 namespace api::log {
 
-enum class Level : int {
-  kDebug = -1,
-  kInfo = 0,
-  kWarn = 1,
-  kError = 2,
-  kDPanic = 3,
-  kPanic = 4,
-  kFatal = 5,
-  // Above every level: "never".
-  kNone = 6,
-};
-
-// "debug", "info", "warn", "error", "dpanic", "panic", "fatal".
-std::string_view LevelName(Level level);
-// The same in capitals: "DEBUG", "INFO", ...
-std::string_view CapitalLevelName(Level level);
+using fendral::log::CapitalLevelName;
+using fendral::log::Level;
+using fendral::log::LevelName;
 
 }  // namespace api::log

@@ -1,5 +1,6 @@
-// Formats times by Go-style reference layouts ("15:04:05.000000",
-// "2006-01-02T15:04:05.999999Z0700"), as the log line formats are given.
+// Formats times by example layouts: a layout writes one fixed moment,
+// Monday 2 January 2006 15:04:05 at offset -0700, and each element of it
+// stands for that part of the time ("15:04:05.000000", "2006-01-02T15:04:05.999999Z0700").
 //
 //   FormatTime(now, "15:04:05.000000")  // "09:05:07.000120", local time
 #pragma once

@@ -1,6 +1,7 @@
 // The block-style YAML emitter: the layout, scalar analysis and scalar
-// writers of yaml.v3 (itself a port of libyaml), without flow collections
-// other than the empty "{}" and "[]".
+// writers, without flow collections other than the empty "{}" and "[]".
+#include "api/pkg/yamlutil/block_emitter.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -58,8 +59,28 @@ struct Analysis {
   bool block_allowed = false;
 };
 
+// Letters, digits, "_", ".", "/", "-", and ":" inside the text: what ids,
+// names, enum values and timestamps are made of. Such a text is plain unless
+// it starts like a document marker or is a lone "-".
+bool IsPlainWord(Bytes value) {
+  if (value.empty() || value == "-") return false;
+  if (value.size() >= 3 && (value.substr(0, 3) == "---" || value.substr(0, 3) == "...")) return false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == '.' || c == '/' || c == '-';
+    if (!word && !(c == ':' && i > 0 && i + 1 < value.size())) return false;
+  }
+  return true;
+}
+
 Analysis Analyze(Bytes value) {
   Analysis a;
+  if (IsPlainWord(value)) {
+    a.flow_plain_allowed = value.find(':') == Bytes::npos;
+    a.block_plain_allowed = a.single_quoted_allowed = a.block_allowed = true;
+    return a;
+  }
   if (value.empty()) {
     a.block_plain_allowed = true;
     a.single_quoted_allowed = true;
@@ -170,348 +191,381 @@ const char* TagName(Node::Tag tag) {
   return "";
 }
 
-// Where a node stands; it decides the indentation of what it contains.
-enum class Place { kRoot, kSequenceItem, kSimpleKey, kComplexKey, kValue };
+// Whether the text is valid UTF-8, ASCII checked first.
+bool ValidText(Bytes s) {
+  size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i == s.size() || pkg::protojson::ValidUTF8(s.substr(i));
+}
 
-class Emitter {
- public:
-  explicit Emitter(int indent) : best_indent_(indent < 2 || indent > 9 ? 2 : indent) {}
+// The number of characters of valid UTF-8 text.
+int CharCount(Bytes s) {
+  int n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
 
-  std::string Document(const Node& node) {
-    EmitNode(node, Place::kRoot);
-    WriteIndent();  // the document end
-    return std::move(out_);
-  }
+}  // namespace
 
- private:
-  void Put(char c) {
-    out_.push_back(c);
-    ++column_;
-  }
-  void PutBreak() {
-    out_.push_back('\n');
+namespace internal {
+
+void BlockEmitter::Put(char c) {
+  out_.push_back(c);
+  ++column_;
+}
+
+void BlockEmitter::PutBreak() {
+  out_.push_back('\n');
+  column_ = 0;
+  indention_ = true;
+}
+
+// Copies one character.
+void BlockEmitter::Write(Bytes v, size_t* i) {
+  int w = Width(At(v, *i));
+  out_.append(v.substr(*i, w));
+  *i += w;
+  ++column_;
+}
+
+void BlockEmitter::WriteBreak(Bytes v, size_t* i) {
+  if (v[*i] == '\n') {
+    PutBreak();
+    ++*i;
+  } else {
+    Write(v, i);
     column_ = 0;
     indention_ = true;
   }
-  // Copies one character.
-  void Write(Bytes v, size_t* i) {
-    int w = Width(At(v, *i));
-    out_.append(v.substr(*i, w));
-    *i += w;
-    ++column_;
+}
+
+void BlockEmitter::WriteIndicator(std::string_view indicator, bool need_whitespace, bool is_whitespace,
+                                  bool is_indention) {
+  if (need_whitespace && !whitespace_) Put(' ');
+  out_.append(indicator);
+  column_ += static_cast<int>(indicator.size());
+  whitespace_ = is_whitespace;
+  indention_ = indention_ && is_indention;
+}
+
+void BlockEmitter::WriteIndent() {
+  int indent = indent_ < 0 ? 0 : indent_;
+  if (!indention_ || column_ > indent || (column_ == indent && !whitespace_)) PutBreak();
+  while (column_ < indent) Put(' ');
+  whitespace_ = true;
+}
+
+void BlockEmitter::IncreaseIndent(bool flow, bool in_sequence_item) {
+  indents_.push_back(indent_);
+  if (indent_ < 0) {
+    indent_ = flow ? best_indent_ : 0;
+  } else if (in_sequence_item) {
+    // The first level inside a sequence item just skips the "- ".
+    indent_ += 2;
+  } else {
+    indent_ = best_indent_ * ((indent_ + best_indent_) / best_indent_);
   }
-  void WriteBreak(Bytes v, size_t* i) {
-    if (v[*i] == '\n') {
-      PutBreak();
-      ++*i;
+}
+
+void BlockEmitter::PopIndent() {
+  indent_ = indents_.back();
+  indents_.pop_back();
+}
+
+void BlockEmitter::EmitEmpty(const char* open, const char* close) {
+  WriteIndicator(open, true, true, false);
+  WriteIndicator(close, false, false, false);
+}
+
+void BlockEmitter::BeginSequence(Place place, bool empty) {
+  if (empty) return EmitEmpty("[", "]");
+  IncreaseIndent(false, place == Place::kSequenceItem);
+}
+
+void BlockEmitter::SequenceItem() {
+  WriteIndent();
+  WriteIndicator("-", true, false, true);
+}
+
+void BlockEmitter::EndSequence(bool empty) {
+  if (!empty) PopIndent();
+}
+
+void BlockEmitter::BeginMapping(Place place, bool empty) {
+  if (empty) return EmitEmpty("{", "}");
+  IncreaseIndent(false, place == Place::kSequenceItem);
+}
+
+void BlockEmitter::BeginKey(bool simple) {
+  WriteIndent();
+  if (!simple) WriteIndicator("?", true, false, true);
+}
+
+void BlockEmitter::EndKey(bool simple) {
+  if (simple) {
+    WriteIndicator(":", false, false, false);
+  } else {
+    WriteIndent();
+    WriteIndicator(":", true, false, true);
+  }
+}
+
+void BlockEmitter::EndMapping(bool empty) {
+  if (!empty) PopIndent();
+}
+
+bool BlockEmitter::IsSimpleKey(std::string_view key) {
+  return !Analyze(key).multiline && key.size() <= kMaxSimpleKeyLength;
+}
+
+std::string BlockEmitter::Finish() {
+  WriteIndent();  // the document end
+  return std::move(out_);
+}
+
+void BlockEmitter::Scalar(Place place, Bytes value, Node::Tag tag, Node::Style style) {
+  std::string binary;
+  bool force_quoting = false;
+  if (!ValidText(value)) {
+    binary = pkg::strutil::Base64(value);
+    value = binary;
+    tag = Node::Tag::kBinary;
+  } else if (tag != Node::Tag::kNone) {
+    bool styled = style != Node::Style::kAny;
+    if (tag == Node::Tag::kStr && styled) {
+      tag = Node::Tag::kNone;
     } else {
-      Write(v, i);
-      column_ = 0;
-      indention_ = true;
-    }
-  }
-  void WriteIndicator(std::string_view indicator, bool need_whitespace, bool is_whitespace, bool is_indention) {
-    if (need_whitespace && !whitespace_) Put(' ');
-    out_.append(indicator);
-    column_ += static_cast<int>(indicator.size());
-    whitespace_ = is_whitespace;
-    indention_ = indention_ && is_indention;
-  }
-  void WriteIndent() {
-    int indent = indent_ < 0 ? 0 : indent_;
-    if (!indention_ || column_ > indent || (column_ == indent && !whitespace_)) PutBreak();
-    while (column_ < indent) Put(' ');
-    whitespace_ = true;
-  }
-  void IncreaseIndent(bool flow, bool in_sequence_item) {
-    indents_.push_back(indent_);
-    if (indent_ < 0) {
-      indent_ = flow ? best_indent_ : 0;
-    } else if (in_sequence_item) {
-      // The first level inside a sequence item just skips the "- ".
-      indent_ += 2;
-    } else {
-      indent_ = best_indent_ * ((indent_ + best_indent_) / best_indent_);
-    }
-  }
-  void PopIndent() {
-    indent_ = indents_.back();
-    indents_.pop_back();
-  }
-
-  void EmitNode(const Node& node, Place place) {
-    switch (node.kind()) {
-      case Node::Kind::kScalar: return EmitScalar(node, place);
-      case Node::Kind::kSequence: return EmitSequence(node, place);
-      case Node::Kind::kMapping: return EmitMapping(node, place);
-    }
-  }
-
-  void EmitEmpty(const char* open, const char* close) {
-    WriteIndicator(open, true, true, false);
-    WriteIndicator(close, false, false, false);
-  }
-
-  void EmitSequence(const Node& node, Place place) {
-    if (node.content().empty()) return EmitEmpty("[", "]");
-    IncreaseIndent(false, place == Place::kSequenceItem);
-    for (const Node& item : node.content()) {
-      WriteIndent();
-      WriteIndicator("-", true, false, true);
-      EmitNode(item, Place::kSequenceItem);
-    }
-    PopIndent();
-  }
-
-  static bool SimpleKey(const Node& key) {
-    if (key.kind() != Node::Kind::kScalar) return key.content().empty();
-    if (Analyze(key.value()).multiline) return false;
-    return key.value().size() <= kMaxSimpleKeyLength;
-  }
-
-  void EmitMapping(const Node& node, Place place) {
-    if (node.content().empty()) return EmitEmpty("{", "}");
-    IncreaseIndent(false, place == Place::kSequenceItem);
-    const auto& c = node.content();
-    for (size_t i = 0; i + 1 < c.size(); i += 2) {
-      WriteIndent();
-      if (SimpleKey(c[i])) {
-        EmitNode(c[i], Place::kSimpleKey);
-        WriteIndicator(":", false, false, false);
-      } else {
-        WriteIndicator("?", true, false, true);
-        EmitNode(c[i], Place::kComplexKey);
-        WriteIndent();
-        WriteIndicator(":", true, false, true);
-      }
-      EmitNode(c[i + 1], Place::kValue);
-    }
-    PopIndent();
-  }
-
-  void EmitScalar(const Node& node, Place place) {
-    std::string binary;
-    Bytes value = node.value();
-    Node::Tag tag = node.tag();
-    bool force_quoting = false;
-    if (!pkg::protojson::ValidUTF8(value)) {
-      binary = pkg::strutil::Base64(value);
-      value = binary;
-      tag = Node::Tag::kBinary;
-    } else if (tag != Node::Tag::kNone) {
-      bool styled = node.style() != Node::Style::kAny;
-      if (tag == Node::Tag::kStr && styled) {
+      Node::Tag resolved = ResolvePlain(value);
+      if (resolved == tag) {
         tag = Node::Tag::kNone;
-      } else {
-        Node::Tag resolved = ResolvePlain(value);
-        if (resolved == tag) {
-          tag = Node::Tag::kNone;
-        } else if (tag == Node::Tag::kStr) {
-          tag = Node::Tag::kNone;
-          force_quoting = true;
-        }
+      } else if (tag == Node::Tag::kStr) {
+        tag = Node::Tag::kNone;
+        force_quoting = true;
       }
     }
-    Node::Style style = node.style();
-    if (style == Node::Style::kAny) {
-      if (value.find('\n') != Bytes::npos) {
-        style = Node::Style::kLiteral;
-      } else if (force_quoting) {
-        style = Node::Style::kDoubleQuoted;
-      }
+  }
+  if (style == Node::Style::kAny) {
+    if (value.find('\n') != Bytes::npos) {
+      style = Node::Style::kLiteral;
+    } else if (force_quoting) {
+      style = Node::Style::kDoubleQuoted;
     }
-
-    const bool simple_key = place == Place::kSimpleKey;
-    Analysis a = Analyze(value);
-    enum { kPlain, kSingle, kDouble, kLiteral } chosen;
-    switch (style) {
-      case Node::Style::kDoubleQuoted: chosen = kDouble; break;
-      case Node::Style::kSingleQuoted: chosen = kSingle; break;
-      case Node::Style::kLiteral: chosen = kLiteral; break;
-      default: chosen = kPlain;
-    }
-    if (simple_key && a.multiline) chosen = kDouble;
-    if (chosen == kPlain) {
-      if (!a.block_plain_allowed) chosen = kSingle;
-      if (value.empty() && simple_key) chosen = kSingle;
-    }
-    if (chosen == kSingle && !a.single_quoted_allowed) chosen = kDouble;
-    if (chosen == kLiteral && (!a.block_allowed || simple_key)) chosen = kDouble;
-
-    if (tag != Node::Tag::kNone) WriteIndicator(TagName(tag), true, false, false);
-    IncreaseIndent(true, place == Place::kSequenceItem);
-    switch (chosen) {
-      case kPlain: WritePlain(value, !simple_key); break;
-      case kSingle: WriteSingleQuoted(value, !simple_key); break;
-      case kDouble: WriteDoubleQuoted(value, !simple_key); break;
-      case kLiteral: WriteLiteral(value); break;
-    }
-    PopIndent();
   }
 
-  void WritePlain(Bytes value, bool allow_breaks) {
-    if (!value.empty() && !whitespace_) Put(' ');
-    bool spaces = false, breaks = false;
-    for (size_t i = 0; i < value.size();) {
-      if (IsSpace(value, i)) {
-        if (allow_breaks && !spaces && column_ > kBestWidth && !IsSpace(value, i + 1)) {
-          WriteIndent();
-          i += 1;
-        } else {
-          Write(value, &i);
-        }
-        spaces = true;
-      } else if (IsBreak(value, i)) {
-        if (!breaks && value[i] == '\n') PutBreak();
-        WriteBreak(value, &i);
-        breaks = true;
-      } else {
-        if (breaks) WriteIndent();
-        Write(value, &i);
-        indention_ = false;
-        spaces = breaks = false;
-      }
-    }
-    whitespace_ = false;
-    indention_ = false;
+  const bool simple_key = place == Place::kSimpleKey;
+  Analysis a = Analyze(value);
+  enum { kPlain, kSingle, kDouble, kLiteral } chosen;
+  switch (style) {
+    case Node::Style::kDoubleQuoted: chosen = kDouble; break;
+    case Node::Style::kSingleQuoted: chosen = kSingle; break;
+    case Node::Style::kLiteral: chosen = kLiteral; break;
+    default: chosen = kPlain;
   }
-
-  void WriteSingleQuoted(Bytes value, bool allow_breaks) {
-    WriteIndicator("'", true, false, false);
-    bool spaces = false, breaks = false;
-    for (size_t i = 0; i < value.size();) {
-      if (IsSpace(value, i)) {
-        if (allow_breaks && !spaces && column_ > kBestWidth && i > 0 && i < value.size() - 1 &&
-            !IsSpace(value, i + 1)) {
-          WriteIndent();
-          i += 1;
-        } else {
-          Write(value, &i);
-        }
-        spaces = true;
-      } else if (IsBreak(value, i)) {
-        if (!breaks && value[i] == '\n') PutBreak();
-        WriteBreak(value, &i);
-        breaks = true;
-      } else {
-        if (breaks) WriteIndent();
-        if (value[i] == '\'') Put('\'');
-        Write(value, &i);
-        indention_ = false;
-        spaces = breaks = false;
-      }
-    }
-    WriteIndicator("'", false, false, false);
-    whitespace_ = false;
-    indention_ = false;
+  if (simple_key && a.multiline) chosen = kDouble;
+  if (chosen == kPlain) {
+    if (!a.block_plain_allowed) chosen = kSingle;
+    if (value.empty() && simple_key) chosen = kSingle;
   }
+  if (chosen == kSingle && !a.single_quoted_allowed) chosen = kDouble;
+  if (chosen == kLiteral && (!a.block_allowed || simple_key)) chosen = kDouble;
 
-  void WriteDoubleQuoted(Bytes value, bool allow_breaks) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    WriteIndicator("\"", true, false, false);
-    bool spaces = false;
-    for (size_t i = 0; i < value.size();) {
-      unsigned char c = At(value, i);
-      if (!IsPrintable(value, i) || IsBOM(value, i) || IsBreak(value, i) || c == '"' || c == '\\') {
-        int size;
-        int32_t v = pkg::protojson::DecodeRune(value, i, &size);
-        i += size;
-        Put('\\');
-        switch (v) {
-          case 0x00: Put('0'); break;
-          case 0x07: Put('a'); break;
-          case 0x08: Put('b'); break;
-          case 0x09: Put('t'); break;
-          case 0x0A: Put('n'); break;
-          case 0x0B: Put('v'); break;
-          case 0x0C: Put('f'); break;
-          case 0x0D: Put('r'); break;
-          case 0x1B: Put('e'); break;
-          case 0x22: Put('"'); break;
-          case 0x5C: Put('\\'); break;
-          case 0x85: Put('N'); break;
-          case 0xA0: Put('_'); break;
-          case 0x2028: Put('L'); break;
-          case 0x2029: Put('P'); break;
-          default: {
-            int digits;
-            if (v <= 0xFF) {
-              Put('x'), digits = 2;
-            } else if (v <= 0xFFFF) {
-              Put('u'), digits = 4;
-            } else {
-              Put('U'), digits = 8;
-            }
-            for (int k = (digits - 1) * 4; k >= 0; k -= 4) Put(kHex[(v >> k) & 0xF]);
-          }
-        }
-        spaces = false;
-      } else if (IsSpace(value, i)) {
-        if (allow_breaks && !spaces && column_ > kBestWidth && i != 0 && i != value.size() - 1) {
-          WriteIndent();
-          if (IsSpace(value, i + 1)) Put('\\');
-          i += 1;
-        } else {
-          Write(value, &i);
-        }
-        spaces = true;
+  if (tag != Node::Tag::kNone) WriteIndicator(TagName(tag), true, false, false);
+  IncreaseIndent(true, place == Place::kSequenceItem);
+  switch (chosen) {
+    case kPlain: WritePlain(value); break;
+    case kSingle: WriteSingleQuoted(value, !simple_key); break;
+    case kDouble: WriteDoubleQuoted(value, !simple_key); break;
+    case kLiteral: WriteLiteral(value); break;
+  }
+  PopIndent();
+}
+
+// Plain text is never folded (kBestWidth) and holds no line break (the
+// analysis allows no plain text with one), so it is copied whole.
+void BlockEmitter::WritePlain(Bytes value) {
+  if (!value.empty() && !whitespace_) Put(' ');
+  out_.append(value);
+  column_ += CharCount(value);
+  whitespace_ = false;
+  indention_ = false;
+}
+
+void BlockEmitter::WriteSingleQuoted(Bytes value, bool allow_breaks) {
+  WriteIndicator("'", true, false, false);
+  bool spaces = false, breaks = false;
+  for (size_t i = 0; i < value.size();) {
+    if (IsSpace(value, i)) {
+      if (allow_breaks && !spaces && column_ > kBestWidth && i > 0 && i < value.size() - 1 &&
+          !IsSpace(value, i + 1)) {
+        WriteIndent();
+        i += 1;
       } else {
         Write(value, &i);
-        spaces = false;
       }
-    }
-    WriteIndicator("\"", false, false, false);
-    whitespace_ = false;
-    indention_ = false;
-  }
-
-  void WriteLiteral(Bytes value) {
-    WriteIndicator("|", true, false, false);
-    if (IsSpace(value, 0) || IsBreak(value, 0)) {
-      WriteIndicator(std::string(1, static_cast<char>('0' + best_indent_)), false, false, false);
-    }
-    std::string chomp;
-    if (value.empty()) {
-      chomp = "-";
+      spaces = true;
+    } else if (IsBreak(value, i)) {
+      if (!breaks && value[i] == '\n') PutBreak();
+      WriteBreak(value, &i);
+      breaks = true;
     } else {
-      size_t i = value.size() - 1;
-      while (i > 0 && (At(value, i) & 0xC0) == 0x80) --i;
-      if (!IsBreak(value, i)) {
-        chomp = "-";
-      } else if (i == 0) {
-        chomp = "+";
-      } else {
-        --i;
-        while (i > 0 && (At(value, i) & 0xC0) == 0x80) --i;
-        if (IsBreak(value, i)) chomp = "+";
-      }
-    }
-    if (!chomp.empty()) WriteIndicator(chomp, false, false, false);
-    PutBreak();
-    whitespace_ = true;
-    bool breaks = true;
-    for (size_t i = 0; i < value.size();) {
-      if (IsBreak(value, i)) {
-        WriteBreak(value, &i);
-        breaks = true;
-      } else {
-        if (breaks) WriteIndent();
-        Write(value, &i);
-        indention_ = false;
-        breaks = false;
-      }
+      if (breaks) WriteIndent();
+      if (value[i] == '\'') Put('\'');
+      Write(value, &i);
+      indention_ = false;
+      spaces = breaks = false;
     }
   }
+  WriteIndicator("'", false, false, false);
+  whitespace_ = false;
+  indention_ = false;
+}
 
+void BlockEmitter::WriteDoubleQuoted(Bytes value, bool allow_breaks) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  WriteIndicator("\"", true, false, false);
+  bool spaces = false;
+  for (size_t i = 0; i < value.size();) {
+    unsigned char c = At(value, i);
+    if (c > 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      // A run of ASCII printables other than blanks is copied whole.
+      size_t end = i + 1;
+      while (end < value.size() && At(value, end) > 0x20 && At(value, end) < 0x7F && At(value, end) != '"' &&
+             At(value, end) != '\\') {
+        ++end;
+      }
+      out_.append(value.substr(i, end - i));
+      column_ += static_cast<int>(end - i);
+      i = end;
+      spaces = false;
+    } else if (!IsPrintable(value, i) || IsBOM(value, i) || IsBreak(value, i) || c == '"' || c == '\\') {
+      int size;
+      int32_t v = pkg::protojson::DecodeCodePoint(value, i, &size);
+      i += size;
+      Put('\\');
+      switch (v) {
+        case 0x00: Put('0'); break;
+        case 0x07: Put('a'); break;
+        case 0x08: Put('b'); break;
+        case 0x09: Put('t'); break;
+        case 0x0A: Put('n'); break;
+        case 0x0B: Put('v'); break;
+        case 0x0C: Put('f'); break;
+        case 0x0D: Put('r'); break;
+        case 0x1B: Put('e'); break;
+        case 0x22: Put('"'); break;
+        case 0x5C: Put('\\'); break;
+        case 0x85: Put('N'); break;
+        case 0xA0: Put('_'); break;
+        case 0x2028: Put('L'); break;
+        case 0x2029: Put('P'); break;
+        default: {
+          int digits;
+          if (v <= 0xFF) {
+            Put('x'), digits = 2;
+          } else if (v <= 0xFFFF) {
+            Put('u'), digits = 4;
+          } else {
+            Put('U'), digits = 8;
+          }
+          for (int k = (digits - 1) * 4; k >= 0; k -= 4) Put(kHex[(v >> k) & 0xF]);
+        }
+      }
+      spaces = false;
+    } else if (IsSpace(value, i)) {
+      if (allow_breaks && !spaces && column_ > kBestWidth && i != 0 && i != value.size() - 1) {
+        WriteIndent();
+        if (IsSpace(value, i + 1)) Put('\\');
+        i += 1;
+      } else {
+        Write(value, &i);
+      }
+      spaces = true;
+    } else {
+      Write(value, &i);
+      spaces = false;
+    }
+  }
+  WriteIndicator("\"", false, false, false);
+  whitespace_ = false;
+  indention_ = false;
+}
 
-  int best_indent_;
-  std::string out_;
-  int column_ = 0;
-  bool whitespace_ = true;
-  bool indention_ = true;
-  int indent_ = -1;
-  std::vector<int> indents_;
-};
+void BlockEmitter::WriteLiteral(Bytes value) {
+  WriteIndicator("|", true, false, false);
+  if (IsSpace(value, 0) || IsBreak(value, 0)) {
+    WriteIndicator(std::string(1, static_cast<char>('0' + best_indent_)), false, false, false);
+  }
+  std::string chomp;
+  if (value.empty()) {
+    chomp = "-";
+  } else {
+    size_t i = value.size() - 1;
+    while (i > 0 && (At(value, i) & 0xC0) == 0x80) --i;
+    if (!IsBreak(value, i)) {
+      chomp = "-";
+    } else if (i == 0) {
+      chomp = "+";
+    } else {
+      --i;
+      while (i > 0 && (At(value, i) & 0xC0) == 0x80) --i;
+      if (IsBreak(value, i)) chomp = "+";
+    }
+  }
+  if (!chomp.empty()) WriteIndicator(chomp, false, false, false);
+  PutBreak();
+  whitespace_ = true;
+  bool breaks = true;
+  for (size_t i = 0; i < value.size();) {
+    if (IsBreak(value, i)) {
+      WriteBreak(value, &i);
+      breaks = true;
+    } else {
+      if (breaks) WriteIndent();
+      Write(value, &i);
+      indention_ = false;
+      breaks = false;
+    }
+  }
+}
+
+}  // namespace internal
+
+namespace {
+
+using internal::BlockEmitter;
+using internal::Place;
+
+void EmitNode(BlockEmitter& e, const Node& node, Place place) {
+  const bool empty = node.content().empty();
+  switch (node.kind()) {
+    case Node::Kind::kScalar:
+      e.Scalar(place, node.value(), node.tag(), node.style());
+      return;
+    case Node::Kind::kSequence:
+      e.BeginSequence(place, empty);
+      for (const Node& item : node.content()) {
+        e.SequenceItem();
+        EmitNode(e, item, Place::kSequenceItem);
+      }
+      e.EndSequence(empty);
+      return;
+    case Node::Kind::kMapping: {
+      e.BeginMapping(place, empty);
+      const auto& c = node.content();
+      for (size_t i = 0; i + 1 < c.size(); i += 2) {
+        const Node& key = c[i];
+        const bool simple = key.kind() == Node::Kind::kScalar ? BlockEmitter::IsSimpleKey(key.value())
+                                                               : key.content().empty();
+        e.BeginKey(simple);
+        EmitNode(e, key, simple ? Place::kSimpleKey : Place::kComplexKey);
+        e.EndKey(simple);
+        EmitNode(e, c[i + 1], Place::kValue);
+      }
+      e.EndMapping(empty);
+      return;
+    }
+  }
+}
 
 bool IsOldBool(std::string_view s) {
   static const char* kWords[] = {"y",  "Y",  "yes", "Yes", "YES", "on",  "On",  "ON",
@@ -552,8 +606,8 @@ Node Node::Null() { return Scalar("null", Tag::kNone); }
 Node Node::Float(double v) {
   if (std::isnan(v)) return Scalar(".nan", Tag::kNone);
   if (std::isinf(v)) return Scalar(v > 0 ? ".inf" : "-.inf", Tag::kNone);
-  // strconv.FormatFloat(v, 'g', -1, 64): exponent form below 1e-4 and from
-  // 1e6 on, with at least two exponent digits.
+  // The shortest digits that read back as v, in exponent form below 1e-4 and
+  // from 1e6 on, with at least two exponent digits.
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   std::string sci(buf, r.ptr);
@@ -626,7 +680,9 @@ Node& Node::Set(std::string_view key, Node value) {
 }
 
 std::string EmitYAML(const Node& node, const EmitOptions& options) {
-  return Emitter(options.indent).Document(node);
+  BlockEmitter e(options.indent);
+  EmitNode(e, node, Place::kRoot);
+  return e.Finish();
 }
 
 }  // namespace api::yamlutil

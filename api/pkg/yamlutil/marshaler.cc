@@ -1,11 +1,15 @@
 #include "api/pkg/yamlutil/marshaler.h"
 
+#include "api/pkg/yamlutil/block_emitter.h"
 #include "pkg/protojson/json_text.h"
 
 namespace api::yamlutil {
 
-using pkg::protojson::JsonNode;
+using fendral::errors::Error;
 using fendral::errors::Result;
+using internal::BlockEmitter;
+using internal::Place;
+using pkg::protojson::JsonNode;
 
 namespace {
 
@@ -32,6 +36,63 @@ Node ToNode(const JsonNode& j) {
   }
 }
 
+Node::Style StringStyle(std::string_view s) {
+  return s.find('\n') != std::string_view::npos ? Node::Style::kLiteral : Node::Style::kAny;
+}
+
+// A message's JSON values fed to the emitter as the node tree of their JSON
+// text would feed it: strings plain (literal blocks when they hold a line
+// break), other scalars with their JSON text.
+class YAMLSink : public pkg::protojson::ValueSink {
+ public:
+  explicit YAMLSink(BlockEmitter& emitter) : e_(emitter) {}
+
+  void BeginObject(size_t members) override {
+    const bool empty = members == 0;
+    e_.BeginMapping(Next(), empty);
+    frames_.push_back({false, empty});
+  }
+  void Key(std::string_view name) override {
+    const bool simple = BlockEmitter::IsSimpleKey(name);
+    e_.BeginKey(simple);
+    e_.Scalar(simple ? Place::kSimpleKey : Place::kComplexKey, name, Node::Tag::kStr, StringStyle(name));
+    e_.EndKey(simple);
+  }
+  void EndObject() override {
+    e_.EndMapping(frames_.back().empty);
+    frames_.pop_back();
+  }
+  void BeginArray(size_t elements) override {
+    const bool empty = elements == 0;
+    e_.BeginSequence(Next(), empty);
+    frames_.push_back({true, empty});
+  }
+  void EndArray() override {
+    e_.EndSequence(frames_.back().empty);
+    frames_.pop_back();
+  }
+  void String(std::string_view text) override { e_.Scalar(Next(), text, Node::Tag::kStr, StringStyle(text)); }
+  void Literal(std::string_view text) override { e_.Scalar(Next(), text, ResolvePlain(text), Node::Style::kAny); }
+
+ private:
+  struct Frame {
+    bool sequence;
+    bool empty;
+  };
+
+  // Where the next value stands: the document, an item after its "- ", or
+  // the value of the key just written.
+  Place Next() {
+    if (frames_.empty()) return Place::kRoot;
+    if (!frames_.back().sequence) return Place::kValue;
+    e_.SequenceItem();
+    return Place::kSequenceItem;
+  }
+
+  BlockEmitter& e_;
+  std::vector<Frame> frames_;
+};
+
 }  // namespace
 
 MarshalOption Indent(int spaces) {
@@ -51,9 +112,27 @@ Result<Node> JSONToNode(std::string_view json) {
 
 Result<std::string> Marshaler::JSONToYAML(std::string_view json) {
   ORU_ASSIGN_OR_RETURN(Node node, JSONToNode(json));
-  buf_.clear();
-  buf_ = EmitYAML(node, {.indent = options_.intend});
-  return buf_;
+  return EmitYAML(node, {.indent = options_.intend});
+}
+
+Result<std::string> Marshaler::MessageToYAML(const google::protobuf::Message& message,
+                                             const pkg::protojson::MarshalOptions& json) {
+  BlockEmitter emitter(options_.intend);
+  YAMLSink sink(emitter);
+  if (Error err = pkg::protojson::VisitMessage(message, json, sink)) return err;
+  return emitter.Finish();
+}
+
+Result<std::string> Marshaler::MessagesToYAML(const std::vector<const google::protobuf::Message*>& messages,
+                                              const pkg::protojson::MarshalOptions& json) {
+  BlockEmitter emitter(options_.intend);
+  YAMLSink sink(emitter);
+  sink.BeginArray(messages.size());
+  for (const google::protobuf::Message* m : messages) {
+    if (Error err = pkg::protojson::VisitMessage(*m, json, sink)) return err;
+  }
+  sink.EndArray();
+  return emitter.Finish();
 }
 
 }  // namespace api::yamlutil

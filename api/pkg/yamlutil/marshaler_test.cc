@@ -100,7 +100,7 @@ TEST(JSONToYAMLTest, ParseErrorIsReturned) {
   EXPECT_EQ(fendral::errors::TextOf(r.error()), "unexpected end of JSON input");
 }
 
-TEST(EmitYAMLTest, GoValues) {
+TEST(EmitYAMLTest, ScalarsAndCollections) {
   Node doc = Node::Map();
   doc.Add("old", Node::String("yes"));
   doc.Add("time", Node::String("12:30"));

@@ -1,6 +1,6 @@
-// An ordered YAML node tree and its block-style emitter, writing exactly what
-// Go's yaml.v3 writes: plain scalars where they read back unchanged, quotes
-// where they would not, literal blocks for multi-line text.
+// An ordered YAML node tree and its block-style emitter: plain scalars where
+// they read back unchanged, quotes where they would not, literal blocks for
+// multi-line text.
 //
 //   Node doc = Node::Map();
 //   doc.Add("name", Node::String("oru"));
@@ -24,9 +24,9 @@ class Node {
   // style is not allowed for the text.
   enum class Style { kAny, kDoubleQuoted, kSingleQuoted, kLiteral };
 
-  // A string as yaml.v3 marshals a Go string: literal block when it has a line
-  // break, double quotes when plain text would read back as another type
-  // (including the old booleans yes/no/on/off and base-60 numbers).
+  // A string scalar: a literal block when it has a line break, double quotes
+  // when plain text would read back as another type (including the old
+  // booleans yes/no/on/off and base-60 numbers).
   static Node String(std::string_view s);
   static Node Int(int64_t v);
   static Node Uint(uint64_t v);
@@ -74,7 +74,7 @@ struct EmitOptions {
 // The YAML text of one document, ending with a line end.
 std::string EmitYAML(const Node& node, const EmitOptions& options = {});
 
-// The tag that yaml.v3 resolves for a plain scalar with this text.
+// The type that a plain scalar with this text reads back as.
 Node::Tag ResolvePlain(std::string_view text);
 
 }  // namespace api::yamlutil

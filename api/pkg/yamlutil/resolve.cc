@@ -1,5 +1,6 @@
-// Which type a plain YAML scalar reads back as, by yaml.v3's rules: the core
-// words, Go's integer and float syntax, and a few timestamp forms.
+// Which type a plain YAML scalar reads back as: the core words (null, true,
+// false and their case forms), integers with 0x/0o/0b prefixes, decimal and
+// dotted floats, and a few timestamp forms.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -21,9 +22,9 @@ int DigitValue(char c) {
   return 99;
 }
 
-// strconv.ParseUint(s, 0, 64) without underscores: prefixes 0x, 0o, 0b and a
-// leading 0 for octal.
-bool ParseGoUint(std::string_view s, uint64_t* out) {
+// An unsigned 64-bit integer, no underscores: prefixes 0x, 0o, 0b and a
+// leading 0 for octal; false when malformed or out of range.
+bool ParsePrefixedUint(std::string_view s, uint64_t* out) {
   if (s.empty()) return false;
   int base = 10;
   if (s[0] == '0' && s.size() > 1) {
@@ -50,14 +51,14 @@ bool ParseGoUint(std::string_view s, uint64_t* out) {
   return true;
 }
 
-bool ParseGoInt(std::string_view s, bool* negative_out) {
+bool ParsePrefixedInt(std::string_view s, bool* negative_out) {
   bool neg = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
     neg = s[0] == '-';
     s.remove_prefix(1);
   }
   uint64_t v;
-  if (!ParseGoUint(s, &v)) return false;
+  if (!ParsePrefixedUint(s, &v)) return false;
   if (neg ? v > uint64_t(INT64_MAX) + 1 : v > uint64_t(INT64_MAX)) return false;
   *negative_out = neg;
   return true;
@@ -91,8 +92,8 @@ bool YAMLStyleFloat(std::string_view s) {
   return i == s.size();
 }
 
-// strconv.ParseFloat of a decimal text known to be well formed: fails only
-// when the value overflows.
+// Whether a decimal text known to be well formed fits a double (does not
+// overflow to infinity).
 bool FloatInRange(std::string_view s) {
   std::string text(s);
   errno = 0;
@@ -100,8 +101,8 @@ bool FloatInRange(std::string_view s) {
   return !std::isinf(v);
 }
 
-// strconv.ParseFloat of a text starting with "." (underscores allowed only
-// between digits).
+// Whether a text starting with "." is a float that fits a double
+// (underscores allowed only between digits).
 bool ParseDotFloat(std::string_view s) {
   std::string plain;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -134,8 +135,9 @@ int DaysIn(int month, int year) {
   return kDays[month - 1];
 }
 
-// Go's time.Parse with one of the layouts "2006-1-2T15:4:5.999999999Z07:00"
-// (separator 'T' or 't'), "2006-1-2 15:4:5.999999999" and "2006-1-2".
+// Whether the text is a timestamp of one of the forms
+// YYYY-M-DTh:m:s[.fraction](Z|+hh:mm|-hh:mm) (separator 'T' or 't'),
+// YYYY-M-D h:m:s[.fraction] and YYYY-M-D, with valid month, day and clock.
 bool ParseTimestampLayout(std::string_view s, char sep, bool zone, bool date_only) {
   size_t i = 0;
   if (s.size() < 4) return false;
@@ -225,7 +227,7 @@ Node::Tag ResolvePlain(std::string_view in) {
     }
     bool neg;
     uint64_t u;
-    if (ParseGoInt(plain, &neg) || ParseGoUint(plain, &u)) return Node::Tag::kInt;
+    if (ParsePrefixedInt(plain, &neg) || ParsePrefixedUint(plain, &u)) return Node::Tag::kInt;
     if (YAMLStyleFloat(plain) && FloatInRange(plain)) return Node::Tag::kFloat;
   }
   return Node::Tag::kStr;

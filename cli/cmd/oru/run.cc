@@ -210,8 +210,9 @@ static bool ExpireStaleFederationToken(framework::Deps& deps, const Error& err) 
   if (!config.ok() || !Getenv("ORU_IAM_TOKEN").empty() || config->FederationID.empty()) return false;
   auto path = framework::TokenStorePath(deps);
   if (!path.ok()) return false;
-  if (Error expire = api::cliutil::fedcreds::ExpireCurrentCredentials(pkg::fs::OsFileSystem::Instance(), *path,
-                                                                       *deps.Log(), pkg::clock::RealClock::Instance())) {
+  if (Error expire = api::cliutil::fedcreds::ExpireCurrentCredentials(
+          pkg::fs::OsFileSystem::Instance(), *path, buildtype::GetParams().FederationEndpoint, *deps.Log(),
+          pkg::clock::RealClock::Instance())) {
     deps.Log()->Error("Expire current IAM-token failed.", {log::String("error", expire->Text())});
     return false;
   }
@@ -259,10 +260,14 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
 
 Error PrefixWriter::Write(std::string_view data) {
   std::lock_guard lock(mu_);
-  for (char b : data) {
+  // Line by line: the prefix goes before every line that starts here.
+  for (size_t start = 0; start < data.size();) {
     if (line_start_) buf_ += prefix_;
-    buf_ += b;
-    line_start_ = b == '\n';
+    const size_t line_end = data.find('\n', start);
+    const size_t end = line_end == std::string_view::npos ? data.size() : line_end + 1;
+    buf_.append(data.substr(start, end - start));
+    line_start_ = line_end != std::string_view::npos;
+    start = end;
   }
   Error err = w_->Write(buf_);
   buf_.clear();

@@ -9,7 +9,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "pkg/protoregistry/registry.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 

@@ -22,7 +22,7 @@ namespace {
 
 using fendral::errors::Error;
 
-// Go's text of a file mode: type letter (or "-") and rwx triplets.
+// A file mode as text: a type letter (or "-") and the rwx triplets.
 std::string ModeText(mode_t m) {
   std::string out;
   if (S_ISDIR(m)) out += 'd';

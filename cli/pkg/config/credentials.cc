@@ -36,7 +36,8 @@ std::string ProcessEnv(const std::string& name) {
   return v ? v : "";
 }
 
-// strconv.ParseBool: nullopt for anything but its twelve words.
+// 1, t, T, TRUE, true, True and their false forms 0, f, F, FALSE, false,
+// False; nullopt for anything else.
 std::optional<bool> ParseBool(const std::string& s) {
   if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True") return true;
   if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False") return false;

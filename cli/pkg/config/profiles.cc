@@ -19,7 +19,7 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 
 // Reads a parsed document into the profiles, gathering every problem with
-// its line the way the YAML decoder of the original tool reports them.
+// its line rather than stopping at the first.
 class StrictReader {
  public:
   std::vector<std::string>& errors() { return errors_; }
@@ -98,7 +98,7 @@ class StrictReader {
     if (node.IsNull()) return;
     if (node.IsScalar()) {
       // The YAML 1.2 booleans only when plain; the old words of YAML 1.1
-      // also when quoted, as the original decoder accepts them.
+      // also when quoted, so that profile files written that way still load.
       static const std::set<std::string> kPlainTrue = {"true", "True", "TRUE"};
       static const std::set<std::string> kPlainFalse = {"false", "False", "FALSE"};
       static const std::set<std::string> kOldTrue = {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON"};

@@ -18,7 +18,7 @@ using fendral::errors::Result;
 
 namespace {
 
-// "<context>: <cause>", unwrapping to the cause (Go's fmt.Errorf with %w).
+// "<context>: <cause>", unwrapping to the cause.
 class WrappedError : public fendral::errors::ErrorValue {
  public:
   WrappedError(std::string context, Error cause) : context_(std::move(context)), cause_(std::move(cause)) {}
@@ -40,8 +40,8 @@ pkg::protojson::TypeResolver& Resolver() {
 }
 
 
-// A plain value in encoding/json's compact form (HTML characters escaped).
-Error WriteGoJSON(const Json& j, std::string* out) {
+// A plain value as compact JSON, "<", ">" and "&" inside strings escaped.
+Error WriteCompactJSON(const Json& j, std::string* out) {
   switch (j.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded: *out += "null"; return nullptr;
@@ -54,10 +54,10 @@ Error WriteGoJSON(const Json& j, std::string* out) {
         return fendral::errors::Plain("json: unsupported value: " +
                                       std::string(std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf")));
       }
-      *out += pkg::protojson::FormatGoJSONFloat(v, 64);
+      *out += pkg::protojson::FormatJSONFloat(v, 64);
       return nullptr;
     }
-    case Json::value_t::string: *out += pkg::protojson::QuoteGoJSON(j.get_ref<const std::string&>(), true); return nullptr;
+    case Json::value_t::string: *out += pkg::protojson::QuoteJSON(j.get_ref<const std::string&>(), true); return nullptr;
     case Json::value_t::binary: {
       const auto& bin = j.get_binary();
       *out += "\"" + pkg::strutil::Base64(std::string(bin.begin(), bin.end())) + "\"";
@@ -69,7 +69,7 @@ Error WriteGoJSON(const Json& j, std::string* out) {
       for (const auto& e : j) {
         if (!first) *out += ",";
         first = false;
-        ORU_RETURN_IF_ERROR(WriteGoJSON(e, out));
+        ORU_RETURN_IF_ERROR(WriteCompactJSON(e, out));
       }
       *out += "]";
       return nullptr;
@@ -80,8 +80,8 @@ Error WriteGoJSON(const Json& j, std::string* out) {
       for (const auto& [key, value] : j.items()) {
         if (!first) *out += ",";
         first = false;
-        *out += pkg::protojson::QuoteGoJSON(key, true) + ":";
-        ORU_RETURN_IF_ERROR(WriteGoJSON(value, out));
+        *out += pkg::protojson::QuoteJSON(key, true) + ":";
+        ORU_RETURN_IF_ERROR(WriteCompactJSON(value, out));
       }
       *out += "}";
       return nullptr;
@@ -96,43 +96,35 @@ void SetTypeResolver(pkg::protojson::TypeResolver resolver) { Resolver() = std::
 
 const pkg::protojson::MarshalOptions& JSONEncoder::EnsureMarshaler() {
   if (!options_) {
-    options_ = pkg::protojson::MarshalOptions{.indent = "  ", .use_proto_names = !rest_, .resolver = Resolver()};
+    options_ = pkg::protojson::MarshalOptions{
+        .indent = "  ", .use_proto_names = !rest_, .resolver = Resolver(), .escape_html = true};
   }
   return *options_;
 }
 
 Result<std::string> JSONEncoder::Encode(const Value& value) {
-  // A message: the protojson text re-laid out as encoding/json writes a raw
-  // message (HTML characters escaped), two spaces per level.
-  const auto message_json = [this](const google::protobuf::Message& m) -> Result<std::string> {
-    ORU_ASSIGN_OR_RETURN(std::string text, pkg::protojson::Marshal(m, EnsureMarshaler()));
-    ORU_ASSIGN_OR_RETURN(std::string compact, pkg::protojson::Compact(text, true));
-    return pkg::protojson::Indent(compact, "", "  ");
-  };
   switch (value.kind()) {
     case Value::Kind::kMessageList: {
-      std::string list = "[";
-      bool first = true;
+      // One array, each message written into it in one pass.
+      const pkg::protojson::MarshalOptions& options = EnsureMarshaler();
+      std::string out;
+      pkg::protojson::JsonWriter writer(&out, options);
+      writer.BeginArray(value.messages().size());
       for (const auto& m : value.messages()) {
-        if (!first) list += ",";
-        first = false;
-        ORU_ASSIGN_OR_RETURN(std::string element, message_json(*m));
-        list += element;
+        ORU_RETURN_IF_ERROR(pkg::protojson::VisitMessage(*m, options, writer));
       }
-      list += "]";
-      Result<std::string> indented = pkg::protojson::Indent(list, "", "  ");
-      if (!indented.ok()) return fendral::errors::WithMessage(indented.error(), "indent fail");
-      return *indented + "\n";
+      writer.EndArray();
+      return out + "\n";
     }
     case Value::Kind::kMessage: {
-      ORU_ASSIGN_OR_RETURN(std::string text, message_json(*value.message()));
+      ORU_ASSIGN_OR_RETURN(std::string text, pkg::protojson::Marshal(*value.message(), EnsureMarshaler()));
       return text + "\n";
     }
     case Value::Kind::kBytes:
       return pkg::protojson::Indent("\"" + pkg::strutil::Base64(value.bytes()) + "\"", "", "  ");
     case Value::Kind::kPlain: {
       std::string compact;
-      ORU_RETURN_IF_ERROR(WriteGoJSON(value.json(), &compact));
+      ORU_RETURN_IF_ERROR(WriteCompactJSON(value.json(), &compact));
       return pkg::protojson::Indent(compact, "", "  ");
     }
     case Value::Kind::kNone: break;
@@ -142,6 +134,15 @@ Result<std::string> JSONEncoder::Encode(const Value& value) {
 
 Result<std::string> YAMLEncoder::Encode(const Value& value) {
   if (!json_) json_.emplace(false);
+  // Messages are written straight from their fields; other values through
+  // their JSON text.
+  if (value.kind() == Value::Kind::kMessage) return transformer_.MessageToYAML(*value.message(), json_->EnsureMarshaler());
+  if (value.kind() == Value::Kind::kMessageList) {
+    std::vector<const google::protobuf::Message*> messages;
+    messages.reserve(value.messages().size());
+    for (const auto& m : value.messages()) messages.push_back(m.get());
+    return transformer_.MessagesToYAML(messages, json_->EnsureMarshaler());
+  }
   ORU_ASSIGN_OR_RETURN(std::string json, json_->Encode(value));
   Result<std::string> yaml = transformer_.JSONToYAML(json);
   if (!yaml.ok()) return Wrapf("json to yaml", yaml.error());

@@ -47,15 +47,16 @@ class JSONEncoder : public Encoder {
  public:
   explicit JSONEncoder(bool rest = false) : rest_(rest) {}
   fendral::errors::Result<std::string> Encode(const Value& value) override;
-
- private:
+  // The options messages are written with, made on first use.
   const pkg::protojson::MarshalOptions& EnsureMarshaler();
 
+ private:
   bool rest_;
   std::optional<pkg::protojson::MarshalOptions> options_;
 };
 
-// YAML made from the JSON form with schema field names.
+// YAML of the JSON form with schema field names; messages are written
+// straight from their fields.
 class YAMLEncoder : public Encoder {
  public:
   explicit YAMLEncoder(api::yamlutil::Marshaler transformer) : transformer_(std::move(transformer)) {}

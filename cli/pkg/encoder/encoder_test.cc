@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/pkg/encoder/registry.h"
+#include "pkg/protojson/json_text.h"
 #include "pkg/protojson/testing/test_schema.h"
 #include "pkg/protoregistry/registry.h"
 
@@ -88,6 +89,61 @@ TEST_F(EncoderTest, ErrorsPassUnchanged) {
   }
   auto list = Encode("json", Folders({"", "detail { value: 'v' }"}));
   EXPECT_EQ(fendral::errors::TextOf(list.error()), "proto: google.protobuf.Any: type_url is not set");
+}
+
+// JSON and YAML are written in one pass from the messages; they must read
+// exactly as the message's compact JSON re-laid out (HTML characters
+// escaped) and, for YAML, that JSON converted.
+TEST_F(EncoderTest, OnePassOutputMatchesTheJSONTextRoundTrip) {
+  auto any = schema_.Parse("");
+  google::protobuf::Any* detail = static_cast<google::protobuf::Any*>(
+      any->GetReflection()->MutableMessage(any.get(), schema_.folder()->FindFieldByName("detail")));
+  detail->PackFrom(*schema_.Parse("name: 'in' tags: 'x: y' children {}"));
+  const std::vector<std::string_view> texts = {
+      R"pb(folder_id: "folder-1" name: "a<b&c \"q\"\n\t\x01\x7f" size: 10 status: ACTIVE
+           created_at { seconds: 1680674828 nanos: 120000000 } labels { key: "z" value: "1" }
+           labels { key: "two\nlines" value: "" } labels { key: "" value: "- x" } tags: "true" tags: "123"
+           tags: " lead" tags: "\xE2\x80\xA8" tags: "#c" tags: "2023-04-05" data: "hi" ratio: 1e21 share: 0.1
+           num: 7 ttl { nanos: -5000 } limit {} flag: true big: 18446744073709551615
+           sizes { key: -2 value: 2 } description: "line 1\nline 2\n")pb",
+      R"pb(meta { fields { key: "b" value { list_value { values { number_value: 1.5 } values { null_value: NULL_VALUE }
+                                                    values { list_value {} } values { struct_value {} } } } }
+                  fields { key: "k: v" value { string_value: "multi\nline" } } }
+           mask { paths: "folder_id" paths: "created_at.seconds" } count: 0)pb",
+      R"pb(children { name: "c1" children { tags: "deep" } } children {} text: "~" ratio: nan)pb",
+      "",
+  };
+  std::vector<MessagePtr> items;
+  for (auto text : texts) items.push_back(schema_.Parse(text));
+  items.push_back(any);
+  std::string key(200, 'k');  // longer than a simple key may be
+  items.push_back(schema_.Parse("labels { key: '" + key + "' value: 'v' }"));
+
+  const auto round_trip = [&](const google::protobuf::Message& m) {
+    auto compact = pkg::protojson::Marshal(m, {.use_proto_names = true, .resolver = schema_.Resolver()});
+    EXPECT_TRUE(compact.ok()) << fendral::errors::TextOf(compact.error());
+    return compact.ok() ? *compact : "";
+  };
+  const auto relaid = [](const std::string& compact) {
+    auto escaped = pkg::protojson::Compact(compact, true);
+    auto indented = pkg::protojson::Indent(*escaped, "", "  ");
+    return *indented + "\n";
+  };
+  const auto converted = [](const std::string& json) {
+    return *api::yamlutil::NewMarshaler({api::yamlutil::Indent(2)}).JSONToYAML(json);
+  };
+  std::string list = "[";
+  for (const auto& m : items) {
+    const std::string compact = round_trip(*m);
+    list += (list.size() > 1 ? "," : "") + compact;
+    const std::string json = relaid(compact);
+    EXPECT_EQ(Out("json", Value::Of(m)), json);
+    EXPECT_EQ(Out("yaml", Value::Of(m)), converted(json));
+  }
+  list += "]";
+  const Value all = Value::List(schema_.folder(), items);
+  EXPECT_EQ(Out("json", all), relaid(list));
+  EXPECT_EQ(Out("yaml", all), converted(relaid(list)));
 }
 
 TEST(UnknownFormatDeathTest, Aborts) {

@@ -9,6 +9,7 @@
 
 #include <google/protobuf/timestamp.pb.h>
 
+#include "api/pkg/log/field.h"
 #include "fendral/errors/wrapper.h"
 
 namespace cli::encoder {
@@ -42,7 +43,7 @@ class TableEncoder : public Encoder {
       std::vector<std::string> row;
       row.reserve(columns_.size());
       for (const auto& c : columns_) row.push_back(c.get(*message));
-      table.Append(row);
+      table.Append(std::move(row));
     }
     return table.Render();
   }

@@ -1,5 +1,6 @@
 #include "cli/pkg/encoder/table.h"
 
+#include <chrono>
 #include <map>
 
 #include <google/protobuf/type.pb.h>
@@ -133,6 +134,46 @@ TEST_F(NameTableTest, MultiLineCellPadsTheOtherCells) {
             "| l1   | x     |\n"
             "| l2   |       |\n"
             "+------+-------+\n");
+}
+
+TEST(TableWriterTest, HostileCellsAreShownAndWrappingEnds) {
+  TableWriter table;
+  table.SetHeader({"VALUE", "N"});
+  table.SetColumnAlignment({kAlignLeft, kAlignLeft});
+  // A label value that once made the wrapping loop without end.
+  table.Append({"\x1b[31mred\x1b[0m", "1"});
+  // A window title, a clear screen by C1 CSI, DEL and a lone CR: 35
+  // columns once visible, so the cell wraps.
+  table.Append({"\x1b]0;t\x07 \xC2\x9B" "2J\x7f\rx more", "2"});
+  // Combining marks take no column, wide characters two.
+  table.Append({"e\xCC\x81" "e\xCC\x81 \xE6\x97\xA5\xE6\x9C\xAC", "3"});
+  // Bytes that are not UTF-8, and a tab.
+  table.Append({"\xff\xfe\tz", "4"});
+  const auto row = [](const std::string& value, int width, const std::string& n) {
+    return "| " + value + std::string(30 - width, ' ') + " | " + n + " |\n";
+  };
+  const std::string rule = "+" + std::string(32, '-') + "+---+\n";
+  EXPECT_EQ(table.Render(), rule + "|" + std::string(13, ' ') + "VALUE" + std::string(14, ' ') + "| N |\n" + rule +
+                                row("\\x1b[31mred\\x1b[0m", 18, "1") +
+                                row("\\x1b]0;t\\x07 \\u009b2J\\x7f\\x0dx", 30, "2") +
+                                "| more" + std::string(26, ' ') + " |    |\n" +
+                                row("e\xCC\x81" "e\xCC\x81 \xE6\x97\xA5\xE6\x9C\xAC", 7, "3") +
+                                row("\\xff\\xfe\\x09z", 13, "4") + rule);
+
+  // Very long words and cells of many words wrap in bounded time.
+  const std::string long_word(5000, 'w');
+  std::string many_words;
+  for (int i = 0; i < 200000; ++i) many_words += "ab ";
+  const auto start = std::chrono::steady_clock::now();
+  TableWriter big;
+  big.SetHeader({"A", "B"});
+  big.Append({long_word + " x " + many_words, "\x1b" + long_word});
+  big.Append({many_words, "y"});
+  const std::string out = big.Render();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_NE(out.find("| " + long_word + " |"), std::string::npos);
+  EXPECT_NE(out.find("\\x1b" + long_word), std::string::npos);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
 }
 
 TEST(DisplayWidthTest, WideCharactersAndColours) {

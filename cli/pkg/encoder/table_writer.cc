@@ -1,34 +1,41 @@
 #include "cli/pkg/encoder/table_writer.h"
 
+#include <algorithm>
 #include <climits>
 #include <regex>
 
 #include <utf8proc.h>
 
+#include "cli/pkg/encoder/visible_text.h"
 #include "pkg/protojson/utf8.h"
 
 namespace cli::encoder {
 
 namespace {
 
-constexpr int kHeaderRow = -1;
-constexpr int kPenalty = 100000;
+constexpr size_t kHeaderSlot = 0;
+constexpr long long kPenalty = 100000;
+// The candidate lines the minimum-raggedness wrapping of one text may weigh
+// before it packs the text greedily instead: a bound on the time a cell of
+// megabytes can take, far above what any real cell needs.
+constexpr long long kWrapBudget = 20'000'000;
 
-std::vector<std::string> Split(std::string_view s, char sep) {
-  std::vector<std::string> out;
+std::vector<std::string_view> Split(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
   size_t start = 0;
   while (true) {
     size_t p = s.find(sep, start);
     if (p == std::string_view::npos) {
-      out.emplace_back(s.substr(start));
+      out.push_back(s.substr(start));
       return out;
     }
-    out.emplace_back(s.substr(start, p - start));
+    out.push_back(s.substr(start, p - start));
     start = p + 1;
   }
 }
 
-std::string Join(const std::vector<std::string>& parts, size_t from, size_t to, std::string_view sep) {
+template <class Parts>
+std::string Join(const Parts& parts, size_t from, size_t to, std::string_view sep) {
   std::string out;
   for (size_t i = from; i < to; ++i) {
     if (i > from) out.append(sep);
@@ -45,16 +52,20 @@ std::string_view TrimSpace(std::string_view s) {
   return s;
 }
 
-int RuneWidth(std::string_view s) {
+int WidthOf(std::string_view s) {
   int width = 0;
-  for (size_t i = 0; i < s.size();) {
+  size_t i = 0;
+  // ASCII printables are one column each.
+  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) < 0x7F) ++i;
+  width = static_cast<int>(i);
+  while (i < s.size()) {
     int size;
-    int32_t cp = pkg::protojson::DecodeRune(s, i, &size);
+    int32_t cp = pkg::protojson::DecodeCodePoint(s, i, &size);
     i += size;
     if (cp < 0) {
       width += 1;
     } else if (cp >= 0x20 && !(cp >= 0x7F && cp < 0xA0)) {
-      width += utf8proc_charwidth(cp);
+      width += cp < 0x7F ? 1 : utf8proc_charwidth(cp);
     }
   }
   return width;
@@ -62,7 +73,6 @@ int RuneWidth(std::string_view s) {
 
 // Strips \033[...m and \033[...K colour sequences.
 std::string StripANSI(std::string_view s) {
-  if (s.find('\033') == std::string_view::npos) return std::string(s);
   static const std::regex* re = new std::regex("\033\\[(?:[0-9]{1,3}(?:;[0-9]{1,3})*)?[m|K]");
   return std::regex_replace(std::string(s), *re, "");
 }
@@ -79,38 +89,33 @@ std::string Title(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < trimmed.size();) {
     int size;
-    int32_t cp = pkg::protojson::DecodeRune(trimmed, i, &size);
+    int32_t cp = pkg::protojson::DecodeCodePoint(trimmed, i, &size);
     if (cp < 0) {
       out.push_back(trimmed[i]);
     } else {
-      pkg::protojson::AppendRune(&out, utf8proc_toupper(cp));
+      pkg::protojson::AppendCodePoint(&out, utf8proc_toupper(cp));
     }
     i += size;
   }
   return out;
 }
 
-std::string Repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out.append(s);
-  return out;
+void PadCenter(std::string* out, std::string_view s, int s_width, int width) {
+  int gap = width - s_width;
+  int left = gap > 0 ? gap / 2 : 0;
+  out->append(left, ' ');
+  out->append(s);
+  if (gap > 0) out->append(gap - left, ' ');
 }
 
-std::string PadCenter(const std::string& s, int width) {
-  int gap = width - DisplayWidth(s);
-  if (gap <= 0) return s;
-  int left = gap / 2;
-  return Repeat(" ", left) + s + Repeat(" ", gap - left);
+void PadRight(std::string* out, std::string_view s, int s_width, int width) {
+  out->append(s);
+  if (width > s_width) out->append(width - s_width, ' ');
 }
 
-std::string PadRight(const std::string& s, int width) {
-  int gap = width - DisplayWidth(s);
-  return gap > 0 ? s + Repeat(" ", gap) : s;
-}
-
-std::string PadLeft(const std::string& s, int width) {
-  int gap = width - DisplayWidth(s);
-  return gap > 0 ? Repeat(" ", gap) + s : s;
+void PadLeft(std::string* out, std::string_view s, int s_width, int width) {
+  if (width > s_width) out->append(width - s_width, ' ');
+  out->append(s);
 }
 
 // ^-*\d*\.?\d*$
@@ -123,26 +128,40 @@ bool LooksNumeric(std::string_view s) {
   return i == s.size();
 }
 
+// Words packed first-fit: each line takes words while they fit the limit.
+std::vector<std::pair<size_t, size_t>> WrapGreedily(const std::vector<int>& width, int spc, int lim) {
+  std::vector<std::pair<size_t, size_t>> lines;
+  const size_t n = width.size();
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    long long len = width[i];
+    while (j < n && len + spc + width[j] <= lim) len += spc + width[j++];
+    lines.emplace_back(i, j);
+    i = j;
+  }
+  return lines;
+}
+
 // Minimum-raggedness line breaking: the cost of a line is the square of its
-// slack plus a penalty when it overflows; the last line costs nothing.
-std::vector<std::pair<size_t, size_t>> WrapWords(const std::vector<std::string>& words, int spc, int lim) {
-  const size_t n = words.size();
-  std::vector<int> width(n);
-  for (size_t i = 0; i < n; ++i) width[i] = RuneWidth(words[i]);
-  const auto length = [&](size_t i, size_t j) {  // words i..j inclusive
-    int l = 0;
-    for (size_t k = i; k <= j; ++k) l += width[k] + (k > i ? spc : 0);
-    return l;
-  };
+// slack plus a penalty when it overflows; the last line costs nothing. Ties
+// go to the earliest break. Runs in time linear in the words times the words
+// a line can hold; past kWrapBudget candidate lines it packs greedily.
+std::vector<std::pair<size_t, size_t>> WrapWords(const std::vector<int>& width, int spc, int lim) {
+  const size_t n = width.size();
+  // suffix[i]: the width of words i..n-1 on one line.
+  std::vector<long long> suffix(n + 1, 0);
+  for (size_t i = n; i-- > 0;) suffix[i] = width[i] + (i + 1 < n ? spc + suffix[i + 1] : 0);
   std::vector<size_t> nbrk(n);
   std::vector<long long> cost(n, INT_MAX);
+  long long budget = kWrapBudget;
   for (size_t ii = n; ii-- > 0;) {
-    if (length(ii, n - 1) <= lim) {
+    nbrk[ii] = ii + 1;
+    if (suffix[ii] <= lim) {
       cost[ii] = 0;
       nbrk[ii] = n;
       continue;
     }
-    int len = width[ii];
+    long long len = width[ii];
     for (size_t j = ii + 1; j < n; ++j) {
       long long d = lim - len;
       long long c = d * d + cost[j];
@@ -151,6 +170,9 @@ std::vector<std::pair<size_t, size_t>> WrapWords(const std::vector<std::string>&
         cost[ii] = c;
         nbrk[ii] = j;
       }
+      // Longer lines only overflow more: none of them can cost less.
+      if (len > lim && d * d + kPenalty >= cost[ii]) break;
+      if (--budget == 0) return WrapGreedily(width, spc, lim);
       len += spc + width[j];
     }
   }
@@ -159,105 +181,150 @@ std::vector<std::pair<size_t, size_t>> WrapWords(const std::vector<std::string>&
   return lines;
 }
 
-}  // namespace
-
-int DisplayWidth(std::string_view s) { return RuneWidth(StripANSI(s)); }
-
-std::vector<std::string> WrapString(std::string_view s, int limit) {
+// The lines of one paragraph and the widest of them.
+std::vector<std::string> WrapParagraph(std::string_view s, int limit, int* widest) {
   std::string text(s);
-  for (char& c : text) {
-    if (c == '\n') c = ' ';
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::vector<std::string_view> words = Split(text, ' ');
+  std::vector<int> width(words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    width[i] = WidthOf(words[i]);
+    limit = std::max(limit, width[i]);
   }
-  std::vector<std::string> words = Split(text, ' ');
-  for (const auto& w : words) limit = std::max(limit, DisplayWidth(w));
   std::vector<std::string> lines;
-  for (const auto& [from, to] : WrapWords(words, 1, limit)) lines.push_back(Join(words, from, to, " "));
+  *widest = 0;
+  for (const auto& [from, to] : WrapWords(width, 1, limit)) {
+    int w = static_cast<int>(to - from) - 1;
+    for (size_t k = from; k < to; ++k) w += width[k];
+    *widest = std::max(*widest, w);
+    lines.push_back(Join(words, from, to, " "));
+  }
   return lines;
 }
 
-std::vector<std::string> TableWriter::ParseDimension(std::string_view text, int col, int row) {
-  std::vector<std::string> raw = Split(text, '\n');
-  int max_width = 0;
-  for (const auto& line : raw) max_width = std::max(max_width, DisplayWidth(line));
-  if (settings_.auto_wrap) {
-    max_width = std::min(max_width, settings_.col_width);
-    int new_max = max_width;
-    std::vector<std::string> wrapped;
-    if (settings_.reflow) raw = {Join(raw, 0, raw.size(), " ")};
-    for (size_t i = 0; i < raw.size(); ++i) {
-      std::vector<std::string> para = WrapString(raw[i], max_width);
-      for (const auto& line : para) new_max = std::max(new_max, DisplayWidth(line));
-      if (i > 0) wrapped.push_back(" ");
-      wrapped.insert(wrapped.end(), para.begin(), para.end());
+}  // namespace
+
+int DisplayWidth(std::string_view s) {
+  if (s.find('\033') != std::string_view::npos) return WidthOf(StripANSI(s));
+  return WidthOf(s);
+}
+
+std::vector<std::string> WrapString(std::string_view s, int limit) {
+  int widest;
+  return WrapParagraph(VisibleText(s), limit, &widest);
+}
+
+TableWriter::Cell TableWriter::ParseDimension(std::string text, size_t col, size_t row_slot) {
+  MakeVisible(text);
+  // Past here the text holds no control character but line feeds, so its
+  // width is WidthOf's.
+  Cell cell;
+  int max_width;
+  if (text.find('\n') == std::string::npos &&
+      ((max_width = WidthOf(text)) <= settings_.col_width || !settings_.auto_wrap)) {
+    // One line that fits: wrapping leaves it as it is.
+    cell.push_back({std::move(text), max_width});
+  } else {
+    std::vector<std::string_view> raw = Split(text, '\n');
+    max_width = 0;
+    for (const auto& line : raw) max_width = std::max(max_width, WidthOf(line));
+    if (settings_.auto_wrap) {
+      max_width = std::min(max_width, settings_.col_width);
+      int new_max = max_width;
+      std::string joined;
+      if (settings_.reflow) {
+        joined = Join(raw, 0, raw.size(), " ");
+        raw = {joined};
+      }
+      for (size_t i = 0; i < raw.size(); ++i) {
+        int widest;
+        std::vector<std::string> para = WrapParagraph(raw[i], max_width, &widest);
+        new_max = std::max(new_max, widest);
+        if (i > 0) cell.push_back({" ", 1});
+        for (auto& line : para) {
+          const int w = WidthOf(line);
+          cell.push_back({std::move(line), w});
+        }
+      }
+      max_width = new_max;
+    } else {
+      for (const auto& line : raw) cell.push_back({std::string(line), WidthOf(line)});
     }
-    raw = std::move(wrapped);
-    max_width = new_max;
   }
-  auto cs = cs_.find(col);
-  if (cs == cs_.end() || cs->second < max_width || cs->second == 0) cs_[col] = max_width;
-  int h = static_cast<int>(raw.size());
-  auto rs = rs_.find(row);
-  if (rs == rs_.end() || rs->second < h || rs->second == 0) rs_[row] = h;
-  return raw;
+  if (widths_.size() <= col) widths_.resize(col + 1, 0);
+  widths_[col] = std::max(widths_[col], max_width);
+  if (heights_.size() <= row_slot) heights_.resize(row_slot + 1, 0);
+  heights_[row_slot] = std::max(heights_[row_slot], static_cast<int>(cell.size()));
+  return cell;
 }
 
 void TableWriter::SetHeader(const std::vector<std::string>& keys) {
-  for (size_t i = 0; i < keys.size(); ++i) headers_.push_back(ParseDimension(keys[i], static_cast<int>(i), kHeaderRow));
+  for (size_t i = 0; i < keys.size(); ++i) headers_.push_back(ParseDimension(keys[i], i, kHeaderSlot));
 }
 
 void TableWriter::SetColumnAlignment(const std::vector<int>& keys) {
   for (int v : keys) columns_align_.push_back(v == kAlignCenter || v == kAlignLeft || v == kAlignRight ? v : kAlignDefault);
 }
 
-void TableWriter::Append(const std::vector<std::string>& row) {
-  int n = static_cast<int>(lines_.size());
-  std::vector<std::vector<std::string>> line;
-  for (size_t i = 0; i < row.size(); ++i) line.push_back(ParseDimension(row[i], static_cast<int>(i), n));
-  lines_.push_back(std::move(line));
+void TableWriter::Append(std::vector<std::string> row) {
+  const size_t slot = rows_.size() + 1;
+  if (heights_.size() <= slot) heights_.resize(slot + 1, 0);
+  std::vector<Cell> cells;
+  cells.reserve(row.size());
+  for (size_t i = 0; i < row.size(); ++i) cells.push_back(ParseDimension(std::move(row[i]), i, slot));
+  rows_.push_back(std::move(cells));
 }
 
 void TableWriter::PrintLine(std::string* out) const {
-  out->append("+");
-  for (const auto& [col, width] : cs_) out->append(Repeat("-", width + 2) + "+");
-  out->append("\n");
+  out->push_back('+');
+  for (int width : widths_) {
+    out->append(width + 2, '-');
+    out->push_back('+');
+  }
+  out->push_back('\n');
 }
 
 void TableWriter::PrintHeading(std::string* out) const {
   if (headers_.empty()) return;
-  int end = static_cast<int>(cs_.size()) - 1;
-  int max = rs_.count(kHeaderRow) ? rs_.at(kHeaderRow) : 0;
+  const int max = heights_.empty() ? 0 : heights_[kHeaderSlot];
   for (int x = 0; x < max; ++x) {
-    out->append("|");
-    for (int y = 0; y <= end; ++y) {
-      std::string h;
-      if (y < static_cast<int>(headers_.size()) && x < static_cast<int>(headers_[y].size())) h = headers_[y][x];
-      if (settings_.auto_format_headers) h = Title(h);
-      out->append(" " + PadCenter(h, cs_.at(y)) + " |");
+    out->push_back('|');
+    for (size_t y = 0; y < widths_.size(); ++y) {
+      std::string_view h;
+      if (y < headers_.size() && x < static_cast<int>(headers_[y].size())) h = headers_[y][x].text;
+      std::string shown = settings_.auto_format_headers ? Title(h) : std::string(h);
+      out->push_back(' ');
+      PadCenter(out, shown, DisplayWidth(shown), widths_[y]);
+      out->append(" |");
     }
-    out->append("\n");
+    out->push_back('\n');
   }
   if (settings_.header_line) PrintLine(out);
 }
 
-void TableWriter::PrintRow(std::vector<std::vector<std::string>> columns, int row, std::string* out) {
-  int max = rs_[row];
-  size_t total = columns.size();
+void TableWriter::PrintRow(const std::vector<Cell>& columns, size_t row_slot, std::string* out) {
+  const int max = heights_[row_slot];
+  const size_t total = columns.size();
   if (columns_align_.size() < total) columns_align_.assign(total, kAlignDefault);
-  for (auto& cell : columns) {
-    while (static_cast<int>(cell.size()) < max) cell.push_back("  ");
-  }
+  // A cell with fewer lines than the row is filled with lines of two blanks.
+  static const Line kFiller{"  ", 2};
   for (int x = 0; x < max; ++x) {
     for (size_t y = 0; y < total; ++y) {
       out->append("| ");
-      const std::string& s = columns[y][x];
-      int width = cs_[static_cast<int>(y)];
+      const Line& s = x < static_cast<int>(columns[y].size()) ? columns[y][x] : kFiller;
+      const int width = widths_[y];
       switch (columns_align_[y]) {
-        case kAlignCenter: out->append(PadCenter(s, width)); break;
-        case kAlignRight: out->append(PadLeft(s, width)); break;
-        case kAlignLeft: out->append(PadRight(s, width)); break;
-        default: out->append(LooksNumeric(TrimSpace(s)) ? PadLeft(s, width) : PadRight(s, width));
+        case kAlignCenter: PadCenter(out, s.text, s.width, width); break;
+        case kAlignRight: PadLeft(out, s.text, s.width, width); break;
+        case kAlignLeft: PadRight(out, s.text, s.width, width); break;
+        default:
+          if (LooksNumeric(TrimSpace(s.text))) {
+            PadLeft(out, s.text, s.width, width);
+          } else {
+            PadRight(out, s.text, s.width, width);
+          }
       }
-      out->append(" ");
+      out->push_back(' ');
     }
     out->append("|\n");
   }
@@ -268,7 +335,7 @@ std::string TableWriter::Render() {
   std::string out;
   PrintLine(&out);
   PrintHeading(&out);
-  for (size_t i = 0; i < lines_.size(); ++i) PrintRow(lines_[i], static_cast<int>(i), &out);
+  for (size_t i = 0; i < rows_.size(); ++i) PrintRow(rows_[i], i + 1, &out);
   if (!settings_.row_line) PrintLine(&out);
   return out;
 }

@@ -1,14 +1,18 @@
-// A bordered text table with wrapped cells, laid out exactly as the Go
-// tablewriter that oru's tables have always used:
+// A bordered text table: rules of "+" and "-" above the header, below it
+// and below the last row; header cells centred and upper-cased; body cells
+// right-aligned when they look numeric and left-aligned otherwise; cells
+// wrapped at 30 columns, shorter cells of a row padded with blank lines:
 //
 //   +----+---------+
 //   | ID |  NAME   |
 //   +----+---------+
 //   | a1 | default |
 //   +----+---------+
+//
+// Every header and cell is printed with its control characters made visible
+// (VisibleText), so a value from the server cannot drive the terminal.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,21 +41,28 @@ class TableWriter {
   void SetHeader(const std::vector<std::string>& keys);
   // Codes other than 1 to 3 count as 0 (automatic).
   void SetColumnAlignment(const std::vector<int>& keys);
-  void Append(const std::vector<std::string>& row);
+  void Append(std::vector<std::string> row);
   std::string Render();
 
  private:
-  std::vector<std::string> ParseDimension(std::string_view text, int col, int row);
+  // One printed line of a cell and its display width.
+  struct Line {
+    std::string text;
+    int width = 0;
+  };
+  using Cell = std::vector<Line>;
+
+  Cell ParseDimension(std::string text, size_t col, size_t row_slot);
   void PrintLine(std::string* out) const;
   void PrintHeading(std::string* out) const;
-  void PrintRow(std::vector<std::vector<std::string>> columns, int row, std::string* out);
+  void PrintRow(const std::vector<Cell>& columns, size_t row_slot, std::string* out);
 
   Settings settings_;
-  std::vector<std::vector<std::string>> headers_;
-  std::vector<std::vector<std::vector<std::string>>> lines_;
+  std::vector<Cell> headers_;
+  std::vector<std::vector<Cell>> rows_;
   std::vector<int> columns_align_;
-  std::map<int, int> cs_;  // column widths
-  std::map<int, int> rs_;  // row heights; -1 is the header
+  std::vector<int> widths_;   // by column
+  std::vector<int> heights_;  // by row slot: 0 is the header, 1 + n row n
 };
 
 // The display width: East Asian wide characters count two, combining and

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/strutil/quote.h"
 

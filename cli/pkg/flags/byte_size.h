@@ -16,9 +16,9 @@
 
 namespace cli::flags {
 
-// Reads a byte size: digits, then a unit after optional blanks. Errors read
-// "strconv.UnmarshalText: parsing \"x\": invalid syntax" (or "value out of
-// range", or the bits-not-bytes text for "Kb", "Mb", ...).
+// Reads a byte size: digits, then a unit after optional blanks. Errors name
+// the text and the cause: invalid syntax, value out of range, or the
+// bits-not-bytes text for "Kb", "Mb", ...
 fendral::errors::Result<uint64_t> ParseByteSize(std::string_view text);
 std::string FormatByteSize(uint64_t bytes);
 

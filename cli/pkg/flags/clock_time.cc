@@ -15,12 +15,13 @@ namespace {
 
 bool IsDigit(std::string_view s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
 
-// A parse over one layout, keeping Go's error forms.
+// A parse of a value over one layout; a failure names the layout element and
+// the rest of the value that did not match it.
 class TimeParser {
  public:
   TimeParser(std::string_view layout, std::string_view value) : layout_(layout), value_(value), rest_(value) {}
 
-  // Go's getnum: one or two digits, or exactly two when `fixed`.
+  // One or two digits, or exactly two when `fixed`.
   bool Num(std::string_view elem, bool fixed, int* out) {
     if (!IsDigit(rest_, 0)) return Fail(elem);
     if (!IsDigit(rest_, 1)) {
@@ -50,8 +51,8 @@ class TimeParser {
     return true;
   }
 
-  // A fraction of a second after the seconds, as Go takes it even when the
-  // layout does not name one.
+  // A fraction of a second after the seconds, taken even when the layout
+  // does not name one.
   void Fraction(int* nanos) {
     *nanos = 0;
     if (rest_.size() < 2 || (rest_[0] != '.' && rest_[0] != ',') || !IsDigit(rest_, 1)) return;

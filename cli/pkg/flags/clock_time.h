@@ -1,6 +1,6 @@
 // Times of day ("15:04:05") and RFC 3339 instants as flag values take and
-// print them, with Go's time-parser messages
-// ("parsing time \"09:30\" as \"15:04:05\": cannot parse \"\" as \":\"").
+// print them; a parse failure names the layout element and the rest of the
+// value that did not match it.
 #pragma once
 
 #include <cstdint>

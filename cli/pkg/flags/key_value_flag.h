@@ -70,7 +70,9 @@ void KeyValueFlagSetVar(pkg::cmdline::FlagSet& fs, std::shared_ptr<KeyValueCallb
                         std::string_view usage);
 
 // A callback that collects one T per occurrence, with the property set it was
-// parsed into, in command-line order.
+// parsed into, in command-line order. The properties are declared by the
+// binder given, or, without one, by T itself through BindFlags(set), which
+// may keep the set to ask Changed later.
 template <class T>
 class KeyValueSpecs : public KeyValueCallback {
  public:
@@ -81,40 +83,24 @@ class KeyValueSpecs : public KeyValueCallback {
     std::shared_ptr<keyvalue::FlagSet> properties;
   };
 
-  explicit KeyValueSpecs(Binder bind) : bind_(std::move(bind)) {}
+  explicit KeyValueSpecs(Binder bind)
+      : bind_([bind = std::move(bind)](T& value, const std::shared_ptr<keyvalue::FlagSet>& fs) { bind(value, *fs); }) {}
+  KeyValueSpecs() : bind_([](T& value, const std::shared_ptr<keyvalue::FlagSet>& fs) { value.BindFlags(fs); }) {}
 
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
     current_ = std::make_unique<T>();
     current_fs_ = fs;
-    bind_(*current_, *fs);
+    bind_(*current_, fs);
   }
   void FlagsParsed() override { specs_.push_back({std::move(current_), std::move(current_fs_)}); }
 
   const std::vector<Spec>& specs() const { return specs_; }
 
  private:
-  Binder bind_;
+  std::function<void(T&, const std::shared_ptr<keyvalue::FlagSet>&)> bind_;
   std::unique_ptr<T> current_;
   std::shared_ptr<keyvalue::FlagSet> current_fs_;
   std::vector<Spec> specs_;
-};
-
-// A callback that keeps one T per occurrence, in command-line order; T
-// declares its properties with BindFlags(fs) and may keep the set to ask
-// Changed later.
-template <class T>
-class KeyValueItems : public KeyValueCallback {
- public:
-  void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
-    elem_ = std::make_unique<T>();
-    elem_->BindFlags(fs);
-  }
-  void FlagsParsed() override { items_.push_back(std::move(elem_)); }
-  const std::vector<std::unique_ptr<T>>& items() const { return items_; }
-
- private:
-  std::unique_ptr<T> elem_;
-  std::vector<std::unique_ptr<T>> items_;
 };
 
 }  // namespace cli::flags

@@ -8,7 +8,7 @@
 
 #include "cli/pkg/flags/clock_time.h"
 #include "pkg/timeutil/duration.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/strutil/quote.h"

@@ -18,8 +18,8 @@
 
 namespace cli::flags {
 
-// google.protobuf.BoolValue: "true"/"false" and the other forms of Go's
-// boolean parser; "bool" in help, so the bare flag means true.
+// google.protobuf.BoolValue: 1, t, T, TRUE, true, True and their false
+// forms; "bool" in help, so the bare flag means true.
 class BoolWrapperValue : public pkg::cmdline::FlagValue {
  public:
   explicit BoolWrapperValue(MessageSlot out);

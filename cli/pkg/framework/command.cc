@@ -113,17 +113,26 @@ std::optional<encoder::Value> MaskedForLog(const encoder::Value& value) {
     });
     return masked;
   }
-  auto masked = [](const encoder::MessagePtr& m) -> encoder::MessagePtr {
-    return m ? encoder::MessagePtr(pkg::logutil::HideSensitiveValues(m.get())) : m;
+  // Only messages that masking changes are copied; when none is, the
+  // output itself goes to the trace log.
+  auto changes = [](const encoder::MessagePtr& m) { return m && pkg::logutil::HidingChanges(*m); };
+  auto masked = [](const encoder::MessagePtr& m) {
+    return encoder::MessagePtr(pkg::logutil::HideSensitiveValues(m.get()));
   };
-  if (value.kind() == encoder::Value::Kind::kMessage && value.message() &&
-      pkg::logutil::HasSensitive(value.message()->GetDescriptor())) {
+  if (value.kind() == encoder::Value::Kind::kMessage && changes(value.message())) {
     return encoder::Value::Of(masked(value.message()));
   }
   if (value.kind() == encoder::Value::Kind::kMessageList && value.element() &&
       pkg::logutil::HasSensitive(value.element())) {
     std::vector<encoder::MessagePtr> items;
-    for (const auto& m : value.messages()) items.push_back(masked(m));
+    items.reserve(value.messages().size());
+    bool changed = false;
+    for (const auto& m : value.messages()) {
+      const bool hide = changes(m);
+      changed = changed || hide;
+      items.push_back(hide ? masked(m) : m);
+    }
+    if (!changed) return std::nullopt;
     return encoder::Value::List(value.element(), std::move(items));
   }
   return std::nullopt;

@@ -8,6 +8,7 @@
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/framework/deps.h"
 #include "pkg/strutil/quote.h"
+#include "sdk/gen/resourcemanager/resourcemanager.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/resourcemanager/v1/cloud_service.oru.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder_service.oru.pb.h"
@@ -121,7 +122,7 @@ Completions ProfileCompletions(Deps& deps) {
 Completions CloudCompletions(const Context& ctx, Deps& deps) {
   auto s = deps.SDK(ctx);
   if (!s.ok()) return Failed();
-  auto resp = (*s)->ServiceClient<rm::CloudServiceClient>().List(ctx, rm::ListCloudsRequest());
+  auto resp = (*s)->ResourceManager().Rudud().List(ctx, rm::ListCloudsRequest());
   if (!resp.ok()) return Failed();
   Completions c;
   for (const auto& cloud : resp->clouds()) {
@@ -137,7 +138,7 @@ Completions FolderCompletions(const Context& ctx, Deps& deps, bool by_name) {
   if (!s.ok() || !conf.ok()) return Failed();
   rm::ListFoldersRequest request;
   request.set_cloud_id(conf->CloudID);
-  auto resp = (*s)->ServiceClient<rm::FolderServiceClient>().List(ctx, request);
+  auto resp = (*s)->ResourceManager().Folder().List(ctx, request);
   if (!resp.ok()) return Failed();
   Completions c;
   for (const auto& f : resp->folders()) {

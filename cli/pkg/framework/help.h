@@ -61,8 +61,8 @@ pkg::cmdline::FlagSet LocalAndOverrideFlags(pkg::cmdline::Command& node);
 // end and three blanks.
 std::string TabbedUsageLines(const std::string& usage);
 
-// Go's fmt.Sprintf of a text with no arguments: "%%" gives "%", other verbs
-// print as "%!v(MISSING)".
+// A format text filled with no arguments: "%%" gives "%", every other verb
+// is marked missing as "%!v(MISSING)".
 std::string FormatNoArgs(const std::string& text);
 
 }  // namespace cli::framework

@@ -3,7 +3,11 @@
 #include <google/protobuf/util/time_util.h>
 
 #include "api/pkg/cliutil/fedcreds/credentials.h"
+#include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/config/key_data.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/interactive/interactive.h"
+#include "cli/pkg/wsl/wsl.h"
 #include "sdk/credentials_instance.h"
 #include "sdk/credentials_kinds.h"
 #include "sdk/iamkey/key.h"
@@ -34,6 +38,20 @@ class FederationCredentials : public sdk::NonExchangeableCredentials {
   std::mutex mu_;  // the sign-in is not for concurrent use
   std::unique_ptr<api::cliutil::fedcreds::Credentials> inner_;
 };
+
+// The edition's federation host, the command line's user and call errors, its
+// prompt and its WSL check, for the sign-in.
+api::cliutil::fedcreds::Frontend SignInFrontend() {
+  return {
+      .default_federation_endpoint = buildtype::GetParams().FederationEndpoint,
+      .user_error = [](const fendral::errors::Error& cause,
+                       std::string message) { return clierrors::WithMessage(cause, std::move(message)); },
+      .call_error = clierrors::WrapRPCError,
+      .input_line = [](pkg::ioutil2::Reader& in, pkg::ioutil2::Writer& out,
+                       const std::string& prompt) { return interactive::Interactive(in, out).InputString(prompt); },
+      .is_wsl = wsl::IsWSL,
+  };
+}
 
 fendral::errors::Result<sdk::iamkey::Key> KeyOf(const config::KeyData& data) {
   return sdk::iamkey::ReadFromJSONBytes(config::KeyToJSON(data).dump());
@@ -70,6 +88,7 @@ fendral::errors::Result<std::shared_ptr<sdk::Credentials>> SDKCredentials(
       params.stdin_stream = f.Stdin;
       params.stderr_stream = f.Stderr;
       params.open_in_browser = f.OpenInBrowser;
+      params.frontend = SignInFrontend();
       ORU_ASSIGN_OR_RETURN(auto inner, api::cliutil::fedcreds::NewCredentials(std::move(params)));
       return std::shared_ptr<sdk::Credentials>(std::make_shared<FederationCredentials>(std::move(inner)));
     }

@@ -15,14 +15,13 @@ namespace clierrors = cli::framework::clierrors;
 
 bool IsBlank(std::string_view s) {
   for (unsigned char c : s) {
-    // The blanks of Go's strings.TrimSpace within ASCII.
+    // The ASCII white-space characters.
     if (!(c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')) return false;
   }
   return true;
 }
 
-// A decimal integer as Go's strconv.Atoi reads it: an optional sign, then
-// digits only.
+// A decimal integer: an optional sign, then digits only.
 bool ParseInt(std::string_view s, long long& out) {
   if (s.empty()) return false;
   bool negative = false;

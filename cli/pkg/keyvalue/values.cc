@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "pkg/timeutil/duration.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/cmdline/flag_values.h"

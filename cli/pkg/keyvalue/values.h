@@ -1,6 +1,6 @@
 // The property kinds of a key=value spec: values bound to the owner's
 // variables, with the forms users type inside specs (bool switches with
-// yes/no, Go-style integers with 0x/0o/0b prefixes, durations, Base64, lists).
+// yes/no, integers with 0x/0o/0b prefixes, durations, Base64, lists).
 #pragma once
 
 #include <chrono>
@@ -19,7 +19,8 @@ class NoValue {
   virtual fendral::errors::Error SetNoValue() = 0;
 };
 
-// true/false in Go's forms plus "yes" and "no"; a bare key is true.
+// 1, t, T, TRUE, true, True, their false forms, and "yes" and "no"; a bare
+// key is true.
 class BoolValue : public pkg::cmdline::FlagValue, public NoValue {
  public:
   explicit BoolValue(bool* p) : p_(p) {}

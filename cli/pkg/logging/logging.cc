@@ -9,12 +9,14 @@
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/interrupt.h"
 #include "pkg/strutil/quote.h"
+#include "sdk/gen/logreading/logreading.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/logging/v1/log_reading_service.oru.pb.h"
 
@@ -144,7 +146,7 @@ Result<encoder::Value> LogsListCmd::ListLog(const framework::Context& ctx, frame
   if (selection == nullptr) selection = std::make_shared<cmdcommon::LoggingData>();
   if (follow_) return Follow(ctx, deps, source, std::move(selection));
   ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-  auto client = sdk->ServiceClient<lg::LogReadingServiceClient>();
+  auto client = sdk->LogReading().LogReadingService();
 
   int64_t remaining = (Limit == kUnsetLimit && !streaming) ? kMaxPageSize : Limit;
   int64_t page_size = std::min(remaining, kMaxPageSize);
@@ -187,7 +189,7 @@ Result<encoder::Value> LogsListCmd::ListLog(const framework::Context& ctx, frame
 Result<encoder::Value> LogsListCmd::Follow(const framework::Context& parent, framework::Deps& deps,
                                            const SelectionSource& source, Selection selection) {
   ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(parent));
-  auto client = sdk->ServiceClient<lg::LogReadingServiceClient>();
+  auto client = sdk->LogReading().LogReadingService();
   // The first Ctrl-C ends following through the context; a second one ends
   // the process.
   auto [ctx, cancel] = parent.WithCancel();
@@ -226,12 +228,13 @@ std::string FormatLogEntries(const std::vector<encoder::MessagePtr>& entries) {
     const std::string level = e.level() == lg::LogLevel::LEVEL_UNSPECIFIED ? "" : lg::LogLevel::Level_Name(e.level());
     const std::string line = fmt::format("{} {:>5} {}", t, level, e.message());
     const std::string indent = "\n" + std::string(t.size() + 7, ' ');
-    for (char c : line) {
-      if (c == '\r' || c == '\n') {
-        out += indent;
-      } else {
-        out += c;
-      }
+    // Every CR and LF starts an indented line; the other controls are shown.
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+      if (i < line.size() && line[i] != '\r' && line[i] != '\n') continue;
+      out += encoder::VisibleText(std::string_view(line).substr(start, i - start));
+      if (i < line.size()) out += indent;
+      start = i + 1;
     }
     out += '\n';
   }

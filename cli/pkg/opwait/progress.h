@@ -22,8 +22,8 @@ class Progress {
 
 std::unique_ptr<Progress> NewProgress(bool interactive, Time start, pkg::ioutil2::Writer& out);
 
-// Whole seconds, halves away from zero, in Go's duration notation: 0s, 45s,
-// 1m0s, 1h2m3s.
+// Whole seconds, halves away from zero, in hours, minutes and seconds:
+// 0s, 45s, 1m0s, 1h2m3s.
 std::string FormatElapsed(std::chrono::nanoseconds d);
 
 }  // namespace cli::opwait

@@ -6,7 +6,7 @@
 
 #include <google/protobuf/message.h>
 
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 #include "sdk/sdkresolvers/dynamic_call.h"
 
 namespace cli::resolver {

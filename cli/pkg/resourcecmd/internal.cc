@@ -19,7 +19,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/flag_set.h"
 #include "pkg/protoregistry/registry.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
 #include "fendral/errors/wrapper.h"
 
@@ -98,15 +98,13 @@ void SetPageSize(gp::Message& req, const gp::FieldDescriptor* size_field, int64_
 
 // Appends up to `wanted` items of the page (all for a negative `wanted`);
 // returns how many the page held.
-int AppendItems(const gp::Message& page, const gp::FieldDescriptor* items, int64_t wanted,
+// The items share the page, which lives as long as any of them.
+int AppendItems(const std::shared_ptr<const gp::Message>& page, const gp::FieldDescriptor* items, int64_t wanted,
                 std::vector<MessagePtr>& out) {
-  const gp::Reflection* r = page.GetReflection();
-  const int count = r->FieldSize(page, items);
-  for (int i = 0; i < count && wanted != 0; ++i, --wanted) {
-    std::shared_ptr<gp::Message> item(r->GetRepeatedMessage(page, items, i).New());
-    item->CopyFrom(r->GetRepeatedMessage(page, items, i));
-    out.push_back(std::move(item));
-  }
+  const gp::Reflection* r = page->GetReflection();
+  const int count = r->FieldSize(*page, items);
+  out.reserve(out.size() + static_cast<size_t>(wanted < 0 ? count : std::min<int64_t>(count, wanted)));
+  for (int i = 0; i < count && wanted != 0; ++i, --wanted) out.emplace_back(page, &r->GetRepeatedMessage(*page, items, i));
   return count;
 }
 
@@ -131,14 +129,14 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
     req->CopyFrom(request);
     const gp::FieldDescriptor* size_field = req->GetDescriptor()->FindFieldByName("page_size");
     if (paging == Paging::kWhole) {
-      ORU_ASSIGN_OR_RETURN(auto whole, call.Invoke(ctx, sdk, *req, {}));
-      AppendItems(*whole, items, -1, out);
+      ORU_ASSIGN_OR_RETURN(std::shared_ptr<const gp::Message> whole, call.Invoke(ctx, sdk, *req, {}));
+      AppendItems(whole, items, -1, out);
       return encoder::Value::List(items->message_type(), std::move(out));
     }
     if (paging == Paging::kOnePage) {
       SetPageSize(*req, size_field, n);
-      ORU_ASSIGN_OR_RETURN(auto page, call.Invoke(ctx, sdk, *req, {}));
-      AppendItems(*page, items, -1, out);
+      ORU_ASSIGN_OR_RETURN(std::shared_ptr<const gp::Message> page, call.Invoke(ctx, sdk, *req, {}));
+      AppendItems(page, items, -1, out);
       return encoder::Value::List(items->message_type(), std::move(out));
     }
     const gp::FieldDescriptor* token_field = req->GetDescriptor()->FindFieldByName("page_token");
@@ -153,8 +151,8 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
     while (wanted > 0) {
       const int64_t size = wanted <= page_size ? wanted : page_size;
       SetPageSize(*req, size_field, size);
-      ORU_ASSIGN_OR_RETURN(auto page, call.Invoke(ctx, sdk, *req, {}));
-      const int count = AppendItems(*page, items, wanted, out);
+      ORU_ASSIGN_OR_RETURN(std::shared_ptr<const gp::Message> page, call.Invoke(ctx, sdk, *req, {}));
+      const int count = AppendItems(page, items, wanted, out);
       wanted -= std::min<int64_t>(count, wanted);
       const gp::FieldDescriptor* next = page->GetDescriptor()->FindFieldByName("next_page_token");
       std::string token = next == nullptr ? "" : page->GetReflection()->GetString(*page, next);

@@ -70,7 +70,7 @@ fendral::errors::Result<Credentials> GetCredentials(const pkg::context::Context&
 }
 
 std::string CredentialsJSON(const Credentials& credentials) {
-  auto quote = [](const std::string& s) { return pkg::protojson::QuoteGoJSON(s, /*escape_html=*/true); };
+  auto quote = [](const std::string& s) { return pkg::protojson::QuoteJSON(s, /*escape_html=*/true); };
   std::string out = "{";
   if (!credentials.url.empty()) out += "\"URL\":" + quote(credentials.url) + ",";
   out += "\"Username\":" + quote(credentials.username) + ",\"Secret\":" + quote(credentials.secret) + "}";

@@ -48,7 +48,7 @@ std::string NodeText(const JsonNode& node) {
   }
 }
 
-std::string Quote(const std::string& s) { return pkg::protojson::QuoteGoJSON(s, /*escape_html=*/true); }
+std::string Quote(const std::string& s) { return pkg::protojson::QuoteJSON(s, /*escape_html=*/true); }
 
 // A table of JSON texts as one object, members sorted by name.
 std::string ObjectText(const std::map<std::string, std::string>& members) {

@@ -10,6 +10,7 @@
 #include <google/protobuf/empty.pb.h>
 
 #include "tests/testcloud/access_bindings.h"
+#include "tests/testcloud/bench_folders.h"
 #include "tests/testcloud/iam_handlers.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/kms_handlers.h"
@@ -62,6 +63,11 @@ int main() {
   folder->set_cloud_id("demo-cloud");
   folder->set_name("default");
   cloud->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(folder));
+  // ORU_TESTCLOUD_BENCH_FOLDERS folders more, in the cloud "bench-cloud",
+  // for the benchmarks of long lists.
+  if (const char* count = std::getenv("ORU_TESTCLOUD_BENCH_FOLDERS")) {
+    tests::testcloud::PutBenchFolders(*cloud, std::atoi(count));
+  }
   auto zone = std::make_unique<zarvok::cloud::compute::v1::Zone>();
   zone->set_id("demo-zone-a");
   zone->set_region_id("demo-region");

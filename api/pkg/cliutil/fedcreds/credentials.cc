@@ -4,9 +4,6 @@
 
 #include "api/pkg/cliutil/fedcreds/browser/browser.h"
 #include "api/pkg/cliutil/fedcreds/server.h"
-#include "cli/pkg/buildtype/buildtype.h"
-#include "cli/pkg/framework/clierrors/clierrors.h"
-#include "cli/pkg/interactive/interactive.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
 
@@ -14,7 +11,6 @@ namespace api::cliutil::fedcreds {
 
 namespace {
 
-namespace clierrors = cli::framework::clierrors;
 using fendral::errors::Error;
 using fendral::errors::Result;
 
@@ -23,9 +19,9 @@ constexpr auto kSignInLimit = std::chrono::hours(1);
 constexpr auto kExpiryMargin = std::chrono::seconds(60);
 
 // Browser-step failures reach the user as internal call errors.
-Error WrapError(const Error& err) {
+Error WrapError(const Frontend& frontend, const Error& err) {
   if (!err) return nullptr;
-  return clierrors::WrapRPCError(pkg::grpcstatus::Error(pkg::grpcstatus::Code::kInternal, fendral::errors::TextOf(err)));
+  return frontend.call_error(pkg::grpcstatus::Error(pkg::grpcstatus::Code::kInternal, fendral::errors::TextOf(err)));
 }
 
 bool ValidHost(std::string_view host) {
@@ -39,8 +35,6 @@ bool ValidHost(std::string_view host) {
 }
 
 }  // namespace
-
-std::string DefaultFederationEndpoint() { return cli::buildtype::GetParams().FederationEndpoint; }
 
 Result<std::string> PrepareURL(const std::string& federation_endpoint, const std::string& federation_id,
                                const std::string& redirect) {
@@ -56,26 +50,30 @@ Result<std::string> PrepareURL(const std::string& federation_endpoint, const std
 }
 
 Result<std::unique_ptr<Credentials>> NewCredentials(Params params) {
-  if (params.federation_endpoint.empty()) params.federation_endpoint = DefaultFederationEndpoint();
+  const Frontend& frontend = params.frontend;
+  if (params.federation_endpoint.empty()) params.federation_endpoint = frontend.default_federation_endpoint;
   if (!params.open_in_browser) {
-    if (!browser::OpenURLSupported()) {
-      return clierrors::New(
-          "federation id authentication is not supported on this system because the browser can not be opened");
+    const bool wsl = frontend.is_wsl();
+    if (!browser::OpenURLSupported(wsl)) {
+      return frontend.user_error(
+          nullptr, "federation id authentication is not supported on this system because the browser can not be opened");
     }
-    params.open_in_browser = browser::OpenURL;
+    params.open_in_browser = [wsl](const std::string& url) { return browser::OpenURL(url, wsl); };
   }
   if (!params.fs) params.fs = &pkg::fs::OsFileSystem::Instance();
   if (!params.clock) params.clock = &pkg::clock::RealClock::Instance();
   if (!params.logger) params.logger = api::log::NewNop();
   // The cache holds a bearer token: its directory is private to the user.
   if (Error err = params.fs->MkdirAll(pkg::fs::Dir(params.token_store_path), 0700)) {
-    return clierrors::Newf("Failed to create folder to store federation credentials: {}", fendral::errors::TextOf(err));
+    return frontend.user_error(
+        nullptr, fmt::format("Failed to create folder to store federation credentials: {}", fendral::errors::TextOf(err)));
   }
-  ORU_ASSIGN_OR_RETURN(CredentialsData data,
-                       LoadCredentials(*params.fs, params.token_store_path, *params.logger, params.key));
+  auto data = LoadCredentials(*params.fs, params.token_store_path, frontend.default_federation_endpoint,
+                              *params.logger, params.key);
+  if (!data.ok()) return frontend.user_error(nullptr, fendral::errors::TextOf(data.error()));
   auto creds = std::unique_ptr<Credentials>(new Credentials());
   creds->params_ = std::move(params);
-  creds->credentials_ = std::move(data);
+  creds->credentials_ = std::move(data).value();
   return creds;
 }
 
@@ -103,12 +101,13 @@ Result<Token> Credentials::IAMToken(const pkg::context::Context& ctx) {
         "opened.\nAfter your successful authentication, you will be redirected to cloud console'.\n\n",
         params_.federation_id));
   }
+  const Frontend& frontend = params_.frontend;
   if (params_.interactive && params_.stdin_stream && params_.stderr_stream) {
-    auto prompt = cli::interactive::New(*params_.stdin_stream, *params_.stderr_stream);
-    auto line = prompt.InputString("Press 'enter' to continue...");
+    auto line = frontend.input_line(*params_.stdin_stream, *params_.stderr_stream, "Press 'enter' to continue...");
     if (!line.ok()) {
       log.Error("error while waiting for user input", {api::log::Err(line.error())});
-      return clierrors::Newf("error while waiting for user input: {}", fendral::errors::TextOf(line.error()));
+      return frontend.user_error(
+          nullptr, fmt::format("error while waiting for user input: {}", fendral::errors::TextOf(line.error())));
     }
   } else if (dynamic_cast<const pkg::clock::RealClock*>(params_.clock)) {
     if (!ctx.Sleep(kSignInPause)) return ctx.Err();
@@ -128,7 +127,7 @@ Result<Token> Credentials::IAMToken(const pkg::context::Context& ctx) {
       FederationCredentialsData{params_.federation_id, params_.federation_endpoint, token.value()};
   if (Error err = StoreCredentials()) {
     log.Error("failed to store token for federation-id", {api::log::Err(err)});
-    return clierrors::WithMessage(err, "store iam token got from federation");
+    return frontend.user_error(err, "store iam token got from federation");
   }
   log.Debug("successfully obtained token for federation-id");
   return token;
@@ -145,7 +144,8 @@ Result<Token> Credentials::GetToken(const pkg::context::Context& ctx) {
   Server& server = *srv.value();
   log.Debug(fmt::format("opening browser, server address: {}", server.Addr()));
   auto url = PrepareURL(params_.federation_endpoint, params_.federation_id, "http://" + server.Addr() + server.Path());
-  Error err = url.ok() ? WrapError(params_.open_in_browser(url.value())) : WrapError(url.error());
+  Error err = url.ok() ? WrapError(params_.frontend, params_.open_in_browser(url.value()))
+                       : WrapError(params_.frontend, url.error());
   if (err) {
     log.Error("failed to open browser", {api::log::Err(err)});
     server.Shutdown();

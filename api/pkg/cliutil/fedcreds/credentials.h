@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "api/pkg/cliutil/fedcreds/frontend.h"
 #include "api/pkg/cliutil/fedcreds/token_cache.h"
 #include "api/pkg/log/logger.h"
 #include "fendral/errors/error.h"
@@ -23,17 +24,15 @@ namespace api::cliutil::fedcreds {
 // Presents the sign-in address to the user (opens it, or prints it).
 using OpenInBrowserFunc = std::function<fendral::errors::Error(const std::string& url)>;
 
-// The edition's federation host: the default of every federation endpoint.
-std::string DefaultFederationEndpoint();
-
 // The arguments of NewCredentials. The streams, file system and clock must
 // outlive the credentials; fs, open_in_browser, clock and key may be left
 // empty (the real file system, the system browser, the system clock and
-// the machine-id key).
+// the machine-id key); frontend must be filled.
 struct Params {
   std::shared_ptr<api::log::Logger> logger;
   std::string federation_id;
-  // Host, optionally with port and path; no scheme.
+  // Host, optionally with port and path; no scheme. Empty means the
+  // frontend's default.
   std::string federation_endpoint;
   std::string token_store_path;
   // Wait for the Enter key before opening the browser.
@@ -44,6 +43,7 @@ struct Params {
   OpenInBrowserFunc open_in_browser;
   const pkg::clock::Clock* clock = nullptr;
   KeySource key;
+  Frontend frontend;
 };
 
 class Credentials {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "api/pkg/cliutil/fedcreds/server.h"
+#include "api/pkg/cliutil/fedcreds/testing_frontend.h"
 #include "api/pkg/cliutil/fedcreds/testing_log.h"
 #include "tests/support/run_oru.h"
 
@@ -119,6 +120,7 @@ class FedSignInTest : public ::testing::Test {
         .open_in_browser = std::move(browser),
         .clock = &clock_,
         .key = [] { return fendral::errors::Result<std::string>(std::string(32, 'k')); },
+        .frontend = TestFrontend(),
     };
   }
 

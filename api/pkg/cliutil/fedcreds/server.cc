@@ -84,7 +84,8 @@ int Unhex(char c) {
   return -1;
 }
 
-// Go's query unescaping; a bad escape drops the pair, as ParseQuery does.
+// Undoes QueryEscape: "+" is a blank, "%XX" a byte; false on a bad escape,
+// which makes ParseQuery drop the pair.
 bool QueryUnescape(std::string_view s, std::string* out) {
   out->clear();
   for (size_t i = 0; i < s.size(); ++i) {

@@ -72,8 +72,8 @@ class Server {
   bool stopped_ = false;
 };
 
-// Go's query escaping: letters, digits and "-_.~" stay, a blank becomes
-// "+", every other byte "%XX".
+// Form-style query escaping: letters, digits and "-_.~" stay, a blank
+// becomes "+", every other byte "%XX".
 std::string QueryEscape(std::string_view s);
 
 }  // namespace api::cliutil::fedcreds

@@ -5,8 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/pkg/cliutil/fedcreds/credentials.h"
-#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/aes.h"
 #include "pkg/crypto/crc32c.h"
@@ -16,9 +14,8 @@ namespace api::cliutil::fedcreds {
 
 namespace {
 
-using cli::framework::clierrors::New;
-using cli::framework::clierrors::Newf;
 using fendral::errors::Error;
+using fendral::errors::Newf;
 using fendral::errors::Result;
 using Json = nlohmann::ordered_json;
 
@@ -157,7 +154,7 @@ Result<std::string> ParseUnloadedToken(std::string_view stored) {
   size_t second = first == std::string_view::npos ? first : stored.find('_', first + 1);
   if (second == std::string_view::npos || stored.find('_', second + 1) != std::string_view::npos ||
       stored.substr(0, first) != kTokenPrefix) {
-    return New("iam token is corrupted");
+    return fendral::errors::Plain("iam token is corrupted");
   }
   std::string_view hex = stored.substr(first + 1, second - first - 1);
   std::string_view crc = stored.substr(second + 1);
@@ -166,17 +163,18 @@ Result<std::string> ParseUnloadedToken(std::string_view stored) {
   for (size_t i = 0; i < hex.size(); i += 2) {
     int hi = HexValue(hex[i]);
     if (hi < 0) return InvalidHexByte(hex[i]);
-    if (i + 1 >= hex.size()) return New("hex Decode fail: encoding/hex: odd length hex string");
+    if (i + 1 >= hex.size()) return fendral::errors::Plain("hex Decode fail: encoding/hex: odd length hex string");
     int lo = HexValue(hex[i + 1]);
     if (lo < 0) return InvalidHexByte(hex[i + 1]);
     sealed += static_cast<char>(hi << 4 | lo);
   }
-  if (std::to_string(pkg::crypto::Crc32c(sealed)) != crc) return New("iam token is corrupted");
+  if (std::to_string(pkg::crypto::Crc32c(sealed)) != crc) return fendral::errors::Plain("iam token is corrupted");
   return sealed;
 }
 
 Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::string& path,
-                                        const api::log::Logger& logger, const KeySource& key) {
+                                        const std::string& default_endpoint, const api::log::Logger& logger,
+                                        const KeySource& key) {
   if (auto st = fs.Stat(path); !st.ok() && pkg::fs::IsNotExist(st.error())) return CredentialsData{};
   auto bytes = ReadWholeFile(fs, path);
   if (!bytes.ok()) return Newf("iam token file '{}' read fail: {}", path, fendral::errors::TextOf(bytes.error()));
@@ -199,14 +197,14 @@ Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::stri
     data.federation_credentials->token->value = std::move(plain).value();
   }
   if (data.federation_credentials && data.federation_credentials->federation_endpoint.empty()) {
-    data.federation_credentials->federation_endpoint = DefaultFederationEndpoint();
+    data.federation_credentials->federation_endpoint = default_endpoint;
   }
   return data;
 }
 
-Error ExpireCurrentCredentials(pkg::fs::FileSystem& fs, const std::string& path, const api::log::Logger& logger,
-                               const pkg::clock::Clock& clock, const KeySource& key) {
-  ORU_ASSIGN_OR_RETURN(CredentialsData data, LoadCredentials(fs, path, logger, key));
+Error ExpireCurrentCredentials(pkg::fs::FileSystem& fs, const std::string& path, const std::string& default_endpoint,
+                               const api::log::Logger& logger, const pkg::clock::Clock& clock, const KeySource& key) {
+  ORU_ASSIGN_OR_RETURN(CredentialsData data, LoadCredentials(fs, path, default_endpoint, logger, key));
   if (!data.federation_credentials || !data.federation_credentials->token) return Newf("file '{}' invalid", path);
   data.federation_credentials->token->expires_at = clock.Now() - std::chrono::seconds(60);
   ORU_ASSIGN_OR_RETURN(std::string bytes, data.MarshalEncryptToken(key));

@@ -2,7 +2,7 @@
 // beside the profiles file, holding the IAM token sealed with a key bound to
 // this machine and a CRC-32C of the sealed bytes ("orutkn_<hex>_<crc>").
 //
-//   ORU_ASSIGN_OR_RETURN(auto data, LoadCredentials(fs, path, *logger));
+//   ORU_ASSIGN_OR_RETURN(auto data, LoadCredentials(fs, path, default_endpoint, *logger));
 #pragma once
 
 #include <functional>
@@ -42,25 +42,28 @@ struct CredentialsData {
 };
 
 // The stored text of sealed bytes, and the sealed bytes of a stored text
-// (the user error "iam token is corrupted" for a wrong form or checksum).
+// (the error "iam token is corrupted" for a wrong form or checksum).
 std::string FormatTokenForStore(std::string_view sealed);
 fendral::errors::Result<std::string> ParseUnloadedToken(std::string_view stored);
 
 // Reads the cache at path. A missing file, and a file whose JSON or stored
 // token text is damaged (logged), give empty contents; a token that does not
 // decrypt under this machine's key is the error "decrypt token fail: ...".
+// Stored credentials without an endpoint get `default_endpoint`.
 fendral::errors::Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::string& path,
+                                                         const std::string& default_endpoint,
                                                          const api::log::Logger& logger, const KeySource& key = {});
 
 // Marks the cached token expired (its expiry 60 s before now) so that the
 // next run signs in again; "file '<path>' invalid" when there is no token.
 fendral::errors::Error ExpireCurrentCredentials(pkg::fs::FileSystem& fs, const std::string& path,
+                                                const std::string& default_endpoint,
                                                 const api::log::Logger& logger, const pkg::clock::Clock& clock,
                                                 const KeySource& key = {});
 
 // Writes data as the whole file at path through a temporary file of mode
 // 0600 in the same directory, flushed and renamed over the target, so the
-// file never has a wider mode nor half its content. Failure: the user error
+// file never has a wider mode nor half its content. Failure: the error
 // "file '<path>' write fail: <cause>". The final rename is the operating
 // system's, so `fs` must be backed by the real file system.
 fendral::errors::Error WriteSecretFile(pkg::fs::FileSystem& fs, const std::string& path, std::string_view data);

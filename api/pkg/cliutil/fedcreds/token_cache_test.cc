@@ -8,7 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "api/pkg/cliutil/fedcreds/credentials.h"
 #include "api/pkg/cliutil/fedcreds/testing_log.h"
 #include "pkg/crypto/crc32c.h"
 #include "tests/support/run_oru.h"
@@ -18,6 +17,8 @@ namespace {
 
 using fendral::errors::TextOf;
 using ::testing::HasSubstr;
+
+const std::string kDefaultEndpoint = "sign-in.example";
 
 KeySource FixedKey(char c) {
   return [c]() -> fendral::errors::Result<std::string> { return std::string(32, c); };
@@ -73,7 +74,7 @@ TEST_F(FedTokenCacheTest, RoundTripKeepsTokenSealedOnDiskWithPrivateMode) {
   EXPECT_THAT(disk, HasSubstr("\"seconds\": 1700000000"));
   EXPECT_THAT(disk, HasSubstr("\"nanos\": 5"));
 
-  auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('a'));
+  auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));
   ASSERT_TRUE(loaded.ok()) << TextOf(loaded.error());
   const auto& fc = loaded->federation_credentials;
   ASSERT_TRUE(fc && fc->token);
@@ -84,7 +85,7 @@ TEST_F(FedTokenCacheTest, RoundTripKeepsTokenSealedOnDiskWithPrivateMode) {
 }
 
 TEST_F(FedTokenCacheTest, MissingFileIsEmptyCache) {
-  auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('a'));
+  auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));
   ASSERT_TRUE(loaded.ok());
   EXPECT_FALSE(loaded->federation_credentials);
 }
@@ -115,7 +116,7 @@ TEST_F(FedTokenCacheTest, DamagedContentIsNoCache) {
   for (const auto& c : cases) {
     std::ofstream(path_, std::ios::trunc) << c.content;
     int errors_before = core_->Count(api::log::Level::kError);
-    auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('a'));
+    auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));
     ASSERT_TRUE(loaded.ok()) << c.name << ": " << TextOf(loaded.error());
     EXPECT_FALSE(loaded->federation_credentials) << c.name;
     EXPECT_EQ(core_->Count(api::log::Level::kError), errors_before + 1) << c.name;
@@ -124,7 +125,7 @@ TEST_F(FedTokenCacheTest, DamagedContentIsNoCache) {
 
 TEST_F(FedTokenCacheTest, TokenFromAnotherMachineFailsToDecrypt) {
   Store(pkg::clock::Time(std::chrono::seconds(1700000000)), FixedKey('a'));
-  auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('b'));
+  auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('b'));
   ASSERT_FALSE(loaded.ok());
   EXPECT_THAT(TextOf(loaded.error()), HasSubstr("decrypt token fail: "));
 }
@@ -144,26 +145,26 @@ TEST_F(FedTokenCacheTest, ForcedExpiryRewritesTokenOneMinuteInThePast) {
   pkg::clock::FakeClock clock(pkg::clock::Time(std::chrono::seconds(1800000000)));
   Store(pkg::clock::Time(std::chrono::seconds(1900000000)), FixedKey('a'));
   std::string before = ReadFile(path_);
-  ASSERT_EQ(ExpireCurrentCredentials(fs_, path_, *log_, clock, FixedKey('a')), nullptr);
+  ASSERT_EQ(ExpireCurrentCredentials(fs_, path_, kDefaultEndpoint, *log_, clock, FixedKey('a')), nullptr);
   std::string after = ReadFile(path_);
   EXPECT_NE(before.substr(before.find("orutkn_")), after.substr(after.find("orutkn_")));  // fresh nonce
-  auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('a'));
+  auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));
   ASSERT_TRUE(loaded.ok());
   EXPECT_EQ(loaded->federation_credentials->token->value, "t1.secret");
   EXPECT_EQ(loaded->federation_credentials->token->expires_at, clock.Now() - std::chrono::seconds(60));
   EXPECT_EQ(ModeOf(path_), 0600);
-  EXPECT_EQ(ExpireCurrentCredentials(fs_, path_, *log_, clock, FixedKey('a')), nullptr);
+  EXPECT_EQ(ExpireCurrentCredentials(fs_, path_, kDefaultEndpoint, *log_, clock, FixedKey('a')), nullptr);
 
   std::string missing = dir_ + "/other";
-  EXPECT_EQ(TextOf(ExpireCurrentCredentials(fs_, missing, *log_, clock, FixedKey('a'))),
+  EXPECT_EQ(TextOf(ExpireCurrentCredentials(fs_, missing, kDefaultEndpoint, *log_, clock, FixedKey('a'))),
             "file '" + missing + "' invalid");
 }
 
 TEST_F(FedTokenCacheTest, MissingEndpointMeansDefault) {
   std::ofstream(path_) << R"({"federation-credentials": {"federation-id": "fed-a", "token": null}})";
-  auto loaded = LoadCredentials(fs_, path_, *log_, FixedKey('a'));
+  auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));
   ASSERT_TRUE(loaded.ok());
-  EXPECT_EQ(loaded->federation_credentials->federation_endpoint, DefaultFederationEndpoint());
+  EXPECT_EQ(loaded->federation_credentials->federation_endpoint, kDefaultEndpoint);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/pkg/log/field.h"
 #include "fendral/errors/wrapper.h"
 
 namespace api::grpc::util {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/pkg/grpc/util/status.h"
+#include "api/pkg/log/field.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
 

@@ -14,6 +14,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/backend_specs.h"
+#include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/backend_group_service.oru.pb.h"
 
 namespace cli::public_::apploadbalancer {
@@ -103,7 +104,7 @@ class BackendGroupUpdate : public Runner {
       r.push_back(group_->Resolver(run.config, args));
       return r;
     }()));
-    auto client = run.sdk->ServiceClient<v1::BackendGroupServiceClient>();
+    auto client = run.sdk->ApplicationLoadBalancer().BackendGroup();
     if (flags::CountFlagsChanged(mask_, {"connection-affinity", "header-affinity", "cookie-affinity"}) == 1) {
       v1::GetBackendGroupRequest get;
       get.set_backend_group_id(group_->ID());
@@ -256,7 +257,7 @@ class AddBackend : public Runner {
     request.set_backend_group_id(group_->ID());
     BackendKind<B>::Set(request, std::move(built.backend));
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<v1::BackendGroupServiceClient>().AddBackend(ctx, request));
+    return waiter.Wait(run.sdk->ApplicationLoadBalancer().BackendGroup().AddBackend(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -311,7 +312,7 @@ class UpdateBackend : public Runner {
     request.set_backend_group_id(group_->ID());
     BackendKind<B>::Set(request, std::move(built.backend));
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<v1::BackendGroupServiceClient>().UpdateBackend(ctx, request));
+    return waiter.Wait(run.sdk->ApplicationLoadBalancer().BackendGroup().UpdateBackend(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -369,7 +370,7 @@ class DeleteBackend : public Runner {
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(group_->Resolver(run.config));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
-    auto client = run.sdk->ServiceClient<v1::BackendGroupServiceClient>();
+    auto client = run.sdk->ApplicationLoadBalancer().BackendGroup();
     v1::GetBackendGroupRequest get;
     get.set_backend_group_id(group_->ID());
     ORU_ASSIGN_OR_RETURN(v1::BackendGroup group, client.Get(ctx, get));

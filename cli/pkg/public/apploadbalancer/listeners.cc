@@ -7,6 +7,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/endpoint_specs.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
+#include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
 
 namespace cli::public_::apploadbalancer {
@@ -194,7 +195,7 @@ class AddListener : public ListenerBase {
     request.set_load_balancer_id(lb_->ID());
     *request.mutable_listener_spec() = std::move(spec);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<v1::LoadBalancerServiceClient>().AddListener(ctx, request));
+    return waiter.Wait(run.sdk->ApplicationLoadBalancer().LoadBalancerService().AddListener(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -333,7 +334,7 @@ class UpdateListener : public ListenerBase {
     request.set_load_balancer_id(lb_->ID());
     *request.mutable_listener_spec() = std::move(spec);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<v1::LoadBalancerServiceClient>().UpdateListener(ctx, request));
+    return waiter.Wait(run.sdk->ApplicationLoadBalancer().LoadBalancerService().UpdateListener(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -432,7 +433,7 @@ class RemoveListener : public Runner {
     request.set_load_balancer_id(lb_->ID());
     request.set_name(name_);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<v1::LoadBalancerServiceClient>().RemoveListener(ctx, request));
+    return waiter.Wait(run.sdk->ApplicationLoadBalancer().LoadBalancerService().RemoveListener(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

@@ -15,6 +15,7 @@
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
 
@@ -113,7 +114,7 @@ class LoadBalancerCreate : public Runner {
     for (auto& l : locations) *policy->add_locations() = std::move(l);
     if (log_options) *request.mutable_log_options() = *log_options;
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<v1::LoadBalancerServiceClient>().Create(ctx, request));
+    return waiter.Wait(run.sdk->ApplicationLoadBalancer().LoadBalancerService().Create(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -183,7 +184,7 @@ class LoadBalancerUpdate : public Runner {
     }
     if (log_options) *request.mutable_log_options() = *log_options;
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<v1::LoadBalancerServiceClient>().Update(ctx, request));
+    return waiter.Wait(run.sdk->ApplicationLoadBalancer().LoadBalancerService().Update(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -242,7 +243,7 @@ class BatchExec : public Runner {
     encoder::Value last;
     for (size_t i = 0; i < ids.size(); ++i) {
       if (args.size() > 1) (void)deps.Stderr().Write(fmt::format("'{}' is {}\n", args[i], action_));
-      auto client = run.sdk->ServiceClient<v1::LoadBalancerServiceClient>();
+      auto client = run.sdk->ApplicationLoadBalancer().LoadBalancerService();
       auto waiter = syncer_.Sync(ctx, deps);
       Result<opwait::OperationMessage> started = Send(ctx, client, ids[i]);
       ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(std::move(started)));
@@ -346,7 +347,7 @@ Result<v1::Listener> GetListener(const framework::Context& ctx, sdk::SDK& sdk, c
                                  const std::string& name) {
   v1::GetLoadBalancerRequest get;
   get.set_load_balancer_id(load_balancer_id);
-  ORU_ASSIGN_OR_RETURN(v1::LoadBalancer lb, sdk.ServiceClient<v1::LoadBalancerServiceClient>().Get(ctx, get));
+  ORU_ASSIGN_OR_RETURN(v1::LoadBalancer lb, sdk.ApplicationLoadBalancer().LoadBalancerService().Get(ctx, get));
   for (const auto& l : lb.listeners()) {
     if (l.name() == name) return l;
   }

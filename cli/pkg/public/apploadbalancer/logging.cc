@@ -6,6 +6,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/logging_settings.h"
+#include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
 
 namespace cli::public_::apploadbalancer {
@@ -75,7 +76,7 @@ class LoadBalancerLogging : public Runner {
     for (auto& r : rules) *options->add_discard_rules() = std::move(r);
     options->set_disable(disable_);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<v1::LoadBalancerServiceClient>().Update(ctx, request));
+    return waiter.Wait(run.sdk->ApplicationLoadBalancer().LoadBalancerService().Update(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
+#include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
 
 namespace cli::public_::apploadbalancer {
@@ -53,7 +54,7 @@ class AllocationCmd : public Runner {
     if (change_ == Change::kAdd) {
       ORU_ASSIGN_OR_RETURN(added, locations_->Resolve(ctx, *run.sdk, run.config));
     }
-    auto client = run.sdk->ServiceClient<v1::LoadBalancerServiceClient>();
+    auto client = run.sdk->ApplicationLoadBalancer().LoadBalancerService();
     v1::GetLoadBalancerRequest get;
     get.set_load_balancer_id(lb_->ID());
     ORU_ASSIGN_OR_RETURN(v1::LoadBalancer lb, client.Get(ctx, get));
@@ -144,7 +145,7 @@ class TargetStates : public Runner {
     request.set_backend_group_id(backend_group_->ID());
     request.set_target_group_id(target_group_->ID());
     ORU_ASSIGN_OR_RETURN(auto reply,
-                         run.sdk->ServiceClient<v1::LoadBalancerServiceClient>().GetTargetStates(ctx, request));
+                         run.sdk->ApplicationLoadBalancer().LoadBalancerService().GetTargetStates(ctx, request));
     if (reply.target_states_size() == 0) return encoder::Value();
     if (reply.target_states_size() == 1) return encoder::Value::Of(reply.target_states(0));
     return encoder::Value::List(std::vector<v1::TargetState>(reply.target_states().begin(), reply.target_states().end()));

@@ -19,6 +19,7 @@
 #include "cli/pkg/public/apploadbalancer/backend_specs.h"
 #include "cli/pkg/public/apploadbalancer/route_placement.h"
 #include "cli/pkg/public/apploadbalancer/virtual_host.h"
+#include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/apploadbalancer/v1/virtual_host_service.oru.pb.h"
 
@@ -388,7 +389,7 @@ class PlaceRouteCmd : public Runner {
     resolvers.push_back(std::move(backend));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
     params_.Finish(parsed);
-    auto client = run.sdk->ServiceClient<v1::VirtualHostServiceClient>();
+    auto client = run.sdk->ApplicationLoadBalancer().VirtualHost();
     v1::GetVirtualHostRequest get;
     get.set_http_router_id(router_->ID());
     get.set_virtual_host_name(params_.virtual_host_name);
@@ -464,7 +465,7 @@ class UpdateRouteCmd : public Runner {
     request.set_route_name(args.empty() ? "" : args.front());
     P::Put(request, std::move(parsed));
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<v1::VirtualHostServiceClient>().UpdateRoute(ctx, request));
+    return waiter.Wait(run.sdk->ApplicationLoadBalancer().VirtualHost().UpdateRoute(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -502,7 +503,7 @@ class RemoveRouteCmd : public Runner {
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(router_->Resolver(run.config));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
-    auto client = run.sdk->ServiceClient<v1::VirtualHostServiceClient>();
+    auto client = run.sdk->ApplicationLoadBalancer().VirtualHost();
     v1::GetVirtualHostRequest get;
     get.set_http_router_id(router_->ID());
     get.set_virtual_host_name(host_name_);

@@ -6,6 +6,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/endpoint_specs.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
+#include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
 
 namespace cli::public_::apploadbalancer {
@@ -59,7 +60,7 @@ class SNIMatchCmd : public Runner {
     resolvers.push_back(lb_->Resolver(run.config, args));
     resolvers.push_back(target_.Resolver(run.config.FolderID));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
-    auto client = run.sdk->ServiceClient<v1::LoadBalancerServiceClient>();
+    auto client = run.sdk->ApplicationLoadBalancer().LoadBalancerService();
     if (verb_ == Verb::kAdd) {
       ORU_RETURN_IF_ERROR(GetListener(ctx, *run.sdk, lb_->ID(), listener_name_));
       ORU_ASSIGN_OR_RETURN(v1::TlsHandler handler, Handler());
@@ -183,7 +184,7 @@ class RemoveSNIMatch : public Runner {
     request.set_listener_name(listener_name_);
     request.set_sni_match_name(sni_name_);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<v1::LoadBalancerServiceClient>().RemoveSniMatch(ctx, request));
+    return waiter.Wait(run.sdk->ApplicationLoadBalancer().LoadBalancerService().RemoveSniMatch(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

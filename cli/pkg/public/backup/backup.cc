@@ -5,6 +5,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/backup/commands.h"
+#include "sdk/gen/backup/backup.h"
 #include "zarvok/cloud/backup/v1/backup_service.oru.pb.h"
 
 namespace cli::public_::backup {
@@ -47,7 +48,7 @@ class BackupList : public framework::BindRunner, public rc::Described {
     }
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, SetupSDK(ctx, deps));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    auto client = sdk->ServiceClient<bk::BackupServiceClient>();
+    auto client = sdk->Backup().BackupService();
     if (archives_) {
       bk::ListArchivesRequest req;
       if (!instance_id_.empty()) {
@@ -112,7 +113,7 @@ class BackupCall : public framework::BindRunner, public rc::Described {
     ORU_RETURN_IF_ERROR(Required(*fs_, recover_ ? "destination-instance-id" : "instance-id"));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, SetupSDK(ctx, deps));
     auto waiter = syncer_.Sync(ctx, deps);
-    auto client = sdk->ServiceClient<bk::BackupServiceClient>();
+    auto client = sdk->Backup().BackupService();
     if (recover_) {
       bk::StartRecoveryRequest req;
       req.set_compute_instance_id(instance_id_);

@@ -8,6 +8,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/backup/commands.h"
 #include "cli/pkg/public/backup/policy_settings.h"
+#include "sdk/gen/backup/backup.h"
 #include "zarvok/cloud/backup/v1/policy_service.oru.pb.h"
 
 namespace cli::public_::backup {
@@ -64,7 +65,7 @@ class PolicyList : public framework::BindRunner, public rc::Described {
     bk::ListPoliciesRequest req;
     req.set_folder_id(config.FolderID);
     req.set_compute_instance_id(instance_id_);
-    auto client = sdk->ServiceClient<bk::PolicyServiceClient>();
+    auto client = sdk->Backup().Policy();
     ORU_ASSIGN_OR_RETURN(auto items, client.PolicyIterator(ctx, req).Take(limit_.Limit));
     return Collected(items);
   }
@@ -104,7 +105,7 @@ class PolicyListApplications : public framework::BindRunner, public rc::Describe
     } else {
       req.set_folder_id(config.FolderID);
     }
-    ORU_ASSIGN_OR_RETURN(auto reply, sdk->ServiceClient<bk::PolicyServiceClient>().ListApplications(ctx, req));
+    ORU_ASSIGN_OR_RETURN(auto reply, sdk->Backup().Policy().ListApplications(ctx, req));
     return Collected(std::vector<bk::PolicyApplication>(reply.applications().begin(), reply.applications().end()));
   }
 
@@ -127,7 +128,7 @@ class PolicyGet : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, SetupSDK(ctx, deps));
     ORU_ASSIGN_OR_RETURN(auto ids, ids_.Resolve(ctx, *sdk, args));
-    auto client = sdk->ServiceClient<bk::PolicyServiceClient>();
+    auto client = sdk->Backup().Policy();
     return FetchEach<bk::Policy>(ids, [&](const std::string& id) {
       bk::GetPolicyRequest req;
       req.set_policy_id(id);
@@ -164,7 +165,7 @@ class PolicyCreate : public framework::BindRunner, public rc::Described {
     req.set_name(name_);
     if (settings_.settings()) *req.mutable_settings() = *settings_.settings();
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<bk::PolicyServiceClient>().Create(ctx, req));
+    return waiter.Wait(sdk->Backup().Policy().Create(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -203,7 +204,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
     if (settings_.skeleton()) return SettingsFlags::Skeleton();
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, SetupSDK(ctx, deps));
     ORU_ASSIGN_OR_RETURN(std::string id, id_.Resolve(ctx, *sdk, args));
-    auto client = sdk->ServiceClient<bk::PolicyServiceClient>();
+    auto client = sdk->Backup().Policy();
     bk::GetPolicyRequest get;
     get.set_policy_id(id);
     ORU_ASSIGN_OR_RETURN(bk::Policy policy, client.Get(ctx, get));
@@ -259,7 +260,7 @@ class PolicyDelete : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, SetupSDK(ctx, deps));
     ORU_ASSIGN_OR_RETURN(auto ids, ids_.Resolve(ctx, *sdk, args));
-    auto client = sdk->ServiceClient<bk::PolicyServiceClient>();
+    auto client = sdk->Backup().Policy();
     return rc::EachOperation(ctx, deps, ids, syncer_, [&](const std::string& id) {
       bk::DeletePolicyRequest req;
       req.set_policy_id(id);
@@ -291,7 +292,7 @@ class PolicyApplyRevoke : public framework::BindRunner, public rc::Described {
     if (instance_ids_.empty()) return clierrors::New("no instance ids provided");
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, SetupSDK(ctx, deps));
     ORU_ASSIGN_OR_RETURN(std::string policy_id, id_.Resolve(ctx, *sdk, args));
-    auto client = sdk->ServiceClient<bk::PolicyServiceClient>();
+    auto client = sdk->Backup().Policy();
     return rc::EachOperation(ctx, deps, instance_ids_, syncer_, [&](const std::string& instance) {
       if (apply_) {
         bk::ApplyPolicyRequest req;

@@ -5,6 +5,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/backup/commands.h"
 #include "pkg/strutil/quote.h"
+#include "sdk/gen/backup/backup.h"
 #include "zarvok/cloud/backup/v1/policy_service.oru.pb.h"
 #include "zarvok/cloud/backup/v1/resource_service.oru.pb.h"
 
@@ -30,7 +31,7 @@ class ResourceList : public framework::BindRunner, public rc::Described {
     bk::ListResourcesRequest req;
     req.set_folder_id(config.FolderID);
     ORU_ASSIGN_OR_RETURN(auto items,
-                         sdk->ServiceClient<bk::ResourceServiceClient>().ResourceIterator(ctx, req).Take(limit_.Limit));
+                         sdk->Backup().Resource().ResourceIterator(ctx, req).Take(limit_.Limit));
     return Collected(items);
   }
 
@@ -49,7 +50,7 @@ class ResourceGet : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, SetupSDK(ctx, deps));
     ORU_ASSIGN_OR_RETURN(auto ids, ids_.Resolve(ctx, *sdk, args));
-    auto client = sdk->ServiceClient<bk::ResourceServiceClient>();
+    auto client = sdk->Backup().Resource();
     return FetchEach<bk::Resource>(ids, [&](const std::string& id) -> Result<bk::Resource> {
       bk::GetResourceRequest req;
       req.set_compute_instance_id(id);
@@ -77,7 +78,7 @@ class ResourceDelete : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, SetupSDK(ctx, deps));
     ORU_ASSIGN_OR_RETURN(auto ids, ids_.Resolve(ctx, *sdk, args));
-    auto client = sdk->ServiceClient<bk::ResourceServiceClient>();
+    auto client = sdk->Backup().Resource();
     return rc::EachOperation(
         ctx, deps, ids, syncer_,
         [&](const std::string& id) {
@@ -123,14 +124,14 @@ class ResourceItems : public framework::BindRunner, public rc::Described {
       case MachineList::kTasks: {
         bk::ListTasksRequest req;
         req.set_compute_instance_id(id);
-        auto client = sdk->ServiceClient<bk::ResourceServiceClient>();
+        auto client = sdk->Backup().Resource();
         ORU_ASSIGN_OR_RETURN(auto items, client.ResourceTasksIterator(ctx, req).Take(limit_.Limit));
         return Collected(items);
       }
       case MachineList::kPolicies: {
         bk::ListApplicationsRequest req;
         req.set_compute_instance_id(id);
-        auto client = sdk->ServiceClient<bk::PolicyServiceClient>();
+        auto client = sdk->Backup().Policy();
         ORU_ASSIGN_OR_RETURN(auto items, client.PolicyApplicationsIterator(ctx, req).Take(limit_.Limit));
         return Collected(items);
       }
@@ -138,7 +139,7 @@ class ResourceItems : public framework::BindRunner, public rc::Described {
         bk::ListPoliciesRequest req;
         req.set_folder_id(config.FolderID);
         req.set_compute_instance_id(id);
-        auto client = sdk->ServiceClient<bk::PolicyServiceClient>();
+        auto client = sdk->Backup().Policy();
         ORU_ASSIGN_OR_RETURN(auto items, client.PolicyIterator(ctx, req).Take(limit_.Limit));
         return Collected(items);
       }

@@ -2,6 +2,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/cdn/commands.h"
+#include "sdk/gen/cdn/cdn.h"
 #include "zarvok/cloud/cdn/v1/cache_service.oru.pb.h"
 
 namespace cli::public_::cdn {
@@ -35,7 +36,7 @@ class CacheCall : public framework::BindRunner, public rc::Described {
     if (purge_) ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, {"path", "all"}));
     RunStart run;
     ORU_RETURN_IF_ERROR(run.Load(ctx, deps, /*with_config=*/false));
-    auto client = run.sdk->ServiceClient<CacheServiceClient>();
+    auto client = run.sdk->CDN().Cache();
     auto waiter = syncer_.Sync(ctx, deps);
     if (purge_) {
       ::zarvok::cloud::cdn::v1::PurgeCacheRequest req;

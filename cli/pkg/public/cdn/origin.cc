@@ -5,6 +5,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/cdn/commands.h"
 #include "cli/pkg/public/cdn/internal/origin_params.h"
+#include "sdk/gen/cdn/cdn.h"
 #include "zarvok/cloud/cdn/v1/origin_service.oru.pb.h"
 
 namespace cli::public_::cdn {
@@ -50,7 +51,7 @@ class OriginList : public framework::BindRunner, public rc::Described {
     ::zarvok::cloud::cdn::v1::ListOriginsRequest req;
     req.set_folder_id(run.config.FolderID);
     req.set_origin_group_id(group_id);
-    ORU_ASSIGN_OR_RETURN(auto reply, run.sdk->ServiceClient<OriginServiceClient>().List(ctx, req));
+    ORU_ASSIGN_OR_RETURN(auto reply, run.sdk->CDN().Origin().List(ctx, req));
     KeepFirst(reply.mutable_origins(), limit_.Limit);
     return encoder::Value::List(std::vector<Origin>(reply.origins().begin(), reply.origins().end()));
   }
@@ -94,7 +95,7 @@ class OriginWrite : public framework::BindRunner, public rc::Described {
     RunStart run;
     ORU_RETURN_IF_ERROR(run.Load(ctx, deps));
     const bool has_meta = meta.origin_meta_variant_case() != OriginMeta::ORIGIN_META_VARIANT_NOT_SET;
-    auto client = run.sdk->ServiceClient<OriginServiceClient>();
+    auto client = run.sdk->CDN().Origin();
     auto waiter = syncer_.Sync(ctx, deps);
     if (create_) {
       ::zarvok::cloud::cdn::v1::CreateOriginRequest req;

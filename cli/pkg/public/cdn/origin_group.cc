@@ -7,6 +7,7 @@
 #include "cli/pkg/public/cdn/commands.h"
 #include "cli/pkg/public/cdn/internal/opt_bool_flag.h"
 #include "cli/pkg/public/cdn/internal/origin_params.h"
+#include "sdk/gen/cdn/cdn.h"
 #include "zarvok/cloud/cdn/v1/origin_group_service.oru.pb.h"
 
 namespace cli::public_::cdn {
@@ -84,7 +85,7 @@ class OriginGroupCreate : public framework::BindRunner, public rc::Described {
     if (use_next_->IsSet()) req.mutable_use_next()->set_value(use_next_->Value());
     for (auto& origin : origins) *req.add_origins() = std::move(origin);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<OriginGroupServiceClient>().Create(ctx, req));
+    return waiter.Wait(run.sdk->CDN().OriginGroup().Create(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -122,7 +123,7 @@ class OriginGroupUpdate : public framework::BindRunner, public rc::Described {
     if (use_next_->IsSet()) req.mutable_use_next()->set_value(use_next_->Value());
     for (auto& origin : origins) *req.add_origins() = std::move(origin);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<OriginGroupServiceClient>().Update(ctx, req));
+    return waiter.Wait(run.sdk->CDN().OriginGroup().Update(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

@@ -2,6 +2,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/cdn/commands.h"
+#include "sdk/gen/cdn/cdn.h"
 #include "zarvok/cloud/cdn/v1/provider_service.oru.pb.h"
 
 namespace cli::public_::cdn {
@@ -26,7 +27,7 @@ class ProviderListActivated : public framework::BindRunner, public rc::Described
     ORU_RETURN_IF_ERROR(run.Load(ctx, deps));
     ::zarvok::cloud::cdn::v1::ListActivatedProvidersRequest req;
     req.set_folder_id(run.config.FolderID);
-    ORU_ASSIGN_OR_RETURN(auto reply, run.sdk->ServiceClient<ProviderServiceClient>().ListActivated(ctx, req));
+    ORU_ASSIGN_OR_RETURN(auto reply, run.sdk->CDN().Provider().ListActivated(ctx, req));
     KeepFirst(reply.mutable_providers(), limit_.Limit);
     return encoder::Value::Of(reply);
   }
@@ -55,7 +56,7 @@ class ProviderActivate : public framework::BindRunner, public rc::Described {
     ::zarvok::cloud::cdn::v1::ActivateProviderRequest req;
     req.set_folder_id(run.config.FolderID);
     req.set_provider_type(type_);
-    return waiter.Wait(run.sdk->ServiceClient<ProviderServiceClient>().Activate(ctx, req));
+    return waiter.Wait(run.sdk->CDN().Provider().Activate(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

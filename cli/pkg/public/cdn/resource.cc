@@ -12,6 +12,7 @@
 #include "cli/pkg/public/cdn/commands.h"
 #include "cli/pkg/public/cdn/internal/opt_bool_flag.h"
 #include "cli/pkg/public/cdn/resource_options.h"
+#include "sdk/gen/cdn/cdn.h"
 #include "zarvok/cloud/cdn/v1/resource_service.oru.pb.h"
 
 namespace cli::public_::cdn {
@@ -61,7 +62,7 @@ class ResourceGet : public framework::BindRunner, public rc::Described {
     RunStart run;
     ORU_RETURN_IF_ERROR(run.Load(ctx, deps, /*with_config=*/false));
     ORU_ASSIGN_OR_RETURN(auto ids, ids_.Collect(ctx, *run.sdk, args));
-    auto client = run.sdk->ServiceClient<ResourceServiceClient>();
+    auto client = run.sdk->CDN().Resource();
     std::vector<Resource> found;
     for (const auto& id : ids) {
       ::zarvok::cloud::cdn::v1::GetResourceRequest req;
@@ -96,7 +97,7 @@ class ResourceList : public framework::BindRunner, public rc::Described {
     ::zarvok::cloud::cdn::v1::ListResourcesRequest req;
     req.set_folder_id(run.config.FolderID);
     req.set_page_size(limit_.Limit);
-    ORU_ASSIGN_OR_RETURN(auto reply, run.sdk->ServiceClient<ResourceServiceClient>().List(ctx, req));
+    ORU_ASSIGN_OR_RETURN(auto reply, run.sdk->CDN().Resource().List(ctx, req));
     std::vector<Resource> resources(reply.resources().begin(), reply.resources().end());
     DropOptions(no_options_, resources);
     return encoder::Value::List(resources);
@@ -284,7 +285,7 @@ class ResourceCreate : public framework::BindRunner, public rc::Described {
     req.set_origin_protocol(write_.protocol());
     ORU_RETURN_IF_ERROR(write_.Fill(req));
     auto waiter = write_.Waiter(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<ResourceServiceClient>().Create(ctx, req));
+    return waiter.Wait(run.sdk->CDN().Resource().Create(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -337,7 +338,7 @@ class ResourceUpdate : public framework::BindRunner, public rc::Described {
     if (write_.protocol() != 0) req.set_origin_protocol(write_.protocol());
     ORU_RETURN_IF_ERROR(write_.Fill(req));
     auto waiter = write_.Waiter(ctx, deps);
-    return waiter.Wait(run.sdk->ServiceClient<ResourceServiceClient>().Update(ctx, req));
+    return waiter.Wait(run.sdk->CDN().Resource().Update(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -365,7 +366,7 @@ class ResourceGetProviderCName : public framework::BindRunner, public rc::Descri
     ORU_RETURN_IF_ERROR(run.Load(ctx, deps));
     ::zarvok::cloud::cdn::v1::GetProviderCNameRequest req;
     req.set_folder_id(run.config.FolderID);
-    ORU_ASSIGN_OR_RETURN(auto reply, run.sdk->ServiceClient<ResourceServiceClient>().GetProviderCName(ctx, req));
+    ORU_ASSIGN_OR_RETURN(auto reply, run.sdk->CDN().Resource().GetProviderCName(ctx, req));
     return encoder::Value::Of(reply);
   }
 

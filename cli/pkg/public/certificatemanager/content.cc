@@ -6,6 +6,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/cmdcommon/run.h"
 #include "cli/pkg/public/certificatemanager/commands.h"
+#include "sdk/gen/certificatemanagerdata/certificatemanagerdata.h"
 #include "zarvok/cloud/certificatemanager/v1/certificate_content_service.oru.pb.h"
 
 namespace cli::public_::certificatemanager {
@@ -28,7 +29,7 @@ class CertificateGetContent : public framework::BindRunner, public resourcecmd::
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, cmdcommon::GetSDKAndMultipleResolve(ctx, deps, certificates_, args));
-    auto client = sdk->ServiceClient<cm::CertificateContentServiceClient>();
+    auto client = sdk->CertificatesData().CertificateContent();
     std::vector<cm::GetCertificateContentResponse> replies;
     for (const std::string& id : certificates_.IDs()) {
       cm::GetCertificateContentRequest request;

@@ -13,6 +13,7 @@
 #include "cli/pkg/public/compute/imagefolder/image_folder.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/image_by_family.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -115,7 +116,7 @@ class DiskCreate : public framework::BindRunner, public resourcecmd::Described {
       }
     }
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::DiskServiceClient>().Create(ctx, request));
+    return waiter.Wait(sdk->Compute().Disk().Create(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
@@ -214,7 +215,7 @@ class DiskRelocate : public framework::BindRunner, public resourcecmd::Described
       request.mutable_disk_placement_policy()->set_placement_group_partition(partition_);
     }
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::DiskServiceClient>().Relocate(ctx, request));
+    return waiter.Wait(sdk->Compute().Disk().Relocate(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {

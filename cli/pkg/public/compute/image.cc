@@ -20,6 +20,7 @@
 #include "cli/pkg/public/compute/imagefolder/image_folder.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/image_by_family.h"
@@ -134,7 +135,7 @@ class ImageCreate : public framework::BindRunner, public rc::Described {
       ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     }
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<ImageServiceClient>().Create(ctx, request));
+    return waiter.Wait(sdk->Compute().Image().Create(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -210,7 +211,7 @@ class ImageGetFromFamily : public framework::BindRunner, public rc::Described {
     ::zarvok::cloud::compute::v1::GetImageLatestByFamilyRequest request;
     request.set_folder_id(config.FolderID);
     request.set_family(args.at(0));
-    ORU_ASSIGN_OR_RETURN(Image image, sdk->ServiceClient<ImageServiceClient>().GetLatestByFamily(ctx, request));
+    ORU_ASSIGN_OR_RETURN(Image image, sdk->Compute().Image().GetLatestByFamily(ctx, request));
     return encoder::Value::Of(image);
   }
 

@@ -26,6 +26,9 @@
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/fs/fs.h"
+#include "sdk/gen/apiendpoint/apiendpoint.h"
+#include "sdk/gen/compute/compute.h"
+#include "sdk/gen/resourcemanager/resourcemanager.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
@@ -122,7 +125,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
  private:
   // The gateway's and the known-hosts list's addresses, and the mode.
   Error Resolve(const framework::Context& ctx, sdk::SDK& sdk) {
-    auto listed = sdk.ServiceClient<::zarvok::cloud::endpoint::ApiEndpointServiceClient>().List(
+    auto listed = sdk.ApiEndpoint().ApiEndpoint().List(
         ctx, ::zarvok::cloud::endpoint::ListApiEndpointsRequest());
     if (!listed.ok()) return clierrors::WithMessage(listed.error(), "unable to list API endpoints");
     auto gateway = sdk.Endpoint("serialssh");
@@ -134,13 +137,13 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
 
     v1::GetInstanceRequest get;
     get.set_instance_id(instance_->ID());
-    auto instance = sdk.ServiceClient<v1::InstanceServiceClient>().Get(ctx, get);
+    auto instance = sdk.Compute().Instance().Get(ctx, get);
     if (!instance.ok()) return clierrors::WithMessage(instance.error(), "unable to get instance configuration");
     oslogin_ = instance->serial_port_settings().ssh_authorization() == v1::SerialPortSettings::OS_LOGIN;
     if (oslogin_) {
       ::zarvok::cloud::resourcemanager::v1::GetFolderRequest folder_get;
       folder_get.set_folder_id(instance->folder_id());
-      auto folder = sdk.ServiceClient<::zarvok::cloud::resourcemanager::v1::FolderServiceClient>().Get(ctx, folder_get);
+      auto folder = sdk.ResourceManager().Folder().Get(ctx, folder_get);
       if (!folder.ok()) {
         return clierrors::WithMessage(folder.error(), "unable to determine cloud ID for the specified instance");
       }
@@ -232,7 +235,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
   // there already.
   Error ChangeInstanceMetadata(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
                                const sp::PublicKey& key) {
-    auto client = sdk.ServiceClient<v1::InstanceServiceClient>();
+    auto client = sdk.Compute().Instance();
     v1::GetInstanceRequest get;
     get.set_instance_id(instance_->ID());
     get.set_view(v1::FULL);

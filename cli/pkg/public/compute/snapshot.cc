@@ -11,6 +11,7 @@
 #include "cli/pkg/public/compute/common/access_bindings.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/snapshot_service.oru.pb.h"
 
@@ -97,7 +98,7 @@ public:
     req.set_description(description_);
     req.mutable_labels()->insert(labels_.begin(), labels_.end());
     return waiter.Wait(
-        sdk->ServiceClient<SnapshotServiceClient>().Create(ctx, req));
+        sdk->Compute().Snapshot().Create(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

@@ -15,6 +15,7 @@
 #include "cli/pkg/interactive/interactive.h"
 #include "cli/pkg/public/config/internal/initutil/initutil.h"
 #include "sdk/credentials_kinds.h"
+#include "sdk/gen/apiendpoint/apiendpoint.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/endpoint/api_endpoint_service.oru.pb.h"
@@ -131,7 +132,7 @@ class ORUInit : public framework::BindRunner {
 
   Error CheckEndpoints(const framework::Context& ctx, sdk::SDK& s) {
     ::zarvok::cloud::endpoint::ListApiEndpointsRequest request;
-    auto list = s.ServiceClient<::zarvok::cloud::endpoint::ApiEndpointServiceClient>().List(ctx, request);
+    auto list = s.ApiEndpoint().ApiEndpoint().List(ctx, request);
     if (!list.ok()) return framework::clierrors::WithMessage(list.error(), "Failed to get the list of endpoints");
     std::map<std::string, std::string> endpoints;
     for (const auto& e : list->endpoints()) endpoints[e.id()] = e.address();

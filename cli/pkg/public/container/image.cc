@@ -11,6 +11,7 @@
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "cli/pkg/public/container/container.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/containerregistry/containerregistry.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/containerregistry/v1/image.pb.h"
 #include "zarvok/cloud/containerregistry/v1/scanner.pb.h"
@@ -123,7 +124,7 @@ class ScanListCmd : public framework::BindRunner, public rc::Described {
                              const framework::Args&) override {
     ORU_RETURN_IF_ERROR(Check());
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    auto client = sdk->ServiceClient<cr::ScannerServiceClient>();
+    auto client = sdk->ContainerRegistry().Scanner();
     const std::string filter(keyvalue::TrimSpace(filter_));
     switch (mode_) {
       case Mode::kLast: {

@@ -13,6 +13,7 @@
 #include "cli/pkg/public/container/container.h"
 #include "cli/pkg/public/container/rules.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/containerregistry/containerregistry.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/containerregistry/v1/lifecycle_policy.pb.h"
 #include "zarvok/cloud/containerregistry/v1/lifecycle_policy_service.oru.pb.h"
@@ -93,7 +94,7 @@ class PolicyList : public framework::BindRunner, public rc::Described {
       request.set_registry_id(registry_->ID());
     }
     request.set_page_size(limit_);
-    ORU_ASSIGN_OR_RETURN(auto reply, sdk->ServiceClient<cr::LifecyclePolicyServiceClient>().List(ctx, request));
+    ORU_ASSIGN_OR_RETURN(auto reply, sdk->ContainerRegistry().LifecyclePolicy().List(ctx, request));
     return encoder::Value::List(std::vector<cr::LifecyclePolicy>(reply.lifecycle_policies().begin(),
                                                                  reply.lifecycle_policies().end()));
   }
@@ -145,7 +146,7 @@ class PolicyCreate : public framework::BindRunner, public rc::Described {
     // A switch: given at all, even as false, the policy starts active.
     request.set_status(fs_->Changed("active") ? cr::LifecyclePolicy::ACTIVE : cr::LifecyclePolicy::DISABLED);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<cr::LifecyclePolicyServiceClient>().Create(ctx, request));
+    return waiter.Wait(sdk->ContainerRegistry().LifecyclePolicy().Create(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -213,7 +214,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
                        : fs_->Changed("disable") ? cr::LifecyclePolicy::DISABLED
                                                  : cr::LifecyclePolicy::STATUS_UNSPECIFIED);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<cr::LifecyclePolicyServiceClient>().Update(ctx, request));
+    return waiter.Wait(sdk->ContainerRegistry().LifecyclePolicy().Update(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

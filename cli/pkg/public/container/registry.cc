@@ -9,6 +9,7 @@
 #include "cli/pkg/public/container/container.h"
 #include "cli/pkg/public/container/credhelper/credhelper.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/containerregistry/containerregistry.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/containerregistry/v1/ip_permission.pb.h"
 #include "zarvok/cloud/containerregistry/v1/registry.pb.h"
@@ -91,7 +92,7 @@ class IpPermissionsCmd : public framework::BindRunner, public rc::Described {
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(registry_->Resolver(config, args));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
-    auto client = sdk->ServiceClient<cr::RegistryServiceClient>();
+    auto client = sdk->ContainerRegistry().Registry();
 
     if (mode_ == Mode::kList) {
       cr::ListIpPermissionRequest request;

@@ -15,6 +15,7 @@
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/public/dataproc/specs.h"
 #include "pkg/fs/fs.h"
+#include "sdk/gen/dataproc/dataproc.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/dataproc/v1/cluster_service.oru.pb.h"
@@ -185,7 +186,7 @@ class ClusterCreateCmd : public framework::BindRunner, public resourcecmd::Descr
     req.mutable_security_group_ids()->Assign(security_group_ids_.begin(), security_group_ids_.end());
     req.mutable_host_group_ids()->Assign(host_group_ids_.begin(), host_group_ids_.end());
     req.set_deletion_protection(deletion_protection_);
-    return syncer_.Sync(ctx, deps).Wait(sdk->ServiceClient<v1::ClusterServiceClient>().Create(ctx, req));
+    return syncer_.Sync(ctx, deps).Wait(sdk->Dataproc().Cluster().Create(ctx, req));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {

@@ -9,12 +9,14 @@
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/gen/dataproc/dataproc.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/dataproc/v1/job_service.oru.pb.h"
@@ -94,7 +96,7 @@ public:
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(jobs_.Resolve(ctx, *sdk, config, args));
-    auto client = sdk->ServiceClient<v1::JobServiceClient>();
+    auto client = sdk->Dataproc().Job();
     std::vector<gp::Message *> unused;
     if (cancel_) {
       std::vector<::zarvok::cloud::operation::Operation> ops;
@@ -144,7 +146,7 @@ public:
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(jobs_.Resolve(ctx, *sdk, config, args));
-    auto client = sdk->ServiceClient<v1::JobServiceClient>();
+    auto client = sdk->Dataproc().Job();
     bool first = true;
     for (const std::string &id : jobs_.IDs()) {
       if (!first)
@@ -158,7 +160,7 @@ public:
         req.set_job_id(id);
         req.set_page_token(token);
         ORU_ASSIGN_OR_RETURN(auto page, client.ListLog(ctx, req));
-        ORU_RETURN_IF_ERROR(deps.Stdout().Write(page.content()));
+        ORU_RETURN_IF_ERROR(deps.Stdout().Write(encoder::VisibleDocument(page.content())));
         if (page.next_page_token().empty())
           break;
         if (page.next_page_token() == token)
@@ -189,7 +191,7 @@ void TailOutput(const framework::Context &tail_ctx,
                 sdk::SDK &sdk, const std::string &cluster_id,
                 const std::string &job_id,
                 const std::function<void()> &stop_progress) {
-  auto client = sdk.ServiceClient<v1::JobServiceClient>();
+  auto client = sdk.Dataproc().Job();
   bool running = true;
   bool seen = false;
   bool waited = false; // the wait has ended
@@ -248,7 +250,7 @@ CreateJobAndTailItsOutput(const framework::Context &ctx, framework::Deps &deps,
                           sdk::SDK &sdk, const opwait::Syncer &syncer,
                           const v1::CreateJobRequest &request) {
   ORU_ASSIGN_OR_RETURN(
-      auto op, sdk.ServiceClient<v1::JobServiceClient>().Create(ctx, request));
+      auto op, sdk.Dataproc().Job().Create(ctx, request));
   v1::CreateJobMetadata metadata;
   if (!op.metadata().UnpackTo(&metadata)) {
     return framework::clierrors::New(

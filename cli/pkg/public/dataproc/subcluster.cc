@@ -17,6 +17,7 @@
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/public/dataproc/specs.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "sdk/gen/dataproc/dataproc.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/dataproc/v1/subcluster_service.oru.pb.h"
 
@@ -52,7 +53,7 @@ public:
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(objects_.Resolve(ctx, *sdk, config, args));
-    auto client = sdk->ServiceClient<v1::SubclusterServiceClient>();
+    auto client = sdk->Dataproc().Subcluster();
     if (delete_) {
       return rc::DeleteEach(
           ctx, deps, args, objects_.IDs(), syncer_,
@@ -142,7 +143,7 @@ public:
     if (autoscaling_.max_hosts_count == 0)
       req.clear_autoscaling_config();
     return syncer_.Sync(ctx, deps).Wait(
-        sdk->ServiceClient<v1::SubclusterServiceClient>().Create(ctx, req));
+        sdk->Dataproc().Subcluster().Create(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -237,7 +238,7 @@ public:
       return framework::clierrors::New("no fields to update");
     *req.mutable_update_mask() = *mask;
     return syncer_.Sync(ctx, deps).Wait(
-        sdk->ServiceClient<v1::SubclusterServiceClient>().Update(ctx, req));
+        sdk->Dataproc().Subcluster().Update(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

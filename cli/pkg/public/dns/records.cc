@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::dns {
 

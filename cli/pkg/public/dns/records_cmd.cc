@@ -7,6 +7,7 @@
 #include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/dns/records.h"
 #include "cli/pkg/public/dns/zone_arg.h"
+#include "sdk/gen/dns/dns.h"
 #include "zarvok/cloud/dns/v1/dns_zone_service.oru.pb.h"
 
 namespace cli::public_::dns {
@@ -47,7 +48,7 @@ class ZoneListRecordSets : public framework::BindRunner, public resourcecmd::Des
       request.set_filter(fmt::format("name=\"{}\"", record_name_));
     }
     ORU_ASSIGN_OR_RETURN(v1::ListDnsZoneRecordSetsResponse reply,
-                         sdk->ServiceClient<v1::DnsZoneServiceClient>().ListRecordSets(ctx, request));
+                         sdk->DNS().DnsZone().ListRecordSets(ctx, request));
     // The whole reply, so that its next-page token is shown.
     return encoder::Value::Of(reply);
   }
@@ -96,7 +97,7 @@ class RecordsChange : public framework::BindRunner, public resourcecmd::Describe
       ORU_ASSIGN_OR_RETURN(auto merged, records.RecordSets());
       sets.push_back(std::move(merged));
     }
-    auto client = sdk->ServiceClient<v1::DnsZoneServiceClient>();
+    auto client = sdk->DNS().DnsZone();
     auto waiter = syncer_.Sync(ctx, deps);
     if (method_ == "UpdateRecordSets") {
       v1::UpdateRecordSetsRequest request;

@@ -15,6 +15,7 @@
 #include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/dns/zone_arg.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/gen/dns/dns.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/dns/v1/dns_zone.pb.h"
 #include "zarvok/cloud/dns/v1/dns_zone_service.oru.pb.h"
@@ -74,7 +75,7 @@ class ZoneCreate : public framework::BindRunner, public resourcecmd::Described {
       request.mutable_private_visibility();
     }
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::DnsZoneServiceClient>().Create(ctx, request));
+    return waiter.Wait(sdk->DNS().DnsZone().Create(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
@@ -145,7 +146,7 @@ class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
     if (visibility) *request.mutable_private_visibility() = std::move(*visibility);
     request.set_deletion_protection(deletion_protection_);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::DnsZoneServiceClient>().Update(ctx, request));
+    return waiter.Wait(sdk->DNS().DnsZone().Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {

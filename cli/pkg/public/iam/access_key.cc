@@ -8,6 +8,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/iam/static_key_cmds.h"
+#include "sdk/gen/iam/iam.h"
 #include "zarvok/cloud/iam/v1/awscompatibility/access_key_service.oru.pb.h"
 
 namespace cli::public_::iam {
@@ -19,6 +20,7 @@ namespace aws = ::zarvok::cloud::iam::v1::awscompatibility;
 
 struct AccessKeyTraits {
   using Client = aws::AccessKeyServiceClient;
+  static Client ClientOf(sdk::SDK& sdk) { return sdk.IAM().AWSCompatibility().AccessKey(); }
   using Resource = aws::AccessKey;
   using GetRequest = aws::GetAccessKeyRequest;
   using CreateRequest = aws::CreateAccessKeyRequest;

@@ -8,6 +8,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/iam/static_key_cmds.h"
+#include "sdk/gen/iam/iam.h"
 #include "zarvok/cloud/iam/v1/api_key_service.oru.pb.h"
 
 namespace cli::public_::iam {
@@ -19,6 +20,7 @@ namespace v1 = ::zarvok::cloud::iam::v1;
 
 struct ApiKeyTraits {
   using Client = v1::ApiKeyServiceClient;
+  static Client ClientOf(sdk::SDK& sdk) { return sdk.IAM().ApiKey(); }
   using Resource = v1::ApiKey;
   using GetRequest = v1::GetApiKeyRequest;
   using CreateRequest = v1::CreateApiKeyRequest;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -23,7 +24,7 @@ void RegisterTokenText() {
     encoder::MustRegisterTextEncoderFunc(
         "*zarvok.cloud.iam.v1.CreateIamTokenResponse",
         [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
-          return static_cast<const CreateIamTokenResponse&>(*value.message()).iam_token();
+          return encoder::VisibleText(static_cast<const CreateIamTokenResponse&>(*value.message()).iam_token());
         });
   });
 }

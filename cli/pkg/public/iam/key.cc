@@ -16,6 +16,7 @@
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/iam/key_file.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/iam/iam.h"
 #include "sdk/iamkey/key.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/iam/v1/key_service.oru.pb.h"
@@ -115,7 +116,7 @@ class KeyGet : public framework::BindRunner, public rc::Described {
     for (const std::string& id : ids) {
       ::zarvok::cloud::iam::v1::GetKeyRequest request;
       request.set_key_id(id);
-      ORU_ASSIGN_OR_RETURN(Key key, sdk->ServiceClient<KeyServiceClient>().Get(ctx, request));
+      ORU_ASSIGN_OR_RETURN(Key key, sdk->IAM().Key().Get(ctx, request));
       if (!full_) key.clear_public_key();
       found.push_back(std::move(key));
     }
@@ -155,7 +156,7 @@ class KeyCreate : public framework::BindRunner, public rc::Described {
     request.set_description(description_);
     request.set_key_algorithm(algorithm_);
     ORU_ASSIGN_OR_RETURN(::zarvok::cloud::iam::v1::CreateKeyResponse response,
-                         sdk->ServiceClient<KeyServiceClient>().Create(ctx, request));
+                         sdk->IAM().Key().Create(ctx, request));
     if (Error err = file->Write(sdk::iamkey::New(response))) {
       const std::string& id = response.key().id();
       return clierrors::WithMessagef(err,

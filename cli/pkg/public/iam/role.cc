@@ -6,6 +6,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/iam/iam.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/iam/v1/role_service.oru.pb.h"
 
@@ -36,7 +37,7 @@ Result<encoder::Value> RoleGet(const framework::Context& ctx, framework::Deps& d
   for (const std::string& id : args) {
     GetRoleRequest request;
     request.set_role_id(id);
-    ORU_ASSIGN_OR_RETURN(Role role, sdk->ServiceClient<RoleServiceClient>().Get(ctx, request));
+    ORU_ASSIGN_OR_RETURN(Role role, sdk->IAM().Role().Get(ctx, request));
     roles.push_back(std::move(role));
   }
   if (roles.size() == 1) return encoder::Value::Of(roles.front());
@@ -49,7 +50,7 @@ class RoleList : public framework::BindRunner, public resourcecmd::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    auto it = sdk->ServiceClient<RoleServiceClient>().RoleIterator(ctx, ListRolesRequest());
+    auto it = sdk->IAM().Role().RoleIterator(ctx, ListRolesRequest());
     ORU_ASSIGN_OR_RETURN(std::vector<Role> roles, it.Take(limit_.Limit));
     return encoder::Value::List(roles);
   }

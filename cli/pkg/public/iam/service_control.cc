@@ -11,6 +11,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/iam/iam.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/iam/v1/service_control_service.oru.pb.h"
 
@@ -74,7 +75,7 @@ class ServiceControlGet : public framework::BindRunner, public resourcecmd::Desc
       ::zarvok::cloud::iam::v1::GetServiceRequest request;
       request.set_service_id(id);
       *request.mutable_resource() = CloudResource(config);
-      ORU_ASSIGN_OR_RETURN(Service service, sdk->ServiceClient<ServiceControlServiceClient>().Get(ctx, request));
+      ORU_ASSIGN_OR_RETURN(Service service, sdk->IAM().ServiceControl().Get(ctx, request));
       found.push_back(std::move(service));
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());
@@ -99,7 +100,7 @@ class ServiceControlList : public framework::BindRunner, public resourcecmd::Des
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ::zarvok::cloud::iam::v1::ListServicesRequest request;
     *request.mutable_resource() = CloudResource(config);
-    auto it = sdk->ServiceClient<ServiceControlServiceClient>().ServiceControlIterator(ctx, std::move(request));
+    auto it = sdk->IAM().ServiceControl().ServiceControlIterator(ctx, std::move(request));
     ORU_ASSIGN_OR_RETURN(std::vector<Service> services, it.Take(limit_.Limit));
     return encoder::Value::List(services);
   }
@@ -190,7 +191,7 @@ class ServiceControlChange : public framework::BindRunner, public resourcecmd::D
   Result<Operation> Send(const framework::Context& ctx, sdk::SDK& sdk, const std::string& id,
                          const Resource& resource) const {
     namespace v1 = ::zarvok::cloud::iam::v1;
-    auto client = sdk.ServiceClient<ServiceControlServiceClient>();
+    auto client = sdk.IAM().ServiceControl();
     switch (change_) {
       case Change::kEnable:
         return client.Enable(ctx, Request<v1::EnableServiceRequest>(id, resource));

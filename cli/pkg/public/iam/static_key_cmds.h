@@ -27,6 +27,7 @@ namespace cli::public_::iam::internal {
 
 // What a traits type gives (see api_key.cc):
 //   Client, Resource, GetRequest, CreateRequest, DeleteRequest;
+//   ClientOf(sdk), the client from the SDK's IAM group;
 //   kService (full name), kWord ("api key"), kIdField ("api_key_id"),
 //   kIdUsage, kDescriptionUsage, kItemsField ("api_keys") and
 //   kServiceAccountOptional.
@@ -94,7 +95,7 @@ class StaticKeyGet : public framework::BindRunner, public resourcecmd::Described
     for (const std::string& id : ids) {
       typename T::GetRequest request;
       SetStringField(request, T::kIdField, id);
-      ORU_ASSIGN_OR_RETURN(typename T::Resource key, sdk->ServiceClient<typename T::Client>().Get(ctx, request));
+      ORU_ASSIGN_OR_RETURN(typename T::Resource key, T::ClientOf(*sdk).Get(ctx, request));
       found.push_back(std::move(key));
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());
@@ -138,7 +139,7 @@ class StaticKeyCreate : public framework::BindRunner, public resourcecmd::Descri
     typename T::CreateRequest request;
     request.set_service_account_id(account);
     request.set_description(description_);
-    ORU_ASSIGN_OR_RETURN(auto response, sdk->ServiceClient<typename T::Client>().Create(ctx, request));
+    ORU_ASSIGN_OR_RETURN(auto response, T::ClientOf(*sdk).Create(ctx, request));
     return encoder::Value::Of(response).AsSecret();
   }
 
@@ -166,7 +167,7 @@ class StaticKeyDelete : public framework::BindRunner, public resourcecmd::Descri
     for (const std::string& id : ids) {
       typename T::DeleteRequest request;
       SetStringField(request, T::kIdField, id);
-      ORU_RETURN_IF_ERROR(sdk->ServiceClient<typename T::Client>().Delete(ctx, request));
+      ORU_RETURN_IF_ERROR(T::ClientOf(*sdk).Delete(ctx, request));
     }
     return encoder::Value();
   }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/interrupt.h"
@@ -45,7 +46,10 @@ class MqttSubscribe : public framework::BindRunner, public mqttBase {
     ORU_RETURN_IF_ERROR(session->SubscribeAndWait(run_ctx, topicName, qosCalculated));
     auto& out = deps.Stdout();
     while (auto message = session->Messages().Receive(run_ctx)) {
-      std::string line = details ? fmt::format("{} {} {} ", message->topic, message->qos, message->id) : "";
+      // The payload is the device's data, printed as it came; the topic
+      // before it is shown with its control characters made visible.
+      std::string line =
+          details ? fmt::format("{} {} {} ", encoder::VisibleText(message->topic), message->qos, message->id) : "";
       line += message->payload;
       line += '\n';
       ORU_RETURN_IF_ERROR(out.Write(line));

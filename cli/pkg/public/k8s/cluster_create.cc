@@ -13,6 +13,7 @@
 #include "cli/pkg/public/k8s/master.h"
 #include "cli/pkg/public/k8s/references.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/k8s/v1/cluster_service.oru.pb.h"
 
@@ -162,7 +163,7 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
     for (const auto& id : security_groups_) master->add_security_group_ids(id);
 
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::ClusterServiceClient>().Create(ctx, req));
+    return waiter.Wait(sdk->Kubernetes().Cluster().Create(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

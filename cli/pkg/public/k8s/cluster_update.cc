@@ -11,6 +11,7 @@
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/master.h"
 #include "cli/pkg/public/k8s/references.h"
+#include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/k8s/v1/cluster_service.oru.pb.h"
 
@@ -129,7 +130,7 @@ class ClusterUpdate : public framework::BindRunner, public rc::Described, public
     ORU_ASSIGN_OR_RETURN(std::optional<v1::MasterLogging> logging, logging_->toAPI());
     if (logging) *master->mutable_master_logging() = std::move(*logging);
     auto waiter = Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::ClusterServiceClient>().Update(ctx, req));
+    return waiter.Wait(sdk->Kubernetes().Cluster().Update(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

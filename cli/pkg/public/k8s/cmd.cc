@@ -6,6 +6,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
+#include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/k8s/v1/version_service.oru.pb.h"
 
@@ -36,7 +37,7 @@ class ListVersions : public framework::BindRunner, public rc::Described {
                                               const framework::Args&) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(v1::ListVersionsResponse reply,
-                         sdk->ServiceClient<v1::VersionServiceClient>().List(ctx, v1::ListVersionsRequest()));
+                         sdk->Kubernetes().Version().List(ctx, v1::ListVersionsRequest()));
     return encoder::Value::List(std::vector<v1::AvailableVersions>(reply.available_versions().begin(),
                                                                    reply.available_versions().end()));
   }

@@ -47,7 +47,7 @@ class CreateK8SToken : public framework::BindRunner, public rc::Described {
 }  // namespace
 
 std::string ExecCredentialLine(const std::string& token, const std::optional<google::protobuf::Timestamp>& expires) {
-  auto quote = [](std::string_view s) { return pkg::protojson::QuoteGoJSON(s, /*escape_html=*/true); };
+  auto quote = [](std::string_view s) { return pkg::protojson::QuoteJSON(s, /*escape_html=*/true); };
   std::string status;
   if (expires) {
     std::time_t seconds = static_cast<std::time_t>(expires->seconds());

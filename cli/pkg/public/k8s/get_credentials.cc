@@ -5,6 +5,7 @@
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/k8scommon/get_credentials.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/k8s/v1/cluster_service.oru.pb.h"
 
@@ -36,7 +37,7 @@ class GetCredentials : public framework::BindRunner,
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     v1::GetClusterRequest request;
     request.set_cluster_id(ID());
-    ORU_ASSIGN_OR_RETURN(v1::Cluster cluster, sdk->ServiceClient<v1::ClusterServiceClient>().Get(ctx, request));
+    ORU_ASSIGN_OR_RETURN(v1::Cluster cluster, sdk->Kubernetes().Cluster().Get(ctx, request));
     const auto& endpoints = cluster.master().endpoints();
     ORU_RETURN_IF_ERROR(Finish(deps, {
                                          .ID = cluster.id(),

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/k8s/v1/node_group_service.oru.pb.h"
 
@@ -171,7 +172,7 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
     for (const auto& s : sysctls_) req.add_allowed_unsafe_sysctls(s);
     req.mutable_node_labels()->insert(node_labels_.begin(), node_labels_.end());
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::NodeGroupServiceClient>().Create(ctx, req));
+    return waiter.Wait(sdk->Kubernetes().NodeGroup().Create(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

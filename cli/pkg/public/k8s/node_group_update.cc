@@ -13,6 +13,7 @@
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "sdk/gen/kubernetes/kubernetes.h"
 #include "zarvok/cloud/k8s/v1/node_group_service.oru.pb.h"
 
 namespace cli::public_::k8s {
@@ -170,7 +171,7 @@ class NodeGroupUpdate : public framework::BindRunner,
     ORU_ASSIGN_OR_RETURN(std::optional<v1::DeployPolicy> deploy, deploy_.Parse(*fs_));
     if (deploy) *req.mutable_deploy_policy() = std::move(*deploy);
     auto waiter = Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::NodeGroupServiceClient>().Update(ctx, req));
+    return waiter.Wait(sdk->Kubernetes().NodeGroup().Update(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

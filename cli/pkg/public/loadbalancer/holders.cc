@@ -18,7 +18,7 @@ using fendral::errors::Result;
 
 // One spec object per occurrence of the flag, in command-line order.
 template <class T>
-using Specs = flags::KeyValueItems<T>;
+using Specs = flags::KeyValueSpecs<T>;
 
 void Put(gp::Message& request, const std::string& field, const gp::Message& value, bool repeated) {
   const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(field);
@@ -45,8 +45,8 @@ class SpecsExtra : public rc::Extra {
               gp::Message& request) override {
     std::vector<std::unique_ptr<gp::Message>> parsed;
     if (fs_->Changed(flag_)) {
-      for (const auto& spec : specs_->items()) {
-        auto message = spec->Parse();
+      for (const auto& spec : specs_->specs()) {
+        auto message = spec.value->Parse();
         if (!message.ok()) return clierrors::AddToMessage(message.error(), "flag --{}:", flag_);
         parsed.push_back(std::make_unique<std::decay_t<decltype(*message)>>(std::move(*message)));
       }
@@ -92,14 +92,14 @@ class TargetsExtraImpl : public rc::Extra {
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
     if (!fs_->Changed("target")) return {};
-    const auto& specs = specs_->items();
+    const auto& specs = specs_->specs();
     std::vector<lbv1::Target> targets;
     std::vector<std::string> slots(specs.size());
     std::vector<resolver::ResolverPtr> resolvers;
     std::vector<bool> by_name;
     for (size_t i = 0; i < specs.size(); ++i) {
       const size_t before = resolvers.size();
-      auto target = specs[i]->Parse(config.FolderID, &slots[i], &resolvers);
+      auto target = specs[i].value->Parse(config.FolderID, &slots[i], &resolvers);
       if (!target.ok()) return clierrors::AddToMessage(target.error(), "flag --target:");
       targets.push_back(std::move(*target));
       by_name.push_back(resolvers.size() > before);

@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/loadbalancer/holders.h"
+#include "sdk/gen/loadbalancer/loadbalancer.h"
 #include "zarvok/cloud/loadbalancer/v1/network_load_balancer_service.oru.pb.h"
 
 namespace cli::public_::loadbalancer {
@@ -82,7 +83,7 @@ class TargetStates : public framework::BindRunner, public rc::Described {
     request.set_network_load_balancer_id(lb_->ID());
     request.set_target_group_id(target_group_id_);
     ORU_ASSIGN_OR_RETURN(auto reply,
-                         sdk->ServiceClient<lbv1::NetworkLoadBalancerServiceClient>().GetTargetStates(ctx, request));
+                         sdk->LoadBalancer().NetworkLoadBalancer().GetTargetStates(ctx, request));
     return encoder::Value::List(
         std::vector<lbv1::TargetState>(reply.target_states().begin(), reply.target_states().end()));
   }

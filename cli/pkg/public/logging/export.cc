@@ -19,6 +19,7 @@
 #include "cli/pkg/public/logging/access.h"
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/logging/logging.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/logging/v1/export_service.oru.pb.h"
 
@@ -203,7 +204,7 @@ class ExportRun : public framework::BindRunner, public rc::Described {
     request.set_result_filename(result_filename_);
     if (since_) *request.mutable_since() = *since_;
     if (until_) *request.mutable_until() = *until_;
-    auto client = sdk->ServiceClient<lg::ExportServiceClient>();
+    auto client = sdk->Logging().Export();
     return syncer_.Sync(ctx, deps).Wait(client.Run(ctx, request));
   }
 

@@ -16,6 +16,7 @@
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protoregistry/registry.h"
+#include "sdk/gen/logingestion/logingestion.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/logging/v1/log_ingestion_service.oru.pb.h"
 
@@ -95,7 +96,7 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
       request.mutable_resource()->set_type(resource_type_);
       request.mutable_resource()->set_id(resource_id_);
     }
-    auto client = sdk->ServiceClient<lg::LogIngestionServiceClient>();
+    auto client = sdk->LogIngestion().LogIngestionService();
     ORU_ASSIGN_OR_RETURN(lg::WriteResponse reply, client.Write(ctx, request));
     auto failed = reply.errors().find(0);
     if (failed == reply.errors().end()) return encoder::Value();

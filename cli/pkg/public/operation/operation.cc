@@ -14,7 +14,7 @@ using ::zarvok::cloud::operation::OperationServiceClient;
 framework::Result<encoder::Value> Get(const framework::Context& ctx, framework::Deps& deps,
                                       const framework::Args& ids) {
   ORU_ASSIGN_OR_RETURN(sdk::SDK * s, deps.SDK(ctx));
-  auto client = s->ServiceClient<OperationServiceClient>();
+  auto client = s->Operation();
   std::vector<Operation> operations;
   for (const auto& id : ids) {
     GetOperationRequest request;

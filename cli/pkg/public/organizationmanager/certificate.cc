@@ -21,6 +21,7 @@
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "sdk/gen/organizationmanager/saml/saml.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/organizationmanager/v1/saml/certificate_service.oru.pb.h"
 
@@ -94,7 +95,7 @@ class FederationFlagCommand : public framework::BindRunner {
     resolvers.push_back(federation_->Resolver(run_.config, options));
     return ResolveAll(ctx, *run_.sdk, resolvers);
   }
-  CertificateServiceClient Client() { return run_.sdk->ServiceClient<CertificateServiceClient>(); }
+  CertificateServiceClient Client() { return run_.sdk->OrganizationManagerSAML().Certificate(); }
 
   RunStart run_;
   std::shared_ptr<resolver::Flag> federation_;

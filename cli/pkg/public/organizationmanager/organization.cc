@@ -10,6 +10,7 @@
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/organizationmanager/organizationmanager.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/organizationmanager/v1/organization.pb.h"
@@ -73,7 +74,7 @@ class OrganizationLeave : public framework::BindRunner, public rc::Described {
     om::DeleteMembershipRequest request;
     request.set_organization_id(organization_->ID());
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<om::UserServiceClient>().DeleteMembership(ctx, request));
+    return waiter.Wait(sdk->OrganizationManager().User().DeleteMembership(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

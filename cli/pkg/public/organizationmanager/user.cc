@@ -9,6 +9,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/organizationmanager/organizationmanager.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/organizationmanager/v1/user_service.oru.pb.h"
 
@@ -49,7 +50,7 @@ class OrganizationListUserAccounts : public framework::BindRunner, public rc::De
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     om::ListMembersRequest request;
     request.set_organization_id(organization_.GetOrganizationID(config));
-    auto it = sdk->ServiceClient<om::UserServiceClient>().UserMembersIterator(ctx, request);
+    auto it = sdk->OrganizationManager().User().UserMembersIterator(ctx, request);
     ORU_ASSIGN_OR_RETURN(std::vector<Member> members, it.Take(limit_.Limit));
     return encoder::Value::List(members);
   }
@@ -81,7 +82,7 @@ class OrganizationDeleteMembership : public framework::BindRunner, public rc::De
     om::DeleteMembershipRequest request;
     request.set_organization_id(organization_.GetOrganizationID(config));
     request.set_subject_id(subject_id_);
-    return waiter.Wait(sdk->ServiceClient<om::UserServiceClient>().DeleteMembership(ctx, request));
+    return waiter.Wait(sdk->OrganizationManager().User().DeleteMembership(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

@@ -10,6 +10,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/safebin/commands.h"
 #include "pkg/fs/path_error.h"
+#include "sdk/gen/safebinpayload/safebinpayload.h"
 #include "zarvok/cloud/safebin/v1/payload_service.oru.pb.h"
 
 namespace cli::public_::safebin {
@@ -46,7 +47,7 @@ class PayloadGet : public framework::BindRunner, public resourcecmd::Described {
     sb::GetPayloadRequest request;
     request.set_secret_id(secret_->ID());
     request.set_version_id(version_id_);
-    ORU_ASSIGN_OR_RETURN(sb::Payload payload, sdk->ServiceClient<sb::PayloadServiceClient>().Get(ctx, request));
+    ORU_ASSIGN_OR_RETURN(sb::Payload payload, sdk->SafebinPayload().Payload().Get(ctx, request));
     if (key_.empty()) return encoder::Value::Of(payload);
     const sb::Payload::Entry* entry = FindEntryByKey(payload, key_);
     if (entry == nullptr) return fendral::errors::Plain("payload entry with key '" + key_ + "' not found");

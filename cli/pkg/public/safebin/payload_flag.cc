@@ -6,6 +6,7 @@
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/safebin/commands.h"
+#include "sdk/gen/safebinsecret/safebinsecret.h"
 #include "zarvok/cloud/safebin/v1/secret.pb.h"
 #include "zarvok/cloud/safebin/v1/secret_service.oru.pb.h"
 
@@ -23,7 +24,7 @@ constexpr const char* kExample =
 
 std::string EntryFormatLine() {
   return "Each item of the array must match the format: " + buildtype::GetParams().DocsBaseURL +
-         "/safebin/api-ref/grpc/secret_service#PayloadEntryChange";
+         "/safebin/api-reference/secret-service#PayloadEntryChange";
 }
 
 std::string Usage(bool changes) {
@@ -93,7 +94,7 @@ class SecretAddVersion : public framework::BindRunner, public resourcecmd::Descr
     request.set_base_version_id(base_version_id_);
     ORU_RETURN_IF_ERROR(payload_.Apply(ctx, deps, *sdk, config::Config{}, request));
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<sb::SecretServiceClient>().AddVersion(ctx, request));
+    return waiter.Wait(sdk->SafebinSecret().Secret().AddVersion(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {

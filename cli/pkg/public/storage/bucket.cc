@@ -14,6 +14,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/storage/bucket.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/storage-api/storage_api.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/storage/v1/bucket_service.oru.pb.h"
 
@@ -55,7 +56,7 @@ class MultipleBuckets : public framework::BindRunner, public resourcecmd::Descri
                                  const opwait::EmptySyncerCmd* syncer, const PerBucket& call) {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, buckets_->Resolver(args)));
-    auto client = sdk->ServiceClient<BucketServiceClient>();
+    auto client = sdk->StorageAPI().Bucket();
     std::vector<encoder::MessagePtr> results;
     for (const std::string& name : buckets_->IDs()) {
       if (name.empty()) return framework::clierrors::New("empty bucket name provided");
@@ -196,7 +197,7 @@ class BucketList : public framework::BindRunner, public resourcecmd::Described {
     auto& [sdk, config] = got;
     st::ListBucketsRequest request;
     request.set_folder_id(config.FolderID);
-    auto it = sdk->ServiceClient<BucketServiceClient>().BucketIterator(ctx, request);
+    auto it = sdk->StorageAPI().Bucket().BucketIterator(ctx, request);
     ORU_ASSIGN_OR_RETURN(std::vector<st::Bucket> buckets, it.Take(limit_.Limit));
     return encoder::Value::List(buckets);
   }
@@ -243,7 +244,7 @@ class BucketCreate : public framework::BindRunner, public resourcecmd::Described
     } else if (!grants_->specs().empty()) {
       *request.mutable_acl() = GrantsACL(*grants_);
     }
-    auto client = sdk->ServiceClient<BucketServiceClient>();
+    auto client = sdk->StorageAPI().Bucket();
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(client.Create(ctx, request));
   }
@@ -281,7 +282,7 @@ class BucketHTTPSConfigSet : public framework::BindRunner, public resourcecmd::D
     st::SetBucketHTTPSConfigRequest request;
     request.set_name(name_.Value());
     request.mutable_certificate_manager()->set_certificate_id(certificate_id_);
-    auto client = got.first->ServiceClient<BucketServiceClient>();
+    auto client = got.first->StorageAPI().Bucket();
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(client.SetHTTPSConfig(ctx, request));
   }

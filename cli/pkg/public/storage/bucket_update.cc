@@ -21,6 +21,7 @@
 #include "cli/pkg/public/storage/bucket.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
+#include "sdk/gen/storage-api/storage_api.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/storage/v1/bucket_service.oru.pb.h"
 
@@ -117,7 +118,7 @@ class BucketUpdate : public framework::BindRunner, public resourcecmd::Described
     ORU_RETURN_IF_ERROR(name_.Parse(args));
     ORU_RETURN_IF_ERROR(Validate());
     ORU_ASSIGN_OR_RETURN(auto got, GetDeps(ctx, deps));
-    auto client = got.first->ServiceClient<st::BucketServiceClient>();
+    auto client = got.first->StorageAPI().Bucket();
     ORU_ASSIGN_OR_RETURN(st::UpdateBucketRequest request, Params());
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(client.Update(ctx, request));

@@ -3,9 +3,11 @@
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/vdi/vdi.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/clouddesktop/clouddesktop.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/clouddesktop/v1/desktop_service.oru.pb.h"
 
@@ -38,15 +40,17 @@ rc::Kind Unscoped(const rc::Kind& kind) {
   return out;
 }
 
-// The connection file's text as it came, in the text format; the other
-// formats print the whole reply, headers included.
+// The connection file's text in the text format, its control characters
+// (but line breaks and tabs) made visible; the other formats print the whole
+// reply, headers included.
 void RegisterRdpFileText() {
   static std::once_flag once;
   std::call_once(once, [] {
     // By name: building the tree registers no schema.
     encoder::MustRegisterTextEncoderFunc("*zarvok.cloud.clouddesktop.v1.api.RdpFileResponse",
                                          [](const encoder::Value& value) -> Result<std::string> {
-                                           return static_cast<const api::RdpFileResponse&>(*value.message()).content();
+                                           return encoder::VisibleDocument(
+                                               static_cast<const api::RdpFileResponse&>(*value.message()).content());
                                          });
   });
 }
@@ -66,7 +70,7 @@ class ResetPassword : public framework::BindRunner, public rc::Described {
     request.set_desktop_id(desktop_id_);
     request.mutable_user()->set_subject_id(subject_id_);
     ORU_ASSIGN_OR_RETURN(api::ResetPasswordResponse reply,
-                         sdk->ServiceClient<api::DesktopServiceClient>().ResetPassword(ctx, request));
+                         sdk->VDI().Desktop().ResetPassword(ctx, request));
     return encoder::Value::Of(reply);
   }
 

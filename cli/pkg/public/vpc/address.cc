@@ -16,6 +16,7 @@
 #include "cli/pkg/public/vpc/object_cmd.h"
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
+#include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/vpc/v1/address.pb.h"
 #include "zarvok/cloud/vpc/v1/address_service.oru.pb.h"
 
@@ -127,7 +128,7 @@ class AddressCreate : public framework::BindRunner, public resourcecmd::Describe
     *request.mutable_external_ipv4_address_spec() = *external_->parsed();
     request.set_deletion_protection(deletion_protection_);
     request.mutable_dns_record_specs()->Add(dns_records_->parsed().begin(), dns_records_->parsed().end());
-    return waiter.Wait(sdk->ServiceClient<v1::AddressServiceClient>().Create(ctx, request));
+    return waiter.Wait(sdk->VPC().Address().Create(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
@@ -186,7 +187,7 @@ class AddressUpdate : public framework::BindRunner, public resourcecmd::Describe
     request.set_reserved(reserved_);
     request.set_deletion_protection(deletion_protection_);
     request.mutable_dns_record_specs()->Add(dns_records_->parsed().begin(), dns_records_->parsed().end());
-    return waiter.Wait(sdk->ServiceClient<v1::AddressServiceClient>().Update(ctx, request));
+    return waiter.Wait(sdk->VPC().Address().Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {

@@ -47,21 +47,21 @@ TEST(RouteSpecTest, Routes) {
       // An empty next-hop still counts as the address kind.
       {{"destination=10.0.0.0/8,next-hop="}, "{\"destinationPrefix\":\"10.0.0.0/8\",\"nextHopAddress\":\"\"}"},
       {{"destination=10.0.0.0/8"}, "error: next hop type is not specified. Set one of address or gateway"},
-      {{"destination=10.0.0.0/8,next-hop=1.1.1.1,gateway-id=gw-1"},
+      {{"destination=10.0.0.0/8,next-hop=192.0.2.1,gateway-id=gw-1"},
        "error: too much next hop type is specified. Set one of address or gateway"},
       // The gateway id is checked before the kinds are counted.
-      {{"destination=10.0.0.0/8,next-hop=1.1.1.1,gateway-id="}, "error: next hop gateway is not found"},
+      {{"destination=10.0.0.0/8,next-hop=192.0.2.1,gateway-id="}, "error: next hop gateway is not found"},
       // A name nobody looked up leaves the id empty.
       {{"destination=10.0.0.0/8,gateway-name=egress"}, "error: next hop gateway is not found"},
       // The next hop comes before the destination.
-      {{"next-hop=1.1.1.1"}, "error: for static route both destination and next-hop parameters should be filled"},
+      {{"next-hop=192.0.2.1"}, "error: for static route both destination and next-hop parameters should be filled"},
       {{"destination=,gateway-id=gw-1"},
        "error: for static route both destination and next-hop parameters should be filled"},
       {{"gateway-id="}, "error: next hop gateway is not found"},
       // The first bad route ends it.
-      {{"destination=10.0.0.0/8,next-hop=1.1.1.1", "destination=10.1.0.0/16"},
+      {{"destination=10.0.0.0/8,next-hop=192.0.2.1", "destination=10.1.0.0/16"},
        "error: next hop type is not specified. Set one of address or gateway"},
-      {{"destination=10.0.0.0/8,via=1.1.1.1"}, "parse: unknown property 'via'"},
+      {{"destination=10.0.0.0/8,via=192.0.2.1"}, "parse: unknown property 'via'"},
   };
   for (const auto& c : cases) EXPECT_EQ(Outcome(c.routes), c.want) << ::testing::PrintToString(c.routes);
 }

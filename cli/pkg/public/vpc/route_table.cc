@@ -13,6 +13,7 @@
 #include "cli/pkg/public/vpc/route_spec.h"
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
+#include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/vpc/v1/route_table.pb.h"
 #include "zarvok/cloud/vpc/v1/route_table_service.oru.pb.h"
 
@@ -61,7 +62,7 @@ class RouteTableCreate : public framework::BindRunner, public resourcecmd::Descr
     request.set_network_id(network_->ID());
     request.mutable_static_routes()->Add(routes.begin(), routes.end());
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::RouteTableServiceClient>().Create(ctx, request));
+    return waiter.Wait(sdk->VPC().RouteTable().Create(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
@@ -105,7 +106,7 @@ class RouteTableUpdate : public framework::BindRunner, public resourcecmd::Descr
     Fill(request);
     request.mutable_static_routes()->Add(routes.begin(), routes.end());
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::RouteTableServiceClient>().Update(ctx, request));
+    return waiter.Wait(sdk->VPC().RouteTable().Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {

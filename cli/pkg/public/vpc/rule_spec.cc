@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "cli/pkg/public/vpc/spec_names.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::vpc {
 

@@ -15,6 +15,7 @@
 #include "cli/pkg/public/vpc/rule_spec.h"
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
+#include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/vpc/v1/security_group.pb.h"
 #include "zarvok/cloud/vpc/v1/security_group_service.oru.pb.h"
 
@@ -46,7 +47,7 @@ Result<std::vector<SecurityGroupRuleSpec>> BuildRules(const pkg::context::Contex
   return getRuleSpecs(rules.rules());
 }
 
-v1::SecurityGroupServiceClient Client(sdk::SDK& sdk) { return sdk.ServiceClient<v1::SecurityGroupServiceClient>(); }
+v1::SecurityGroupServiceClient Client(sdk::SDK& sdk) { return sdk.VPC().SecurityGroup(); }
 
 resourcecmd::MethodUse Use(const char* method, std::vector<std::string> request_fields,
                            std::vector<std::pair<std::string, std::string>> mask = {}) {

@@ -13,6 +13,7 @@
 #include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "fendral/errors/wrapper.h"
+#include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/vpc/v1/subnet_service.oru.pb.h"
 
 namespace cli::public_::vpc {
@@ -115,7 +116,7 @@ class SubnetCreate : public framework::BindRunner, public resourcecmd::Described
     request.set_zone_id(config.ZoneWithFallbacks(zone_, deps.Log().get()));
     request.mutable_v4_cidr_blocks()->Add(range_.begin(), range_.end());
     dhcp_.Fill(request);
-    return waiter.Wait(sdk->ServiceClient<v1::SubnetServiceClient>().Create(ctx, request));
+    return waiter.Wait(sdk->VPC().Subnet().Create(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
@@ -177,7 +178,7 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
     request.mutable_labels()->insert(labels_.begin(), labels_.end());
     request.set_route_table_id(disassociate_ ? "" : route_table_->ID());
     dhcp_.Fill(request);
-    return waiter.Wait(sdk->ServiceClient<v1::SubnetServiceClient>().Update(ctx, request));
+    return waiter.Wait(sdk->VPC().Subnet().Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {

@@ -1,6 +1,7 @@
 // The endpoint subgroup: get, list and delete by id, and the create and
 // update groups of the kind commands.
 #include "cli/pkg/public/zedoradeduve/zedoradeduve_cmd.h"
+#include "sdk/gen/zedoradeduve/zedoradeduve.h"
 #include "zarvok/cloud/zedoradeduve/v1/endpoint_service.oru.pb.h"
 
 namespace cli::public_::zedoradeduve {
@@ -11,7 +12,7 @@ namespace v1 = ::zarvok::cloud::zedoradeduve::v1;
 using fendral::errors::Result;
 using framework::Command;
 
-v1::EndpointServiceClient Client(sdk::SDK& sdk) { return sdk.ServiceClient<v1::EndpointServiceClient>(); }
+v1::EndpointServiceClient Client(sdk::SDK& sdk) { return sdk.ZedoRadeduve().Endpoint(); }
 
 }  // namespace
 

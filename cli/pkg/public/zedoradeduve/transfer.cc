@@ -13,6 +13,7 @@
 #include "cli/pkg/public/zedoradeduve/endpoint/commands.h"
 #include "cli/pkg/public/zedoradeduve/zedoradeduve_cmd.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/zedoradeduve/zedoradeduve.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/zedoradeduve/v1/transfer_service.oru.pb.h"
 
@@ -44,7 +45,7 @@ std::string TransferTypes() {
   return out;
 }
 
-v1::TransferServiceClient Client(sdk::SDK& sdk) { return sdk.ServiceClient<v1::TransferServiceClient>(); }
+v1::TransferServiceClient Client(sdk::SDK& sdk) { return sdk.ZedoRadeduve().Transfer(); }
 
 class TransferCreate : public framework::BindRunner, public rc::Described {
  public:

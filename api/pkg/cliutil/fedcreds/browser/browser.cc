@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/pkg/wsl/wsl.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/strutil/quote.h"
@@ -25,7 +24,7 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
 }
 
-const char* OpenerProgram() { return cli::wsl::IsWSL() ? "cmd.exe" : "xdg-open"; }
+const char* OpenerProgram(bool wsl) { return wsl ? "cmd.exe" : "xdg-open"; }
 
 }  // namespace
 
@@ -46,7 +45,7 @@ std::string LookPath(const std::string& name) {
   return "";
 }
 
-bool OpenURLSupported() { return !LookPath(OpenerProgram()).empty(); }
+bool OpenURLSupported(bool wsl) { return !LookPath(OpenerProgram(wsl)).empty(); }
 
 fendral::errors::Error RunCmd(const std::string& program, const std::vector<std::string>& args) {
   std::string full = LookPath(program);
@@ -76,8 +75,8 @@ fendral::errors::Error RunCmd(const std::string& program, const std::vector<std:
   return nullptr;
 }
 
-fendral::errors::Error OpenURL(const std::string& url) {
-  if (cli::wsl::IsWSL()) {
+fendral::errors::Error OpenURL(const std::string& url, bool wsl) {
+  if (wsl) {
     std::string escaped;
     for (char c : url) {
       if (c == '&') escaped += '^';

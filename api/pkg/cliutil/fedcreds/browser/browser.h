@@ -1,7 +1,8 @@
 // Opens an address in the user's web browser: "xdg-open", or "cmd.exe /c
-// start" under the Windows subsystem for Linux.
+// start" under the Windows subsystem for Linux (`wsl`, which the caller
+// finds out).
 //
-//   ORU_RETURN_IF_ERROR(browser::OpenURL("https://example.org/sign-in"));
+//   ORU_RETURN_IF_ERROR(browser::OpenURL("https://example.org/sign-in", /*wsl=*/false));
 #pragma once
 
 #include <string>
@@ -12,11 +13,11 @@
 namespace api::cliutil::fedcreds::browser {
 
 // Whether the opener program of this system is on the search path.
-bool OpenURLSupported();
+bool OpenURLSupported(bool wsl);
 
 // Runs the opener with the address and waits for it; a failure to start it
 // or a non-zero exit status is the error.
-fendral::errors::Error OpenURL(const std::string& url);
+fendral::errors::Error OpenURL(const std::string& url, bool wsl);
 
 // The full path of a program found on PATH (a name with "/" is taken as
 // is), or empty.

@@ -1,6 +1,6 @@
 #include "cli/pkg/public/cdn/internal/opt_bool_flag.h"
 
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::cdn::internal {
 

@@ -17,7 +17,8 @@ namespace cli::public_::cdn::internal {
 class OptionalBoolFlag : public pkg::cmdline::FlagValue {
  public:
   std::string String() const override { return value_ ? "true" : "false"; }
-  // Go's boolean forms; anything else is an error and leaves the flag unset.
+  // 1, t, T, TRUE, true, True and their false forms; anything else is an
+  // error and leaves the flag unset.
   fendral::errors::Error Set(const std::string& text) override;
   std::string Type() const override { return "bool"; }
 

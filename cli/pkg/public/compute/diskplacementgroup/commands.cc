@@ -9,6 +9,7 @@
 #include "cli/pkg/public/compute/common/grouping.h"
 #include "cli/pkg/public/compute/common/named_create.h"
 #include "cli/pkg/public/compute/diskplacementgroup/diskplacementgroup.h"
+#include "sdk/gen/compute/compute.h"
 #include "zarvok/cloud/compute/v1/disk_placement_group_service.oru.pb.h"
 
 namespace cli::public_::compute::diskplacementgroup {
@@ -78,7 +79,7 @@ class CreateCmd : public framework::BindRunner, public rc::Described {
     auto waiter = syncer_.Sync(ctx, deps);
     base_.Fill(request, config);
     request.set_zone_id(config.ZoneWithFallbacks(zone_, deps.Log().get()));
-    return waiter.Wait(sdk->ServiceClient<DiskPlacementGroupServiceClient>().Create(ctx, request));
+    return waiter.Wait(sdk->Compute().DiskPlacementGroup().Create(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

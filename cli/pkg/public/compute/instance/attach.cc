@@ -8,6 +8,7 @@
 #include "cli/pkg/public/compute/filesystem/filesystem_spec.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
@@ -69,7 +70,7 @@ class InstanceAttachDisk : public AttachCmd<diskspec::AttachDisk, v1::AttachedDi
     v1::AttachInstanceDiskRequest request;
     request.set_instance_id(ID());
     request.set_allocated_attached_disk_spec(spec.release());
-    return sdk.ServiceClient<v1::InstanceServiceClient>().AttachDisk(ctx, request);
+    return sdk.Compute().Instance().AttachDisk(ctx, request);
   }
 };
 
@@ -87,7 +88,7 @@ class InstanceAttachFilesystem : public AttachCmd<filesystem::FilesystemSpec, v1
     v1::AttachInstanceFilesystemRequest request;
     request.set_instance_id(ID());
     request.set_allocated_attached_filesystem_spec(spec.release());
-    return sdk.ServiceClient<v1::InstanceServiceClient>().AttachFilesystem(ctx, request);
+    return sdk.Compute().Instance().AttachFilesystem(ctx, request);
   }
 };
 
@@ -148,11 +149,11 @@ class DetachCmd : public framework::BindRunner, public rc::Described, public ins
   static std::string* MutableID(v1::DetachInstanceFilesystemRequest& r) { return r.mutable_filesystem_id(); }
   static Result<opwait::OperationMessage> Call(const framework::Context& ctx, sdk::SDK& sdk,
                                                const v1::DetachInstanceDiskRequest& r) {
-    return sdk.ServiceClient<v1::InstanceServiceClient>().DetachDisk(ctx, r);
+    return sdk.Compute().Instance().DetachDisk(ctx, r);
   }
   static Result<opwait::OperationMessage> Call(const framework::Context& ctx, sdk::SDK& sdk,
                                                const v1::DetachInstanceFilesystemRequest& r) {
-    return sdk.ServiceClient<v1::InstanceServiceClient>().DetachFilesystem(ctx, r);
+    return sdk.Compute().Instance().DetachFilesystem(ctx, r);
   }
 
   DetachKind kind_;

@@ -16,6 +16,7 @@
 #include "cli/pkg/public/compute/instance/create_steps.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "sdk/gen/compute/compute.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
 
 namespace cli::public_::compute::instance {
@@ -279,7 +280,7 @@ Result<encoder::Value> InstanceCreate::RunInstanceCreate(const framework::Contex
   if (!GpuCluster->ID().empty()) request.mutable_gpu_settings()->set_gpu_cluster_id(GpuCluster->ID());
 
   auto waiter = Sync(ctx, deps);
-  return waiter.Wait(sdk->ServiceClient<v1::InstanceServiceClient>().Create(ctx, request));
+  return waiter.Wait(sdk->Compute().Instance().Create(ctx, request));
 }
 
 std::vector<resourcecmd::MethodUse> InstanceCreate::Uses() const {

@@ -12,6 +12,8 @@
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "fendral/errors/wrapper.h"
+#include "sdk/gen/compute/compute.h"
+#include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/compute/v1/disk_service.oru.pb.h"
 #include "zarvok/cloud/compute/v1/image_service.oru.pb.h"
 #include "zarvok/cloud/vpc/v1/subnet_service.oru.pb.h"
@@ -83,7 +85,7 @@ Result<v1::NetworkInterfaceSpec> DeduceNetworkInterface(const pkg::context::Cont
   zarvok::cloud::vpc::v1::ListSubnetsRequest request;
   request.set_folder_id(folder_id);
   request.set_page_size(100);
-  ORU_ASSIGN_OR_RETURN(auto reply, sdk.ServiceClient<zarvok::cloud::vpc::v1::SubnetServiceClient>().List(ctx, request));
+  ORU_ASSIGN_OR_RETURN(auto reply, sdk.VPC().Subnet().List(ctx, request));
   const zarvok::cloud::vpc::v1::Subnet* found = nullptr;
   for (const auto& subnet : reply.subnets()) {
     if (subnet.zone_id() != zone_id) continue;
@@ -146,11 +148,11 @@ Error ValidateCOIDisk(const pkg::context::Context& ctx, sdk::SDK& sdk, const std
   if (disk_id.empty()) return nullptr;
   v1::GetDiskRequest disk_request;
   disk_request.set_disk_id(disk_id);
-  ORU_ASSIGN_OR_RETURN(v1::Disk disk, sdk.ServiceClient<v1::DiskServiceClient>().Get(ctx, disk_request));
+  ORU_ASSIGN_OR_RETURN(v1::Disk disk, sdk.Compute().Disk().Get(ctx, disk_request));
   if (disk.source_case() != v1::Disk::kSourceImageId || disk.source_image_id().empty()) return ErrNotCOI();
   v1::GetImageRequest image_request;
   image_request.set_image_id(disk.source_image_id());
-  ORU_ASSIGN_OR_RETURN(v1::Image image, sdk.ServiceClient<v1::ImageServiceClient>().Get(ctx, image_request));
+  ORU_ASSIGN_OR_RETURN(v1::Image image, sdk.Compute().Image().Get(ctx, image_request));
   if (image.family() != "container-optimized-image" && image.family() != "container-optimized-image-gpu") {
     return ErrNotCOI();
   }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/public/compute/common/spec.h"
@@ -15,6 +16,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
 
@@ -38,7 +40,8 @@ Command Verb(const char* verb, const char* flags, const char* short_help, const 
   };
 }
 
-// The console's bytes as they came, in the text format.
+// The console's text in the text format, its control characters (but line
+// breaks and tabs) made visible.
 void RegisterSerialText() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -46,7 +49,8 @@ void RegisterSerialText() {
     encoder::MustRegisterTextEncoderFunc(
         "*zarvok.cloud.compute.v1.GetInstanceSerialPortOutputResponse",
         [](const encoder::Value& value) -> Result<std::string> {
-          return static_cast<const v1::GetInstanceSerialPortOutputResponse&>(*value.message()).contents();
+          return encoder::VisibleDocument(
+              static_cast<const v1::GetInstanceSerialPortOutputResponse&>(*value.message()).contents());
         });
   });
 }
@@ -68,7 +72,7 @@ class GetSerialPortOutput : public framework::BindRunner, public rc::Described, 
     request.set_instance_id(ID());
     request.set_port(port_);
     ORU_ASSIGN_OR_RETURN(auto reply,
-                         sdk->ServiceClient<v1::InstanceServiceClient>().GetSerialPortOutput(ctx, request));
+                         sdk->Compute().Instance().GetSerialPortOutput(ctx, request));
     return encoder::Value::Of(reply);
   }
 
@@ -134,7 +138,7 @@ class InstanceRelocate : public framework::BindRunner, public rc::Described, pub
       request.mutable_boot_disk_placement()->set_placement_group_partition(boot_partition_);
     }
     auto waiter = Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::InstanceServiceClient>().Relocate(ctx, request));
+    return waiter.Wait(sdk->Compute().Instance().Relocate(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

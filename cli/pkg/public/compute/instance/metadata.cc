@@ -9,6 +9,7 @@
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
 
@@ -48,7 +49,7 @@ class InstanceAddMetadata : public framework::BindRunner, public rc::Described, 
     v1::UpdateInstanceMetadataRequest request;
     request.set_instance_id(ID());
     request.mutable_upsert()->insert(joined.begin(), joined.end());
-    return waiter.Wait(sdk->ServiceClient<v1::InstanceServiceClient>().UpdateMetadata(ctx, request));
+    return waiter.Wait(sdk->Compute().Instance().UpdateMetadata(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -75,7 +76,7 @@ class InstanceRemoveMetadata : public framework::BindRunner, public rc::Describe
     ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
     (void)config;
     auto waiter = Sync(ctx, deps);
-    auto client = sdk->ServiceClient<v1::InstanceServiceClient>();
+    auto client = sdk->Compute().Instance();
     if (all_) {
       // The mask without a map empties the metadata.
       v1::UpdateInstanceRequest request;

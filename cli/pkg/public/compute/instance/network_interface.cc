@@ -10,6 +10,7 @@
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/networkinterfacespec/network.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
 
@@ -152,7 +153,7 @@ class InstanceUpdateNetworkInterface : public InterfaceCmd {
     if (v6) request.set_allocated_primary_v6_address_spec(v6.release());
     for (const auto& id : security_groups_) request.add_security_group_ids(id);
     auto waiter = Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::InstanceServiceClient>().UpdateNetworkInterface(ctx, request));
+    return waiter.Wait(sdk->Compute().Instance().UpdateNetworkInterface(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -206,7 +207,7 @@ class InstanceAttachNetworkInterface : public InterfaceCmd {
     if (v4) request.set_allocated_primary_v4_address_spec(v4.release());
     for (const auto& id : security_groups_) request.add_security_group_ids(id);
     auto waiter = Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::InstanceServiceClient>().AttachNetworkInterface(ctx, request));
+    return waiter.Wait(sdk->Compute().Instance().AttachNetworkInterface(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -237,7 +238,7 @@ class InstanceDetachNetworkInterface : public framework::BindRunner,
     request.set_instance_id(ID());
     request.set_network_interface_index(index_);
     auto waiter = Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<v1::InstanceServiceClient>().DetachNetworkInterface(ctx, request));
+    return waiter.Wait(sdk->Compute().Instance().DetachNetworkInterface(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -274,7 +275,7 @@ class InstanceOneToOneNat : public framework::BindRunner, public rc::Described, 
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
-    auto client = sdk->ServiceClient<v1::InstanceServiceClient>();
+    auto client = sdk->Compute().Instance();
     if (!add_) {
       auto waiter = Sync(ctx, deps);
       v1::RemoveInstanceOneToOneNatRequest request;

@@ -7,6 +7,7 @@
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/resolver/combinators.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
 
@@ -69,7 +70,7 @@ class InstanceGet : public framework::BindRunner, public rc::Described, public I
       v1::GetInstanceRequest request;
       request.set_instance_id(id);
       request.set_view(full_ ? v1::FULL : v1::BASIC);
-      ORU_ASSIGN_OR_RETURN(v1::Instance instance, sdk->ServiceClient<v1::InstanceServiceClient>().Get(ctx, request));
+      ORU_ASSIGN_OR_RETURN(v1::Instance instance, sdk->Compute().Instance().Get(ctx, request));
       found.push_back(std::move(instance));
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());

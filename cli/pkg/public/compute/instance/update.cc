@@ -20,6 +20,7 @@
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
 
@@ -179,7 +180,7 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
     request.mutable_scheduling_policy()->set_preemptible(preemptible_);
     request.set_maintenance_policy(maintenance_policy_);
     if (grace_period_) *request.mutable_maintenance_grace_period() = *grace_period_;
-    return waiter.Wait(sdk->ServiceClient<v1::InstanceServiceClient>().Update(ctx, request));
+    return waiter.Wait(sdk->Compute().Instance().Update(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -233,7 +234,7 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
     if (!all) {
       v1::GetInstanceRequest get;
       get.set_instance_id(ID());
-      ORU_ASSIGN_OR_RETURN(v1::Instance instance, sdk.ServiceClient<v1::InstanceServiceClient>().Get(ctx, get));
+      ORU_ASSIGN_OR_RETURN(v1::Instance instance, sdk.Compute().Instance().Get(ctx, get));
       if (!instance.has_resources()) return New("nil resources description");
       spec->set_memory(instance.resources().memory());
       spec->set_cores(instance.resources().cores());

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/compute/instance/create_steps.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
 
@@ -95,7 +96,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     (void)config;
     ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
-    auto client = sdk->ServiceClient<v1::InstanceServiceClient>();
+    auto client = sdk->Compute().Instance();
     v1::GetInstanceRequest get;
     get.set_instance_id(ID());
     get.set_view(v1::FULL);

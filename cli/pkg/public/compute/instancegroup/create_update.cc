@@ -16,6 +16,7 @@
 #include "pkg/fs/fs.h"
 #include "pkg/ioutil2/writer.h"
 #include "pkg/strutil/quote.h"
+#include "sdk/gen/compute/instancegroup/instancegroup.h"
 
 namespace cli::public_::compute::instancegroup {
 
@@ -56,7 +57,7 @@ class InstanceGroupCreate : public framework::BindRunner, public rc::Described {
     ig::CreateInstanceGroupFromYamlRequest request;
     request.set_folder_id(config.FolderID);
     request.set_instance_group_yaml(std::move(yaml));
-    return waiter.Wait(sdk->ServiceClient<Client>().CreateFromYaml(ctx, request));
+    return waiter.Wait(sdk->InstanceGroup().InstanceGroupService().CreateFromYaml(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -189,7 +190,7 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     resolvers.push_back(service_account_->Resolver(config, {resolver::Optional()}));
     resolvers.push_back(template_service_account_->Resolver(config, {resolver::Optional()}));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
-    Client client = sdk->ServiceClient<Client>();
+    Client client = sdk->InstanceGroup().InstanceGroupService();
 
     if (!mask) {
       ORU_ASSIGN_OR_RETURN(std::string yaml, ReadSpecification(file_));

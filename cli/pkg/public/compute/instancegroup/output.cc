@@ -6,6 +6,7 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/clock_time.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/instancegroup/instancegroup.h"
@@ -176,7 +177,7 @@ void RegisterOutput() {
           for (const auto& m : value.messages()) {
             const auto& record = static_cast<const ig::LogRecord&>(*m);
             const google::protobuf::Timestamp* ts = record.has_timestamp() ? &record.timestamp() : nullptr;
-            out += fmt::format("{}\t{}\n", encoder::PrintTimestamp(ts), record.message());
+            out += fmt::format("{}\t{}\n", encoder::PrintTimestamp(ts), encoder::VisibleText(record.message()));
           }
           return out;
         });

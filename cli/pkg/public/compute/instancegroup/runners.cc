@@ -10,6 +10,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/compute/instancegroup/internal.h"
+#include "sdk/gen/compute/instancegroup/instancegroup.h"
 
 namespace cli::public_::compute::instancegroup {
 
@@ -26,7 +27,7 @@ Result<std::vector<ig::ManagedInstance>> AllInstances(const framework::Context& 
                                                       const std::string& group_id) {
   ig::ListInstanceGroupInstancesRequest request;
   request.set_instance_group_id(group_id);
-  return sdk.ServiceClient<Client>().InstanceGroupInstancesIterator(ctx, request).TakeAll();
+  return sdk.InstanceGroup().InstanceGroupService().InstanceGroupInstancesIterator(ctx, request).TakeAll();
 }
 
 rc::MethodUse ListInstancesUse() {
@@ -51,7 +52,7 @@ class InstanceGroupGet : public framework::BindRunner, public rc::Described {
       ig::GetInstanceGroupRequest request;
       request.set_instance_group_id(id);
       request.set_view(full_ ? ig::FULL : ig::BASIC);
-      ORU_ASSIGN_OR_RETURN(ig::InstanceGroup group, sdk->ServiceClient<Client>().Get(ctx, request));
+      ORU_ASSIGN_OR_RETURN(ig::InstanceGroup group, sdk->InstanceGroup().InstanceGroupService().Get(ctx, request));
       groups.push_back(std::move(group));
     }
     if (groups.size() == 1) return encoder::Value::Of(groups.front());
@@ -86,7 +87,7 @@ class InstancesAction : public framework::BindRunner, public rc::Described {
     ORU_ASSIGN_OR_RETURN(auto instances, AllInstances(ctx, *sdk, group_.ID()));
     ORU_ASSIGN_OR_RETURN(auto chosen, ChooseManagedInstances(instances, instance_ids_));
     auto waiter = group_.Sync(ctx, deps);
-    Client client = sdk->ServiceClient<Client>();
+    Client client = sdk->InstanceGroup().InstanceGroupService();
     if (remove_) {
       ig::DeleteInstancesRequest request;
       request.set_instance_group_id(group_.ID());
@@ -139,7 +140,7 @@ class RollingAction : public framework::BindRunner, public rc::Described {
       ORU_ASSIGN_OR_RETURN(chosen, ChooseManagedInstances(instances, instance_ids_));
     }
     auto waiter = group_.Sync(ctx, deps);
-    Client client = sdk->ServiceClient<Client>();
+    Client client = sdk->InstanceGroup().InstanceGroupService();
     if (recreate_) {
       ig::RollingRecreateRequest request;
       request.set_instance_group_id(group_.ID());
@@ -188,7 +189,7 @@ class InstanceGroupListLogs : public framework::BindRunner, public rc::Described
     request.set_instance_group_id(arg_->ID());
     request.set_page_size(limit_.Limit);
     request.set_filter(BuildEventFilter(since_ ? &*since_ : nullptr, until_ ? &*until_ : nullptr, filter_));
-    ORU_ASSIGN_OR_RETURN(auto reply, sdk->ServiceClient<Client>().ListLogRecords(ctx, request));
+    ORU_ASSIGN_OR_RETURN(auto reply, sdk->InstanceGroup().InstanceGroupService().ListLogRecords(ctx, request));
     return encoder::Value::List(std::vector<ig::LogRecord>(reply.log_records().begin(), reply.log_records().end()));
   }
 

@@ -12,6 +12,7 @@
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/fs.h"
 #include "pkg/strutil/base64.h"
+#include "sdk/gen/organizationmanager/oslogin/oslogin.h"
 #include "zarvok/cloud/organizationmanager/v1/ssh_certificate_service.oru.pb.h"
 
 namespace cli::public_::compute::oslogin {
@@ -98,7 +99,7 @@ Result<IssuedCertificate> GenerateCertificate(const pkg::context::Context& ctx, 
                                               const std::string& login, const EVP_PKEY& key) {
   auto text = AuthorizedKeyText(key);
   if (!text.ok()) return fendral::errors::WithMessage(text.error(), "generate public key");
-  auto reply = sdk.ServiceClient<om::SshCertificateServiceClient>().Generate(
+  auto reply = sdk.OrganizationManagerOSLogin().SshCertificate().Generate(
       ctx, GenerateRequest(scope, login, *text + " comment"));
   if (!reply.ok()) return fendral::errors::WithMessage(reply.error(), "generate certificate");
   const std::string& signed_certificate = reply->signed_certificate();

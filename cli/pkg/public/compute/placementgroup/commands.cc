@@ -9,6 +9,7 @@
 #include "cli/pkg/public/compute/common/grouping.h"
 #include "cli/pkg/public/compute/common/named_create.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
+#include "sdk/gen/compute/compute.h"
 #include "zarvok/cloud/compute/v1/placement_group_service.oru.pb.h"
 
 namespace cli::public_::compute::placementgroup {
@@ -74,7 +75,7 @@ class PlacementGroupCreate : public framework::BindRunner, public rc::Described 
     request.mutable_spread_placement_strategy();
     if (partitions_ != 0) request.mutable_partition_placement_strategy()->set_partitions(partitions_);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<PlacementGroupServiceClient>().Create(ctx, request));
+    return waiter.Wait(sdk->Compute().PlacementGroup().Create(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

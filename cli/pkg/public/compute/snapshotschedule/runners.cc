@@ -20,7 +20,8 @@
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/snapshotschedule/snapshotschedule.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
+#include "sdk/gen/compute/compute.h"
 #include "zarvok/cloud/compute/v1/snapshot_schedule_service.oru.pb.h"
 
 namespace cli::public_::compute::snapshotschedule {
@@ -110,7 +111,7 @@ class CreateCmd : public framework::BindRunner, public rc::Described {
     base_.Fill(request, config);
     schedule_.Fill(request);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<SnapshotScheduleServiceClient>().Create(ctx, request));
+    return waiter.Wait(sdk->Compute().SnapshotSchedule().Create(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -164,7 +165,7 @@ class UpdateCmd : public framework::BindRunner, public rc::Described {
     request.set_description(description_);
     request.mutable_labels()->insert(labels_.begin(), labels_.end());
     schedule_.Fill(request);
-    return waiter.Wait(sdk->ServiceClient<SnapshotScheduleServiceClient>().Update(ctx, request));
+    return waiter.Wait(sdk->Compute().SnapshotSchedule().Update(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

@@ -22,6 +22,8 @@
 #include "pkg/exec/look_path.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
+#include "sdk/gen/compute/compute.h"
+#include "sdk/gen/resourcemanager/resourcemanager.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder_service.oru.pb.h"
 
@@ -42,14 +44,14 @@ struct Found {
 Result<std::string> FolderCloud(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::string& folder_id) {
   rm::GetFolderRequest req;
   req.set_folder_id(folder_id);
-  ORU_ASSIGN_OR_RETURN(rm::Folder folder, sdk.ServiceClient<rm::FolderServiceClient>().Get(ctx, req));
+  ORU_ASSIGN_OR_RETURN(rm::Folder folder, sdk.ResourceManager().Folder().Get(ctx, req));
   return folder.cloud_id();
 }
 
 Result<Found> GetInstanceByID(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::string& id) {
   v1::GetInstanceRequest req;
   req.set_instance_id(id);
-  ORU_ASSIGN_OR_RETURN(v1::Instance instance, sdk.ServiceClient<v1::InstanceServiceClient>().Get(ctx, req));
+  ORU_ASSIGN_OR_RETURN(v1::Instance instance, sdk.Compute().Instance().Get(ctx, req));
   ORU_ASSIGN_OR_RETURN(std::string cloud_id, FolderCloud(ctx, sdk, instance.folder_id()));
   return Found{std::move(instance), std::move(cloud_id)};
 }
@@ -70,7 +72,7 @@ Result<Found> GetInstanceByName(const pkg::context::Context& ctx, sdk::SDK& sdk,
     req.set_folder_id(folder_id);
     req.set_page_size(1);
     req.set_filter(fmt::format("name = \"{}\"", name));
-    list = sdk.ServiceClient<v1::InstanceServiceClient>().List(ctx, req);
+    list = sdk.Compute().Instance().List(ctx, req);
   });
   Result<std::string> cloud_id = FolderCloud(ctx, sdk, folder_id);
   lister.join();

@@ -17,7 +17,7 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/strutil/quote.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::container::credhelper {
 

@@ -31,7 +31,7 @@ TEST(CommentTextTest, ControlsAndBadBytesAsDDD) {
   EXPECT_EQ(CommentText("a\tb\x01\x7f\xffü"), "a\tb\\001\\127\\255ü");
 }
 
-// Vectors checked against Python's punycode codec.
+// Labels and their punycode forms.
 TEST(PunycodeTest, Vectors) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"bücher", "bcher-kva"},

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/encoder/visible_text.h"
+
 namespace cli::public_::loadtesting::internal {
 
 namespace {
@@ -20,7 +22,7 @@ using CodeMap = google::protobuf::Map<int64_t, int64_t>;
 std::string FormatQuantile(double v) { return fmt::format("{:.0f}", std::nearbyint(v)); }
 
 Row makeQuantilesRow(const std::string& name, const lt::common::Quantiles& q) {
-  Row row{name};
+  Row row{encoder::VisibleText(name)};
   for (double v : {q.q50(), q.q75(), q.q80(), q.q85(), q.q90(), q.q95(), q.q98(), q.q99(), q.q100()}) {
     row.push_back(FormatQuantile(v));
   }
@@ -39,7 +41,7 @@ std::pair<std::vector<int64_t>, Row> makeHeaderRowFromMap(const Row& prefix, con
 
 // The total counts every code of the map, listed or not.
 Row makeCodesRow(const std::string& name, const CodeMap& codes, const std::vector<int64_t>& list) {
-  Row row{name, "0"};
+  Row row{encoder::VisibleText(name), "0"};
   row.resize(2 + list.size(), "0");
   int64_t total = 0;
   for (const auto& [code, count] : codes) {

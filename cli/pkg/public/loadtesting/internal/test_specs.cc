@@ -87,17 +87,17 @@ Result<SingleAgentConfiguration> TestConfig::Parse(const std::map<std::string, F
 
 Result<std::map<std::string, FilePointer>> TestDatas::Parse() const {
   std::map<std::string, FilePointer> out;
-  for (const auto& item : items()) {
-    ORU_ASSIGN_OR_RETURN(FilePointer pointer, item->Parse());
-    out[item->Name] = std::move(pointer);
+  for (const auto& spec : specs()) {
+    ORU_ASSIGN_OR_RETURN(FilePointer pointer, spec.value->Parse());
+    out[spec.value->Name] = std::move(pointer);
   }
   return out;
 }
 
 Result<std::vector<SingleAgentConfiguration>> TestConfigs::Parse(const std::map<std::string, FilePointer>& data) const {
   std::vector<SingleAgentConfiguration> out;
-  for (const auto& item : items()) {
-    ORU_ASSIGN_OR_RETURN(SingleAgentConfiguration config, item->Parse(data));
+  for (const auto& spec : specs()) {
+    ORU_ASSIGN_OR_RETURN(SingleAgentConfiguration config, spec.value->Parse(data));
     out.push_back(std::move(config));
   }
   return out;

@@ -51,13 +51,13 @@ struct TestConfig {
 };
 
 // Every use of the flag adds one record, in command-line order.
-class TestDatas : public flags::KeyValueItems<TestData> {
+class TestDatas : public flags::KeyValueSpecs<TestData> {
  public:
   // Name to file; a later spec of a name replaces an earlier one.
   fendral::errors::Result<std::map<std::string, FilePointer>> Parse() const;
 };
 
-class TestConfigs : public flags::KeyValueItems<TestConfig> {
+class TestConfigs : public flags::KeyValueSpecs<TestConfig> {
  public:
   fendral::errors::Result<std::vector<SingleAgentConfiguration>> Parse(
       const std::map<std::string, FilePointer>& data) const;

@@ -10,7 +10,7 @@
 #include "sdk/gen/loadtesting/loadtesting.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 #include "sdk/sdk.h"
-#include "zarvok/cloud/loadtesting/api/v1/test_service.pb.h"
+#include "zarvok/cloud/loadtesting/api/v1/test_service.oru.pb.h"
 
 namespace cli::public_::loadtesting::internal {
 

@@ -19,7 +19,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/quote.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
 
 namespace cli::public_::mdb::clickhouse {

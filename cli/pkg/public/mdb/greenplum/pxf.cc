@@ -20,7 +20,7 @@
 #include "cli/pkg/public/mdb/internal/wrappers/wrappers.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/protoregistry/registry.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::mdb::greenplum {
 

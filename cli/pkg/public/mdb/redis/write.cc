@@ -20,7 +20,7 @@
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protoregistry/registry.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::mdb::redis {
 
@@ -384,7 +384,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
 constexpr char kSetHelp[] =
     "    maxmemory_policy\n"
     "        The policy that evicts keys when a dataset reaches the memory available to the host; the limit\n"
-    "        depends on the host class ({}/managed-redis/concepts/instance-types).\n"
+    "        depends on the host class ({}/managed-redis/concepts/host-classes).\n"
     "        The policies: https://redis.io/docs/reference/eviction/\n"
     "        \n"
     "    timeout\n"

@@ -6,6 +6,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/organizationmanager/oslogin/oslogin.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/organizationmanager/organizationmanager.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/organizationmanager/v1/os_login_service.oru.pb.h"
 
@@ -31,7 +32,7 @@ class SettingsGet : public framework::BindRunner, public rc::Described {
     om::GetOsLoginSettingsRequest request;
     request.set_organization_id(organization_.GetOrganizationID(config));
     ORU_ASSIGN_OR_RETURN(om::OsLoginSettings settings,
-                         sdk->ServiceClient<om::OsLoginServiceClient>().GetSettings(ctx, request));
+                         sdk->OrganizationManager().OsLogin().GetSettings(ctx, request));
     return encoder::Value::Of(settings);
   }
 
@@ -68,7 +69,7 @@ class SettingsUpdate : public framework::BindRunner, public rc::Described {
     request.mutable_user_ssh_key_settings()->set_enabled(ssh_user_keys_enabled_);
     request.mutable_user_ssh_key_settings()->set_allow_manage_own_keys(allow_manage_own_keys_);
     request.mutable_ssh_certificate_settings()->set_enabled(ssh_certificates_enabled_);
-    return waiter.Wait(sdk->ServiceClient<om::OsLoginServiceClient>().UpdateSettings(ctx, request));
+    return waiter.Wait(sdk->OrganizationManager().OsLogin().UpdateSettings(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

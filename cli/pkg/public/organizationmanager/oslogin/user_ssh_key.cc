@@ -14,6 +14,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/organizationmanager/oslogin/oslogin.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/organizationmanager/organizationmanager.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/organizationmanager/v1/user_ssh_key_service.oru.pb.h"
 
@@ -79,7 +80,7 @@ class UserSSHKeyCreate : public framework::BindRunner, public rc::Described {
     request.set_name(name_);
     request.set_data(data_);
     if (expires_at_) *request.mutable_expires_at() = *expires_at_;
-    return waiter.Wait(sdk->ServiceClient<om::UserSshKeyServiceClient>().Create(ctx, request));
+    return waiter.Wait(sdk->OrganizationManager().UserSshKey().Create(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -120,7 +121,7 @@ class UserSSHKeyUpdate : public framework::BindRunner, public rc::Described {
     request.set_user_ssh_key_id(key_->ID());
     request.set_name(name_);
     if (expires_at_) *request.mutable_expires_at() = *expires_at_;
-    return waiter.Wait(sdk->ServiceClient<om::UserSshKeyServiceClient>().Update(ctx, request));
+    return waiter.Wait(sdk->OrganizationManager().UserSshKey().Update(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

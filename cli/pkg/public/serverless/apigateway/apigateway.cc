@@ -10,6 +10,7 @@
 #include "cli/pkg/public/serverless/apigateway/apigateway_internal.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/serverless/apigateway/v1/apigateway_service.oru.pb.h"
@@ -222,7 +223,7 @@ class CanaryExtra : public rc::Extra {
         request, request.GetDescriptor()->FindFieldByName("api_gateway_id"));
     gw::GetApiGatewayRequest get;
     get.set_api_gateway_id(id);
-    ORU_ASSIGN_OR_RETURN(gw::ApiGateway gateway, sdk.ServiceClient<gw::ApiGatewayServiceClient>().Get(ctx, get));
+    ORU_ASSIGN_OR_RETURN(gw::ApiGateway gateway, sdk.Serverless().APIGateway().ApiGateway().Get(ctx, get));
     if (!gateway.has_canary()) {
       return framework::clierrors::New(fmt::format("api-gateway '{}' has no canary release", id));
     }

@@ -9,6 +9,7 @@
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/internal.h"
+#include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/serverless/functions/v1/network_service.oru.pb.h"
@@ -82,7 +83,7 @@ class ListUsed : public framework::BindRunner, public rc::Described {
       request.set_cloud_id(config.CloudID);
     }
     request.set_page_size(limit_.Limit);
-    ORU_ASSIGN_OR_RETURN(auto reply, sdk->ServiceClient<fn::NetworkServiceClient>().ListUsed(ctx, request));
+    ORU_ASSIGN_OR_RETURN(auto reply, sdk->Serverless().Functions().Network().ListUsed(ctx, request));
     return encoder::Value::List(std::vector<fn::UsedNetwork>(reply.networks().begin(), reply.networks().end()));
   }
   std::vector<rc::MethodUse> Uses() const override {
@@ -126,7 +127,7 @@ class ListConnections : public framework::BindRunner, public rc::Described {
     }
     request.set_page_size(limit_.Limit);
     ORU_ASSIGN_OR_RETURN(auto reply,
-                         sdk->ServiceClient<fn::NetworkServiceClient>().ListConnectedResources(ctx, request));
+                         sdk->Serverless().Functions().Network().ListConnectedResources(ctx, request));
     using Resource = fn::ListConnectedResourcesResponse::ConnectedResource;
     return encoder::Value::List(std::vector<Resource>(reply.resources().begin(), reply.resources().end()));
   }
@@ -153,7 +154,7 @@ class TriggerCleanup : public framework::BindRunner, public rc::Described {
     fn::TriggerUsedNetworkCleanupRequest request;
     request.set_network_id(object_.ID());
     ORU_ASSIGN_OR_RETURN(auto reply,
-                         sdk->ServiceClient<fn::NetworkServiceClient>().TriggerUsedCleanup(ctx, request));
+                         sdk->Serverless().Functions().Network().TriggerUsedCleanup(ctx, request));
     return encoder::Value::Of(reply);
   }
   std::vector<rc::MethodUse> Uses() const override {

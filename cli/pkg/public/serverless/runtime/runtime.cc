@@ -2,6 +2,7 @@
 
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.oru.pb.h"
 
@@ -19,7 +20,7 @@ class RuntimeList : public framework::BindRunner, public resourcecmd::Described 
                                               const framework::Args&) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(auto reply,
-                         sdk->ServiceClient<fn::FunctionServiceClient>().ListRuntimes(ctx, fn::ListRuntimesRequest()));
+                         sdk->Serverless().Functions().FunctionService().ListRuntimes(ctx, fn::ListRuntimesRequest()));
     return encoder::Value::Of(reply);
   }
   std::vector<resourcecmd::MethodUse> Uses() const override {

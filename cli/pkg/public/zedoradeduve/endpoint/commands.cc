@@ -5,6 +5,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
+#include "sdk/gen/zedoradeduve/zedoradeduve.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/zedoradeduve/v1/endpoint_service.oru.pb.h"
 
@@ -104,7 +105,7 @@ Result<encoder::Value> CreateEndpoint::Run(const framework::Context& ctx, framew
     request.set_description(create_.description);
     FillGiven(*table_, *request.mutable_settings());
   }
-  ORU_ASSIGN_OR_RETURN(auto op, sdk->ServiceClient<v1::EndpointServiceClient>().Create(ctx, request));
+  ORU_ASSIGN_OR_RETURN(auto op, sdk->ZedoRadeduve().Endpoint().Create(ctx, request));
   return encoder::Value::Of(op);
 }
 
@@ -145,7 +146,7 @@ Result<encoder::Value> UpdateEndpoint::Run(const framework::Context& ctx, framew
       for (const auto& p : paths) mask->add_paths(fmt::format("settings.{}.{}", kind, p));
     }
   }
-  ORU_ASSIGN_OR_RETURN(auto op, sdk->ServiceClient<v1::EndpointServiceClient>().Update(ctx, request));
+  ORU_ASSIGN_OR_RETURN(auto op, sdk->ZedoRadeduve().Endpoint().Update(ctx, request));
   return encoder::Value::Of(op);
 }
 

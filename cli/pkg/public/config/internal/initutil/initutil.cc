@@ -7,6 +7,8 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/grpcstatus/status.h"
+#include "sdk/gen/compute/compute.h"
+#include "sdk/gen/resourcemanager/resourcemanager.h"
 #include "sdk/operation/operation.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/zone_service.oru.pb.h"
@@ -66,7 +68,7 @@ std::vector<Action> Actions(const cli::config::Profiles& profiles) {
 Result<std::vector<Cloud>> ListClouds(const pkg::context::Context& ctx, sdk::SDK& sdk) {
   rm::ListCloudsRequest request;
   request.set_page_size(100);
-  auto resp = sdk.ServiceClient<rm::CloudServiceClient>().List(ctx, request);
+  auto resp = sdk.ResourceManager().Rudud().List(ctx, request);
   if (!resp.ok()) return fendral::errors::Plain(fmt::format("Unable to list clouds: {}", resp.error()->Text()));
   std::vector<Cloud> clouds(resp->clouds().begin(), resp->clouds().end());
   SortByNameThenId(clouds);
@@ -77,7 +79,7 @@ Result<std::vector<Folder>> ListFolders(const pkg::context::Context& ctx, sdk::S
   rm::ListFoldersRequest request;
   request.set_cloud_id(cloud_id);
   request.set_page_size(100);
-  auto resp = sdk.ServiceClient<rm::FolderServiceClient>().List(ctx, request);
+  auto resp = sdk.ResourceManager().Folder().List(ctx, request);
   if (!resp.ok()) {
     auto [status, found] = pkg::grpcstatus::FromError(resp.error());
     if (found && status && status->code == pkg::grpcstatus::Code::kPermissionDenied) {
@@ -93,7 +95,7 @@ Result<std::vector<Folder>> ListFolders(const pkg::context::Context& ctx, sdk::S
 Result<std::vector<Zone>> ListZones(const pkg::context::Context& ctx, sdk::SDK& sdk) {
   compute::ListZonesRequest request;
   request.set_page_size(100);
-  auto resp = sdk.ServiceClient<compute::ZoneServiceClient>().List(ctx, request);
+  auto resp = sdk.Compute().Zone().List(ctx, request);
   if (!resp.ok()) return fendral::errors::Plain(fmt::format("Unable to list zones: {}", resp.error()->Text()));
   return std::vector<Zone>(resp->zones().begin(), resp->zones().end());
 }
@@ -101,7 +103,7 @@ Result<std::vector<Zone>> ListZones(const pkg::context::Context& ctx, sdk::SDK& 
 Result<Folder> GetFolder(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::string& folder_id) {
   rm::GetFolderRequest request;
   request.set_folder_id(folder_id);
-  return sdk.ServiceClient<rm::FolderServiceClient>().Get(ctx, request);
+  return sdk.ResourceManager().Folder().Get(ctx, request);
 }
 
 Result<Folder> CreateFolder(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::string& cloud_id,
@@ -110,7 +112,7 @@ Result<Folder> CreateFolder(const pkg::context::Context& ctx, sdk::SDK& sdk, con
   rm::CreateFolderRequest request;
   request.set_cloud_id(cloud_id);
   request.set_name(name);
-  auto started = sdk.ServiceClient<rm::FolderServiceClient>().Create(ctx, request);
+  auto started = sdk.ResourceManager().Folder().Create(ctx, request);
   if (!started.ok()) return fail(started.error());
   sdk::operation::Operation op(sdk::operation::NewOperationServiceClient(sdk.GetConn("operation")), *started);
   if (Error err = op.Wait(ctx)) return fail(err);

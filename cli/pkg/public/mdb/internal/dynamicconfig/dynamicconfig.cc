@@ -12,7 +12,7 @@
 #include <google/protobuf/reflection.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::mdb::dynamicconfig {
 

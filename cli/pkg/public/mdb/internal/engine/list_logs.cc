@@ -6,6 +6,7 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
@@ -90,7 +91,7 @@ class LogsHandler : public output::StreamHandler {
     auto line = std::make_shared<std::optional<std::string>>();
     value.WithPreEncode([record, line, format = Format()](const std::string& f) -> std::pair<std::string, encoder::Value> {
       if (f != "text") return {f, encoder::Value::Of(record)};
-      if (!*line) *line = format(RecordView(*record).view);
+      if (!*line) *line = encoder::VisibleText(format(RecordView(*record).view));
       return {f, encoder::Value::RawBytes(**line)};
     });
     return {std::move(value), next};

@@ -56,7 +56,7 @@ std::string FieldOf(const Property& row);
 
 // Declares every row on a key=value spec's property set, writing into
 // `target`, which must outlive the set. Booleans take the spec's forms
-// (yes and no besides Go's).
+// (yes and no besides the command line's).
 void Bind(keyvalue::FlagSet& fs, google::protobuf::Message& target, const std::vector<Property>& rows);
 // The same as flags of a command, with the command line's boolean forms.
 void Bind(pkg::cmdline::FlagSet& fs, google::protobuf::Message& target, const std::vector<Property>& rows);

@@ -6,7 +6,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/wrappers.pb.h>
 
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::mdb::wrappers {
 

@@ -1,6 +1,6 @@
 // A flag value that fills an optional 64-bit integer field (an Int64Value
 // message) only when the flag is given; left out, the field stays unset.
-// Numbers take Go's prefixes: 0x, 0o, 0b, a leading 0, "_" between digits.
+// Numbers take the prefixes 0x, 0o, 0b and a leading 0, and "_" between digits.
 //
 //   fs.Var(std::make_shared<wrappers::Int64Wrapper>(request.mutable_update_host_specs(0), "priority"), ...);
 #pragma once
@@ -19,7 +19,7 @@ class Int64Wrapper : public pkg::cmdline::FlagValue {
   // outlive the value.
   Int64Wrapper(google::protobuf::Message* parent, const std::string& field);
 
-  // The strconv error unchanged on bad syntax or range; the field then keeps
+  // The integer parser's error unchanged on bad syntax or range; the field then keeps
   // what it held. A later use replaces an earlier one.
   fendral::errors::Error Set(const std::string& text) override;
   std::string Type() const override { return "int64"; }

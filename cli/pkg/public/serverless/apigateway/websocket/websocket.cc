@@ -9,6 +9,7 @@
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
 #include "cli/pkg/resourcecmd/internal.h"
 #include "pkg/fs/fs.h"
+#include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/serverless/apigateway/websocket/v1/connection_service.oru.pb.h"
 
@@ -65,7 +66,7 @@ class ConnectionSend : public framework::BindRunner, public rc::Described {
     } else {
       return framework::clierrors::New("Unknown value of type. Type should be TEXT or BINARY.");
     }
-    auto client = (*sdk)->ServiceClient<ws::ConnectionServiceClient>();
+    auto client = (*sdk)->Serverless().APIGatewayWebsocket().Connection();
     if (!data_.empty()) {
       auto payload = Payload(request.type(), data_);
       if (!payload.ok()) return SendFailed(payload.error());

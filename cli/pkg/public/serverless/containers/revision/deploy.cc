@@ -16,6 +16,8 @@
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/gen/safebinsecret/safebinsecret.h"
+#include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/safebin/v1/secret_service.oru.pb.h"
@@ -137,7 +139,7 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
     }
     ORU_RETURN_IF_ERROR(log_options_->Apply(ctx, deps, *sdk, config, request));
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<ct::ContainerServiceClient>().DeployRevision(ctx, request));
+    return waiter.Wait(sdk->Serverless().Containers().ContainerService().DeployRevision(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
@@ -207,7 +209,7 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
     if (!properties.Changed("version-id")) {
       sb::GetSecretRequest get;
       get.set_secret_id(spec.id);
-      ORU_ASSIGN_OR_RETURN(sb::Secret secret, sdk.ServiceClient<sb::SecretServiceClient>().Get(ctx, get));
+      ORU_ASSIGN_OR_RETURN(sb::Secret secret, sdk.SafebinSecret().Secret().Get(ctx, get));
       if (!secret.has_current_version() || secret.current_version().id().empty()) {
         const std::string& named = properties.Changed("name") ? spec.name : spec.id;
         return framework::clierrors::Newf("secret '{}' has no current version; give its version-id", named);

@@ -10,6 +10,7 @@
 #include "cli/pkg/public/serverless/containers/containerdesc/container_description.h"
 #include "cli/pkg/public/serverless/containers/revision/revision_internal.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/serverless/containers/v1/container_service.oru.pb.h"
 
@@ -63,7 +64,7 @@ class RevisionList : public framework::BindRunner, public rc::Described {
       request.set_folder_id(config.FolderID);
     }
     request.set_page_size(limit_.Limit);
-    ORU_ASSIGN_OR_RETURN(auto reply, sdk->ServiceClient<ct::ContainerServiceClient>().ListRevisions(ctx, request));
+    ORU_ASSIGN_OR_RETURN(auto reply, sdk->Serverless().Containers().ContainerService().ListRevisions(ctx, request));
     return encoder::Value::List(std::vector<ct::Revision>(reply.revisions().begin(), reply.revisions().end()));
   }
 

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/serverless/functions/function/function_internal.h"
 #include "cli/pkg/resourcecmd/internal.h"
 #include "pkg/fs/path_error.h"
+#include "sdk/nested_groups.h"
 #include "sdk/pkg/retry/interceptor.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.oru.pb.h"
@@ -110,7 +111,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
     ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk, object_.Resolver(config, args)));
     fn::GetFunctionRequest get;
     get.set_function_id(object_.ID());
-    ORU_ASSIGN_OR_RETURN(fn::Function function, sdk->ServiceClient<fn::FunctionServiceClient>().Get(ctx, get));
+    ORU_ASSIGN_OR_RETURN(fn::Function function, sdk->Serverless().Functions().FunctionService().Get(ctx, get));
     if (function.http_invoke_url().empty()) return fendral::errors::Plain("function does not provide invoke url");
     const std::string url = InvokeURL(function.http_invoke_url(), tag_);
     // The token goes only where TLS with the system's roots vouches for the

@@ -5,6 +5,7 @@
 #include "cli/pkg/public/serverless/common/filter.h"
 #include "cli/pkg/public/serverless/functions/function/function.h"
 #include "cli/pkg/public/serverless/functions/function/function_internal.h"
+#include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.oru.pb.h"
 
@@ -27,7 +28,7 @@ class TagSelection : public rc::LogsSelection {
   logging::SelectionSource Source(const framework::Context& ctx, sdk::SDK& sdk, const google::protobuf::Message& object,
                                   const cmdcommon::LoggingData& base) override {
     std::shared_ptr<api::backoff::Backoff> backoff = api::backoff::Const(kTagRefresh);
-    auto client = sdk.ServiceClient<fn::FunctionServiceClient>();
+    auto client = sdk.Serverless().Functions().FunctionService();
     fn::GetFunctionVersionByTagRequest request;
     request.set_function_id(static_cast<const fn::Function&>(object).id());
     request.set_tag(tag_);

@@ -16,6 +16,7 @@
 #include "cli/pkg/public/serverless/functions/version/version_internal.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.oru.pb.h"
@@ -87,7 +88,7 @@ class VersionCreate : public framework::BindRunner, public resourcecmd::Describe
     for (const auto& t : tags_) request.add_tag(t);
     request.set_tmpfs_size(tmpfs_size_);
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->ServiceClient<fn::FunctionServiceClient>().CreateVersion(ctx, request));
+    return waiter.Wait(sdk->Serverless().Functions().FunctionService().CreateVersion(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {

@@ -6,6 +6,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/resolver/arg.h"
+#include "sdk/gen/safebinsecret/safebinsecret.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/safebin/v1/secret_service.oru.pb.h"
 
@@ -160,7 +161,7 @@ Error OptionGroups::Secrets(const framework::Context& ctx, sdk::SDK& sdk, const 
     if (!given.Changed("version-id")) {
       sb::GetSecretRequest get;
       get.set_secret_id(s.ID);
-      auto found = sdk.ServiceClient<sb::SecretServiceClient>().Get(ctx, get);
+      auto found = sdk.SafebinSecret().Secret().Get(ctx, get);
       if (!found.ok()) return prefixed(found.error());
       if (!found->has_current_version() || found->current_version().id().empty()) {
         const std::string named = given.Changed("name") ? s.name : s.ID;

@@ -11,6 +11,7 @@
 #include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
 #include "cli/pkg/public/serverless/functions/version/version_internal.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.oru.pb.h"
 
@@ -68,7 +69,7 @@ class VersionList : public framework::BindRunner, public rc::Described {
       request.set_folder_id(config.FolderID);
     }
     request.set_page_size(limit_.Limit);
-    ORU_ASSIGN_OR_RETURN(auto reply, sdk->ServiceClient<fn::FunctionServiceClient>().ListVersions(ctx, request));
+    ORU_ASSIGN_OR_RETURN(auto reply, sdk->Serverless().Functions().FunctionService().ListVersions(ctx, request));
     return encoder::Value::List(std::vector<fn::Version>(reply.versions().begin(), reply.versions().end()));
   }
 
@@ -98,7 +99,7 @@ class VersionByTag : public framework::BindRunner, public rc::Described {
     fn::GetFunctionVersionByTagRequest request;
     request.set_function_id(function_.ID());
     request.set_tag(tag_);
-    ORU_ASSIGN_OR_RETURN(auto version, sdk->ServiceClient<fn::FunctionServiceClient>().GetVersionByTag(ctx, request));
+    ORU_ASSIGN_OR_RETURN(auto version, sdk->Serverless().Functions().FunctionService().GetVersionByTag(ctx, request));
     return encoder::Value::Of(version);
   }
 

@@ -1,8 +1,8 @@
-#include "api/pkg/log/field.h"
+#include "fendral/log/field.h"
 
 #include <nlohmann/json.hpp>
 
-namespace api::log {
+namespace fendral::log {
 
 Field Json(std::string key, nlohmann::ordered_json value) {
   Field f;
@@ -24,4 +24,4 @@ Field Strings(std::string key, const std::vector<std::string>& values) {
   return Json(std::move(key), nlohmann::json(values));
 }
 
-}  // namespace api::log
+}  // namespace fendral::log

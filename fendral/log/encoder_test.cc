@@ -1,4 +1,4 @@
-#include "api/pkg/log/encoder.h"
+#include "fendral/log/encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "fendral/errors/error.h"
 
-namespace api::log {
+namespace fendral::log {
 namespace {
 
 EncoderConfig FullConfig() {
@@ -30,7 +30,7 @@ Entry SampleEntry() {
   e.time = TimePoint(std::chrono::milliseconds(1500));
   e.logger_name = "grpc";
   e.message = "hello";
-  e.caller = Caller{true, "/src/api/pkg/log/encoder.cc", 42, "f"};
+  e.caller = Caller{true, "/src/fendral/log/encoder.cc", 42, "f"};
   return e;
 }
 
@@ -102,4 +102,4 @@ TEST(ConsoleEncoderTest, ContextFieldsComeFirstAndClonesAreIndependent) {
 }
 
 }  // namespace
-}  // namespace api::log
+}  // namespace fendral::log

@@ -1,6 +1,6 @@
-#include "api/pkg/log/level.h"
+#include "fendral/log/level.h"
 
-namespace api::log {
+namespace fendral::log {
 
 std::string_view LevelName(Level level) {
   switch (level) {
@@ -30,4 +30,4 @@ std::string_view CapitalLevelName(Level level) {
   return "UNKNOWN";
 }
 
-}  // namespace api::log
+}  // namespace fendral::log

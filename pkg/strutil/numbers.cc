@@ -1,4 +1,4 @@
-#include "pkg/strutil/strconv.h"
+#include "pkg/strutil/numbers.h"
 
 #include <cctype>
 

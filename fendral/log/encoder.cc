@@ -1,4 +1,4 @@
-#include "api/pkg/log/encoder.h"
+#include "fendral/log/encoder.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace api::log {
+namespace fendral::log {
 
 namespace json {
 
@@ -16,7 +16,7 @@ namespace {
 constexpr char kHex[] = "0123456789abcdef";
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when it is invalid.
-size_t ValidRuneLength(std::string_view s, size_t i) {
+size_t ValidSequenceLength(std::string_view s, size_t i) {
   auto b = static_cast<unsigned char>(s[i]);
   size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
   if (n == 0 || b > 0xF4 || i + n > s.size()) return 0;
@@ -67,7 +67,7 @@ void AppendString(std::string& buf, std::string_view s) {
       ++i;
       continue;
     }
-    size_t n = ValidRuneLength(s, i);
+    size_t n = ValidSequenceLength(s, i);
     if (n == 0) {
       buf += "\\ufffd";
       ++i;
@@ -300,4 +300,4 @@ Primitive SecondsDurationEncoder(std::chrono::nanoseconds d) {
 
 Primitive NanosDurationEncoder(std::chrono::nanoseconds d) { return Primitive::Int(d.count()); }
 
-}  // namespace api::log
+}  // namespace fendral::log

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The instructions (callgrind) that `resource-manager folder list` spends per
+# folder in each output format: the run over 10,000 folders less the run over
+# 100, divided by the 9,900 folders between them. The output is discarded;
+# the trace log is written as in every run.
+#   bench/list_output.sh [BUILD_DIR]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+oru="$build/oru"
+
+work=$(mktemp -d)
+trap 'exec 3>&- 2>/dev/null || true; rm -rf "$work"' EXIT
+export HOME="$work"
+source "$here/start_cloud.sh"
+ORU_TESTCLOUD_BENCH_FOLDERS=10000 start_cloud "$work" "$build/tests/testcloud"
+export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$ca"
+export ORU_IAM_TOKEN=bench-token
+list="$oru --endpoint $endpoint --cloud-id bench-cloud resource-manager folder list"
+
+rows=$($list --limit 0 --format json | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
+if [ "$rows" != 10000 ]; then
+  echo "folder list showed $rows folders, not 10000" >&2
+  exit 1
+fi
+printf '%-8s %16s %16s %14s\n' "format" "10,000 folders" "100 folders" "per folder"
+for format in text json yaml; do
+  many=$(instructions $list --limit 10000 --format $format)
+  few=$(instructions $list --limit 100 --format $format)
+  printf '%-8s %16s %16s %14s\n' "$format" "$many" "$few" "$(( (many - few) / 9900 ))"
+done

@@ -1,0 +1,75 @@
+#include "cli/pkg/encoder/visible_text.h"
+
+#include "pkg/protojson/utf8.h"
+
+namespace cli::encoder {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// The length of the character at s[i] when it is printed as it is, or 0
+// when it is escaped: ASCII printables, the kept line breaks and every valid
+// UTF-8 sequence that is not a C1 control.
+size_t KeptLength(std::string_view s, size_t i, bool document) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  if ((b >= 0x20 && b < 0x7F) || b == '\n') return 1;
+  if (document && (b == '\t' || (b == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))) return 1;
+  if (b < 0x80) return 0;
+  int size;
+  const int32_t cp = pkg::protojson::DecodeCodePoint(s, i, &size);
+  return cp < 0xA0 ? 0 : static_cast<size_t>(size);
+}
+
+size_t CleanPrefix(std::string_view s, bool document) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t n = KeptLength(s, i, document);
+    if (n == 0) break;
+    i += n;
+  }
+  return i;
+}
+
+// The text from `from` on, escaped, appended to out.
+void AppendVisible(std::string& out, std::string_view s, size_t from, bool document) {
+  for (size_t i = from; i < s.size();) {
+    if (const size_t n = KeptLength(s, i, document)) {
+      out.append(s.substr(i, n));
+      i += n;
+      continue;
+    }
+    int size;
+    const int32_t cp = pkg::protojson::DecodeCodePoint(s, i, &size);
+    // DecodeCodePoint gives ASCII bytes as themselves and -1 for an invalid byte.
+    const bool c1 = cp >= 0x80;
+    const unsigned char shown = c1 ? static_cast<unsigned char>(cp) : static_cast<unsigned char>(s[i]);
+    out += c1 ? "\\u00" : "\\x";
+    out += kHex[shown >> 4];
+    out += kHex[shown & 0xF];
+    i += c1 ? size : 1;
+  }
+}
+
+std::string Visible(std::string_view text, bool document) {
+  const size_t clean = CleanPrefix(text, document);
+  std::string out(text.substr(0, clean));
+  if (clean < text.size()) AppendVisible(out, text, clean, document);
+  return out;
+}
+
+}  // namespace
+
+std::string VisibleText(std::string_view text) { return Visible(text, false); }
+
+std::string VisibleDocument(std::string_view text) { return Visible(text, true); }
+
+void MakeVisible(std::string& text) {
+  const size_t clean = CleanPrefix(text, false);
+  if (clean == text.size()) return;
+  std::string out = text.substr(0, clean);
+  AppendVisible(out, text, clean, false);
+  text = std::move(out);
+}
+
+}  // namespace cli::encoder

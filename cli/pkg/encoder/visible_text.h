@@ -1,0 +1,27 @@
+// Text from the server made safe to print on a terminal: every control
+// character is written as a visible escape, so no value can move the cursor,
+// set the window title or clear the screen.
+//
+//   row.push_back(encoder::VisibleText(folder.description()));
+//   return encoder::VisibleDocument(reply.contents());
+//
+// The escapes: a C0 control, DEL or a byte that is not part of valid UTF-8
+// as "\x" and two lower-case hex digits of the byte ("\x1b", "\x7f",
+// "\xff"); a C1 control (U+0080 to U+009F) as "\u00" and two hex digits
+// ("\u009b"). Everything else, backslashes included, stays as it is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cli::encoder {
+
+// Keeps line feeds only: for table cells and one-line fields.
+std::string VisibleText(std::string_view text);
+void MakeVisible(std::string& text);
+
+// Keeps line feeds, tabs and CR LF pairs: for whole documents the server
+// returns (a file's contents, a console's output), which a user may save.
+std::string VisibleDocument(std::string_view text);
+
+}  // namespace cli::encoder

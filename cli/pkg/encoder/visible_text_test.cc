@@ -1,0 +1,41 @@
+#include "cli/pkg/encoder/visible_text.h"
+
+#include <gtest/gtest.h>
+
+namespace cli::encoder {
+namespace {
+
+TEST(VisibleTextTest, ControlsBecomeEscapes) {
+  struct Case {
+    std::string in;
+    std::string text;      // VisibleText
+    std::string document;  // VisibleDocument
+  };
+  const Case cases[] = {
+      // Plain text, non-ASCII letters and backslashes stay as they are.
+      {"plain \xD0\xB6 \\x1b", "plain \xD0\xB6 \\x1b", "plain \xD0\xB6 \\x1b"},
+      // Colour, title and clear-screen sequences lose their ESC and BEL.
+      {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+      {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07", "\\x1b]0;owned\\x07"},
+      {std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
+      // DEL and the C1 controls, CSI among them.
+      {"x\x7fy\xC2\x9B" "2J\xC2\x85", "x\\x7fy\\u009b2J\\u0085", "x\\x7fy\\u009b2J\\u0085"},
+      // U+00A0 is the first character past the C1 block.
+      {"\xC2\xA0", "\xC2\xA0", "\xC2\xA0"},
+      // Bytes that are not UTF-8, a truncated sequence among them.
+      {"\xff\xfe ok \xE6\x97", "\\xff\\xfe ok \\xe6\\x97", "\\xff\\xfe ok \\xe6\\x97"},
+      // Line feeds stay everywhere; tabs and CR LF only in documents; a
+      // lone CR, which could overwrite a line, never.
+      {"l1\nl2\tx\r\nl3\rhidden", "l1\nl2\\x09x\\x0d\nl3\\x0dhidden", "l1\nl2\tx\r\nl3\\x0dhidden"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VisibleText(c.in), c.text) << c.in;
+    EXPECT_EQ(VisibleDocument(c.in), c.document) << c.in;
+    std::string in_place = c.in;
+    MakeVisible(in_place);
+    EXPECT_EQ(in_place, c.text) << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace cli::encoder

@@ -1,0 +1,93 @@
+// Entry encoders: the JSON encoder (compact or with spaces after ':' and ',')
+// and the console encoder (tab-separated time, level, name, caller and
+// message, then the fields as one spaced JSON object).
+//
+//   auto enc = NewConsoleEncoder(cfg);
+//   Result<std::string> line = enc->EncodeEntry(entry, fields);
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "fendral/log/entry.h"
+#include "fendral/log/field.h"
+#include "fendral/errors/error.h"
+
+namespace fendral::log {
+
+// A value that a time or duration encoder produces: a string (quoted in JSON)
+// or a number.
+struct Primitive {
+  enum class Kind { kString, kFloat, kInt };
+  Kind kind = Kind::kInt;
+  std::string string;
+  double floating = 0;
+  int64_t integer = 0;
+
+  static Primitive Str(std::string s) { return {Kind::kString, std::move(s), 0, 0}; }
+  static Primitive Float(double f) { return {Kind::kFloat, {}, f, 0}; }
+  static Primitive Int(int64_t i) { return {Kind::kInt, {}, 0, i}; }
+};
+
+using TimeEncoder = std::function<Primitive(TimePoint)>;
+using DurationEncoder = std::function<Primitive(std::chrono::nanoseconds)>;
+
+enum class LevelEncoding { kLowercase, kCapital };
+enum class CallerEncoding { kShort, kFull };
+
+// Encoder settings. An empty key leaves its element out of every entry.
+struct EncoderConfig {
+  std::string message_key;
+  std::string level_key;
+  std::string time_key;
+  std::string name_key;
+  std::string caller_key;
+  std::string function_key;
+  std::string stacktrace_key;
+  std::string line_ending = "\n";
+  LevelEncoding level_encoder = LevelEncoding::kLowercase;
+  // Missing: entry times are nanoseconds since the epoch in JSON and left out
+  // of console lines; field times are nanoseconds since the epoch.
+  TimeEncoder time_encoder;
+  // Missing: integer nanoseconds.
+  DurationEncoder duration_encoder;
+  CallerEncoding caller_encoder = CallerEncoding::kShort;
+  // Between the elements of a console line; empty means one tab.
+  std::string console_separator;
+};
+
+class Encoder {
+ public:
+  virtual ~Encoder() = default;
+  virtual std::unique_ptr<Encoder> Clone() const = 0;
+  // Adds a context field that every later entry carries.
+  virtual void AddField(const Field& field) = 0;
+  // The whole line for an entry and its own fields.
+  virtual fendral::errors::Result<std::string> EncodeEntry(const Entry& entry, std::span<const Field> fields) const = 0;
+};
+
+std::unique_ptr<Encoder> NewJSONEncoder(EncoderConfig config, bool spaced = false);
+std::unique_ptr<Encoder> NewConsoleEncoder(EncoderConfig config);
+
+// Value encoders.
+// Floating-point seconds since the Unix epoch.
+Primitive EpochTimeEncoder(TimePoint t);
+// Floating-point seconds.
+Primitive SecondsDurationEncoder(std::chrono::nanoseconds d);
+// Integer nanoseconds.
+Primitive NanosDurationEncoder(std::chrono::nanoseconds d);
+
+// JSON building blocks shared by the encoders.
+namespace json {
+// Appends s as a JSON string, quotes included; invalid UTF-8 becomes \ufffd.
+void AppendString(std::string& buf, std::string_view s);
+// Appends f as the shortest fixed-point text ("NaN", "+Inf", "-Inf" quoted).
+void AppendFloat(std::string& buf, double f);
+// Appends `"key": value` (or compact) after a separator when buf is not empty.
+void AppendField(std::string& buf, const Field& field, const EncoderConfig& config, bool spaced);
+}  // namespace json
+
+}  // namespace fendral::log
