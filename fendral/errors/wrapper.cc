@@ -1,9 +1,9 @@
 #include "fendral/errors/wrapper.h"
 
-#include <condition_variable>
-#include <deque>
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "fendral/log/encoder.h"
@@ -166,36 +166,48 @@ Error ErrorOfException(std::exception_ptr recovered) {
 
 std::vector<Error> RunConcurrently(std::vector<std::function<Error()>> functions,
                                    const std::function<Error(std::exception_ptr)>& on_panic) {
-  struct Queue {
+  // Workers take the functions in order and record each error when its
+  // function returns, so the errors stand in finishing order.
+  struct Work {
     std::mutex mu;
-    std::condition_variable cv;
-    std::deque<Error> items;
+    size_t next = 0;
+    std::vector<Error> finished;
   };
-  auto queue = std::make_shared<Queue>();
-  std::vector<std::thread> threads;
-  threads.reserve(functions.size());
-  for (auto& fn : functions) {
-    threads.emplace_back([queue, &on_panic, fn = std::move(fn)] {
+  Work work;
+  work.finished.reserve(functions.size());
+  auto worker = [&] {
+    for (;;) {
+      std::function<Error()>* fn;
+      {
+        std::lock_guard lock(work.mu);
+        if (work.next == functions.size()) return;
+        fn = &functions[work.next++];
+      }
       Error result;
       try {
-        result = fn();
+        result = (*fn)();
       } catch (...) {
         result = on_panic(std::current_exception());
       }
-      std::lock_guard lock(queue->mu);
-      queue->items.push_back(std::move(result));
-      queue->cv.notify_one();
-    });
+      std::lock_guard lock(work.mu);
+      work.finished.push_back(std::move(result));
+    }
+  };
+  std::vector<std::thread> threads;
+  const size_t wanted = std::min(functions.size(), kMaxConcurrentTasks);
+  threads.reserve(wanted);
+  for (size_t i = 0; i < wanted; ++i) {
+    try {
+      threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+      // Under a limit on threads the ones already started do all the work;
+      // with none at all, the caller does.
+      break;
+    }
   }
-  std::vector<Error> finished;
-  for (size_t i = 0; i < threads.size(); ++i) {
-    std::unique_lock lock(queue->mu);
-    queue->cv.wait(lock, [&] { return !queue->items.empty(); });
-    finished.push_back(std::move(queue->items.front()));
-    queue->items.pop_front();
-  }
+  if (threads.empty()) worker();
   for (auto& t : threads) t.join();
-  return finished;
+  return std::move(work.finished);
 }
 
 Error CombineGoroutines(std::vector<std::function<Error()>> functions) {

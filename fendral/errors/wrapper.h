@@ -67,13 +67,19 @@ Error FromRecovered(std::exception_ptr recovered);
 // FromRecovered of the exception when there is one, else err.
 Error RecoveredOrErr(std::exception_ptr recovered, Error err);
 
-// Runs every function on its own thread and combines their errors with Append
-// in the order the threads finished. An exception leaving a function becomes
-// its "panic" error.
+// Runs the functions concurrently (see RunConcurrently) and combines their
+// errors with Append in the order the functions finished. An exception
+// leaving a function becomes its "panic" error.
 Error CombineGoroutines(std::vector<std::function<Error()>> functions);
 
-// Runs the functions as tasks of their own and gives their errors in the
-// order the tasks finished; an exception becomes on_panic's error.
+// How many of the functions given to RunConcurrently run at the same time.
+inline constexpr size_t kMaxConcurrentTasks = 16;
+
+// Runs the functions concurrently, at most kMaxConcurrentTasks at a time,
+// started in the order given, and waits for all of them. Gives their errors
+// in the order the functions finished; an exception becomes on_panic's
+// error. When no thread can be started, the functions run one after another
+// on the caller's thread.
 std::vector<Error> RunConcurrently(std::vector<std::function<Error()>> functions,
                                    const std::function<Error(std::exception_ptr)>& on_panic);
 

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -126,6 +133,67 @@ TEST(CombineGoroutinesTest, CombinesInFinishingOrder) {
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->Text(), "fast; slow");
 }
+
+// Functions that count how many of them run at the same time and fail
+// every other time; `most` holds the highest count seen.
+std::vector<std::function<Error()>> CountingFunctions(int n, std::atomic<int>& ran, std::atomic<int>& most) {
+  auto running = std::make_shared<std::atomic<int>>(0);
+  std::vector<std::function<Error()>> fns;
+  for (int i = 0; i < n; ++i) {
+    fns.push_back([&, running, i]() -> Error {
+      int now = ++*running;
+      for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      ++ran;
+      if (i % 1000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      --*running;
+      return i % 2 ? Plain("odd") : nullptr;
+    });
+  }
+  return fns;
+}
+
+Error Panicked(std::exception_ptr) { return Plain("panic"); }
+
+// Many functions run on a bounded number of threads, each once, and every
+// error comes back.
+TEST(RunConcurrentlyTest, ManyFunctionsOnABoundedPool) {
+  constexpr int kFunctions = 40000;
+  std::atomic<int> ran{0}, most{0};
+  std::vector<Error> errors = RunConcurrently(CountingFunctions(kFunctions, ran, most), Panicked);
+  EXPECT_EQ(ran, kFunctions);
+  ASSERT_EQ(errors.size(), size_t{kFunctions});
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), nullptr), kFunctions / 2);
+  EXPECT_LE(most, static_cast<int>(kMaxConcurrentTasks));
+  EXPECT_GT(most, 1);
+}
+
+#ifndef __SANITIZE_ADDRESS__
+// With no thread to be had the functions run on the caller's. (Alone in its
+// process: no stack of an earlier thread is there to be reused.)
+TEST(RunConcurrentlyTest, WithoutThreadsTheCallerRunsThem) {
+  // An address space with room for a little more heap but not for a
+  // thread's stack.
+  pthread_attr_t attr;
+  size_t stack = 0;
+  ASSERT_EQ(pthread_getattr_default_np(&attr), 0);
+  pthread_attr_getstacksize(&attr, &stack);
+  pthread_attr_destroy(&attr);
+  std::atomic<int> ran{0}, most{0};
+  auto fns = CountingFunctions(1000, ran, most);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  rlimit limit{static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + stack / 2, saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  std::vector<Error> errors = RunConcurrently(std::move(fns), Panicked);
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_EQ(ran, 1000);
+  EXPECT_EQ(errors.size(), 1000u);
+  EXPECT_EQ(most, 1) << "one after another";
+}
+#endif
 
 TEST(CombineGoroutinesTest, AnExceptionBecomesAPanicError) {
   Error err = CombineGoroutines({[]() -> Error { throw std::runtime_error("boom"); }});

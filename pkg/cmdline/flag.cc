@@ -189,10 +189,10 @@ std::string ShownValue(const Flag& flag, const std::string& value) {
   return value;
 }
 
-std::string HideSecretIn(std::string text, std::string_view secret) {
+std::string HideSecretIn(std::string text, std::string_view secret, std::string_view shown) {
   if (secret.empty()) return text;
-  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kHiddenValue.size())) {
-    text.replace(at, secret.size(), kHiddenValue);
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + shown.size())) {
+    text.replace(at, secret.size(), shown);
   }
   return text;
 }
@@ -206,8 +206,9 @@ Error FlagSet::Set(std::string_view name, const std::string& value) {
 Error FlagSet::SetParsed(Flag* flag, const std::string& value) {
   if (!set_values_) return nullptr;
   if (Error err = flag->value->Set(value)) {
-    std::string cause = flag->secret ? HideSecretIn(err->Text(), value) : err->Text();
-    return Plain(fmt::format("invalid argument {} for {} flag: {}", pkg::strutil::Quote(ShownValue(*flag, value)),
+    std::string shown = ShownValue(*flag, value);
+    std::string cause = shown != value ? HideSecretIn(err->Text(), value, shown) : err->Text();
+    return Plain(fmt::format("invalid argument {} for {} flag: {}", pkg::strutil::Quote(shown),
                              pkg::strutil::Quote(FlagDisplayName(*flag)), cause));
   }
   flag->changed = true;
@@ -223,15 +224,16 @@ namespace {
 std::string QuoteLetter(char c) { return std::string("'") + c + "'"; }
 
 // Drops the value of an undefined flag written without "=".
-void StripUnknownFlagValue(std::vector<std::string>& rest) {
+template <class Rest>
+void StripUnknownFlagValue(Rest& rest) {
   if (rest.empty()) return;
   if (!rest.front().empty() && rest.front()[0] == '-') return;
-  rest.erase(rest.begin());
+  rest.Take();
 }
 
 }  // namespace
 
-Error FlagSet::ParseLong(const std::string& s, std::vector<std::string>& rest) {
+Error FlagSet::ParseLong(const std::string& s, Rest& rest) {
   std::string name = s.substr(2);
   if (name.empty() || name[0] == '-' || name[0] == '=') return Plain("bad flag syntax: " + s);
   auto eq = name.find('=');
@@ -251,8 +253,7 @@ Error FlagSet::ParseLong(const std::string& s, std::vector<std::string>& rest) {
     if (!flag->no_opt_def_val.empty()) {
       value = flag->no_opt_def_val;
     } else if (!rest.empty()) {
-      value = rest.front();
-      rest.erase(rest.begin());
+      value = rest.Take();
     } else {
       return Plain("flag needs an argument: " + s);
     }
@@ -260,7 +261,7 @@ Error FlagSet::ParseLong(const std::string& s, std::vector<std::string>& rest) {
   return SetParsed(flag, value);
 }
 
-Error FlagSet::ParseShort(const std::string& s, std::vector<std::string>& rest) {
+Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
   std::string shorthands = s.substr(1);
   while (!shorthands.empty()) {
     if (shorthands.rfind("test.", 0) == 0) return nullptr;
@@ -290,8 +291,7 @@ Error FlagSet::ParseShort(const std::string& s, std::vector<std::string>& rest) 
       value = shorthands.substr(1);
       remaining.clear();
     } else if (!rest.empty()) {
-      value = rest.front();
-      rest.erase(rest.begin());
+      value = rest.Take();
     } else {
       return Plain(fmt::format("flag needs an argument: {} in -{}", QuoteLetter(c[0]), shorthands));
     }
@@ -375,14 +375,14 @@ Error FlagSet::Scan(const std::vector<std::string>& args, bool set_values) {
   set_values_ = set_values;
   args_.clear();
   args_len_at_dash_ = -1;
-  std::vector<std::string> rest(args.begin(), args.end());
+  Rest rest{args};
+  auto keep_the_rest = [&] { args_.insert(args_.end(), args.begin() + static_cast<long>(rest.next), args.end()); };
   while (!rest.empty()) {
-    std::string s = rest.front();
-    rest.erase(rest.begin());
+    const std::string& s = rest.Take();
     if (s.size() < 2 || s[0] != '-') {
       args_.push_back(s);
       if (!interspersed) {
-        args_.insert(args_.end(), rest.begin(), rest.end());
+        keep_the_rest();
         return nullptr;
       }
       continue;
@@ -391,7 +391,7 @@ Error FlagSet::Scan(const std::vector<std::string>& args, bool set_values) {
     if (s[1] == '-') {
       if (s.size() == 2) {
         args_len_at_dash_ = static_cast<int>(args_.size());
-        args_.insert(args_.end(), rest.begin(), rest.end());
+        keep_the_rest();
         break;
       }
       err = ParseLong(s, rest);

@@ -63,9 +63,9 @@ inline constexpr std::string_view kHiddenValue = "*** hidden ***";
 // The value as logs and error messages may show it.
 std::string ShownValue(const Flag& flag, const std::string& value);
 
-// The text with every occurrence of the secret replaced by kHiddenValue (for
-// a parser's message that quotes what it was given).
-std::string HideSecretIn(std::string text, std::string_view secret);
+// The text with every occurrence of the secret replaced by `shown` (for a
+// parser's message that quotes what it was given).
+std::string HideSecretIn(std::string text, std::string_view secret, std::string_view shown = kHiddenValue);
 
 using FlagPtr = std::shared_ptr<Flag>;
 
@@ -146,8 +146,17 @@ class FlagSet {
  private:
   Flag* Add(std::shared_ptr<FlagValue> value, std::string_view name, std::string_view shorthand,
             std::string_view usage);
-  Error ParseLong(const std::string& s, std::vector<std::string>& rest);
-  Error ParseShort(const std::string& s, std::vector<std::string>& rest);
+  // The words a scan has not read yet; taking one is constant time, so a
+  // line of many flags is read in one pass.
+  struct Rest {
+    const std::vector<std::string>& words;
+    size_t next = 0;
+    bool empty() const { return next >= words.size(); }
+    const std::string& front() const { return words[next]; }
+    const std::string& Take() { return words[next++]; }
+  };
+  Error ParseLong(const std::string& s, Rest& rest);
+  Error ParseShort(const std::string& s, Rest& rest);
   Error SetParsed(Flag* flag, const std::string& value);
   Error Scan(const std::vector<std::string>& args, bool set_values);
 

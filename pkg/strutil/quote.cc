@@ -1,5 +1,7 @@
 #include "pkg/strutil/quote.h"
 
+#include <algorithm>
+
 #include <utf8proc.h>
 
 namespace pkg::strutil {
@@ -132,6 +134,23 @@ std::string Quote(std::string_view s) {
   }
   out += '"';
   return out;
+}
+
+std::string ShellQuote(std::string_view s) {
+  auto plain = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("@%+=:,./_-").find(c) != std::string_view::npos;
+  };
+  if (!s.empty() && std::all_of(s.begin(), s.end(), plain)) return std::string(s);
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
 }
 
 }  // namespace pkg::strutil

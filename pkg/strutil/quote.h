@@ -16,4 +16,9 @@ std::string Quote(std::string_view s);
 // Whether the code point is printable in the sense above.
 bool IsPrint(char32_t r);
 
+// s as one word of a POSIX shell command line: unchanged when it is not empty
+// and holds only ASCII letters, digits and any of @%+=:,./_-; else between
+// single quotes, each single quote written as '\''.
+std::string ShellQuote(std::string_view s);
+
 }  // namespace pkg::strutil

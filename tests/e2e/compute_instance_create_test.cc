@@ -637,6 +637,22 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
       {.name = "a key file that cannot be read",
        .args = CreateA({"--ssh-key", dir_ + "/none.pub"}),
        .error = "unable to read file '" + dir_ + "/none.pub'"},
+      // The key cannot add YAML of its own to the cloud-config.
+      {.name = "a key of several lines is refused, never sent",
+       .args = CreateA({"--ssh-key", File("two.pub", "ssh-ed25519 AAAAC3Nzakey a@b\nruncmd:\n- [sh, -c, id]\n")}),
+       .error = "failed to execute user-data template for --ssh-key flag\nthe key file holds more than one line; "
+                "give the one public key to authorise"},
+      {.name = "a line end inside the key by a lone carriage return",
+       .args = CreateA({"--ssh-key", File("cr.pub", "ssh-ed25519 AAAA\rusers: []\n")}),
+       .error = "the key file holds more than one line"},
+      {.name = "a key that is not UTF-8",
+       .args = CreateA({"--ssh-key", File("bad.pub", "ssh-ed25519 AAAA \xff\n")}),
+       .error = "failed to execute user-data template for --ssh-key flag\nthe key file is not UTF-8 text"},
+      {.name = "a key YAML would read otherwise goes in double quotes; its line ends stay",
+       .args = CreateA({"--ssh-key", File("odd.pub", "ssh-ed25519 AAAA a: b #c\r\n")}),
+       .metadata = {{"ssh-keys", "oru-user:ssh-ed25519 AAAA a: b #c\r\n"},
+                    {"user-data", user_data.substr(0, user_data.find("  - ")) +
+                                      "  - \"ssh-ed25519 AAAA a: b #c\"\r\n\n"}}},
   });
 }
 

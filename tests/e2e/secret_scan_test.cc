@@ -99,6 +99,11 @@ TEST(SecretScanTest, SecretFlagValuesInEveryForm) {
       {{"user", "create", "--read-password", "u1", "--generate-password", "u2"}, {}},
       // After "--" every word is an argument.
       {{"user", "create", "--", "--password", "p"}, {}},
+      // Secret properties of a key=value record, wherever they stand.
+      {{"cluster", "create", "--user", "name=u,password=pw-1234"}, {"password=pw-1234"}},
+      {{"cluster", "create", "--user", "name=[app,password=S3cretPW1"}, {"password=S3cretPW1"}},
+      {{"cluster", "create", "--user=name=app\",password=S3cretPW5"}, {"password=S3cretPW5"}},
+      {{"--user", "{admin-password=[pw,12]}", "--host", "name=h1"}, {"password=pw,12"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> got;

@@ -61,7 +61,12 @@ RunResult RunCase(tests::testcloud::TestCloud& cloud, const CliCase& c) {
   args.insert(args.end(), c.args.begin(), c.args.end());
   auto env = cloud.ClientEnvironment();
   for (const auto& [k, v] : c.env) env[k] = v;
-  return RunOru(args, {.stdin_text = c.stdin_text, .env = env, .home = c.home, .secrets = c.secrets});
+  return RunOru(args, {.stdin_text = c.stdin_text,
+                       .env = env,
+                       .home = c.home,
+                       .secrets = c.secrets,
+                       .memory_mib = c.memory_mib,
+                       .cpu_seconds = c.cpu_seconds});
 }
 
 void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& cases) {

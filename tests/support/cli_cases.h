@@ -46,6 +46,9 @@ struct CliCase {
   std::string home;
   // Secrets of the case's own that must not reach standard error or the trace log.
   std::vector<tests::testcloud::Secret> secrets;
+  // Bounds of the run (RunOptions), unbounded when 0.
+  long memory_mib = 0;
+  long cpu_seconds = 0;
 };
 
 // Runs one case with "--endpoint <cloud>" put first and the cloud's client

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,8 +50,13 @@ ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
   return n;
 }
 
+struct Limits {
+  long memory_mib = 0;
+  long cpu_seconds = 0;
+};
+
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                     const std::string& input) {
+                     const std::string& input, const Limits& limits = {}) {
   // Close-on-exec, so that nothing else this test starts meanwhile (an
   // sshd, a helper of the test cloud) holds an end open; dup2 clears the
   // flag on the child's copies.
@@ -62,6 +68,17 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+#ifndef __SANITIZE_ADDRESS__
+    if (limits.memory_mib > 0) {
+      const rlim_t bytes = static_cast<rlim_t>(limits.memory_mib) << 20;
+      const rlimit as{bytes, bytes};
+      setrlimit(RLIMIT_AS, &as);
+    }
+#endif
+    if (limits.cpu_seconds > 0) {
+      const rlimit cpu{static_cast<rlim_t>(limits.cpu_seconds), static_cast<rlim_t>(limits.cpu_seconds)};
+      setrlimit(RLIMIT_CPU, &cpu);
+    }
     // A clean environment: the test's own settings only, plus PATH unless
     // the test sets its own.
     std::vector<std::string> vars;
@@ -262,7 +279,7 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   if (!env.count("HOME")) env["HOME"] = options.home.empty() ? MakeTempDir() : options.home;
   if (!env.count("TMPDIR")) env["TMPDIR"] = TempDirs::Get().ForRuns();
   TraceLogWatch watch(args, env);
-  RunResult r = RunProcess(argv, env, options.stdin_text);
+  RunResult r = RunProcess(argv, env, options.stdin_text, {options.memory_mib, options.cpu_seconds});
   // Read after the run: it may have been handed new secrets.
   std::vector<tests::testcloud::Secret> secrets = tests::testcloud::Secrets();
   for (const auto& s : options.secrets) {

@@ -30,6 +30,11 @@ struct RunOptions {
   // log (a profile's token, a password given on standard input), each at
   // least kMinSecretLength characters long.
   std::vector<tests::testcloud::Secret> secrets;
+  // Bounds of the run, each unbounded when 0: its address space in MiB (not
+  // applied in an AddressSanitizer build, whose shadow memory needs more)
+  // and its processor time in seconds.
+  long memory_mib = 0;
+  long cpu_seconds = 0;
 };
 
 // A fresh temporary directory, removed with everything in it when the test

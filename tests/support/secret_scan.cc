@@ -52,6 +52,31 @@ std::string SecretFlagKind(const std::string& name) {
   return "";
 }
 
+// The values of the secret properties in a key=value record ("name=x,
+// password=v"), wherever they stand: after a comma, a bracket, a brace or a
+// double quote, also when the record is malformed. A value runs to the next
+// comma, bracket, brace or double quote; one that opens with a bracket runs
+// to the closing one.
+void AddSecretProperties(const std::string& record, std::vector<tests::testcloud::Secret>& out) {
+  const std::string separators = ",[]{}\"";
+  for (size_t eq = record.find('='); eq != std::string::npos; eq = record.find('=', eq + 1)) {
+    size_t key_start = record.find_last_of(separators + "=", eq == 0 ? 0 : eq - 1);
+    key_start = key_start == std::string::npos || eq == 0 ? 0 : key_start + 1;
+    std::string key = record.substr(key_start, eq - key_start);
+    key.erase(0, key.find_first_not_of(' '));
+    key.erase(key.find_last_not_of(' ') + 1);
+    std::string kind = SecretFlagKind(key);
+    if (kind.empty()) continue;
+    size_t from = eq + 1;
+    size_t to = record.find_first_of(separators, from);
+    if (from < record.size() && (record[from] == '[' || record[from] == '{')) {
+      const char close = record[from] == '[' ? ']' : '}';
+      to = record.find(close, ++from);
+    }
+    out.push_back({kind, record.substr(from, to == std::string::npos ? std::string::npos : to - from)});
+  }
+}
+
 }  // namespace
 
 TraceLogWatch::TraceLogWatch(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
@@ -117,7 +142,15 @@ std::vector<tests::testcloud::Secret> SecretFlagValues(const std::vector<std::st
       has_value = true;
     }
     std::string kind = SecretFlagKind(name);
-    if (kind.empty()) continue;
+    if (kind.empty()) {
+      // Any other flag's value may be a record with secret properties.
+      if (has_value) {
+        AddSecretProperties(value, out);
+      } else if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
+        AddSecretProperties(args[i + 1], out);
+      }
+      continue;
+    }
     if (!has_value && i + 1 < args.size()) value = args[++i];
     out.push_back({kind, value});
   }

@@ -42,7 +42,9 @@ class TraceLogWatch {
 };
 
 // The values of the secret flags on a command line (--token, --password and
-// the like, as the next word or after "="), up to a "--".
+// the like, as the next word or after "="), and of the secret properties of
+// key=value records given to other flags ("--user name=u,password=v"), up to
+// a "--".
 std::vector<tests::testcloud::Secret> SecretFlagValues(const std::vector<std::string>& args);
 
 // Adds a test failure for every kind of secret found in `text`, naming the

@@ -18,6 +18,7 @@
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::components {
 
@@ -82,7 +83,7 @@ std::string CredHelperContent() {
          "    ORU=\"oru\"\n"
          "fi\n"
          "\n"
-         "${ORU} --no-user-output container docker-credential $@";
+         "\"${ORU}\" --no-user-output container docker-credential \"$@\"";
 }
 
 Error FixPathInc() {
@@ -128,7 +129,10 @@ Error UpdateCompletion(const std::string& install_dir, pkg::cmdline::Command& ro
   bool existed = ::lstat(zsh.c_str(), &st) == 0;
   ORU_RETURN_IF_ERROR(ReplaceFile(zsh, public_::completion::GenZshCompletion(root), kSnippetMode));
   if (!existed) {
-    err.Write(fmt::format("Now we have zsh completion. Type \"echo 'source {}' >>  ~/.zshrc\" to install it", zsh));
+    // The line the user is asked to run: the path is one word of the
+    // sourced line, and that line one word of the echo.
+    err.Write(fmt::format("Now we have zsh completion. Type \"echo {} >>  ~/.zshrc\" to install it",
+                          pkg::strutil::ShellQuote("source " + pkg::strutil::ShellQuote(zsh))));
   }
   return nullptr;
 }

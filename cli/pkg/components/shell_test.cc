@@ -70,8 +70,20 @@ TEST(ShellTest, CredentialHelperIsReplacedWithExecutableMode) {
   EXPECT_EQ(ModeOf(path), 0755);
   std::string script = Read(path);
   EXPECT_THAT(script, StartsWith("#!/bin/bash\n\n# Path to oru executable (by default from the same directory)\n"));
-  EXPECT_EQ(script.substr(script.rfind('\n') + 1), "${ORU} --no-user-output container docker-credential $@");
+  EXPECT_EQ(script.substr(script.rfind('\n') + 1),
+            "\"${ORU}\" --no-user-output container docker-credential \"$@\"");
   EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 10);
+
+  // Beside an oru in a directory whose name a shell would split, the words
+  // reach it unsplit and unexpanded.
+  std::string spaced = TempDir() + "/bin dir *";
+  ASSERT_EQ(::mkdir(spaced.c_str(), 0755), 0);
+  ASSERT_TRUE(GenerateCredHelperAt(spaced).ok());
+  std::ofstream(spaced + "/oru") << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\n";
+  ::chmod((spaced + "/oru").c_str(), 0755);
+  auto run = oru::testing::RunBash("cd / && '" + spaced + "/" + kCredHelperName + "' get '*' 'a  b'");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "[--no-user-output]\n[container]\n[docker-credential]\n[get]\n[*]\n[a  b]\n");
 
   auto broken = GenerateCredHelperAt(dir + "/missing");
   ASSERT_FALSE(broken.ok());
@@ -97,6 +109,22 @@ TEST(ShellTest, CompletionFilesAndTheOneTimeZshHint) {
   pkg::ioutil2::StringWriter again;
   ASSERT_EQ(UpdateCompletion(dir, *node, again), nullptr);
   EXPECT_EQ(again.str(), "");
+
+  // In a directory whose name holds a blank and quotes, the line to type
+  // still adds a line that sources exactly that file.
+  std::string odd = TempDir() + "/it's \"odd\" $HOME";
+  ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+  pkg::ioutil2::StringWriter hint;
+  ASSERT_EQ(UpdateCompletion(odd, *node, hint), nullptr);
+  const std::string prefix = "Now we have zsh completion. Type \"", suffix = "\" to install it";
+  ASSERT_THAT(hint.str(), StartsWith(prefix));
+  ASSERT_TRUE(hint.str().ends_with(suffix)) << hint.str();
+  std::string line = hint.str().substr(prefix.size(), hint.str().size() - prefix.size() - suffix.size());
+  std::string home = TempDir();
+  auto run = oru::testing::RunBash(line + " && eval \"set -- $(cat ~/.zshrc)\" && printf '[%s]\\n' \"$@\"",
+                                   {{"HOME", home}});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "[source]\n[" + odd + "/completion.zsh.inc]\n") << line;
 }
 
 }  // namespace

@@ -115,6 +115,28 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
                                           "unknown property 'bad'"},
       {{"--retry", "12ab"},
        "invalid argument \"12ab\" for \"--retry\" flag: strconv.ParseInt: parsing \"12ab\": invalid syntax"},
+      // A secret after an unbalanced bracket or a stray quote: the value is
+      // hidden up to the end of the text.
+      {{"--login", "user=[u,pin=S3cret1,port=1"},
+       "invalid argument \"user=[u,pin=*** hidden ***\" for \"--login\" flag: there is open bracket '[' without "
+       "matching close"},
+      {{"--login", "user=u\",pin=S3cret1"},
+       "invalid argument \"user=u\\\",pin=*** hidden ***\" for \"--login\" flag: unexpected double quote at pos 6: a "
+       "double quote right before a comma"},
+      {{"--login", "\"pin=S3cret1\",user=u"},
+       "invalid argument \"\\\"pin=*** hidden ***\" for \"--login\" flag: unexpected double quote at pos 12: a "
+       "double quote right before a comma"},
+      {{"--login", "user=\"u,pin=S3cret1"},
+       "invalid argument \"user=\\\"u,pin=*** hidden ***\" for \"--login\" flag: unterminated double quote at pos 5: "
+       "double quotes stand in pairs within one property"},
+      // A secret inside another property's value, and one whose name the
+      // reader puts together from around brackets.
+      {{"--login", "port=[x,pin=S3cret1]"},
+       "invalid argument \"port=[x,pin=*** hidden ***]\" for \"--login\" flag: invalid argument \"x,pin=*** hidden "
+       "***\" for \"port\" property: strconv.ParseInt: parsing \"x,pin=*** hidden ***\": invalid syntax"},
+      {{"--login", "p[i]n=S3cret1"},
+       "invalid argument \"p[i]n=*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" for "
+       "\"pin\" property: strconv.ParseInt: parsing \"*** hidden ***\": invalid syntax"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -125,6 +147,9 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
     KeyValueFlagSetVar(fs, std::make_shared<KeyValueSpecs<Login>>(bind), "login", "");
     KeyValueFlagSetVar(fs, std::make_shared<KeyValueSpecs<Login>>(bind), "whole", "");
     ASSERT_EQ(fs.MarkSecret("whole"), nullptr);
+    std::string logged;
+    for (const auto& word : fs.MaskArgs(c.args)) logged += word + " ";
+    EXPECT_EQ(logged.find("S3cret"), std::string::npos) << logged;
     fendral::errors::Error err = fs.Parse(c.args);
     ASSERT_NE(err, nullptr);
     EXPECT_EQ(err->Text(), c.error);

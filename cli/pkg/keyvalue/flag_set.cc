@@ -1,6 +1,5 @@
 #include "cli/pkg/keyvalue/flag_set.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -143,33 +142,68 @@ bool FlagSet::HasSecrets() const {
   return false;
 }
 
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The text trimmed, and without brackets and double quotes when `bare`: the
+// key a property name stands for once the spec reader has dropped them.
+std::string KeyOf(std::string_view text, bool bare) {
+  std::string key;
+  for (char c : text) {
+    if (bare && (c == '[' || c == ']' || c == '{' || c == '}' || c == '"')) continue;
+    key += c;
+  }
+  size_t first = 0, last = key.size();
+  while (first < last && IsSpace(key[first])) ++first;
+  while (last > first && IsSpace(key[last - 1])) --last;
+  return key.substr(first, last - first);
+}
+
+}  // namespace
+
 std::string MaskSecretProperties(std::string_view spec, const std::function<bool(std::string_view key)>& is_secret) {
+  // A spec the reader refuses has no sure structure: there a secret's value
+  // is hidden up to the end of the text.
+  const bool well_formed = QuoteListValuesForCSV(TrimSpace(spec)).ok();
   std::string out;
-  int depth = 0;
-  size_t field = 0;  // where the current property starts in `spec`
+  int depth = 0;             // brackets of either kind open
+  bool in_quote = false;     // inside a pair of double quotes
+  size_t property = 0;       // where the text after the latest comma starts
+  size_t opened = 0;         // where the text after the latest comma, bracket or quote starts
   bool masking = false;
-  auto trim = [](std::string_view v) {
-    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
-    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
-    return v;
-  };
+  int mask_depth = 0;        // the depth of the hidden value's key
   for (size_t i = 0; i < spec.size(); ++i) {
-    char c = spec[i];
-    if (c == ',' && depth == 0) {
-      masking = false;
-      field = i + 1;
-    } else if (c == '[' || c == '{') {
-      ++depth;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-    if (masking) continue;
-    out += c;
-    if (c == '=' && depth == 0 && spec.substr(field, i - field).find('=') == std::string_view::npos) {
-      if (is_secret(trim(spec.substr(field, i - field)))) {
-        out += pkg::cmdline::kHiddenValue;
-        masking = true;
+    const char c = spec[i];
+    const bool closes = (c == ']' || c == '}') && depth > 0;
+    if (masking) {
+      bool ends = well_formed && !in_quote &&
+                  ((c == ',' && depth <= mask_depth) || (closes && depth - 1 < mask_depth));
+      if (!ends) {
+        if (c == '"') in_quote = !in_quote;
+        if (c == '[' || c == '{') ++depth;
+        if (closes) --depth;
+        continue;
       }
+      masking = false;
+    }
+    out += c;
+    if (c == '"') in_quote = !in_quote;
+    if (c == '[' || c == '{') ++depth;
+    if (closes) --depth;
+    if (c == ',') property = i + 1;
+    if (c == ',' || c == '[' || c == '{' || c == '"') opened = i + 1;
+    if (c != '=') continue;
+    // The key may stand after the latest comma (brackets and quotes inside
+    // it dropped, as the reader does) or right after a bracket or quote.
+    std::string_view whole = spec.substr(property, i - property);
+    std::string_view inner = spec.substr(opened, i - opened);
+    bool secret = (whole.find('=') == std::string_view::npos && is_secret(KeyOf(whole, true))) ||
+                  (inner.find('=') == std::string_view::npos && is_secret(KeyOf(inner, false)));
+    if (secret) {
+      out += pkg::cmdline::kHiddenValue;
+      masking = true;
+      mask_depth = depth;
     }
   }
   return out;
@@ -212,8 +246,10 @@ Error FlagSet::Parse(std::string_view spec) {
     for (const auto& item : items) {
       if (item) {
         if (Error err = f->value->Set(*item)) {
-          std::string shown = f->secret ? std::string(pkg::cmdline::kHiddenValue) : *item;
-          std::string cause = f->secret ? pkg::cmdline::HideSecretIn(err->Text(), *item) : err->Text();
+          // A value may itself hold secret properties ("name=[a,password=x]").
+          std::string shown = f->secret ? std::string(pkg::cmdline::kHiddenValue) : MaskSecrets(*item);
+          std::string cause = err->Text();
+          if (shown != *item) cause = pkg::cmdline::HideSecretIn(cause, *item, shown);
           return Plain(fmt::format("invalid argument {} for {} property: {}", Quote(shown), Quote(key), cause));
         }
       } else if (auto* no_value = dynamic_cast<NoValue*>(f->value.get())) {

@@ -36,8 +36,11 @@ struct Flag {
 };
 
 // The spec as logs may show it: the value of each property whose key
-// `is_secret` accepts, up to the next comma outside brackets, is
-// "*** hidden ***". Serves every key=value flag ("--labels a=1,b=2" too).
+// `is_secret` accepts is "*** hidden ***" up to the next comma outside its
+// brackets and double quotes, wherever the key stands (inside brackets and
+// quotes too). In a text the spec reader refuses (unbalanced brackets,
+// stray quotes) the value is hidden up to the end of the text. Serves every
+// key=value flag ("--labels a=1,b=2" too).
 std::string MaskSecretProperties(std::string_view spec, const std::function<bool(std::string_view key)>& is_secret);
 
 // It also serves as a binding target of the shared flag binders (SetVar,
@@ -86,8 +89,8 @@ class FlagSet : public flags::SetVar, public flags::SetStringVar, public flags::
 
   // Reads one spec into the properties. What was set before a failure stays set.
   fendral::errors::Error Parse(std::string_view spec);
-  // The spec as logs may show it: the value of each secret property, up to
-  // the next comma outside brackets, is "*** hidden ***".
+  // The spec as logs may show it: MaskSecretProperties with the secret
+  // properties of the set.
   std::string MaskSecrets(std::string_view spec) const;
   // One line per visible property: name, tab, usage, notes, line feed.
   std::string Usage() const;

@@ -146,12 +146,17 @@ TEST(KeyValueFlagSetTest, ParseErrorsAndChanged) {
   EXPECT_EQ(fs.MarkRequired("nope")->Text(), "flag \"nope\" does not exist");
 }
 
-TEST(KeyValueFlagSetTest, TrailingQuoteRunsIntoTheNextProperty) {
+// A quote that would run one property into the next is refused before
+// anything is set.
+TEST(KeyValueFlagSetTest, TrailingQuoteIsRefusedNotMerged) {
   Disk d;
   FlagSet fs;
   d.Bind(fs);
-  ASSERT_EQ(fs.Parse("name=x\",size=3"), nullptr);
-  EXPECT_EQ(d.name, "x\",\"size=3");
+  auto err = fs.Parse("name=x\",size=3");
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text(), "unexpected double quote at pos 6: a double quote right before a comma");
+  EXPECT_EQ(d.name, "");
+  EXPECT_FALSE(fs.Changed("name"));
   EXPECT_FALSE(fs.Changed("size"));
 }
 

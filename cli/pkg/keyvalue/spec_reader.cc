@@ -1,6 +1,7 @@
 #include "cli/pkg/keyvalue/spec_reader.h"
 
-#include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -8,6 +9,7 @@
 
 namespace cli::keyvalue {
 
+using fendral::errors::Error;
 using fendral::errors::Result;
 namespace clierrors = cli::framework::clierrors;
 
@@ -80,16 +82,47 @@ Result<std::string> QuoteListValuesForCSV(std::string_view text) {
   std::string out = "\"";
   bool in_square = false;
   bool in_brace = false;
+  // Double quotes stay ordinary characters only where the record reader
+  // reads them back as themselves: in pairs within one property, and never
+  // right before another double quote, a comma or a line end (the reader
+  // would drop one, end the property there or run it on into the next).
+  size_t quotes = 0;         // in the current property
+  size_t last_quote = 0;     // the offset of the latest one
+  bool after_quote = false;  // the character written last was a double quote
+  auto unexpected = [&](std::string_view why) {
+    return clierrors::Newf("unexpected double quote at pos {}: {}", last_quote, why);
+  };
+  auto unterminated = [&] {
+    return clierrors::Newf(
+        "unterminated double quote at pos {}: double quotes stand in pairs within one property", last_quote);
+  };
+  // Writes `c`, found at offset `at`, as a character of a property.
+  auto write = [&](char c, size_t at) -> Error {
+    if (after_quote) {
+      if (c == '"') return unexpected("two double quotes in a row");
+      if (c == ',') return unexpected("a double quote right before a comma");
+      if (c == '\n' || c == '\r') return unexpected("a double quote right before a line end");
+    }
+    after_quote = c == '"';
+    if (after_quote) {
+      ++quotes;
+      last_quote = at;
+    }
+    out += c;
+    return nullptr;
+  };
   for (size_t i = 0; i < text.size();) {
     size_t n = Utf8Length(text, i);
     if (n == 0) {
       out += "\uFFFD";
+      after_quote = false;
       ++i;
       continue;
     }
     char c = text[i];
     if (n > 1) {
       out += text.substr(i, n);
+      after_quote = false;
     } else if (c == '[' || c == '{') {
       bool& inside = c == '[' ? in_square : in_brace;
       if (inside) {
@@ -108,14 +141,18 @@ Result<std::string> QuoteListValuesForCSV(std::string_view text) {
       }
       inside = false;
     } else if (c == ',' && !in_square && !in_brace) {
+      if (after_quote) return unexpected("a double quote right before a comma");
+      if (quotes % 2 != 0) return unterminated();
+      quotes = 0;
       out += "\",\"";
-    } else {
-      out += c;
+    } else if (Error err = write(c, i)) {
+      return err;
     }
     i += n;
   }
   if (in_square) return clierrors::New("there is open bracket '[' without matching close");
   if (in_brace) return clierrors::New("there is open bracket '{' without matching close");
+  if (quotes % 2 != 0) return unterminated();
   out += '"';
   return out;
 }
@@ -172,17 +209,15 @@ Result<SpecValues> ReadSpec(std::string_view text) {
   SpecValues out;
   if (text.empty()) return out;
   ORU_ASSIGN_OR_RETURN(std::string quoted, QuoteListValuesForCSV(text));
+  std::unordered_map<std::string, size_t> position;  // of each key in `out`
   for (const std::string& field : ReadLenientCSVRecord(quoted)) {
     size_t eq = field.find('=');
     std::string key(TrimSpace(std::string_view(field).substr(0, eq)));
     std::optional<std::string> value;
     if (eq != std::string::npos) value = std::string(TrimSpace(std::string_view(field).substr(eq + 1)));
-    auto it = std::find_if(out.begin(), out.end(), [&](const auto& kv) { return kv.first == key; });
-    if (it == out.end()) {
-      out.emplace_back(key, std::vector<std::optional<std::string>>{});
-      it = out.end() - 1;
-    }
-    it->second.push_back(std::move(value));
+    auto [it, inserted] = position.try_emplace(key, out.size());
+    if (inserted) out.emplace_back(std::move(key), std::vector<std::optional<std::string>>{});
+    out[it->second].second.push_back(std::move(value));
   }
   return out;
 }

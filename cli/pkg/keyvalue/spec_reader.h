@@ -17,11 +17,14 @@ namespace cli::keyvalue {
 // key. Keys are listed in the order they first appear.
 using SpecValues = std::vector<std::pair<std::string, std::vector<std::optional<std::string>>>>;
 
-// Fails only on unbalanced brackets (user errors naming the byte offset).
+// Fails on unbalanced brackets and on double quotes the reader would not
+// read as themselves (user errors naming the byte offset).
 fendral::errors::Result<SpecValues> ReadSpec(std::string_view text);
 
 // The bracket pass: drops the brackets and turns every top-level comma into
-// `","`, the whole text between double quotes.
+// `","`, the whole text between double quotes. A property with an odd number
+// of double quotes, or with one right before another, a comma or a line end,
+// fails: read on, it would lose a quote or merge or split properties.
 fendral::errors::Result<std::string> QuoteListValuesForCSV(std::string_view text);
 
 // Reads one record of comma-separated fields with lenient quotes.

@@ -41,15 +41,11 @@ TEST(SpecReaderTest, KeysAndValues) {
       {",", ""},
       {",,", ": <none> | <none>"},
       {",a", ": <none>; a: <none>"},
-      // Quotes never protect a top-level comma.
-      {"a=\"x,y\"", "a: \"x; y\": <none>"},
-      // Two quotes in a row read as one.
-      {"q=say \"\"hi\"\"", "q: say \"hi\""},
-      // A value ending in a quote runs on into the next property.
-      {"a=x\",b=y", "a: x\",\"b=y"},
-      // Inside brackets a quote before a comma ends the property there.
-      {"a=[x\",y]", "a: x; y\": <none>"},
-      {"a=\"\"\"\"", "a: \"\""},
+      // Double quotes in pairs are ordinary characters, also around a value
+      // at the end and around commas inside brackets.
+      {"q=say \"hi\" now,a=1", "q: say \"hi\" now; a: 1"},
+      {"a=1,q=\"x\"", "a: 1; q: \"x\""},
+      {"b=2,a=[\"x,y\"]", "b: 2; a: \"x,y\""},
       {"name=caf\xc3\xa9", "name: caf\xc3\xa9"},
       {"bad=\xff", "bad: \xef\xbf\xbd"},
   };
@@ -60,7 +56,7 @@ TEST(SpecReaderTest, KeysAndValues) {
   }
 }
 
-TEST(SpecReaderTest, BracketErrors) {
+TEST(SpecReaderTest, BracketAndQuoteErrors) {
   struct Case {
     const char* spec;
     const char* want;
@@ -72,6 +68,20 @@ TEST(SpecReaderTest, BracketErrors) {
       {"a=[x", "there is open bracket '[' without matching close"},
       {"a=[{x", "there is open bracket '[' without matching close"},
       {"a={x", "there is open bracket '{' without matching close"},
+      // Quotes the reader would not read as themselves: they would merge,
+      // split or shorten properties.
+      {"a=\"x,y\"", "unterminated double quote at pos 2: double quotes stand in pairs within one property"},
+      {"name=app\",password=S3cretPW5", "unexpected double quote at pos 8: a double quote right before a comma"},
+      {"a=\"x\",b=y", "unexpected double quote at pos 4: a double quote right before a comma"},
+      {"a=[x\",y]", "unexpected double quote at pos 4: a double quote right before a comma"},
+      {"a=[\"x,y\"],b=2", "unexpected double quote at pos 7: a double quote right before a comma"},
+      {"q=say \"\"hi\"\"", "unexpected double quote at pos 6: two double quotes in a row"},
+      {"a=\"\"", "unexpected double quote at pos 2: two double quotes in a row"},
+      {"a=\"x\"\nb=1", "unexpected double quote at pos 4: a double quote right before a line end"},
+      // Dropped brackets do not hide a quote's neighbour.
+      {"a=\"[]\"", "unexpected double quote at pos 2: two double quotes in a row"},
+      {"a=x\"", "unterminated double quote at pos 3: double quotes stand in pairs within one property"},
+      {"name=\"app,password=S3cretPW1", "unterminated double quote at pos 5: double quotes stand in pairs within one property"},
   };
   for (const auto& c : cases) {
     auto got = ReadSpec(c.spec);

@@ -44,6 +44,9 @@ TEST(ResourceCmdFieldRows, SecretRowsAreMasked) {
   rows.BindFlags(fs, "zarvok.cloud.resourcemanager.v1.FolderService.Update");
   EXPECT_EQ(fs.MaskArgs({"--description=d-1", "--labels", "a=1,pin=2,b=3"}),
             (std::vector<std::string>{"--description=*** hidden ***", "--labels", "a=1,pin=*** hidden ***,b=3"}));
+  // A map value in quotes may hold commas: all of it is hidden.
+  EXPECT_EQ(fs.MaskArgs({"--labels", "a=1,\"pin=2,34\",b=3"}),
+            (std::vector<std::string>{"--labels", "a=1,\"pin=*** hidden ***"}));
 }
 
 // Plain fields are set whether given or not (an update's mask decides); a

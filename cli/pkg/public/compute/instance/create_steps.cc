@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "api/pkg/yamlutil/node.h"
+#include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
@@ -12,6 +14,8 @@
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/protojson/utf8.h"
+#include "pkg/strutil/quote.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/compute/v1/disk_service.oru.pb.h"
@@ -38,9 +42,37 @@ bool HoldsPrivateKey(std::string_view text) {
   return false;
 }
 
+// Whether `text` as an item of a YAML list, without quotes, reads back as
+// that same string.
+bool ReadsBackAsPlainText(std::string_view text) {
+  if (text.empty() || api::yamlutil::Node::String(text).style() != api::yamlutil::Node::Style::kAny) return false;
+  auto doc = api::yamlutil::ParseYAML("- " + std::string(text) + "\n");
+  if (!doc.ok() || doc->kind() != api::yamlutil::Node::Kind::kSequence || doc->content().size() != 1) return false;
+  const api::yamlutil::Node& item = doc->content()[0];
+  return item.kind() == api::yamlutil::Node::Kind::kScalar && item.tag() == api::yamlutil::Node::Tag::kNone &&
+         item.value() == text && api::yamlutil::ResolvePlain(text) == api::yamlutil::Node::Tag::kStr;
+}
+
 }  // namespace
 
-std::string ExecuteSSHKeyTemplate(const std::string& ssh_key) {
+Result<std::string> ExecuteSSHKeyTemplate(const std::string& ssh_key) {
+  auto failed = [](std::string cause) {
+    return clierrors::WithMessage(fendral::errors::Plain(std::move(cause)),
+                                  "failed to execute user-data template for --ssh-key flag");
+  };
+  // The key stands as one item of a YAML list, followed by the line ends it
+  // was read with: as it is where YAML reads it back as the same text, else
+  // in double quotes. More than one line (several keys, or YAML of its own)
+  // cannot be one item.
+  std::string_view text = ssh_key;
+  const size_t last = text.find_last_not_of("\r\n");
+  const std::string_view key = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+  if (key.find_first_of("\r\n") != std::string_view::npos) {
+    return failed("the key file holds more than one line; give the one public key to authorise");
+  }
+  if (!pkg::protojson::ValidUTF8(key)) return failed("the key file is not UTF-8 text");
+  std::string item(key);
+  if (!ReadsBackAsPlainText(key)) item = pkg::strutil::Quote(key);
   return "#cloud-config\n"
          "datasource:\n"
          " Ec2:\n"
@@ -52,7 +84,7 @@ std::string ExecuteSSHKeyTemplate(const std::string& ssh_key) {
          "  shell: /bin/bash\n"
          "  ssh_authorized_keys:\n"
          "  - " +
-         ssh_key + "\n";
+         item + std::string(text.substr(key.size())) + "\n";
 }
 
 Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::string, std::string>& values,
@@ -67,7 +99,7 @@ Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::str
         "instead, such as '{}.pub'",
         ssh_key_path, ssh_key_path);
   }
-  std::string user_data = ExecuteSSHKeyTemplate(key);
+  ORU_ASSIGN_OR_RETURN(std::string user_data, ExecuteSSHKeyTemplate(key));
   for (const char* conflict : {"user-data", "ssh-keys"}) {
     if (joined.count(conflict)) {
       return clierrors::Newf("--ssh-key flag conflicts with {} metadata key. Please add your ssh key to {} manually",

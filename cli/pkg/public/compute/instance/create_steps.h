@@ -19,8 +19,10 @@
 namespace cli::public_::compute::instance {
 
 // The user data that creates the user "oru-user" with `ssh_key` as its
-// authorized key; the key text goes in unchanged.
-std::string ExecuteSSHKeyTemplate(const std::string& ssh_key);
+// authorized key: the key text goes in unchanged where YAML reads it back as
+// itself, else in double quotes; a key of several lines or one that is not
+// UTF-8 fails ("failed to execute user-data template for --ssh-key flag").
+fendral::errors::Result<std::string> ExecuteSSHKeyTemplate(const std::string& ssh_key);
 
 // --metadata joined with --metadata-from-file (file texts with environment
 // references expanded), then with `ssh_key_path` non-empty the key file's

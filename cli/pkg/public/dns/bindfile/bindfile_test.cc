@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/pkg/public/dns/bindfile/migrate_testing.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::public_::dns::bindfile {
 namespace {
@@ -87,8 +88,8 @@ TEST(MigrateToTerraformTest, FlagsAndArguments) {
       {"no domain", {bare}, "either --domain flag or $ORIGIN parameter at the bind file required", {}},
       {"--domain gets one dot", {bare, "--domain", "zone.test.."}, "",
        {"  zone   = \"zone.test.\"", "  name    = \"web.zone.test.\""}},
-      {"--zone-name as typed", {bare, "--domain", "zone.test", "--zone-name", "my zone"}, "",
-       {"  name   = \"my zone\"", "  zone_id = zarvok_dns_zone.my zone.id"}},
+      {"--zone-name as typed", {bare, "--domain", "zone.test", "--zone-name", "My_Zone-1"}, "",
+       {"  name   = \"My_Zone-1\"", "  zone_id = zarvok_dns_zone.My_Zone-1.id"}},
       {"last $ORIGIN is the domain, lower-cased", {two}, "",
        {"  zone   = \"b.test.\"", "  name    = \"web.a.test.\"", "  name    = \"web.b.test.\""}},
       {"empty --exclude-types keeps SOA and NS", {zone, "--exclude-types", ""}, "",
@@ -105,6 +106,52 @@ TEST(MigrateToTerraformTest, FlagsAndArguments) {
     for (const auto& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << c.name << ": " << line;
   }
   EXPECT_EQ(Migrate({zone, "--exclude-types", "a,,soa,ns,"}).out.find("\"A\""), std::string::npos);
+}
+
+// The zone name stands unquoted in every record set's zone reference: one
+// that is no identifier is refused before anything is written, and one that
+// is accepted reads back as a reference to the zone the text declares.
+TEST(MigrateToTerraformTest, ZoneNameCannotBreakOutOfTheReference) {
+  std::string bare = WriteFile("bare.db", "$TTL 60\nweb A 192.0.2.1\n");
+  const std::vector<std::string> hostile = {
+      // Ends the reference and declares a block of its own.
+      "z.id\n}\nresource \"zarvok_dns_zone\" \"other\" {\n  name = \"x\"\n}\n#",
+      "my zone",
+      "z\"",
+      "${file(\"/etc/hosts\")}",
+      "zone.test",
+      "1zone",
+      "z\xff",
+  };
+  for (const std::string& name : hostile) {
+    auto r = Migrate({bare, "--domain", "zone.test", "--zone-name", name});
+    EXPECT_EQ(r.err, "zone name " + pkg::strutil::Quote(name) +
+                         " cannot name a Terraform resource: it must start with a letter or '_' and hold only "
+                         "letters, digits, '_' and '-'");
+    EXPECT_EQ(r.out, "") << name;
+  }
+  const std::vector<std::string> accepted = {"my-zone", "_z_1", "Zone"};
+  std::vector<std::string> texts;
+  for (const std::string& name : accepted) {
+    auto r = Migrate({bare, "--domain", "zone.test", "--zone-name", name});
+    ASSERT_EQ(r.err, "") << name;
+    texts.push_back(r.out);
+  }
+  // The text a hostile name gave while it went into the reference as it
+  // was: the checker refuses it.
+  const std::string reference = "zarvok_dns_zone.my-zone.id";
+  std::string injected = texts[0];
+  injected.replace(injected.find(reference), reference.size(), "zarvok_dns_zone." + hostile[0] + ".id");
+  texts.push_back(injected);
+  nlohmann::json reports = testing::CheckHCL(texts);
+  ASSERT_EQ(reports.size(), accepted.size() + 1);
+  for (size_t i = 0; i < accepted.size(); ++i) {
+    EXPECT_EQ(reports[i]["problems"], nlohmann::json::array()) << accepted[i];
+    ASSERT_EQ(reports[i]["blocks"].size(), 2u) << accepted[i];
+    EXPECT_EQ(reports[i]["blocks"][0]["labels"][1], accepted[i]);
+    EXPECT_EQ(reports[i]["blocks"][1]["attrs"]["zone_id"], accepted[i]);
+  }
+  EXPECT_NE(reports.back()["problems"], nlohmann::json::array()) << injected;
 }
 
 // A file that does not convert whole prints nothing and names where it stopped.

@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dns/bindfile/text.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::public_::dns::bindfile {
 
@@ -85,6 +87,15 @@ Result<std::string> ZoneNameFromDomain(const std::string& domain) {
 
 Result<std::string> GenerateTerraform(const std::string& domain, const std::string& zone_name,
                                       const std::vector<DnsRecord>& records) {
+  // The zone is named in every record set by a reference, which takes no
+  // quotes: a name that is no identifier would end it and could start other
+  // text of its own.
+  if (!IsIdentifier(zone_name)) {
+    return framework::clierrors::Newf(
+        "zone name {} cannot name a Terraform resource: it must start with a letter or '_' and hold only letters, "
+        "digits, '_' and '-'",
+        pkg::strutil::Quote(zone_name));
+  }
   ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, ResourceIDs(records));
   std::string out;
   out.reserve(256 * (records.size() + 1));

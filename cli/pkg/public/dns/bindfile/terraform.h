@@ -33,7 +33,8 @@ std::vector<DnsRecord> MergeRecords(std::vector<ZoneRecord> records, const std::
 // made one ("127.in-addr.arpa." gives "_127-in-addr-arpa", "." gives "_").
 fendral::errors::Result<std::string> ZoneNameFromDomain(const std::string& domain);
 
-// The whole text; fails, writing nothing, when an owner gives no resource name.
+// The whole text; fails, writing nothing, when an owner gives no resource
+// name or the zone name is no identifier (it stands unquoted in references).
 fendral::errors::Result<std::string> GenerateTerraform(const std::string& domain, const std::string& zone_name,
                                                        const std::vector<DnsRecord>& records);
 

@@ -24,6 +24,7 @@
 #include "pkg/fs/path_error.h"
 #include "pkg/ioutil2/writer.h"
 #include "pkg/strutil/base64.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::public_::k8s::k8scommon {
 
@@ -112,8 +113,8 @@ Error addContext(Node& doc, const std::string& name, const std::string& key, con
   if (FindNamed(*list, name) != nullptr && !opts.force) {
     return clierrors::Newf(
         "Context with name '{}' already exists in kubeconfig '{}'. You may call this command with '--force' flag to "
-        "overwrite existing context or remove manually it using 'kubectl config unset contexts.{}'",
-        name, opts.path, name);
+        "overwrite existing context or remove manually it using 'kubectl config unset {}'",
+        name, opts.path, pkg::strutil::ShellQuote("contexts." + name));
   }
   Node body = Node::Map();
   body.Add("cluster", Node::String(key));
@@ -288,7 +289,7 @@ Error GetCredentialsCommon::Finish(framework::Deps& deps, const Cluster& cluster
     return clierrors::WithMessagef(err, "save modified kubeconfig '{}'", KubeConfig);
   }
   lock_.reset();
-  const std::string flag = KubeConfig.empty() ? "" : " --kubeconfig " + KubeConfig;
+  const std::string flag = KubeConfig.empty() ? "" : " --kubeconfig " + pkg::strutil::ShellQuote(KubeConfig);
   return deps.Stderr().Write(fmt::format(
       "\nContext '{}' was added as default to kubeconfig '{}'.\nCheck connection to cluster using 'kubectl "
       "cluster-info{}'.\n\nNote, that authentication depends on '{}' and its config profile '{}'.\nTo access clusters "

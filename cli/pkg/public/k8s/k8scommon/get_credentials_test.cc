@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/pkg/yamlutil/parse.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::public_::k8s::k8scommon {
 namespace {
@@ -59,6 +60,12 @@ TEST(UpdateKubeConfigTest, NamesAndErrors) {
        "error: Context with name 'oru-alpha' already exists in kubeconfig '/k'. You may call this command with "
        "'--force' flag to overwrite existing context or remove manually it using 'kubectl config unset "
        "contexts.oru-alpha'"},
+      // The command to run names the context as one shell word.
+      {"contexts:\n- name: it's mine\n  context: {cluster: x}\n",
+       {.cluster = kCluster, .external = true, .contextName = "it's mine"},
+       "error: Context with name 'it's mine' already exists in kubeconfig '/k'. You may call this command with "
+       "'--force' flag to overwrite existing context or remove manually it using 'kubectl config unset "
+       "'contexts.it'\\''s mine''"},
       {with_context, {.cluster = kCluster, .external = true, .force = true},
        "oru-alpha\ncontexts:\n  - name: oru-alpha\n    context:\n      cluster: oru-managed-k8s-c1\n"
        "      user: oru-managed-k8s-c1\n"},
@@ -66,6 +73,48 @@ TEST(UpdateKubeConfigTest, NamesAndErrors) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.want_prefix);
     EXPECT_TRUE(Updated(c.text, c.opts).starts_with(c.want_prefix)) << Updated(c.text, c.opts);
+  }
+}
+
+// What the cloud and the profile name go into the kubeconfig through its
+// YAML writer: each value reads back as it was, and none adds or changes an
+// entry of its own.
+TEST(UpdateKubeConfigTest, HostileValuesReadBackUnchanged) {
+  using api::yamlutil::Node;
+  const std::vector<std::string> hostile = {
+      "x\ncurrent-context: other", "a: b", "- item", "#c", "&anchor", "*alias", "!tag", "{a: 1}", "[1]",
+      "'q'", "\"q\"", "yes", "null", "~", "0x10", " lead", "trail ", "%dir", "@at", "`tick", "x #y", "\t\x1b[31m",
+      "--- ", "... ", "\xc3\xa9\xe2\x80\xa8",
+  };
+  auto at = [](const Node& n, std::string_view key) -> const Node& {
+    static const Node missing = Node::String("<missing>");
+    const Node* found = n.Find(key);
+    return found ? *found : missing;
+  };
+  for (const std::string& v : hostile) {
+    SCOPED_TRACE(pkg::strutil::Quote(v));
+    Node doc = Node::Null();
+    auto context = UpdateKubeConfig({.config = &doc,
+                                     .cluster = {.ID = v, .Name = v, .ExternalV4Endpoint = v, .ClusterCaCertificate = v},
+                                     .external = true,
+                                     .profile = v,
+                                     .path = "/k",
+                                     .binName = "oru",
+                                     .executable = v});
+    ASSERT_TRUE(context.ok());
+    auto back = api::yamlutil::ParseYAML(api::yamlutil::EmitYAML(doc, {.indent = 2}));
+    ASSERT_TRUE(back.ok()) << api::yamlutil::EmitYAML(doc, {.indent = 2});
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < back->content().size(); i += 2) keys.push_back(back->content()[i].value());
+    EXPECT_EQ(keys, (std::vector<std::string>{"apiVersion", "kind", "clusters", "users", "contexts", "current-context"}));
+    const Node& cluster = at(*back, "clusters").content().at(0);
+    EXPECT_EQ(at(cluster, "name").value(), "oru-managed-k8s-" + v);
+    EXPECT_EQ(at(at(cluster, "cluster"), "server").value(), v);
+    const Node& exec = at(at(at(*back, "users").content().at(0), "user"), "exec");
+    EXPECT_EQ(at(exec, "command").value(), v);
+    EXPECT_EQ(at(exec, "args").content().at(2).value(), "--profile=" + v);
+    EXPECT_EQ(at(at(*back, "contexts").content().at(0), "name").value(), "oru-" + v);
+    EXPECT_EQ(at(*back, "current-context").value(), "oru-" + v);
   }
 }
 
