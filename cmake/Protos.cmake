@@ -44,11 +44,6 @@ find_path(ORU_GOOGLEAPIS_PROTO google/rpc/status.proto REQUIRED
 # entry) as it was, on any machine.
 set(ORU_PROTO_UNITY_BATCH 12 CACHE STRING "Generated files of one directory per compile unit (0: no unity build)")
 
-add_executable(oru_protoindex ${CMAKE_SOURCE_DIR}/tools/protoindex/protoindex.cc)
-# Static like everything else: with the static libstdc++ that every link here
-# uses, a shared libprotobuf would bring a second libstdc++ into the process.
-target_link_libraries(oru_protoindex PRIVATE -l:libprotobuf.a -lpthread)
-
 # The settings schema files are written from their tables by settingsgen and
 # committed; `make settings-protos` rewrites them after a table changes.
 add_executable(settingsgen
@@ -64,6 +59,36 @@ foreach(table ${ORU_SETTINGS_TABLES})
   list(APPEND settings_commands COMMAND settingsgen ${table} ${table_dir})
 endforeach()
 add_custom_target(settings_protos ${settings_commands} COMMENT "Writing the settings schema files from their tables" VERBATIM)
+
+# A sanitizer build links the schema code of a normal build of the same
+# checkout (ORU_SHARED_PROTOS) rather than generating and compiling it again:
+# the generated code is not instrumented either way, and it is most of the
+# compile time. That build writes the list of its objects at configuration
+# (oru_protos_shared.cmake, below); building the schema objects there first is
+# part of every build here.
+if(ORU_SHARED_PROTOS)
+  set(shared_list ${ORU_SHARED_PROTOS}/oru_protos_shared.cmake)
+  if(NOT EXISTS ${shared_list})
+    message(FATAL_ERROR "no ${shared_list}: configure the build at ${ORU_SHARED_PROTOS} first")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${shared_list})
+  include(${shared_list})
+  add_custom_target(oru_shared_protos
+    COMMAND ${CMAKE_COMMAND} --build ${ORU_SHARED_PROTOS} --target oru_protos_objects
+    BYPRODUCTS ${ORU_SHARED_PROTO_OBJECTS}
+    COMMENT "Building the schema objects in ${ORU_SHARED_PROTOS}"
+    USES_TERMINAL VERBATIM)
+  add_library(oru_protos INTERFACE)
+  target_include_directories(oru_protos INTERFACE ${ORU_SHARED_PROTO_INCLUDE})
+  target_link_libraries(oru_protos INTERFACE ${ORU_SHARED_PROTO_OBJECTS})
+  add_dependencies(oru_protos oru_shared_protos)
+  return()
+endif()
+
+add_executable(oru_protoindex ${CMAKE_SOURCE_DIR}/tools/protoindex/protoindex.cc)
+# Static like everything else: with the static libstdc++ that every link here
+# uses, a shared libprotobuf would bring a second libstdc++ into the process.
+target_link_libraries(oru_protoindex PRIVATE -l:libprotobuf.a -lpthread)
 
 # The SDK client generator, a host tool run by protoc.
 add_executable(protoc-gen-oru
@@ -180,9 +205,13 @@ function(oru_add_proto_library name)
         set(client_flags --plugin=protoc-gen-oru=$<TARGET_FILE:protoc-gen-oru> --oru_out=${arg_OUT_DIR})
       endif()
       # protoc names the imported files in the depfile, so a change to one
-      # regenerates the files that import it.
+      # regenerates the files that import it. Ninja takes the depfile only
+      # when its first target is the command's first output, so the outputs
+      # are listed as protoc lists them (the generated files sorted by name,
+      # then the descriptor set); in another order every build would run
+      # protoc again.
       add_custom_command(
-        OUTPUT ${cc} ${h} ${desc} ${client_outputs}
+        OUTPUT ${client_outputs} ${cc} ${h} ${desc}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${arg_OUT_DIR} ${desc_parent}
         COMMAND ${ORU_PROTOC} ${include_flags} --cpp_out=${arg_OUT_DIR} ${client_flags}
                 --descriptor_set_out=${desc} --dependency_out=${desc}.d ${root}/${rel}
@@ -245,6 +274,9 @@ function(oru_add_proto_library name)
   # Generated code keeps the project's -O1 (optimisation dominates its compile
   # time); its debug information and warnings would cost time and help nobody.
   target_compile_options(${name}_objects PRIVATE -g0 -w)
+  if(ORU_SANITIZE)
+    target_compile_options(${name}_objects PRIVATE -fno-sanitize=all)
+  endif()
   # The SDK clients include the call layer's headers.
   target_compile_definitions(${name}_objects PRIVATE FMT_HEADER_ONLY=1)
   if(arg_UNITY_BATCH GREATER 1)
@@ -305,3 +337,8 @@ oru_add_proto_library(oru_protos
     google/rpc/code.proto google/rpc/error_details.proto google/rpc/status.proto
     google/type/date.proto google/type/dayofweek.proto google/type/timeofday.proto
   OUT_DIR ${CMAKE_BINARY_DIR}/genproto)
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/oru_protos_shared.cmake CONTENT
+"# Written by the configuration of ${CMAKE_BINARY_DIR}: what a sanitizer build links from it.
+set(ORU_SHARED_PROTO_OBJECTS \"$<TARGET_OBJECTS:oru_protos_objects>\")
+set(ORU_SHARED_PROTO_INCLUDE \"${CMAKE_BINARY_DIR}/genproto\")
+")

@@ -63,11 +63,13 @@ void Command::RemoveCommand(Command* child) {
   BindCommands();
   auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
   if (it == children_.end()) return;
+  // Detached first: unless it is the help command, which goes back to being
+  // held aside, erasing it destroys the child.
+  child->parent_ = nullptr;
   if (child == help_command_ptr_) {
     help_command_ = std::move(*it);
   }
   children_.erase(it);
-  child->parent_ = nullptr;
   commands_max_name_len_ = 0;
   for (const auto& c : children_) {
     commands_max_name_len_ = std::max(commands_max_name_len_, static_cast<int>(c->Name().size()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/cmdline/command.h"
+#include "pkg/cmdline/flag_values.h"
 
 namespace pkg::cmdline {
 namespace {
@@ -88,6 +89,31 @@ TEST(FlagSetTest, ListsAccumulateAndReplaceTheDefault) {
   EXPECT_EQ(b.fs.Lookup("list")->value->String(), "[a,b,\"c,d\"]");
   EXPECT_TRUE(b.fs.Changed("list"));
   EXPECT_FALSE(b.fs.Changed("name"));
+}
+
+TEST(FlagSetTest, SharedOwnershipKeepsTheBoundVariablesAsLongAsAFlag) {
+  struct Settings {
+    std::string zone;
+  };
+  FlagSet shared("shared");
+  std::weak_ptr<Settings> watch;
+  std::string before;
+  {
+    FlagSet binding("binding");
+    binding.String(&before, "before", "", "", "");
+    auto settings = std::make_shared<Settings>();
+    watch = settings;
+    binding.String(&settings->zone, "zone", "", "zone-a", "");
+    ShareOwnership(binding, 1, settings);
+    shared.AddFlagSet(binding);
+  }
+  // The binding set and the caller's reference are gone; the flag held on.
+  ASSERT_FALSE(watch.expired());
+  ASSERT_FALSE(shared.Parse({"--zone", "zone-b"}));
+  EXPECT_EQ(watch.lock()->zone, "zone-b");
+  EXPECT_EQ(shared.Lookup("zone")->value->String(), "zone-b");
+  shared = FlagSet("empty");
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(StripFlagsTest, FindsCommandWordsAroundFlags) {

@@ -103,4 +103,17 @@ Error StringToStringValue::Set(const std::string& text) {
   return nullptr;
 }
 
+void ShareOwnership(FlagSet& flags, size_t first, std::shared_ptr<const void> owner) {
+  struct Held {
+    std::shared_ptr<const void> owner;
+    std::shared_ptr<FlagValue> value;
+  };
+  const std::vector<FlagPtr>& ordered = flags.Ordered();
+  for (size_t i = first; i < ordered.size(); ++i) {
+    auto held = std::make_shared<Held>(Held{owner, ordered[i]->value});
+    // The same value object, now also holding the owner.
+    ordered[i]->value = std::shared_ptr<FlagValue>(held, held->value.get());
+  }
+}
+
 }  // namespace pkg::cmdline

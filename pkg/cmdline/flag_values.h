@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,5 +97,10 @@ class StringToStringValue : public FlagValue {
   std::map<std::string, std::string>* p_;
   bool changed_ = false;
 };
+
+// Gives every flag of `flags` from position `first` on (in binding order) a
+// share in `owner`: the variables those flags were bound to, kept in `owner`,
+// then live as long as the last of the flags, in whichever set it ends up.
+void ShareOwnership(FlagSet& flags, size_t first, std::shared_ptr<const void> owner);
 
 }  // namespace pkg::cmdline

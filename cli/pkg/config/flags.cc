@@ -1,5 +1,9 @@
 #include "cli/pkg/config/flags.h"
 
+#include <memory>
+
+#include "pkg/cmdline/flag_values.h"
+
 namespace cli::config {
 
 namespace {
@@ -41,9 +45,11 @@ std::string OutputFormatUsage(const std::string& current) {
 
 FlagsConfig BindGlobalFlags(pkg::cmdline::FlagSet& flags) {
   // The bound record only carries the defaults; values are read back from
-  // the flag set. It lives as long as the process's flag sets.
-  auto* c = new Config(NewConfig());
+  // the flag set. The flags own it, also when another set shares them.
+  auto c = std::make_shared<Config>(NewConfig());
+  size_t first = flags.Ordered().size();
   BindFlags(*c, flags, false);
+  pkg::cmdline::ShareOwnership(flags, first, c);
   return FlagsConfig(&flags);
 }
 

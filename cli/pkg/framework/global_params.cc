@@ -7,6 +7,7 @@
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/framework/deps.h"
+#include "pkg/cmdline/flag_values.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/gen/resourcemanager/resourcemanager.h"
 #include "sdk/sdk.h"
@@ -64,9 +65,12 @@ fendral::errors::Result<std::shared_ptr<GlobalParams>> NewGlobalParams(const std
 }
 
 void BindGlobalFlags(FlagSet& flags) {
-  // The root's copies are only looked up through the flag set.
-  auto* unread = new GlobalParams();
+  // The root's copies are only looked up through the flag set, whose flags
+  // own them.
+  auto unread = std::make_shared<GlobalParams>();
+  size_t first = flags.Ordered().size();
   unread->BindGlobalFlags(flags);
+  pkg::cmdline::ShareOwnership(flags, first, unread);
 }
 
 void FixFolderNameCompletion(FlagSet& flags, const std::vector<std::string>& args) {

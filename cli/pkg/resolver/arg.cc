@@ -1,6 +1,8 @@
 #include "cli/pkg/resolver/arg.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -15,10 +17,15 @@ ArgsDesc SimpleArgNames(const std::string& kind) {
 }
 
 const Description* Description::WithUsages(std::string id_usage, std::string name_usage) const {
-  auto* d = new Description(*this);
-  d->IDDescription = std::move(id_usage);
-  d->NameDescription = std::move(name_usage);
-  return d;
+  // Bound flags and arguments point at their description, so the copies stay
+  // for the life of the program, in one store that is never destroyed.
+  static std::mutex mu;
+  static auto* const copies = new std::deque<Description>();
+  std::lock_guard lock(mu);
+  Description& d = copies->emplace_back(*this);
+  d.IDDescription = std::move(id_usage);
+  d.NameDescription = std::move(name_usage);
+  return &d;
 }
 
 std::shared_ptr<Flag> Description::BindFlag(cli::flags::SetStringVar& fs) const {

@@ -166,11 +166,13 @@ class InvokerCancelTest : public InvokerTest {
   template <typename Call>
   Clock::duration CancelInFlight(const std::string& method, Call call) {
     auto [ctx, cancel] = Context::Background().WithCancel();
-    std::atomic<bool> arrived{false};
-    cloud_->SetHook(method, [&](const RecordedCall&) { arrived = true; });
+    // Shared with the hook, which the cloud may still run after this returns
+    // (for a later call of the method).
+    auto arrived = std::make_shared<std::atomic<bool>>(false);
+    cloud_->SetHook(method, [arrived](const RecordedCall&) { *arrived = true; });
     Clock::time_point canceled;
     std::thread canceler([&, cancel = cancel] {
-      while (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (!*arrived) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       canceled = Clock::now();
       cancel();

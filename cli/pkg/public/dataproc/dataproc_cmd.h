@@ -34,8 +34,8 @@ fendral::errors::Result<std::map<std::string, std::string>> ParseProperties(cons
 
 // The description of a kind that lives in a cluster (subclusters, jobs):
 // names are looked up among the objects of the cluster whose id `cluster_id`
-// holds when the resolver is made. Kept for the life of the program.
-const resolver::Description* InClusterDescription(const std::string& kind, std::string name_usage,
+// holds when the resolver is made, so it must not outlive that string.
+std::unique_ptr<resolver::Description> InClusterDescription(const std::string& kind, std::string name_usage,
                                                   std::string id_usage, const std::string* cluster_id);
 
 // --cluster-id / --cluster-name, then objects of the cluster by --id /
@@ -56,6 +56,8 @@ class InClusterArgs {
   std::string kind_, name_usage_, id_usage_;
   std::shared_ptr<resolver::Flag> cluster_;
   std::string cluster_id_;
+  // Looks up in the cluster of cluster_id_; the bound arguments point at it.
+  std::unique_ptr<resolver::Description> in_cluster_;
   resolver::MultipleObjectsArg objects_;
 };
 

@@ -532,9 +532,10 @@ private:
 void InClusterArgs::BindFlags(pkg::cmdline::FlagSet &fs) {
   flags::CommandLineFlags flags(fs);
   cluster_ = ClusterDescription().BindFlag(flags);
-  objects_.FlagArg =
-      InClusterDescription(kind_, name_usage_, id_usage_, &cluster_id_)
-          ->BindArg(flags);
+  if (!in_cluster_)
+    in_cluster_ =
+        InClusterDescription(kind_, name_usage_, id_usage_, &cluster_id_);
+  objects_.FlagArg = in_cluster_->BindArg(flags);
 }
 
 Error InClusterArgs::Resolve(const framework::Context &ctx, sdk::SDK &sdk,
@@ -547,7 +548,7 @@ Error InClusterArgs::Resolve(const framework::Context &ctx, sdk::SDK &sdk,
   return resolver::ResolveAll(ctx, sdk, objects_.Resolver(config, args));
 }
 
-const resolver::Description *
+std::unique_ptr<resolver::Description>
 InClusterDescription(const std::string &kind, std::string name_usage,
                      std::string id_usage, const std::string *cluster_id) {
   resolver::NameResolverConstructor by_name =
@@ -558,7 +559,7 @@ InClusterDescription(const std::string &kind, std::string name_usage,
   resolver::IDResolverConstructor by_id =
       kind == "job" ? resolver::DataprocJobArgResolver
                     : resolver::DataprocSubclusterArgResolver;
-  return new resolver::Description{
+  return std::make_unique<resolver::Description>(resolver::Description{
       .Args = resolver::SimpleArgNames(kind),
       .NameDescription = std::move(name_usage),
       .IDDescription = std::move(id_usage),
@@ -573,7 +574,7 @@ InClusterDescription(const std::string &kind, std::string name_usage,
             return by_id(id, {sdk::sdkresolvers::ClusterID(*cluster_id),
                               sdk::sdkresolvers::Out(out)});
           },
-  };
+  });
 }
 
 framework::Command JobCMD() {
