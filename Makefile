@@ -1,5 +1,5 @@
-# Set-up: `make demo` builds and runs the tool; `make test` builds and runs every test,
-# first in the normal build (`make test-fast`), then in the sanitizer build (`make test-sanitize`).
+# Set-up: `make demo` builds and runs the tool; `make test` builds and runs every test in the
+# normal build (`make test-fast` is the same); `make test-sanitize` runs them in the sanitizer build.
 BUILD_DIR ?= build
 # The sanitizer build links the schema objects of $(BUILD_DIR).
 SANITIZE_DIR ?= build-sanitize
@@ -27,9 +27,7 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test:
-	$(MAKE) test-fast
-	$(MAKE) test-sanitize
+test: test-fast
 
 test-fast: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
