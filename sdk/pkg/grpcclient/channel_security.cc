@@ -110,7 +110,7 @@ std::string ReadDirFiles(const std::string& dir) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     if (!entry.is_regular_file(ec)) continue;
-    auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), entry.path().string());
+    auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), entry.path().string(), pkg::fs::kSmallFileLimit);
     if (text.ok()) out += *text + "\n";
   }
   return out;
@@ -169,7 +169,7 @@ void ServerRoots::Choose() {
   auto log = api::log::L()->Named("grpc");
   // A roots file that cannot be read is passed over, as the runtime does.
   if (std::string file = getenv_("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"); !file.empty()) {
-    auto text = pkg::fs::ReadFile(fs, file);
+    auto text = pkg::fs::ReadFile(fs, file, pkg::fs::kSmallFileLimit);
     if (text.ok()) return from_pem(*text, "roots file " + file, "roots file " + file + " holds no certificate");
     log->Warn(fmt::format("Roots file {} not read: {}", file, fendral::errors::TextOf(text.error())));
   }
@@ -203,7 +203,7 @@ void ServerRoots::Choose() {
     return;
   }
   for (const auto& file : places.bundle_files) {
-    auto text = pkg::fs::ReadFile(fs, file);
+    auto text = pkg::fs::ReadFile(fs, file, pkg::fs::kSmallFileLimit);
     if (text.ok()) return from_pem(*text, "bundle file " + file, "bundle file " + file + " holds no certificate");
   }
   source_ = "the runtime's default roots";
