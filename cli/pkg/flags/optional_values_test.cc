@@ -41,7 +41,7 @@ TEST(WrapperValuesTest, BoolWrapper) {
   EXPECT_FALSE(v.has_value());
   auto err = ParseWith(bind, {"--flag=yes"});
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Text(), "invalid argument \"yes\" for \"--flag\" flag: strconv.ParseBool: parsing \"yes\": invalid syntax");
+  EXPECT_EQ(err->Text(), "invalid argument \"yes\" for \"--flag\" flag: cannot parse \"yes\" as a boolean: invalid syntax");
 }
 
 TEST(WrapperValuesTest, PrintedFormsAndDefaults) {
@@ -73,9 +73,9 @@ TEST(WrapperValuesTest, Int64Errors) {
     const char* text;
     const char* want;
   } cases[] = {
-      {"9223372036854775808", "strconv.ParseInt: parsing \"9223372036854775808\": value out of range"},
-      {" 5", "strconv.ParseInt: parsing \" 5\": invalid syntax"},
-      {"0x10", "strconv.ParseInt: parsing \"0x10\": invalid syntax"},  // decimal only
+      {"9223372036854775808", "cannot parse \"9223372036854775808\" as an integer: value out of range"},
+      {" 5", "cannot parse \" 5\" as an integer: invalid syntax"},
+      {"0x10", "cannot parse \"0x10\" as an integer: invalid syntax"},  // decimal only
   };
   for (const auto& c : cases) {
     auto err = value.Set(c.text);
