@@ -136,10 +136,10 @@ TEST(TimeOfDayValueTest, SetAndErrors) {
     const char* text;
     const char* cause;
   } cases[] = {
-      {"09:30", "parsing time \"09:30\" as \"15:04:05\": cannot parse \"\" as \":\""},
-      {"24:00:00", "parsing time \"24:00:00\": hour out of range"},
-      {"9:3:00", "parsing time \"9:3:00\" as \"15:04:05\": cannot parse \"3:00\" as \"04\""},
-      {"10:00:00 ", "parsing time \"10:00:00 \": extra text: \" \""},
+      {"09:30", "invalid time \"09:30\" (want HH:MM:SS): expected \":\" at the end"},
+      {"24:00:00", "invalid time \"24:00:00\": hour out of range"},
+      {"9:3:00", "invalid time \"9:3:00\" (want HH:MM:SS): expected two-digit minutes at \"3:00\""},
+      {"10:00:00 ", "invalid time \"10:00:00 \": extra text \" \" after the end"},
   };
   for (const auto& c : cases) {
     auto err = value->Set(c.text);
