@@ -174,8 +174,8 @@ TEST(InstanceServiceAccountTest, UnreachableOrSilentServiceEndsPromptly) {
   Logged logged;
   auto refused = CredsFor("127.0.0.1:" + std::to_string(port), &logged)->IAMToken(Context::Background());
   ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.error()->Text().find(": dial tcp 127.0.0.1:" + std::to_string(port) +
-                                         ": connect: connection refused.\nAre you inside compute instance?"),
+  EXPECT_NE(refused.error()->Text().find(": cannot connect to 127.0.0.1:" + std::to_string(port) +
+                                         ": connection refused.\nAre you inside compute instance?"),
             std::string::npos)
       << refused.error()->Text();
 
@@ -186,7 +186,7 @@ TEST(InstanceServiceAccountTest, UnreachableOrSilentServiceEndsPromptly) {
   auto timed_out = CredsFor(silent.Addr(), &logged, client)->IAMToken(Context::Background());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   ASSERT_FALSE(timed_out.ok());
-  EXPECT_NE(timed_out.error()->Text().find("Client.Timeout exceeded while awaiting headers).\nAre you inside compute"),
+  EXPECT_NE(timed_out.error()->Text().find("timed out waiting for the response headers.\nAre you inside compute"),
             std::string::npos)
       << timed_out.error()->Text();
 

@@ -115,7 +115,7 @@ Result<std::unique_ptr<Conn>> Conn::Dial(const pkg::context::Context& ctx, const
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* res = nullptr;
   int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res);
-  if (rc != 0) return fendral::errors::Newf("dial tcp: lookup {}: {}", host, gai_strerror(rc));
+  if (rc != 0) return fendral::errors::Newf("cannot look up {}: {}", host, gai_strerror(rc));
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(res, freeaddrinfo);
   std::string last = "no addresses";
   auto until = Clock::now() + timeout;
@@ -135,7 +135,7 @@ Result<std::unique_ptr<Conn>> Conn::Dial(const pkg::context::Context& ctx, const
       Error waited = conn->Wait(ctx, POLLOUT, until);
       if (waited && ctx.Done()) return ctx.Err();
       if (waited) {
-        last = fmt::format("dial tcp {}: i/o timeout", where);
+        last = fmt::format("cannot connect to {}: timed out", where);
         conn.reset();
         continue;
       }
@@ -149,10 +149,10 @@ Result<std::unique_ptr<Conn>> Conn::Dial(const pkg::context::Context& ctx, const
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         return conn;
       }
-      last = fmt::format("dial tcp {}: connect: {}", where, pkg::fs::ErrnoText(soerr));
+      last = fmt::format("cannot connect to {}: {}", where, pkg::fs::ErrnoText(soerr));
       continue;
     }
-    last = fmt::format("dial tcp {}: connect: {}", where, pkg::fs::ErrnoText(errno));
+    last = fmt::format("cannot connect to {}: {}", where, pkg::fs::ErrnoText(errno));
     ::close(fd);
   }
   return fendral::errors::Plain(last);
@@ -306,7 +306,7 @@ Error Conn::Wait(const pkg::context::Context& ctx, short events, std::optional<C
     Millis slice(200);
     if (auto deadline = ctx.Deadline()) slice = std::min(slice, Until(*deadline));
     if (until) {
-      if (Clock::now() >= *until) return fendral::errors::Plain("i/o timeout");
+      if (Clock::now() >= *until) return fendral::errors::Plain("timed out");
       slice = std::min(slice, Until(*until));
     }
     pollfd p{fd_, events, 0};

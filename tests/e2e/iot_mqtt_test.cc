@@ -258,7 +258,7 @@ TEST_F(IotMqttTest, ConnectFailures) {
        "can't connect to MQTT broker\ntls: failed to verify certificate: [^\n]+\n", milliseconds(0), milliseconds(3000)},
       {"a port nobody listens on ends at once", {"--cert", broker_->client_cert(), "--key", broker_->client_key()},
        broker_->Env(), FreePort(),
-       "can't connect to MQTT broker\ndial tcp 127\\.0\\.0\\.1:\\d+: connect: connection refused\n", milliseconds(0),
+       "can't connect to MQTT broker\ncannot connect to 127\\.0\\.0\\.1:\\d+: connection refused\n", milliseconds(0),
        milliseconds(3000)},
   };
   for (const auto& c : cases) {
