@@ -141,7 +141,7 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
        "Instance.service_account_id should not be empty."},
       {"500", Response("500 Internal Server Error", "boom"), "500 Internal Server Error"},
       {"bad json", Response("200 OK", R"({"access_token":"t1.secret","expires_in":"soon"})"),
-       "body unmarshal failed: json: cannot unmarshal string into Go struct field .expires_in of type int64"},
+       "body unmarshal failed: metadata reply: expires_in is a string, want an integer"},
       {"short body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"access", "reponse read failed: connection closed before the end of the response body"},
   };
   for (const auto& c : cases) {
