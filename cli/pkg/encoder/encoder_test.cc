@@ -81,14 +81,14 @@ TEST_F(EncoderTest, TextFormat) {
 
 TEST_F(EncoderTest, ErrorsPassUnchanged) {
   Value bad = Folder("detail { type_url: 'type.googleapis.com/x.Y' value: 'v' }");
-  const std::string want = R"(proto: google.protobuf.Any: unable to resolve "type.googleapis.com/x.Y": not found)";
+  const std::string want = R"(cannot write JSON: google.protobuf.Any: unknown type "type.googleapis.com/x.Y")";
   for (const char* format : {"json", "yaml"}) {
     auto r = Encode(format, bad);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(fendral::errors::TextOf(r.error()), want) << format;
   }
   auto list = Encode("json", Folders({"", "detail { value: 'v' }"}));
-  EXPECT_EQ(fendral::errors::TextOf(list.error()), "proto: google.protobuf.Any: type_url is not set");
+  EXPECT_EQ(fendral::errors::TextOf(list.error()), "cannot write JSON: google.protobuf.Any: type_url is not set");
 }
 
 // JSON and YAML are written in one pass from the messages; they must read
