@@ -14,6 +14,7 @@
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/fs/fs.h"
 #include "pkg/ioutil2/writer.h"
+#include "api/pkg/yamlutil/parse.h"
 
 namespace cli::public_::compute::instance {
 namespace {
@@ -247,7 +248,7 @@ Result<ContainerSpec> ParseContainerSpec(std::string_view yaml) {
   try {
     root = YAML::Load(std::string(yaml));
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(e.what());
+    return fendral::errors::Plain(api::yamlutil::SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
   }
   ContainerSpec out;
   Reader r;
