@@ -75,7 +75,7 @@ TEST_F(EncoderTest, TextFormat) {
   auto r = Encode("text", Folders({""}));
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(IsNotFound(r.error()));
-  EXPECT_EQ(fendral::errors::TextOf(r.error()), "there is no text encoder for type []*test.v1.Folder");
+  EXPECT_EQ(fendral::errors::TextOf(r.error()), "there is no text encoder for type list of test.v1.Folder");
   EXPECT_FALSE(IsNotFound(fendral::errors::Plain("x")));
 }
 
@@ -156,7 +156,7 @@ TEST(TextEncoderRegistryTest, SecondRegistrationFails) {
   auto second = std::make_shared<EncoderFunc>([](const Value&) -> fendral::errors::Result<std::string> { return "2"; });
   EXPECT_EQ(registry.RegisterEncoder("[]*a.B", first), nullptr);
   fendral::errors::Error err = registry.RegisterEncoder("[]*a.B", second);
-  EXPECT_EQ(fendral::errors::TextOf(err), "text encoder is already registered for type []*a.B");
+  EXPECT_EQ(fendral::errors::TextOf(err), "text encoder is already registered for type list of a.B");
   EXPECT_EQ(registry.Get("[]*a.B"), first);
   EXPECT_EQ(registry.Get("*a.B"), nullptr);  // no fallback to related types
 }
@@ -165,7 +165,7 @@ TEST(TextEncoderRegistryDeathTest, MustRegisterAbortsOnDuplicate) {
   EXPECT_DEATH(MustRegisterTextEncoderFunc(Value::RawBytes(""), [](const Value& v) -> fendral::errors::Result<std::string> {
                  return v.bytes();
                }),
-               "text encoder is already registered for type \\[\\]uint8");
+               "text encoder is already registered for type raw bytes");
 }
 
 }  // namespace
