@@ -59,7 +59,7 @@ TEST(KeyValueFlagSetTest, PropertyKinds) {
       {"boot=T", "boot", "true"},
       {"boot=YES", "boot", "error: invalid argument \"YES\" for \"boot\" property: value should be 'true' or 'false', but not 'YES'"},
       {"data=aGVsbG8=", "data", "aGVsbG8="},
-      {"data=aGVsbG8", "data", "error: invalid argument \"aGVsbG8\" for \"data\" property: illegal base64 data at input byte 4"},
+      {"data=aGVsbG8", "data", "error: invalid argument \"aGVsbG8\" for \"data\" property: invalid Base64 at byte 4"},
       {"", "ttl", "1m30s"},
       {"ttl=1h30m", "ttl", "1h30m0s"},
       {"ttl=5", "ttl", "error: invalid argument \"5\" for \"ttl\" property: invalid duration \"5\": missing unit"},

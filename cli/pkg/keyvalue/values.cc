@@ -54,7 +54,7 @@ Result<std::string> DecodeBase64(std::string_view text) {
     if (c == '/') return 63;
     return -1;
   };
-  auto illegal = [](size_t at) { return Plain(fmt::format("illegal base64 data at input byte {}", at)); };
+  auto illegal = [](size_t at) { return Plain(fmt::format("invalid Base64 at byte {}", at)); };
   // Line ends are skipped, as the standard decoder does.
   std::string s;
   std::vector<size_t> at;

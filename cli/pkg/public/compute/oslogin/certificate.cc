@@ -166,7 +166,7 @@ Result<AuthorizedKey> ParseAuthorizedKey(std::string_view line) {
   if (kind == nullptr) return fendral::errors::Plain(fmt::format("ssh: unknown key type \"{}\"", type));
   std::string_view encoded = NextWord(rest);
   auto wire = keyvalue::DecodeBase64(encoded);
-  if (encoded.empty() || !wire.ok()) return Malformed("illegal base64 data");
+  if (encoded.empty() || !wire.ok()) return Malformed("invalid Base64");
 
   WireReader r(*wire);
   std::string inner_type;
