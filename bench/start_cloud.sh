@@ -5,6 +5,9 @@
 # sets `endpoint` and `ca` from what it prints. service_account_key DIR
 # writes a key pair and the service account key file of it, keyed_profile
 # DIR BUILD_DIR starts the test cloud that accepts it (below).
+# system_roots DIR makes DIR a hashed directory of the system's roots with
+# the test cloud's CA (`ca`) among them, as a user's roots are found when no
+# roots file is set.
 start_cloud() {
   local dir=$1
   shift
@@ -17,6 +20,14 @@ start_cloud() {
   done
   endpoint=$(sed -n 's/^endpoint=//p' "$dir/cloud.out")
   ca=$(sed -n 's/^ca-file=//p' "$dir/cloud.out")
+}
+
+system_roots() {
+  local dir=$1
+  mkdir "$dir"
+  for f in /etc/ssl/certs/*.pem; do ln -s "$(readlink -f "$f")" "$dir/$(basename "$f")"; done
+  cp "$ca" "$dir/test-cloud-ca.pem"
+  openssl rehash "$dir"
 }
 
 instructions() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Median wall time (hyperfine) and peak resident memory (GNU time) of the
-# commands a user runs most often before anything reaches the cloud.
+# commands a user runs most often before anything reaches the cloud; the
+# rows marked "system roots" trust the system's hashed directory, no roots file.
 #   bench/wall.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,6 +36,22 @@ for i in $(seq 100); do
     --network-interface subnet-id=subnet-1 --async >/dev/null
 done
 
+# The system's roots as a hashed directory, with the test cloud's CA among them:
+# the rows marked "system roots" run with no roots file, as a user's runs do.
+roots="$home/system-roots"
+system_roots "$roots"
+
+# row ARGS [SUFFIX]: the median wall time and peak memory of one command line.
+row() {
+  local args=$1 suffix=${2:-}
+  hyperfine --warmup 5 --runs 50 --style none --export-json "$home/run.json" -N "$oru $args" >/dev/null 2>&1
+  median=$(python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$home/run.json")
+  peak=$(/usr/bin/time -f %M "$oru" $args 2>&1 >/dev/null | tail -1)
+  local shown=${args#--endpoint $endpoint }
+  shown=${shown#--*-id demo-* }
+  printf '%-60s %12s %12.1f\n' "oru ${shown#--cloud-id bench-cloud }$suffix" "$median" "$(echo "$peak / 1024" | bc -l)"
+}
+
 printf '%-60s %12s %12s\n' "command" "median ms" "peak MB"
 for args in "version" "--help" "--endpoint $endpoint operation get demo-operation" \
     "--endpoint $endpoint --cloud-id demo-cloud resource-manager folder list --limit 100" \
@@ -45,10 +62,13 @@ for args in "version" "--help" "--endpoint $endpoint operation get demo-operatio
     "--endpoint $endpoint --cloud-id bench-cloud resource-manager folder list --limit 0 --format text" \
     "--endpoint $endpoint --cloud-id bench-cloud resource-manager folder list --limit 0 --format json" \
     "--endpoint $endpoint --cloud-id bench-cloud resource-manager folder list --limit 0 --format yaml"; do
-  hyperfine --warmup 5 --runs 50 --style none --export-json "$home/run.json" -N "$oru $args" >/dev/null 2>&1
-  median=$(python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$home/run.json")
-  peak=$(/usr/bin/time -f %M "$oru" $args 2>&1 >/dev/null | tail -1)
-  shown=${args#--endpoint $endpoint }
-  shown=${shown#--*-id demo-* }
-  printf '%-60s %12s %12.1f\n' "oru ${shown#--cloud-id bench-cloud }" "$median" "$(echo "$peak / 1024" | bc -l)"
+  row "$args"
 done
+(
+  unset GRPC_DEFAULT_SSL_ROOTS_FILE_PATH
+  export SSL_CERT_DIR="$roots"
+  for args in "--endpoint $endpoint operation get demo-operation" \
+      "--endpoint $endpoint --cloud-id demo-cloud resource-manager folder list --limit 100"; do
+    row "$args" " (system roots)"
+  done
+)

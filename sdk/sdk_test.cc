@@ -162,19 +162,20 @@ TEST_F(SDKTest, FailedTokenRequestFailsTheCallUnauthenticated) {
 }
 
 TEST_F(SDKTest, InsecureSkipsVerificationWhileUntrustedRootsFailTheDial) {
-  // The dial that must succeed gets time to spare on a busy machine; the one
-  // that must fail waits out its whole timeout, so that one stays short.
+  // Both dials get time to spare on a busy machine: a refused chain ends the
+  // dial at once rather than waiting out its timeout.
   auto build = [&](bool insecure) {
     return *SDK::Build(pkg::context::Context::Background(),
                        {.Credentials = std::make_shared<FixedToken>(),
-                        .DialContextTimeout = std::chrono::milliseconds(insecure ? 20000 : 500),
+                        .DialContextTimeout = std::chrono::seconds(20),
                         .TLSConfig = sdk::TLSConfig{.InsecureSkipVerify = insecure,
                                                     .RootCAs = TestCloud::Start()->ca_pem()},
                         .Endpoint = cloud_->address()});
   };
   EXPECT_TRUE(Get(*build(true), "compute").ok());
   EXPECT_EQ(fendral::errors::TextOf(Get(*build(false), "compute").error()),
-            "error dialing endpoint '" + cloud_->address() + "': context deadline exceeded");
+            "error dialing endpoint '" + cloud_->address() +
+                "': the server's certificate for 127.0.0.1 could not be verified: unable to get local issuer certificate");
 }
 
 // The way a child `oru` trusts the test cloud: the runtime's standard root

@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
@@ -324,32 +325,7 @@ Error WriteToJSONFile(const std::string& path, const Key& key) {
   std::string tmpl = pkg::fs::Join(pkg::fs::Dir(path), "." + pkg::fs::Base(path) + ".tmp-XXXXXX");
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return fail(PathError("open", path, errno));
-  auto discard = [&](Error cause) {
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    return fail(std::move(cause));
-  };
-  if (::fchmod(fd, 0600) != 0) return discard(PathError("chmod", tmpl, errno));
-  std::string_view rest = *json;
-  while (!rest.empty()) {
-    ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return discard(PathError("write", tmpl, errno));
-    }
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
-  if (::fsync(fd) != 0) return discard(PathError("sync", tmpl, errno));
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return fail(PathError("close", tmpl, err));
-  }
-  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return fail(fendral::errors::Plain(fmt::format("rename {} {}: {}", tmpl, path, ErrnoText(err))));
-  }
+  if (Error err = pkg::fs::CommitTemporary(fd, tmpl, path, *json, 0600)) return fail(err);
   return nullptr;
 }
 

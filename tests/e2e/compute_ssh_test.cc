@@ -20,6 +20,7 @@
 
 #include "tests/support/cli_cases.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/support/nss_wrapper.h"
 #include "tests/support/sshd_fixture.h"
 #include "tests/testcloud/ssh_certificate_handlers.h"
 #include "zarvok/cloud/compute/v1/instance.pb.h"
@@ -286,9 +287,12 @@ TEST_F(ComputeSshTest, ANameLookupTakesOnlyTheNameAsked) {
   EXPECT_EQ(cloud_->Calls(kGenerate).size(), 0u);
 }
 
+// Without HOME the profiles file comes from the account's home, here one
+// of the test's own (through nss_wrapper) and not the machine's.
 TEST_F(ComputeSshTest, WithoutAHomeTheKeysGoToTheTemporaryDirectory) {
   std::string tmp = MakeTempDir();
   auto env = ShimEnv();
+  env.merge(PasswdHomeEnv(MakeTempDir()));
   env["HOME"] = "";
   env["TMPDIR"] = tmp;
   auto r = RunCase(*cloud_, {.args = Ssh({"--id", "inst-1", "--debug"}), .env = env});

@@ -194,6 +194,28 @@ TEST_F(ConfigE2ETest, RewriteNarrowsTheModeAndConfigFlagNamesTheFile) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "current: w\nprofiles:\n    w: {}\n");
 }
 
+// A profiles file that is a link is written through; a link into a
+// directory that does not exist is refused, naming the link, and no
+// directory tree is made at its say.
+TEST_F(ConfigE2ETest, ProfilesFileThroughALink) {
+  std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
+  std::filesystem::create_symlink(home_ + "/missing/tree/config.yaml", path_);
+  Fails({"config", "set", "cloud-id", "c"}, "could not load config from '" + path_ + "'");
+  auto r = Oru({"config", "set", "cloud-id", "c"});
+  EXPECT_NE(r.err.find("'" + path_ + "' is a symbolic link to '" + home_ +
+                       "/missing/tree/config.yaml', whose directory does not exist"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/missing"));
+
+  std::filesystem::create_directories(home_ + "/dotfiles");
+  std::filesystem::remove(path_);
+  std::filesystem::create_symlink(home_ + "/dotfiles/oru.yaml", path_);
+  Ok({"config", "set", "cloud-id", "c"}, "");
+  EXPECT_TRUE(std::filesystem::is_symlink(path_));
+  EXPECT_EQ(File(), "profiles:\n    default:\n        cloud-id: c\n");
+}
+
 TEST_F(ConfigE2ETest, SecretsStayOutOfTheTraceLog) {
   Write("profiles:\n  default:\n    token: SECRET-T\n    user-account-key:\n      id: k\n      private_key: SECRET-K\n");
   Ok({"config", "get", "token"}, "SECRET-T\n");

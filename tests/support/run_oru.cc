@@ -62,6 +62,7 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   // flag on the child's copies.
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
+  std::vector<std::string> vars = RunEnvironment(env);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -79,13 +80,6 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
       const rlimit cpu{static_cast<rlim_t>(limits.cpu_seconds), static_cast<rlim_t>(limits.cpu_seconds)};
       setrlimit(RLIMIT_CPU, &cpu);
     }
-    // A clean environment: the test's own settings only, plus PATH unless
-    // the test sets its own.
-    std::vector<std::string> vars;
-    if (!env.count("PATH")) {
-      vars.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
-    }
-    for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
     std::vector<char*> envp;
     for (auto& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -245,6 +239,15 @@ class TempDirs : public ::testing::EmptyTestEventListener {
 [[maybe_unused]] const TempDirs& kTempDirs = TempDirs::Get();
 
 }  // namespace
+
+std::vector<std::string> RunEnvironment(const std::map<std::string, std::string>& env) {
+  std::vector<std::string> vars;
+  if (!env.count("PATH")) {
+    vars.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+  }
+  for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
+  return vars;
+}
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

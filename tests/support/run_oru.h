@@ -52,6 +52,10 @@ int FileMode(const std::string& path);
 
 RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// A clean environment for a child ("NAME=value"): the test's own settings
+// only, plus the test's PATH unless they give one.
+std::vector<std::string> RunEnvironment(const std::map<std::string, std::string>& env);
+
 // Runs a shell script with bash; returns its output.
 RunResult RunBash(const std::string& script, const std::map<std::string, std::string>& env = {});
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/nss_wrapper.h"
 #include "tests/support/ports.h"
 #include "tests/support/run_oru.h"
 
@@ -38,14 +39,6 @@ constexpr uid_t kInnerUser = 1000;
 void WriteFile(const std::string& path, const std::string& data, bool append = false) {
   std::ofstream(path, append ? std::ios::app : std::ios::trunc) << data;
   ::chmod(path.c_str(), 0644);
-}
-
-std::string NssWrapperLibrary() {
-  for (const char* dir : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib"}) {
-    std::string path = std::string(dir) + "/libnss_wrapper.so";
-    if (::access(path.c_str(), R_OK) == 0) return path;
-  }
-  return "";
 }
 
 // Whether this process may become uid 65534: real root, or a user namespace

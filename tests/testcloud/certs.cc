@@ -1,12 +1,16 @@
 #include "tests/testcloud/certs.h"
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace tests::testcloud {
 
@@ -14,81 +18,100 @@ namespace {
 
 void Check(bool ok, const char* what) {
   if (!ok) {
-    std::fprintf(stderr, "test cloud: %s failed\n", what);
+    std::fprintf(stderr, "test certificates: %s failed\n", what);
     std::abort();
   }
+}
+
+using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+std::string FromBio(BIO* bio) {
+  char* data;
+  long n = BIO_get_mem_data(bio, &data);
+  std::string out(data, n);
+  BIO_free(bio);
+  return out;
 }
 
 std::string ToPem(X509* cert) {
   BIO* bio = BIO_new(BIO_s_mem());
   Check(PEM_write_bio_X509(bio, cert) == 1, "PEM_write_bio_X509");
-  char* data;
-  long n = BIO_get_mem_data(bio, &data);
-  std::string out(data, n);
-  BIO_free(bio);
-  return out;
+  return FromBio(bio);
 }
 
 std::string ToPem(EVP_PKEY* key) {
   BIO* bio = BIO_new(BIO_s_mem());
   Check(PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1, "PEM_write_bio_PrivateKey");
-  char* data;
-  long n = BIO_get_mem_data(bio, &data);
-  std::string out(data, n);
-  BIO_free(bio);
-  return out;
+  return FromBio(bio);
 }
 
-void AddExt(X509* cert, X509* issuer, int nid, const char* value) {
+X509Ptr ReadCert(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  Check(cert != nullptr, "PEM_read_bio_X509");
+  return X509Ptr(cert, X509_free);
+}
+
+KeyPtr ReadKey(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  Check(key != nullptr, "PEM_read_bio_PrivateKey");
+  return KeyPtr(key, EVP_PKEY_free);
+}
+
+void AddExt(X509* cert, X509* issuer, int nid, const std::string& value) {
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
   Check(ext != nullptr, "X509V3_EXT_conf_nid");
   X509_add_ext(cert, ext, -1);
   X509_EXTENSION_free(ext);
 }
 
-X509* NewCert(EVP_PKEY* key, const char* cn, long serial) {
-  X509* cert = X509_new();
-  X509_set_version(cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 24 * 3600);
-  X509_set_pubkey(cert, key);
-  X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
-  return cert;
-}
-
 }  // namespace
 
+TestCertificate IssueCertificate(const CertificateOptions& options, const TestCertificate* issuer) {
+  // Serials differ within a run, so that no two certificates of one issuer collide.
+  static std::atomic<long> serial{1};
+  KeyPtr key(options.rsa_bits > 0 ? EVP_RSA_gen(options.rsa_bits) : EVP_EC_gen("P-256"), EVP_PKEY_free);
+  Check(key != nullptr, "generating the key");
+  X509Ptr cert(X509_new(), X509_free);
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial++);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), options.not_before.count());
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), options.not_after.count());
+  X509_set_pubkey(cert.get(), key.get());
+  X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>(options.common_name.c_str()), -1, -1, 0);
+
+  X509Ptr issuer_cert = issuer ? ReadCert(issuer->cert_pem) : X509Ptr(nullptr, X509_free);
+  KeyPtr issuer_key = issuer ? ReadKey(issuer->key_pem) : KeyPtr(nullptr, EVP_PKEY_free);
+  X509* signer = issuer ? issuer_cert.get() : cert.get();
+  X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
+  if (options.ca) {
+    AddExt(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
+    AddExt(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+  } else {
+    AddExt(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
+    AddExt(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+    AddExt(cert.get(), signer, NID_ext_key_usage, options.extended_key_usage);
+  }
+  AddExt(cert.get(), signer, NID_subject_key_identifier, "hash");
+  if (issuer) AddExt(cert.get(), signer, NID_authority_key_identifier, "keyid");
+  if (!options.alt_names.empty()) AddExt(cert.get(), signer, NID_subject_alt_name, options.alt_names);
+  Check(X509_sign(cert.get(), issuer ? issuer_key.get() : key.get(), EVP_sha256()) > 0, "X509_sign");
+  return {ToPem(cert.get()), ToPem(key.get())};
+}
+
 TestCertificates MakeTestCertificates() {
-  EVP_PKEY* ca_key = EVP_EC_gen("P-256");
-  EVP_PKEY* server_key = EVP_EC_gen("P-256");
-  Check(ca_key && server_key, "EVP_EC_gen");
-
-  X509* ca = NewCert(ca_key, "oru test cloud CA", 1);
-  X509_set_issuer_name(ca, X509_get_subject_name(ca));
-  AddExt(ca, ca, NID_basic_constraints, "critical,CA:TRUE");
-  AddExt(ca, ca, NID_key_usage, "critical,keyCertSign,cRLSign");
-  AddExt(ca, ca, NID_subject_key_identifier, "hash");
-  Check(X509_sign(ca, ca_key, EVP_sha256()) > 0, "X509_sign CA");
-
-  X509* server = NewCert(server_key, "127.0.0.1", 2);
-  X509_set_issuer_name(server, X509_get_subject_name(ca));
-  AddExt(server, ca, NID_basic_constraints, "critical,CA:FALSE");
-  AddExt(server, ca, NID_key_usage, "critical,digitalSignature,keyEncipherment");
-  AddExt(server, ca, NID_ext_key_usage, "serverAuth");
-  AddExt(server, ca, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-  Check(X509_sign(server, ca_key, EVP_sha256()) > 0, "X509_sign server");
-
-  TestCertificates out{ToPem(ca), ToPem(server), ToPem(server_key)};
-  X509_free(ca);
-  X509_free(server);
-  EVP_PKEY_free(ca_key);
-  EVP_PKEY_free(server_key);
-  return out;
+  TestCertificate ca = IssueCertificate({.common_name = "oru test cloud CA", .ca = true});
+  TestCertificate server =
+      IssueCertificate({.common_name = "127.0.0.1", .alt_names = "IP:127.0.0.1,DNS:localhost"}, &ca);
+  return {ca.cert_pem, server.cert_pem, server.key_pem};
 }
 
 }  // namespace tests::testcloud

@@ -366,11 +366,11 @@ TestCloud::~TestCloud() {
   if (!ca_file_.empty()) std::remove(ca_file_.c_str());
 }
 
-std::unique_ptr<TestCloud> TestCloud::Start() {
+std::unique_ptr<TestCloud> TestCloud::Start(const TestCloudOptions& options) {
   RegisterAllSchemas();
   std::unique_ptr<TestCloud> cloud(new TestCloud());
   Impl& impl = *cloud->impl_;
-  impl.certs = MakeTestCertificates();
+  impl.certs = options.certificates ? *options.certificates : MakeTestCertificates();
   AddPrivateKey(impl.certs.server_key_pem);
   grpc::SslServerCredentialsOptions tls;
   tls.pem_key_cert_pairs.push_back({impl.certs.server_key_pem, impl.certs.server_cert_pem});
@@ -383,7 +383,7 @@ std::unique_ptr<TestCloud> TestCloud::Start() {
     std::fprintf(stderr, "test cloud: the server did not start\n");
     std::abort();
   }
-  cloud->address_ = "127.0.0.1:" + std::to_string(port);
+  cloud->address_ = options.host + ":" + std::to_string(port);
   // The endpoint list and the IAM token service, also when their schemas are not linked.
   impl.pools.emplace_back(&sdk::BuiltinCorePool(), sdk::BuiltinCoreFactory());
   InstallEngines(*cloud, impl.parts, impl.logs);

@@ -117,12 +117,23 @@ Handler FailWith(grpc::StatusCode code, std::string message = "injected failure"
 // Answers with `then` after a pause (a slow service).
 Handler Delayed(std::chrono::milliseconds delay, Handler then);
 
+struct TestCertificates;
+
+// How a test cloud starts: the certificates it serves with (a fresh CA and a
+// server certificate for 127.0.0.1 and localhost when none are given) and the
+// host name of its address and of the endpoints it lists (it always listens
+// on 127.0.0.1).
+struct TestCloudOptions {
+  const TestCertificates* certificates = nullptr;
+  std::string host = "127.0.0.1";
+};
+
 class TestCloud {
  public:
-  static std::unique_ptr<TestCloud> Start();
+  static std::unique_ptr<TestCloud> Start(const TestCloudOptions& options = {});
   ~TestCloud();
 
-  // "127.0.0.1:PORT".
+  // "127.0.0.1:PORT" (the options' host and the port).
   const std::string& address() const { return address_; }
   const std::string& ca_pem() const;
   // A file holding the CA certificate, for GRPC_DEFAULT_SSL_ROOTS_FILE_PATH.

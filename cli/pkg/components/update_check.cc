@@ -51,11 +51,24 @@ bool Cache::ShouldCheckVersion(const pkg::clock::Clock& clock) const {
   return CheckTimestamp + kUpdateInterval < clock.Now();
 }
 
+namespace {
+
+std::string Encode(const Cache& cache) {
+  return nlohmann::json{{"check-timestamp", api::cliutil::fedcreds::FormatRFC3339UTC(cache.CheckTimestamp)}}.dump();
+}
+
+void LogWriteFailure(const api::log::Logger& logger, const Error& err) {
+  if (err) logger.Debug("unable to write update-check file", {api::log::Err(err)});
+}
+
+}  // namespace
+
 void Cache::Save(const api::log::Logger& logger, const config::Loader& loader) const {
-  nlohmann::json j = {{"check-timestamp", api::cliutil::fedcreds::FormatRFC3339UTC(CheckTimestamp)}};
-  if (Error err = loader.SaveFile(kUpdateCheckFile, j.dump())) {
-    logger.Debug("unable to write update-check file", {api::log::Err(err)});
-  }
+  LogWriteFailure(logger, loader.SaveFile(kUpdateCheckFile, Encode(*this)));
+}
+
+void Cache::Save(const api::log::Logger& logger, const pkg::fs::FileLock& lock) const {
+  LogWriteFailure(logger, lock.Replace(Encode(*this)));
 }
 
 pkg::clock::Time ReadCache(const api::log::Logger& logger, const config::Loader& loader) {
@@ -103,17 +116,26 @@ Result<CheckResult> PerformCheck(const pkg::context::Context& ctx, const api::lo
                                  const config::Loader& loader, const std::string& update_source, bool force,
                                  const pkg::clock::Clock& clock, const version::SemVer& current) {
   Cache cache;
-  cache.Put(ReadCache(logger, loader));
-  if (!force && !cache.ShouldCheckVersion(clock)) {
-    logger.Debug("Update check cached.", {api::log::String("last_update_check",
-                                                           api::cliutil::fedcreds::FormatRFC3339UTC(cache.CheckTimestamp))});
-    return CheckResult{};
+  {
+    auto lock = loader.LockFile(kUpdateCheckFile);
+    cache.Put(ReadCache(logger, loader));
+    if (!force && !cache.ShouldCheckVersion(clock)) {
+      logger.Debug("Update check cached.",
+                   {api::log::String("last_update_check",
+                                     api::cliutil::fedcreds::FormatRFC3339UTC(cache.CheckTimestamp))});
+      return CheckResult{};
+    }
+    // Renewed before the request, whatever it gives: a failed fetch counts
+    // as a check too, and the next one waits a day.
+    cache.Put(clock.Now());
+    if (lock.ok()) {
+      cache.Save(logger, *lock);
+    } else {
+      LogWriteFailure(logger, lock.error());
+    }
   }
   logger.Debug("Update check started.");
   auto latest = DoPerformCheck(ctx, update_source);
-  // A failed fetch counts as a check too: the next one waits a day.
-  cache.Put(clock.Now());
-  cache.Save(logger, loader);
   if (!latest.ok()) {
     logger.Debug("Failed to perform update check", {api::log::Err(latest.error())});
     return fendral::errors::WithMessage(latest.error(), "perform version check");

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -93,6 +95,24 @@ TEST_F(UpdateCheckTest, AsksAtMostOncePerDay) {
       EXPECT_EQ(Record(), R"({"check-timestamp":"2024-05-01T10:00:00Z"})") << c.record;
     }
   }
+}
+
+// Checks that start together, none of them forced: the record is read and
+// renewed under its lock before the request, so one of them asks.
+TEST_F(UpdateCheckTest, ChecksAtOnceAskOnce) {
+  TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0"}}});
+  std::vector<std::thread> checks;
+  std::atomic<int> outdated = 0;
+  for (int i = 0; i < 8; ++i) {
+    checks.emplace_back([&] {
+      auto res = Run(srv, false, "0.122.0");
+      if (res.ok() && res->Outdated()) ++outdated;
+    });
+  }
+  for (auto& t : checks) t.join();
+  EXPECT_EQ(srv.Requests().size(), 1u);
+  EXPECT_EQ(outdated, 1);
+  EXPECT_EQ(Record(), R"({"check-timestamp":"2024-05-01T10:00:00Z"})");
 }
 
 TEST_F(UpdateCheckTest, ComparesBySemanticVersionPrecedence) {

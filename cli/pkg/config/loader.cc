@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -15,6 +14,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/multi.h"
+#include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/logutil/hide.h"
@@ -43,77 +43,34 @@ Result<std::string> JoinHome(const std::string& relative) {
   return pkg::fs::Join(home, relative);
 }
 
-// Writes all of data to fd.
-Error WriteAll(int fd, const std::string& data, const std::string& name) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return pkg::fs::MakePathError("write", name, errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-  return nullptr;
-}
-
 // Writes data to a temporary file of `mode` beside `target`, flushes it and
 // renames it over `target`; a failure to make the temporary file is
 // reported for `name`, or for the temporary file when `name` is empty. The
 // directory must exist.
 Error ReplaceFile(const std::string& target, const std::string& data, const std::string& name, mode_t mode) {
-  std::string dir = pkg::fs::Dir(target);
-  std::string tmp = pkg::fs::Join(dir, "." + pkg::fs::Base(target) + ".tmp-XXXXXX");
+  std::string tmp = pkg::fs::Join(pkg::fs::Dir(target), "." + pkg::fs::Base(target) + ".tmp-XXXXXX");
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return pkg::fs::MakePathError("open", name.empty() ? tmp : name, errno);
-  auto fail = [&](Error err) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    return err;
-  };
-  if (::fchmod(fd, mode) != 0) return fail(pkg::fs::MakePathError("chmod", tmp, errno));
-  if (Error err = WriteAll(fd, data, tmp)) return fail(err);
-  if (::fsync(fd) != 0) return fail(pkg::fs::MakePathError("sync", tmp, errno));
-  int rc = ::close(fd);
-  fd = -1;
-  if (rc != 0) return fail(pkg::fs::MakePathError("close", tmp, errno));
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(pkg::fs::MakePathError("rename", target, errno));
-  // Makes the rename itself durable.
-  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    (void)::fsync(dfd);
-    ::close(dfd);
-  }
-  return nullptr;
+  return pkg::fs::CommitTemporary(fd, tmp, target, data, mode);
 }
 
-// The file a chain of symbolic links at `path` ends in, which need not
-// exist yet (a link to a file still to be written); `path` itself when it is
-// no link. A relative link is read from the link's own directory.
-std::string FollowLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
-    if (n < 0) return path;
-    std::string link(buf, static_cast<size_t>(n));
-    path = link.starts_with("/") ? link : pkg::fs::Join(pkg::fs::Dir(path), link);
-  }
-  return path;
-}
+// The lock wait's failure and the like, as a user error.
+Error UserError(const Error& err) { return clierrors::New(fendral::errors::TextOf(err)); }
 
 }  // namespace
 
 Error WriteFileAtomic(const std::string& path, const std::string& data) { return WriteFileAtomic(path, data, {}); }
 
 Error WriteFileAtomic(const std::string& path, const std::string& data, const WriteOptions& options) {
-  // A symbolic link (a profiles file kept among dotfiles) is written through:
-  // the file it points at is replaced, the link stays.
-  std::string target = FollowLinks(path);
-  ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(target), 0755));
+  // A symbolic link (a file kept among dotfiles) is written through: the
+  // file it points at is replaced, the link stays. Only the directory of the
+  // path itself is made.
+  ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(path), 0755));
+  ORU_ASSIGN_OR_RETURN(std::string target, pkg::fs::ResolveLinks(path));
   mode_t mode = 0600;
   struct stat st;
   if (options.keep_mode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (options.under_lock) return pkg::fs::ReplaceUnderLock(target, data, {.mode = mode});
   return ReplaceFile(target, data, "", mode);
 }
 
@@ -167,9 +124,6 @@ Option Env(GetEnvFunc get_env) {
 }
 Option Open(OpenFunc open) {
   return [open = std::move(open)](Loader& l) { l.open_ = open; };
-}
-Option Save(SaveFunc save) {
-  return [save = std::move(save)](Loader& l) { l.save_ = save; };
 }
 
 Loader NewLoader(const std::vector<Option>& options) {
@@ -232,10 +186,36 @@ Result<Profiles> Loader::LoadProfilesFromConfigPath() const {
 Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) const {
   logger_->Debug("Saving config file", {alog::String("path", path)});
   std::string data = EncodeProfiles(profiles);
-  if (Error err = save_(path, data)) {
-    return clierrors::WithMessage(err, fmt::format("could not load config from '{}'", path));
+  Error err;
+  if (profiles_lock_ && path == locked_path_) {
+    err = profiles_lock_->Replace(data);
+  } else if (auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755}); lock.ok()) {
+    err = lock->Replace(data);
+  } else {
+    err = UserError(lock.error());
   }
+  if (err) return clierrors::WithMessage(err, fmt::format("could not load config from '{}'", path));
   return nullptr;
+}
+
+Result<Loader> Loader::LockProfiles() const {
+  ORU_ASSIGN_OR_RETURN(std::string path, ConfigPath());
+  if (profiles_lock_ && path == locked_path_) return *this;
+  auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755});
+  if (!lock.ok()) {
+    return clierrors::WithMessage(UserError(lock.error()), fmt::format("could not load config from '{}'", path));
+  }
+  Loader locked = *this;
+  locked.profiles_lock_ = std::make_shared<const pkg::fs::FileLock>(std::move(lock).value());
+  locked.locked_path_ = path;
+  return locked;
+}
+
+Error Loader::UpdateProfiles(const std::function<Error(Profiles&)>& change) const {
+  ORU_ASSIGN_OR_RETURN(Loader locked, LockProfiles());
+  ORU_ASSIGN_OR_RETURN(Profiles profiles, locked.LoadProfilesFromConfigPath());
+  ORU_RETURN_IF_ERROR(change(profiles));
+  return locked.SaveProfilesToConfigPath(profiles);
 }
 
 Error Loader::SaveProfilesToConfigPath(const Profiles& profiles) const {
@@ -249,8 +229,13 @@ Result<std::string> Loader::LoadFile(const std::string& name) const {
 }
 
 Error Loader::SaveFile(const std::string& name, const std::string& data) const {
+  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, LockFile(name));
+  return lock.Replace(data);
+}
+
+Result<pkg::fs::FileLock> Loader::LockFile(const std::string& name) const {
   ORU_ASSIGN_OR_RETURN(std::string dir, ConfigDir());
-  return save_(pkg::fs::Join(dir, name), data);
+  return pkg::fs::FileLock::Acquire(pkg::fs::Join(dir, name), {.make_dir = 0755});
 }
 
 Result<std::string> Loader::GetHomeFilePath(const std::string& relative) const {

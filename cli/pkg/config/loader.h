@@ -19,6 +19,7 @@
 #include "cli/pkg/config/flags.h"
 #include "cli/pkg/config/profiles.h"
 #include "fendral/errors/error.h"
+#include "pkg/fs/file_lock.h"
 #include "pkg/ioutil2/writer.h"
 
 namespace api::log {
@@ -56,9 +57,8 @@ Option File(std::string path);
 Option UseEnv(bool use_env);
 // Replaces the environment lookup (tests).
 Option Env(GetEnvFunc get_env);
-// Replace the file operations (tests).
+// Replaces how files are opened for reading (tests).
 Option Open(OpenFunc open);
-Option Save(SaveFunc save);
 
 // The outcome of loading a run's profile. `profile` is the active name,
 // known even when `error` is set (empty only when the file was unreadable
@@ -78,12 +78,29 @@ class Loader {
   Result<std::string> ConfigDir() const;
   Result<Profiles> LoadAllProfiles(const std::string& path) const;
   Result<Profiles> LoadProfilesFromConfigPath() const;
+  // Writes the profiles file under its lock (the one this loader holds, see
+  // LockProfiles, else one taken for the write).
   Error SaveProfiles(const std::string& path, const Profiles& profiles) const;
   Error SaveProfilesToConfigPath(const Profiles& profiles) const;
 
+  // A copy of this loader that holds the lock of the profiles file at
+  // ConfigPath until the copy (and every copy of it) is gone; its loads and
+  // saves of that file make one read-modify-write that no other run
+  // interleaves with. Creates the configuration directory. Past the lock's
+  // wait, the error names the file.
+  Result<Loader> LockProfiles() const;
+  // Loads the profiles file, hands it to `change` and saves what it left,
+  // under the file's lock. A change that fails writes nothing.
+  Error UpdateProfiles(const std::function<Error(Profiles&)>& change) const;
+
   // Files named relative to ConfigDir; the file system's errors unchanged.
   Result<std::string> LoadFile(const std::string& name) const;
+  // Writes under the file's lock (with LockFile's directory and mode).
   Error SaveFile(const std::string& name, const std::string& data) const;
+  // The lock of a file beside the profiles file, for a read-modify-write of
+  // it: the configuration directory is created (0755); write the file with
+  // Replace of the lock (mode 0600).
+  Result<pkg::fs::FileLock> LockFile(const std::string& name) const;
   // Files named relative to the home directory.
   Result<std::string> GetHomeFilePath(const std::string& relative) const;
   Result<std::string> LoadHomeFile(const std::string& relative) const;
@@ -105,7 +122,6 @@ class Loader {
   friend Option UseEnv(bool);
   friend Option Env(GetEnvFunc);
   friend Option Open(OpenFunc);
-  friend Option Save(SaveFunc);
 
   Loader() = default;
   Result<std::string> ReadWhole(const std::string& path) const;
@@ -120,6 +136,10 @@ class Loader {
   std::string config_path_;
   std::optional<FlagsConfig> flags_;
   std::shared_ptr<api::log::Logger> logger_;
+  // Held by a copy made by LockProfiles: the lock of the profiles file at
+  // `locked_path_`.
+  std::shared_ptr<const pkg::fs::FileLock> profiles_lock_;
+  std::string locked_path_;
 };
 
 Loader NewLoader(const std::vector<Option>& options = {});
@@ -133,12 +153,19 @@ Result<std::string> UserHomeDir();
 // directories (0755), writes a temporary file with mode 0600 in the same
 // directory, flushes it to disk and renames it over the target, so the
 // target is either the old or the new file and never keeps a wider mode.
+// A symbolic link is written through to its target, whose directory must
+// exist.
 Error WriteFileAtomic(const std::string& path, const std::string& data);
 // How WriteFileAtomic treats the file it replaces.
 struct WriteOptions {
   // An existing file keeps its permission bits (a file of the user's that
   // may be shared on purpose, such as a kubeconfig); a new one is 0600.
   bool keep_mode = false;
+  // The caller holds a lock that every writer of the file takes (a
+  // kubeconfig's lock file): the new content goes through the file's one
+  // temporary name (see pkg::fs::ReplaceUnderLock), so writes cut off
+  // leave nothing that piles up.
+  bool under_lock = false;
 };
 Error WriteFileAtomic(const std::string& path, const std::string& data, const WriteOptions& options);
 // The same for a secret among files of others (a key beside its

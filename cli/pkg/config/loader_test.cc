@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -169,13 +170,13 @@ TEST_F(LoaderTest, SavingIsAtomicWithMode0600) {
   ASSERT_FALSE(loader.SaveProfilesToConfigPath(p));
   EXPECT_EQ(ModeOf(path_), 0600u);
   EXPECT_EQ(ReadText(path_), "current: a\nprofiles:\n    a:\n        token: t\n");
-  // No temporary file is left behind.
-  int entries = 0;
+  // No temporary file is left behind; the lock file stays.
+  std::vector<std::string> entries;
   for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path_).parent_path())) {
-    (void)e;
-    ++entries;
+    entries.push_back(e.path().filename().string());
   }
-  EXPECT_EQ(entries, 1);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{".config.yaml.lock", "config.yaml"}));
 
   // A symbolic link is written through and stays a link.
   std::string real = home_ + "/dotfiles/config.yaml";
@@ -205,10 +206,40 @@ TEST_F(LoaderTest, AtomicWriteCanKeepTheMode) {
 
   std::string link = home_ + "/links/config";
   std::filesystem::create_directories(home_ + "/links");
+  std::filesystem::create_directories(home_ + "/targets");
   std::filesystem::create_symlink("../targets/config", link);
   ASSERT_FALSE(WriteFileAtomic(link, "through\n", {.keep_mode = true}));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadText(home_ + "/targets/config"), "through\n");
+
+  // A link into a directory that is not there is refused, naming the link;
+  // no directory is made for it.
+  std::string dangling = home_ + "/links/dangling";
+  std::filesystem::create_symlink("../absent/dir/config", dangling);
+  Error err = WriteFileAtomic(dangling, "x");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->Text(), "'" + dangling + "' is a symbolic link to '" + home_ +
+                             "/links/../absent/dir/config', whose directory does not exist");
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/absent"));
+}
+
+// A write under the file's own lock (a kubeconfig's) goes through the one
+// temporary name beside the link's target: what a killed writer left there
+// is replaced, and nothing else stays.
+TEST_F(LoaderTest, WriteUnderLockReusesTheOneTemporaryName) {
+  std::string real = home_ + "/kube/config";
+  WriteText(real, "old\n");
+  ::chmod(real.c_str(), 0640);
+  WriteText(home_ + "/kube/.config.tmp", "cut off");
+  std::string link = home_ + "/config-link";
+  std::filesystem::create_symlink(real, link);
+  ASSERT_FALSE(WriteFileAtomic(link, "new\n", {.keep_mode = true, .under_lock = true}));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadText(real), "new\n");
+  EXPECT_EQ(ModeOf(real), 0640u);
+  std::vector<std::string> entries;
+  for (const auto& e : std::filesystem::directory_iterator(home_ + "/kube")) entries.push_back(e.path().filename());
+  EXPECT_EQ(entries, std::vector<std::string>{"config"});
 }
 
 TEST_F(LoaderTest, FailuresCarryThePath) {

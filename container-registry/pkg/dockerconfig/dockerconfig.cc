@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "cli/pkg/config/loader.h"
+#include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/protojson/json_text.h"
@@ -150,16 +151,26 @@ Result<Config> LoadConfig(const std::string& path) {
   return config;
 }
 
+Result<pkg::fs::FileLock> LockConfig(const std::string& path) {
+  return pkg::fs::FileLock::Acquire(path, {.make_dir = 0755});
+}
+
 Error SaveConfig(const std::string& path, Config& config) {
+  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, LockConfig(path));
+  return SaveConfig(lock, config);
+}
+
+Error SaveConfig(const pkg::fs::FileLock& lock, Config& config) {
   ORU_ASSIGN_OR_RETURN(std::string compact, pkg::protojson::Compact(ObjectText(config.Raw()), /*escape_html=*/true));
   ORU_ASSIGN_OR_RETURN(std::string data, pkg::protojson::Indent(compact, "", "  "));
+  const std::string& path = lock.Path();
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return fendral::errors::Plain(path + " is not file");
   } else if (errno != ENOENT) {
     return pkg::fs::MakePathError("stat", path, errno);
   }
-  return cli::config::WriteFileAtomic(path, data);
+  return lock.Replace(data, {.temporary = path + ".tmp"});
 }
 
 }  // namespace containerregistry::dockerconfig

@@ -4,15 +4,17 @@
 // that settings this tool knows nothing about survive a rewrite.
 //
 //   ORU_ASSIGN_OR_RETURN(std::string path, dockerconfig::ConfigPath(dir));
+//   ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, dockerconfig::LockConfig(path));
 //   auto config = dockerconfig::LoadConfig(path);   // ErrNotExist: start empty
 //   config->cred_helpers["registry.example"] = "oru";
-//   ORU_RETURN_IF_ERROR(dockerconfig::SaveConfig(path, *config));
+//   ORU_RETURN_IF_ERROR(dockerconfig::SaveConfig(lock, *config));
 #pragma once
 
 #include <map>
 #include <string>
 
 #include "fendral/errors/error.h"
+#include "pkg/fs/file_lock.h"
 
 namespace containerregistry::dockerconfig {
 
@@ -65,12 +67,18 @@ fendral::errors::Result<std::string> ConfigPath(const std::string& dir);
 // an empty object.
 fendral::errors::Result<Config> LoadConfig(const std::string& path);
 
+// The lock that runs changing the file take turns on (see pkg::fs::FileLock),
+// held from the load to the save; creates the file's directory (0755).
+fendral::errors::Result<pkg::fs::FileLock> LockConfig(const std::string& path);
+
 // Writes the configuration, indented by two blanks, table members sorted,
 // carried members re-indented but unchanged, "<", ">" and "&" escaped, no
 // line end after the last brace. The file is replaced atomically with mode
-// 0600 (a link is written through to its target and stays a link); the
-// directory is created when missing; a path that is no regular file is
-// refused ("<path> is not file").
+// 0600 through "<file>.tmp" (a link is written through to its target and
+// stays a link); the directory is created when missing; a path that is no
+// regular file is refused ("<path> is not file"). The first form takes the
+// file's lock for the write; the second writes under a lock already held.
 fendral::errors::Error SaveConfig(const std::string& path, Config& config);
+fendral::errors::Error SaveConfig(const pkg::fs::FileLock& lock, Config& config);
 
 }  // namespace containerregistry::dockerconfig

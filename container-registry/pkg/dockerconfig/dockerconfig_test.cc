@@ -11,14 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_oru.h"
+
 namespace containerregistry::dockerconfig {
 namespace {
 
-std::string TempDir() {
-  std::string dir = ::testing::TempDir() + "/dockerconfig-XXXXXX";
-  EXPECT_NE(::mkdtemp(dir.data()), nullptr);
-  return dir;
-}
+// Removed with its contents when the test ends.
+std::string TempDir() { return oru::testing::MakeTempDir(); }
 
 std::string Read(const std::string& path) {
   std::ifstream in(path);

@@ -1,14 +1,13 @@
 #include "sdk/pkg/grpcclient/conn.h"
 
 #include <grpcpp/grpcpp.h>
-#include <grpcpp/security/tls_certificate_verifier.h>
-#include <grpcpp/security/tls_credentials_options.h>
 
 #include "api/pkg/log/logger.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/grpcstatus/status.h"
 #include "sdk/dial/proxy.h"
+#include "sdk/pkg/grpcclient/channel_security.h"
 #include "sdk/pkg/grpcclient/transport.h"
 
 namespace sdk::grpcclient {
@@ -29,9 +28,11 @@ DialOption WithBlock(std::chrono::nanoseconds timeout) {
   return [timeout](DialSettings& s) { s.block_timeout = timeout; };
 }
 DialOption WithSecurity(Security security, std::string root_certs) {
-  return [security, root_certs = std::move(root_certs)](DialSettings& s) {
+  // Made here, so that the channels of one SDK share the chosen roots.
+  auto roots = std::make_shared<ServerRoots>(std::move(root_certs));
+  return [security, roots](DialSettings& s) {
     s.security = security;
-    s.root_certs = root_certs;
+    s.roots = roots;
   };
 }
 DialOption WithProxyFromEnvironment() {
@@ -88,23 +89,18 @@ Error ChannelConn::Close() {
 
 namespace {
 
-std::shared_ptr<grpc::ChannelCredentials> Credentials(const DialSettings& s) {
-  switch (s.security) {
-    case Security::kPlaintext:
-      return grpc::InsecureChannelCredentials();
-    case Security::kTLSSkipVerify: {
-      grpc::experimental::TlsChannelCredentialsOptions options;
-      options.set_verify_server_certs(false);
-      options.set_check_call_host(false);
-      options.set_certificate_verifier(std::make_shared<grpc::experimental::NoOpCertificateVerifier>());
-      return grpc::experimental::TlsCredentials(options);
+// Waits until the channel is ready, the deadline passes, or the server's
+// chain was refused: a refusal repeats on every attempt, so it is not
+// waited out.
+Error WaitUntilReady(grpc::Channel& channel, std::chrono::system_clock::time_point deadline,
+                     const ServerRefusal* refusal) {
+  for (auto state = channel.GetState(true); state != GRPC_CHANNEL_READY; state = channel.GetState(true)) {
+    if (refusal) {
+      if (auto text = refusal->Get()) return fendral::errors::Plain(*text);
     }
-    case Security::kTLS:
-      break;
+    if (!channel.WaitForStateChange(state, deadline)) return fendral::errors::Plain("context deadline exceeded");
   }
-  grpc::SslCredentialsOptions options;
-  options.pem_root_certs = s.root_certs;
-  return grpc::SslCredentials(options);
+  return nullptr;
 }
 
 }  // namespace
@@ -128,13 +124,17 @@ Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<
       log->Debug(fmt::format("Using proxy {} for dialing {}", proxy->host, target));
     }
   }
-  auto channel = grpc::CreateCustomChannel(target, Credentials(settings), args);
+  if (!settings.roots) settings.roots = std::make_shared<ServerRoots>("");
+  ORU_ASSIGN_OR_RETURN(ChannelSecurity security, NewChannelSecurity(settings.security, *settings.roots));
+  if (security.refusal) log->Debug(fmt::format("Verifying {} with {}", target, settings.roots->Source()));
+  auto channel = grpc::CreateCustomChannel(target, security.credentials, args);
   if (settings.block_timeout) {
     log->Debug(fmt::format("Dialing {} with timeout {}s", target,
                            std::chrono::duration<double>(*settings.block_timeout).count()));
-    if (!channel->WaitForConnected(std::chrono::system_clock::now() + *settings.block_timeout)) {
-      log->Warn(fmt::format("Dial {} failed: {}", target, "context deadline exceeded"));
-      return fendral::errors::Plain("context deadline exceeded");
+    if (Error err = WaitUntilReady(*channel, std::chrono::system_clock::now() + *settings.block_timeout,
+                                   security.refusal.get())) {
+      log->Warn(fmt::format("Dial {} failed: {}", target, fendral::errors::TextOf(err)));
+      return err;
     }
     log->Debug(fmt::format("Dial {} successfully connected to: {}", target, target));
   } else {

@@ -22,6 +22,8 @@ namespace sdk::grpcclient {
 
 enum class Security { kTLS, kTLSSkipVerify, kPlaintext };
 
+class ServerRoots;  // channel_security.h
+
 struct DialSettings {
   // The single interceptors run before the chained ones, in chain order.
   UnaryInterceptor unary;
@@ -31,9 +33,9 @@ struct DialSettings {
   // A blocking dial waits until the channel is ready, at most this long.
   std::optional<std::chrono::nanoseconds> block_timeout;
   Security security = Security::kTLS;
-  // PEM roots for TLS; empty means the runtime's default roots (system roots,
-  // or the file named by GRPC_DEFAULT_SSL_ROOTS_FILE_PATH).
-  std::string root_certs;
+  // The roots of verified TLS, shared by every channel dialled with these
+  // settings; none means the roots file or the system's roots.
+  std::shared_ptr<ServerRoots> roots;
   // Choose the HTTPS proxy from the environment for every address.
   bool proxy_from_environment = false;
   std::string user_agent;
@@ -47,6 +49,7 @@ DialOption WithStreamInterceptor(StreamInterceptor interceptor);
 DialOption WithChainUnaryInterceptor(UnaryInterceptor interceptor);
 DialOption WithChainStreamInterceptor(StreamInterceptor interceptor);
 DialOption WithBlock(std::chrono::nanoseconds timeout);
+// `root_certs`: PEM roots for kTLS; empty means the roots file or the system's.
 DialOption WithSecurity(Security security, std::string root_certs = "");
 DialOption WithProxyFromEnvironment();
 DialOption WithUserAgent(std::string user_agent);
@@ -80,7 +83,8 @@ class ChannelConn final : public Conn {
 
 // Builds the channel for `target` ("host:port") with the options in order.
 // A blocking dial that does not get ready in time fails with
-// "context deadline exceeded".
+// "context deadline exceeded"; one whose server's certificate chain is
+// refused fails at once with the verifier's reason.
 Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<DialOption>& options);
 
 }  // namespace sdk::grpcclient

@@ -89,7 +89,7 @@ bool Credentials::TokenExpired() const {
 
 Error Credentials::StoreCredentials() {
   ORU_ASSIGN_OR_RETURN(std::string bytes, credentials_.MarshalEncryptToken(params_.key));
-  return WriteSecretFile(*params_.fs, params_.token_store_path, bytes);
+  return WriteSecretFile(params_.token_store_path, bytes);
 }
 
 Result<Token> Credentials::IAMToken(const pkg::context::Context& ctx) {

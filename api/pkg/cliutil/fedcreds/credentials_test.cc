@@ -168,7 +168,7 @@ TEST_F(FedSignInTest, CachedTokenIsUsedUntilOneMinuteBeforeExpiry) {
     CredentialsData data;
     data.federation_credentials = FederationCredentialsData{"fed-a", "auth.example", Token{"cached", kNow + c.left}};
     pkg::fs::OsFileSystem::Instance().MkdirAll(dir_ + "/credentials", 0700);
-    ASSERT_EQ(WriteSecretFile(pkg::fs::OsFileSystem::Instance(), dir_ + "/credentials/default",
+    ASSERT_EQ(WriteSecretFile(dir_ + "/credentials/default",
                               data.MarshalEncryptToken([] { return fendral::errors::Result<std::string>(std::string(32, 'k')); }).value()),
               nullptr);
     browser_calls_ = 0;

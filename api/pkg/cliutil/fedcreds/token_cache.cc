@@ -1,13 +1,13 @@
 #include "api/pkg/cliutil/fedcreds/token_cache.h"
 
 #include <cstdio>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/aes.h"
 #include "pkg/crypto/crc32c.h"
+#include "pkg/fs/file_lock.h"
 #include "pkg/fs/path_error.h"
 
 namespace api::cliutil::fedcreds {
@@ -20,6 +20,10 @@ using fendral::errors::Result;
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view kTokenPrefix = "orutkn";
+
+Error WriteFailure(const std::string& path, const Error& cause) {
+  return Newf("file '{}' write fail: {}", path, fendral::errors::TextOf(cause));
+}
 
 Result<std::string> Key(const KeySource& key) {
   auto r = key ? key() : pkg::crypto::AesKey256FromMachineID();
@@ -204,36 +208,23 @@ Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::stri
 
 Error ExpireCurrentCredentials(pkg::fs::FileSystem& fs, const std::string& path, const std::string& default_endpoint,
                                const api::log::Logger& logger, const pkg::clock::Clock& clock, const KeySource& key) {
+  if (auto st = fs.Stat(path); !st.ok() && pkg::fs::IsNotExist(st.error())) return Newf("file '{}' invalid", path);
+  // Held from the read to the write, so a token another run stored in the
+  // meantime is not overwritten with the old one.
+  auto lock = pkg::fs::FileLock::Acquire(path);
+  if (!lock.ok()) return WriteFailure(path, lock.error());
   ORU_ASSIGN_OR_RETURN(CredentialsData data, LoadCredentials(fs, path, default_endpoint, logger, key));
   if (!data.federation_credentials || !data.federation_credentials->token) return Newf("file '{}' invalid", path);
   data.federation_credentials->token->expires_at = clock.Now() - std::chrono::seconds(60);
   ORU_ASSIGN_OR_RETURN(std::string bytes, data.MarshalEncryptToken(key));
-  return WriteSecretFile(fs, path, bytes);
+  if (Error err = lock->Replace(bytes)) return WriteFailure(path, err);
+  return nullptr;
 }
 
-Error WriteSecretFile(pkg::fs::FileSystem& fs, const std::string& path, std::string_view data) {
-  auto fail = [&](const Error& cause) { return Newf("file '{}' write fail: {}", path, fendral::errors::TextOf(cause)); };
-  std::random_device rd;
-  std::string tmp;
-  std::unique_ptr<pkg::fs::File> file;
-  for (int attempt = 0;; ++attempt) {
-    tmp = fmt::format("{}.tmp{:09}", path, rd() % 1000000000u);
-    auto f = fs.OpenFile(tmp, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (f.ok()) {
-      file = std::move(f).value();
-      break;
-    }
-    if (!pkg::fs::IsExist(f.error()) || attempt >= 100) return fail(f.error());
-  }
-  Error err = file->Write(data);
-  if (!err) err = file->Sync();
-  Error close_err = file->Close();
-  if (!err) err = close_err;
-  if (!err && std::rename(tmp.c_str(), path.c_str()) != 0) err = pkg::fs::MakePathError("rename", tmp, errno);
-  if (err) {
-    fs.Remove(tmp);
-    return fail(err);
-  }
+Error WriteSecretFile(const std::string& path, std::string_view data) {
+  auto lock = pkg::fs::FileLock::Acquire(path);
+  if (!lock.ok()) return WriteFailure(path, lock.error());
+  if (Error err = lock->Replace(data)) return WriteFailure(path, err);
   return nullptr;
 }
 

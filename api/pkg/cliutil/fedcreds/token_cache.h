@@ -56,16 +56,17 @@ fendral::errors::Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs
 
 // Marks the cached token expired (its expiry 60 s before now) so that the
 // next run signs in again; "file '<path>' invalid" when there is no token.
+// The file's lock is held from the read to the write.
 fendral::errors::Error ExpireCurrentCredentials(pkg::fs::FileSystem& fs, const std::string& path,
                                                 const std::string& default_endpoint,
                                                 const api::log::Logger& logger, const pkg::clock::Clock& clock,
                                                 const KeySource& key = {});
 
-// Writes data as the whole file at path through a temporary file of mode
-// 0600 in the same directory, flushed and renamed over the target, so the
-// file never has a wider mode nor half its content. Failure: the error
-// "file '<path>' write fail: <cause>". The final rename is the operating
-// system's, so `fs` must be backed by the real file system.
-fendral::errors::Error WriteSecretFile(pkg::fs::FileSystem& fs, const std::string& path, std::string_view data);
+// Writes data as the whole file at path, under the file's lock (see
+// pkg::fs::FileLock): through its one temporary file of mode 0600, flushed
+// and renamed over the target, so the file never has a wider mode nor half
+// its content. Failure, a lock wait that ran out included: the error
+// "file '<path>' write fail: <cause>".
+fendral::errors::Error WriteSecretFile(const std::string& path, std::string_view data);
 
 }  // namespace api::cliutil::fedcreds

@@ -51,7 +51,7 @@ class FedTokenCacheTest : public ::testing::Test {
     data.federation_credentials = FederationCredentialsData{"fed-a", "auth.example", Token{"t1.secret", expires}};
     auto bytes = data.MarshalEncryptToken(key);
     ASSERT_TRUE(bytes.ok()) << TextOf(bytes.error());
-    ASSERT_EQ(WriteSecretFile(fs_, path_, bytes.value()), nullptr);
+    ASSERT_EQ(WriteSecretFile(path_, bytes.value()), nullptr);
   }
 
   pkg::fs::OsFileSystem& fs_ = pkg::fs::OsFileSystem::Instance();

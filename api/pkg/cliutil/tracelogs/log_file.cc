@@ -21,8 +21,13 @@ using fendral::errors::Result;
 
 constexpr size_t kMaxNameLength = 251;
 constexpr size_t kKeptPrefixLength = 185;
-// A link planted where the trace log goes is never followed.
+// A link planted where the trace log goes is never followed. An exact path
+// (--trace-log) is truncated and reused; a made-up name is created afresh,
+// so that two runs started in the same millisecond keep a log each.
 constexpr int kFileFlags = O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+// How many other names a run tries when the made-up one is taken.
+constexpr int kNameAttempts = 1000;
 constexpr pkg::fs::Mode kFileMode = 0600;
 constexpr pkg::fs::Mode kDirMode = 0700;
 
@@ -77,6 +82,25 @@ void Warn(const LoggerParams& params, std::string_view text) {
   const auto& out = params.stderr_writer ? params.stderr_writer : pkg::ioutil2::Stderr();
   // A warning that cannot be written has nowhere else to go.
   (void)out->Write(text);
+}
+
+// The n-th other name for a trace log whose name was taken: "-<n>" before
+// ".txt", the length rule applied again.
+std::string OtherName(const std::string& name, int n) {
+  std::string stem = name.substr(0, name.size() - std::string_view(".txt").size());
+  return LimitFileLength(stem + "-" + std::to_string(n)) + ".txt";
+}
+
+// Opens dir/name; with `exclusive`, a name that exists already is replaced
+// by the next free OtherName.
+Result<std::unique_ptr<pkg::fs::File>> OpenLog(pkg::fs::FileSystem& fs, const std::string& dir,
+                                              const std::string& name, bool exclusive) {
+  if (!exclusive) return fs.OpenFile(pkg::fs::Join(dir, name), kFileFlags, kFileMode);
+  auto file = fs.OpenFile(pkg::fs::Join(dir, name), kNewFileFlags, kFileMode);
+  for (int n = 2; !file.ok() && pkg::fs::IsExist(file.error()) && n < kNameAttempts + 2; ++n) {
+    file = fs.OpenFile(pkg::fs::Join(dir, OtherName(name, n)), kNewFileFlags, kFileMode);
+  }
+  return file;
 }
 
 }  // namespace
@@ -161,16 +185,18 @@ Result<std::shared_ptr<pkg::fs::File>> LogFile(const LoggerParams& params, std::
     if (Error err = RotateLogs(params, dir)) Warn(params, "WARN: unable to rotate logs: " + err->Text());
   }
 
+  const bool exclusive = params.trace_path.empty();
   if (!fs.MkdirAll(dir, kDirMode)) {
-    std::string path = pkg::fs::Join(dir, name);
-    auto file = fs.OpenFile(path, kFileFlags, kFileMode);
+    auto file = OpenLog(fs, dir, name, exclusive);
     if (file.ok()) return std::shared_ptr<pkg::fs::File>(std::move(*file));
-    Warn(params, "WARN: unable to write trace log to file " + pkg::strutil::Quote(path) + ": " + file.error()->Text());
+    Warn(params, "WARN: unable to write trace log to file " + pkg::strutil::Quote(pkg::fs::Join(dir, name)) + ": " +
+                     file.error()->Text());
   }
 
   auto temp = pkg::fs::MkdirTemp(fs, fs.TempDir(), std::string(program_name) + "_logs");
   if (!temp.ok()) return temp.error();
-  auto file = fs.OpenFile(pkg::fs::Join(*temp, name), kFileFlags, kFileMode);
+  // The directory is new: nobody else's file can be there.
+  auto file = fs.OpenFile(pkg::fs::Join(*temp, name), kNewFileFlags, kFileMode);
   if (!file.ok()) return file.error();
   return std::shared_ptr<pkg::fs::File>(std::move(*file));
 }

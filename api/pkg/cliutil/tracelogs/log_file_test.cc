@@ -159,6 +159,37 @@ TEST_F(LogFileTest, CreatesLogDirAndNamedFile) {
   EXPECT_EQ(line, "line");
 }
 
+// Runs started in the same millisecond: each gets a file of its own, and
+// what the first wrote stays.
+TEST_F(LogFileTest, SameMillisecondRunsKeepTheirOwnFiles) {
+  const std::string base = LogDir() + "/2025-06-15T10-30-00.005-oru_config_list";
+  std::vector<std::shared_ptr<pkg::fs::File>> files;
+  for (int run = 0; run < 3; ++run) {
+    auto file = LogFile(params_, "oru");
+    ASSERT_TRUE(file.ok()) << file.error()->Text();
+    ASSERT_EQ((*file)->Write("run " + std::to_string(run)), nullptr);
+    files.push_back(*file);
+  }
+  EXPECT_EQ(files[0]->Name(), base + ".txt");
+  EXPECT_EQ(files[1]->Name(), base + "-2.txt");
+  EXPECT_EQ(files[2]->Name(), base + "-3.txt");
+  for (int run = 0; run < 3; ++run) {
+    std::ifstream in(files[run]->Name());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "run " + std::to_string(run));
+    EXPECT_EQ(ModeOf(files[run]->Name()), 0600u);
+    // Still a trace log for rotation.
+    EXPECT_TRUE(IsTraceLogFileName(stdfs::path(files[run]->Name()).filename().string()));
+  }
+  // A name at the length limit stays within it.
+  params_.args_file_name = {std::string(300, 'w')};
+  auto first = LogFile(params_, "oru");
+  auto second = LogFile(params_, "oru");
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_NE((*first)->Name(), (*second)->Name());
+  EXPECT_EQ(stdfs::path((*second)->Name()).filename().string().size(), 255u);
+  EXPECT_EQ(stderr_->str(), "");
+}
+
 TEST_F(LogFileTest, LogDirOverridesConfigDir) {
   params_.log_dir = (root_ / "elsewhere" / "deep").string();
   auto file = LogFile(params_, "oru");

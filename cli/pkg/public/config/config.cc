@@ -126,7 +126,7 @@ Result<encoder::Value> Get(const framework::Context&, framework::Deps& deps, con
 }
 
 Result<encoder::Value> Set(const framework::Context&, framework::Deps& deps, const framework::Args& args) {
-  ORU_ASSIGN_OR_RETURN(ConfigCmd cmd, ConfigCmd::Init(deps));
+  ORU_ASSIGN_OR_RETURN(ConfigCmd cmd, ConfigCmd::Init(deps, /*for_change=*/true));
   return cmd.Set(args.at(0), args.at(1));
 }
 

@@ -74,8 +74,11 @@ ConfigCmd::ConfigCmd(cfg::Loader loader, cfg::Profiles profiles, std::string nam
   config_ = profiles_.Conf(name_);
 }
 
-Result<ConfigCmd> ConfigCmd::Init(framework::Deps& deps) {
+Result<ConfigCmd> ConfigCmd::Init(framework::Deps& deps, bool for_change) {
   cfg::Loader loader = deps.ConfigLoader();
+  if (for_change) {
+    ORU_ASSIGN_OR_RETURN(loader, loader.LockProfiles());
+  }
   ORU_ASSIGN_OR_RETURN(cfg::Profiles profiles, loader.LoadProfilesFromConfigPath());
   std::string name = deps.UserSetProfile().empty() ? profiles.CurrentProfile() : deps.UserSetProfile();
   ORU_RETURN_IF_ERROR(cfg::ValidateProfileName(name));

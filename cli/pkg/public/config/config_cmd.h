@@ -18,8 +18,10 @@ bool IsSecretProperty(const std::string& property);
 class ConfigCmd {
  public:
   // Loads the profiles file and selects the profile: --profile, else the
-  // file's current one, else "default".
-  static fendral::errors::Result<ConfigCmd> Init(framework::Deps& deps);
+  // file's current one, else "default". For a change, the file's lock is
+  // taken first and held until the command is gone, so that runs changing
+  // the file at once take turns.
+  static fendral::errors::Result<ConfigCmd> Init(framework::Deps& deps, bool for_change = false);
 
   fendral::errors::Result<encoder::Value> List(framework::Deps& deps);
   fendral::errors::Result<encoder::Value> Get(framework::Deps& deps, const std::string& property);

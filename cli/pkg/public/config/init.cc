@@ -145,7 +145,16 @@ class ORUInit : public framework::BindRunner {
     return nullptr;
   }
 
-  Error Save() { return loader_->SaveProfilesToConfigPath(profiles_); }
+  // Writes the profile being set up, made current, into the profiles file
+  // as it is at the write: the prompts may take long, and what other runs
+  // changed in the meantime stays.
+  Error Save() {
+    return loader_->UpdateProfiles([&](cfg::Profiles& now) {
+      now.Current = profiles_.Current;
+      now.All[profiles_.Current] = profiles_.All[profiles_.Current];
+      return Error();
+    });
+  }
 
   Error RunAction(const framework::Context& ctx, initutil::Action action) {
     if (action.Type == initutil::ActionType::kCreate && action.ProfileName.empty()) {

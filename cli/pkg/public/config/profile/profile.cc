@@ -17,15 +17,22 @@ using fendral::errors::Result;
 
 namespace {
 
+// Whether a profile command changes the profiles file.
+enum class Access { kRead, kChange };
+
 // A profile command: loads the profiles file and hands it to its function.
+// A command that changes the file holds its lock from the load to the save.
 class ProfileCmd : public framework::BindRunner {
  public:
-  explicit ProfileCmd(RunFunc run) : run_(std::move(run)) {}
+  ProfileCmd(RunFunc run, Access access) : run_(std::move(run)), access_(access) {}
 
   void BindFlags(pkg::cmdline::FlagSet&) override {}
 
   Result<encoder::Value> Run(const framework::Context&, framework::Deps& deps, const framework::Args& args) override {
     cfg::Loader loader = deps.ConfigLoader();
+    if (access_ == Access::kChange) {
+      ORU_ASSIGN_OR_RETURN(loader, loader.LockProfiles());
+    }
     ORU_ASSIGN_OR_RETURN(cfg::Profiles profiles, loader.LoadProfilesFromConfigPath());
     std::string name = args.empty() ? "" : args[0];
     ORU_RETURN_IF_ERROR(run_(loader, profiles, deps.Stdout(), name));
@@ -34,6 +41,7 @@ class ProfileCmd : public framework::BindRunner {
 
  private:
   RunFunc run_;
+  Access access_;
 };
 
 Error UnknownProfile(const cfg::Profiles& profiles, const std::string& name) {
@@ -41,12 +49,13 @@ Error UnknownProfile(const cfg::Profiles& profiles, const std::string& name) {
   return clierrors::New(fmt::format("unknown profile '{}'", name));
 }
 
-framework::Command Leaf(std::string use, std::string short_help, int args, RunFunc run) {
+framework::Command Leaf(std::string use, std::string short_help, int args, RunFunc run,
+                        Access access = Access::kRead) {
   return framework::Command{
       .use = std::move(use),
       .short_help = std::move(short_help),
       .args = pkg::cmdline::ExactArgs(args),
-      .bind_runner = std::make_shared<ProfileCmd>(std::move(run)),
+      .bind_runner = std::make_shared<ProfileCmd>(std::move(run), access),
   };
 }
 
@@ -107,11 +116,12 @@ framework::Command CMD() {
               Leaf("get <PROFILE-NAME> [Global Flags...]", "List values for the specified configuration profile", 1,
                    GetRunner),
               Leaf("list [Global Flags...]", "List configuration profiles", 0, ListRunner),
-              Leaf("create <PROFILE-NAME> [Global Flags...]", "Create a configuration profile", 1, CreateRunner),
+              Leaf("create <PROFILE-NAME> [Global Flags...]", "Create a configuration profile", 1, CreateRunner,
+                   Access::kChange),
               Leaf("delete <PROFILE-NAME> [Global Flags...]", "Delete the specified configuration profile", 1,
-                   DeleteRunner),
+                   DeleteRunner, Access::kChange),
               Leaf("activate <PROFILE-NAME> [Global Flags...]", "Activate the specified configuration profile", 1,
-                   ActivateRunner),
+                   ActivateRunner, Access::kChange),
           },
   };
 }

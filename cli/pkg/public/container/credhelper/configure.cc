@@ -14,6 +14,7 @@
 #include "container-registry/pkg/dockerconfig/dockerconfig.h"
 #include "pkg/exec/capture.h"
 #include "pkg/exec/look_path.h"
+#include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/strutil/quote.h"
@@ -57,7 +58,10 @@ Result<bool> IsDockerVersionSupported() {
   return major > 16 || (major == 1 && minor > 12);
 }
 
-Error SaveCredHelperConfig(const std::map<std::string, std::string>& table, const config::Loader& loader) {
+// Writes the table under `lock`, the file's lock that the caller holds
+// since it read the table.
+Error SaveCredHelperConfig(const std::map<std::string, std::string>& table, const config::Loader& loader,
+                           const pkg::fs::FileLock& lock) {
   ORU_ASSIGN_OR_RETURN(std::string dir, loader.ConfigDir());
   (void)::unlink(pkg::fs::Join(dir, "credhelper-config").c_str());
   std::string text;
@@ -66,7 +70,28 @@ Error SaveCredHelperConfig(const std::map<std::string, std::string>& table, cons
     line << YAML::BeginMap << YAML::Key << key << YAML::Value << value << YAML::EndMap;
     text += std::string(line.c_str()) + "\n";
   }
-  return loader.SaveFile(kCredHelperConfigName, text);
+  return lock.Replace(text);
+}
+
+bool IsMissing(const Result<dockerconfig::Config>& loaded) {
+  return !loaded.ok() && fendral::errors::As<dockerconfig::ErrNotExist>(loaded.error());
+}
+
+// Docker's file as it is now; a missing file is ErrNotExist (IsMissing).
+Result<dockerconfig::Config> LoadDockerConfig(const std::string& path) {
+  auto loaded = dockerconfig::LoadConfig(path);
+  if (!loaded.ok() && !IsMissing(loaded)) {
+    return framework::clierrors::Newf("unable to load docker config: {}", Messages(loaded.error()));
+  }
+  return loaded;
+}
+
+// The lock of docker's file, held from its load to its save so that runs
+// configuring at once keep each other's hosts.
+Result<pkg::fs::FileLock> LockDockerConfig(const std::string& path) {
+  auto lock = dockerconfig::LockConfig(path);
+  if (!lock.ok()) return framework::clierrors::Newf("unable to load docker config: {}", Messages(lock.error()));
+  return lock;
 }
 
 Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& options) {
@@ -78,15 +103,21 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
   }
   auto path = dockerconfig::ConfigPath(options.docker_config_dir);
   if (!path.ok()) return framework::clierrors::Newf("unable to load docker config: {}", Messages(path.error()));
-  dockerconfig::Config docker;
-  if (auto loaded = dockerconfig::LoadConfig(*path); loaded.ok()) {
-    docker = std::move(*loaded);
-  } else if (!fendral::errors::As<dockerconfig::ErrNotExist>(loaded.error())) {
-    return framework::clierrors::Newf("unable to load docker config: {}", Messages(loaded.error()));
-  }
+  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock docker_lock, LockDockerConfig(*path));
+  auto loaded = LoadDockerConfig(*path);
+  if (!loaded.ok() && !IsMissing(loaded)) return loaded.error();
+  dockerconfig::Config docker = loaded.ok() ? std::move(*loaded) : dockerconfig::Config{};
   const config::Loader loader = deps.ConfigLoader();
-  auto profiles = LoadCredHelperConfig(loader);
-  std::map<std::string, std::string> table = profiles.ok() ? *profiles : std::map<std::string, std::string>{};
+  // The profile table is read and written under its own lock; without it
+  // the table is left alone, as any other failure to save it is.
+  auto table_lock = loader.LockFile(kCredHelperConfigName);
+  if (!table_lock.ok()) {
+    debug(fmt::format("failed to create credhelper config: {}", fendral::errors::TextOf(table_lock.error())));
+  }
+  std::map<std::string, std::string> table;
+  if (table_lock.ok()) {
+    if (auto profiles = LoadCredHelperConfig(loader); profiles.ok()) table = std::move(*profiles);
+  }
   const std::vector<std::string> hosts = !options.hostnames.empty()
                                              ? options.hostnames
                                              : buildtype::Get(buildtype::kPublic).ContainerRegistryHostnames;
@@ -101,12 +132,14 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
       pkg::strutil::Quote(options.profile_name), joined);
   if (options.hostnames.empty()) table.erase("default");
   for (const auto& host : hosts) docker.cred_helpers[host] = kHelperName;
-  if (Error err = dockerconfig::SaveConfig(*path, docker)) {
+  if (Error err = dockerconfig::SaveConfig(docker_lock, docker)) {
     return framework::clierrors::Newf("unable to save docker config: {}", Messages(err));
   }
   (void)deps.Stderr().Write(message + "\n");
-  if (Error err = SaveCredHelperConfig(table, loader)) {
-    debug(fmt::format("failed to create credhelper config: {}", fendral::errors::TextOf(err)));
+  if (table_lock.ok()) {
+    if (Error err = SaveCredHelperConfig(table, loader, *table_lock)) {
+      debug(fmt::format("failed to create credhelper config: {}", fendral::errors::TextOf(err)));
+    }
   }
   auto script = components::GenerateCredHelper();
   if (!script.ok()) {
@@ -129,20 +162,25 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
 Result<std::string> Disable(framework::Deps& deps, const ConfigureOptions& options) {
   auto path = dockerconfig::ConfigPath(options.docker_config_dir);
   if (!path.ok()) return framework::clierrors::Newf("unable to load docker config: {}", Messages(path.error()));
-  auto loaded = dockerconfig::LoadConfig(*path);
-  if (!loaded.ok()) {
-    if (fendral::errors::As<dockerconfig::ErrNotExist>(loaded.error())) return *path;
-    return framework::clierrors::Newf("unable to load docker config: {}", Messages(loaded.error()));
-  }
+  // Without a file there is nothing to change, so no lock (nor directory
+  // for it) is made; with one, it is read again under the lock.
+  auto loaded = LoadDockerConfig(*path);
+  if (IsMissing(loaded)) return *path;
+  ORU_RETURN_IF_ERROR(loaded.error());
+  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock docker_lock, LockDockerConfig(*path));
+  loaded = LoadDockerConfig(*path);
+  if (IsMissing(loaded)) return *path;
+  ORU_RETURN_IF_ERROR(loaded.error());
   // A profile file that is not there is nothing to delete; any other
   // failure stops before docker's file is touched.
   const config::Loader loader = deps.ConfigLoader();
   ORU_ASSIGN_OR_RETURN(std::string dir, loader.ConfigDir());
+  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock table_lock, loader.LockFile(kCredHelperConfigName));
   if (::unlink(pkg::fs::Join(dir, kCredHelperConfigName).c_str()) != 0 && errno != ENOENT) {
     return pkg::fs::MakePathError("remove", pkg::fs::Join(dir, kCredHelperConfigName), errno);
   }
   std::erase_if(loaded->cred_helpers, [](const auto& entry) { return entry.second == kHelperName; });
-  if (Error err = dockerconfig::SaveConfig(*path, *loaded)) {
+  if (Error err = dockerconfig::SaveConfig(docker_lock, *loaded)) {
     return framework::clierrors::Newf("unable to save docker config: {}", Messages(err));
   }
   return *path;

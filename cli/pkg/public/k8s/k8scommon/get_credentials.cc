@@ -285,7 +285,7 @@ Error GetCredentialsCommon::Finish(framework::Deps& deps, const Cluster& cluster
                                                 .binName = bin,
                                             }));
   if (Error err = config::WriteFileAtomic(KubeConfig, api::yamlutil::EmitYAML(loaded_, {.indent = 2}),
-                                          {.keep_mode = true})) {
+                                          {.keep_mode = true, .under_lock = true})) {
     return clierrors::WithMessagef(err, "save modified kubeconfig '{}'", KubeConfig);
   }
   lock_.reset();

@@ -1,0 +1,183 @@
+#include "pkg/fs/file_lock.h"
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "pkg/fs/path_error.h"
+
+namespace pkg::fs {
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+// "." + name + suffix beside the file; a name that starts with "." already
+// gets no second one.
+std::string Beside(const std::string& target, std::string_view suffix) {
+  std::string base = Base(target);
+  return Join(Dir(target), (base.starts_with(".") ? "" : ".") + base + std::string(suffix));
+}
+
+// Whether `name` is a temporary file that earlier versions made for the
+// file `base`: "." + base + ".tmp-" and six letters or digits.
+bool IsLegacyTemporary(std::string_view name, const std::string& base) {
+  const std::string prefix = "." + base + ".tmp-";
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  for (char c : name.substr(prefix.size())) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+void RemoveLegacyTemporaries(const std::string& target) {
+  auto entries = OsFileSystem::Instance().ReadDir(Dir(target));
+  if (!entries.ok()) return;
+  const std::string base = Base(target);
+  for (const auto& entry : *entries) {
+    if (entry.is_regular && IsLegacyTemporary(entry.name, base)) (void)::unlink(Join(Dir(target), entry.name).c_str());
+  }
+}
+
+// Whether fd is still the file at path: a lock file that someone removed
+// and another run made anew would let two holders in.
+bool SameFile(int fd, const std::string& path) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+Result<std::string> ResolveLinks(const std::string& path) {
+  std::string target = path;
+  bool linked = false;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(target.c_str(), buf, sizeof buf - 1);
+    if (n < 0) break;
+    std::string link(buf, static_cast<size_t>(n));
+    target = link.starts_with("/") ? link : Join(Dir(target), link);
+    linked = true;
+  }
+  if (linked) {
+    struct stat st;
+    if (::stat(Dir(target).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return fendral::errors::Plain(fmt::format(
+          "'{}' is a symbolic link to '{}', whose directory does not exist", path, target));
+    }
+  }
+  return target;
+}
+
+Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& options) {
+  if (options.make_dir != 0) ORU_RETURN_IF_ERROR(OsFileSystem::Instance().MkdirAll(Dir(path), options.make_dir));
+  ORU_ASSIGN_OR_RETURN(std::string target, ResolveLinks(path));
+  const std::string lock_path = Beside(target, ".lock");
+  const auto deadline = std::chrono::steady_clock::now() + options.wait;
+  auto pause = std::chrono::milliseconds(1);
+  while (true) {
+    int fd = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return MakePathError("open", lock_path, errno);
+    }
+    // Polled rather than blocking, so that the wait has a bound.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        Error err = MakePathError("lock", lock_path, errno);
+        ::close(fd);
+        return err;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd);
+        return fendral::errors::Plain(fmt::format(
+            "timed out after {} s waiting for another run to finish changing '{}' (it holds the lock file '{}')",
+            std::chrono::duration_cast<std::chrono::duration<double>>(options.wait).count(), target, lock_path));
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    if (SameFile(fd, lock_path)) return FileLock(fd, target);
+    ::close(fd);
+  }
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+// Closing the descriptor releases the lock.
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Error FileLock::Replace(std::string_view data, const ReplaceOptions& options) const {
+  return ReplaceUnderLock(path_, data, options);
+}
+
+Error ReplaceUnderLock(const std::string& target, std::string_view data, const ReplaceOptions& options) {
+  const std::string tmp = options.temporary.empty() ? Beside(target, ".tmp") : options.temporary;
+  Mode mode = options.mode;
+  struct stat st;
+  if (options.keep_mode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  // What a killed writer left: made anew, so that neither its mode nor a
+  // link planted under the name carries over.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return MakePathError("remove", tmp, errno);
+  int fd;
+  do {
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return MakePathError("open", tmp, errno);
+  ORU_RETURN_IF_ERROR(CommitTemporary(fd, tmp, target, data, mode));
+  RemoveLegacyTemporaries(target);
+  return nullptr;
+}
+
+Error CommitTemporary(int fd, const std::string& tmp, const std::string& target, std::string_view data, Mode mode) {
+  auto fail = [&](Error err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return err;
+  };
+  // The umask may have narrowed the mode open(2) was given.
+  if (::fchmod(fd, mode) != 0) return fail(MakePathError("chmod", tmp, errno));
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(MakePathError("write", tmp, errno));
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::fsync(fd) != 0) return fail(MakePathError("sync", tmp, errno));
+  int rc = ::close(fd);
+  fd = -1;
+  if (rc != 0) return fail(MakePathError("close", tmp, errno));
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(MakePathError("rename", target, errno));
+  // Makes the rename itself durable.
+  if (int dfd = ::open(Dir(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+  return nullptr;
+}
+
+}  // namespace pkg::fs

@@ -1,0 +1,93 @@
+// Runs of the tool that change one file take turns: an exclusive flock(2) on
+// a lock file beside it, which the kernel drops when the holder exits or is
+// killed, held for the whole read-modify-write; the new content replaces the
+// file whole through the file's one temporary name, so readers see the old
+// or the new file and a write that was cut off leaves only that name, which
+// the next writer removes.
+//
+//   ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, pkg::fs::FileLock::Acquire(path));
+//   auto old = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), lock.Path());
+//   ORU_RETURN_IF_ERROR(lock.Replace(Changed(old)));
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "fendral/errors/error.h"
+#include "pkg/fs/fs.h"
+
+namespace pkg::fs {
+
+inline constexpr std::chrono::milliseconds kDefaultLockWait = std::chrono::seconds(10);
+
+struct LockOptions {
+  // How long to wait while another process holds the lock.
+  std::chrono::milliseconds wait = kDefaultLockWait;
+  // When not 0: the directory of the path as given (not that of a link's
+  // target) is created with its missing parents and this mode.
+  Mode make_dir = 0;
+};
+
+struct ReplaceOptions {
+  // Permission bits of the new file.
+  Mode mode = 0600;
+  // An existing file keeps its permission bits instead.
+  bool keep_mode = false;
+  // The temporary file beside the target; empty means "." + its name + ".tmp".
+  std::string temporary;
+};
+
+// An exclusive lock on one file among processes, held until the object is
+// destroyed. The lock file ("." + name + ".lock" beside the file that
+// symbolic links at the path end in) is left in place: removing it while
+// another process waits on it would let two writers in.
+class FileLock {
+ public:
+  // Waits up to options.wait; past it the error names the file and says
+  // another run holds it. A link whose target's directory is missing is
+  // refused (see ResolveLinks).
+  static fendral::errors::Result<FileLock> Acquire(const std::string& path, const LockOptions& options = {});
+
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+  // The file the lock guards: the path with symbolic links followed.
+  const std::string& Path() const { return path_; }
+  // Replaces the file whole with data (see ReplaceUnderLock).
+  fendral::errors::Error Replace(std::string_view data, const ReplaceOptions& options = {}) const;
+
+ private:
+  FileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Replaces `target` whole: removes what an interrupted write left under the
+// temporary name, writes data there with the options' mode, flushes it and
+// renames it over the target. The caller holds a lock that every writer of
+// the target takes (a FileLock, or a kubeconfig's own lock file): the
+// temporary name is shared by all of them. Leftover temporary files of
+// earlier versions of the tool ("." + name + ".tmp-" and six characters)
+// are removed after a successful write.
+fendral::errors::Error ReplaceUnderLock(const std::string& target, std::string_view data,
+                                        const ReplaceOptions& options = {});
+
+// The last steps of a whole-file replacement: sets the mode of the new
+// temporary file open at fd, writes data, flushes and closes it and renames
+// it over target; on failure the temporary file is removed. Takes fd over.
+fendral::errors::Error CommitTemporary(int fd, const std::string& tmp, const std::string& target,
+                                       std::string_view data, Mode mode);
+
+// The file that a chain of symbolic links at `path` ends in, which need not
+// exist yet; `path` itself when it is no link. A relative link is read from
+// the link's own directory. A link whose target's directory does not exist
+// is an error naming the link: writing through it would need a directory
+// tree made at the link's say.
+fendral::errors::Result<std::string> ResolveLinks(const std::string& path);
+
+}  // namespace pkg::fs

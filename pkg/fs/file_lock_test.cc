@@ -1,0 +1,177 @@
+#include "pkg/fs/file_lock.h"
+
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run_oru.h"
+
+namespace pkg::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+using fendral::errors::TextOf;
+using oru::testing::DirEntries;
+using oru::testing::FileMode;
+using oru::testing::MakeTempDir;
+using oru::testing::ReadWholeFile;
+
+void WriteText(const std::string& path, const std::string& text, mode_t mode = 0644) {
+  std::ofstream(path, std::ios::trunc) << text;
+  ::chmod(path.c_str(), mode);
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A child process that takes the lock of `path` and, once it holds it,
+// writes the first half of new content under the temporary name and stops
+// until it is killed: a writer cut off in the middle.
+pid_t StartStuckWriter(const std::string& path) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ready[0]);
+    auto lock = FileLock::Acquire(path);
+    if (!lock.ok()) ::_exit(3);
+    int fd = ::open(Join(Dir(path), "." + Base(path) + ".tmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    (void)!::write(fd, "half of", 7);
+    (void)!::write(ready[1], "x", 1);
+    while (true) ::pause();
+  }
+  ::close(ready[1]);
+  char c;
+  EXPECT_EQ(::read(ready[0], &c, 1), 1) << "the writer did not get the lock";
+  ::close(ready[0]);
+  return pid;
+}
+
+TEST(FileLockTest, WaitsWithABoundAndTheKernelDropsAKilledHoldersLock) {
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/state.json";
+  WriteText(path, "old");
+  pid_t writer = StartStuckWriter(path);
+  ASSERT_GT(writer, 0);
+
+  auto start = std::chrono::steady_clock::now();
+  auto blocked = FileLock::Acquire(path, {.wait = std::chrono::milliseconds(300)});
+  auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_EQ(TextOf(blocked.error()), "timed out after 0.3 s waiting for another run to finish changing '" + path +
+                                         "' (it holds the lock file '" + dir + "/.state.json.lock')");
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(3));
+
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  // The file is as before; the cut-off write left its temporary file.
+  EXPECT_EQ(ReadWholeFile(path), "old");
+  EXPECT_EQ(Sorted(DirEntries(dir)), (std::vector<std::string>{".state.json.lock", ".state.json.tmp", "state.json"}));
+
+  start = std::chrono::steady_clock::now();
+  auto lock = FileLock::Acquire(path, {.wait = std::chrono::milliseconds(300)});
+  ASSERT_TRUE(lock.ok()) << TextOf(lock.error());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  ASSERT_EQ(lock->Replace("new"), nullptr);
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_EQ(FileMode(path), 0600);
+  // The next writer removed what the killed one left; the lock file stays.
+  EXPECT_EQ(Sorted(DirEntries(dir)), (std::vector<std::string>{".state.json.lock", "state.json"}));
+  EXPECT_EQ(FileMode(dir + "/.state.json.lock"), 0600);
+}
+
+TEST(FileLockTest, TheLockIsHeldUntilTheObjectGoes) {
+  const std::string path = MakeTempDir() + "/config.yaml";
+  {
+    auto first = FileLock::Acquire(path);
+    ASSERT_TRUE(first.ok());
+    FileLock moved = std::move(*first);
+    // Another open file description of the same process waits too.
+    EXPECT_FALSE(FileLock::Acquire(path, {.wait = std::chrono::milliseconds(20)}).ok());
+  }
+  EXPECT_TRUE(FileLock::Acquire(path, {.wait = std::chrono::milliseconds(20)}).ok());
+}
+
+TEST(FileLockTest, ReplaceModesAndLeftovers) {
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/kubeconfig";
+  WriteText(path, "old", 0640);
+  // A stale temporary file with a wide mode, and leftovers of the earlier
+  // random names; a look-alike of another length is someone else's.
+  WriteText(dir + "/.kubeconfig.tmp", "stale", 0666);
+  WriteText(dir + "/.kubeconfig.tmp-a1B2c3", "stale");
+  WriteText(dir + "/.kubeconfig.tmp-abc", "keep");
+  auto lock = FileLock::Acquire(path);
+  ASSERT_TRUE(lock.ok());
+  ASSERT_EQ(lock->Replace("kept mode", {.keep_mode = true}), nullptr);
+  EXPECT_EQ(ReadWholeFile(path), "kept mode");
+  EXPECT_EQ(FileMode(path), 0640);
+  EXPECT_EQ(Sorted(DirEntries(dir)),
+            (std::vector<std::string>{".kubeconfig.lock", ".kubeconfig.tmp-abc", "kubeconfig"}));
+
+  ASSERT_EQ(lock->Replace("given mode", {.mode = 0644}), nullptr);
+  EXPECT_EQ(FileMode(path), 0644);
+  ASSERT_EQ(lock->Replace("own temporary", {.temporary = path + ".tmp"}), nullptr);
+  EXPECT_EQ(ReadWholeFile(path), "own temporary");
+  EXPECT_FALSE(stdfs::exists(path + ".tmp"));
+
+  // A write that fails leaves the target as it was.
+  stdfs::create_directory(dir + "/.kubeconfig.tmp");
+  EXPECT_NE(lock->Replace("blocked"), nullptr);
+  EXPECT_EQ(ReadWholeFile(path), "own temporary");
+}
+
+TEST(FileLockTest, LinksAreFollowedToAnExistingDirectory) {
+  const std::string dir = MakeTempDir();
+  stdfs::create_directories(dir + "/dotfiles");
+  stdfs::create_symlink("dotfiles/config.yaml", dir + "/relative");
+  stdfs::create_symlink(dir + "/relative", dir + "/chain");
+  stdfs::create_symlink(dir + "/missing/tree/config.yaml", dir + "/dangling");
+  struct Case {
+    std::string path;
+    std::string resolved;  // empty: an error naming the path
+  } cases[] = {
+      {dir + "/plain", dir + "/plain"},                           // no link
+      {dir + "/relative", dir + "/dotfiles/config.yaml"},         // read from the link's directory
+      {dir + "/chain", dir + "/dotfiles/config.yaml"},            // a chain of links
+      {dir + "/dangling", ""},                                    // its target's directory is missing
+  };
+  for (const auto& c : cases) {
+    auto got = ResolveLinks(c.path);
+    if (c.resolved.empty()) {
+      ASSERT_FALSE(got.ok()) << c.path;
+      EXPECT_EQ(TextOf(got.error()), "'" + c.path + "' is a symbolic link to '" + dir +
+                                         "/missing/tree/config.yaml', whose directory does not exist");
+    } else {
+      ASSERT_TRUE(got.ok()) << c.path << ": " << TextOf(got.error());
+      EXPECT_EQ(*got, c.resolved);
+    }
+  }
+  // The lock and the write go to the link's target; the link stays.
+  auto lock = FileLock::Acquire(dir + "/chain", {.make_dir = 0755});
+  ASSERT_TRUE(lock.ok());
+  EXPECT_EQ(lock->Path(), dir + "/dotfiles/config.yaml");
+  ASSERT_EQ(lock->Replace("through"), nullptr);
+  EXPECT_TRUE(stdfs::is_symlink(dir + "/chain"));
+  EXPECT_EQ(ReadWholeFile(dir + "/chain"), "through");
+  EXPECT_TRUE(stdfs::exists(dir + "/dotfiles/.config.yaml.lock"));
+  // No directory is made for a dangling link's target.
+  EXPECT_FALSE(FileLock::Acquire(dir + "/dangling", {.make_dir = 0755}).ok());
+  EXPECT_FALSE(stdfs::exists(dir + "/missing"));
+}
+
+}  // namespace
+}  // namespace pkg::fs

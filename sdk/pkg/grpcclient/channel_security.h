@@ -1,0 +1,92 @@
+// The transport security of a channel. Verified TLS checks the server's chain
+// in the tool's own verifier, against the roots chosen once per SDK: the PEM
+// roots the caller gave, else the roots file GRPC_DEFAULT_SSL_ROOTS_FILE_PATH
+// names, else the system's hashed certificate directory (only the roots a
+// chain needs are read), else the system's bundle file. The runtime's own
+// GRPC_NOT_USE_SYSTEM_SSL_ROOTS and GRPC_SYSTEM_SSL_ROOTS_DIR keep their
+// meaning. A refused chain is remembered, so that a dial ends at once with
+// the reason.
+//
+//   auto roots = std::make_shared<ServerRoots>("");
+//   ORU_ASSIGN_OR_RETURN(ChannelSecurity security, NewChannelSecurity(Security::kTLS, roots));
+//   auto channel = grpc::CreateCustomChannel(target, security.credentials, args);
+//   if (auto why = security.refusal->Get()) ...  // the server's chain was refused
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fendral/errors/error.h"
+#include "pkg/netconn/chain_verifier.h"
+#include "sdk/pkg/grpcclient/conn.h"
+
+namespace grpc {
+class ChannelCredentials;
+}
+
+namespace sdk::grpcclient {
+
+// Where the system keeps its roots: hashed directories, and bundle files for
+// a system that has none of them. The first one found is used.
+struct RootsPlaces {
+  std::vector<std::string> hashed_dirs;
+  std::vector<std::string> bundle_files;
+};
+
+// The usual places of the distributions (OpenSSL's own directory first).
+const RootsPlaces& UsualRootsPlaces();
+
+using GetEnvFunc = std::function<std::string(const char* name)>;
+
+// The verifier of server chains for the given roots (empty: the roots file
+// or the system's), chosen on first use and then shared by every channel of
+// the SDK. Thread-safe.
+class ServerRoots {
+ public:
+  explicit ServerRoots(std::string pem_roots, GetEnvFunc getenv = nullptr, const RootsPlaces* places = nullptr);
+
+  // Null when no roots were found anywhere: the runtime's own default roots
+  // then apply. An error when the given roots or the roots file hold no
+  // certificate.
+  fendral::errors::Result<std::shared_ptr<const pkg::netconn::ChainVerifier>> Verifier();
+  // Where the roots came from ("hashed directories /etc/ssl/certs"), for the log.
+  std::string Source();
+
+ private:
+  void Choose();
+
+  std::string pem_roots_;
+  GetEnvFunc getenv_;
+  const RootsPlaces* places_;
+  std::once_flag once_;
+  std::shared_ptr<const pkg::netconn::ChainVerifier> verifier_;
+  fendral::errors::Error error_;
+  std::string source_;
+};
+
+// The last refusal of a server's chain on one channel:
+// "the server's certificate for HOST could not be verified: REASON".
+class ServerRefusal {
+ public:
+  void Set(std::string text);
+  std::optional<std::string> Get() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::optional<std::string> text_;
+};
+
+struct ChannelSecurity {
+  std::shared_ptr<grpc::ChannelCredentials> credentials;
+  // Null unless the tool's verifier checks the server.
+  std::shared_ptr<ServerRefusal> refusal;
+};
+
+// The credentials of one channel. `roots` is used only by kTLS.
+fendral::errors::Result<ChannelSecurity> NewChannelSecurity(Security security, ServerRoots& roots);
+
+}  // namespace sdk::grpcclient
