@@ -40,6 +40,8 @@ Result<metadataTokenReply> DecodeReply(const std::string& body) {
       return fendral::errors::Plain("metadata reply: the body is empty");
     }
     return fendral::errors::Newf("metadata reply: not valid JSON at byte {}", e.byte);
+  } catch (const nlohmann::json::exception&) {
+    return fendral::errors::Plain("metadata reply: not valid JSON");
   }
   if (doc.is_null()) return metadataTokenReply{};
   if (!doc.is_object()) {

@@ -254,6 +254,8 @@ Result<Key> UnmarshalJSON(std::string_view data) {
     doc = nlohmann::ordered_json::parse(data);
   } catch (const nlohmann::json::parse_error& e) {
     return ParseError(fmt::format("not valid JSON at byte {}", e.byte));
+  } catch (const nlohmann::json::exception&) {
+    return ParseError("not valid JSON");
   }
   if (!doc.is_object()) return ParseError("the key is " + doc.dump() + ", want a JSON object");
 
