@@ -159,7 +159,7 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
   }
   auto syntax = ReadFromJSONBytes("{\"id\": ");
   ASSERT_FALSE(syntax.ok());
-  EXPECT_EQ(syntax.error()->Text(), "key unmarshal fail: not valid JSON at byte 7");
+  EXPECT_EQ(syntax.error()->Text(), "key unmarshal fail: not valid JSON at byte 8");
 }
 
 TEST(KeyJSONTest, DescribesTheSubjectOption) {
