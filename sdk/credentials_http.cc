@@ -131,7 +131,7 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
                                              const std::string& path, const HTTPHeaders& headers,
                                              bool read_body_for_404) const {
   std::string url = "http://" + host_port + path;
-  auto fail = [&](const std::string& text) { return fendral::errors::Plain(fmt::format("Get \"{}\": {}", url, text)); };
+  auto fail = [&](const std::string& text) { return fendral::errors::Plain(fmt::format("GET {}: {}", url, text)); };
   auto context_text = [&] { return fendral::errors::TextOf(ctx.Err()); };
   const auto start = Clock::now();
   auto deadline = request_timeout.count() > 0 ? start + request_timeout : Clock::time_point::max();
@@ -144,7 +144,7 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* addrs = nullptr;
   if (int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &addrs); rc != 0) {
-    return fail(fmt::format("dial tcp: lookup {}: {}", host, gai_strerror(rc)));
+    return fail(fmt::format("cannot look up {}: {}", host, gai_strerror(rc)));
   }
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addrs_owner(addrs, ::freeaddrinfo);
   std::string dial_addr = fmt::format("{}:{}", host, port);
@@ -152,38 +152,38 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
   // Dial: one address after another, all within the dial time-out.
   const auto dial_deadline = dial_timeout.count() > 0 ? std::min(deadline, start + dial_timeout) : deadline;
   std::optional<Socket> sock;
-  std::string dial_error = "connect: connection refused";
+  std::string dial_error = "connection refused";
   for (addrinfo* ai = addrs; ai && !sock; ai = ai->ai_next) {
     int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
     if (fd < 0) {
-      dial_error = "socket: " + ErrnoText(errno);
+      dial_error = "cannot open a socket: " + ErrnoText(errno);
       continue;
     }
     Socket candidate(fd);
     if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
-      dial_error = "connect: " + ErrnoText(errno);
+      dial_error = ErrnoText(errno);
       continue;
     }
     switch (WaitFor(fd, POLLOUT, dial_deadline, ctx)) {
-      case WaitResult::kContextDone: return fail(fmt::format("dial tcp {}: {}", dial_addr, context_text()));
-      case WaitResult::kTimedOut: return fail(fmt::format("dial tcp {}: i/o timeout", dial_addr));
+      case WaitResult::kContextDone: return fail(fmt::format("cannot connect to {}: {}", dial_addr, context_text()));
+      case WaitResult::kTimedOut: return fail(fmt::format("cannot connect to {}: timed out", dial_addr));
       case WaitResult::kReady: break;
     }
     int err = 0;
     socklen_t len = sizeof err;
     ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
     if (err != 0) {
-      dial_error = "connect: " + ErrnoText(err);
+      dial_error = ErrnoText(err);
       continue;
     }
     sock.emplace(candidate.Release());
   }
-  if (!sock) return fail(fmt::format("dial tcp {}: {}", dial_addr, dial_error));
+  if (!sock) return fail(fmt::format("cannot connect to {}: {}", dial_addr, dial_error));
   const int fd = sock->fd();
 
   auto timeout_text = [&](std::string_view phase) {
     if (ctx.Done()) return context_text();
-    return fmt::format("net/http: request canceled (Client.Timeout exceeded while {})", phase);
+    return fmt::format("timed out {}", phase);
   };
 
   std::string request = RequestText(host_port, path, headers);
@@ -193,7 +193,7 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
     ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      return fail(fmt::format("write tcp {}: {}", dial_addr, ErrnoText(errno)));
+      return fail(fmt::format("cannot send to {}: {}", dial_addr, ErrnoText(errno)));
     }
     rest.remove_prefix(static_cast<size_t>(n));
   }
@@ -215,7 +215,7 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
       if (n == 0) return false;
       if (errno == EINTR) continue;
       if (errno == EAGAIN) return true;
-      *error = fmt::format("read tcp {}: {}", dial_addr, ErrnoText(errno));
+      *error = fmt::format("cannot read from {}: {}", dial_addr, ErrnoText(errno));
       return false;
     }
   };
@@ -223,8 +223,10 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
   size_t head_end;
   while ((head_end = buf.find("\r\n\r\n")) == std::string::npos) {
     std::string error;
-    if (buf.size() > max_body_bytes) return fail("net/http: response head too long");
-    if (!read_more("awaiting headers", &error)) return fail(error.empty() ? "EOF" : error);
+    if (buf.size() > max_body_bytes) return fail("response headers too long");
+    if (!read_more("waiting for the response headers", &error)) {
+      return fail(error.empty() ? "connection closed before the response headers" : error);
+    }
   }
 
   HTTPResponse resp;
@@ -233,7 +235,7 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
   size_t line_end = resp.head.find("\r\n");
   std::string status_line = resp.head.substr(0, line_end);
   if (status_line.rfind("HTTP/1.", 0) != 0 || status_line.size() < 12) {
-    return fail(fmt::format("net/http: malformed HTTP response {}", status_line));
+    return fail(fmt::format("malformed response status line \"{}\"", status_line));
   }
   resp.status = status_line.substr(9);
   resp.status_code = std::atoi(resp.status.c_str());
@@ -274,15 +276,15 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
       return resp;
     }
     if (buf.size() > max_body_bytes) {
-      resp.body_error = fendral::errors::Plain("http: response body too large");
+      resp.body_error = fendral::errors::Plain("response body too large");
       return resp;
     }
     std::string error;
-    if (!read_more("reading body", &error)) {
+    if (!read_more("reading the response body", &error)) {
       if (!error.empty()) {
         resp.body_error = fendral::errors::Plain(error);
       } else if (chunked || content_length) {
-        resp.body_error = fendral::errors::Plain("unexpected EOF");
+        resp.body_error = fendral::errors::Plain("connection closed before the end of the response body");
       } else {
         resp.body = std::move(buf);
       }

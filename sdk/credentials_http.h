@@ -42,7 +42,7 @@ struct MetadataHTTPClient {
 
   // Sends a GET and reads the response. With `read_body_for_404` false, a 404
   // answer is returned without reading its body. Transport failures read like
-  // `Get "http://127.0.0.1:1/p": dial tcp 127.0.0.1:1: connect: connection refused`.
+  // `GET http://127.0.0.1:1/p: cannot connect to 127.0.0.1:1: connection refused`.
   fendral::errors::Result<HTTPResponse> Get(const pkg::context::Context& ctx, const std::string& host_port,
                                             const std::string& path, const HTTPHeaders& headers,
                                             bool read_body_for_404 = true) const;

@@ -6,6 +6,7 @@
 
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "pkg/protojson/json_text.h"
+#include "fendral/errors/wrapper.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace sdk {
@@ -20,12 +21,13 @@ struct metadataTokenReply {
   std::string token_type;
 };
 
-const char* JSONKind(const nlohmann::json& v) {
-  if (v.is_string()) return "string";
-  if (v.is_number()) return "number";
-  if (v.is_boolean()) return "bool";
-  if (v.is_array()) return "array";
-  return "object";
+// The kind of a JSON value with its article; a number shows itself.
+std::string JSONKind(const nlohmann::json& v) {
+  if (v.is_string()) return "a string";
+  if (v.is_number()) return "the number " + v.dump();
+  if (v.is_boolean()) return "a boolean";
+  if (v.is_array()) return "an array";
+  return "an object";
 }
 
 // Reads the reply into its fields: unknown keys are ignored, null leaves a
@@ -35,33 +37,31 @@ Result<metadataTokenReply> DecodeReply(const std::string& body) {
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(body);
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const nlohmann::json::parse_error& e) {
     if (body.find_first_not_of(" \t\r\n") == std::string::npos) {
-      return fendral::errors::Plain("unexpected end of JSON input");
+      return fendral::errors::Plain("metadata reply: the body is empty");
     }
-    std::string what = e.what();
-    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
-    return fendral::errors::Plain(what);
+    return fendral::errors::Newf("metadata reply: not valid JSON at byte {}", e.byte);
+  } catch (const nlohmann::json::exception&) {
+    return fendral::errors::Plain("metadata reply: not valid JSON");
   }
   if (doc.is_null()) return metadataTokenReply{};
   if (!doc.is_object()) {
-    return fendral::errors::Plain(
-        fmt::format("json: cannot unmarshal {} into Go value of type sdk.metadataTokenReply", JSONKind(doc)));
+    return fendral::errors::Newf("metadata reply: the body is {}, want an object", JSONKind(doc));
   }
   metadataTokenReply reply;
   auto mismatch = [](const nlohmann::json& v, const char* field, const char* type) {
-    return fendral::errors::Plain(fmt::format("json: cannot unmarshal {} into Go struct field .{} of type {}",
-                                              v.is_number() ? "number " + v.dump() : JSONKind(v), field, type));
+    return fendral::errors::Newf("metadata reply: {} is {}, want {}", field, JSONKind(v), type);
   };
   for (const auto& [name, value] : doc.items()) {
     if (value.is_null()) continue;
     if (name == "access_token" || name == "token_type") {
-      if (!value.is_string()) return mismatch(value, name.c_str(), "string");
+      if (!value.is_string()) return mismatch(value, name.c_str(), "a string");
       (name == "access_token" ? reply.access_token : reply.token_type) = value.get<std::string>();
     } else if (name == "expires_in") {
       if (!value.is_number_integer() ||
           (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))) {
-        return mismatch(value, "expires_in", "int64");
+        return mismatch(value, "expires_in", "an integer");
       }
       reply.expires_in = value.get<int64_t>();
     }

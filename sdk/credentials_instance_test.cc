@@ -141,8 +141,8 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
        "Instance.service_account_id should not be empty."},
       {"500", Response("500 Internal Server Error", "boom"), "500 Internal Server Error"},
       {"bad json", Response("200 OK", R"({"access_token":"t1.secret","expires_in":"soon"})"),
-       "body unmarshal failed: json: cannot unmarshal string into Go struct field .expires_in of type int64"},
-      {"short body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"access", "reponse read failed: unexpected EOF"},
+       "body unmarshal failed: metadata reply: expires_in is a string, want an integer"},
+      {"short body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"access", "reponse read failed: connection closed before the end of the response body"},
   };
   for (const auto& c : cases) {
     LoopbackServer server(c.response);
@@ -174,8 +174,8 @@ TEST(InstanceServiceAccountTest, UnreachableOrSilentServiceEndsPromptly) {
   Logged logged;
   auto refused = CredsFor("127.0.0.1:" + std::to_string(port), &logged)->IAMToken(Context::Background());
   ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.error()->Text().find(": dial tcp 127.0.0.1:" + std::to_string(port) +
-                                         ": connect: connection refused.\nAre you inside compute instance?"),
+  EXPECT_NE(refused.error()->Text().find(": cannot connect to 127.0.0.1:" + std::to_string(port) +
+                                         ": connection refused.\nAre you inside compute instance?"),
             std::string::npos)
       << refused.error()->Text();
 
@@ -186,7 +186,7 @@ TEST(InstanceServiceAccountTest, UnreachableOrSilentServiceEndsPromptly) {
   auto timed_out = CredsFor(silent.Addr(), &logged, client)->IAMToken(Context::Background());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   ASSERT_FALSE(timed_out.ok());
-  EXPECT_NE(timed_out.error()->Text().find("Client.Timeout exceeded while awaiting headers).\nAre you inside compute"),
+  EXPECT_NE(timed_out.error()->Text().find("timed out waiting for the response headers.\nAre you inside compute"),
             std::string::npos)
       << timed_out.error()->Text();
 

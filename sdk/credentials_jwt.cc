@@ -107,14 +107,13 @@ Result<RSAPrivateKey> ParseRSAPrivateKeyFromPEM(std::string_view pem) {
     ERR_clear_error();
     if (EVP_PKEY* ec = DecodeDER(der, "type-specific", "EC")) {
       EVP_PKEY_free(ec);
-      return fendral::errors::Plain(
-          "x509: failed to parse private key (use ParseECPrivateKey instead for this key format)");
+      return fendral::errors::Plain("the PEM block holds an EC private key, not an RSA one");
     }
-    return fendral::errors::Plain("x509: failed to parse private key");
+    return fendral::errors::Plain("the PEM block holds neither a PKCS #1 nor a PKCS #8 private key");
   }
   EVP_PKEY* pkey = EVP_PKCS82PKEY(info);
   PKCS8_PRIV_KEY_INFO_free(info);
-  if (!pkey) return fendral::errors::Plain("x509: " + OpenSSLError("failed to parse private key"));
+  if (!pkey) return fendral::errors::Plain(OpenSSLError("cannot read the PKCS #8 private key"));
   if (EVP_PKEY_get_base_id(pkey) != EVP_PKEY_RSA) {
     EVP_PKEY_free(pkey);
     return fendral::errors::Plain(kNotRSAKey);

@@ -93,7 +93,7 @@ TEST(JWTTest, PrivateKeyForms) {
   } cases[] = {
       {PEMOf(ec, true), "key is not a valid RSA private key"},
       {"no pem here", "invalid key: Key must be a PEM encoded PKCS1 or PKCS8 key"},
-      {"-----BEGIN RSA PRIVATE KEY-----\nAAAA\n-----END RSA PRIVATE KEY-----\n", "x509: failed to parse private key"},
+      {"-----BEGIN RSA PRIVATE KEY-----\nAAAA\n-----END RSA PRIVATE KEY-----\n", "the PEM block holds neither a PKCS #1 nor a PKCS #8 private key"},
   };
   EVP_PKEY_free(ec);
   for (const auto& c : cases) {

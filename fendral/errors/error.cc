@@ -7,7 +7,7 @@ std::optional<Status> ErrorValue::GRPCStatus() const { return std::nullopt; }
 Error Plain(std::string text) { return std::make_shared<PlainError>(std::move(text)); }
 
 const Error& EndOfInput() {
-  static const Error* eof = new Error(Plain("EOF"));
+  static const Error* eof = new Error(Plain("end of input"));
   return *eof;
 }
 

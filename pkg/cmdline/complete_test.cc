@@ -219,7 +219,7 @@ TEST(CompleteCommandTest, ReportsProblemsAndStillPrintsDirective) {
   EXPECT_EQ(run.out, ":0\n");
   EXPECT_EQ(run.err,
             "[Error] Error while parsing flags from args [--limit x]: invalid argument \"x\" for \"--limit\" flag: "
-            "strconv.ParseInt: parsing \"x\": invalid syntax\n"
+            "cannot parse \"x\" as an integer: invalid syntax\n"
             "Completion ended with directive: ShellCompDirectiveDefault\n");
 }
 

@@ -13,7 +13,7 @@ namespace pkg::cmdline {
 using fendral::errors::Plain;
 
 const Error& HelpRequested() {
-  static const Error* err = new Error(Plain("pflag: help requested"));
+  static const Error* err = new Error(Plain("help flag given"));
   return *err;
 }
 
@@ -235,7 +235,7 @@ void StripUnknownFlagValue(Rest& rest) {
 
 Error FlagSet::ParseLong(const std::string& s, Rest& rest) {
   std::string name = s.substr(2);
-  if (name.empty() || name[0] == '-' || name[0] == '=') return Plain("bad flag syntax: " + s);
+  if (name.empty() || name[0] == '-' || name[0] == '=') return Plain("malformed flag " + pkg::strutil::Quote(s));
   auto eq = name.find('=');
   bool has_value = eq != std::string::npos;
   std::string value = has_value ? name.substr(eq + 1) : "";
@@ -279,7 +279,7 @@ Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
         shorthands = remaining;
         continue;
       }
-      return Plain(fmt::format("unknown shorthand flag: {} in -{}", QuoteLetter(c[0]), shorthands));
+      return Plain(fmt::format("unknown flag: -{} (in -{})", c[0], shorthands));
     }
     std::string value;
     if (shorthands.size() > 2 && shorthands[1] == '=') {

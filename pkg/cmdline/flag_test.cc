@@ -57,14 +57,14 @@ TEST(FlagSetTest, ErrorTexts) {
       {{"--retry"}, "flag needs an argument: --retry"},
       {{"-n"}, "flag needs an argument: 'n' in -n"},
       {{"--bogus"}, "unknown flag: --bogus"},
-      {{"-z"}, "unknown shorthand flag: 'z' in -z"},
-      {{"--retry", "x"}, "invalid argument \"x\" for \"--retry\" flag: strconv.ParseInt: parsing \"x\": invalid syntax"},
+      {{"-z"}, "unknown flag: -z (in -z)"},
+      {{"--retry", "x"}, "invalid argument \"x\" for \"--retry\" flag: cannot parse \"x\" as an integer: invalid syntax"},
       {{"--retry", "99999999999999999999"},
-       "invalid argument \"99999999999999999999\" for \"--retry\" flag: strconv.ParseInt: parsing "
-       "\"99999999999999999999\": value out of range"},
+       "invalid argument \"99999999999999999999\" for \"--retry\" flag: cannot parse "
+       "\"99999999999999999999\" as an integer: value out of range"},
       {{"--debug=maybe"},
-       "invalid argument \"maybe\" for \"--debug\" flag: strconv.ParseBool: parsing \"maybe\": invalid syntax"},
-      {{"---x"}, "bad flag syntax: ---x"},
+       "invalid argument \"maybe\" for \"--debug\" flag: cannot parse \"maybe\" as a boolean: invalid syntax"},
+      {{"---x"}, "malformed flag \"---x\""},
   };
   for (const auto& [args, text] : cases) {
     Bound b;

@@ -34,7 +34,7 @@ Result<const EVP_CIPHER*> CipherFor(std::string_view key) {
     case 32:
       return EVP_aes_256_gcm();
   }
-  return fendral::errors::Newf("crypto/aes: invalid key size {}", key.size());
+  return fendral::errors::Newf("invalid AES key size {} (want 16, 24 or 32 bytes)", key.size());
 }
 
 std::string TrimMachineID(std::string s) {
@@ -76,7 +76,7 @@ Result<std::string> AesEncrypt(std::string_view plain, std::string_view key) {
   ORU_ASSIGN_OR_RETURN(const EVP_CIPHER* cipher, CipherFor(key));
   std::string out(kNonceSize + plain.size() + kTagSize, '\0');
   auto* buf = reinterpret_cast<unsigned char*>(out.data());
-  if (RAND_bytes(buf, kNonceSize) != 1) return fendral::errors::Plain("crypto/rand: failed to read random bytes");
+  if (RAND_bytes(buf, kNonceSize) != 1) return fendral::errors::Plain("cannot read random bytes for the nonce");
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   int len = 0;
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
@@ -86,7 +86,7 @@ Result<std::string> AesEncrypt(std::string_view plain, std::string_view key) {
                         static_cast<int>(plain.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), buf + kNonceSize + len, &len) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, buf + kNonceSize + plain.size()) != 1) {
-    return fendral::errors::Plain("cipher: encryption failed");
+    return fendral::errors::Plain("encryption failed");
   }
   return out;
 }
@@ -94,7 +94,7 @@ Result<std::string> AesEncrypt(std::string_view plain, std::string_view key) {
 Result<std::string> AesDecrypt(std::string_view sealed, std::string_view key) {
   ORU_ASSIGN_OR_RETURN(const EVP_CIPHER* cipher, CipherFor(key));
   if (sealed.size() <= kNonceSize) return fendral::errors::Plain("cipher text length is too small");
-  if (sealed.size() < kNonceSize + kTagSize) return fendral::errors::Plain("cipher: message authentication failed");
+  if (sealed.size() < kNonceSize + kTagSize) return fendral::errors::Plain("the sealed text does not authenticate");
   const auto* in = reinterpret_cast<const unsigned char*>(sealed.data());
   size_t body = sealed.size() - kNonceSize - kTagSize;
   std::string out(body, '\0');
@@ -109,7 +109,7 @@ Result<std::string> AesDecrypt(std::string_view sealed, std::string_view key) {
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
       EVP_DecryptFinal_ex(ctx.get(), obuf + len, &len) != 1) {
     ERR_clear_error();
-    return fendral::errors::Plain("cipher: message authentication failed");
+    return fendral::errors::Plain("the sealed text does not authenticate");
   }
   return out;
 }

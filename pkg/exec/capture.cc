@@ -36,7 +36,7 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
   ::close(pipefd[1]);
   if (rc != 0) {
     ::close(pipefd[0]);
-    return {"", pkg::fs::MakePathError("fork/exec", path, rc)};
+    return {"", fendral::errors::Newf("cannot start {}: {}", path, pkg::fs::ErrnoText(rc))};
   }
   std::string captured;
   char buf[4096];
@@ -53,7 +53,7 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     return {captured, fendral::errors::Newf("exit status {}", WEXITSTATUS(status))};
   }
-  if (WIFSIGNALED(status)) return {captured, fendral::errors::Newf("signal: {}", strsignal(WTERMSIG(status)))};
+  if (WIFSIGNALED(status)) return {captured, fendral::errors::Newf("ended by signal {}", strsignal(WTERMSIG(status)))};
   return {captured, nullptr};
 }
 

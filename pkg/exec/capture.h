@@ -15,8 +15,8 @@ enum class Stream { kStdout, kStderr };
 
 struct Captured {
   std::string text;  // what the program wrote on the kept stream
-  // A failure to start it ("fork/exec <path>: ..."), "exit status N" for a
-  // non-zero exit, "signal: <name>" when a signal ended it; none on success.
+  // A failure to start it ("cannot start <path>: ..."), "exit status N" for a
+  // non-zero exit, "ended by signal <name>" when a signal ended it; none on success.
   fendral::errors::Error err;
 };
 

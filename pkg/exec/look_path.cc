@@ -22,9 +22,9 @@ fendral::errors::Result<std::string> LookPath(std::string_view file, std::string
   if (file.find('/') != std::string_view::npos) {
     std::string path(file);
     if (!file.starts_with("/")) {
-      return fendral::errors::Plain(fmt::format("exec: \"{}\": relative path refused", file));
+      return fendral::errors::Plain(fmt::format("cannot run \"{}\": a relative program path is refused", file));
     }
-    if (!IsExecutableFile(path)) return fendral::errors::Plain(fmt::format("exec: \"{}\": not an executable file", file));
+    if (!IsExecutableFile(path)) return fendral::errors::Plain(fmt::format("cannot run \"{}\": not an executable file", file));
     return path;
   }
   if (!file.empty()) {
@@ -41,7 +41,7 @@ fendral::errors::Result<std::string> LookPath(std::string_view file, std::string
       if (IsExecutableFile(candidate)) return candidate;
     }
   }
-  return fendral::errors::Plain(fmt::format("exec: \"{}\": executable file not found in $PATH", file));
+  return fendral::errors::Plain(fmt::format("cannot find program \"{}\" on the search path", file));
 }
 
 fendral::errors::Result<std::string> LookPath(std::string_view file) {

@@ -15,8 +15,8 @@ namespace pkg::exec {
 // The absolute path of the executable regular file `file` in the
 // colon-separated `search_path`. A name that holds "/" is not searched: it
 // is given back when it names an executable file and is absolute, and a
-// relative one is refused. Not found: "exec: \"<file>\": executable file
-// not found in $PATH".
+// relative one is refused. Not found: `cannot find program "<file>" on the
+// search path`.
 fendral::errors::Result<std::string> LookPath(std::string_view file, std::string_view search_path);
 // LookPath in the process's PATH.
 fendral::errors::Result<std::string> LookPath(std::string_view file);

@@ -47,12 +47,12 @@ TEST_F(LookPathTest, SearchPathEntries) {
   };
   const std::vector<Row> rows = {
       {"first executable match wins", "tool", dir_ + "/a:" + dir_ + "/b", dir_ + "/b/tool", ""},
-      {"a directory of the name is skipped", "dir-tool", dir_ + "/a", "", "executable file not found"},
-      {"empty entries are not the working directory", "tool", "::" + dir_ + "/a", "", "executable file not found"},
-      {"relative entries are skipped", "tool", "rel:./rel", "", "exec: \"tool\": executable file not found in $PATH"},
+      {"a directory of the name is skipped", "dir-tool", dir_ + "/a", "", "on the search path"},
+      {"empty entries are not the working directory", "tool", "::" + dir_ + "/a", "", "on the search path"},
+      {"relative entries are skipped", "tool", "rel:./rel", "", "cannot find program \"tool\" on the search path"},
       {"an absolute name is used as it is", dir_ + "/b/tool", "", dir_ + "/b/tool", ""},
-      {"a relative name with a slash is refused", "./rel/tool", dir_ + "/b", "", "relative path refused"},
-      {"an empty name", "", dir_ + "/b", "", "executable file not found"},
+      {"a relative name with a slash is refused", "./rel/tool", dir_ + "/b", "", "a relative program path is refused"},
+      {"an empty name", "", dir_ + "/b", "", "on the search path"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

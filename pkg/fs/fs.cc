@@ -151,7 +151,7 @@ Result<std::vector<DirEntry>> OsFileSystem::ReadDir(const std::string& path) {
   }
   int saved = errno;
   ::closedir(dir);
-  if (saved != 0) return MakePathError("readdirent", path, saved);
+  if (saved != 0) return MakePathError("readdir", path, saved);
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return entries;
 }

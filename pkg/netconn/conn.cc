@@ -115,7 +115,7 @@ Result<std::unique_ptr<Conn>> Conn::Dial(const pkg::context::Context& ctx, const
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* res = nullptr;
   int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res);
-  if (rc != 0) return fendral::errors::Newf("dial tcp: lookup {}: {}", host, gai_strerror(rc));
+  if (rc != 0) return fendral::errors::Newf("cannot look up {}: {}", host, gai_strerror(rc));
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(res, freeaddrinfo);
   std::string last = "no addresses";
   auto until = Clock::now() + timeout;
@@ -135,7 +135,7 @@ Result<std::unique_ptr<Conn>> Conn::Dial(const pkg::context::Context& ctx, const
       Error waited = conn->Wait(ctx, POLLOUT, until);
       if (waited && ctx.Done()) return ctx.Err();
       if (waited) {
-        last = fmt::format("dial tcp {}: i/o timeout", where);
+        last = fmt::format("cannot connect to {}: timed out", where);
         conn.reset();
         continue;
       }
@@ -149,10 +149,10 @@ Result<std::unique_ptr<Conn>> Conn::Dial(const pkg::context::Context& ctx, const
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         return conn;
       }
-      last = fmt::format("dial tcp {}: connect: {}", where, pkg::fs::ErrnoText(soerr));
+      last = fmt::format("cannot connect to {}: {}", where, pkg::fs::ErrnoText(soerr));
       continue;
     }
-    last = fmt::format("dial tcp {}: connect: {}", where, pkg::fs::ErrnoText(errno));
+    last = fmt::format("cannot connect to {}: {}", where, pkg::fs::ErrnoText(errno));
     ::close(fd);
   }
   return fendral::errors::Plain(last);
@@ -161,7 +161,7 @@ Result<std::unique_ptr<Conn>> Conn::Dial(const pkg::context::Context& ctx, const
 Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, Clock::time_point until) {
   pkg::crypto::InitOpenSSL();
   tls_ctx_ = SSL_CTX_new(TLS_client_method());
-  if (!tls_ctx_) return TLSError("tls: setup failed");
+  if (!tls_ctx_) return TLSError("TLS setup failed");
   SSL_CTX_set_min_proto_version(tls_ctx_, TLS1_2_VERSION);
   if (config.roots) {
     X509_STORE* store = SSL_CTX_get_cert_store(tls_ctx_);
@@ -174,12 +174,12 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
     const KeyPair& pair = *config.client_cert;
     if (SSL_CTX_use_certificate(tls_ctx_, pair.chain.front().get()) != 1 ||
         SSL_CTX_use_PrivateKey(tls_ctx_, pair.key.get()) != 1) {
-      return TLSError("tls: client certificate");
+      return TLSError("TLS: cannot use the client certificate");
     }
     for (size_t i = 1; i < pair.chain.size(); ++i) SSL_CTX_add1_chain_cert(tls_ctx_, pair.chain[i].get());
   }
   ssl_ = SSL_new(tls_ctx_);
-  if (!ssl_) return TLSError("tls: setup failed");
+  if (!ssl_) return TLSError("TLS setup failed");
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
   if (IsIPAddress(config.server_name)) {
     X509_VERIFY_PARAM_set1_ip_asc(param, config.server_name.c_str());
@@ -198,19 +198,19 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
       if (Error waited = Wait(ctx, e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, until)) {
         if (ctx.Done()) return waited;
-        return fendral::errors::Plain("tls: handshake timed out");
+        return fendral::errors::Plain("TLS handshake timed out");
       }
       continue;
     }
     long verify = SSL_get_verify_result(ssl_);
     if (verify != X509_V_OK) {
       ERR_clear_error();
-      return fendral::errors::Newf("tls: failed to verify certificate: {}", X509_verify_cert_error_string(verify));
+      return fendral::errors::Newf("TLS: cannot verify the server certificate: {}", X509_verify_cert_error_string(verify));
     }
     if (e == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
-      return fendral::errors::Plain("tls: handshake failed: connection closed by the server");
+      return fendral::errors::Plain("TLS handshake failed: connection closed by the server");
     }
-    return TLSError("tls: handshake failed");
+    return TLSError("TLS handshake failed");
   }
 }
 
@@ -228,9 +228,9 @@ IO Conn::TryRead(std::string* buf) {
     if (e == SSL_ERROR_WANT_WRITE) return {IO::kWantWrite};
     if (e == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
       if (rc == 0 || errno == 0) return {IO::kClosed};
-      return {IO::kFailed, 0, fendral::errors::Newf("read tcp {}: {}", remote_, pkg::fs::ErrnoText(errno))};
+      return {IO::kFailed, 0, fendral::errors::Newf("cannot read from {}: {}", remote_, pkg::fs::ErrnoText(errno))};
     }
-    return {IO::kFailed, 0, TLSError("read")};
+    return {IO::kFailed, 0, TLSError("TLS read failed")};
   }
   QuickAck(fd_);
   ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
@@ -240,7 +240,7 @@ IO Conn::TryRead(std::string* buf) {
   }
   if (n == 0) return {IO::kClosed};
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {IO::kWantRead};
-  return {IO::kFailed, 0, fendral::errors::Newf("read tcp {}: {}", remote_, pkg::fs::ErrnoText(errno))};
+  return {IO::kFailed, 0, fendral::errors::Newf("cannot read from {}: {}", remote_, pkg::fs::ErrnoText(errno))};
 }
 
 IO Conn::TryWrite(std::string_view data) {
@@ -252,14 +252,14 @@ IO Conn::TryWrite(std::string_view data) {
     if (e == SSL_ERROR_WANT_READ) return {IO::kWantRead};
     if (e == SSL_ERROR_WANT_WRITE) return {IO::kWantWrite};
     if (e == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
-      return {IO::kFailed, 0, fendral::errors::Newf("write tcp {}: {}", remote_, pkg::fs::ErrnoText(errno))};
+      return {IO::kFailed, 0, fendral::errors::Newf("cannot send to {}: {}", remote_, pkg::fs::ErrnoText(errno))};
     }
-    return {IO::kFailed, 0, TLSError("write")};
+    return {IO::kFailed, 0, TLSError("TLS write failed")};
   }
   ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
   if (n >= 0) return {IO::kDone, static_cast<size_t>(n)};
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {IO::kWantWrite};
-  return {IO::kFailed, 0, fendral::errors::Newf("write tcp {}: {}", remote_, pkg::fs::ErrnoText(errno))};
+  return {IO::kFailed, 0, fendral::errors::Newf("cannot send to {}: {}", remote_, pkg::fs::ErrnoText(errno))};
 }
 
 Error Conn::WriteAll(const pkg::context::Context& ctx, std::string_view data) {
@@ -274,7 +274,7 @@ Error Conn::WriteAll(const pkg::context::Context& ctx, std::string_view data) {
         ORU_RETURN_IF_ERROR(Wait(ctx, io.status == IO::kWantRead ? POLLIN : POLLOUT));
         break;
       case IO::kClosed:
-        return fendral::errors::Newf("write tcp {}: connection closed", remote_);
+        return fendral::errors::Newf("cannot send to {}: connection closed", remote_);
       case IO::kFailed:
         return io.err;
     }
@@ -306,13 +306,13 @@ Error Conn::Wait(const pkg::context::Context& ctx, short events, std::optional<C
     Millis slice(200);
     if (auto deadline = ctx.Deadline()) slice = std::min(slice, Until(*deadline));
     if (until) {
-      if (Clock::now() >= *until) return fendral::errors::Plain("i/o timeout");
+      if (Clock::now() >= *until) return fendral::errors::Plain("timed out");
       slice = std::min(slice, Until(*until));
     }
     pollfd p{fd_, events, 0};
     int n = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(1, slice.count())));
     if (n > 0) return nullptr;
-    if (n < 0 && errno != EINTR) return fendral::errors::Newf("poll: {}", Lower(std::strerror(errno)));
+    if (n < 0 && errno != EINTR) return fendral::errors::Newf("cannot wait on the connection: {}", Lower(std::strerror(errno)));
   }
 }
 

@@ -3,7 +3,7 @@
 // against the system's roots or exactly a given pool, with the server's name
 // checked, and non-blocking reads and writes for an event loop, besides
 // blocking forms that wait while a context lives. Error texts read like
-// "dial tcp 127.0.0.1:8883: connect: connection refused".
+// "cannot connect to 127.0.0.1:8883: connection refused".
 //
 //   ORU_ASSIGN_OR_RETURN(auto conn, Conn::Dial(ctx, "127.0.0.1", 8883, 2s));
 //   ORU_RETURN_IF_ERROR(conn->StartTLS(ctx, {.roots = pool, .server_name = "127.0.0.1"}, until));

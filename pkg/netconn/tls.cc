@@ -73,7 +73,7 @@ Result<Certificate> ParseCertificate(std::string_view der) {
   if (!x509 || p != reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {
     ERR_clear_error();
     if (x509) X509_free(x509);
-    return fendral::errors::Plain("x509: malformed certificate");
+    return fendral::errors::Plain("malformed certificate");
   }
   return Certificate(x509);
 }
@@ -90,7 +90,7 @@ Result<KeyPair> LoadX509KeyPair(const std::string& cert_file, const std::string&
     ORU_ASSIGN_OR_RETURN(Certificate cert, ParseCertificate(block->bytes));
     pair.chain.push_back(std::move(cert));
   }
-  if (pair.chain.empty()) return fendral::errors::Plain("tls: failed to find any PEM data in certificate input");
+  if (pair.chain.empty()) return fendral::errors::Plain("no PEM certificate found in the certificate file");
 
   bool found = false;
   BioPtr blocks = MemBio(key_text);
@@ -100,19 +100,19 @@ Result<KeyPair> LoadX509KeyPair(const std::string& cert_file, const std::string&
       break;
     }
   }
-  if (!found) return fendral::errors::Plain("tls: failed to find any PEM data in key input");
+  if (!found) return fendral::errors::Plain("no PEM private key found in the key file");
   // No passphrase is ever asked for: an encrypted key fails to parse.
   auto no_passphrase = [](char*, int, int, void*) { return 0; };
   BioPtr keys = MemBio(key_text);
   EVP_PKEY* key = PEM_read_bio_PrivateKey(keys.get(), nullptr, no_passphrase, nullptr);
   if (!key) {
     ERR_clear_error();
-    return fendral::errors::Plain("tls: failed to parse private key");
+    return fendral::errors::Plain("cannot read the private key");
   }
   pair.key = std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
   if (X509_check_private_key(pair.chain.front().get(), key) != 1) {
     ERR_clear_error();
-    return fendral::errors::Plain("tls: private key does not match public key");
+    return fendral::errors::Plain("the private key does not match the certificate");
   }
   return pair;
 }

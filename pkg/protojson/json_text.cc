@@ -38,16 +38,16 @@ class Parser {
   Result<JsonNode> Document() {
     JsonNode node;
     SkipSpace();
-    if (Error e = Value(&node, 0, "looking for beginning of value")) return e;
+    if (Error e = Value(&node, 0, "where a value should start")) return e;
     SkipSpace();
-    if (pos_ < src_.size()) return Syntax("after top-level value");
+    if (pos_ < src_.size()) return Syntax("after the end of the document");
     return node;
   }
 
  private:
   Error Syntax(const std::string& context) {
-    if (pos_ >= src_.size()) return fendral::errors::Plain("unexpected end of JSON input");
-    return fendral::errors::Plain("invalid character " + QuoteChar(src_[pos_]) + " " + context);
+    if (pos_ >= src_.size()) return fendral::errors::Plain("invalid JSON: unexpected end of input");
+    return fendral::errors::Plain("invalid JSON: unexpected " + QuoteChar(src_[pos_]) + " " + context);
   }
 
   void SkipSpace() {
@@ -85,15 +85,15 @@ class Parser {
       case 't':
         node->kind = JsonNode::Kind::kTrue;
         node->text = "true";
-        return Literal("true") ? nullptr : Syntax("in literal true (expecting 'r')");
+        return Literal("true") ? nullptr : Syntax("in the literal true");
       case 'f':
         node->kind = JsonNode::Kind::kFalse;
         node->text = "false";
-        return Literal("false") ? nullptr : Syntax("in literal false (expecting 'a')");
+        return Literal("false") ? nullptr : Syntax("in the literal false");
       case 'n':
         node->kind = JsonNode::Kind::kNull;
         node->text = "null";
-        return Literal("null") ? nullptr : Syntax("in literal null (expecting 'u')");
+        return Literal("null") ? nullptr : Syntax("in the literal null");
       default:
         if (c == '-' || (c >= '0' && c <= '9')) {
           node->kind = JsonNode::Kind::kNumber;
@@ -109,7 +109,7 @@ class Parser {
     size_t start = pos_;
     if (src_[pos_] == '-') {
       ++pos_;
-      if (!Digit()) return Syntax("in numeric literal");
+      if (!Digit()) return Syntax("in a number");
     }
     if (src_[pos_] == '0') {
       ++pos_;
@@ -118,13 +118,13 @@ class Parser {
     }
     if (pos_ < src_.size() && src_[pos_] == '.') {
       ++pos_;
-      if (!Digit()) return Syntax("after decimal point in numeric literal");
+      if (!Digit()) return Syntax("after the decimal point of a number");
       while (Digit()) ++pos_;
     }
     if (pos_ < src_.size() && (src_[pos_] == 'e' || src_[pos_] == 'E')) {
       ++pos_;
       if (pos_ < src_.size() && (src_[pos_] == '+' || src_[pos_] == '-')) ++pos_;
-      if (!Digit()) return Syntax("in exponent of numeric literal");
+      if (!Digit()) return Syntax("in the exponent of a number");
       while (Digit()) ++pos_;
     }
     *text = std::string(src_.substr(start, pos_ - start));
@@ -138,24 +138,24 @@ class Parser {
   Error String(std::string* text) {
     size_t start = pos_++;
     while (true) {
-      if (pos_ >= src_.size()) return Syntax("in string literal");
+      if (pos_ >= src_.size()) return Syntax("in a string");
       unsigned char c = static_cast<unsigned char>(src_[pos_]);
       if (c == '"') {
         ++pos_;
         break;
       }
-      if (c < 0x20) return Syntax("in string literal");
+      if (c < 0x20) return Syntax("in a string");
       if (c == '\\') {
         ++pos_;
-        if (pos_ >= src_.size()) return Syntax("in string escape code");
+        if (pos_ >= src_.size()) return Syntax("in a string escape");
         char e = src_[pos_];
         if (e == 'u') {
           for (int k = 0; k < 4; ++k) {
             ++pos_;
-            if (pos_ >= src_.size() || !IsHex(src_[pos_])) return Syntax("in \\u hexadecimal character escape");
+            if (pos_ >= src_.size() || !IsHex(src_[pos_])) return Syntax("in a \\u escape");
           }
         } else if (!std::strchr("\"\\/bfnrt", e) || e == 0) {
-          return Syntax("in string escape code");
+          return Syntax("in a string escape");
         }
       }
       ++pos_;
@@ -174,15 +174,15 @@ class Parser {
     }
     while (true) {
       SkipSpace();
-      if (pos_ >= src_.size() || src_[pos_] != '"') return Syntax("looking for beginning of object key string");
+      if (pos_ >= src_.size() || src_[pos_] != '"') return Syntax("where an object key should start");
       std::string key;
       if (Error e = String(&key)) return e;
       SkipSpace();
-      if (pos_ >= src_.size() || src_[pos_] != ':') return Syntax("after object key");
+      if (pos_ >= src_.size() || src_[pos_] != ':') return Syntax("after an object key, want ':'");
       ++pos_;
       SkipSpace();
       JsonNode value;
-      if (Error e = Value(&value, depth + 1, "looking for beginning of value")) return e;
+      if (Error e = Value(&value, depth + 1, "where a value should start")) return e;
       node->members.emplace_back(std::move(key), std::move(value));
       SkipSpace();
       if (pos_ < src_.size() && src_[pos_] == ',') {
@@ -193,7 +193,7 @@ class Parser {
         ++pos_;
         return nullptr;
       }
-      return Syntax("after object key:value pair");
+      return Syntax("after an object member, want ',' or '}'");
     }
   }
 
@@ -208,7 +208,7 @@ class Parser {
     while (true) {
       SkipSpace();
       JsonNode value;
-      if (Error e = Value(&value, depth + 1, "looking for beginning of value")) return e;
+      if (Error e = Value(&value, depth + 1, "where a value should start")) return e;
       node->elements.push_back(std::move(value));
       SkipSpace();
       if (pos_ < src_.size() && src_[pos_] == ',') {
@@ -219,7 +219,7 @@ class Parser {
         ++pos_;
         return nullptr;
       }
-      return Syntax("after array element");
+      return Syntax("after an array element, want ',' or ']'");
     }
   }
 

@@ -34,7 +34,7 @@ constexpr int64_t kMaxTimestampSeconds = 253402300799;  // 9999-12-31T23:59:59Z
 constexpr int64_t kMaxDurationSeconds = 315576000000;
 constexpr int32_t kNanosPerSecond = 1000000000;
 
-Error ProtoError(const std::string& text) { return fendral::errors::Plain("proto: " + text); }
+Error ProtoError(const std::string& text) { return fendral::errors::Plain("cannot write JSON: " + text); }
 
 // The word for a float that is NaN or infinite.
 std::string NonFiniteWord(double v) {
@@ -303,7 +303,7 @@ class Printer {
       size_t from;
       ~Pop() { stack.resize(from); }
     } pop{fields_, from};
-    if (!type_url.empty() && !ValidText(type_url)) return ProtoError("field  contains invalid UTF-8");
+    if (!type_url.empty() && !ValidText(type_url)) return ProtoError("google.protobuf.Any.type_url holds invalid UTF-8");
     sink_.BeginObject(to - from + (type_url.empty() ? 0 : 1));
     if (!type_url.empty()) {
       sink_.Key("@type");
@@ -381,7 +381,7 @@ class Printer {
     sink_.BeginObject(entries.size());
     for (const Message* entry : entries) {
       const std::string text = KeyText(*entry, key);
-      if (!ValidText(text)) return ProtoError("field " + f->full_name() + " contains invalid UTF-8");
+      if (!ValidText(text)) return ProtoError("field " + f->full_name() + " holds invalid UTF-8");
       sink_.Key(text);
       if (Error e = Singular(*entry, value, -1)) return e;
     }
@@ -448,7 +448,7 @@ class Printer {
         if (f->type() == FieldDescriptor::TYPE_BYTES) {
           sink_.String(pkg::strutil::Base64(s));
         } else if (!ValidText(s)) {
-          return ProtoError("field " + f->full_name() + " contains invalid UTF-8");
+          return ProtoError("field " + f->full_name() + " holds invalid UTF-8");
         } else {
           sink_.String(s);
         }
@@ -575,7 +575,7 @@ class Printer {
       if (i > 0) joined.push_back(',');
       joined += cc;
     }
-    if (!ValidText(joined)) return ProtoError("field  contains invalid UTF-8");
+    if (!ValidText(joined)) return ProtoError("google.protobuf.FieldMask.paths holds invalid UTF-8");
     sink_.String(joined);
     return nullptr;
   }
@@ -597,15 +597,15 @@ class Printer {
     if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name = name.substr(slash + 1);
     const Message* prototype = options_.resolver(name);
     if (!prototype) {
-      return ProtoError("google.protobuf.Any: unable to resolve " + pkg::strutil::Quote(type_url) + ": not found");
+      return ProtoError("google.protobuf.Any: unknown type " + pkg::strutil::Quote(type_url));
     }
     std::unique_ptr<Message> embedded(prototype->New());
     if (!embedded->ParsePartialFromString(value)) {
-      return ProtoError("google.protobuf.Any: unable to unmarshal " + pkg::strutil::Quote(type_url) +
-                        ": cannot parse invalid wire-format data");
+      return ProtoError("google.protobuf.Any: the value of type " + pkg::strutil::Quote(type_url) +
+                        " is not valid binary data");
     }
     if (WellKnownKind(embedded->GetDescriptor()) != WellKnown::kNone) {
-      if (!ValidText(type_url)) return ProtoError("field  contains invalid UTF-8");
+      if (!ValidText(type_url)) return ProtoError("google.protobuf.Any.type_url holds invalid UTF-8");
       sink_.BeginObject(2);
       sink_.Key("@type");
       sink_.String(type_url);

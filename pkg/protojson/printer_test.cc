@@ -131,18 +131,18 @@ TEST_F(ProtoJSONTest, StructFieldMaskAndAny) {
 
 TEST_F(ProtoJSONTest, Errors) {
   auto any = schema_.Parse("detail { type_url: 'type.googleapis.com/x.Y' value: 'abc' }");
-  EXPECT_EQ(PrintError(*any), R"(proto: google.protobuf.Any: unable to resolve "type.googleapis.com/x.Y": not found)");
-  EXPECT_EQ(PrintError(*schema_.Parse("detail { value: 'abc' }")), "proto: google.protobuf.Any: type_url is not set");
+  EXPECT_EQ(PrintError(*any), R"(cannot write JSON: google.protobuf.Any: unknown type "type.googleapis.com/x.Y")");
+  EXPECT_EQ(PrintError(*schema_.Parse("detail { value: 'abc' }")), "cannot write JSON: google.protobuf.Any: type_url is not set");
   EXPECT_EQ(PrintError(*schema_.Parse("mask { paths: 'fooBar' }")),
-            R"(proto: google.protobuf.FieldMask.paths contains irreversible value "fooBar")");
+            R"(cannot write JSON: google.protobuf.FieldMask.paths contains irreversible value "fooBar")");
   EXPECT_EQ(PrintError(*schema_.Parse("meta { fields { key: 'n' value { number_value: nan } } }")),
-            "proto: google.protobuf.Value.number_value: invalid NaN value");
+            "cannot write JSON: google.protobuf.Value.number_value: invalid NaN value");
   EXPECT_EQ(PrintError(*schema_.Parse("meta { fields { key: 'n' value { } } }")),
-            "proto: google.protobuf.Value: none of the oneof fields is set");
+            "cannot write JSON: google.protobuf.Value: none of the oneof fields is set");
   EXPECT_EQ(PrintError(*schema_.Parse("created_at { seconds: 253402300800 }")),
-            "proto: google.protobuf.Timestamp: seconds out of range 253402300800");
+            "cannot write JSON: google.protobuf.Timestamp: seconds out of range 253402300800");
   EXPECT_EQ(PrintError(*schema_.Parse("ttl { seconds: 1 nanos: -1 }")),
-            "proto: google.protobuf.Duration: signs of seconds and nanos do not match");
+            "cannot write JSON: google.protobuf.Duration: signs of seconds and nanos do not match");
 }
 
 TEST_F(ProtoJSONTest, Indented) {
@@ -160,8 +160,8 @@ TEST(JSONTextTest, CompactEscapesHTMLAndIndentRelayouts) {
   auto i = Indent(*c, "", "  ");
   ASSERT_TRUE(i.ok());
   EXPECT_EQ(*i, "{\n  \"a\": \"\\u003cx\\u003e \\u0026 \\u2028\",\n  \"b\": [\n    1.50,\n    {},\n    []\n  ]\n}");
-  EXPECT_EQ(fendral::errors::TextOf(Compact("{\"a\" 1}", false).error()), "invalid character '1' after object key");
-  EXPECT_EQ(fendral::errors::TextOf(Compact("[1,", false).error()), "unexpected end of JSON input");
+  EXPECT_EQ(fendral::errors::TextOf(Compact("{\"a\" 1}", false).error()), "invalid JSON: unexpected '1' after an object key, want ':'");
+  EXPECT_EQ(fendral::errors::TextOf(Compact("[1,", false).error()), "invalid JSON: unexpected end of input");
 }
 
 TEST(JSONTextTest, QuotingAndUnquoting) {

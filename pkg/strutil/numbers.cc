@@ -51,9 +51,9 @@ bool UnderscoreOK(std::string_view s) {
   return saw != '_';
 }
 
-// The unsigned parse behind both entry points; `fn` names the caller in errors.
-Result<uint64_t> ParseUnsigned(std::string_view s0, int base, int bits, std::string_view fn) {
-  if (s0.empty()) return NumSyntaxError(fn, s0);
+// The unsigned parse behind both entry points; `kind` names the wanted value in errors.
+Result<uint64_t> ParseUnsigned(std::string_view s0, int base, int bits, std::string_view kind) {
+  if (s0.empty()) return NumSyntaxError(kind, s0);
   std::string_view s = s0;
   const bool base0 = base == 0;
   if (base0) {
@@ -89,35 +89,35 @@ Result<uint64_t> ParseUnsigned(std::string_view s0, int base, int bits, std::str
     } else if (Lower(c) >= 'a' && Lower(c) <= 'z') {
       d = Lower(c) - 'a' + 10;
     } else {
-      return NumSyntaxError(fn, s0);
+      return NumSyntaxError(kind, s0);
     }
-    if (d >= base) return NumSyntaxError(fn, s0);
-    if (n >= cutoff) return NumRangeError(fn, s0);
+    if (d >= base) return NumSyntaxError(kind, s0);
+    if (n >= cutoff) return NumRangeError(kind, s0);
     n *= static_cast<uint64_t>(base);
     uint64_t n1 = n + static_cast<uint64_t>(d);
-    if (n1 < n || n1 > max_val) return NumRangeError(fn, s0);
+    if (n1 < n || n1 > max_val) return NumRangeError(kind, s0);
     n = n1;
   }
-  if (underscores && !UnderscoreOK(s0)) return NumSyntaxError(fn, s0);
+  if (underscores && !UnderscoreOK(s0)) return NumSyntaxError(kind, s0);
   return n;
 }
 
 }  // namespace
 
-Error NumSyntaxError(std::string_view fn, std::string_view text) {
-  return Plain(fmt::format("strconv.{}: parsing {}: invalid syntax", fn, pkg::strutil::Quote(text)));
+Error NumSyntaxError(std::string_view kind, std::string_view text) {
+  return Plain(fmt::format("cannot parse {} as {}: invalid syntax", pkg::strutil::Quote(text), kind));
 }
 
-Error NumRangeError(std::string_view fn, std::string_view text) {
-  return Plain(fmt::format("strconv.{}: parsing {}: value out of range", fn, pkg::strutil::Quote(text)));
+Error NumRangeError(std::string_view kind, std::string_view text) {
+  return Plain(fmt::format("cannot parse {} as {}: value out of range", pkg::strutil::Quote(text), kind));
 }
 
 Result<uint64_t> ParseUint(std::string_view text, int base, int bits) {
-  return ParseUnsigned(text, base, bits, "ParseUint");
+  return ParseUnsigned(text, base, bits, "an unsigned integer");
 }
 
 Result<int64_t> ParseInt(std::string_view s0, int base, int bits) {
-  if (s0.empty()) return NumSyntaxError("ParseInt", s0);
+  if (s0.empty()) return NumSyntaxError("an integer", s0);
   std::string_view s = s0;
   bool neg = false;
   if (s[0] == '+' || s[0] == '-') {
@@ -125,17 +125,17 @@ Result<int64_t> ParseInt(std::string_view s0, int base, int bits) {
     s.remove_prefix(1);
   }
   // Range errors of the magnitude are decided below against the signed limit.
-  auto un = ParseUnsigned(s, base, bits, "ParseInt");
+  auto un = ParseUnsigned(s, base, bits, "an integer");
   uint64_t magnitude;
   if (!un.ok()) {
-    if (un.error()->Text().find("value out of range") == std::string::npos) return NumSyntaxError("ParseInt", s0);
+    if (un.error()->Text().find("value out of range") == std::string::npos) return NumSyntaxError("an integer", s0);
     magnitude = ~uint64_t{0};
   } else {
     magnitude = *un;
   }
   const uint64_t cutoff = uint64_t{1} << (bits - 1);
-  if (!neg && magnitude >= cutoff) return NumRangeError("ParseInt", s0);
-  if (neg && magnitude > cutoff) return NumRangeError("ParseInt", s0);
+  if (!neg && magnitude >= cutoff) return NumRangeError("an integer", s0);
+  if (neg && magnitude > cutoff) return NumRangeError("an integer", s0);
   return neg ? static_cast<int64_t>(~magnitude + 1) : static_cast<int64_t>(magnitude);
 }
 
@@ -185,7 +185,7 @@ std::string FormatFloat(double v, int bits) {
 fendral::errors::Result<bool> ParseBool(const std::string& text) {
   if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" || text == "True") return true;
   if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" || text == "False") return false;
-  return NumSyntaxError("ParseBool", text);
+  return NumSyntaxError("a boolean", text);
 }
 
 fendral::errors::Result<double> ParseFloat(const std::string& text) {
@@ -193,7 +193,7 @@ fendral::errors::Result<double> ParseFloat(const std::string& text) {
   for (char c : text) {
     if (c != '_') s += c;
   }
-  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return NumSyntaxError("ParseFloat", text);
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return NumSyntaxError("a number", text);
   std::string lower;
   for (char c : s) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string_view body = lower;
@@ -201,13 +201,13 @@ fendral::errors::Result<double> ParseFloat(const std::string& text) {
   if (body == "inf" || body == "infinity") return lower[0] == '-' ? -INFINITY : INFINITY;
   if (body == "nan") return NAN;
   if (body.find_first_not_of("0123456789.e+-x") != std::string_view::npos && body.substr(0, 2) != "0x") {
-    return NumSyntaxError("ParseFloat", text);
+    return NumSyntaxError("a number", text);
   }
   errno = 0;
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size()) return NumSyntaxError("ParseFloat", text);
-  if (errno == ERANGE && std::isinf(v)) return NumRangeError("ParseFloat", text);
+  if (end != s.c_str() + s.size()) return NumSyntaxError("a number", text);
+  if (errno == ERANGE && std::isinf(v)) return NumRangeError("a number", text);
   return v;
 }
 

@@ -1,6 +1,7 @@
 // Number parsing and formatting for flag and spec values: base 0 takes
 // 0x/0o/0b and leading-0 prefixes and underscores between digits; errors
-// name the function, the text and the cause (invalid syntax, value out of range).
+// name the text, the kind of value wanted and the cause, e.g.
+// `cannot parse "12ab" as an integer: invalid syntax` (or value out of range).
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,10 @@ fendral::errors::Result<int64_t> ParseInt(std::string_view text, int base, int b
 fendral::errors::Result<uint64_t> ParseUint(std::string_view text, int base, int bits);
 
 // The errors of the parsers above, for callers that check a number's form
-// or range themselves: `fn` names the parse, `text` the rejected value.
-fendral::errors::Error NumSyntaxError(std::string_view fn, std::string_view text);
-fendral::errors::Error NumRangeError(std::string_view fn, std::string_view text);
+// or range themselves: `kind` names the wanted value ("an integer"), `text`
+// the rejected one.
+fendral::errors::Error NumSyntaxError(std::string_view kind, std::string_view text);
+fendral::errors::Error NumRangeError(std::string_view kind, std::string_view text);
 
 // The shortest text that reads back as v (as a float of `bits` bits), in
 // exponent form for exponents below -4 or from 6 up

@@ -30,17 +30,17 @@ TEST(StrconvTest, ParseIntErrors) {
     int bits;
     const char* want;
   } cases[] = {
-      {"abc", 0, 64, "strconv.ParseInt: parsing \"abc\": invalid syntax"},
-      {"", 10, 64, "strconv.ParseInt: parsing \"\": invalid syntax"},
-      {" 5", 10, 64, "strconv.ParseInt: parsing \" 5\": invalid syntax"},
-      {"0x10", 10, 64, "strconv.ParseInt: parsing \"0x10\": invalid syntax"},
-      {"1__0", 0, 64, "strconv.ParseInt: parsing \"1__0\": invalid syntax"},
-      {"_1", 0, 64, "strconv.ParseInt: parsing \"_1\": invalid syntax"},
-      {"1_", 0, 64, "strconv.ParseInt: parsing \"1_\": invalid syntax"},
-      {"9223372036854775808", 10, 64, "strconv.ParseInt: parsing \"9223372036854775808\": value out of range"},
-      {"-9223372036854775809", 10, 64, "strconv.ParseInt: parsing \"-9223372036854775809\": value out of range"},
-      {"4294967297", 0, 32, "strconv.ParseInt: parsing \"4294967297\": value out of range"},
-      {"99999999999999999999", 0, 64, "strconv.ParseInt: parsing \"99999999999999999999\": value out of range"},
+      {"abc", 0, 64, "cannot parse \"abc\" as an integer: invalid syntax"},
+      {"", 10, 64, "cannot parse \"\" as an integer: invalid syntax"},
+      {" 5", 10, 64, "cannot parse \" 5\" as an integer: invalid syntax"},
+      {"0x10", 10, 64, "cannot parse \"0x10\" as an integer: invalid syntax"},
+      {"1__0", 0, 64, "cannot parse \"1__0\" as an integer: invalid syntax"},
+      {"_1", 0, 64, "cannot parse \"_1\" as an integer: invalid syntax"},
+      {"1_", 0, 64, "cannot parse \"1_\" as an integer: invalid syntax"},
+      {"9223372036854775808", 10, 64, "cannot parse \"9223372036854775808\" as an integer: value out of range"},
+      {"-9223372036854775809", 10, 64, "cannot parse \"-9223372036854775809\" as an integer: value out of range"},
+      {"4294967297", 0, 32, "cannot parse \"4294967297\" as an integer: value out of range"},
+      {"99999999999999999999", 0, 64, "cannot parse \"99999999999999999999\" as an integer: value out of range"},
   };
   for (const auto& c : cases) {
     auto got = ParseInt(c.text, c.base, c.bits);

@@ -17,8 +17,11 @@ constexpr uint64_t kLimit = uint64_t{1} << 63;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-Error Invalid(std::string_view orig) {
-  return Plain("time: invalid duration " + pkg::strutil::Quote(orig));
+Error Invalid(std::string_view orig) { return Plain("invalid duration " + pkg::strutil::Quote(orig)); }
+
+// A duration whose digits are well formed but whose value passes 2^63-1 ns.
+Error OutOfRange(std::string_view orig) {
+  return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": value out of range");
 }
 
 // Consumes leading digits; false on overflow past 2^63.
@@ -108,7 +111,7 @@ Result<int64_t> ParseDuration(std::string_view orig) {
     if (!(s[0] == '.' || IsDigit(s[0]))) return Invalid(orig);
     size_t before = s.size();
     uint64_t v;
-    if (!LeadingInt(s, &v)) return Invalid(orig);
+    if (!LeadingInt(s, &v)) return OutOfRange(orig);
     bool pre = before != s.size();
     bool post = false;
     uint64_t f = 0;
@@ -122,24 +125,24 @@ Result<int64_t> ParseDuration(std::string_view orig) {
     if (!pre && !post) return Invalid(orig);
     size_t i = 0;
     while (i < s.size() && s[i] != '.' && !IsDigit(s[i])) ++i;
-    if (i == 0) return Plain("time: missing unit in duration " + pkg::strutil::Quote(orig));
+    if (i == 0) return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": missing unit");
     std::string_view u = s.substr(0, i);
     s.remove_prefix(i);
     uint64_t unit;
     if (!UnitNanos(u, &unit)) {
-      return Plain("time: unknown unit " + pkg::strutil::Quote(u) + " in duration " + pkg::strutil::Quote(orig));
+      return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": unknown unit " + pkg::strutil::Quote(u));
     }
-    if (v > kLimit / unit) return Invalid(orig);
+    if (v > kLimit / unit) return OutOfRange(orig);
     v *= unit;
     if (f > 0) {
       v += static_cast<uint64_t>(static_cast<double>(f) * (static_cast<double>(unit) / scale));
-      if (v > kLimit) return Invalid(orig);
+      if (v > kLimit) return OutOfRange(orig);
     }
     d += v;
-    if (d > kLimit) return Invalid(orig);
+    if (d > kLimit) return OutOfRange(orig);
   }
   if (neg) return static_cast<int64_t>(~d + 1);
-  if (d > kLimit - 1) return Invalid(orig);
+  if (d > kLimit - 1) return OutOfRange(orig);
   return static_cast<int64_t>(d);
 }
 

@@ -14,8 +14,9 @@
 namespace pkg::timeutil {
 
 // A signed count of nanoseconds. Units: ns, us, µs, μs, ms, s, m, h; a bare
-// "0" is zero. Errors read "time: invalid duration \"x\"", "time: missing unit
-// in duration \"5\"" and "time: unknown unit \"d\" in duration \"1d\"".
+// "0" is zero. Errors read `invalid duration "x"`, `invalid duration "5":
+// missing unit`, `invalid duration "1d": unknown unit "d"` and, past the
+// largest count, `invalid duration "...": value out of range`.
 fendral::errors::Result<int64_t> ParseDuration(std::string_view text);
 
 // Hours, minutes and seconds with a fraction where needed ("1h30m0s", "2m0.5s",

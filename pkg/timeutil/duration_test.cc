@@ -36,13 +36,13 @@ TEST(DurationTest, ParseErrors) {
     const char* text;
     const char* want;
   } cases[] = {
-      {"", "time: invalid duration \"\""},
-      {"5", "time: missing unit in duration \"5\""},
-      {"1d", "time: unknown unit \"d\" in duration \"1d\""},
-      {"abc", "time: invalid duration \"abc\""},
-      {".s", "time: invalid duration \".s\""},
-      {"9223372036854775808ns", "time: invalid duration \"9223372036854775808ns\""},
-      {" 1s", "time: invalid duration \" 1s\""},
+      {"", "invalid duration \"\""},
+      {"5", "invalid duration \"5\": missing unit"},
+      {"1d", "invalid duration \"1d\": unknown unit \"d\""},
+      {"abc", "invalid duration \"abc\""},
+      {".s", "invalid duration \".s\""},
+      {"9223372036854775808ns", "invalid duration \"9223372036854775808ns\": value out of range"},
+      {" 1s", "invalid duration \" 1s\""},
   };
   for (const auto& c : cases) {
     auto got = ParseDuration(c.text);

@@ -91,11 +91,11 @@ constexpr Member kMembers[] = {
     {"private_key", "privateKey"},
 };
 
-Error ParseError(std::string text) { return fendral::errors::Plain("proto: " + std::move(text)); }
+Error ParseError(std::string text) { return fendral::errors::Plain(std::move(text)); }
 
 Result<std::string> StringValue(const nlohmann::ordered_json& value, const char* name) {
   if (!value.is_string()) {
-    return ParseError(fmt::format("invalid value for string field {}: {}", name, value.dump()));
+    return ParseError(fmt::format("{} holds {}, want a string", name, value.dump()));
   }
   return value.get<std::string>();
 }
@@ -106,7 +106,7 @@ Result<int32_t> AlgorithmValue(const nlohmann::ordered_json& value) {
     for (int32_t v : {kAlgorithmUnspecified, kRsa2048, kRsa4096}) {
       if (AlgorithmName(v) == name) return v;
     }
-    return ParseError(fmt::format("invalid value for enum field key_algorithm: {}", value.dump()));
+    return ParseError(fmt::format("key_algorithm: unknown algorithm {}", value.dump()));
   }
   if (value.is_number_integer()) {
     if (value.is_number_unsigned() ? value.get<uint64_t>() <= INT32_MAX
@@ -114,7 +114,7 @@ Result<int32_t> AlgorithmValue(const nlohmann::ordered_json& value) {
       return static_cast<int32_t>(value.get<int64_t>());
     }
   }
-  return ParseError(fmt::format("invalid value for enum field key_algorithm: {}", value.dump()));
+  return ParseError(fmt::format("key_algorithm: unknown algorithm {}", value.dump()));
 }
 
 // Reads a field of a reflected message as a string, or "" when the message
@@ -206,7 +206,7 @@ Result<std::vector<KeyMember>> Members(const Key& key) {
   auto add_string = [&](std::string_view name, const std::string& value, bool always) -> Error {
     if (value.empty() && !always) return nullptr;
     if (!ValidUTF8(value)) {
-      return ParseError(fmt::format("field {}.{} contains invalid UTF-8", kKeyMessage, name));
+      return ParseError(fmt::format("field {}.{} holds invalid UTF-8", kKeyMessage, name));
     }
     members.push_back({name, value, false});
     return nullptr;
@@ -219,7 +219,7 @@ Result<std::vector<KeyMember>> Members(const Key& key) {
   }
   if (key.created_at) {
     if (!ValidTimestamp(*key.created_at)) {
-      return ParseError(fmt::format("google.protobuf.Timestamp: seconds:{} nanos:{} is out of range",
+      return ParseError(fmt::format("created_at: time out of range (seconds {}, nanos {})",
                                     key.created_at->seconds(), key.created_at->nanos()));
     }
     members.push_back({"created_at", TimeUtil::ToString(*key.created_at), false});
@@ -253,12 +253,12 @@ Result<Key> UnmarshalJSON(std::string_view data) {
   nlohmann::ordered_json doc;
   try {
     doc = nlohmann::ordered_json::parse(data);
-  } catch (const nlohmann::json::exception& e) {
-    std::string what = e.what();
-    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
-    return ParseError("syntax error: " + what);
+  } catch (const nlohmann::json::parse_error& e) {
+    return ParseError(fmt::format("not valid JSON at byte {}", e.byte));
+  } catch (const nlohmann::json::exception&) {
+    return ParseError("not valid JSON");
   }
-  if (!doc.is_object()) return ParseError("syntax error: unexpected token " + doc.dump());
+  if (!doc.is_object()) return ParseError("the key is " + doc.dump() + ", want a JSON object");
 
   Key key;
   bool seen[std::size(kMembers)] = {};
@@ -280,7 +280,7 @@ Result<Key> UnmarshalJSON(std::string_view data) {
       case 1:
       case 2: {
         if (key.subject != SubjectKind::kNone) {
-          return ParseError(fmt::format("error parsing \"{}\", oneof {}.subject is already set", name, kKeyMessage));
+          return ParseError(fmt::format("{}: the key's subject is already set", name));
         }
         ORU_ASSIGN_OR_RETURN(key.subject_id, StringValue(value, proto_name));
         key.subject = index == 1 ? SubjectKind::kUserAccount : SubjectKind::kServiceAccount;
@@ -289,7 +289,7 @@ Result<Key> UnmarshalJSON(std::string_view data) {
       case 3: {
         google::protobuf::Timestamp ts;
         if (!value.is_string() || !TimeUtil::FromString(value.get<std::string>(), &ts) || !ValidTimestamp(ts)) {
-          return ParseError(fmt::format("invalid google.protobuf.Timestamp value {}", value.dump()));
+          return ParseError(fmt::format("{}: invalid time {}", name, value.dump()));
         }
         key.created_at = ts;
         break;

@@ -136,16 +136,15 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
       {"null is unset", R"({"id":"k","service_account_id":"s","description":null,"key_algorithm":"RSA_4096"})",
        nullptr},
       {"unknown member", R"({"id":"k","last_used_at":"2020-01-01T00:00:00Z"})",
-       "key unmarshal fail: proto: unknown field \"last_used_at\""},
+       "key unmarshal fail: unknown field \"last_used_at\""},
       {"two subjects", R"({"user_account_id":"u","service_account_id":"s"})",
-       "key unmarshal fail: proto: error parsing \"service_account_id\", oneof zarvok.cloud.sdk.v1.Key.subject is "
-       "already set"},
+       "key unmarshal fail: service_account_id: the key's subject is already set"},
       {"unknown algorithm", R"({"key_algorithm":"RSA_1024"})",
-       "key unmarshal fail: proto: invalid value for enum field key_algorithm: \"RSA_1024\""},
+       "key unmarshal fail: key_algorithm: unknown algorithm \"RSA_1024\""},
       {"bad timestamp", R"({"created_at":"yesterday"})",
-       "key unmarshal fail: proto: invalid google.protobuf.Timestamp value \"yesterday\""},
-      {"number for a string", R"({"id":1})", "key unmarshal fail: proto: invalid value for string field id: 1"},
-      {"not an object", R"([])", "key unmarshal fail: proto: syntax error: unexpected token []"},
+       "key unmarshal fail: created_at: invalid time \"yesterday\""},
+      {"number for a string", R"({"id":1})", "key unmarshal fail: id holds 1, want a string"},
+      {"not an object", R"([])", "key unmarshal fail: the key is [], want a JSON object"},
   };
   for (const auto& c : cases) {
     auto key = ReadFromJSONBytes(c.json);
@@ -160,7 +159,7 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
   }
   auto syntax = ReadFromJSONBytes("{\"id\": ");
   ASSERT_FALSE(syntax.ok());
-  EXPECT_EQ(syntax.error()->Text().rfind("key unmarshal fail: proto: syntax error: ", 0), 0u);
+  EXPECT_EQ(syntax.error()->Text(), "key unmarshal fail: not valid JSON at byte 8");
 }
 
 TEST(KeyJSONTest, DescribesTheSubjectOption) {

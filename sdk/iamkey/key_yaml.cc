@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/pkg/yamlutil/parse.h"
+
 namespace sdk::iamkey {
 namespace {
 
@@ -52,11 +54,11 @@ fendral::errors::Result<api::yamlutil::Node> MarshalYAML(const Key& key) {
 }
 
 fendral::errors::Result<Key> UnmarshalYAML(const YAML::Node& node) {
-  if (!node.IsMap()) return fendral::errors::Plain("yaml: key is not a mapping");
+  if (!node.IsMap()) return fendral::errors::Plain("the key is not a mapping");
   try {
     return UnmarshalJSON(ToJSON(node).dump());
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(std::string("yaml: ") + e.what());
+    return fendral::errors::Plain(api::yamlutil::SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
   }
 }
 

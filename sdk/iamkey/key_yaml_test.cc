@@ -34,7 +34,7 @@ TEST(KeyYAMLTest, KeepsTheKeyFileOrderAndReadsBack) {
 
   auto number = UnmarshalYAML(YAML::Load("id: 12\n"));
   ASSERT_FALSE(number.ok());
-  EXPECT_EQ(number.error()->Text(), "proto: invalid value for string field id: 12");
+  EXPECT_EQ(number.error()->Text(), "id holds 12, want a string");
 }
 
 }  // namespace

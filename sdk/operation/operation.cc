@@ -73,10 +73,10 @@ Result<std::unique_ptr<google::protobuf::Message>> UnmarshalAny(const google::pr
   if (any.type_url().empty() && any.value().empty()) return std::unique_ptr<google::protobuf::Message>();
   std::string name = any.type_url().substr(any.type_url().rfind('/') + 1);
   const google::protobuf::Message* prototype = pkg::protoregistry::Prototype(name);
-  if (!prototype) return fendral::errors::Plain(fmt::format("proto: not found: message type {}", name));
+  if (!prototype) return fendral::errors::Plain(fmt::format("unknown message type {}", name));
   std::unique_ptr<google::protobuf::Message> msg(prototype->New());
   if (!msg->ParseFromString(any.value())) {
-    return fendral::errors::Plain(fmt::format("proto: cannot parse invalid wire-format data for {}", name));
+    return fendral::errors::Plain(fmt::format("the {} value is not valid binary data", name));
   }
   return msg;
 }

@@ -71,8 +71,8 @@ TEST_F(ComputeSnapshotScheduleTest, CreateRules) {
            base + R"(,"snapshot_count":"9223372036854775807"})"},
           {{"--expression", "0 1 * * *", "--snapshot-count", "9223372036854775808"},
            "",
-           "invalid argument \"9223372036854775808\" for \"--snapshot-count\" flag: strconv.ParseUint: parsing "
-           "\"9223372036854775808\": value out of range"},
+           "invalid argument \"9223372036854775808\" for \"--snapshot-count\" flag: cannot parse "
+           "\"9223372036854775808\" as an unsigned integer: value out of range"},
       });
 }
 

@@ -238,7 +238,7 @@ TEST_F(ComputeSshTest, ShimErrorPaths) {
       {"a login that would be an option", {"--id", "inst-1", "-i", "/dev/null", "--login", "-F/tmp/x"}, ShimEnv(), {},
        "refusing user name \"-F/tmp/x\""},
       {"no ssh on the search path", {"--id", "inst-1"}, {{"PATH", "/nonexistent"}}, {},
-       "exec: \"ssh\": executable file not found in $PATH"},
+       "cannot find program \"ssh\" on the search path"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

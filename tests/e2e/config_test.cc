@@ -139,7 +139,7 @@ TEST_F(ConfigE2ETest, SetClearsConflictingProperties) {
   Ok({"config", "get", "endpoint"}, "");
   Fails({"config", "get", "mqtt"}, "unknown config field 'mqtt'");
   Fails({"config", "set", "colour", "red"}, "unknown config field 'colour'");
-  Fails({"config", "set", "no-browser", "maybe"}, "strconv.ParseBool: parsing \"maybe\": invalid syntax");
+  Fails({"config", "set", "no-browser", "maybe"}, "cannot parse \"maybe\" as a boolean: invalid syntax");
 
   // Unsetting every property removes the profile.
   Ok({"config", "set", "instance-service-account", "true"}, "");

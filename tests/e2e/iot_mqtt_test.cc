@@ -132,7 +132,7 @@ TEST_F(IotMqttTest, ValidationFailsBeforeAnyConnection) {
        publish + "invalid certificate! open : no such file or directory\n"},
       {"a key that is not the certificate's",
        {"publish", "-t", "a", "-m", "x", "--cert", broker_->client_cert(), "--key", broker_->dir() + "/ca.key"},
-       publish + "invalid certificate! tls: private key does not match public key\n"},
+       publish + "invalid certificate! the private key does not match the certificate\n"},
       {"no message source", {"publish", "-t", "a", "-u", "u", "-P", "Passw0rd-Passw0rd"},
        publish + "one of [stdin, file, message] flags should be used\n"},
       {"subscribe has its own line", {"subscribe", "-q", "2"},
@@ -259,11 +259,11 @@ TEST_F(IotMqttTest, ConnectFailures) {
        "can't connect to MQTT broker\ncontext deadline exceeded\n", milliseconds(8500), milliseconds(12000), 8, 16},
       {"a broker of an unknown CA ends at once", {"--cert", broker_->client_cert(), "--key", broker_->client_key()},
        {{"ORU_TEST_MQTT_CA_FILE", broker_->other_ca_file()}}, broker_->cert_port(),
-       "can't connect to MQTT broker\ntls: failed to verify certificate: [^\n]+\n", milliseconds(0), milliseconds(3000),
+       "can't connect to MQTT broker\nTLS: cannot verify the server certificate: [^\n]+\n", milliseconds(0), milliseconds(3000),
        0, 1},
       {"a port nobody listens on ends at once", {"--cert", broker_->client_cert(), "--key", broker_->client_key()},
        broker_->Env(), FreePort(),
-       "can't connect to MQTT broker\ndial tcp 127\\.0\\.0\\.1:\\d+: connect: connection refused\n", milliseconds(0),
+       "can't connect to MQTT broker\ncannot connect to 127\\.0\\.0\\.1:\\d+: connection refused\n", milliseconds(0),
        milliseconds(3000), 0, 0},
   };
   for (const auto& c : cases) {

@@ -316,7 +316,7 @@ TEST_F(K8sCredentialsTest, KubectlVersionCheck) {
   auto none = GetCredentials({"--force"}, {{"PATH", MakeTempDir()}});
   EXPECT_EQ(none.exit_code, 0) << none.err;
   EXPECT_TRUE(Contains(none.err, "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "
-                                 "higher.  Details: exec: \"kubectl\": executable file not found in $PATH.\n"))
+                                 "higher.  Details: cannot find program \"kubectl\" on the search path.\n"))
       << none.err;
 }
 

@@ -35,7 +35,7 @@ TEST(RootTest, CommandLines) {
       {"a global flag without its value fails the pre-parse", {"--retry"}, 1, "",
        "ERROR: initialise failed: flag needs an argument: --retry\n\n"},
       {"a word that is no number for --retry", {"--retry", "x", "version"}, 1, "",
-       "ERROR: initialise failed: invalid argument \"x\" for \"--retry\" flag: strconv.ParseInt: parsing \"x\": "
+       "ERROR: initialise failed: invalid argument \"x\" for \"--retry\" flag: cannot parse \"x\" as an integer: "
        "invalid syntax\n\n"},
       {"version", {"version"}, 0, "Zarvok Rudud CLI 0.122.0 linux/amd64\n", ""},
       {"version --semantic", {"version", "--semantic"}, 0, "0.122.0\n", ""},

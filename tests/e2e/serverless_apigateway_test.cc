@@ -359,7 +359,7 @@ TEST_F(WebsocketTest, GetSendDisconnect) {
       {.name = "invalid base64",
        .args = Ws({"send", "conn-1", "-t", "BINARY", "-d", "a!"}),
        .exit_code = 1,
-       .err_contains = "failed to send data to connection\nillegal base64 data at input byte",
+       .err_contains = "failed to send data to connection\ninvalid Base64 at byte",
        .calls = {}},
       {.name = "two sources",
        .args = Ws({"send", "conn-1", "--data", "x", "--file", file}),
@@ -410,7 +410,7 @@ TEST_F(WebsocketTest, SendLinesOfStandardInput) {
   // A bad line stops there; the lines before it stay sent.
   auto bad = RunCase(*cloud_, {.args = Ws({"send", "conn-1", "-l", "-t", "binary"}), .stdin_text = "YQ==\n!!\nYg==\n"});
   EXPECT_EQ(bad.exit_code, 1);
-  EXPECT_NE(bad.err.find("failed to send data to connection\nillegal base64 data"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("failed to send data to connection\ninvalid Base64"), std::string::npos) << bad.err;
   ASSERT_EQ(serverless_->Sent().size(), 4u);
   EXPECT_EQ(serverless_->Sent()[3].data(), "a");
 

@@ -94,7 +94,7 @@ TEST_F(StorageTest, ReadAndDelete) {
           {.name = "several stats have no table in the text format",
            .args = Bucket({"stats", "photos", "logs"}),
            .exit_code = 1,
-           .err_contains = "there is no text encoder for type []*zarvok.cloud.storage.v1.BucketStats",
+           .err_contains = "there is no text encoder for type list of zarvok.cloud.storage.v1.BucketStats",
            .calls = {{"BucketService/GetStats", R"({"name":"photos"})"},
                      {"BucketService/GetStats", R"({"name":"logs"})"}}},
           {.name = "list prints the table; --limit 0 takes every bucket",

@@ -125,7 +125,7 @@ TEST_F(CdnBackupClientsTest, OriginGroupsAndTheirOrigins) {
   ASSERT_EQ(group_resolver->Run(ctx_, *sdk_, {}), nullptr);
   EXPECT_EQ(group_id, std::to_string(group.id()));
   auto bad = cli::resolver::CDNOriginArgResolver("12a", {FolderID("folder-1")});
-  EXPECT_EQ(TextOf(bad->Run(ctx_, *sdk_, {})), "strconv.ParseInt: parsing \"12a\": invalid syntax");
+  EXPECT_EQ(TextOf(bad->Run(ctx_, *sdk_, {})), "cannot parse \"12a\" as an integer: invalid syntax");
   EXPECT_EQ(cloud_->Calls("/zarvok.cloud.cdn.v1.OriginService/Get").size(), 1u) << "no call for a bad id";
 
   cdn::DeleteOriginGroupRequest remove;

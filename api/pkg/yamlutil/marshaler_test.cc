@@ -97,7 +97,7 @@ TEST(JSONToYAMLTest, ParseErrorIsReturned) {
   Marshaler m = NewMarshaler();
   auto r = m.JSONToYAML("{\"a\":");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(fendral::errors::TextOf(r.error()), "unexpected end of JSON input");
+  EXPECT_EQ(fendral::errors::TextOf(r.error()), "invalid JSON: unexpected end of input");
 }
 
 TEST(EmitYAMLTest, ScalarsAndCollections) {

@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
+#include <utility>
+
 #include "api/pkg/yamlutil/load.h"
 #include "fendral/errors/wrapper.h"
 
@@ -47,14 +50,46 @@ Node FromYamlCpp(const YAML::Node& n) {
   }
 }
 
+// The parser's reasons in this tool's words, matched by their start (some
+// reasons end with the offending text).
+std::string Reason(const std::string& reason) {
+  static constexpr std::pair<std::string_view, std::string_view> kReasons[] = {
+      {"end of map not found", "a mapping is not closed"},
+      {"end of map flow not found", "a '{' mapping is not closed"},
+      {"end of sequence not found", "a list is not closed"},
+      {"end of sequence flow not found", "a '[' list is not closed"},
+      {"illegal map value", "a ':' where no value can start"},
+      {"illegal map key", "a key where none can start"},
+      {"illegal block entry", "a '-' list entry where none can start"},
+      {"illegal flow end", "a closing bracket with no opening one"},
+      {"illegal EOF in scalar", "the text ends inside a quoted value"},
+      {"illegal character in scalar", "a character that a plain value cannot hold"},
+      {"illegal document indicator in scalar", "a document marker inside a value"},
+      {"illegal tab when looking for indentation", "a tab in the indentation"},
+      {"unknown escape character", "an unknown escape in a quoted value"},
+      {"unknown token", "text that starts nothing known"},
+      {"the referenced anchor is not defined", "an alias to an anchor that is not defined"},
+      {"unexpected character in block scalar", "an unexpected character in a block value"},
+      {"bad conversion", "a value of the wrong kind"},
+  };
+  for (const auto& [from, to] : kReasons) {
+    if (std::string_view(reason).starts_with(from)) return std::string(to);
+  }
+  return "the text does not form a YAML document";
+}
+
 }  // namespace
+
+std::string SyntaxErrorText(int line, int column, const std::string& reason) {
+  if (line < 0) return "invalid YAML: " + Reason(reason);
+  return fmt::format("invalid YAML at line {}, column {}: {}", line + 1, column + 1, Reason(reason));
+}
 
 fendral::errors::Result<Node> ParseYAML(std::string_view text) {
   try {
     return FromYamlCpp(LoadDocument(std::string(text)));
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(
-        fmt::format("yaml: line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, e.msg));
+    return fendral::errors::Plain(SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
   }
 }
 

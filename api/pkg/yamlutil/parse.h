@@ -8,6 +8,7 @@
 //   std::string out = EmitYAML(doc, {.indent = 2});
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "api/pkg/yamlutil/node.h"
@@ -18,6 +19,12 @@ namespace api::yamlutil {
 // The first document; an empty text (or one of comments only) is a null
 // scalar. A syntax error names its line and column.
 fendral::errors::Result<Node> ParseYAML(std::string_view text);
+
+// The text of a YAML syntax error at a 0-based line and column, with the
+// parser's reason put in this tool's words:
+// "invalid YAML at line 2, column 1: a '[' list is not closed"; a negative
+// line (no position known) leaves the position out.
+std::string SyntaxErrorText(int line, int column, const std::string& reason);
 
 // Whether the node is a null scalar (an empty document, "~", "null").
 bool IsNull(const Node& node);

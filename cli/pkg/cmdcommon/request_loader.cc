@@ -12,6 +12,7 @@
 #include "pkg/strutil/numbers.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "api/pkg/yamlutil/parse.h"
 
 namespace cli::cmdcommon {
 
@@ -74,7 +75,7 @@ Result<std::string> YAMLToJSON(std::string_view yaml) {
     YAML::Node doc = api::yamlutil::LoadDocument(std::string(yaml));
     return ToJSON(doc).dump();
   } catch (const YAML::Exception& e) {
-    return Plain(std::string("yaml: ") + e.what());
+    return Plain(api::yamlutil::SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
   }
 }
 

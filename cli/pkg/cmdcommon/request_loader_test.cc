@@ -65,7 +65,7 @@ TEST_F(RequestLoaderTest, Failures) {
   std::string unknown = Load(Write("unknown.yaml", "id: x\nsize: 3\n"));
   EXPECT_EQ(unknown.rfind("error: ", 0), 0u) << unknown;
   EXPECT_NE(unknown.find("size"), std::string::npos) << unknown;
-  EXPECT_EQ(Load(Write("bad.yaml", "id: [x\n")).rfind("error: yaml: ", 0), 0u);
+  EXPECT_EQ(Load(Write("bad.yaml", "id: [x\n")), "error: invalid YAML at line 2, column 1: a '[' list is not closed");
   EXPECT_NE(Load(Write("number.yaml", "id: 5\n")), "id: \"5\"") << "a number is not a string field's text";
 
   RequestLoader loader{.filepath = dir_ + "/missing.yaml"};

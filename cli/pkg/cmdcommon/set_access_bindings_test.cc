@@ -131,7 +131,7 @@ TEST(SetAccessBindingsCmdTest, Confirmation) {
       // Anything else asks again.
       {true, false, "maybe\ny\n", true, "", question + "Please enter 'yes' or 'no': "},
       // The end of the input is returned as an error.
-      {true, false, "", false, "EOF", question},
+      {true, false, "", false, "end of input", question},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.answers);

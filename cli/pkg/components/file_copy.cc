@@ -142,7 +142,7 @@ Error Rename(const std::string& from, const std::string& to) {
 Error RemoveAll(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove_all(path, ec);
-  if (ec) return fendral::errors::Newf("unlinkat {}: {}", path, ec.message());
+  if (ec) return fendral::errors::Newf("cannot remove {}: {}", path, pkg::fs::ErrnoText(ec.value()));
   return nullptr;
 }
 

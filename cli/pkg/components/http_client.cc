@@ -88,7 +88,7 @@ Result<size_t> FindHeadEnd(Conn& conn, std::string* buf) {
     if (size_t pos = buf->find("\r\n\r\n"); pos != std::string::npos) return pos + 4;
     if (buf->size() > kMaxHead) return fendral::errors::Plain("response header too long");
     ORU_ASSIGN_OR_RETURN(size_t n, conn.ReadSome(buf));
-    if (n == 0) return fendral::errors::Plain("unexpected EOF");
+    if (n == 0) return fendral::errors::Plain("connection closed before the end of the response");
   }
 }
 
@@ -113,14 +113,14 @@ Result<std::string> ReadBody(Conn& conn, std::string buf, const std::string& hea
       size_t eol;
       while ((eol = buf.find("\r\n", pos)) == std::string::npos) {
         ORU_ASSIGN_OR_RETURN(size_t n, conn.ReadSome(&buf));
-        if (n == 0) return fendral::errors::Plain("unexpected EOF");
+        if (n == 0) return fendral::errors::Plain("connection closed before the end of the response");
       }
       size_t size = std::strtoull(buf.substr(pos, eol - pos).c_str(), nullptr, 16);
       if (size == 0) return body;
       if (max && body.size() + size > max) return TooLarge(max);
       while (buf.size() < eol + 2 + size + 2) {
         ORU_ASSIGN_OR_RETURN(size_t n, conn.ReadSome(&buf));
-        if (n == 0) return fendral::errors::Plain("unexpected EOF");
+        if (n == 0) return fendral::errors::Plain("connection closed before the end of the response");
       }
       body.append(buf, eol + 2, size);
       pos = eol + 2 + size + 2;
@@ -131,7 +131,7 @@ Result<std::string> ReadBody(Conn& conn, std::string buf, const std::string& hea
     if (max && want > max) return TooLarge(max);
     while (buf.size() < want) {
       ORU_ASSIGN_OR_RETURN(size_t n, conn.ReadSome(&buf));
-      if (n == 0) return fendral::errors::Plain("unexpected EOF");
+      if (n == 0) return fendral::errors::Plain("connection closed before the end of the response");
     }
     buf.resize(want);
     return buf;
@@ -175,7 +175,7 @@ Result<HttpResponse> Send(const pkg::context::Context& ctx, const URL& u, const 
     ORU_ASSIGN_OR_RETURN(size_t end, FindHeadEnd(conn, &buf));
     std::string line = buf.substr(0, buf.find("\r\n"));
     if (line.size() < 12 || line.substr(9, 3) != "200") {
-      return fendral::errors::Newf("proxyconnect tcp: {}", line.size() > 9 ? line.substr(9) : line);
+      return fendral::errors::Newf("the proxy refused the tunnel: {}", line.size() > 9 ? line.substr(9) : line);
     }
     (void)end;
   }
@@ -199,7 +199,7 @@ Result<HttpResponse> Send(const pkg::context::Context& ctx, const URL& u, const 
   head = buf.substr(0, head_end);
   std::string line = head.substr(0, head.find("\r\n"));
   if (line.rfind("HTTP/1.", 0) != 0 || line.size() < 12) {
-    return fendral::errors::Newf("malformed HTTP response {}", pkg::strutil::Quote(line));
+    return fendral::errors::Newf("malformed response status line {}", pkg::strutil::Quote(line));
   }
   HttpResponse resp;
   resp.status_text = line.substr(9);
@@ -213,7 +213,7 @@ Result<HttpResponse> Send(const pkg::context::Context& ctx, const URL& u, const 
 
 Result<URL> ParseURL(const std::string& raw) {
   auto fail = [&](std::string_view why) {
-    return fendral::errors::Newf("parse {}: {}", pkg::strutil::Quote(raw), why);
+    return fendral::errors::Newf("invalid URL {}: {}", pkg::strutil::Quote(raw), why);
   };
   size_t sep = raw.find("://");
   if (sep == std::string::npos) return fail("missing protocol scheme");
@@ -273,16 +273,16 @@ Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string
 
 Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url, const HttpRequest& request,
                             const HttpOptions& options) {
-  // "Get", "Post": the method as the failures name it.
-  std::string verb = Lower(request.method);
-  if (!verb.empty()) verb[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(verb[0])));
+  // "GET", "POST": the method as the failures name it.
+  std::string verb = request.method.empty() ? "GET" : request.method;
+  for (char& c : verb) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   ORU_ASSIGN_OR_RETURN(URL u, ParseURL(url));
   if (options.require_tls && u.scheme != "https" && !IsLoopbackHost(u.host)) {
-    return fendral::errors::Newf("{} {}: refusing plain http to a non-loopback host", verb, pkg::strutil::Quote(url));
+    return fendral::errors::Newf("{} {}: refusing plain http to a non-loopback host", verb, url);
   }
   auto resp = Send(ctx, u, request, options);
   if (!resp.ok()) {
-    return fendral::errors::Newf("{} {}: {}", verb, pkg::strutil::Quote(url), fendral::errors::TextOf(resp.error()));
+    return fendral::errors::Newf("{} {}: {}", verb, url, fendral::errors::TextOf(resp.error()));
   }
   return resp;
 }

@@ -156,7 +156,7 @@ TEST(CredentialsTest, InstanceServiceAccountProbe) {
   for (const auto& c : cases) {
     Fixture f;
     if (!c.env_value.empty()) f.env["ORU_INSTANCE_SERVICE_ACCOUNT"] = c.env_value;
-    if (!c.probe_ok) f.probe_result = fendral::errors::Plain("dial tcp 169.254.169.254:80: i/o timeout");
+    if (!c.probe_ok) f.probe_result = fendral::errors::Plain("cannot connect to 169.254.169.254:80: timed out");
     auto got = NewConfig().Credentials(f.Logger(), f.Deps());
     EXPECT_EQ(f.probes, c.want_probes) << c.name;
     EXPECT_EQ(got.ok(), c.want_ok) << c.name;

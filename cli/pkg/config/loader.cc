@@ -91,11 +91,11 @@ Result<std::string> UserHomeDir() {
   if (rc == 0 && found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] != '\0') return std::string(found->pw_dir);
   Error user_err;
   if (rc != 0) {
-    user_err = fendral::errors::Plain(fmt::format("user: lookup userid {}: {}", uid, pkg::fs::ErrnoText(rc)));
+    user_err = fendral::errors::Plain(fmt::format("cannot look up the account of user id {}: {}", uid, pkg::fs::ErrnoText(rc)));
   } else if (found == nullptr) {
-    user_err = fendral::errors::Plain(fmt::format("user: unknown userid {}", uid));
+    user_err = fendral::errors::Plain(fmt::format("no account for user id {}", uid));
   } else {
-    user_err = fendral::errors::Plain(fmt::format("user: userid {} has no home directory", uid));
+    user_err = fendral::errors::Plain(fmt::format("the account of user id {} has no home directory", uid));
   }
   return fendral::errors::Combine({env_err, user_err});
 }

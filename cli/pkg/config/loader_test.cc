@@ -79,7 +79,7 @@ TEST_F(LoaderTest, ActiveProfileAndDefaults) {
        {"invalid profile name '../../etc': it contains '/'"}, ""},
       {"strict parsing", "profiles:\n  default:\n    folder_id: x\n", "", "",
        {"config file '" + path_ + "' parse failed",
-        "yaml: unmarshal errors:\n  line 3: field folder_id not found in type config.Config"},
+        "line 3, column 5: unknown key \"folder_id\" in a profile"},
        ""},
       {"validation of the stored profile", "profiles:\n  default:\n    format: JSON\n", "", "default",
        {"unknown output format 'JSON'"}, ""},

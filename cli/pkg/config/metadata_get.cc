@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "fendral/errors/wrapper.h"
+#include "pkg/fs/path_error.h"
 
 namespace cli::config {
 
@@ -23,7 +26,7 @@ Result<int> MetadataGetStatus(const std::string& host, int port, const std::stri
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + total_timeout;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fendral::errors::Plain(std::string("socket: ") + std::strerror(errno));
+  if (fd < 0) return fendral::errors::Plain(std::string("cannot open a socket: ") + pkg::fs::ErrnoText(errno));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -41,19 +44,20 @@ Result<int> MetadataGetStatus(const std::string& host, int port, const std::stri
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
     pollfd p{fd, events, 0};
     int rc = ::poll(&p, 1, std::max(0, std::min(left, limit_ms)));
-    if (rc < 0) return fendral::errors::Plain(std::string("poll: ") + std::strerror(errno));
-    if (rc == 0) return fendral::errors::Plain("i/o timeout");
+    if (rc < 0) return fendral::errors::Plain(std::string("cannot wait on the connection: ") + pkg::fs::ErrnoText(errno));
+    if (rc == 0) return fendral::errors::Plain("timed out");
     return nullptr;
   };
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    if (errno != EINPROGRESS) return fendral::errors::Plain(std::string("dial tcp: ") + std::strerror(errno));
+    const std::string where = fmt::format("cannot connect to {}:{}", host, port);
+    if (errno != EINPROGRESS) return fendral::errors::Plain(where + ": " + pkg::fs::ErrnoText(errno));
     if (Error err = wait(POLLOUT, static_cast<int>(connect_timeout.count()))) {
-      return fendral::errors::WithMessage(err, "dial tcp");
+      return fendral::errors::WithMessage(err, where);
     }
     int so_error = 0;
     socklen_t len = sizeof so_error;
     ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len);
-    if (so_error != 0) return fendral::errors::Plain(std::string("dial tcp: ") + std::strerror(so_error));
+    if (so_error != 0) return fendral::errors::Plain(where + ": " + pkg::fs::ErrnoText(so_error));
   }
   std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host +
                         "\r\nMetadata-Flavor: Google\r\nConnection: close\r\n\r\n";
@@ -61,7 +65,7 @@ Result<int> MetadataGetStatus(const std::string& host, int port, const std::stri
     ORU_RETURN_IF_ERROR(wait(POLLOUT, static_cast<int>(total_timeout.count())));
     ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      return fendral::errors::Plain(std::string("write: ") + std::strerror(errno));
+      return fendral::errors::Plain(std::string("cannot send the request: ") + pkg::fs::ErrnoText(errno));
     }
     if (n > 0) sent += static_cast<size_t>(n);
   }
@@ -72,7 +76,7 @@ Result<int> MetadataGetStatus(const std::string& host, int port, const std::stri
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n == 0) break;
     if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      return fendral::errors::Plain(std::string("read: ") + std::strerror(errno));
+      return fendral::errors::Plain(std::string("cannot read the response: ") + pkg::fs::ErrnoText(errno));
     }
     if (n > 0) head.append(buf, static_cast<size_t>(n));
   }

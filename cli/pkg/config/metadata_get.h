@@ -10,8 +10,8 @@
 
 namespace cli::config {
 
-// The response's status code; "i/o timeout" (after "dial tcp" for the
-// connection) when a limit passed. `host` is an IPv4 address.
+// The response's status code; "timed out" (after "cannot connect to
+// HOST:PORT" for the connection) when a limit passed. `host` is an IPv4 address.
 fendral::errors::Result<int> MetadataGetStatus(const std::string& host, int port, const std::string& path,
                                               std::chrono::milliseconds connect_timeout,
                                               std::chrono::milliseconds total_timeout);

@@ -9,6 +9,7 @@
 
 #include "api/pkg/yamlutil/load.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "api/pkg/yamlutil/parse.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/quote.h"
@@ -29,8 +30,8 @@ class StrictReader {
 
   void ReadProfiles(const YAML::Node& node, Profiles& out) {
     if (node.IsNull()) return;
-    if (!node.IsMap()) return TypeError(node, "config.Profiles");
-    ForEachKey(node, "config.Profiles", [&](const std::string& key, const YAML::Node& value) {
+    if (!node.IsMap()) return TypeError(node, "a mapping with current and profiles");
+    ForEachKey(node, "the profiles file", [&](const std::string& key, const YAML::Node& value) {
       if (key == "current") {
         ReadString(value, out.Current);
       } else if (key == "profiles") {
@@ -46,54 +47,54 @@ class StrictReader {
   static int Line(const YAML::Node& node) { return node.Mark().line + 1; }
 
   void Fail(const YAML::Node& node, const std::string& text) {
-    errors_.push_back(fmt::format("line {}: {}", Line(node), text));
+    errors_.push_back(fmt::format("line {}, column {}: {}", Line(node), node.Mark().column + 1, text));
   }
 
-  // The tag a value would have in the decoder's messages.
-  static std::string TagOf(const YAML::Node& node) {
-    if (node.IsMap()) return "!!map";
-    if (node.IsSequence()) return "!!seq";
-    if (node.IsNull()) return "!!null";
-    if (node.Tag() == "!") return "!!str";
+  // What a value is, as a reader of the file would name it.
+  static std::string KindOf(const YAML::Node& node) {
+    if (node.IsMap()) return "a mapping";
+    if (node.IsSequence()) return "a list";
+    if (node.IsNull()) return "nothing";
+    const std::string quoted = pkg::strutil::Quote(node.Scalar());
+    if (node.Tag() == "!") return "the text " + quoted;
     switch (api::yamlutil::ResolvePlain(node.Scalar())) {
-      case Node::Tag::kInt: return "!!int";
-      case Node::Tag::kFloat: return "!!float";
-      case Node::Tag::kBool: return "!!bool";
-      case Node::Tag::kTimestamp: return "!!timestamp";
-      default: return "!!str";
+      case Node::Tag::kInt:
+      case Node::Tag::kFloat: return "the number " + node.Scalar();
+      case Node::Tag::kBool: return "the switch " + node.Scalar();
+      default: return "the text " + quoted;
     }
   }
 
-  void TypeError(const YAML::Node& node, const std::string& type) {
-    std::string value = node.IsScalar() ? " `" + node.Scalar() + "`" : "";
-    Fail(node, fmt::format("cannot unmarshal {}{} into {}", TagOf(node), value, type));
+  // `want` names what the place takes ("a string", "true or false").
+  void TypeError(const YAML::Node& node, const std::string& want) {
+    Fail(node, fmt::format("found {}, want {}", KindOf(node), want));
   }
 
   // Calls `read` for each key in order; a repeated key, a key that is no
   // plain text and a key that `read` does not know (it returns false) are
-  // errors.
-  void ForEachKey(const YAML::Node& map, const std::string& type,
+  // errors. `where` names the mapping in messages ("a profile").
+  void ForEachKey(const YAML::Node& map, const std::string& where,
                   const std::function<bool(const std::string&, const YAML::Node&)>& read) {
     std::map<std::string, int> seen;
     for (auto it = map.begin(); it != map.end(); ++it) {
       YAML::Node key = it->first;
       YAML::Node value = it->second;
       if (!key.IsScalar()) {
-        TypeError(key, "string");
+        TypeError(key, "a key name");
         continue;
       }
       std::string name = key.Scalar();
       if (auto [pos, added] = seen.emplace(name, Line(key)); !added) {
-        Fail(key, fmt::format("mapping key \"{}\" already defined at line {}", name, pos->second));
+        Fail(key, fmt::format("key {} given again (first at line {})", pkg::strutil::Quote(name), pos->second));
         continue;
       }
-      if (!read(name, value)) Fail(key, fmt::format("field {} not found in type {}", name, type));
+      if (!read(name, value)) Fail(key, fmt::format("unknown key {} in {}", pkg::strutil::Quote(name), where));
     }
   }
 
   void ReadString(const YAML::Node& node, std::string& out) {
     if (node.IsNull()) return;
-    if (!node.IsScalar()) return TypeError(node, "string");
+    if (!node.IsScalar()) return TypeError(node, "a string");
     out = node.Scalar();
   }
 
@@ -117,16 +118,16 @@ class StrictReader {
         return;
       }
     }
-    TypeError(node, "bool");
+    TypeError(node, "true or false");
   }
 
   void ReadKey(const YAML::Node& node, std::optional<KeyData>& out) {
     if (node.IsNull()) return;
-    if (!node.IsMap()) return TypeError(node, "iamkey.Key");
+    if (!node.IsMap()) return TypeError(node, "an account key (a mapping)");
     KeyData key;
-    ForEachKey(node, "iamkey.Key", [&](const std::string& name, const YAML::Node& value) {
+    ForEachKey(node, "an account key", [&](const std::string& name, const YAML::Node& value) {
       if (!value.IsScalar() && !value.IsNull()) {
-        TypeError(value, "string");
+        TypeError(value, "a string");
         return true;
       }
       return SetKeyMember(key, name, value.IsNull() ? "" : value.Scalar());
@@ -136,17 +137,18 @@ class StrictReader {
 
   void ReadConfigMap(const YAML::Node& node, ConfigMap& out) {
     if (node.IsNull()) return;
-    if (!node.IsMap()) return TypeError(node, "config.ConfigMap");
+    if (!node.IsMap()) return TypeError(node, "a mapping of profile names to profiles");
     std::map<std::string, int> seen;
     for (auto it = node.begin(); it != node.end(); ++it) {
       YAML::Node key = it->first;
       YAML::Node value = it->second;
       if (!key.IsScalar()) {
-        TypeError(key, "string");
+        TypeError(key, "a profile name");
         continue;
       }
       if (auto [pos, added] = seen.emplace(key.Scalar(), Line(key)); !added) {
-        Fail(key, fmt::format("mapping key \"{}\" already defined at line {}", key.Scalar(), pos->second));
+        Fail(key, fmt::format("profile {} given again (first at line {})", pkg::strutil::Quote(key.Scalar()),
+                              pos->second));
         continue;
       }
       if (value.IsNull()) {
@@ -154,7 +156,7 @@ class StrictReader {
         continue;
       }
       if (!value.IsMap()) {
-        TypeError(value, "config.Config");
+        TypeError(value, "a profile (a mapping)");
         continue;
       }
       auto config = std::make_shared<Config>();
@@ -164,7 +166,7 @@ class StrictReader {
   }
 
   void ReadConfig(const YAML::Node& node, Config& c) {
-    ForEachKey(node, "config.Config", [&](const std::string& key, const YAML::Node& v) {
+    ForEachKey(node, "a profile", [&](const std::string& key, const YAML::Node& v) {
       if (key == "token") ReadString(v, c.Token);
       else if (key == "service-account-key") ReadKey(v, c.ServiceAccountKey);
       else if (key == "user-account-key") ReadKey(v, c.UserAccountKey);
@@ -224,13 +226,13 @@ Result<Profiles> ParseProfiles(const std::string& text) {
     YAML::Node doc = api::yamlutil::LoadDocument(text);
     reader.ReadProfiles(doc, profiles);
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(fmt::format("yaml: line {}: {}", e.mark.line + 1, e.msg));
+    return fendral::errors::Plain(api::yamlutil::SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
   } catch (const std::exception& e) {
-    return fendral::errors::Plain(std::string("yaml: ") + e.what());
+    return fendral::errors::Plain(std::string("invalid YAML: ") + e.what());
   }
   if (!reader.errors().empty()) {
-    std::string text = "yaml: unmarshal errors:";
-    for (const auto& e : reader.errors()) text += "\n  " + e;
+    std::string text;
+    for (const auto& e : reader.errors()) text += (text.empty() ? "" : "\n") + e;
     return fendral::errors::Plain(text);
   }
   return profiles;

@@ -71,7 +71,7 @@ class YAMLEncoder : public Encoder {
 class NotFoundError : public fendral::errors::ErrorValue {
  public:
   NotFoundError(std::string typ, std::string format) : typ_(std::move(typ)), format_(std::move(format)) {}
-  std::string Text() const override { return "there is no " + format_ + " encoder for type " + typ_; }
+  std::string Text() const override { return "there is no " + format_ + " encoder for type " + ShownTypeName(typ_); }
   const std::string& type() const { return typ_; }
   const std::string& format() const { return format_; }
 

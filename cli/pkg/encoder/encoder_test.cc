@@ -75,20 +75,20 @@ TEST_F(EncoderTest, TextFormat) {
   auto r = Encode("text", Folders({""}));
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(IsNotFound(r.error()));
-  EXPECT_EQ(fendral::errors::TextOf(r.error()), "there is no text encoder for type []*test.v1.Folder");
+  EXPECT_EQ(fendral::errors::TextOf(r.error()), "there is no text encoder for type list of test.v1.Folder");
   EXPECT_FALSE(IsNotFound(fendral::errors::Plain("x")));
 }
 
 TEST_F(EncoderTest, ErrorsPassUnchanged) {
   Value bad = Folder("detail { type_url: 'type.googleapis.com/x.Y' value: 'v' }");
-  const std::string want = R"(proto: google.protobuf.Any: unable to resolve "type.googleapis.com/x.Y": not found)";
+  const std::string want = R"(cannot write JSON: google.protobuf.Any: unknown type "type.googleapis.com/x.Y")";
   for (const char* format : {"json", "yaml"}) {
     auto r = Encode(format, bad);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(fendral::errors::TextOf(r.error()), want) << format;
   }
   auto list = Encode("json", Folders({"", "detail { value: 'v' }"}));
-  EXPECT_EQ(fendral::errors::TextOf(list.error()), "proto: google.protobuf.Any: type_url is not set");
+  EXPECT_EQ(fendral::errors::TextOf(list.error()), "cannot write JSON: google.protobuf.Any: type_url is not set");
 }
 
 // JSON and YAML are written in one pass from the messages; they must read
@@ -156,7 +156,7 @@ TEST(TextEncoderRegistryTest, SecondRegistrationFails) {
   auto second = std::make_shared<EncoderFunc>([](const Value&) -> fendral::errors::Result<std::string> { return "2"; });
   EXPECT_EQ(registry.RegisterEncoder("[]*a.B", first), nullptr);
   fendral::errors::Error err = registry.RegisterEncoder("[]*a.B", second);
-  EXPECT_EQ(fendral::errors::TextOf(err), "text encoder is already registered for type []*a.B");
+  EXPECT_EQ(fendral::errors::TextOf(err), "text encoder is already registered for type list of a.B");
   EXPECT_EQ(registry.Get("[]*a.B"), first);
   EXPECT_EQ(registry.Get("*a.B"), nullptr);  // no fallback to related types
 }
@@ -165,7 +165,7 @@ TEST(TextEncoderRegistryDeathTest, MustRegisterAbortsOnDuplicate) {
   EXPECT_DEATH(MustRegisterTextEncoderFunc(Value::RawBytes(""), [](const Value& v) -> fendral::errors::Result<std::string> {
                  return v.bytes();
                }),
-               "text encoder is already registered for type \\[\\]uint8");
+               "text encoder is already registered for type raw bytes");
 }
 
 }  // namespace

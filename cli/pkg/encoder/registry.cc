@@ -14,7 +14,7 @@ using fendral::errors::Error;
 Error TextEncoderRegistry::RegisterEncoder(const std::string& type, std::shared_ptr<Encoder> encoder) {
   std::lock_guard lock(mu_);
   if (type_to_encoder_.count(type) || lazy_tables_.count(type)) {
-    return framework::clierrors::Newf("text encoder is already registered for type {}", type);
+    return framework::clierrors::Newf("text encoder is already registered for type {}", ShownTypeName(type));
   }
   type_to_encoder_[type] = std::move(encoder);
   return nullptr;
@@ -34,7 +34,7 @@ Error TextEncoderRegistry::RegisterLazyTableEncoder(const std::string& row_full_
   const std::string type = "[]*" + row_full_name;
   std::lock_guard lock(mu_);
   if (type_to_encoder_.count(type) || lazy_tables_.count(type)) {
-    return framework::clierrors::Newf("text encoder is already registered for type {}", type);
+    return framework::clierrors::Newf("text encoder is already registered for type {}", ShownTypeName(type));
   }
   lazy_tables_[type] = std::move(make);
   return nullptr;

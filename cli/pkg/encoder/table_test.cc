@@ -202,7 +202,7 @@ TEST(TableRegistrationTest, Failures) {
   auto cols = ToCellPrinters<Field>({{"NAME", &Field::name}});
   ASSERT_EQ(registry.RegisterTableEncoder(Field::descriptor(), cols), nullptr);
   EXPECT_EQ(fendral::errors::TextOf(registry.RegisterTableEncoder(Field::descriptor(), cols)),
-            "text encoder is already registered for type []*google.protobuf.Field");
+            "text encoder is already registered for type list of google.protobuf.Field");
 }
 
 TEST(TableRegistrationDeathTest, MustRegisterAborts) {

@@ -5,6 +5,13 @@ namespace cli::encoder {
 std::string MessageTypeName(const google::protobuf::Descriptor* d) { return "*" + d->full_name(); }
 std::string ListTypeName(const google::protobuf::Descriptor* d) { return "[]*" + d->full_name(); }
 
+std::string ShownTypeName(std::string_view type) {
+  if (type == "[]uint8") return "raw bytes";
+  if (type.starts_with("[]*")) return "list of " + std::string(type.substr(3));
+  if (type.starts_with("*")) return std::string(type.substr(1));
+  return std::string(type);
+}
+
 Value Value::Of(MessagePtr message) {
   Value v;
   v.kind_ = Kind::kMessage;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -112,5 +113,9 @@ class Value {
 // The registry key of a single message type and of a list of it.
 std::string MessageTypeName(const google::protobuf::Descriptor* d);
 std::string ListTypeName(const google::protobuf::Descriptor* d);
+
+// A registry key as messages show it: the schema's name of a message
+// ("zarvok.cloud.x.Thing"), "list of" before it for a list, "raw bytes".
+std::string ShownTypeName(std::string_view type);
 
 }  // namespace cli::encoder

@@ -20,10 +20,8 @@ using fendral::errors::Result;
 
 namespace {
 
-constexpr std::string_view kFn = "UnmarshalText";
-
 Error ByteSizeError(std::string_view text, std::string_view cause) {
-  return Plain(fmt::format("strconv.{}: parsing {}: {}", kFn, pkg::strutil::Quote(text), cause));
+  return Plain(fmt::format("cannot parse {} as a byte size: {}", pkg::strutil::Quote(text), cause));
 }
 
 std::string Lower(std::string_view s) {

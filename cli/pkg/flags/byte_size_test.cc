@@ -59,7 +59,7 @@ TEST(ByteSizeTest, Errors) {
     ByteSizeValue value(&size, "");
     auto err = value.Set(c.text);
     ASSERT_NE(err, nullptr) << c.text;
-    EXPECT_EQ(err->Text(), std::string("strconv.UnmarshalText: parsing \"") + c.text + "\": " + c.cause);
+    EXPECT_EQ(err->Text(), std::string("cannot parse \"") + c.text + "\" as a byte size: " + c.cause);
     EXPECT_EQ(size, 77) << "a failed Set keeps the value";
   }
 }
@@ -101,7 +101,7 @@ TEST(ByteSizeTest, WrappedValue) {
   EXPECT_TRUE(framework::clierrors::IsClientSideError(err));
   EXPECT_EQ(err->Text(),
             "invalid byte size: \"abc\"\nExpect byte size as number with a unit suffix, example: 640KB\n"
-            "Error: strconv.UnmarshalText: parsing \"abc\": invalid syntax");
+            "Error: cannot parse \"abc\" as a byte size: invalid syntax");
   EXPECT_EQ(v->value(), 2 * kGiB);
   ASSERT_EQ(value->Set(""), nullptr);
   EXPECT_FALSE(v.has_value());

@@ -15,17 +15,17 @@ namespace {
 
 bool IsDigit(std::string_view s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
 
-// A parse of a value over one layout; a failure names the layout element and
-// the rest of the value that did not match it.
+// A parse of a value in one form (`form` as a user reads it, "HH:MM:SS"); a
+// failure names what was expected and the rest of the value where it was not.
 class TimeParser {
  public:
-  TimeParser(std::string_view layout, std::string_view value) : layout_(layout), value_(value), rest_(value) {}
+  TimeParser(std::string_view form, std::string_view value) : form_(form), value_(value), rest_(value) {}
 
   // One or two digits, or exactly two when `fixed`.
   bool Num(std::string_view elem, bool fixed, int* out) {
-    if (!IsDigit(rest_, 0)) return Fail(elem);
+    if (!IsDigit(rest_, 0)) return Fail(fixed ? fmt::format("two-digit {}", elem) : std::string(elem));
     if (!IsDigit(rest_, 1)) {
-      if (fixed) return Fail(elem);
+      if (fixed) return Fail(fmt::format("two-digit {}", elem));
       *out = rest_[0] - '0';
       rest_.remove_prefix(1);
       return true;
@@ -38,7 +38,7 @@ class TimeParser {
   bool Digits(std::string_view elem, size_t n, int* out) {
     *out = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (!IsDigit(rest_, i)) return Fail(elem);
+      if (!IsDigit(rest_, i)) return Fail(fmt::format("{}-digit {}", n, elem));
       *out = *out * 10 + (rest_[i] - '0');
     }
     rest_.remove_prefix(n);
@@ -46,7 +46,7 @@ class TimeParser {
   }
 
   bool Literal(std::string_view lit) {
-    if (rest_.substr(0, lit.size()) != lit) return Fail(lit);
+    if (rest_.substr(0, lit.size()) != lit) return Fail(Quote(lit));
     rest_.remove_prefix(lit.size());
     return true;
   }
@@ -65,26 +65,27 @@ class TimeParser {
 
   bool End() {
     if (rest_.empty()) return true;
-    error_ = Plain("parsing time " + Quote(value_) + ": extra text: " + Quote(rest_));
+    error_ = Plain(fmt::format("invalid time {}: extra text {} after the end", Quote(value_), Quote(rest_)));
     return false;
   }
 
   bool Range(std::string_view what) {
-    error_ = Plain(fmt::format("parsing time {}: {} out of range", Quote(value_), what));
+    error_ = Plain(fmt::format("invalid time {}: {} out of range", Quote(value_), what));
     return false;
   }
 
   std::string_view rest() const { return rest_; }
   void Skip(size_t n) { rest_.remove_prefix(n); }
-  bool Fail(std::string_view elem) {
-    error_ = Plain(fmt::format("parsing time {} as {}: cannot parse {} as {}", Quote(value_), Quote(layout_),
-                               Quote(rest_), Quote(elem)));
+  // `what` is the expected part ("two-digit minutes", a quoted separator).
+  bool Fail(std::string_view what) {
+    const std::string where = rest_.empty() ? "at the end" : "at " + Quote(rest_);
+    error_ = Plain(fmt::format("invalid time {} (want {}): expected {} {}", Quote(value_), form_, what, where));
     return false;
   }
   const Error& error() const { return error_; }
 
  private:
-  std::string_view layout_;
+  std::string_view form_;
   std::string_view value_;
   std::string_view rest_;
   Error error_;
@@ -121,19 +122,19 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
 }
 
 Result<ClockTime> ParseClockTime(std::string_view text) {
-  TimeParser p("15:04:05", text);
+  TimeParser p("HH:MM:SS", text);
   ClockTime t;
-  if (!p.Num("15", false, &t.hours)) return p.error();
+  if (!p.Num("hour", false, &t.hours)) return p.error();
   if (t.hours >= 24) {
     p.Range("hour");
     return p.error();
   }
-  if (!p.Literal(":") || !p.Num("04", true, &t.minutes)) return p.error();
+  if (!p.Literal(":") || !p.Num("minutes", true, &t.minutes)) return p.error();
   if (t.minutes >= 60) {
     p.Range("minute");
     return p.error();
   }
-  if (!p.Literal(":") || !p.Num("05", true, &t.seconds)) return p.error();
+  if (!p.Literal(":") || !p.Num("seconds", true, &t.seconds)) return p.error();
   if (t.seconds >= 60) {
     p.Range("second");
     return p.error();
@@ -144,26 +145,26 @@ Result<ClockTime> ParseClockTime(std::string_view text) {
 }
 
 Result<Instant> ParseRFC3339(std::string_view text) {
-  TimeParser p("2006-01-02T15:04:05Z07:00", text);
+  TimeParser p("YYYY-MM-DDTHH:MM:SS and a zone", text);
   int year, month, day, hour, minute, second, nanos;
-  if (!p.Digits("2006", 4, &year) || !p.Literal("-") || !p.Num("01", true, &month)) return p.error();
+  if (!p.Digits("year", 4, &year) || !p.Literal("-") || !p.Num("month", true, &month)) return p.error();
   if (month < 1 || month > 12) {
     p.Range("month");
     return p.error();
   }
-  if (!p.Literal("-") || !p.Num("02", true, &day) || !p.Literal("T") || !p.Num("15", false, &hour)) {
+  if (!p.Literal("-") || !p.Num("day", true, &day) || !p.Literal("T") || !p.Num("hour", false, &hour)) {
     return p.error();
   }
   if (hour >= 24) {
     p.Range("hour");
     return p.error();
   }
-  if (!p.Literal(":") || !p.Num("04", true, &minute)) return p.error();
+  if (!p.Literal(":") || !p.Num("minutes", true, &minute)) return p.error();
   if (minute >= 60) {
     p.Range("minute");
     return p.error();
   }
-  if (!p.Literal(":") || !p.Num("05", true, &second)) return p.error();
+  if (!p.Literal(":") || !p.Num("seconds", true, &second)) return p.error();
   if (second >= 60) {
     p.Range("second");
     return p.error();
@@ -176,7 +177,7 @@ Result<Instant> ParseRFC3339(std::string_view text) {
   } else {
     if (z.size() < 6 || (z[0] != '+' && z[0] != '-') || z[3] != ':' || !IsDigit(z, 1) || !IsDigit(z, 2) ||
         !IsDigit(z, 4) || !IsDigit(z, 5)) {
-      p.Fail("Z07:00");
+      p.Fail("Z or a zone offset such as +03:00");
       return p.error();
     }
     int hh = (z[1] - '0') * 10 + (z[2] - '0');

@@ -1,6 +1,7 @@
 // Times of day ("15:04:05") and RFC 3339 instants as flag values take and
-// print them; a parse failure names the layout element and the rest of the
-// value that did not match it.
+// print them; a parse failure names the expected part and the rest of the
+// value where it was missing, e.g. `invalid time "9:3:00" (want HH:MM:SS):
+// expected two-digit minutes at "3:00"`.
 #pragma once
 
 #include <cstdint>

@@ -51,7 +51,7 @@ TEST(KeyValueFlagTest, FailedSpecStillReachesTheOwner) {
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->Text(),
             "invalid argument \"size=x\" for \"--disk\" flag: invalid argument \"x\" for \"size\" property: "
-            "strconv.ParseInt: parsing \"x\": invalid syntax");
+            "cannot parse \"x\" as an integer: invalid syntax");
   EXPECT_EQ(disks->specs().size(), 2u);
   auto missing = pkg::cmdline::FlagSet("test");
   KeyValueFlagSetVar(missing, DiskSpecs(), "disk", "");
@@ -92,29 +92,29 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
     std::string error;
   } cases[] = {
       {{"--pin", "12ab"},
-       "invalid argument \"*** hidden ***\" for \"-p, --pin\" flag: strconv.ParseInt: parsing \"*** hidden ***\": "
+       "invalid argument \"*** hidden ***\" for \"-p, --pin\" flag: cannot parse \"*** hidden ***\" as an integer: "
        "invalid syntax"},
       {{"-p12ab"},
-       "invalid argument \"*** hidden ***\" for \"-p, --pin\" flag: strconv.ParseInt: parsing \"*** hidden ***\": "
+       "invalid argument \"*** hidden ***\" for \"-p, --pin\" flag: cannot parse \"*** hidden ***\" as an integer: "
        "invalid syntax"},
       {{"--login", "user=u,pin=12ab"},
        "invalid argument \"user=u,pin=*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" "
-       "for \"pin\" property: strconv.ParseInt: parsing \"*** hidden ***\": invalid syntax"},
+       "for \"pin\" property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
       {{"--whole=user=u,pin=12ab"},
        "invalid argument \"*** hidden ***\" for \"--whole\" flag: invalid argument \"*** hidden ***\" for \"pin\" "
-       "property: strconv.ParseInt: parsing \"*** hidden ***\": invalid syntax"},
+       "property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
       // A wholly secret spec hides every property's value.
       {{"--whole", "port=x1"},
        "invalid argument \"*** hidden ***\" for \"--whole\" flag: invalid argument \"*** hidden ***\" for \"port\" "
-       "property: strconv.ParseInt: parsing \"*** hidden ***\": invalid syntax"},
+       "property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
       // Other values are quoted as given.
       {{"--login", "port=x1"},
        "invalid argument \"port=x1\" for \"--login\" flag: invalid argument \"x1\" for \"port\" property: "
-       "strconv.ParseInt: parsing \"x1\": invalid syntax"},
+       "cannot parse \"x1\" as an integer: invalid syntax"},
       {{"--login", "user=u,pin=1,bad"}, "invalid argument \"user=u,pin=*** hidden ***,bad\" for \"--login\" flag: "
                                           "unknown property 'bad'"},
       {{"--retry", "12ab"},
-       "invalid argument \"12ab\" for \"--retry\" flag: strconv.ParseInt: parsing \"12ab\": invalid syntax"},
+       "invalid argument \"12ab\" for \"--retry\" flag: cannot parse \"12ab\" as an integer: invalid syntax"},
       // A secret after an unbalanced bracket or a stray quote: the value is
       // hidden up to the end of the text.
       {{"--login", "user=[u,pin=S3cret1,port=1"},
@@ -133,10 +133,10 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
       // reader puts together from around brackets.
       {{"--login", "port=[x,pin=S3cret1]"},
        "invalid argument \"port=[x,pin=*** hidden ***]\" for \"--login\" flag: invalid argument \"x,pin=*** hidden "
-       "***\" for \"port\" property: strconv.ParseInt: parsing \"x,pin=*** hidden ***\": invalid syntax"},
+       "***\" for \"port\" property: cannot parse \"x,pin=*** hidden ***\" as an integer: invalid syntax"},
       {{"--login", "p[i]n=S3cret1"},
        "invalid argument \"p[i]n=*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" for "
-       "\"pin\" property: strconv.ParseInt: parsing \"*** hidden ***\": invalid syntax"},
+       "\"pin\" property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -41,7 +41,7 @@ TEST(WrapperValuesTest, BoolWrapper) {
   EXPECT_FALSE(v.has_value());
   auto err = ParseWith(bind, {"--flag=yes"});
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Text(), "invalid argument \"yes\" for \"--flag\" flag: strconv.ParseBool: parsing \"yes\": invalid syntax");
+  EXPECT_EQ(err->Text(), "invalid argument \"yes\" for \"--flag\" flag: cannot parse \"yes\" as a boolean: invalid syntax");
 }
 
 TEST(WrapperValuesTest, PrintedFormsAndDefaults) {
@@ -73,9 +73,9 @@ TEST(WrapperValuesTest, Int64Errors) {
     const char* text;
     const char* want;
   } cases[] = {
-      {"9223372036854775808", "strconv.ParseInt: parsing \"9223372036854775808\": value out of range"},
-      {" 5", "strconv.ParseInt: parsing \" 5\": invalid syntax"},
-      {"0x10", "strconv.ParseInt: parsing \"0x10\": invalid syntax"},  // decimal only
+      {"9223372036854775808", "cannot parse \"9223372036854775808\" as an integer: value out of range"},
+      {" 5", "cannot parse \" 5\" as an integer: invalid syntax"},
+      {"0x10", "cannot parse \"0x10\" as an integer: invalid syntax"},  // decimal only
   };
   for (const auto& c : cases) {
     auto err = value.Set(c.text);
@@ -136,10 +136,10 @@ TEST(TimeOfDayValueTest, SetAndErrors) {
     const char* text;
     const char* cause;
   } cases[] = {
-      {"09:30", "parsing time \"09:30\" as \"15:04:05\": cannot parse \"\" as \":\""},
-      {"24:00:00", "parsing time \"24:00:00\": hour out of range"},
-      {"9:3:00", "parsing time \"9:3:00\" as \"15:04:05\": cannot parse \"3:00\" as \"04\""},
-      {"10:00:00 ", "parsing time \"10:00:00 \": extra text: \" \""},
+      {"09:30", "invalid time \"09:30\" (want HH:MM:SS): expected \":\" at the end"},
+      {"24:00:00", "invalid time \"24:00:00\": hour out of range"},
+      {"9:3:00", "invalid time \"9:3:00\" (want HH:MM:SS): expected two-digit minutes at \"3:00\""},
+      {"10:00:00 ", "invalid time \"10:00:00 \": extra text \" \" after the end"},
   };
   for (const auto& c : cases) {
     auto err = value->Set(c.text);

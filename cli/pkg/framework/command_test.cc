@@ -158,7 +158,7 @@ TEST(CommandTest, FailuresBecomeCallErrors) {
   auto root = Tree();
   Error err = Execute(*root, deps, {"compute", "instance", "list"});
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Text().rfind("result encode failed: there is no text encoder for type []*google.protobuf.Duration", 0),
+  EXPECT_EQ(err->Text().rfind("result encode failed: there is no text encoder for type list of google.protobuf.Duration", 0),
             0u)
       << err->Text();
   EXPECT_FALSE(clierrors::NeedTraceIDs(err));

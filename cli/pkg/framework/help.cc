@@ -187,11 +187,11 @@ std::string FormatNoArgs(const std::string& text) {
     while (j < text.size() && std::string_view("+-# 0").find(text[j]) != std::string_view::npos) ++j;
     while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
     if (j >= text.size()) {
-      out += "%!(NOVERB)";
+      out.append(text, i, std::string::npos);
       break;
     }
     if (text[j] == '%') out += '%';
-    else out += fmt::format("%!{}(MISSING)", text[j]);
+    else out.append(text, i, j + 1 - i);
     i = j;
   }
   return out;

@@ -61,8 +61,9 @@ pkg::cmdline::FlagSet LocalAndOverrideFlags(pkg::cmdline::Command& node);
 // end and three blanks.
 std::string TabbedUsageLines(const std::string& usage);
 
-// A format text filled with no arguments: "%%" gives "%", every other verb
-// is marked missing as "%!v(MISSING)".
+// A format text filled with no arguments: "%%" gives "%"; any other verb,
+// having no argument to take, stays as written ("%s"), as does a lone "%" at
+// the end.
 std::string FormatNoArgs(const std::string& text);
 
 }  // namespace cli::framework

@@ -40,7 +40,8 @@ TEST(FlagUsagesTest, LongNamesMoveEveryUsageToItsOwnLine) {
 }
 
 TEST(FlagUsagesTest, DoubledPercentPrintsOnce) {
-  EXPECT_EQ(FormatNoArgs("100%% sure, %s"), "100% sure, %!s(MISSING)");
+  EXPECT_EQ(FormatNoArgs("100%% sure, %s"), "100% sure, %s");
+  EXPECT_EQ(FormatNoArgs("at 5%"), "at 5%");
 }
 
 TEST(HelpTest, CommandListsWrapLongDescriptionsOnTerminals) {

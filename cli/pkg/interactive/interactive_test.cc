@@ -51,7 +51,7 @@ TEST(InteractiveTest, EndOfInputIsAnInputReadError) {
   auto got = d.asker.InputString("Name: ");
   ASSERT_FALSE(got.ok());
   EXPECT_TRUE(clierrors::IsClientSideError(got.error()));
-  EXPECT_EQ(clierrors::ExtractMessages(got.error()), (std::vector<std::string>{"input read", "EOF"}));
+  EXPECT_EQ(clierrors::ExtractMessages(got.error()), (std::vector<std::string>{"input read", "end of input"}));
 }
 
 TEST(InteractiveTest, InputOptionAsksUntilTheChoiceIsInRange) {
@@ -73,7 +73,7 @@ TEST(InteractiveTest, InputOptionErrors) {
 
   auto exhausted = empty.asker.InputOption("Pick:", {"A"});
   ASSERT_FALSE(exhausted.ok());
-  EXPECT_EQ(clierrors::ExtractMessages(exhausted.error()), (std::vector<std::string>{"read choice", "EOF"}));
+  EXPECT_EQ(clierrors::ExtractMessages(exhausted.error()), (std::vector<std::string>{"read choice", "end of input"}));
 
   pkg::ioutil2::StringReader in("1\n");
   FailingWriter broken;

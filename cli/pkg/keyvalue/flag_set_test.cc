@@ -59,17 +59,17 @@ TEST(KeyValueFlagSetTest, PropertyKinds) {
       {"boot=T", "boot", "true"},
       {"boot=YES", "boot", "error: invalid argument \"YES\" for \"boot\" property: value should be 'true' or 'false', but not 'YES'"},
       {"data=aGVsbG8=", "data", "aGVsbG8="},
-      {"data=aGVsbG8", "data", "error: invalid argument \"aGVsbG8\" for \"data\" property: illegal base64 data at input byte 4"},
+      {"data=aGVsbG8", "data", "error: invalid argument \"aGVsbG8\" for \"data\" property: invalid Base64 at byte 4"},
       {"", "ttl", "1m30s"},
       {"ttl=1h30m", "ttl", "1h30m0s"},
-      {"ttl=5", "ttl", "error: invalid argument \"5\" for \"ttl\" property: time: missing unit in duration \"5\""},
+      {"ttl=5", "ttl", "error: invalid argument \"5\" for \"ttl\" property: invalid duration \"5\": missing unit"},
       {"ratio=2.5", "ratio", "2.5000"},
       {"ratio32=1e39", "ratio32", "+Inf"},
       {"ratio=0x1p-2", "ratio", "0.2500"},
       {"size=0x10", "size", "16"},
       {"size=0o17", "size", "15"},
       {"size=1_000", "size", "1000"},
-      {"size=abc", "size", "error: invalid argument \"abc\" for \"size\" property: strconv.ParseInt: parsing \"abc\": invalid syntax"},
+      {"size=abc", "size", "error: invalid argument \"abc\" for \"size\" property: cannot parse \"abc\" as an integer: invalid syntax"},
       {"name=x,name=y", "name", "y"},
       {"name = a b ", "name", "a b"},
       {"ids=[a, b],ids=c", "ids", "[a,b,c]"},
@@ -88,12 +88,12 @@ TEST(KeyValueFlagSetTest, NumbersThatDoNotFitAreRefused) {
     const char* spec;
     const char* want;
   } cases[] = {
-      {"i32=4294967297", "invalid argument \"4294967297\" for \"i32\" property: strconv.ParseInt: parsing \"4294967297\": value out of range"},
-      {"i32=-2147483649", "invalid argument \"-2147483649\" for \"i32\" property: strconv.ParseInt: parsing \"-2147483649\": value out of range"},
-      {"u32=-1", "invalid argument \"-1\" for \"u32\" property: strconv.ParseUint: parsing \"-1\": value out of range"},
-      {"u32=4294967296", "invalid argument \"4294967296\" for \"u32\" property: strconv.ParseUint: parsing \"4294967296\": value out of range"},
-      {"u64=-1", "invalid argument \"-1\" for \"u64\" property: strconv.ParseUint: parsing \"-1\": value out of range"},
-      {"u64=18446744073709551616", "invalid argument \"18446744073709551616\" for \"u64\" property: strconv.ParseUint: parsing \"18446744073709551616\": value out of range"},
+      {"i32=4294967297", "invalid argument \"4294967297\" for \"i32\" property: cannot parse \"4294967297\" as an integer: value out of range"},
+      {"i32=-2147483649", "invalid argument \"-2147483649\" for \"i32\" property: cannot parse \"-2147483649\" as an integer: value out of range"},
+      {"u32=-1", "invalid argument \"-1\" for \"u32\" property: cannot parse \"-1\" as an unsigned integer: value out of range"},
+      {"u32=4294967296", "invalid argument \"4294967296\" for \"u32\" property: cannot parse \"4294967296\" as an unsigned integer: value out of range"},
+      {"u64=-1", "invalid argument \"-1\" for \"u64\" property: cannot parse \"-1\" as an unsigned integer: value out of range"},
+      {"u64=18446744073709551616", "invalid argument \"18446744073709551616\" for \"u64\" property: cannot parse \"18446744073709551616\" as an unsigned integer: value out of range"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseAndShow(c.spec, "i32"), std::string("error: ") + c.want) << c.spec;
   EXPECT_EQ(ParseAndShow("i32=-2147483648", "i32"), "-2147483648");

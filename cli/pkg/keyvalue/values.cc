@@ -30,15 +30,15 @@ std::string FormatFixed4(double v) {
 Result<uint64_t> ParseUnsigned(const std::string& text, int bits) {
   if (!text.empty() && text[0] == '-') {
     ORU_ASSIGN_OR_RETURN(int64_t v, pkg::strutil::ParseInt(text, 0, 64));
-    if (v != 0) return pkg::strutil::NumRangeError("ParseUint", text);
+    if (v != 0) return pkg::strutil::NumRangeError("an unsigned integer", text);
     return uint64_t{0};
   }
   std::string_view digits = text;
   if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
   auto v = pkg::strutil::ParseUint(digits, 0, bits);
   if (!v.ok()) {
-    if (v.error()->Text().find("out of range") != std::string::npos) return pkg::strutil::NumRangeError("ParseUint", text);
-    return pkg::strutil::NumSyntaxError("ParseUint", text);
+    if (v.error()->Text().find("out of range") != std::string::npos) return pkg::strutil::NumRangeError("an unsigned integer", text);
+    return pkg::strutil::NumSyntaxError("an unsigned integer", text);
   }
   return *v;
 }
@@ -54,7 +54,7 @@ Result<std::string> DecodeBase64(std::string_view text) {
     if (c == '/') return 63;
     return -1;
   };
-  auto illegal = [](size_t at) { return Plain(fmt::format("illegal base64 data at input byte {}", at)); };
+  auto illegal = [](size_t at) { return Plain(fmt::format("invalid Base64 at byte {}", at)); };
   // Line ends are skipped, as the standard decoder does.
   std::string s;
   std::vector<size_t> at;

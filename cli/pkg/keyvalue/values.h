@@ -150,7 +150,7 @@ class StringArrayValue : public pkg::cmdline::FlagValue {
   bool changed_ = false;
 };
 
-// Standard Base64 decoding; "illegal base64 data at input byte N" on failure.
+// Standard Base64 decoding; "invalid Base64 at byte N" (counted from 0) on failure.
 fendral::errors::Result<std::string> DecodeBase64(std::string_view text);
 
 }  // namespace cli::keyvalue

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pkg/fs/path_error.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::mdserver {
 namespace {
@@ -40,7 +41,7 @@ struct HostPort {
 Result<HostPort> SplitHostPort(std::string_view address) {
   size_t colon = address.rfind(':');
   if (colon == std::string_view::npos) {
-    return fendral::errors::Plain("address " + std::string(address) + ": missing port in address");
+    return fendral::errors::Plain("the address has no port");
   }
   std::string_view host = address.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
@@ -51,18 +52,18 @@ Result<HostPort> SplitHostPort(std::string_view address) {
 // the text of the failure.
 Result<int> ConnectOne(const pkg::context::Context& ctx, const addrinfo& addr) {
   int fd = ::socket(addr.ai_family, addr.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, addr.ai_protocol);
-  if (fd < 0) return fendral::errors::Plain("socket: " + pkg::fs::ErrnoText(errno));
+  if (fd < 0) return fendral::errors::Plain("cannot open a socket: " + pkg::fs::ErrnoText(errno));
   if (::connect(fd, addr.ai_addr, addr.ai_addrlen) == 0) return fd;
   if (errno != EINPROGRESS) {
     int saved = errno;
     ::close(fd);
-    return fendral::errors::Plain("connect: " + pkg::fs::ErrnoText(saved));
+    return fendral::errors::Plain(pkg::fs::ErrnoText(saved));
   }
   while (true) {
     if (ctx.Done()) {
       ::close(fd);
-      return ctx.Err() == pkg::context::Canceled() ? fendral::errors::Plain("operation was canceled")
-                                                   : fendral::errors::Plain("i/o timeout");
+      return ctx.Err() == pkg::context::Canceled() ? fendral::errors::Plain("canceled")
+                                                   : fendral::errors::Plain("timed out");
     }
     // Wake up at the deadline, and now and then to notice a cancellation.
     int wait_ms = 100;
@@ -75,7 +76,7 @@ Result<int> ConnectOne(const pkg::context::Context& ctx, const addrinfo& addr) {
     if (ready < 0 && errno != EINTR) {
       int saved = errno;
       ::close(fd);
-      return fendral::errors::Plain("poll: " + pkg::fs::ErrnoText(saved));
+      return fendral::errors::Plain("cannot wait on the connection: " + pkg::fs::ErrnoText(saved));
     }
     if (ready > 0) {
       int so_error = 0;
@@ -83,7 +84,7 @@ Result<int> ConnectOne(const pkg::context::Context& ctx, const addrinfo& addr) {
       ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len);
       if (so_error == 0) return fd;
       ::close(fd);
-      return fendral::errors::Plain("connect: " + pkg::fs::ErrnoText(so_error));
+      return fendral::errors::Plain(pkg::fs::ErrnoText(so_error));
     }
   }
 }
@@ -92,7 +93,7 @@ Result<int> ConnectOne(const pkg::context::Context& ctx, const addrinfo& addr) {
 
 Result<std::unique_ptr<Conn>> TcpDialer::DialContext(const pkg::context::Context& ctx, std::string_view network,
                                                      std::string_view address) {
-  std::string prefix = "dial " + std::string(network) + " " + std::string(address) + ": ";
+  std::string prefix = "cannot connect to " + std::string(address) + ": ";
   int family;
   if (network == "tcp") {
     family = AF_UNSPEC;
@@ -101,7 +102,7 @@ Result<std::unique_ptr<Conn>> TcpDialer::DialContext(const pkg::context::Context
   } else if (network == "tcp6") {
     family = AF_INET6;
   } else {
-    return fendral::errors::Plain(prefix + "unknown network " + std::string(network));
+    return fendral::errors::Plain(prefix + "unknown network " + pkg::strutil::Quote(network));
   }
   auto hp = SplitHostPort(address);
   if (!hp.ok()) return fendral::errors::Plain(prefix + hp.error()->Text());
@@ -112,7 +113,7 @@ Result<std::unique_ptr<Conn>> TcpDialer::DialContext(const pkg::context::Context
   addrinfo* found = nullptr;
   const char* host = hp->host.empty() ? nullptr : hp->host.c_str();
   if (int rc = ::getaddrinfo(host, hp->port.c_str(), &hints, &found); rc != 0) {
-    return fendral::errors::Plain(prefix + "lookup " + hp->host + ": " + ::gai_strerror(rc));
+    return fendral::errors::Plain(prefix + "cannot look up " + hp->host + ": " + ::gai_strerror(rc));
   }
   Error last;
   for (addrinfo* a = found; a; a = a->ai_next) {

@@ -30,8 +30,8 @@ class Dialer {
                                                                      std::string_view address) = 0;
 };
 
-// Plain TCP connections with no proxy. Errors read "dial tcp ADDR: ..."
-// ("connect: connection refused", "i/o timeout").
+// Plain TCP connections with no proxy. Errors read "cannot connect to ADDR: ..."
+// ("connection refused", "timed out").
 class TcpDialer : public Dialer {
  public:
   fendral::errors::Result<std::unique_ptr<Conn>> DialContext(const pkg::context::Context& ctx,

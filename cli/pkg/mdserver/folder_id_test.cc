@@ -84,7 +84,7 @@ TEST(FolderIDRequestTest, AsksTheMetadataService) {
        .logged = "Request Instance Metadata Service for folder-id failed."},
       {.name = "probe fails: no request at all",
        .answer = {200, "OK", "folder-1"},
-       .probe = fendral::errors::Plain("dial tcp 127.0.0.1:1: connect: connection refused"),
+       .probe = fendral::errors::Plain("cannot connect to 127.0.0.1:1: connection refused"),
        .requests = 0,
        .logged = "Instance Metadata service is not available."},
       {.name = "context ended in a wait: its error, no further attempt",

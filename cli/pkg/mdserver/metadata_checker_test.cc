@@ -55,7 +55,7 @@ TEST(MetadataCheckerTest, NothingListeningFailsFast) {
   auto start = std::chrono::steady_clock::now();
   auto err = checker.IsMetadataAvailable(address);
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Text(), "dial tcp " + address + ": connect: connection refused");
+  EXPECT_EQ(err->Text(), "cannot connect to " + address + ": connection refused");
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(50));
 }
 
@@ -79,7 +79,7 @@ TEST(MetadataCheckerTest, UnansweredConnectStopsAtTheTimeOut) {
     }
   }
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Text(), "dial tcp " + listener.Address() + ": i/o timeout");
+  EXPECT_EQ(err->Text(), "cannot connect to " + listener.Address() + ": timed out");
   EXPECT_GE(took, milliseconds(45));
   EXPECT_LT(took, milliseconds(250));  // slack for a loaded machine
 }

@@ -88,7 +88,7 @@ TEST(CreateCmdWithPasswordTest, Resolve) {
       {"read", {"--read-password"}, "abcdefghijklA1\r\nrest", "abcdefghijklA1", {}, "Please, enter a password:\n"},
       {"read empty line", {"--read-password"}, "\n", "", {}, "Please, enter a password:\n"},
       {"read weak", {"--read-password"}, "weak", "", {"weak password"}, "Please, enter a password:\n"},
-      {"read nothing", {"--read-password"}, "", "", {"read password error", "EOF"}, "Please, enter a password:\n"},
+      {"read nothing", {"--read-password"}, "", "", {"read password error", "end of input"}, "Please, enter a password:\n"},
       {"generate", {"--generate-password"}, "", "Generated-Passw0rd", {}, "Password: Generated-Passw0rd\n"},
       {"conflict",
        {"--password=", "--generate-password"},
@@ -133,7 +133,7 @@ TEST(AddPasswordCmdTest, FlagsAndResolve) {
   EXPECT_EQ(prompted.out.str(), "Please, enter a password:\n");
 
   CommandLine<AddPasswordCmd> exhausted({"--password="}, "");
-  EXPECT_EQ(Messages(exhausted.Resolve()), (std::vector<std::string>{"read password error", "EOF"}));
+  EXPECT_EQ(Messages(exhausted.Resolve()), (std::vector<std::string>{"read password error", "end of input"}));
 
   CommandLine<AddPasswordCmd> generated({"--generate-password"}, "");
   auto gen = generated.Resolve();

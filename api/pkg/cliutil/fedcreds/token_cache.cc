@@ -104,7 +104,7 @@ int HexValue(char c) {
 }
 
 Error InvalidHexByte(char c) {
-  return Newf("hex Decode fail: encoding/hex: invalid byte: U+{:04X} '{}'", static_cast<unsigned char>(c), c);
+  return Newf("hex Decode fail: '{}' (byte 0x{:02X}) is not a hexadecimal digit", c, static_cast<unsigned char>(c));
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ Result<std::string> ParseUnloadedToken(std::string_view stored) {
   for (size_t i = 0; i < hex.size(); i += 2) {
     int hi = HexValue(hex[i]);
     if (hi < 0) return InvalidHexByte(hex[i]);
-    if (i + 1 >= hex.size()) return fendral::errors::Plain("hex Decode fail: encoding/hex: odd length hex string");
+    if (i + 1 >= hex.size()) return fendral::errors::Plain("hex Decode fail: an odd number of hexadecimal digits");
     int lo = HexValue(hex[i + 1]);
     if (lo < 0) return InvalidHexByte(hex[i + 1]);
     sealed += static_cast<char>(hi << 4 | lo);

@@ -6,6 +6,7 @@
 
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::public_::apploadbalancer {
 
@@ -26,8 +27,9 @@ Result<std::vector<int64_t>> ParsePorts(const std::vector<std::string>& ports) {
     auto [p, ec] = std::from_chars(begin, end, v);
     if (begin == end || ec != std::errc() || p != end) {
       const char* why = ec == std::errc::result_out_of_range ? "value out of range" : "invalid syntax";
-      return clierrors::WithMessage(clierrors::Newf("strconv.ParseInt: parsing \"{}\": {}", text, why),
-                                    "failed to parse port number");
+      return clierrors::WithMessage(
+          clierrors::Newf("cannot parse {} as an integer: {}", pkg::strutil::Quote(text), why),
+          "failed to parse port number");
     }
     out.push_back(v);
   }

@@ -101,7 +101,7 @@ TEST(EndpointSpecsTest, Endpoints) {
       {K::kExternalV4, {"port=[80,443],address=10.0.0.1"},
        R"({"address_specs":[{"external_ipv4_address_spec":{"address":"10.0.0.1"}}],"ports":["80","443"]})"},
       {K::kExternalV4, {"address=10.0.0.1"}, "error: at least one port should be specified for endpoint"},
-      {K::kExternalV4, {"port=http"}, "error: failed to parse port number\nstrconv.ParseInt: parsing \"http\": invalid syntax"},
+      {K::kExternalV4, {"port=http"}, "error: failed to parse port number\ncannot parse \"http\" as an integer: invalid syntax"},
       // No range test on the client.
       {K::kExternalV4, {"port=70000"}, R"({"address_specs":[{"external_ipv4_address_spec":{}}],"ports":["70000"]})"},
       {K::kExternalV4, {"port=-1"}, R"({"address_specs":[{"external_ipv4_address_spec":{}}],"ports":["-1"]})"},

@@ -9,6 +9,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::public_::k8s {
 
@@ -87,12 +88,12 @@ Error timeOfDay::Set(const std::string& text) {
   };
   if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() != colon + 3 ||
       !digits(std::string_view(text).substr(0, colon)) || !digits(std::string_view(text).substr(colon + 1))) {
-    return fendral::errors::Newf("cannot parse \"{}\" as a time of day HH:MM", text);
+    return fendral::errors::Newf("invalid time {} (want HH:MM)", pkg::strutil::Quote(text));
   }
   int h = std::stoi(text.substr(0, colon));
   int m = std::stoi(text.substr(colon + 1));
-  if (h > 23) return fendral::errors::Newf("parsing time \"{}\": hour out of range", text);
-  if (m > 59) return fendral::errors::Newf("parsing time \"{}\": minute out of range", text);
+  if (h > 23) return fendral::errors::Newf("invalid time {}: hour out of range", pkg::strutil::Quote(text));
+  if (m > 59) return fendral::errors::Newf("invalid time {}: minute out of range", pkg::strutil::Quote(text));
   hours = h;
   minutes = m;
   return nullptr;

@@ -164,7 +164,7 @@ TEST(RuleSpecTest, OccurrencesAndParseErrors) {
       R"({"direction":"EGRESS","ports":{"from_port":"2","to_port":"2"},"protocol_name":"udp","predefined_target":"b"})");
   EXPECT_EQ(Outcome({"direction=ingress,colour=red"}), "parse: unknown property 'colour'");
   EXPECT_EQ(Outcome({"from-port=http"}),
-            "parse: invalid argument \"http\" for \"from-port\" property: strconv.ParseInt: parsing \"http\": invalid "
+            "parse: invalid argument \"http\" for \"from-port\" property: cannot parse \"http\" as an integer: invalid "
             "syntax");
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::public_::zvdb {
 
@@ -113,7 +114,7 @@ Result<google::type::TimeOfDay> ParseTimeOfDay(const std::string& text) {
   const std::string minutes = colon == std::string::npos ? "" : text.substr(colon + 1);
   if (!digits(hours) || hours.size() > 2 || !digits(minutes) || minutes.size() != 2 || std::stoi(hours) > 23 ||
       std::stoi(minutes) > 59) {
-    return clierrors::Newf("parsing time \"{}\" as \"15:04\": cannot parse", text);
+    return clierrors::Newf("invalid time {} (want HH:MM)", pkg::strutil::Quote(text));
   }
   google::type::TimeOfDay out;
   out.set_hours(std::stoi(hours));

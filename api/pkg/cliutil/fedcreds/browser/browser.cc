@@ -50,7 +50,7 @@ bool OpenURLSupported(bool wsl) { return !LookPath(OpenerProgram(wsl)).empty(); 
 fendral::errors::Error RunCmd(const std::string& program, const std::vector<std::string>& args) {
   std::string full = LookPath(program);
   if (full.empty()) {
-    return fendral::errors::Newf("exec: {}: executable file not found in $PATH", pkg::strutil::Quote(program));
+    return fendral::errors::Newf("cannot find program {} on the search path", pkg::strutil::Quote(program));
   }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -63,7 +63,7 @@ fendral::errors::Error RunCmd(const std::string& program, const std::vector<std:
   pid_t pid = 0;
   int rc = posix_spawn(&pid, full.c_str(), nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return pkg::fs::MakePathError("fork/exec", full, rc);
+  if (rc != 0) return fendral::errors::Newf("cannot start {}: {}", full, pkg::fs::ErrnoText(rc));
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return pkg::fs::MakePathError("wait", full, errno);
@@ -71,7 +71,7 @@ fendral::errors::Error RunCmd(const std::string& program, const std::vector<std:
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     return fendral::errors::Newf("exit status {}", WEXITSTATUS(status));
   }
-  if (WIFSIGNALED(status)) return fendral::errors::Newf("signal: {}", strsignal(WTERMSIG(status)));
+  if (WIFSIGNALED(status)) return fendral::errors::Newf("ended by signal {}", strsignal(WTERMSIG(status)));
   return nullptr;
 }
 

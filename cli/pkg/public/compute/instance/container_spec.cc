@@ -13,6 +13,8 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/fs/fs.h"
+#include "pkg/ioutil2/writer.h"
+#include "api/pkg/yamlutil/parse.h"
 
 namespace cli::public_::compute::instance {
 namespace {
@@ -246,7 +248,7 @@ Result<ContainerSpec> ParseContainerSpec(std::string_view yaml) {
   try {
     root = api::yamlutil::LoadDocument(std::string(yaml));
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(e.what());
+    return fendral::errors::Plain(api::yamlutil::SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
   }
   ContainerSpec out;
   Reader r;

@@ -163,10 +163,10 @@ Result<AuthorizedKey> ParseAuthorizedKey(std::string_view line) {
   }
   std::string_view type = NextWord(rest);
   const KeyType* kind = FindAny(type);
-  if (kind == nullptr) return fendral::errors::Plain(fmt::format("ssh: unknown key type \"{}\"", type));
+  if (kind == nullptr) return fendral::errors::Plain(fmt::format("unknown ssh key type \"{}\"", type));
   std::string_view encoded = NextWord(rest);
   auto wire = keyvalue::DecodeBase64(encoded);
-  if (encoded.empty() || !wire.ok()) return Malformed("illegal base64 data");
+  if (encoded.empty() || !wire.ok()) return Malformed("invalid Base64");
 
   WireReader r(*wire);
   std::string inner_type;
@@ -185,7 +185,7 @@ Result<AuthorizedKey> ParseAuthorizedKey(std::string_view line) {
 Result<std::optional<Certificate>> ParseCertificate(const AuthorizedKey& key) {
   if (!IsCertificateType(key.type)) return std::optional<Certificate>();
   const KeyType* kind = FindAny(key.type);
-  if (kind == nullptr) return fendral::errors::Plain(fmt::format("ssh: unknown key type \"{}\"", key.type));
+  if (kind == nullptr) return fendral::errors::Plain(fmt::format("unknown ssh key type \"{}\"", key.type));
   WireReader r(key.wire);
   Certificate c;
   std::string principals;

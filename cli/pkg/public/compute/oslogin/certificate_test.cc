@@ -106,8 +106,8 @@ TEST(CertificateParseTest, Errors) {
   };
   const std::vector<Row> rows = {
       {"empty", "  \n", "ssh: no key found"},
-      {"unknown type", "ssh-foo AAAA", "ssh: unknown key type"},
-      {"bad base64", "ssh-ed25519 AAAA*AAA", "malformed ssh key: illegal base64 data"},
+      {"unknown type", "ssh-foo AAAA", "unknown ssh key type"},
+      {"bad base64", "ssh-ed25519 AAAA*AAA", "malformed ssh key: invalid Base64"},
       {"truncated key", ed.substr(0, ed.size() - 8), "malformed ssh key"},
       {"type mismatch", "ssh-rsa" + ed.substr(11), "malformed ssh key: key type \"ssh-ed25519\" inside a \"ssh-rsa\" line"},
       {"truncated certificate", "ssh-ed25519-cert-v01@openssh.com AAAAIHNzaC1lZDI1NTE5LWNlcnQtdjAxQG9wZW5zc2guY29t",

@@ -46,15 +46,15 @@ Result<int> Dial(const std::string& address, std::chrono::milliseconds limit) {
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   if (int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-    return fendral::errors::Plain(fmt::format("dial tcp {}: {}", address, gai_strerror(rc)));
+    return fendral::errors::Plain(fmt::format("cannot look up {}: {}", host, gai_strerror(rc)));
   }
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, ::freeaddrinfo);
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  Error last = fendral::errors::Plain(fmt::format("dial tcp {}: no address", address));
+  Error last = fendral::errors::Plain(fmt::format("cannot connect to {}: no address", address));
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
-      last = Errno("dial tcp " + address);
+      last = Errno("cannot connect to " + address);
       continue;
     }
     int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
@@ -64,7 +64,7 @@ Result<int> Dial(const std::string& address, std::chrono::milliseconds limit) {
       int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
       if (ready == 0) {
         ::close(fd);
-        return fendral::errors::Plain(fmt::format("dial tcp {}: i/o timeout", address));
+        return fendral::errors::Plain(fmt::format("cannot connect to {}: timed out", address));
       }
       int soerr = 0;
       socklen_t len = sizeof soerr;
@@ -76,7 +76,7 @@ Result<int> Dial(const std::string& address, std::chrono::milliseconds limit) {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       return fd;
     }
-    last = Errno("dial tcp " + address);
+    last = Errno("cannot connect to " + address);
     ::close(fd);
   }
   return last;

@@ -99,7 +99,7 @@ Error StatusError(int status) {
     if (WEXITSTATUS(status) == 0) return nullptr;
     return fendral::errors::Plain(fmt::format("exit status {}", WEXITSTATUS(status)));
   }
-  if (WIFSIGNALED(status)) return fendral::errors::Plain("signal: " + SignalName(WTERMSIG(status)));
+  if (WIFSIGNALED(status)) return fendral::errors::Plain("ended by signal " + SignalName(WTERMSIG(status)));
   return fendral::errors::Plain(fmt::format("wait status {}", status));
 }
 
@@ -134,7 +134,7 @@ Error RunProcess(const pkg::context::Context& ctx, const std::string& path, cons
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   out_write.Reset();
-  if (rc != 0) return fendral::errors::Plain(fmt::format("fork/exec {}: {}", path, ::strerror(rc)));
+  if (rc != 0) return fendral::errors::Plain(fmt::format("cannot start {}: {}", path, pkg::fs::ErrnoText(rc)));
 
   // A pidfd names the child until it is closed, so no signal can reach a
   // process that took over its pid.

@@ -21,7 +21,7 @@ namespace cli::public_::compute::ssh {
 // that the child alone decides what they mean; SIGTERM and SIGHUP are passed
 // on to the child and call `on_first_output` too. The context ending kills
 // the child. Gives null for exit status 0, else "exit status N" or
-// "signal: <name>"; a start failure is returned as it is.
+// "ended by signal <name>"; a start failure is returned as it is.
 //
 // One run at a time per process: the signal dispositions are process-wide.
 fendral::errors::Error RunProcess(const pkg::context::Context& ctx, const std::string& path,

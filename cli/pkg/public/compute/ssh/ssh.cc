@@ -130,7 +130,7 @@ std::string TempDir() {
 
 Result<std::string> MakeKeyDir(const std::string& parent) {
   std::string pattern = pkg::fs::Join(parent, "oru-XXXXXX");
-  if (::mkdtemp(pattern.data()) == nullptr) return pkg::fs::MakePathError("mkdirtemp", parent, errno);
+  if (::mkdtemp(pattern.data()) == nullptr) return pkg::fs::MakePathError("mkdtemp", parent, errno);
   return pattern;
 }
 

@@ -19,11 +19,11 @@ TEST(Int64WrapperTest, TextsAndTheFieldThatHoldsThem) {
   } rows[] = {
       {"42", "42"},   {"-3", "-3"},   {"0x10", "16"}, {"010", "8"}, {"0o17", "15"}, {"0b101", "5"},
       {"1_000", "1000"},
-      {"08", "strconv.ParseInt: parsing \"08\": invalid syntax"},
-      {"abc", "strconv.ParseInt: parsing \"abc\": invalid syntax"},
-      {"1.5", "strconv.ParseInt: parsing \"1.5\": invalid syntax"},
-      {"", "strconv.ParseInt: parsing \"\": invalid syntax"},
-      {"9223372036854775808", "strconv.ParseInt: parsing \"9223372036854775808\": value out of range"},
+      {"08", "cannot parse \"08\" as an integer: invalid syntax"},
+      {"abc", "cannot parse \"abc\" as an integer: invalid syntax"},
+      {"1.5", "cannot parse \"1.5\" as an integer: invalid syntax"},
+      {"", "cannot parse \"\" as an integer: invalid syntax"},
+      {"9223372036854775808", "cannot parse \"9223372036854775808\" as an integer: value out of range"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
