@@ -168,7 +168,7 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
   Fails({"config", "list"}, "config file '" + path_ + "' parse failed");
   Write("profiles:\n  default:\n    token: a\n    token: b\n");
   auto dup = Oru({"config", "get", "token"});
-  EXPECT_NE(dup.err.find("mapping key \"token\" already defined at line 3"), std::string::npos) << dup.err;
+  EXPECT_NE(dup.err.find("key \"token\" given again (first at line 3)"), std::string::npos) << dup.err;
 
   Write("current: ../../x\nprofiles:\n  ../../x: {}\n");
   Fails({"config", "list"}, "invalid profile name '../../x': it contains '/'");

@@ -75,6 +75,10 @@ std::string Reason(const std::string& reason) {
   for (const auto& [from, to] : kReasons) {
     if (std::string_view(reason).starts_with(from)) return std::string(to);
   }
+  // The bounded loader's own reasons (load.cc) stand as they are.
+  for (std::string_view own : {"document nested deeper than", "aliases expand to more than", "alias refers to"}) {
+    if (std::string_view(reason).starts_with(own)) return reason;
+  }
   return "the text does not form a YAML document";
 }
 
