@@ -76,7 +76,8 @@ TEST_F(MongodbPartsTest, SettingsOfTheVersion) {
   update.mutable_update_mask()->add_paths("config_spec.mongodb_spec_6_0.mongod.config.operation_profiling.mode");
   auto updated = clusters_.Update(ctx_, update);
   ASSERT_TRUE(updated.ok()) << TextOf(updated.error());
-  const auto& set = Unpacked<mdb::Cluster>(updated->response()).config().mongodb_6_0().mongod().config();
+  const mdb::Cluster updated_cluster = Unpacked<mdb::Cluster>(updated->response());
+  const auto& set = updated_cluster.config().mongodb_6_0().mongod().config();
   EXPECT_EQ(set.effective_config().operation_profiling().mode(), mdb::config::MongodConfig6_0::OperationProfiling::ALL);
   EXPECT_EQ(set.effective_config().operation_profiling().slow_op_sample_rate().value(), 0.5);
   update.mutable_update_mask()->set_paths(0, "config_spec.mongodb_spec_5_0.mongod.config");
