@@ -91,9 +91,9 @@ void AppendFloat(std::string& buf, double f) {
   }
 }
 
-void AppendField(std::string& buf, const Field& f, const EncoderConfig& config, bool spaced) {
+void AppendField(std::string& buf, const Field& f, const EncoderConfig& config, bool spaced, size_t start) {
   if (f.type == FieldType::kSkip) return;
-  if (!buf.empty()) buf += spaced ? ", " : ",";
+  if (buf.size() > start) buf += spaced ? ", " : ",";
   AppendString(buf, f.key);
   buf += spaced ? ": " : ":";
   switch (f.type) {
@@ -258,12 +258,20 @@ class ConsoleEncoder : public Encoder {
       if (!line.empty()) line += sep;
       line += e.message;
     }
-    std::string ctx = context_;
-    for (const auto& f : fields) json::AppendField(ctx, f, config_, true);
-    if (!ctx.empty()) {
-      if (!line.empty()) line += sep;
-      line += '{';
-      line += ctx;
+    // The fields go straight into the line, whose room is made first: a
+    // large field (a page of a list) is copied once.
+    size_t room = line.size() + sep.size() + context_.size() + e.stack.size() + config_.line_ending.size() + 4;
+    for (const auto& f : fields) room += f.key.size() + f.string.size() + 32;
+    line.reserve(room);
+    const size_t before = line.size();
+    if (!line.empty()) line += sep;
+    line += '{';
+    const size_t start = line.size();
+    line += context_;
+    for (const auto& f : fields) json::AppendField(line, f, config_, true, start);
+    if (line.size() == start) {
+      line.resize(before);
+    } else {
       line += '}';
     }
     if (!e.stack.empty() && !config_.stacktrace_key.empty()) {

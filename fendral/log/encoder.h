@@ -86,8 +86,9 @@ namespace json {
 void AppendString(std::string& buf, std::string_view s);
 // Appends f as the shortest fixed-point text ("NaN", "+Inf", "-Inf" quoted).
 void AppendFloat(std::string& buf, double f);
-// Appends `"key": value` (or compact) after a separator when buf is not empty.
-void AppendField(std::string& buf, const Field& field, const EncoderConfig& config, bool spaced);
+// Appends `"key": value` (or compact), after a separator when buf holds
+// anything from `start` on (the fields of buf start there).
+void AppendField(std::string& buf, const Field& field, const EncoderConfig& config, bool spaced, size_t start = 0);
 }  // namespace json
 
 }  // namespace fendral::log

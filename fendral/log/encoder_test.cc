@@ -84,6 +84,10 @@ TEST(ConsoleEncoderTest, TabSeparatedElementsThenSpacedFields) {
   cfg.message_key = "m";
   cfg.stacktrace_key = "s";
   EXPECT_EQ(*NewConsoleEncoder(cfg)->EncodeEntry(e, {}), "hello\nf\n\tx:1\n");
+  // Skipped fields are not there: neither a separator nor an empty object.
+  EXPECT_EQ(*NewConsoleEncoder(cfg)->EncodeEntry(SampleEntry(), Fields{Skip()}), "hello\n");
+  EXPECT_EQ(*NewConsoleEncoder(cfg)->EncodeEntry(SampleEntry(), Fields{Skip(), Int("n", 1), Skip(), Int("m", 2)}),
+            "hello\t{\"n\": 1, \"m\": 2}\n");
   // Only fields: the object starts the line.
   e.message.clear();
   EXPECT_EQ(*NewConsoleEncoder(cfg)->EncodeEntry(SampleEntry(), Fields{Int("n", 1)}), "hello\t{\"n\": 1}\n");

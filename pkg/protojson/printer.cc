@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -59,12 +60,46 @@ struct SpecialBytes {
 };
 constexpr SpecialBytes kSpecialBytes;
 
+// Eight bytes of text as one word; the tests below look at all eight at once.
+uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether any byte of `w`, each below 0x80, is below `n` (at most 0x80), or
+// equals `b`.
+constexpr uint64_t AnyBelow(uint64_t w, unsigned n) { return (w - kOnes * n) & ~w & kHighs; }
+constexpr uint64_t AnyEqual(uint64_t w, unsigned char b) { return AnyBelow(w ^ (kOnes * b), 1); }
+
+// The length of the leading bytes of `s` that need no escape: what
+// AppendQuoted copies as it is. Words with a byte above ASCII are looked at
+// byte by byte.
+size_t PlainLength(std::string_view s, bool escape_html) {
+  const bool* special = escape_html ? kSpecialBytes.html : kSpecialBytes.plain;
+  size_t i = 0;
+  while (i + 8 <= s.size()) {
+    const uint64_t w = Load8(s.data() + i);
+    if ((w & kHighs) == 0 && !AnyBelow(w, 0x20) && !AnyEqual(w, '"') && !AnyEqual(w, '\\') &&
+        (!escape_html || (!AnyEqual(w, '<') && !AnyEqual(w, '>') && !AnyEqual(w, '&')))) {
+      i += 8;
+      continue;
+    }
+    for (size_t end = i + 8; i < end; ++i) {
+      if (special[static_cast<unsigned char>(s[i])]) return i;
+    }
+  }
+  while (i < s.size() && !special[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
+
 // Appends a string in JSON quoting: quotes, backslashes and control
 // characters escaped, with escape_html also "<", ">", "&", U+2028 and U+2029.
 void AppendQuoted(std::string* out, std::string_view s, bool escape_html) {
-  const bool* special = escape_html ? kSpecialBytes.html : kSpecialBytes.plain;
-  size_t i = 0;
-  while (i < s.size() && !special[static_cast<unsigned char>(s[i])]) ++i;
+  size_t i = PlainLength(s, escape_html);
   constexpr size_t kShort = 62;
   if (i == s.size() && s.size() <= kShort) {
     // Names, ids and most values: nothing to escape, one append.
@@ -78,7 +113,7 @@ void AppendQuoted(std::string* out, std::string_view s, bool escape_html) {
   out->push_back('"');
   size_t run = 0;  // the start of the bytes not yet copied
   for (;; ++i) {
-    while (i < s.size() && !special[static_cast<unsigned char>(s[i])]) ++i;
+    if (i < s.size()) i += PlainLength(s.substr(i), escape_html);
     if (i == s.size()) break;
     const unsigned char b = static_cast<unsigned char>(s[i]);
     if (b == 0xE2) {
@@ -113,9 +148,10 @@ void AppendQuoted(std::string* out, std::string_view s, bool escape_html) {
   out->push_back('"');
 }
 
-// Whether the text is valid UTF-8, ASCII checked first.
+// Whether the text is valid UTF-8, ASCII checked first, eight bytes at a time.
 bool ValidText(std::string_view s) {
   size_t i = 0;
+  while (i + 8 <= s.size() && (Load8(s.data() + i) & kHighs) == 0) i += 8;
   while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
   return i == s.size() || ValidUTF8(s.substr(i));
 }
@@ -219,15 +255,56 @@ WellKnown WellKnownKind(const Descriptor* d) {
   return WellKnown::kNone;
 }
 
+// How a field of a type is known to be populated, worked out once per type.
+// A oneof member is known by the oneof's case alone and a repeated field by
+// its size: asking for their types would build the schema files that define
+// them, for every such field not set.
+struct FieldPlan {
+  enum class Test : uint8_t { kOneof, kRepeated, kPresence, kValue };
+  const FieldDescriptor* field;
+  Test test;
+  // For kValue.
+  FieldDescriptor::CppType cpp_type;
+};
+
+struct TypePlan {
+  WellKnown well_known;
+  std::vector<FieldPlan> fields;
+};
+
+TypePlan MakeTypePlan(const Descriptor* d) {
+  TypePlan plan{.well_known = WellKnownKind(d), .fields = {}};
+  if (plan.well_known != WellKnown::kNone) return plan;
+  plan.fields.reserve(static_cast<size_t>(d->field_count()));
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* f = d->field(i);
+    FieldPlan fp{.field = f, .test = FieldPlan::Test::kValue, .cpp_type = FieldDescriptor::CPPTYPE_INT32};
+    if (f->real_containing_oneof() != nullptr) {
+      fp.test = FieldPlan::Test::kOneof;
+    } else if (f->is_repeated()) {
+      fp.test = FieldPlan::Test::kRepeated;
+    } else if (f->has_presence()) {
+      fp.test = FieldPlan::Test::kPresence;
+    } else {
+      fp.cpp_type = f->cpp_type();
+    }
+    plan.fields.push_back(fp);
+  }
+  return plan;
+}
+
 // Whether a field is populated: set for fields with presence, non-empty for
-// repeated fields, non-zero otherwise (-0.0 counts as set).
-bool Populated(const Message& m, const Reflection* r, const FieldDescriptor* f) {
-  // A oneof member is known by the oneof's case alone. Asking for its type
-  // would build the schema file that defines it, for every member not set.
-  if (f->real_containing_oneof() != nullptr) return r->HasField(m, f);
-  if (f->is_repeated()) return r->FieldSize(m, f) > 0;
-  if (f->has_presence()) return r->HasField(m, f);
-  switch (f->cpp_type()) {
+// repeated fields, non-zero otherwise (-0.0 counts as set). A singular
+// string's text read on the way is kept in *text, when the message holds it.
+bool Populated(const Message& m, const Reflection* r, const FieldPlan& fp, const std::string** text) {
+  const FieldDescriptor* f = fp.field;
+  switch (fp.test) {
+    case FieldPlan::Test::kOneof:
+    case FieldPlan::Test::kPresence: return r->HasField(m, f);
+    case FieldPlan::Test::kRepeated: return r->FieldSize(m, f) > 0;
+    case FieldPlan::Test::kValue: break;
+  }
+  switch (fp.cpp_type) {
     case FieldDescriptor::CPPTYPE_INT32: return r->GetInt32(m, f) != 0;
     case FieldDescriptor::CPPTYPE_INT64: return r->GetInt64(m, f) != 0;
     case FieldDescriptor::CPPTYPE_UINT32: return r->GetUInt32(m, f) != 0;
@@ -248,7 +325,9 @@ bool Populated(const Message& m, const Reflection* r, const FieldDescriptor* f) 
     case FieldDescriptor::CPPTYPE_ENUM: return r->GetEnumValue(m, f) != 0;
     case FieldDescriptor::CPPTYPE_STRING: {
       std::string scratch;
-      return !r->GetStringReference(m, f, &scratch).empty();
+      const std::string& value = r->GetStringReference(m, f, &scratch);
+      if (&value != &scratch) *text = &value;
+      return !value.empty();
     }
     case FieldDescriptor::CPPTYPE_MESSAGE: return r->HasField(m, f);
   }
@@ -263,13 +342,14 @@ class Printer {
 
   Error MessageValue(const Message& m, std::string_view type_url = {}) {
     const Descriptor* d = m.GetDescriptor();
-    switch (WellKnownKind(d)) {
+    const TypePlan& plan = PlanOf(d);
+    switch (plan.well_known) {
       case WellKnown::kAny: return AnyValue(m);
-      case WellKnown::kTimestamp: return TimestampValue(m);
-      case WellKnown::kDuration: return DurationValue(m);
-      case WellKnown::kWrapper: return Singular(m, d->FindFieldByNumber(1), -1);
+      case WellKnown::kTimestamp: return TimestampValue(m, d);
+      case WellKnown::kDuration: return DurationValue(m, d);
+      case WellKnown::kWrapper: return Singular(m, m.GetReflection(), d->FindFieldByNumber(1), -1);
       case WellKnown::kStruct: return MapValue(m, d->FindFieldByNumber(1));
-      case WellKnown::kListValue: return ListValue(m, d->FindFieldByNumber(1));
+      case WellKnown::kListValue: return ListValue(m, m.GetReflection(), d->FindFieldByNumber(1));
       case WellKnown::kValue: return KnownValue(m);
       case WellKnown::kFieldMask: return FieldMaskValue(m);
       case WellKnown::kEmpty:
@@ -282,9 +362,9 @@ class Printer {
     // This message's populated fields go on top of the stack of all open
     // messages' fields, so that a long list allocates no list per message.
     const size_t from = fields_.size();
-    for (int i = 0; i < d->field_count(); ++i) {
-      const FieldDescriptor* f = d->field(i);
-      if (Populated(m, r, f)) fields_.push_back(f);
+    for (const FieldPlan& fp : plan.fields) {
+      const std::string* text = nullptr;
+      if (Populated(m, r, fp, &text)) fields_.push_back({fp.field, text, fp.test != FieldPlan::Test::kRepeated});
     }
     if (d->extension_range_count() > 0) {
       std::vector<const FieldDescriptor*> listed;
@@ -295,11 +375,11 @@ class Printer {
       }
       std::sort(extensions.begin(), extensions.end(),
                 [](const FieldDescriptor* a, const FieldDescriptor* b) { return a->full_name() < b->full_name(); });
-      fields_.insert(fields_.end(), extensions.begin(), extensions.end());
+      for (const FieldDescriptor* f : extensions) fields_.push_back({f, nullptr, !f->is_repeated()});
     }
     const size_t to = fields_.size();
     struct Pop {
-      std::vector<const FieldDescriptor*>& stack;
+      std::vector<Member>& stack;
       size_t from;
       ~Pop() { stack.resize(from); }
     } pop{fields_, from};
@@ -311,33 +391,40 @@ class Printer {
     }
     for (size_t k = from; k < to; ++k) {
       // Indexed: the values below push onto the same stack.
-      const FieldDescriptor* f = fields_[k];
+      const auto [f, text, singular] = fields_[k];
       if (f->is_extension()) {
         sink_.Key("[" + f->full_name() + "]");
       } else if (options_.use_proto_names) {
-        sink_.Key(f->type() == FieldDescriptor::TYPE_GROUP ? f->message_type()->name() : f->name());
+        sink_.FieldKey(f->type() == FieldDescriptor::TYPE_GROUP ? f->message_type()->name() : f->name());
       } else {
         sink_.Key(f->json_name());
       }
-      if (Error e = FieldValue(m, f)) return e;
+      if (Error e = singular ? Singular(m, r, f, -1, text) : RepeatedValue(m, r, f)) return e;
     }
     sink_.EndObject();
     return nullptr;
   }
 
  private:
-  Error FieldValue(const Message& m, const FieldDescriptor* f) {
-    if (f->is_map()) return MapValue(m, f);
-    if (f->is_repeated()) return ListValue(m, f);
-    return Singular(m, f, -1);
+  // The plan of a type, made on its first message in this walk. The plans
+  // stay where they are while others are added.
+  const TypePlan& PlanOf(const Descriptor* d) {
+    auto [it, fresh] = plans_.try_emplace(d);
+    if (fresh) it->second = MakeTypePlan(d);
+    return it->second;
   }
 
-  Error ListValue(const Message& m, const FieldDescriptor* f) {
-    const Reflection* r = m.GetReflection();
+  // A repeated field: a map as an object, anything else as an array.
+  Error RepeatedValue(const Message& m, const Reflection* r, const FieldDescriptor* f) {
+    if (f->is_map()) return MapValue(m, f);
+    return ListValue(m, r, f);
+  }
+
+  Error ListValue(const Message& m, const Reflection* r, const FieldDescriptor* f) {
     const int n = r->FieldSize(m, f);
     sink_.BeginArray(n);
     for (int i = 0; i < n; ++i) {
-      if (Error e = Singular(m, f, i)) return e;
+      if (Error e = Singular(m, r, f, i)) return e;
     }
     sink_.EndArray();
     return nullptr;
@@ -383,7 +470,7 @@ class Printer {
       const std::string text = KeyText(*entry, key);
       if (!ValidText(text)) return ProtoError("field " + f->full_name() + " holds invalid UTF-8");
       sink_.Key(text);
-      if (Error e = Singular(*entry, value, -1)) return e;
+      if (Error e = Singular(*entry, entry->GetReflection(), value, -1)) return e;
     }
     sink_.EndObject();
     return nullptr;
@@ -395,15 +482,16 @@ class Printer {
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     const std::string_view text(buf, r.ptr - buf);
     if (quoted) {
-      sink_.String(text);
+      sink_.PlainString(text);
     } else {
       sink_.Literal(text);
     }
   }
 
   // One value of a field: index -1 for a singular field, else the element.
-  Error Singular(const Message& m, const FieldDescriptor* f, int index) {
-    const Reflection* r = m.GetReflection();
+  // A singular string's text may come read already.
+  Error Singular(const Message& m, const Reflection* r, const FieldDescriptor* f, int index,
+                 const std::string* text = nullptr) {
     const bool rep = index >= 0;
     switch (f->cpp_type()) {
       case FieldDescriptor::CPPTYPE_INT32:
@@ -435,7 +523,7 @@ class Printer {
         int v = rep ? r->GetRepeatedEnumValue(m, f, index) : r->GetEnumValue(m, f);
         const auto* ev = f->enum_type()->FindValueByNumber(v);
         if (ev) {
-          sink_.String(ev->name());
+          sink_.PlainString(ev->name());
         } else {
           Number(v, false);
         }
@@ -443,10 +531,11 @@ class Printer {
       }
       case FieldDescriptor::CPPTYPE_STRING: {
         std::string scratch;
-        const std::string& s =
-            rep ? r->GetRepeatedStringReference(m, f, index, &scratch) : r->GetStringReference(m, f, &scratch);
+        const std::string& s = text != nullptr ? *text
+                               : rep ? r->GetRepeatedStringReference(m, f, index, &scratch)
+                                     : r->GetStringReference(m, f, &scratch);
         if (f->type() == FieldDescriptor::TYPE_BYTES) {
-          sink_.String(pkg::strutil::Base64(s));
+          sink_.PlainString(pkg::strutil::Base64(s));
         } else if (!ValidText(s)) {
           return ProtoError("field " + f->full_name() + " holds invalid UTF-8");
         } else {
@@ -462,26 +551,25 @@ class Printer {
 
   void Float(double v, int bits) {
     if (std::isnan(v)) {
-      sink_.String("NaN");
+      sink_.PlainString("NaN");
     } else if (std::isinf(v)) {
-      sink_.String(v > 0 ? "Infinity" : "-Infinity");
+      sink_.PlainString(v > 0 ? "Infinity" : "-Infinity");
     } else {
       sink_.Literal(FormatJSONFloat(v, bits));
     }
   }
 
-  static void SecondsNanos(const Message& m, int64_t* secs, int32_t* nanos) {
-    const Descriptor* d = m.GetDescriptor();
+  static void SecondsNanos(const Message& m, const Descriptor* d, int64_t* secs, int32_t* nanos) {
     const Reflection* r = m.GetReflection();
     // seconds = 1 and nanos = 2, declared in that order.
     *secs = r->GetInt64(m, d->field(0));
     *nanos = r->GetInt32(m, d->field(1));
   }
 
-  Error TimestampValue(const Message& m) {
+  Error TimestampValue(const Message& m, const Descriptor* d) {
     int64_t secs;
     int32_t nanos;
-    SecondsNanos(m, &secs, &nanos);
+    SecondsNanos(m, d, &secs, &nanos);
     if (secs < kMinTimestampSeconds || secs > kMaxTimestampSeconds) {
       return ProtoError(fmt::format("google.protobuf.Timestamp: seconds out of range {}", secs));
     }
@@ -513,14 +601,14 @@ class Printer {
     p = Put2(p, static_cast<unsigned>(rem % 60));
     p = PutFraction(p, nanos);
     *p++ = 'Z';
-    sink_.String(std::string_view(buf, p - buf));
+    sink_.PlainString(std::string_view(buf, p - buf));
     return nullptr;
   }
 
-  Error DurationValue(const Message& m) {
+  Error DurationValue(const Message& m, const Descriptor* d) {
     int64_t secs;
     int32_t nanos;
-    SecondsNanos(m, &secs, &nanos);
+    SecondsNanos(m, d, &secs, &nanos);
     if (secs < -kMaxDurationSeconds || secs > kMaxDurationSeconds) {
       return ProtoError(fmt::format("google.protobuf.Duration: seconds out of range {}", secs));
     }
@@ -540,7 +628,7 @@ class Printer {
     p = std::to_chars(p, buf + sizeof buf, secs).ptr;
     p = PutFraction(p, nanos);
     *p++ = 's';
-    sink_.String(std::string_view(buf, p - buf));
+    sink_.PlainString(std::string_view(buf, p - buf));
     return nullptr;
   }
 
@@ -555,7 +643,7 @@ class Printer {
         return ProtoError("google.protobuf.Value.number_value: invalid " + NonFiniteWord(v) + " value");
       }
     }
-    return Singular(m, f, -1);
+    return Singular(m, r, f, -1);
   }
 
   Error FieldMaskValue(const Message& m) {
@@ -619,7 +707,15 @@ class Printer {
 
   MarshalOptions options_;
   ValueSink& sink_;
-  std::vector<const FieldDescriptor*> fields_;
+  // A populated field, whether it is singular, and for a singular string
+  // its text when read already.
+  struct Member {
+    const FieldDescriptor* field;
+    const std::string* text;
+    bool singular;
+  };
+  std::vector<Member> fields_;
+  std::unordered_map<const Descriptor*, TypePlan> plans_;
 };
 
 }  // namespace
@@ -654,8 +750,28 @@ void JsonWriter::BeginObject(size_t) {
   written_.push_back(0);
 }
 
-void JsonWriter::Key(std::string_view name) {
-  if (written_.back()++ > 0) out_->push_back(',');
+void JsonWriter::Key(std::string_view name) { KeyText(name, false); }
+
+void JsonWriter::FieldKey(std::string_view name) { KeyText(name, true); }
+
+void JsonWriter::KeyText(std::string_view name, bool plain) {
+  const bool first = written_.back()++ == 0;
+  constexpr size_t kShort = 60;
+  if (indent_.empty() && name.size() <= kShort && (plain || PlainLength(name, escape_html_) == name.size())) {
+    // Compact: the comma, the quoted name and the colon in one append.
+    char text[kShort + 4];
+    char* p = text;
+    if (!first) *p++ = ',';
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '"';
+    *p++ = ':';
+    out_->append(text, p - text);
+    after_key_ = true;
+    return;
+  }
+  if (!first) out_->push_back(',');
   NewLine(written_.size());
   AppendQuoted(out_, name, escape_html_);
   out_->append(indent_.empty() ? ":" : ": ");
@@ -675,6 +791,13 @@ void JsonWriter::EndArray() { Close(']'); }
 void JsonWriter::String(std::string_view text) {
   BeforeValue();
   AppendQuoted(out_, text, escape_html_);
+}
+
+void JsonWriter::PlainString(std::string_view text) {
+  BeforeValue();
+  out_->push_back('"');
+  out_->append(text);
+  out_->push_back('"');
 }
 
 void JsonWriter::Literal(std::string_view text) {

@@ -57,6 +57,11 @@ class ValueSink {
   virtual void String(std::string_view text) = 0;
   // A number, true, false or null as JSON writes it.
   virtual void Literal(std::string_view text) = 0;
+  // A key that is a field's name in the schema: letters, digits and "_".
+  virtual void FieldKey(std::string_view name) { Key(name); }
+  // A string the walk made that no writer escapes: an enum value's name, a
+  // time, a duration, a number.
+  virtual void PlainString(std::string_view text) { String(text); }
 };
 
 // Writes the values as JSON text, appended to *out, in the layout and
@@ -73,8 +78,12 @@ class JsonWriter : public ValueSink {
   void EndArray() override;
   void String(std::string_view text) override;
   void Literal(std::string_view text) override;
+  void FieldKey(std::string_view name) override;
+  void PlainString(std::string_view text) override;
 
  private:
+  // Appends the key as it is, quoted; `plain` says it needs no escape.
+  void KeyText(std::string_view name, bool plain);
   void BeforeValue();
   void NewLine(size_t depth);
   void Close(char c);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <google/protobuf/empty.pb.h>
@@ -151,6 +152,59 @@ TEST_F(ProtoJSONTest, Indented) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(*r, "{\n  \"name\": \"n\",\n  \"labels\": {\n    \"k\": \"v\"\n  },\n  \"tags\": [\n    \"a\",\n"
                 "    \"b\"\n  ],\n  \"meta\": {}\n}");
+}
+
+// Strings are scanned eight bytes at a time: a byte that needs an escape,
+// and one above ASCII, is found at every place of a word and of the tail.
+TEST(JsonWriterTest, EscapesAtEveryPlace) {
+  // One character at a time, as the writer must quote it.
+  auto expected = [](std::string_view s, bool html) {
+    std::string out = "\"";
+    for (size_t i = 0; i < s.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(s[i]);
+      if (b == '"') {
+        out += "\\\"";
+      } else if (b == '\\') {
+        out += "\\\\";
+      } else if (b == '\n') {
+        out += "\\n";
+      } else if (b < 0x20) {
+        out += fmt::format("\\u{:04x}", b);
+      } else if (html && (b == '<' || b == '>' || b == '&')) {
+        out += fmt::format("\\u{:04x}", b);
+      } else if (html && b == 0xE2 && s.substr(i, 3) == "\xE2\x80\xA8") {
+        out += "\\u2028";
+        i += 2;
+      } else {
+        out += static_cast<char>(b);
+      }
+    }
+    return out + "\"";
+  };
+  for (std::string_view odd : {"\"", "\\", "\n", "\x01", "\x1f", "<", "&", "\xC3\xA9", "\xE2\x80\xA8", "\xE2\x82\xAC"}) {
+    for (size_t length : {1, 7, 8, 9, 16, 23, 70}) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string s(length, 'a');
+        s.replace(at, 1, odd);
+        for (bool html : {false, true}) {
+          std::string out;
+          JsonWriter w(&out, {.escape_html = html});
+          w.String(s);
+          EXPECT_EQ(out, expected(s, html)) << "length " << length << " at " << at << " html " << html;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ProtoJSONTest, InvalidTextFoundAtEveryPlace) {
+  for (size_t at = 0; at < 20; ++at) {
+    std::string name(20, 'n');
+    name[at] = '\xff';
+    auto m = schema_.Parse("");
+    m->GetReflection()->SetString(m.get(), m->GetDescriptor()->FindFieldByName("name"), name);
+    EXPECT_NE(PrintError(*m).find("holds invalid UTF-8"), std::string::npos) << at;
+  }
 }
 
 TEST(JSONTextTest, CompactEscapesHTMLAndIndentRelayouts) {

@@ -73,7 +73,14 @@ class LogHelper {
     std::string entry = "{\"method\":" + Dump(method);
     if (auto h = Filtered(header); !h.empty()) entry += ",\"header\":" + Dump(h);
     if (auto t = Filtered(trailer); !t.empty()) entry += ",\"trailer\":" + Dump(t);
-    if (payload != nullptr) entry += ",\"payload\":" + JsonText(*payload);
+    if (payload != nullptr) {
+      // Appended into room made for it and what follows: a large page is
+      // copied once.
+      std::string text = JsonText(*payload);
+      entry.reserve(entry.size() + text.size() + 256);
+      entry += ",\"payload\":";
+      entry += text;
+    }
     if (err) {
       auto [status, found] = api::grpc::util::StatusFromError(err);
       if (found) {
@@ -99,7 +106,7 @@ class LogHelper {
     auto text = o_.marshaller(m);
     if (text.ok() && text->size() >= 2 && text->front() == '{' && text->back() == '}' &&
         text->find('\n') == std::string::npos) {
-      return *text;
+      return std::move(*text);
     }
     return Dump(Json(m));
   }
