@@ -1,5 +1,5 @@
 # Set-up: `make demo` builds and runs the tool; `make test` builds and runs every test in the
-# normal build (`make test-fast` is the same); `make test-sanitize` runs them in the sanitizer build.
+# normal build (`make test-fast`), then in the sanitizer build (`make test-sanitize`).
 BUILD_DIR ?= build
 # The sanitizer build links the schema objects of $(BUILD_DIR).
 SANITIZE_DIR ?= build-sanitize
@@ -27,7 +27,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: test-fast
+# One after the other: the sanitizer build links the normal build's schema objects, and each
+# takes every job.
+test:
+	$(MAKE) test-fast
+	$(MAKE) test-sanitize
 
 test-fast: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
@@ -36,9 +40,9 @@ configure-sanitize: configure
 	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
 	  cmake -S . -B $(SANITIZE_DIR) -G Ninja -DORU_SANITIZE=ON -DORU_SHARED_PROTOS=$(abspath $(BUILD_DIR)); fi
 
-# The schema objects first, with this run's jobs.
+# What it takes of the normal build first, with this run's jobs.
 build-sanitize: configure-sanitize
-	cmake --build $(BUILD_DIR) --target oru_protos_objects -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target oru_protos_objects protoc-gen-oru oru -j $(JOBS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 test-sanitize: build-sanitize

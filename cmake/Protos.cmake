@@ -64,8 +64,9 @@ add_custom_target(settings_protos ${settings_commands} COMMENT "Writing the sett
 # checkout (ORU_SHARED_PROTOS) rather than generating and compiling it again:
 # the generated code is not instrumented either way, and it is most of the
 # compile time. That build writes the list of its objects at configuration
-# (oru_protos_shared.cmake, below); building the schema objects there first is
-# part of every build here.
+# (oru_protos_shared.cmake, below); building the schema objects there first,
+# with the client generator and the program that the tests serve as a
+# release (tests/CMakeLists.txt), is part of every build here.
 if(ORU_SHARED_PROTOS)
   set(shared_list ${ORU_SHARED_PROTOS}/oru_protos_shared.cmake)
   if(NOT EXISTS ${shared_list})
@@ -74,7 +75,7 @@ if(ORU_SHARED_PROTOS)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${shared_list})
   include(${shared_list})
   add_custom_target(oru_shared_protos
-    COMMAND ${CMAKE_COMMAND} --build ${ORU_SHARED_PROTOS} --target oru_protos_objects
+    COMMAND ${CMAKE_COMMAND} --build ${ORU_SHARED_PROTOS} --target oru_protos_objects protoc-gen-oru oru
     BYPRODUCTS ${ORU_SHARED_PROTO_OBJECTS}
     COMMENT "Building the schema objects in ${ORU_SHARED_PROTOS}"
     USES_TERMINAL VERBATIM)

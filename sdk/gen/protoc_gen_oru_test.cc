@@ -24,7 +24,7 @@ std::string Read(const fs::path& p) {
 class ProtocGenOruTest : public ::testing::Test {
  protected:
   std::string Protoc(const std::string& out_flag, const std::string& files) {
-    std::string plugin = (fs::path(ORU_BINARY).parent_path() / "protoc-gen-oru").string();
+    std::string plugin = ORU_PROTOC_GEN_ORU;
     // The project's schemas for the tools options that the golden schema uses.
     auto r = oru::testing::RunBash("protoc -I" + testdata_.string() + " -I" + ORU_SOURCE_DIR + "/proto" +
                                    " --plugin=protoc-gen-oru=" + plugin +

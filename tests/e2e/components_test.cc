@@ -96,7 +96,7 @@ TEST(ComponentsTest, UpdateFromLoopbackSource) {
     EXPECT_FALSE(std::ifstream(inst.home + "/zc-staging").good());
   }
   TestingHttpServer good({{"/release/stable", {200, "OK", "99.0.0"}},
-                          {"/release/99.0.0/linux/amd64/oru", {200, "OK", Read(ORU_BINARY)}}});
+                          {"/release/99.0.0/linux/amd64/oru", {200, "OK", Read(ORU_RELEASE_BINARY)}}});
   auto r = inst.Run("components update --update-source " + good.URL());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "Installing oru 99.0.0 ...\nUpdate is complete!\nPlease reload your shell for changes to take "

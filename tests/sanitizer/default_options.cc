@@ -17,8 +17,12 @@
 
 extern "C" {
 
+// Some tests start the tool with a preloaded library (a password database of
+// their own); it replaces no memory function, so the run-time library need
+// not come first.
 const char* __asan_default_options() {
-  return "halt_on_error=1:detect_leaks=1:check_initialization_order=1:log_exe_name=1:log_path=" ORU_SANITIZER_LOG;
+  return "halt_on_error=1:detect_leaks=1:check_initialization_order=1:verify_asan_link_order=0:log_exe_name=1:"
+         "log_path=" ORU_SANITIZER_LOG;
 }
 
 const char* __lsan_default_options() { return "suppressions=" ORU_LEAK_SUPPRESSIONS; }
