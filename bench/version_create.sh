@@ -2,7 +2,7 @@
 # `serverless function version create --async --source-path` against the
 # test cloud: a tree of about 2,000 source files (some 10 MB) whose archive
 # stays just under the inline limit, timed next to `zip -r -9 -q` of the same
-# tree (aim: within 1.3 times zip's median); and a 200 MB tree of
+# tree (aim: at most 0.9 times zip's median); and a 200 MB tree of
 # incompressible files, which must fail with the size message in under 0.5 s
 # with a peak resident memory under 50 MB.
 #   bench/version_create.sh [BUILD_DIR]

@@ -7,13 +7,20 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <functional>
-#include <optional>
+#include <atomic>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "fendral/errors/wrapper.h"
 #include "pkg/fs/path_error.h"
 
 namespace cli::public_::serverless::functions::pkgcommon {
@@ -136,52 +143,139 @@ void Patch32(std::string& out, size_t at, uint32_t v) {
   for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
-// Builds the archive, refusing to grow past the limit. One deflate stream, one
-// read buffer and one output chunk serve every entry: a tree of many small
-// files would otherwise spend much of its time setting up and freeing them.
+// The deflated data of a file or link, with what the archive needs to stop
+// exactly where packing it one read chunk at a time would: the compressed
+// length after each chunk and, once all of it is through, after the end of
+// the stream.
+struct Deflated {
+  std::string data;
+  std::vector<uint64_t> ends;
+  uint32_t crc = 0;
+  uint32_t size = 0;
+  // The file's open or read error, met after the chunks in `ends`.
+  Error error;
+};
+
+// One step of the walk: a directory, a file or link whose data is deflated,
+// or the error the walk met in the place of an entry.
+struct Item {
+  Entry entry;
+  Error error;
+  std::string path;         // a regular file's, read when it is deflated
+  std::string link_target;  // a link's, its data
+  bool deflate = false;
+  // Under the packer's lock: whether its data is deflated.
+  bool done = false;
+  Deflated deflated;
+};
+
+// One deflate stream, read buffer and output chunk for every entry a thread
+// deflates: a tree of many small files would otherwise spend much of its
+// time setting up and freeing them.
+class Deflater {
+ public:
+  // Whether `n` more compressed bytes can no longer fit in the archive.
+  using Hopeless = std::function<bool(uint64_t n)>;
+
+  Deflater() : read_buffer_(kChunk), chunk_(kChunk) {}
+  ~Deflater() {
+    if (ready_) deflateEnd(&z_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // The item's data deflated at the best level: a regular file read chunk by
+  // chunk, a link's target in one piece. Stops early once `hopeless` holds.
+  Deflated Run(const Item& item, const Hopeless& hopeless) {
+    Deflated out;
+    if (Error err = Start()) {
+      out.error = std::move(err);
+      return out;
+    }
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t size = 0;
+    const auto sink = [&](std::string_view chunk) {
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
+      size += chunk.size();
+      Pump(chunk, Z_NO_FLUSH, out);
+      return !hopeless(out.data.size());
+    };
+    Result<bool> fed = S_ISLNK(item.entry.mode) ? Result<bool>(sink(item.link_target))
+                                                : CopyFile(item.path, read_buffer_, sink);
+    if (!fed.ok()) {
+      out.error = fed.error();
+    } else if (*fed) {
+      Pump({}, Z_FINISH, out);
+    }
+    out.crc = static_cast<uint32_t>(crc);
+    out.size = static_cast<uint32_t>(size);
+    return out;
+  }
+
+ private:
+  // The stream ready for a new entry: made for the first one and reset for
+  // each one after it.
+  Error Start() {
+    if (!ready_) {
+      if (deflateInit2(&z_, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return fendral::errors::Plain("deflate init failed");
+      }
+      ready_ = true;
+    } else if (deflateReset(&z_) != Z_OK) {
+      return fendral::errors::Plain("deflate reset failed");
+    }
+    return nullptr;
+  }
+
+  void Pump(std::string_view in, int flush, Deflated& out) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z_.avail_in = static_cast<uInt>(in.size());
+    do {
+      z_.next_out = reinterpret_cast<Bytef*>(chunk_.data());
+      z_.avail_out = static_cast<uInt>(chunk_.size());
+      deflate(&z_, flush);
+      out.data.append(chunk_.data(), chunk_.size() - z_.avail_out);
+    } while (z_.avail_out == 0);
+    out.ends.push_back(out.data.size());
+  }
+
+  z_stream z_{};
+  bool ready_ = false;
+  std::vector<char> read_buffer_;
+  std::vector<char> chunk_;
+};
+
+// Builds the archive in walk order, refusing to grow past the limit.
 class ZipWriter {
  public:
-  using Sink = std::function<bool(std::string_view)>;
-  using Feed = std::function<Result<bool>(const Sink&)>;
+  explicit ZipWriter(uint64_t limit) : limit_(limit) {}
 
-  explicit ZipWriter(uint64_t limit) : limit_(limit), read_buffer_(kChunk), chunk_(kChunk) {}
-  ~ZipWriter() {
-    if (deflating_) deflateEnd(&z_);
-  }
-  ZipWriter(const ZipWriter&) = delete;
-  ZipWriter& operator=(const ZipWriter&) = delete;
-
-  // The buffer that regular files are read through.
-  std::vector<char>& read_buffer() { return read_buffer_; }
-
-  // Adds one entry whose data `data` feeds to its sink (none for a stored
-  // entry). The local header goes first; its checksum and sizes are written
-  // in once the data is through. False when the entry made the archive pass
-  // the limit.
-  Result<bool> Add(Entry e, const Feed& data) {
+  // Adds a directory's entry, or a file's or link's with its deflated data:
+  // the local header, then the data, its checksum and sizes written into the
+  // header. False when the entry made the archive pass the limit, with
+  // `reached()` the size the archive had once the read chunk that passed it
+  // was deflated; the deflater's error when it met one before that chunk.
+  Result<bool> Add(Item& item) {
+    Entry& e = item.entry;
     e.offset = static_cast<uint32_t>(out_.size());
     const size_t header_at = out_.size();
     out_ += Header(0x04034b50, e, false);
-    const size_t data_at = out_.size();
-    uLong crc = crc32(0, nullptr, 0);
-    uint64_t size = 0;
-    if (e.method == kMethodDeflate) {
-      ORU_RETURN_IF_ERROR(StartDeflate());
-      auto fed = data([&](std::string_view chunk) {
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
-        size += chunk.size();
-        return Pump(chunk, Z_NO_FLUSH);
-      });
-      if (!fed.ok()) return fed.error();
-      if (!*fed || !Pump({}, Z_FINISH)) return Over(out_.size());
+    const uint64_t data_at = out_.size();
+    if (item.deflate) {
+      const Deflated& d = item.deflated;
+      for (uint64_t end : d.ends) {
+        if (data_at + end > limit_) return Over(data_at + end);
+      }
+      if (d.error) return d.error;
+      out_ += d.data;
+      e.crc = d.crc;
+      e.size = d.size;
+      e.compressed = static_cast<uint32_t>(d.data.size());
+      Patch32(out_, header_at + 14, e.crc);
+      Patch32(out_, header_at + 18, e.compressed);
+      Patch32(out_, header_at + 22, e.size);
     }
     if (out_.size() > limit_) return Over(out_.size());
-    e.crc = static_cast<uint32_t>(crc);
-    e.size = static_cast<uint32_t>(size);
-    e.compressed = static_cast<uint32_t>(out_.size() - data_at);
-    Patch32(out_, header_at + 14, e.crc);
-    Patch32(out_, header_at + 18, e.compressed);
-    Patch32(out_, header_at + 22, e.size);
     entries_.push_back(std::move(e));
     return true;
   }
@@ -207,6 +301,7 @@ class ZipWriter {
     return true;
   }
 
+  uint64_t size() const { return out_.size(); }
   std::string Take() { return std::move(out_); }
   uint64_t reached() const { return reached_; }
 
@@ -216,84 +311,248 @@ class ZipWriter {
     return false;
   }
 
-  // The stream ready for a new entry: made on the first deflated entry and
-  // reset for each one after it.
-  Error StartDeflate() {
-    if (!deflating_) {
-      if (deflateInit2(&z_, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return fendral::errors::Plain("deflate init failed");
-      }
-      deflating_ = true;
-    } else if (deflateReset(&z_) != Z_OK) {
-      return fendral::errors::Plain("deflate reset failed");
-    }
-    return nullptr;
-  }
-
-  // Compresses `in` onto the archive; false once the archive passed the limit.
-  bool Pump(std::string_view in, int flush) {
-    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z_.avail_in = static_cast<uInt>(in.size());
-    do {
-      z_.next_out = reinterpret_cast<Bytef*>(chunk_.data());
-      z_.avail_out = static_cast<uInt>(chunk_.size());
-      deflate(&z_, flush);
-      out_.append(chunk_.data(), chunk_.size() - z_.avail_out);
-    } while (z_.avail_out == 0);
-    return out_.size() <= limit_;
-  }
-
   uint64_t limit_;
   std::string out_;
   std::vector<Entry> entries_;
   uint64_t reached_ = 0;
-  z_stream z_{};
-  bool deflating_ = false;
-  std::vector<char> read_buffer_;
-  std::vector<char> chunk_;
 };
 
-// Adds `path` (whose entry name is `name`, empty for a root directory) and
-// everything below it; false once the archive passed the limit.
-Result<bool> Walk(ZipWriter& zip, const std::string& path, const std::string& name) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return ::pkg::fs::MakePathError("lstat", path, errno);
-  Entry e{.name = name, .mode = st.st_mode, .mtime = st.st_mtime};
-  if (S_ISDIR(st.st_mode)) {
-    if (!name.empty()) {
-      e.name += "/";
-      e.method = kMethodStore;
-      ORU_ASSIGN_OR_RETURN(bool within, zip.Add(e, nullptr));
-      if (!within) return false;
+// The tree under a root in walk order: depth first, a directory before its
+// contents, the names of each directory sorted, each entry's status taken
+// without following links. A link's target is read here, a regular file only
+// when it is deflated. The walk ends with the first error, which stands in
+// the place of the entry it was met at.
+class Walk {
+ public:
+  // `name` is the root's entry name, empty for a root directory.
+  Walk(std::string root, std::string name) : root_(std::move(root)), root_name_(std::move(name)) {}
+
+  // Appends the next steps to `out`: none for the root directory, two for a
+  // directory that cannot be listed (its entry and the error), else one.
+  // False once the walk is over.
+  bool Next(std::vector<Item>& out) {
+    if (over_) return false;
+    if (!started_) {
+      started_ = true;
+      Visit(root_, root_name_, out);
+      return !over_;
     }
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return ::pkg::fs::MakePathError("open", path, errno);
+    while (!open_.empty() && open_.back().next == open_.back().names.size()) open_.pop_back();
+    if (open_.empty()) {
+      over_ = true;
+      return false;
+    }
+    Directory& dir = open_.back();
+    const std::string& n = dir.names[dir.next++];
+    Visit(dir.prefix + n, dir.name.empty() ? n : dir.name + "/" + n, out);
+    return !over_;
+  }
+
+ private:
+  // A directory being walked: its path with a trailing "/", its entry name,
+  // its sorted names and the next one to visit.
+  struct Directory {
+    std::string prefix;
+    std::string name;
     std::vector<std::string> names;
-    while (const dirent* d = readdir(dir)) {
-      const std::string n = d->d_name;
-      if (n != "." && n != "..") names.push_back(n);
+    size_t next = 0;
+  };
+
+  void Visit(const std::string& path, const std::string& name, std::vector<Item>& out) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return Fail(::pkg::fs::MakePathError("lstat", path, errno), out);
+    Item item{.entry = {.name = name, .mode = st.st_mode, .mtime = st.st_mtime}};
+    if (S_ISDIR(st.st_mode)) {
+      if (!name.empty()) {
+        item.entry.name += "/";
+        item.entry.method = kMethodStore;
+        out.push_back(std::move(item));
+      }
+      DIR* dir = opendir(path.c_str());
+      if (dir == nullptr) return Fail(::pkg::fs::MakePathError("open", path, errno), out);
+      std::vector<std::string> names;
+      while (const dirent* d = readdir(dir)) {
+        const std::string n = d->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+      }
+      closedir(dir);
+      std::sort(names.begin(), names.end());
+      open_.push_back({.prefix = path.back() == '/' ? path : path + "/", .name = name, .names = std::move(names)});
+      return;
     }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    const std::string prefix = path.back() == '/' ? path : path + "/";
-    for (const auto& n : names) {
-      ORU_ASSIGN_OR_RETURN(bool within, Walk(zip, prefix + n, name.empty() ? n : name + "/" + n));
+    if (S_ISREG(st.st_mode)) {
+      item.path = path;
+    } else if (S_ISLNK(st.st_mode)) {
+      std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 4096);
+      const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+      if (n < 0) return Fail(::pkg::fs::MakePathError("readlink", path, errno), out);
+      item.link_target.assign(target.data(), static_cast<size_t>(n));
+    } else {
+      return Fail(
+          fendral::errors::Plain(fmt::format("unsupported file mode {} for {}", FileModeText(st.st_mode), name)),
+          out);
+    }
+    item.deflate = true;
+    out.push_back(std::move(item));
+  }
+
+  void Fail(Error err, std::vector<Item>& out) {
+    out.push_back(Item{.error = std::move(err)});
+    over_ = true;
+  }
+
+  std::string root_;
+  std::string root_name_;
+  bool started_ = false;
+  bool over_ = false;
+  std::vector<Directory> open_;
+};
+
+// Deflating threads besides the one that assembles the archive.
+constexpr size_t kMaxWorkers = 4;
+// Steps of the walk taken ahead of the archive, per deflating thread: enough
+// to keep every thread busy behind a large file, few enough to bound the
+// data held.
+constexpr size_t kAheadPerThread = 4;
+
+// Packs a tree: one thread walks it and assembles the archive in walk order
+// while the workers deflate the files and links a few steps ahead of it, the
+// assembler deflating any it reaches first. The archive, the size reached at
+// the limit and the error reported are the same as when every entry is
+// packed in turn: errors are reported in walk order, one after the point
+// where the archive passed the limit not at all.
+class Packer {
+ public:
+  Packer(uint64_t limit, size_t workers) : zip_(limit), limit_(limit), workers_(workers) {}
+
+  // False when the archive passed the limit. An exception of a thread is
+  // thrown again here, once all of them have stopped.
+  Result<bool> Run(const std::string& root, const std::string& name) {
+    if (workers_ == 0) return Assemble(root, name);
+    std::optional<Result<bool>> assembled;
+    std::vector<std::function<Error()>> tasks;
+    tasks.push_back([&]() -> Error {
+      assembled = Assemble(root, name);
+      Finish(nullptr);
+      return nullptr;
+    });
+    for (size_t i = 0; i < workers_; ++i) {
+      tasks.push_back([this]() -> Error {
+        Work();
+        return nullptr;
+      });
+    }
+    // When no thread can be started, the tasks run in turn on this one: the
+    // assembler deflates everything itself and the workers find it finished.
+    fendral::errors::RunConcurrently(std::move(tasks), [this](std::exception_ptr failure) -> Error {
+      Finish(failure);
+      return nullptr;
+    });
+    if (failure_) std::rethrow_exception(failure_);
+    return std::move(*assembled);
+  }
+
+  ZipWriter& zip() { return zip_; }
+
+ private:
+  Result<bool> Assemble(const std::string& root, const std::string& name) {
+    Walk walk(root, name);
+    Deflater deflater;
+    const size_t ahead = kAheadPerThread * (workers_ + 1);
+    bool more = true;
+    std::vector<Item> found;
+    for (;;) {
+      while (more && ahead_.size() < ahead) {
+        found.clear();
+        more = walk.Next(found);
+        std::lock_guard lock(mu_);
+        for (auto& item : found) {
+          ahead_.push_back(std::move(item));
+          if (ahead_.back().deflate) waiting_.push_back(&ahead_.back());
+        }
+        work_ready_.notify_all();
+      }
+      if (ahead_.empty()) return true;
+      Item& item = ahead_.front();
+      if (item.error) return item.error;
+      if (item.deflate && !Deflate(item, deflater)) return false;
+      ORU_ASSIGN_OR_RETURN(bool within, zip_.Add(item));
       if (!within) return false;
+      size_.store(zip_.size(), std::memory_order_relaxed);
+      ahead_.pop_front();
     }
-    return true;
   }
-  if (S_ISREG(st.st_mode)) {
-    return zip.Add(e, [&](const ZipWriter::Sink& sink) { return CopyFile(path, zip.read_buffer(), sink); });
+
+  // Until the front item's data is ready, deflates the first item no one
+  // took (which is the front one itself when no worker took it yet). False
+  // when a worker failed.
+  bool Deflate(Item& item, Deflater& deflater) {
+    std::unique_lock lock(mu_);
+    while (!item.done && !failure_) {
+      if (waiting_.empty()) {
+        item_done_.wait(lock);
+      } else {
+        DeflateFirstWaiting(lock, deflater);
+      }
+    }
+    return item.done;
   }
-  if (S_ISLNK(st.st_mode)) {
-    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 4096);
-    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) return ::pkg::fs::MakePathError("readlink", path, errno);
-    const std::string text(target.data(), static_cast<size_t>(n));
-    return zip.Add(e, [&](const ZipWriter::Sink& sink) -> Result<bool> { return sink(text); });
+
+  void Work() {
+    Deflater deflater;
+    std::unique_lock lock(mu_);
+    for (;;) {
+      work_ready_.wait(lock, [&] { return finished_ || !waiting_.empty(); });
+      if (finished_) return;
+      DeflateFirstWaiting(lock, deflater);
+    }
   }
-  return fendral::errors::Plain(fmt::format("unsupported file mode {} for {}", FileModeText(st.st_mode), name));
-}
+
+  // Takes the first waiting item and deflates it with `lock` released.
+  void DeflateFirstWaiting(std::unique_lock<std::mutex>& lock, Deflater& deflater) {
+    Item* item = waiting_.front();
+    waiting_.pop_front();
+    lock.unlock();
+    item->deflated = deflater.Run(*item, hopeless_);
+    lock.lock();
+    item->done = true;
+    item_done_.notify_one();
+  }
+
+  // Stops the workers: the archive is done, or a thread failed.
+  void Finish(std::exception_ptr failure) {
+    std::lock_guard lock(mu_);
+    finished_ = true;
+    stop_.store(true, std::memory_order_relaxed);
+    if (failure && !failure_) failure_ = failure;
+    work_ready_.notify_all();
+    item_done_.notify_all();
+  }
+
+  ZipWriter zip_;
+  const uint64_t limit_;
+  const size_t workers_;
+  // The archive's size so far, a floor for every entry still to come: data
+  // that cannot fit after it is not deflated further.
+  std::atomic<uint64_t> size_{0};
+  std::atomic<bool> stop_{false};
+  const Deflater::Hopeless hopeless_ = [this](uint64_t n) {
+    return stop_.load(std::memory_order_relaxed) || size_.load(std::memory_order_relaxed) + n > limit_;
+  };
+
+  // The walk's steps not yet in the archive, in walk order; only the
+  // assembler adds and removes them, and a deque keeps the items in place
+  // for the workers that hold them.
+  std::deque<Item> ahead_;
+  std::mutex mu_;
+  std::condition_variable work_ready_;
+  std::condition_variable item_done_;
+  // Under mu_: the items no deflater took yet, in walk order; whether the
+  // assembler is done; the first exception of a thread.
+  std::deque<Item*> waiting_;
+  bool finished_ = false;
+  std::exception_ptr failure_;
+};
 
 // A zip file's first four bytes: "PK" and one of the three record kinds.
 bool LooksLikeZip(const char b[4]) {
@@ -344,7 +603,7 @@ std::string FileModeText(uint32_t mode) {
   return type;
 }
 
-Result<Package> ZipPathToBytes(const std::string& path, uint64_t limit) {
+Result<Package> ZipPathToBytes(const std::string& path, uint64_t limit, size_t threads) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return ::pkg::fs::MakePathError("stat", path, errno);
   std::string root = path;
@@ -363,8 +622,10 @@ Result<Package> ZipPathToBytes(const std::string& path, uint64_t limit) {
     name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return fendral::errors::Plain(fmt::format("source path {} names no file", path));
   }
-  ZipWriter zip(limit);
-  ORU_ASSIGN_OR_RETURN(bool within, Walk(zip, root, name));
+  if (threads == 0) threads = std::min<size_t>(std::max(std::thread::hardware_concurrency(), 1u), kMaxWorkers + 1);
+  Packer packer(limit, threads - 1);
+  ORU_ASSIGN_OR_RETURN(bool within, packer.Run(root, name));
+  ZipWriter& zip = packer.zip();
   if (!within || !zip.Close()) return Package{.too_large = true, .size = zip.reached()};
   Package out{.bytes = zip.Take()};
   out.size = out.bytes.size();

@@ -10,6 +10,7 @@
 // function packages around it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,8 +33,11 @@ struct Package {
 // as soon as the archive passes the limit, and a zip file larger than it is
 // refused by its size before it is read. Errors: the path's status or a
 // file's read error, and "unsupported file mode %s for %s" for a named pipe,
-// socket or device in the tree.
-fendral::errors::Result<Package> ZipPathToBytes(const std::string& path, uint64_t limit);
+// socket or device in the tree, reported in the order of the walk.
+// `threads` deflate the files at the same time: 0 picks a few by the
+// machine, 1 packs on the calling thread alone; the result is the same
+// whatever their number.
+fendral::errors::Result<Package> ZipPathToBytes(const std::string& path, uint64_t limit, size_t threads = 0);
 
 // "drwxr-xr-x", "prw-r--r--": a file mode as `ls` would show it, with the
 // type letters of the mode text the error above uses.

@@ -5,14 +5,17 @@
 #include "cli/pkg/public/serverless/functions/pkg/common/zip.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include "fendral/errors/error.h"
@@ -245,6 +248,130 @@ TEST(ZipPathToBytes, HostileTrees) {
     EXPECT_EQ(Listing(dir + "/p.zip"), c.entries);
     Sh("cd '" + dir + "' && mkdir out && cd out && unzip -q ../p.zip");
     EXPECT_EQ(Unpacked(dir + "/out"), c.unpacked);
+  }
+}
+
+
+// Packing with many threads gives what packing on one gives: the same bytes,
+// or the same size reached when the limit cuts the archive anywhere, inside
+// a file of many read chunks, at a header or at the central directory.
+TEST(ZipPathToBytes, ThreadsChangeNothing) {
+  const Tree t(MakeTempDir());
+  std::mt19937 random(7);
+  // Text of a vocabulary of short words, or bytes that do not compress.
+  std::vector<std::string> words(400);
+  for (auto& w : words) {
+    for (size_t n = 2 + random() % 6; n > 0; --n) w += static_cast<char>('a' + random() % 26);
+  }
+  const auto contents = [&](size_t size, bool noise) {
+    std::string out;
+    while (out.size() < size) {
+      out += noise ? std::string(1, static_cast<char>(random())) : words[random() % words.size()] + " ";
+    }
+    out.resize(size);
+    return out;
+  };
+  const std::vector<size_t> sizes = {0, 1, 700, 4000, 9000, 65536, 140000};
+  mkdir(t("src").c_str(), 0755);
+  for (int d = 0; d < 4; ++d) {
+    const std::string dir = t("src/pkg" + std::to_string(d));
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/empty").c_str(), 0755);
+    for (int f = 0; f < 20; ++f) {
+      // Mostly small files, now and then a large or an incompressible one.
+      const size_t size = sizes[f == 8 ? 6 : random() % 6] + random() % 50;
+      Write(dir + "/mod" + std::to_string(f) + ".py", contents(size, f % 11 == 3));
+    }
+    symlink("mod0.py", (dir + "/link").c_str());
+  }
+  auto whole = ZipPathToBytes(t("src"), kMaxInlineSize, 1);
+  ASSERT_TRUE(whole.ok());
+  ASSERT_FALSE(whole->too_large);
+  const uint64_t full = whole->size;
+  std::vector<uint64_t> limits = {full, full - 1, 1};
+  for (uint64_t i = 1; i < 10; ++i) limits.push_back(full * i / 10 + random() % 1000);
+  for (uint64_t limit : limits) {
+    SCOPED_TRACE(limit);
+    auto one = ZipPathToBytes(t("src"), limit, 1);
+    ASSERT_TRUE(one.ok());
+    for (size_t threads : {2, 8}) {
+      SCOPED_TRACE(threads);
+      auto many = ZipPathToBytes(t("src"), limit, threads);
+      ASSERT_TRUE(many.ok());
+      EXPECT_EQ(many->too_large, one->too_large);
+      EXPECT_EQ(many->size, one->size);
+      EXPECT_TRUE(many->bytes == one->bytes);
+    }
+  }
+  // The central directory is what passes the limit one byte short.
+  EXPECT_TRUE(ZipPathToBytes(t("src"), full - 1, 8)->too_large);
+}
+
+// Lowers the capabilities that let root read any file, so that a file's
+// mode refuses this thread and the threads it starts as it refuses anyone
+// else; raised again when the scope ends.
+class ModesApply {
+ public:
+  ModesApply() {
+    syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    syscall(SYS_capset, &header_, lowered);
+  }
+  ~ModesApply() { syscall(SYS_capset, &header_, saved_); }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+};
+
+// An error stands where the walk meets it, however far ahead the threads
+// read: a file that cannot be opened or a pipe after many files is reported
+// when the archive holds everything before it, and not at all when the
+// archive passed the limit first.
+TEST(ZipPathToBytes, ErrorsInWalkOrder) {
+  const Tree t(MakeTempDir());
+  for (const std::string tree : {"locked", "piped"}) {
+    mkdir(t(tree).c_str(), 0755);
+    for (int f = 0; f < 60; ++f) {
+      Write(t(tree + "/a" + std::to_string(100 + f)), std::string(20000 + 997 * f, static_cast<char>('a' + f % 26)));
+    }
+    Write(t(tree + "/z-after"), "after");
+  }
+  Write(t("locked/m-locked"), "locked", 0);
+  ASSERT_EQ(mkfifo(t("piped/m-pipe").c_str(), 0644), 0);
+  chmod(t("piped/m-pipe").c_str(), 0644);
+  const ModesApply modes;
+  const std::vector<std::pair<std::string, std::string>> errors = {
+      {"locked", "open " + t("locked/m-locked") + ": permission denied"},
+      {"piped", "unsupported file mode prw-r--r-- for m-pipe"},
+  };
+  for (const auto& [tree, error] : errors) {
+    SCOPED_TRACE(tree);
+    auto whole = ZipPathToBytes(t(tree), kMaxInlineSize, 8);
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(fendral::errors::TextOf(whole.error()), error);
+    // Limits from early in the tree to past the error, so that the threads
+    // meet the error while the archive is still short of it, or beyond.
+    int refused = 0;
+    for (uint64_t limit = 500; limit < 9000; limit += 250) {
+      SCOPED_TRACE(limit);
+      auto one = ZipPathToBytes(t(tree), limit, 1);
+      auto many = ZipPathToBytes(t(tree), limit, 8);
+      ASSERT_EQ(many.ok(), one.ok());
+      if (!one.ok()) {
+        EXPECT_EQ(fendral::errors::TextOf(one.error()), error);
+        EXPECT_EQ(fendral::errors::TextOf(many.error()), error);
+        ++refused;
+        continue;
+      }
+      EXPECT_TRUE(one->too_large);
+      EXPECT_TRUE(many->too_large);
+      EXPECT_EQ(many->size, one->size);
+    }
+    // Both outcomes were seen.
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, 34);
   }
 }
 
