@@ -58,7 +58,7 @@ fendral::errors::Result<Key> UnmarshalYAML(const YAML::Node& node) {
   try {
     return UnmarshalJSON(ToJSON(node).dump());
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(api::yamlutil::SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
+    return fendral::errors::Plain(api::yamlutil::ErrorText(e));
   }
 }
 

@@ -26,12 +26,12 @@ class BoundsCheck : public YAML::EventHandler {
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     if (anchor < anchors_.size() && anchors_[anchor].open) {
       // A node holding an alias of itself would be endless once walked.
-      throw YAML::ParserException(mark, "alias refers to a node that contains it");
+      throw BoundExceeded(mark, "alias refers to a node that contains it");
     }
     const Size named = anchor < anchors_.size() ? anchors_[anchor].size : Size{};
     alias_nodes_ += named.nodes;
     if (alias_nodes_ > kMaxAliasNodes) {
-      throw YAML::ParserException(mark, "aliases expand to more than " + std::to_string(kMaxAliasNodes) + " nodes");
+      throw BoundExceeded(mark, "aliases expand to more than " + std::to_string(kMaxAliasNodes) + " nodes");
     }
     Add(mark, named);
   }
@@ -97,7 +97,7 @@ class BoundsCheck : public YAML::EventHandler {
   }
 
   [[noreturn]] static void TooDeep(const YAML::Mark& mark) {
-    throw YAML::ParserException(
+    throw BoundExceeded(
         mark, "document nested deeper than " + std::to_string(pkg::protojson::kMaxNesting) + " levels");
   }
 

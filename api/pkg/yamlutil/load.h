@@ -17,11 +17,17 @@ namespace api::yamlutil {
 // what it names.
 inline constexpr int64_t kMaxAliasNodes = 1'000'000;
 
+// A document refused by a bound: the message is this tool's own.
+class BoundExceeded : public YAML::ParserException {
+ public:
+  using YAML::ParserException::ParserException;
+};
+
 // YAML::Load of the text's first document. A document whose mappings and
 // sequences nest deeper than pkg::protojson::kMaxNesting (aliases counted
 // as what they name), or whose aliases add more than kMaxAliasNodes nodes,
-// throws a YAML::ParserException at the place where the bound was crossed,
-// as does every syntax error.
+// throws BoundExceeded at the place where the bound was crossed; a syntax
+// error throws the parser's YAML::ParserException.
 YAML::Node LoadDocument(const std::string& text);
 
 }  // namespace api::yamlutil

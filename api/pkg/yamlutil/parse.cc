@@ -75,25 +75,22 @@ std::string Reason(const std::string& reason) {
   for (const auto& [from, to] : kReasons) {
     if (std::string_view(reason).starts_with(from)) return std::string(to);
   }
-  // The bounded loader's own reasons (load.cc) stand as they are.
-  for (std::string_view own : {"document nested deeper than", "aliases expand to more than", "alias refers to"}) {
-    if (std::string_view(reason).starts_with(own)) return reason;
-  }
   return "the text does not form a YAML document";
 }
 
 }  // namespace
 
-std::string SyntaxErrorText(int line, int column, const std::string& reason) {
-  if (line < 0) return "invalid YAML: " + Reason(reason);
-  return fmt::format("invalid YAML at line {}, column {}: {}", line + 1, column + 1, Reason(reason));
+std::string ErrorText(const YAML::Exception& e) {
+  const std::string reason = dynamic_cast<const BoundExceeded*>(&e) != nullptr ? e.msg : Reason(e.msg);
+  if (e.mark.line < 0) return "invalid YAML: " + reason;
+  return fmt::format("invalid YAML at line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, reason);
 }
 
 fendral::errors::Result<Node> ParseYAML(std::string_view text) {
   try {
     return FromYamlCpp(LoadDocument(std::string(text)));
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
+    return fendral::errors::Plain(ErrorText(e));
   }
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <yaml-cpp/exceptions.h>
+
 #include "api/pkg/yamlutil/node.h"
 #include "fendral/errors/error.h"
 
@@ -20,11 +22,12 @@ namespace api::yamlutil {
 // scalar. A syntax error names its line and column.
 fendral::errors::Result<Node> ParseYAML(std::string_view text);
 
-// The text of a YAML syntax error at a 0-based line and column, with the
-// parser's reason put in this tool's words:
-// "invalid YAML at line 2, column 1: a '[' list is not closed"; a negative
-// line (no position known) leaves the position out.
-std::string SyntaxErrorText(int line, int column, const std::string& reason);
+// The text of an error of reading a YAML document, with its line and column
+// and the parser's reason put in this tool's words:
+// "invalid YAML at line 2, column 1: a '[' list is not closed"; without a
+// known position the position is left out. A bound the document crossed
+// (BoundExceeded) is named as it is.
+std::string ErrorText(const YAML::Exception& e);
 
 // Whether the node is a null scalar (an empty document, "~", "null").
 bool IsNull(const Node& node);

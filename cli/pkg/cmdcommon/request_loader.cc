@@ -75,7 +75,7 @@ Result<std::string> YAMLToJSON(std::string_view yaml) {
     YAML::Node doc = api::yamlutil::LoadDocument(std::string(yaml));
     return ToJSON(doc).dump();
   } catch (const YAML::Exception& e) {
-    return Plain(api::yamlutil::SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
+    return Plain(api::yamlutil::ErrorText(e));
   }
 }
 

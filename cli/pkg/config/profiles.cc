@@ -226,7 +226,7 @@ Result<Profiles> ParseProfiles(const std::string& text) {
     YAML::Node doc = api::yamlutil::LoadDocument(text);
     reader.ReadProfiles(doc, profiles);
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(api::yamlutil::SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
+    return fendral::errors::Plain(api::yamlutil::ErrorText(e));
   } catch (const std::exception& e) {
     return fendral::errors::Plain(std::string("invalid YAML: ") + e.what());
   }

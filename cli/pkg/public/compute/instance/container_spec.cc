@@ -248,7 +248,7 @@ Result<ContainerSpec> ParseContainerSpec(std::string_view yaml) {
   try {
     root = api::yamlutil::LoadDocument(std::string(yaml));
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(api::yamlutil::SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
+    return fendral::errors::Plain(api::yamlutil::ErrorText(e));
   }
   ContainerSpec out;
   Reader r;

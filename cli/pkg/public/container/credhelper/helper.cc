@@ -100,7 +100,7 @@ Result<std::map<std::string, std::string>> LoadCredHelperConfig(const config::Lo
     if (!doc.IsMap()) return fendral::errors::Plain(std::string(kCredHelperConfigName) + " is not a mapping");
     for (const auto& entry : doc) table[entry.first.as<std::string>()] = entry.second.as<std::string>();
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(api::yamlutil::SyntaxErrorText(e.mark.line, e.mark.column, e.msg));
+    return fendral::errors::Plain(api::yamlutil::ErrorText(e));
   }
   return table;
 }
