@@ -41,15 +41,15 @@ std::string TrimSpace(std::string_view s) {
 // The names of the directive's bits, as the request's closing note shows them.
 std::string DirectiveText(int directive) {
   if (directive >= kShellCompDirectiveMaxValue) {
-    return fmt::format("ERROR: unexpected ShellCompDirective value: {}", directive);
+    return fmt::format("unknown directive {}", directive);
   }
   static constexpr std::pair<int, const char*> kNames[] = {
-      {kShellCompDirectiveError, "ShellCompDirectiveError"},
-      {kShellCompDirectiveNoSpace, "ShellCompDirectiveNoSpace"},
-      {kShellCompDirectiveNoFileComp, "ShellCompDirectiveNoFileComp"},
-      {kShellCompDirectiveFilterFileExt, "ShellCompDirectiveFilterFileExt"},
-      {kShellCompDirectiveFilterDirs, "ShellCompDirectiveFilterDirs"},
-      {kShellCompDirectiveKeepOrder, "ShellCompDirectiveKeepOrder"},
+      {kShellCompDirectiveError, "error"},
+      {kShellCompDirectiveNoSpace, "no space after the word"},
+      {kShellCompDirectiveNoFileComp, "no file names"},
+      {kShellCompDirectiveFilterFileExt, "files with these extensions"},
+      {kShellCompDirectiveFilterDirs, "directories only"},
+      {kShellCompDirectiveKeepOrder, "in the order given"},
   };
   std::string out;
   for (const auto& [bit, name] : kNames) {
@@ -57,7 +57,7 @@ std::string DirectiveText(int directive) {
     if (!out.empty()) out += ", ";
     out += name;
   }
-  return out.empty() ? "ShellCompDirectiveDefault" : out;
+  return out.empty() ? "default" : out;
 }
 
 // A completion problem goes to standard error (which the scripts drop) and to
@@ -230,7 +230,7 @@ Completions Command::CollectCompletions(const Args& in, Command** final_out, std
   *final_out = this;
   auto [final_cmd, final_args] = Root()->Find(trimmed);
   if (LegacyArgsFail(*final_cmd, final_args)) {
-    *error = "Unable to find a command for arguments: " + ListText(trimmed);
+    *error = "no command takes the arguments " + ListText(trimmed);
     return kNone;
   }
   *final_out = final_cmd;
@@ -261,7 +261,7 @@ Completions Command::CollectCompletions(const Args& in, Command** final_out, std
   (void)parse(with_dash);
   size_t dash_arg_count = cmd.flags().Args().size();
   if (Error err = parse(final_args)) {
-    *error = fmt::format("Error while parsing flags from args {}: {}", ListText(final_args), err->Text());
+    *error = fmt::format("cannot parse the flags in {}: {}", ListText(final_args), err->Text());
     return kNone;
   }
   bool flag_completion = dash_arg_count <= cmd.flags().Args().size();
@@ -382,7 +382,7 @@ void Command::InitCompleteCmd(const Args& args) {
     }
     out += fmt::format(":{}\n", comps.directive);
     final_cmd->WriteOut(out);
-    final_cmd->PrintErr("Completion ended with directive: " + DirectiveText(comps.directive) + "\n");
+    final_cmd->PrintErr("completion directive: " + DirectiveText(comps.directive) + "\n");
     return nullptr;
   };
   Command* added = AddCommand(std::move(cmd));

@@ -198,12 +198,12 @@ TEST(CompleteCommandTest, PrintsCompletionsAndDirective) {
   Output run = Execute(tree, {"__complete", "compute", "instance", "get", ""});
   // First line of each only, trimmed.
   EXPECT_EQ(run.out, "vm-1\tfirst\nvm-2\n:6\n");
-  EXPECT_EQ(run.err, "Completion ended with directive: ShellCompDirectiveNoSpace, ShellCompDirectiveNoFileComp\n");
+  EXPECT_EQ(run.err, "completion directive: no space after the word, no file names\n");
 
   Tree plain;
   run = Execute(plain, {"__completeNoDesc", "co"});
   EXPECT_EQ(run.out, "compute\nconfig\n:4\n");
-  EXPECT_EQ(run.err, "Completion ended with directive: ShellCompDirectiveNoFileComp\n");
+  EXPECT_EQ(run.err, "completion directive: no file names\n");
 }
 
 TEST(CompleteCommandTest, ReportsProblemsAndStillPrintsDirective) {
@@ -211,16 +211,16 @@ TEST(CompleteCommandTest, ReportsProblemsAndStillPrintsDirective) {
   Output run = Execute(tree, {"__complete", "nosuch", "x", ""});
   EXPECT_EQ(run.out, ":0\n");
   EXPECT_EQ(run.err,
-            "[Error] Unable to find a command for arguments: [nosuch x]\n"
-            "Completion ended with directive: ShellCompDirectiveDefault\n");
+            "[Error] no command takes the arguments [nosuch x]\n"
+            "completion directive: default\n");
 
   Tree other;
   run = Execute(other, {"__complete", "compute", "instance", "list", "--limit", "x", ""});
   EXPECT_EQ(run.out, ":0\n");
   EXPECT_EQ(run.err,
-            "[Error] Error while parsing flags from args [--limit x]: invalid argument \"x\" for \"--limit\" flag: "
+            "[Error] cannot parse the flags in [--limit x]: invalid argument \"x\" for \"--limit\" flag: "
             "cannot parse \"x\" as an integer: invalid syntax\n"
-            "Completion ended with directive: ShellCompDirectiveDefault\n");
+            "completion directive: default\n");
 }
 
 TEST(CompleteCommandTest, ExistsOnlyWhileCalled) {
