@@ -2,7 +2,9 @@
 # The instructions (callgrind) that `resource-manager folder list` spends per
 # folder in each output format: the run over 10,000 folders less the run over
 # 100, divided by the 9,900 folders between them. The output is discarded;
-# the trace log is written as in every run.
+# the trace log is written as in every run. Then, of the text run, what the
+# trace log's records of the pages cost per folder beside what printing the
+# table costs (the aim: no more).
 #   bench/list_output.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,4 +30,19 @@ for format in text json yaml; do
   many=$(instructions $list --limit 10000 --format $format)
   few=$(instructions $list --limit 100 --format $format)
   printf '%-8s %16s %16s %14s\n' "$format" "$many" "$few" "$(( (many - few) / 9900 ))"
+done
+
+# Only the instructions inside the functions that match the pattern.
+inside() {
+  local pattern=$1
+  shift
+  valgrind --tool=callgrind --toggle-collect="$pattern" --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
+}
+echo
+printf '%-28s %14s\n' "text run, per folder" "instructions"
+for part in "trace-log records:*LogHelper::Log(*" "printing the table:*DepsImpl::Encode(*"; do
+  many=$(inside "${part#*:}" $list --limit 10000 --format text)
+  few=$(inside "${part#*:}" $list --limit 100 --format text)
+  printf '%-28s %14s\n' "${part%%:*}" "$(( (many - few) / 9900 ))"
 done
