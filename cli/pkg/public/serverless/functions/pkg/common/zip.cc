@@ -502,8 +502,8 @@ class Packer {
     Deflater deflater;
     std::unique_lock lock(mu_);
     for (;;) {
-      work_ready_.wait(lock, [&] { return finished_ || !waiting_.empty(); });
-      if (finished_) return;
+      work_ready_.wait(lock, [&] { return finished_.load(std::memory_order_relaxed) || !waiting_.empty(); });
+      if (finished_.load(std::memory_order_relaxed)) return;
       DeflateFirstWaiting(lock, deflater);
     }
   }
@@ -522,8 +522,7 @@ class Packer {
   // Stops the workers: the archive is done, or a thread failed.
   void Finish(std::exception_ptr failure) {
     std::lock_guard lock(mu_);
-    finished_ = true;
-    stop_.store(true, std::memory_order_relaxed);
+    finished_.store(true, std::memory_order_relaxed);
     if (failure && !failure_) failure_ = failure;
     work_ready_.notify_all();
     item_done_.notify_all();
@@ -535,9 +534,11 @@ class Packer {
   // The archive's size so far, a floor for every entry still to come: data
   // that cannot fit after it is not deflated further.
   std::atomic<uint64_t> size_{0};
-  std::atomic<bool> stop_{false};
+  // Whether the assembler is done or a thread failed: set under mu_, read
+  // without it by the deflaters between chunks.
+  std::atomic<bool> finished_{false};
   const Deflater::Hopeless hopeless_ = [this](uint64_t n) {
-    return stop_.load(std::memory_order_relaxed) || size_.load(std::memory_order_relaxed) + n > limit_;
+    return finished_.load(std::memory_order_relaxed) || size_.load(std::memory_order_relaxed) + n > limit_;
   };
 
   // The walk's steps not yet in the archive, in walk order; only the
@@ -547,10 +548,9 @@ class Packer {
   std::mutex mu_;
   std::condition_variable work_ready_;
   std::condition_variable item_done_;
-  // Under mu_: the items no deflater took yet, in walk order; whether the
-  // assembler is done; the first exception of a thread.
+  // Under mu_: the items no deflater took yet, in walk order; the first
+  // exception of a thread.
   std::deque<Item*> waiting_;
-  bool finished_ = false;
   std::exception_ptr failure_;
 };
 
