@@ -575,12 +575,13 @@ Result<std::optional<Package>> GivenZip(const std::string& path, uint64_t size, 
   if (size > limit) return std::optional<Package>(Package{.too_large = true, .size = size});
   Package whole;
   std::vector<char> buffer(kChunk);
+  // A file that grows past the limit while it is read is stopped there.
   ORU_ASSIGN_OR_RETURN(bool read_all, CopyFile(path, buffer, [&](std::string_view chunk) {
                          whole.bytes.append(chunk);
-                         return true;
+                         return whole.bytes.size() <= limit;
                        }));
-  (void)read_all;
   whole.size = whole.bytes.size();
+  if (!read_all) return std::optional<Package>(Package{.too_large = true, .size = whole.size});
   return std::optional<Package>(std::move(whole));
 }
 
