@@ -334,7 +334,7 @@ TEST_F(SerialConsoleTest, EncryptedKeyPromptsForItsPassphrase) {
   wrong.Type("not-the-passphrase\r");
   RunResult r = wrong.Wait();
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_THAT(r.err, HasSubstr("ssh: cannot decode private key"));
+  EXPECT_THAT(r.err, HasSubstr("cannot read the private key: it is malformed or the passphrase is wrong"));
 }
 
 // The metadata entry after the run's update, the one Update call required.

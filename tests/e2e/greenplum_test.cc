@@ -77,6 +77,7 @@ class GreenplumTest : public ::testing::Test {
           "<?xml version=\"1.0\"?>\n<!DOCTYPE configuration [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n"
           "<configuration><property><name>fs.s3a.endpoint</name><value>&e;</value></property></configuration>");
     Write("other.xml", "<settings/>");
+    Write("unclosed.xml", "<configuration>\n<property><name>fs.s3a.endpoint</name></configuration>");
     Write("jdbc.xml",
           "<configuration><property><name>jdbc.pool.enabled</name><value>yes</value></property>"
           "<property><name>jdbc.url</name><value>jdbc:x://db</value></property></configuration>");
@@ -302,12 +303,20 @@ TEST_F(GreenplumTest, DataSources) {
            .args = Cmd({"pxf", "create", "s3", "x", "--cluster-id", "cluster-1", "--xml", File("doctype.xml"),
                         "--force"}),
            .exit_code = 1,
-           .err_contains = "Can not parce file " + File("doctype.xml") + ": ",
+           .err_contains =
+               "Can not parce file " + File("doctype.xml") + ": a document type declaration is not accepted",
            .check_calls = false},
           {.name = "a root other than configuration",
            .args = Cmd({"pxf", "create", "s3", "x", "--cluster-id", "cluster-1", "--xml", File("other.xml")}),
            .exit_code = 1,
-           .err_contains = "Can not parce file",
+           .err_contains =
+               "Can not parce file " + File("other.xml") + ": the root element is <settings>, not <configuration>",
+           .check_calls = false},
+          {.name = "a closing tag that does not match",
+           .args = Cmd({"pxf", "create", "s3", "x", "--cluster-id", "cluster-1", "--xml", File("unclosed.xml")}),
+           .exit_code = 1,
+           .err_contains = "Can not parce file " + File("unclosed.xml") +
+                           ": a closing tag that does not match the open element at line 2, column 41",
            .check_calls = false},
           {.name = "a missing file",
            .args = Cmd({"pxf", "create", "s3", "x", "--cluster-id", "cluster-1", "--xml", File("none.xml")}),

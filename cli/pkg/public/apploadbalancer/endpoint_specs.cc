@@ -2,11 +2,9 @@
 
 #include <arpa/inet.h>
 
-#include <charconv>
-
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "pkg/strutil/quote.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::apploadbalancer {
 
@@ -20,18 +18,9 @@ Result<std::vector<int64_t>> ParsePorts(const std::vector<std::string>& ports) {
   if (ports.empty()) return clierrors::New("at least one port should be specified for endpoint");
   std::vector<int64_t> out;
   for (const auto& text : ports) {
-    int64_t v = 0;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+') ++begin;
-    auto [p, ec] = std::from_chars(begin, end, v);
-    if (begin == end || ec != std::errc() || p != end) {
-      const char* why = ec == std::errc::result_out_of_range ? "value out of range" : "invalid syntax";
-      return clierrors::WithMessage(
-          clierrors::Newf("cannot parse {} as an integer: {}", pkg::strutil::Quote(text), why),
-          "failed to parse port number");
-    }
-    out.push_back(v);
+    auto v = pkg::strutil::ParseInt(text, 10, 64);
+    if (!v.ok()) return clierrors::WithMessage(v.error(), "failed to parse port number");
+    out.push_back(*v);
   }
   return out;
 }

@@ -61,7 +61,7 @@ class PayloadGet : public framework::BindRunner, public resourcecmd::Described {
         bytes = entry->binary_value();
         break;
       default:
-        return fendral::errors::Plain("unsupported payload value type: <nil>");
+        return fendral::errors::Plain("unsupported payload value type: none");
     }
     // The value itself: standard output gets it, the trace log does not.
     return std::move(encoder::Value::RawBytes(std::move(bytes)).AsSecret());

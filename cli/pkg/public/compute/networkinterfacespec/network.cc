@@ -30,7 +30,7 @@ constexpr const char* kRecordFormat = "name=<name>[,ttl=<ttl>][,dns-zone-id=<id>
 // a doubled quote inside standing for one. Ends at the first line end
 // outside quotes.
 Result<std::vector<std::string>> ReadCSVRecord(std::string_view text) {
-  if (text.empty() || text.front() == '\n' || text.front() == '\r') return Plain("empty record");
+  if (text.empty() || text.front() == '\n' || text.front() == '\r') return Plain("the record is empty");
   std::vector<std::string> fields;
   size_t i = 0;
   while (true) {
@@ -40,7 +40,7 @@ Result<std::vector<std::string>> ReadCSVRecord(std::string_view text) {
       ++i;
       while (true) {
         if (i >= text.size()) {
-          return Plain(fmt::format("parse error at column {}: extraneous or missing \" in quoted-field", start + 1));
+          return Plain(fmt::format("the quoted value at column {} has no closing double quote", start + 1));
         }
         if (text[i] == '"') {
           if (i + 1 < text.size() && text[i + 1] == '"') {
@@ -54,11 +54,11 @@ Result<std::vector<std::string>> ReadCSVRecord(std::string_view text) {
         field += text[i++];
       }
       if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
-        return Plain(fmt::format("parse error at column {}: extraneous or missing \" in quoted-field", i + 1));
+        return Plain(fmt::format("text after the closing double quote at column {}", i + 1));
       }
     } else {
       while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
-        if (text[i] == '"') return Plain(fmt::format("parse error at column {}: bare \" in non-quoted-field", i + 1));
+        if (text[i] == '"') return Plain(fmt::format("a double quote inside an unquoted value at column {}", i + 1));
         field += text[i++];
       }
     }

@@ -72,8 +72,10 @@ TEST(RecordSpecTest, Parse) {
       {"name=a,ttl=5m", "bad ttl value: 5m"},
       {"name=a,ptr=yes", "bad ptr value: yes"},
       {"ttl=1", "no name field"},
-      {"", "empty record"},
-      {R"(name="a)", R"(parse error at column 6: bare " in non-quoted-field)"},
+      {"", "the record is empty"},
+      {R"(name="a)", "a double quote inside an unquoted value at column 6"},
+      {R"("name=a)", "the quoted value at column 1 has no closing double quote"},
+      {R"(ttl=1,"name=a"x)", "text after the closing double quote at column 15"},
   };
   for (const auto& [text, want] : cases) {
     auto spec = RecordSpec::Parse(text);

@@ -156,7 +156,7 @@ std::string WireString(std::string_view data) {
 
 Result<AuthorizedKey> ParseAuthorizedKey(std::string_view line) {
   std::string_view rest = TrimBlanks(line);
-  if (rest.empty()) return fendral::errors::Plain("ssh: no key found");
+  if (rest.empty()) return Malformed("the line is empty");
   std::string_view probe = rest;
   if (FindAny(NextWord(probe)) == nullptr) {
     if (!SkipOptions(rest)) return Malformed("unterminated quote in options");

@@ -105,7 +105,7 @@ TEST(CertificateParseTest, Errors) {
     std::string name, line, error;
   };
   const std::vector<Row> rows = {
-      {"empty", "  \n", "ssh: no key found"},
+      {"empty", "  \n", "malformed ssh key: the line is empty"},
       {"unknown type", "ssh-foo AAAA", "unknown ssh key type"},
       {"bad base64", "ssh-ed25519 AAAA*AAA", "malformed ssh key: invalid Base64"},
       {"truncated key", ed.substr(0, ed.size() - 8), "malformed ssh key"},

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/compute/serialport/escape.h"
 #include "cli/pkg/public/compute/serialport/known_hosts.h"
 #include "cli/pkg/public/compute/serialport/ssh_keys.h"
+#include "pkg/fs/path_error.h"
 
 namespace cli::public_::compute::serialport {
 
@@ -35,7 +36,7 @@ constexpr char kPublicKeyTypes[] =
     "ssh-ed25519,ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,ecdsa-sha2-nistp256,rsa-sha2-512,rsa-sha2-256,"
     "ssh-rsa-cert-v01@openssh.com,ssh-rsa";
 
-Error Errno(const std::string& what) { return fendral::errors::Plain(what + ": " + std::strerror(errno)); }
+Error Errno(const std::string& what) { return fendral::errors::Plain(what + ": " + pkg::fs::ErrnoText(errno)); }
 
 // A connected TCP socket, or the dial's error; the time limit covers the
 // name lookup's result list and every connect attempt.
@@ -82,8 +83,9 @@ Result<int> Dial(const std::string& address, std::chrono::milliseconds limit) {
   return last;
 }
 
+// What failed, then the SSH library's account of the cause.
 Error SessionError(ssh_session session, const std::string& what) {
-  return fendral::errors::Plain(fmt::format("ssh: {}: {}", what, ssh_get_error(session)));
+  return fendral::errors::Plain(fmt::format("{}: {}", what, ssh_get_error(session)));
 }
 
 // What the poll loop shares with libssh's callbacks.
@@ -119,7 +121,7 @@ int OnInput(socket_t fd, int revents, void* userdata) {
   ssize_t n = ::read(fd, &byte, 1);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
   if (n < 0) {
-    loop->End(clierrors::WithMessage(Errno("read stdin"), "failed to handle stdin"));
+    loop->End(clierrors::WithMessage(Errno("cannot read the standard input"), "failed to handle stdin"));
     return 0;
   }
   if (n == 0) {
@@ -165,7 +167,7 @@ Result<std::unique_ptr<Client>> Client::Connect(const ConnectOptions& options) {
   LinkGSSAPIStub();
   std::unique_ptr<Client> client(new Client());
   ssh_session s = client->session_ = ssh_new();
-  if (s == nullptr) return fendral::errors::Plain("ssh: cannot make a session");
+  if (s == nullptr) return fendral::errors::Plain("cannot set up an SSH session");
   auto [host, port] = SplitHostPort(options.address);
   int no = 0;
   // The user's and the system's ssh configuration and known-hosts files
@@ -181,33 +183,33 @@ Result<std::unique_ptr<Client>> Client::Connect(const ConnectOptions& options) {
     ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &seconds);
   }
   if (ssh_options_set(s, SSH_OPTIONS_PUBLICKEY_ACCEPTED_TYPES, kPublicKeyTypes) != SSH_OK) {
-    return SessionError(s, "public key types");
+    return SessionError(s, "cannot set the public key types the SSH session offers");
   }
   ORU_ASSIGN_OR_RETURN(int fd, Dial(options.address, options.dial_timeout));
   // From here the session owns the socket.
   ssh_options_set(s, SSH_OPTIONS_FD, &fd);
-  if (ssh_connect(s) != SSH_OK) return SessionError(s, "handshake failed");
+  const std::string handshake = fmt::format("the SSH handshake with {} failed", options.address);
+  if (ssh_connect(s) != SSH_OK) return SessionError(s, handshake);
 
   ssh_key server_key = nullptr;
-  if (ssh_get_server_publickey(s, &server_key) != SSH_OK) return SessionError(s, "handshake failed");
+  if (ssh_get_server_publickey(s, &server_key) != SSH_OK) return SessionError(s, handshake);
   Key owned(server_key);
   ORU_ASSIGN_OR_RETURN(PublicKey presented, PublicKeyOf(server_key));
   if (Error err = CheckHostKey(options.host_keys, presented.wire)) {
-    return fendral::errors::Plain("ssh: handshake failed: " + err->Text());
+    return fendral::errors::Plain(handshake + ": " + err->Text());
   }
   int rc = ssh_userauth_publickey(s, nullptr, options.key);
   if (rc != SSH_AUTH_SUCCESS) {
-    if (rc == SSH_AUTH_ERROR) return SessionError(s, "handshake failed");
-    return fendral::errors::Plain(
-        "ssh: handshake failed: the gateway refused the key");
+    if (rc == SSH_AUTH_ERROR) return SessionError(s, handshake);
+    return fendral::errors::Plain(handshake + ": the gateway refused the key");
   }
   return client;
 }
 
 Error Client::OpenSession() {
   channel_ = ssh_channel_new(session_);
-  if (channel_ == nullptr) return SessionError(session_, "cannot make a channel");
-  if (ssh_channel_open_session(channel_) != SSH_OK) return SessionError(session_, "open session channel");
+  if (channel_ == nullptr) return SessionError(session_, "cannot make an SSH channel");
+  if (ssh_channel_open_session(channel_) != SSH_OK) return SessionError(session_, "the gateway did not open the session channel");
   return nullptr;
 }
 
@@ -219,10 +221,10 @@ Error Client::Pump(int in_fd, pkg::ioutil2::Writer& out) {
   callbacks.channel_eof_function = OnEnd;
   callbacks.channel_close_function = OnEnd;
   ssh_callbacks_init(&callbacks);
-  if (ssh_set_channel_callbacks(channel_, &callbacks) != SSH_OK) return SessionError(session_, "channel callbacks");
+  if (ssh_set_channel_callbacks(channel_, &callbacks) != SSH_OK) return SessionError(session_, "cannot watch the SSH channel");
 
   ssh_event event = ssh_event_new();
-  if (event == nullptr) return fendral::errors::Plain("ssh: cannot make a poll loop");
+  if (event == nullptr) return fendral::errors::Plain("cannot set up the wait for the SSH session");
   ssh_event_add_session(event, session_);
   ssh_event_add_fd(event, in_fd, POLLIN, OnInput, &loop);
   // What came before the callbacks were set waits in the channel's buffers.
@@ -240,7 +242,7 @@ Error Client::Pump(int in_fd, pkg::ioutil2::Writer& out) {
       if (ssh_channel_is_eof(channel_) || ssh_channel_is_closed(channel_) || !ssh_is_connected(session_)) {
         loop.End(nullptr);
       } else {
-        loop.End(clierrors::WithMessage(SessionError(session_, "read"), "failed to handle stdout"));
+        loop.End(clierrors::WithMessage(SessionError(session_, "cannot read from the SSH session"), "failed to handle stdout"));
       }
     }
   }

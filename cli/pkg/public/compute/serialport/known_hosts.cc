@@ -55,11 +55,11 @@ Result<std::vector<KnownHost>> ParseKnownHosts(std::string_view list) {
       entry.marker = std::string(first);
       first = NextWord(rest);
     }
-    if (first.empty()) return fendral::errors::Plain(fmt::format("known hosts line {}: no host patterns", number));
+    if (first.empty()) return fendral::errors::Plain(fmt::format("line {} of the known hosts names no host", number));
     entry.hosts = SplitCommas(first);
     auto key = oslogin::ParseAuthorizedKey(rest);
     if (!key.ok()) {
-      return fendral::errors::Plain(fmt::format("known hosts line {}: {}", number, key.error()->Text()));
+      return fendral::errors::Plain(fmt::format("line {} of the known hosts: {}", number, key.error()->Text()));
     }
     entry.key_type = key->type;
     entry.wire = std::move(key->wire);

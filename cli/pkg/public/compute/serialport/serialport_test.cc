@@ -35,7 +35,7 @@ TEST(SerialKnownHostsTest, HostKeyName) {
       {"127.0.0.1", "127.0.0.1"},
       {"gw.example:2222", "[gw.example]:2222"},
       {"[::1]:22", "::1"},
-      {"[::1]:9600", "[::1]:9600"},
+      {"[::1]:4022", "[::1]:4022"},
       {"::1", "::1"},
   };
   for (const auto& c : cases) EXPECT_EQ(HostKeyName(c.address), c.name) << c.address;
@@ -74,9 +74,9 @@ TEST(SerialKnownHostsTest, Errors) {
       {"# nothing\n", "no suitable keys in known hosts was found"},
       {"[gw]:2223 " + Text(key) + "\n", "no suitable keys in known hosts was found"},
       {"@revoked [gw]:2222 " + Text(key) + "\n", "no suitable keys in known hosts was found"},
-      {"[gw]:2222\n", "known hosts line 1"},
-      {"# a\n[gw]:2222 ssh-ed25519 !!!\n", "known hosts line 2"},
-      {"@revoked\n", "known hosts line 1: no host patterns"},
+      {"[gw]:2222\n", "line 1 of the known hosts: "},
+      {"# a\n[gw]:2222 ssh-ed25519 !!!\n", "line 2 of the known hosts: "},
+      {"@revoked\n", "line 1 of the known hosts names no host"},
   };
   for (const auto& c : cases) {
     auto keys = AcceptedHostKeys("gw:2222", c.list);

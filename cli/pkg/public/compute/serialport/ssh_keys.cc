@@ -33,7 +33,7 @@ std::pair<std::string, bool> AppendSSHKeys(std::string_view value, std::string_v
 
 Result<PublicKey> PublicKeyOf(ssh_key key) {
   char* b64 = nullptr;
-  if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK) return fendral::errors::Plain("ssh: cannot export public key");
+  if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK) return fendral::errors::Plain("cannot read the public half of the SSH key");
   std::string text(b64);
   ssh_string_free_char(b64);
   ORU_ASSIGN_OR_RETURN(std::string wire, keyvalue::DecodeBase64(text));
@@ -45,7 +45,7 @@ Result<Key> ImportPrivateKey(const std::string& text, const std::string& passphr
   ssh_key key = nullptr;
   if (ssh_pki_import_privkey_base64(text.c_str(), passphrase.empty() ? nullptr : passphrase.c_str(), nullptr,
                                     nullptr, &key) != SSH_OK) {
-    return fendral::errors::Plain("ssh: cannot decode private key");
+    return fendral::errors::Plain("cannot read the private key: it is malformed or the passphrase is wrong");
   }
   return Key(key);
 }
@@ -55,14 +55,14 @@ Result<Key> WithCertificate(ssh_key private_key, std::string_view certificate_li
   ssh_key cert = nullptr;
   const std::string b64 = pkg::strutil::Base64(parsed.wire);
   if (ssh_pki_import_cert_base64(b64.c_str(), ssh_key_type_from_name(parsed.type.c_str()), &cert) != SSH_OK) {
-    return fendral::errors::Plain("ssh: cannot decode certificate");
+    return fendral::errors::Plain("cannot read the certificate: it is malformed");
   }
   Key owned_cert(cert);
   ssh_key copy = ssh_key_dup(private_key);
-  if (copy == nullptr) return fendral::errors::Plain("ssh: cannot copy private key");
+  if (copy == nullptr) return fendral::errors::Plain("cannot copy the private key");
   Key out(copy);
   if (ssh_pki_copy_cert_to_privkey(cert, out.get()) != SSH_OK) {
-    return fendral::errors::Plain("ssh: certificate and private key do not match");
+    return fendral::errors::Plain("the certificate does not belong to the private key");
   }
   return out;
 }

@@ -43,7 +43,8 @@ using Key = std::unique_ptr<std::remove_pointer_t<ssh_key>, KeyFree>;
 fendral::errors::Result<PublicKey> PublicKeyOf(ssh_key key);
 
 // A private key from its PEM or OpenSSH text; an empty passphrase for none.
-// libssh's failure reads "ssh: cannot decode private key".
+// A malformed key and a wrong passphrase fail alike: the library does not
+// tell them apart.
 fendral::errors::Result<Key> ImportPrivateKey(const std::string& text, const std::string& passphrase);
 
 // The private key with the certificate of an authorized_keys line attached,

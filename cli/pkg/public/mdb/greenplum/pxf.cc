@@ -7,6 +7,8 @@
 #include <cstring>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -145,6 +147,47 @@ Error SetVar(gp::Message& m, const PxfVar& var, const std::string& value, bool f
   return nullptr;
 }
 
+// What is wrong with a document the decoder refused, in plain words.
+std::string XmlProblem(XML_Error code) {
+  switch (code) {
+    case XML_ERROR_NO_MEMORY:
+      return "out of memory";
+    case XML_ERROR_NO_ELEMENTS:
+      return "the document holds no element or ends before its elements are closed";
+    case XML_ERROR_INVALID_TOKEN:
+      return "a character that is not allowed there";
+    case XML_ERROR_UNCLOSED_TOKEN:
+      return "a tag that is not finished";
+    case XML_ERROR_PARTIAL_CHAR:
+      return "a character that is cut short";
+    case XML_ERROR_TAG_MISMATCH:
+      return "a closing tag that does not match the open element";
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+      return "an attribute given twice";
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+      return "more after the end of the root element";
+    case XML_ERROR_UNDEFINED_ENTITY:
+    case XML_ERROR_PARAM_ENTITY_REF:
+      return "a reference to an entity that is not defined";
+    case XML_ERROR_BAD_CHAR_REF:
+      return "a character reference to a character that is not allowed";
+    case XML_ERROR_MISPLACED_XML_PI:
+      return "an XML declaration that is not at the start of the document";
+    case XML_ERROR_XML_DECL:
+      return "a malformed XML declaration";
+    case XML_ERROR_UNKNOWN_ENCODING:
+      return "an encoding that is not supported";
+    case XML_ERROR_INCORRECT_ENCODING:
+      return "text that does not match the declared encoding";
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+      return "a CDATA section that is not closed";
+    case XML_ERROR_UNBOUND_PREFIX:
+      return "a namespace prefix that is not declared";
+    default:
+      return "malformed markup";
+  }
+}
+
 // A Hadoop-style configuration document: `configuration`, its `property`
 // children with `name` and `value`, the text as written. No document type
 // is taken, so no entity of the file's own is ever declared or loaded.
@@ -160,7 +203,7 @@ struct XmlReader {
     auto* x = static_cast<XmlReader*>(data);
     const std::string t = tag;
     ++x->depth;
-    if (x->depth == 1 && t != "configuration") x->Fail("expected element type <configuration> but have <" + t + ">");
+    if (x->depth == 1 && t != "configuration") x->Fail("the root element is <" + t + ">, not <configuration>");
     if (x->depth == 2 && t == "property") x->name.clear(), x->value.clear();
     if (x->depth == 3 && (t == "name" || t == "value")) x->element = t;
   }
@@ -193,8 +236,8 @@ struct XmlReader {
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
     if (!ok && error.empty()) {
-      error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
-              std::to_string(XML_GetCurrentLineNumber(parser));
+      error = fmt::format("{} at line {}, column {}", XmlProblem(XML_GetErrorCode(parser)),
+                          XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1);
     }
     XML_ParserFree(parser);
     return ok && error.empty();
