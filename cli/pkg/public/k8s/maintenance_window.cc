@@ -92,8 +92,8 @@ Error timeOfDay::Set(const std::string& text) {
   }
   int h = std::stoi(text.substr(0, colon));
   int m = std::stoi(text.substr(colon + 1));
-  if (h > 23) return fendral::errors::Newf("invalid time {}: hour out of range", pkg::strutil::Quote(text));
-  if (m > 59) return fendral::errors::Newf("invalid time {}: minute out of range", pkg::strutil::Quote(text));
+  if (h > 23) return fendral::errors::Newf("invalid time {}: the hour must be 0 to 23", pkg::strutil::Quote(text));
+  if (m > 59) return fendral::errors::Newf("invalid time {}: the minutes must be 00 to 59", pkg::strutil::Quote(text));
   hours = h;
   minutes = m;
   return nullptr;

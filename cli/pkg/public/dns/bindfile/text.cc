@@ -176,11 +176,11 @@ Result<std::string> Punycode(std::string_view utf8) {
     for (uint32_t c : input) {
       if (c >= n && c < m) m = c;
     }
-    if (uint64_t{m - n} * (handled + 1) > UINT32_MAX - delta) return fendral::errors::Plain("punycode: overflow");
+    if (uint64_t{m - n} * (handled + 1) > UINT32_MAX - delta) return fendral::errors::Plain("the name is too long to write in punycode");
     delta += (m - n) * (handled + 1);
     n = m;
     for (uint32_t c : input) {
-      if (c < n && ++delta == 0) return fendral::errors::Plain("punycode: overflow");
+      if (c < n && ++delta == 0) return fendral::errors::Plain("the name is too long to write in punycode");
       if (c != n) continue;
       uint32_t q = delta;
       for (uint32_t k = kBase;; k += kBase) {

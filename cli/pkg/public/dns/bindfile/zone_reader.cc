@@ -28,6 +28,33 @@ Error At(const std::string& path, int line, const std::string& reason) {
   return clierrors::Newf("{}:{}: {}", path, line, reason);
 }
 
+// What is wrong with a record the record parser refused, in plain words;
+// the parser tells most faults of the data apart no further than "the data".
+const char* RecordProblem(ldns_status status) {
+  switch (status) {
+    case LDNS_STATUS_SYNTAX_RDATA_ERR:
+      return "the record data cannot be read";
+    case LDNS_STATUS_SYNTAX_SUPERFLUOUS_TEXT_ERR:
+      return "more text after the record data";
+    case LDNS_STATUS_SYNTAX_TTL_ERR:
+      return "the TTL cannot be read";
+    case LDNS_STATUS_SYNTAX_DNAME_ERR:
+    case LDNS_STATUS_EMPTY_LABEL:
+      return "a name of the record cannot be read";
+    case LDNS_STATUS_LABEL_OVERFLOW:
+      return "a label of a name is longer than 63 characters";
+    case LDNS_STATUS_DOMAINNAME_OVERFLOW:
+      return "a name is longer than 255 characters";
+    case LDNS_STATUS_SYNTAX_INTEGER_OVERFLOW:
+      return "a number of the record data is too large";
+    case LDNS_STATUS_SYNTAX_BAD_ESCAPE:
+    case LDNS_STATUS_DDD_OVERFLOW:
+      return "a backslash escape is malformed";
+    default:
+      return "the record cannot be read";
+  }
+}
+
 struct RdfFree {
   void operator()(ldns_rdf* rdf) const { ldns_rdf_deep_free(rdf); }
 };
@@ -320,7 +347,7 @@ class Reader {
     ldns_rr* parsed = nullptr;
     ldns_status status = ldns_rr_new_frm_str(&parsed, line.c_str(), *ttl, origin_rdf_.get(), nullptr);
     RrPtr rr(parsed);
-    if (status != LDNS_STATUS_OK) return At(path_, e.line, ldns_get_errorstr_by_id(status));
+    if (status != LDNS_STATUS_OK) return At(path_, e.line, RecordProblem(status));
     if (ldns_rr_get_type(rr.get()) == 0) return At(path_, e.line, "record type 0 is not allowed");
     ZoneRecord r{
         .owner = NamePresentation(ldns_rr_owner(rr.get())),
