@@ -26,7 +26,7 @@ constexpr const char* kSpec =
     "instance_template:\n"
     "  platform_id: platform-1\n"
     "  metadata:\n"
-    "    user-data: \"#cloud-config\\npackages: [nginx]\"\n"
+    "    user-data: \"#cloud-config\\npackages: [web-server]\"\n"
     "scale_policy:\n"
     "  fixed_scale:\n"
     "    size: 3\n";
@@ -196,7 +196,7 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
            .out_contains = "\"id\": \"instance-group-1\"",
            .calls = {{"InstanceGroupService/CreateFromYaml",
                       R"({"folder_id":"folder-1","instance_group_yaml":"name: web-group\ninstance_template:\n)"
-                      R"(  platform_id: platform-1\n  metadata:\n    user-data: \"#cloud-config\\npackages: [nginx]\"\n)"
+                      R"(  platform_id: platform-1\n  metadata:\n    user-data: \"#cloud-config\\npackages: [web-server]\"\n)"
                       R"(scale_policy:\n  fixed_scale:\n    size: 3\n"})"}}},
           {.name = "create without --file fails reading the empty path",
            .args = Groups({"create"}),
@@ -214,7 +214,7 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
            .calls = With(Resolved("web"),
                          {{"InstanceGroupService/UpdateFromYaml",
                            R"({"instance_group_id":"group-1","instance_group_yaml":"name: web-group\ninstance_template:\n)"
-                           R"(  platform_id: platform-1\n  metadata:\n    user-data: \"#cloud-config\\npackages: [nginx]\"\n)"
+                           R"(  platform_id: platform-1\n  metadata:\n    user-data: \"#cloud-config\\npackages: [web-server]\"\n)"
                            R"(scale_policy:\n  fixed_scale:\n    size: 3\n"})"}})},
       });
   EXPECT_EQ(groups_->Yaml("instance-group-1"), kSpec);
@@ -231,7 +231,7 @@ TEST_F(ComputeInstanceGroupTest, TraceLogHoldsNoSpecification) {
                                .env = {{"ORU_CLI_DEBUG", "1"}},
                                .home = home,
                                .secrets = {{"specification", "web-group"}, {"specification", "cloud-config"},
-                                           {"specification", "packages: [nginx]"}}});
+                                           {"specification", "packages: [web-server]"}}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string dir = home + "/.config/zarvok-cloud/logs";
     auto names = DirEntries(dir);

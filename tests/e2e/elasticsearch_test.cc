@@ -528,7 +528,7 @@ class ElasticsearchLogsTest : public ElasticsearchTest {
                           .nanos = 5000000,
                           .service_type = "ELASTICSEARCH",
                           .columns = {{"hostname", "node-1.cluster-1.db.internal"}, {"level", "INFO"},
-                                      {"component", "o.e.n.Node"}, {"message", "started"}}},
+                                      {"component", "node-main"}, {"message", "started"}}},
                          {.seconds = 1700000001,
                           .service_type = "KIBANA",
                           .columns = {{"hostname", "kibana-1"}, {"message", "server running"}}}});
@@ -543,7 +543,7 @@ TEST_F(ElasticsearchLogsTest, Lines) {
   RunCases(*cloud_, {
       {.name = "the Elasticsearch line: short host, no stack trace ends in a blank",
        .args = logs({}),
-       .out = "node-1: 2023-11-14 22:13:20.005+00 [ INFO ] o.e.n.Node: started \n",
+       .out = "node-1: 2023-11-14 22:13:20.005+00 [ INFO ] node-main: started \n",
        .check_calls = false},
       {.name = "the Kibana line",
        .args = logs({"--service-type", "kibana"}),
@@ -551,7 +551,7 @@ TEST_F(ElasticsearchLogsTest, Lines) {
        .check_calls = false},
       {.name = "other formats print the record",
        .args = logs({"--format", "json", "--limit", "1"}),
-       .out_contains = "\"component\": \"o.e.n.Node\"",
+       .out_contains = "\"component\": \"node-main\"",
        .check_calls = false},
       {.name = "follow and until are exclusive",
        .args = logs({"--follow", "--until", "1h"}),

@@ -251,7 +251,7 @@ TEST_F(LoadtestingTest, AgentInstanceSpecErrors) {
 TEST_F(LoadtestingTest, ConfigCommands) {
   const std::string dir = MakeTempDir();
   // Kept byte for byte: no trimming, no substitution of variables.
-  const std::string yaml = "phantom:\n  address: ${HOME}:443\n\n  \n";
+  const std::string yaml = "generator:\n  address: ${HOME}:443\n\n  \n";
   std::ofstream(dir + "/config.yaml") << yaml;
   RunCases(*cloud_, {
       {.name = "neither source",
@@ -274,7 +274,7 @@ TEST_F(LoadtestingTest, ConfigCommands) {
                    "json"}),
        .out_contains = "\"done\": true",
        .calls = {{"ConfigService/Create",
-                  R"({"folder_id":"f1","yaml_string":"phantom:\n  address: ${HOME}:443\n\n  \n"})"}}},
+                  R"({"folder_id":"f1","yaml_string":"generator:\n  address: ${HOME}:443\n\n  \n"})"}}},
       {.name = "an empty string is sent as it is",
        .args = Lt({"test-config", "create", "--yaml-string", ""}),
        .out_contains = "id: ",

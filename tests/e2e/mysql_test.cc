@@ -328,11 +328,11 @@ class MysqlLogsTest : public MysqlTest {
     cloud_->Logs().Seed(tests::testcloud::kMySQLStreamLogs, "cluster-1",
                         {{.seconds = 1700000000,
                           .service_type = "MYSQL_ERROR",
-                          .columns = {{"hostname", "h1"}, {"raw", "2023-11-14T22:13:20 [Note] ready"}}},
+                          .columns = {{"hostname", "h1"}, {"raw", "2023-11-14T22:13:20 note: server ready"}}},
                          {.seconds = 1700000001, .service_type = "MYSQL_ERROR", .columns = {{"hostname", "h2"}}},
                          {.seconds = 1700000002,
                           .service_type = "MYSQL_SLOW_QUERY",
-                          .columns = {{"raw", "# Query_time: 3.5"}}}});
+                          .columns = {{"raw", "slow query: 3.5 s"}}}});
   }
 };
 
@@ -345,20 +345,20 @@ TEST_F(MysqlLogsTest, Lines) {
            {
                {.name = "the error log by default: raw lines, or the placeholder",
                 .args = logs({}),
-                .out = "2023-11-14T22:13:20 [Note] ready\nNo raw data available\n",
+                .out = "2023-11-14T22:13:20 note: server ready\nNo raw data available\n",
                 .check_calls = false},
                {.name = "a service type in any case",
                 .args = logs({"--service-type", "MYSQL_SLOW_QUERY"}),
-                .out = "# Query_time: 3.5\n",
+                .out = "slow query: 3.5 s\n",
                 .check_calls = false},
                {.name = "json prints the record",
                 .args = logs({"--limit", "1", "--format", "json"}),
                 .out = "{\n  \"timestamp\": \"2023-11-14T22:13:20Z\",\n  \"message\": {\n    \"hostname\": \"h1\",\n"
-                       "    \"raw\": \"2023-11-14T22:13:20 [Note] ready\"\n  }\n}\n\n",
+                       "    \"raw\": \"2023-11-14T22:13:20 note: server ready\"\n  }\n}\n\n",
                 .check_calls = false},
                {.name = "--follow with --limit stops after the limit",
                 .args = logs({"--follow", "--limit", "1"}),
-                .out = "2023-11-14T22:13:20 [Note] ready\n",
+                .out = "2023-11-14T22:13:20 note: server ready\n",
                 .check_calls = false},
                {.name = "--follow and --until",
                 .args = logs({"--follow", "--until", "1h"}),

@@ -307,15 +307,15 @@ class PostgresqlLogsTest : public PostgresqlTest {
                         {{.seconds = 1700000000,
                           .nanos = 123987000,
                           .service_type = "POSTGRESQL",
-                          .columns = {{"hostname", "host-1.cluster-1.internal"}, {"application_name", "psql"},
+                          .columns = {{"hostname", "host-1.cluster-1.internal"}, {"application_name", "app-1"},
                                       {"user_name", "alice"}, {"database_name", "orders"}, {"process_id", "4242"},
                                       {"sql_state_code", "00000"}, {"error_severity", "LOG"},
-                                      {"message", "connection authorized"}}},
+                                      {"message", "session started"}}},
                          {.seconds = 1700000001,
                           .service_type = "POSTGRESQL",
-                          .columns = {{"hostname", "host-2"}, {"application_name", "psql"}, {"user_name", "bob"},
+                          .columns = {{"hostname", "host-2"}, {"application_name", "app-1"}, {"user_name", "bob"},
                                       {"database_name", "orders"}, {"process_id", "4243"}, {"sql_state_code", "01000"},
-                                      {"error_severity", "WARNING"}, {"message", "checkpoints are too frequent"}}},
+                                      {"error_severity", "WARNING"}, {"message", "disk space is low"}}},
                          {.seconds = 1700000002,
                           .service_type = "POOLER",
                           .columns = {{"hostname", "host-1.cluster-1.internal"}, {"user", "alice"}, {"db", "orders"},
@@ -336,8 +336,8 @@ std::vector<std::string> Logs(std::vector<std::string> args) {
 
 TEST_F(PostgresqlLogsTest, Lines) {
   const std::string server =
-      "[ 2023-11-14 22:13:20.123+00 host-1,psql,alice,orders,4242,00000 ]: LOG:     connection authorized\n"
-      "[ 2023-11-14 22:13:21.000+00 host-2,psql,bob,orders,4243,01000 ]: WARNING: checkpoints are too frequent\n";
+      "[ 2023-11-14 22:13:20.123+00 host-1,app-1,alice,orders,4242,00000 ]: LOG:     session started\n"
+      "[ 2023-11-14 22:13:21.000+00 host-2,app-1,bob,orders,4243,01000 ]: WARNING: disk space is low\n";
   const std::string pooler =
       "[ 2023-11-14 22:13:22.000+00 host-1,alice,orders,77,s-9,client ]: info:    login attempt\n"
       "[ 2023-11-14 22:13:23.000+00 host-1,bob,orders,78,c-3,srv-1 ]: WARNING: closing\n";
@@ -361,7 +361,7 @@ TEST_F(PostgresqlLogsTest, Lines) {
       {.name = "yaml too",
        .args = Logs({"orders", "--format", "yaml", "--limit", "1", "--columns", "message,error_severity"}),
        .out = "timestamp: \"2023-11-14T22:13:20.123987Z\"\nmessage:\n  error_severity: LOG\n"
-              "  message: connection authorized\n\n",
+              "  message: session started\n\n",
        .check_calls = false},
       {.name = "--follow and --until",
        .args = Logs({"orders", "--follow", "--until", "1h"}),
@@ -467,7 +467,7 @@ TEST_F(PostgresqlLogsTest, FollowUntilInterrupted) {
   EXPECT_EQ(r.out, "exit=0\n") << r.err;
   EXPECT_EQ(r.err, "");
   const std::string printed = ReadWholeFile(out);
-  EXPECT_NE(printed.find("connection authorized\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("session started\n"), std::string::npos) << printed;
   EXPECT_TRUE(printed.ends_with("[ 2023-11-14 22:13:29.000+00 host-1,,,,, ]: LOG:     appended\n")) << printed;
   const std::string path = "/" + std::string(kClusters) + "/StreamLogs";
   EXPECT_TRUE(WaitFor([&] {
@@ -481,7 +481,7 @@ TEST_F(PostgresqlLogsTest, AReaderThatStopsEndsTheRun) {
   auto r = RunBash(ShellCommand(*cloud_, Logs({"orders"})) + " | head -1; echo \"head=${PIPESTATUS[1]}\"",
                    {{"HOME", MakeTempDir()}, {"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(r.out,
-            "[ 2023-11-14 22:13:20.123+00 host-1,psql,alice,orders,4242,00000 ]: LOG:     connection authorized\n"
+            "[ 2023-11-14 22:13:20.123+00 host-1,app-1,alice,orders,4242,00000 ]: LOG:     session started\n"
             "head=0\n");
   EXPECT_EQ(r.err, "");
 }

@@ -293,7 +293,7 @@ TEST_F(StorageTest, CreateAndHTTPS) {
 TEST_F(StorageTest, Update) {
   const std::string dir = MakeTempDir();
   const std::string policy_file = dir + "/policy.json";
-  std::ofstream(policy_file) << R"({"Version": "2012-10-17"})";
+  std::ofstream(policy_file) << R"({"version": "policy-1"})";
   RunCases(
       *cloud_,
       {
@@ -337,7 +337,7 @@ TEST_F(StorageTest, Update) {
                       R"("cors":[{"allowed_methods":["METHOD_GET"],"allowed_origins":["a","b"],)"
                       R"("max_age_seconds":"600"},)"
                       R"({"id":"r2"}],"website_settings":{"index":"i.html","redirect_all_requests":)"
-                      R"({"hostname":"example.com"}},"policy":{"Version":"2012-10-17"},)"
+                      R"({"hostname":"example.com"}},"policy":{"version":"policy-1"},)"
                       R"("tags":[{"key":"a","value":"2"},{"key":"z","value":"1"}],)"
                       R"("encryption":{"rules":[{"kms_master_key_id":"key-1","sse_algorithm":"aws:kms"}]}})"}}},
           {.name = "an empty object of lifecycle rules clears them",

@@ -163,7 +163,7 @@ bool IsIdentifier(std::string_view s) {
 Result<std::string> Punycode(std::string_view utf8) {
   bool ok;
   std::vector<uint32_t> input = CodePoints(utf8, ok);
-  if (!ok) return fendral::errors::Plain("invalid UTF-8");
+  if (!ok) return fendral::errors::Plain("the name is not valid UTF-8");
   std::string out;
   for (uint32_t c : input) {
     if (c < 0x80) out += static_cast<char>(c);

@@ -89,7 +89,7 @@ framework::Command ClusterCMD() {
                       rd,
                       "New timestamp of currently maintenance operation when selected SPECIFIC_TIME reschedule type. "
                       "Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
-                      "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.")),
+                      "'2026-01-15T10:30:00Z', '10:30:00', '2h' or '3h30m ago'.")),
               at_most_one(one("update", flags), "Update the specified Redis cluster", ClusterUpdate()),
               at_most_one(one("update-config", flags), "Update the specified Redis cluster config",
                           ClusterUpdateConfig()),
