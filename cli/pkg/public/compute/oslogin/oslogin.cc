@@ -117,7 +117,9 @@ Result<IssuedCertificate> GenerateCertificate(const pkg::context::Context& ctx, 
 
 Result<std::string> SshDirPath() {
   const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return fendral::errors::Plain("cannot find the home directory: HOME is not set");
+  if (home == nullptr || *home == '\0') {
+    return fendral::errors::Plain("cannot find the home directory: HOME is not set");
+  }
   std::string dir = pkg::fs::Join(home, ".ssh");
   ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(dir, 0700));
   return dir;

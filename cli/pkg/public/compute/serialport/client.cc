@@ -209,7 +209,9 @@ Result<std::unique_ptr<Client>> Client::Connect(const ConnectOptions& options) {
 Error Client::OpenSession() {
   channel_ = ssh_channel_new(session_);
   if (channel_ == nullptr) return SessionError(session_, "cannot make an SSH channel");
-  if (ssh_channel_open_session(channel_) != SSH_OK) return SessionError(session_, "the gateway did not open the session channel");
+  if (ssh_channel_open_session(channel_) != SSH_OK) {
+    return SessionError(session_, "the gateway did not open the session channel");
+  }
   return nullptr;
 }
 
@@ -221,7 +223,9 @@ Error Client::Pump(int in_fd, pkg::ioutil2::Writer& out) {
   callbacks.channel_eof_function = OnEnd;
   callbacks.channel_close_function = OnEnd;
   ssh_callbacks_init(&callbacks);
-  if (ssh_set_channel_callbacks(channel_, &callbacks) != SSH_OK) return SessionError(session_, "cannot watch the SSH channel");
+  if (ssh_set_channel_callbacks(channel_, &callbacks) != SSH_OK) {
+    return SessionError(session_, "cannot watch the SSH channel");
+  }
 
   ssh_event event = ssh_event_new();
   if (event == nullptr) return fendral::errors::Plain("cannot set up the wait for the SSH session");
@@ -242,7 +246,8 @@ Error Client::Pump(int in_fd, pkg::ioutil2::Writer& out) {
       if (ssh_channel_is_eof(channel_) || ssh_channel_is_closed(channel_) || !ssh_is_connected(session_)) {
         loop.End(nullptr);
       } else {
-        loop.End(clierrors::WithMessage(SessionError(session_, "cannot read from the SSH session"), "failed to handle stdout"));
+        loop.End(
+            clierrors::WithMessage(SessionError(session_, "cannot read from the SSH session"), "failed to handle stdout"));
       }
     }
   }

@@ -33,7 +33,9 @@ std::pair<std::string, bool> AppendSSHKeys(std::string_view value, std::string_v
 
 Result<PublicKey> PublicKeyOf(ssh_key key) {
   char* b64 = nullptr;
-  if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK) return fendral::errors::Plain("cannot read the public half of the SSH key");
+  if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK) {
+    return fendral::errors::Plain("cannot read the public half of the SSH key");
+  }
   std::string text(b64);
   ssh_string_free_char(b64);
   ORU_ASSIGN_OR_RETURN(std::string wire, keyvalue::DecodeBase64(text));

@@ -162,7 +162,8 @@ TEST(MigrateToTerraformTest, FailuresPrintNothing) {
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {"bad syntax after good records", "$TTL 60\nweb A 192.0.2.1\nweb A 1.2.3\n", ":3: the record data cannot be read"},
+      {"bad syntax after good records", "$TTL 60\nweb A 192.0.2.1\nweb A 1.2.3\n",
+       ":3: the record data cannot be read"},
       {"text after the data", "$TTL 60\nweb A 192.0.2.1 extra\n", ":2: more text after the record data"},
       {"long label", "$TTL 60\n" + std::string(64, 'a') + " A 192.0.2.1\n", ":2: the record cannot be read"},
       {"include", "$TTL 60\nweb A 192.0.2.1\n$INCLUDE /etc/passwd\n", ":3: $INCLUDE is not supported"},

@@ -176,7 +176,9 @@ Result<std::string> Punycode(std::string_view utf8) {
     for (uint32_t c : input) {
       if (c >= n && c < m) m = c;
     }
-    if (uint64_t{m - n} * (handled + 1) > UINT32_MAX - delta) return fendral::errors::Plain("the name is too long to write in punycode");
+    if (uint64_t{m - n} * (handled + 1) > UINT32_MAX - delta) {
+      return fendral::errors::Plain("the name is too long to write in punycode");
+    }
     delta += (m - n) * (handled + 1);
     n = m;
     for (uint32_t c : input) {

@@ -64,7 +64,8 @@ fendral::errors::Error ParseImageReference(std::string_view text) {
     const size_t next = path.find('/');
     const std::string_view component = path.substr(0, next);
     if (component.empty()) {
-      return fendral::errors::Plain("the repository path has an empty part (two slashes in a row, or one at its start or end)");
+      return fendral::errors::Plain(
+          "the repository path has an empty part (two slashes in a row, or one at its start or end)");
     }
     if (!re2::RE2::FullMatch(component, kComponent)) {
       return fendral::errors::Plain(fmt::format(

@@ -1,6 +1,6 @@
 // Whether a text names a container image: a repository path, optionally
 // behind a registry host (with a port), then an optional ":tag" and an
-// optional "@algorithm:hex" digest ("cr.example/team/app:1.2",
+// optional "@algorithm:hex" digest ("registry.example/team/app:1.2",
 // "app@sha256:<64 hex digits>").
 #pragma once
 
