@@ -26,6 +26,7 @@
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/path_error.h"
 #include "sdk/gen/apiendpoint/apiendpoint.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/gen/resourcemanager/resourcemanager.h"
@@ -174,7 +175,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
       if (::stat(default_path.c_str(), &st) == 0) {
         path = default_path;
       } else if (errno != ENOENT) {
-        return fendral::errors::Plain(fmt::format("stat {}: {}", default_path, std::strerror(errno)));
+        return pkg::fs::MakePathError("stat", default_path, errno);
       }
     }
     if (!path.empty()) {
