@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
                        .columns = {{"hostname", "host-1.cluster-1.internal"},
                                    {"pid", std::to_string(1000 + i % 50)},
                                    {"role", "M"},
-                                   {"message", "event " + std::to_string(i) + ": background saving started"}}});
+                                   {"message", "event " + std::to_string(i) + ": snapshot written"}}});
   }
   cloud->Logs().Seed(tests::testcloud::kRedisStreamLogs, "cluster-1", std::move(entries));
   tests::testcloud::ServeUntilInputCloses(*cloud);

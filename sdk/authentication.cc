@@ -92,7 +92,7 @@ Result<std::string> IamTokenMiddleware::UpdateToken(const Context& ctx, const Su
         std::chrono::seconds(ts->seconds()) + std::chrono::nanoseconds(ts->nanos())));
   } else {
     Log()->Warn(std::string("invalid IAM Token expires_at: ") +
-                (ts ? "timestamp out of range" : "invalid nil Timestamp"));
+                (ts ? "the time is outside the years 1 to 9999" : "the reply gives no expiry time"));
     expires_at = now_() + std::chrono::seconds(60);
   }
   std::unique_lock lock(mutex_);

@@ -21,13 +21,13 @@ constexpr const char* kNoPEMBlock = "invalid key: Key must be a PEM encoded PKCS
 constexpr const char* kNotRSAKey = "key is not a valid RSA private key";
 
 // The text of the newest OpenSSL error, or `fallback` when it left none.
-std::string OpenSSLError(std::string_view fallback) {
+// What failed, with the crypto library's reason for it when it gives one.
+std::string OpenSSLError(std::string_view what) {
   unsigned long code = ERR_get_error();
   ERR_clear_error();
-  if (code == 0) return std::string(fallback);
-  char buf[256];
-  ERR_error_string_n(code, buf, sizeof buf);
-  return buf;
+  const char* reason = code != 0 ? ERR_reason_error_string(code) : nullptr;
+  if (reason == nullptr || *reason == '\0') return std::string(what);
+  return fmt::format("{}: {}", what, reason);
 }
 
 int Base64Value(char c) {
@@ -165,7 +165,7 @@ bool Base64URLDecode(std::string_view text, std::string* out) {
 Result<std::string> SignPS256(EVP_PKEY* key, std::string_view input) {
   ERR_clear_error();
   EVP_MD_CTX* md = EVP_MD_CTX_new();
-  if (!md) return fendral::errors::Plain("crypto/rsa: out of memory");
+  if (!md) return fendral::errors::Plain("cannot sign the token: out of memory");
   EVP_PKEY_CTX* pctx = nullptr;
   std::string sig;
   size_t len = 0;
@@ -181,7 +181,7 @@ Result<std::string> SignPS256(EVP_PKEY* key, std::string_view input) {
     sig.resize(len);
   }
   EVP_MD_CTX_free(md);
-  if (!ok) return fendral::errors::Plain("crypto/rsa: " + OpenSSLError("signing failed"));
+  if (!ok) return fendral::errors::Plain(OpenSSLError("cannot sign the token"));
   return sig;
 }
 

@@ -82,14 +82,14 @@ TEST(CredentialKindsTest, KeyErrors) {
       {"no id", ServiceAccountKey(no_id).error(), "key validation failed: key id is missing"},
       {"user key as service account", ServiceAccountKey(KeyFor(iamkey::SubjectKind::kUserAccount, "u1")).error(),
        "key validation failed: key should de issued for service account, but subject is "
-       "&iamkey.Key_UserAccountId{UserAccountId:\"u1\"}"},
+       "user account \"u1\""},
       {"empty service account", ServiceAccountKey(KeyFor(iamkey::SubjectKind::kServiceAccount, "")).error(),
        "key validation failed: key should de issued for service account, but subject is "
-       "&iamkey.Key_ServiceAccountId{ServiceAccountId:\"\"}"},
+       "service account \"\""},
       {"bad private key", ServiceAccountKey(bad_pem).error(),
        "private key parsing failed: invalid key: Key must be a PEM encoded PKCS1 or PKCS8 key"},
       {"service key as user account", UserAccountKey(KeyFor(iamkey::SubjectKind::kServiceAccount, "sa1")).error(),
-       "key should de issued for user account, but subject is &iamkey.Key_ServiceAccountId{ServiceAccountId:\"sa1\"}"},
+       "key should de issued for user account, but subject is service account \"sa1\""},
       {"no subject", UserAccountKey(KeyFor(iamkey::SubjectKind::kNone, "")).error(),
        "key should de issued for user account, but subject is <nil>"},
   };

@@ -26,7 +26,7 @@ std::string TypeName(const Credentials* c) {
   if (c == nullptr) return "<nil>";
   int status = 0;
   char* name = abi::__cxa_demangle(typeid(*c).name(), nullptr, nullptr, &status);
-  std::string out = status == 0 && name ? "*" + std::string(name) : typeid(*c).name();
+  std::string out = status == 0 && name ? std::string(name) : typeid(*c).name();
   std::free(name);
   return out;
 }

@@ -69,7 +69,8 @@ TEST(SDKBuildTest, RejectsMissingOrUnknownCredentials) {
             "credentials required");
   struct Odd : Credentials {};
   auto odd = SDK::Build(pkg::context::Context::Background(), {.Credentials = std::make_shared<Odd>()});
-  EXPECT_EQ(fendral::errors::TextOf(odd.error()).rfind("unsupported credentials type *", 0), 0u);
+  EXPECT_EQ(fendral::errors::TextOf(odd.error()).rfind("unsupported credentials type sdk::", 0), 0u)
+      << fendral::errors::TextOf(odd.error());
   auto ok = SDK::Build(pkg::context::Context::Background(), {.Credentials = std::make_shared<FixedToken>()});
   ASSERT_TRUE(ok.ok());
   EXPECT_EQ((*ok)->conf().Endpoint, kDefaultEndpoint);

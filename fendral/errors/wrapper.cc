@@ -138,7 +138,7 @@ Error ErrorOfException(std::exception_ptr recovered) {
   } catch (const std::exception& e) {
     return Plain(e.what());
   } catch (...) {
-    return Plain("unknown exception");
+    return Plain("an exception of unknown type");
   }
 }
 

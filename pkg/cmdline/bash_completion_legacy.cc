@@ -20,7 +20,7 @@ using pkg::strutil::Quote;
 // The shared functions. 1 the program, 2 the request command, 3 to 7 the
 // directive bits, 8 the variable that turns help lines off.
 constexpr std::string_view kPreamble = R"SCRIPT(
-__%[1]s_debug()
+__@1@_debug()
 {
     if [[ -n ${BASH_COMP_DEBUG_FILE:-} ]]; then
         echo "$*" >> "${BASH_COMP_DEBUG_FILE}"
@@ -29,13 +29,13 @@ __%[1]s_debug()
 
 # Homebrew on Macs have version 1.3 of bash-completion which doesn't include
 # _init_completion. This is a very minimal version of that function.
-__%[1]s_init_completion()
+__@1@_init_completion()
 {
     COMPREPLY=()
     _get_comp_words_by_ref "$@" cur prev words cword
 }
 
-__%[1]s_index_of_word()
+__@1@_index_of_word()
 {
     local w word=$1
     shift
@@ -47,7 +47,7 @@ __%[1]s_index_of_word()
     index=-1
 }
 
-__%[1]s_contains_word()
+__@1@_contains_word()
 {
     local w word=$1; shift
     for w in "$@"; do
@@ -56,64 +56,64 @@ __%[1]s_contains_word()
     return 1
 }
 
-__%[1]s_handle_go_custom_completion()
+__@1@_handle_go_custom_completion()
 {
-    __%[1]s_debug "${FUNCNAME[0]}: cur is ${cur}, words[*] is ${words[*]}, #words[@] is ${#words[@]}"
+    __@1@_debug "${FUNCNAME[0]}: cur is ${cur}, words[*] is ${words[*]}, #words[@] is ${#words[@]}"
 
-    local shellCompDirectiveError=%[3]d
-    local shellCompDirectiveNoSpace=%[4]d
-    local shellCompDirectiveNoFileComp=%[5]d
-    local shellCompDirectiveFilterFileExt=%[6]d
-    local shellCompDirectiveFilterDirs=%[7]d
+    local shellCompDirectiveError=@3@
+    local shellCompDirectiveNoSpace=@4@
+    local shellCompDirectiveNoFileComp=@5@
+    local shellCompDirectiveFilterFileExt=@6@
+    local shellCompDirectiveFilterDirs=@7@
 
     local out requestComp lastParam lastChar comp directive args
 
     # Prepare the command to request completions for the program.
-    # Calling ${words[0]} instead of directly %[1]s allows to handle aliases
+    # Calling ${words[0]} instead of directly @1@ allows to handle aliases
     args=("${words[@]:1}")
     # Disable ActiveHelp which is not supported for bash completion v1
-    requestComp="%[8]s=0 ${words[0]} %[2]s ${args[*]}"
+    requestComp="@8@=0 ${words[0]} @2@ ${args[*]}"
 
     lastParam=${words[$((${#words[@]}-1))]}
     lastChar=${lastParam:$((${#lastParam}-1)):1}
-    __%[1]s_debug "${FUNCNAME[0]}: lastParam ${lastParam}, lastChar ${lastChar}"
+    __@1@_debug "${FUNCNAME[0]}: lastParam ${lastParam}, lastChar ${lastChar}"
 
     if [ -z "${cur}" ] && [ "${lastChar}" != "=" ]; then
         # If the last parameter is complete (there is a space following it)
         # We add an extra empty parameter so we can indicate this to the go method.
-        __%[1]s_debug "${FUNCNAME[0]}: Adding extra empty parameter"
+        __@1@_debug "${FUNCNAME[0]}: Adding extra empty parameter"
         requestComp="${requestComp} \"\""
     fi
 
-    __%[1]s_debug "${FUNCNAME[0]}: calling ${requestComp}"
+    __@1@_debug "${FUNCNAME[0]}: calling ${requestComp}"
     # Use eval to handle any environment variables and such
     out=$(eval "${requestComp}" 2>/dev/null)
 
     # Extract the directive integer at the very end of the output following a colon (:)
     directive=${out##*:}
     # Remove the directive
-    out=${out%%:*}
+    out=${out%:*}
     if [ "${directive}" = "${out}" ]; then
         # There is not directive specified
         directive=0
     fi
-    __%[1]s_debug "${FUNCNAME[0]}: the completion directive is: ${directive}"
-    __%[1]s_debug "${FUNCNAME[0]}: the completions are: ${out}"
+    __@1@_debug "${FUNCNAME[0]}: the completion directive is: ${directive}"
+    __@1@_debug "${FUNCNAME[0]}: the completions are: ${out}"
 
     if [ $((directive & shellCompDirectiveError)) -ne 0 ]; then
         # Error code.  No completion.
-        __%[1]s_debug "${FUNCNAME[0]}: received error from custom completion go code"
+        __@1@_debug "${FUNCNAME[0]}: received error from custom completion go code"
         return
     else
         if [ $((directive & shellCompDirectiveNoSpace)) -ne 0 ]; then
             if [[ $(type -t compopt) = "builtin" ]]; then
-                __%[1]s_debug "${FUNCNAME[0]}: activating no space"
+                __@1@_debug "${FUNCNAME[0]}: activating no space"
                 compopt -o nospace
             fi
         fi
         if [ $((directive & shellCompDirectiveNoFileComp)) -ne 0 ]; then
             if [[ $(type -t compopt) = "builtin" ]]; then
-                __%[1]s_debug "${FUNCNAME[0]}: activating no file completion"
+                __@1@_debug "${FUNCNAME[0]}: activating no file completion"
                 compopt +o default
             fi
         fi
@@ -129,18 +129,18 @@ __%[1]s_handle_go_custom_completion()
         done
 
         filteringCmd="_filedir $fullFilter"
-        __%[1]s_debug "File filtering command: $filteringCmd"
+        __@1@_debug "File filtering command: $filteringCmd"
         $filteringCmd
     elif [ $((directive & shellCompDirectiveFilterDirs)) -ne 0 ]; then
         # File completion for directories only
         local subdir
         # Use printf to strip any trailing newline
-        subdir=$(printf "%%s" "${out}")
+        subdir=$(printf "%s" "${out}")
         if [ -n "$subdir" ]; then
-            __%[1]s_debug "Listing directories in $subdir"
-            __%[1]s_handle_subdirs_in_dir_flag "$subdir"
+            __@1@_debug "Listing directories in $subdir"
+            __@1@_handle_subdirs_in_dir_flag "$subdir"
         else
-            __%[1]s_debug "Listing directories in ."
+            __@1@_debug "Listing directories in ."
             _filedir -d
         fi
     else
@@ -150,9 +150,9 @@ __%[1]s_handle_go_custom_completion()
     fi
 }
 
-__%[1]s_handle_reply()
+__@1@_handle_reply()
 {
-    __%[1]s_debug "${FUNCNAME[0]}"
+    __@1@_debug "${FUNCNAME[0]}"
     local comp
     case $cur in
         -*)
@@ -179,8 +179,8 @@ __%[1]s_handle_reply()
                 fi
 
                 local index flag
-                flag="${cur%%=*}"
-                __%[1]s_index_of_word "${flag}" "${flags_with_completion[@]}"
+                flag="${cur%=*}"
+                __@1@_index_of_word "${flag}" "${flags_with_completion[@]}"
                 COMPREPLY=()
                 if [[ ${index} -ge 0 ]]; then
                     PREFIX=""
@@ -204,7 +204,7 @@ __%[1]s_handle_reply()
 
     # check if we are handling a flag with special work handling
     local index
-    __%[1]s_index_of_word "${prev}" "${flags_with_completion[@]}"
+    __@1@_index_of_word "${prev}" "${flags_with_completion[@]}"
     if [[ ${index} -ge 0 ]]; then
         ${flags_completion[${index}]}
         return
@@ -221,7 +221,7 @@ __%[1]s_handle_reply()
         completions+=("${must_have_one_noun[@]}")
     elif [[ -n "${has_completion_function}" ]]; then
         # if a go completion function is provided, defer to that function
-        __%[1]s_handle_go_custom_completion
+        __@1@_handle_go_custom_completion
     fi
     if [[ ${#must_have_one_flag[@]} -ne 0 ]]; then
         completions+=("${must_have_one_flag[@]}")
@@ -237,9 +237,9 @@ __%[1]s_handle_reply()
     fi
 
     if [[ ${#COMPREPLY[@]} -eq 0 ]]; then
-        if declare -F __%[1]s_custom_func >/dev/null; then
+        if declare -F __@1@_custom_func >/dev/null; then
             # try command name qualified custom func
-            __%[1]s_custom_func
+            __@1@_custom_func
         else
             # otherwise fall back to unqualified for compatibility
             declare -F __custom_func >/dev/null && __custom_func
@@ -259,21 +259,21 @@ __%[1]s_handle_reply()
 }
 
 # The arguments should be in the form "ext1|ext2|extn"
-__%[1]s_handle_filename_extension_flag()
+__@1@_handle_filename_extension_flag()
 {
     local ext="$1"
     _filedir "@(${ext})"
 }
 
-__%[1]s_handle_subdirs_in_dir_flag()
+__@1@_handle_subdirs_in_dir_flag()
 {
     local dir="$1"
     pushd "${dir}" >/dev/null 2>&1 && _filedir -d && popd >/dev/null 2>&1 || return
 }
 
-__%[1]s_handle_flag()
+__@1@_handle_flag()
 {
-    __%[1]s_debug "${FUNCNAME[0]}: c is $c words[c] is ${words[c]}"
+    __@1@_debug "${FUNCNAME[0]}: c is $c words[c] is ${words[c]}"
 
     # if a command required a flag, and we found it, unset must_have_one_flag()
     local flagname=${words[c]}
@@ -281,16 +281,16 @@ __%[1]s_handle_flag()
     # if the word contained an =
     if [[ ${words[c]} == *"="* ]]; then
         flagvalue=${flagname#*=} # take in as flagvalue after the =
-        flagname=${flagname%%=*} # strip everything after the =
+        flagname=${flagname%=*} # strip everything after the =
         flagname="${flagname}=" # but put the = back
     fi
-    __%[1]s_debug "${FUNCNAME[0]}: looking for ${flagname}"
-    if __%[1]s_contains_word "${flagname}" "${must_have_one_flag[@]}"; then
+    __@1@_debug "${FUNCNAME[0]}: looking for ${flagname}"
+    if __@1@_contains_word "${flagname}" "${must_have_one_flag[@]}"; then
         must_have_one_flag=()
     fi
 
     # if you set a flag which only applies to this command, don't show subcommands
-    if __%[1]s_contains_word "${flagname}" "${local_nonpersistent_flags[@]}"; then
+    if __@1@_contains_word "${flagname}" "${local_nonpersistent_flags[@]}"; then
       commands=()
     fi
 
@@ -307,8 +307,8 @@ __%[1]s_handle_flag()
     fi
 
     # skip the argument to a two word flag
-    if [[ ${words[c]} != *"="* ]] && __%[1]s_contains_word "${words[c]}" "${two_word_flags[@]}"; then
-        __%[1]s_debug "${FUNCNAME[0]}: found a flag ${words[c]}, skip the next argument"
+    if [[ ${words[c]} != *"="* ]] && __@1@_contains_word "${words[c]}" "${two_word_flags[@]}"; then
+        __@1@_debug "${FUNCNAME[0]}: found a flag ${words[c]}, skip the next argument"
         c=$((c+1))
         # if we are looking for a flags value, don't show commands
         if [[ $c -eq $cword ]]; then
@@ -320,13 +320,13 @@ __%[1]s_handle_flag()
 
 }
 
-__%[1]s_handle_noun()
+__@1@_handle_noun()
 {
-    __%[1]s_debug "${FUNCNAME[0]}: c is $c words[c] is ${words[c]}"
+    __@1@_debug "${FUNCNAME[0]}: c is $c words[c] is ${words[c]}"
 
-    if __%[1]s_contains_word "${words[c]}" "${must_have_one_noun[@]}"; then
+    if __@1@_contains_word "${words[c]}" "${must_have_one_noun[@]}"; then
         must_have_one_noun=()
-    elif __%[1]s_contains_word "${words[c]}" "${noun_aliases[@]}"; then
+    elif __@1@_contains_word "${words[c]}" "${noun_aliases[@]}"; then
         must_have_one_noun=()
     fi
 
@@ -334,50 +334,50 @@ __%[1]s_handle_noun()
     c=$((c+1))
 }
 
-__%[1]s_handle_command()
+__@1@_handle_command()
 {
-    __%[1]s_debug "${FUNCNAME[0]}: c is $c words[c] is ${words[c]}"
+    __@1@_debug "${FUNCNAME[0]}: c is $c words[c] is ${words[c]}"
 
     local next_command
     if [[ -n ${last_command} ]]; then
         next_command="_${last_command}_${words[c]//:/__}"
     else
         if [[ $c -eq 0 ]]; then
-            next_command="_%[1]s_root_command"
+            next_command="_@1@_root_command"
         else
             next_command="_${words[c]//:/__}"
         fi
     fi
     c=$((c+1))
-    __%[1]s_debug "${FUNCNAME[0]}: looking for ${next_command}"
+    __@1@_debug "${FUNCNAME[0]}: looking for ${next_command}"
     declare -F "$next_command" >/dev/null && $next_command
 }
 
-__%[1]s_handle_word()
+__@1@_handle_word()
 {
     if [[ $c -ge $cword ]]; then
-        __%[1]s_handle_reply
+        __@1@_handle_reply
         return
     fi
-    __%[1]s_debug "${FUNCNAME[0]}: c is $c words[c] is ${words[c]}"
+    __@1@_debug "${FUNCNAME[0]}: c is $c words[c] is ${words[c]}"
     if [[ "${words[c]}" == -* ]]; then
-        __%[1]s_handle_flag
-    elif __%[1]s_contains_word "${words[c]}" "${commands[@]}"; then
-        __%[1]s_handle_command
+        __@1@_handle_flag
+    elif __@1@_contains_word "${words[c]}" "${commands[@]}"; then
+        __@1@_handle_command
     elif [[ $c -eq 0 ]]; then
-        __%[1]s_handle_command
-    elif __%[1]s_contains_word "${words[c]}" "${command_aliases[@]}"; then
+        __@1@_handle_command
+    elif __@1@_contains_word "${words[c]}" "${command_aliases[@]}"; then
         # aliashash variable is an associative array which is only supported in bash > 3.
         if [[ -z "${BASH_VERSION:-}" || "${BASH_VERSINFO[0]:-}" -gt 3 ]]; then
             words[c]=${aliashash[${words[c]}]}
-            __%[1]s_handle_command
+            __@1@_handle_command
         else
-            __%[1]s_handle_noun
+            __@1@_handle_noun
         fi
     else
-        __%[1]s_handle_noun
+        __@1@_handle_noun
     fi
-    __%[1]s_handle_word
+    __@1@_handle_word
 }
 
 )SCRIPT";
@@ -390,7 +390,7 @@ constexpr std::string_view kPostscript = R"SCRIPT({
     if declare -F _init_completion >/dev/null 2>&1; then
         _init_completion -s || return
     else
-        __%[1]s_init_completion -n "=" || return
+        __@1@_init_completion -n "=" || return
     fi
 
     local c=0
@@ -400,7 +400,7 @@ constexpr std::string_view kPostscript = R"SCRIPT({
     local local_nonpersistent_flags=()
     local flags_with_completion=()
     local flags_completion=()
-    local commands=("%[1]s")
+    local commands=("@1@")
     local command_aliases=()
     local must_have_one_flag=()
     local must_have_one_noun=()
@@ -409,15 +409,15 @@ constexpr std::string_view kPostscript = R"SCRIPT({
     local nouns=()
     local noun_aliases=()
 
-    __%[1]s_handle_word
+    __@1@_handle_word
 }
 
 )SCRIPT";
 
 constexpr std::string_view kRegistration = R"SCRIPT(if [[ $(type -t compopt) = "builtin" ]]; then
-    complete -o default -F __start_%[1]s %[1]s
+    complete -o default -F __start_@1@ @1@
 else
-    complete -o default -o nospace -F __start_%[1]s %[1]s
+    complete -o default -o nospace -F __start_@1@ @1@
 fi
 
 )SCRIPT";

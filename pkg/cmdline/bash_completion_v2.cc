@@ -1,7 +1,10 @@
 #include "pkg/cmdline/bash_completion_v2.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+
+#include <fmt/format.h>
 
 namespace pkg::cmdline {
 
@@ -11,11 +14,12 @@ namespace {
 // rather than as completions.
 constexpr std::string_view kActiveHelpMarker = "_activeHelp_ ";
 
-// Written with numbered slots "%[n]s": 1 the program, 2 the request command,
-// 3 to 8 the directive bits, 9 the help-line marker.
-constexpr std::string_view kScript = R"SCRIPT(# bash completion V2 for %-36[1]s -*- shell-script -*-
+// Written with numbered slots "@n@": 1 the program, 2 the request command,
+// 3 to 8 the directive bits, 9 the help-line marker, 10 the program padded
+// to 36 bytes.
+constexpr std::string_view kScript = R"SCRIPT(# bash completion V2 for @10@ -*- shell-script -*-
 
-__%[1]s_debug()
+__@1@_debug()
 {
     if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
         echo "$*" >> "${BASH_COMP_DEBUG_FILE}"
@@ -24,96 +28,96 @@ __%[1]s_debug()
 
 # Macs have bash3 for which the bash-completion package doesn't include
 # _init_completion. This is a minimal version of that function.
-__%[1]s_init_completion()
+__@1@_init_completion()
 {
     COMPREPLY=()
     _get_comp_words_by_ref "$@" cur prev words cword
 }
 
-# This function calls the %[1]s program to obtain the completion
+# This function calls the @1@ program to obtain the completion
 # results and the directive.  It fills the 'out' and 'directive' vars.
-__%[1]s_get_completion_results() {
+__@1@_get_completion_results() {
     local requestComp lastParam lastChar args
 
     # Prepare the command to request completions for the program.
-    # Calling ${words[0]} instead of directly %[1]s allows handling aliases
+    # Calling ${words[0]} instead of directly @1@ allows handling aliases
     args=("${words[@]:1}")
-    requestComp="${words[0]} %[2]s ${args[*]}"
+    requestComp="${words[0]} @2@ ${args[*]}"
 
     lastParam=${words[$((${#words[@]}-1))]}
     lastChar=${lastParam:$((${#lastParam}-1)):1}
-    __%[1]s_debug "lastParam ${lastParam}, lastChar ${lastChar}"
+    __@1@_debug "lastParam ${lastParam}, lastChar ${lastChar}"
 
     if [[ -z ${cur} && ${lastChar} != = ]]; then
         # If the last parameter is complete (there is a space following it)
         # We add an extra empty parameter so we can indicate this to the go method.
-        __%[1]s_debug "Adding extra empty parameter"
+        __@1@_debug "Adding extra empty parameter"
         requestComp="${requestComp} ''"
     fi
 
-    # When completing a flag with an = (e.g., %[1]s -n=<TAB>)
+    # When completing a flag with an = (e.g., @1@ -n=<TAB>)
     # bash focuses on the part after the =, so we need to remove
     # the flag part from $cur
     if [[ ${cur} == -*=* ]]; then
         cur="${cur#*=}"
     fi
 
-    __%[1]s_debug "Calling ${requestComp}"
+    __@1@_debug "Calling ${requestComp}"
     # Use eval to handle any environment variables and such
     out=$(eval "${requestComp}" 2>/dev/null)
 
     # Extract the directive integer at the very end of the output following a colon (:)
     directive=${out##*:}
     # Remove the directive
-    out=${out%%:*}
+    out=${out%:*}
     if [[ ${directive} == "${out}" ]]; then
         # There is not directive specified
         directive=0
     fi
-    __%[1]s_debug "The completion directive is: ${directive}"
-    __%[1]s_debug "The completions are: ${out}"
+    __@1@_debug "The completion directive is: ${directive}"
+    __@1@_debug "The completions are: ${out}"
 }
 
-__%[1]s_process_completion_results() {
-    local shellCompDirectiveError=%[3]d
-    local shellCompDirectiveNoSpace=%[4]d
-    local shellCompDirectiveNoFileComp=%[5]d
-    local shellCompDirectiveFilterFileExt=%[6]d
-    local shellCompDirectiveFilterDirs=%[7]d
-    local shellCompDirectiveKeepOrder=%[8]d
+__@1@_process_completion_results() {
+    local shellCompDirectiveError=@3@
+    local shellCompDirectiveNoSpace=@4@
+    local shellCompDirectiveNoFileComp=@5@
+    local shellCompDirectiveFilterFileExt=@6@
+    local shellCompDirectiveFilterDirs=@7@
+    local shellCompDirectiveKeepOrder=@8@
 
     if (((directive & shellCompDirectiveError) != 0)); then
         # Error code.  No completion.
-        __%[1]s_debug "Received error from custom completion go code"
+        __@1@_debug "Received error from custom completion go code"
         return
     else
         if (((directive & shellCompDirectiveNoSpace) != 0)); then
             if [[ $(type -t compopt) == builtin ]]; then
-                __%[1]s_debug "Activating no space"
+                __@1@_debug "Activating no space"
                 compopt -o nospace
             else
-                __%[1]s_debug "No space directive not supported in this version of bash"
+                __@1@_debug "No space directive not supported in this version of bash"
             fi
         fi
         if (((directive & shellCompDirectiveKeepOrder) != 0)); then
             if [[ $(type -t compopt) == builtin ]]; then
                 # no sort isn't supported for bash less than < 4.4
                 if [[ ${BASH_VERSINFO[0]} -lt 4 || ( ${BASH_VERSINFO[0]} -eq 4 && ${BASH_VERSINFO[1]} -lt 4 ) ]]; then
-                    __%[1]s_debug "No sort directive not supported in this version of bash"
+                    __@1@_debug "No sort directive not supported in this version of bash"
                 else
-                    __%[1]s_debug "Activating keep order"
+                    __@1@_debug "Activating keep order"
                     compopt -o nosort
                 fi
             else
-                __%[1]s_debug "No sort directive not supported in this version of bash"
+                __@1@_debug "No sort directive not supported in this version of bash"
             fi
         fi
         if (((directive & shellCompDirectiveNoFileComp) != 0)); then
             if [[ $(type -t compopt) == builtin ]]; then
-                __%[1]s_debug "Activating no file completion"
+                __@1@_debug "Activating no file completion"
                 compopt +o default
             else
-                __%[1]s_debug "No file completion directive not supported in this version of bash"
+                __@1@_debug "No file completion directive not supported in this version of bash"
             fi
         fi
     fi
@@ -121,7 +125,7 @@ __%[1]s_process_completion_results() {
     # Separate activeHelp from normal completions
     local completions=()
     local activeHelp=()
-    __%[1]s_extract_activeHelp
+    __@1@_extract_activeHelp
 
     if (((directive & shellCompDirectiveFilterFileExt) != 0)); then
         # File extension filtering
@@ -134,7 +138,7 @@ __%[1]s_process_completion_results() {
         done
 
         filteringCmd="_filedir $fullFilter"
-        __%[1]s_debug "File filtering command: $filteringCmd"
+        __@1@_debug "File filtering command: $filteringCmd"
         $filteringCmd
     elif (((directive & shellCompDirectiveFilterDirs) != 0)); then
         # File completion for directories only
@@ -142,47 +146,47 @@ __%[1]s_process_completion_results() {
         local subdir
         subdir=${completions[0]}
         if [[ -n $subdir ]]; then
-            __%[1]s_debug "Listing directories in $subdir"
+            __@1@_debug "Listing directories in $subdir"
             pushd "$subdir" >/dev/null 2>&1 && _filedir -d && popd >/dev/null 2>&1 || return
         else
-            __%[1]s_debug "Listing directories in ."
+            __@1@_debug "Listing directories in ."
             _filedir -d
         fi
     else
-        __%[1]s_handle_completion_types
+        __@1@_handle_completion_types
     fi
 
-    __%[1]s_handle_special_char "$cur" :
-    __%[1]s_handle_special_char "$cur" =
+    __@1@_handle_special_char "$cur" :
+    __@1@_handle_special_char "$cur" =
 
     # Print the activeHelp statements before we finish
     if ((${#activeHelp[*]} != 0)); then
         printf "\n";
-        printf "%%s\n" "${activeHelp[@]}"
+        printf "%s\n" "${activeHelp[@]}"
         printf "\n"
 
         # The prompt format is only available from bash 4.4.
         # We test if it is available before using it.
         if (x=${PS1@P}) 2> /dev/null; then
-            printf "%%s" "${PS1@P}${COMP_LINE[@]}"
+            printf "%s" "${PS1@P}${COMP_LINE[@]}"
         else
             # Can't print the prompt.  Just print the
             # text the user had typed, it is workable enough.
-            printf "%%s" "${COMP_LINE[@]}"
+            printf "%s" "${COMP_LINE[@]}"
         fi
     fi
 }
 
 # Separate activeHelp lines from real completions.
 # Fills the $activeHelp and $completions arrays.
-__%[1]s_extract_activeHelp() {
-    local activeHelpMarker="%[9]s"
+__@1@_extract_activeHelp() {
+    local activeHelpMarker="@9@"
     local endIndex=${#activeHelpMarker}
 
     while IFS='' read -r comp; do
         if [[ ${comp:0:endIndex} == $activeHelpMarker ]]; then
             comp=${comp:endIndex}
-            __%[1]s_debug "ActiveHelp found: $comp"
+            __@1@_debug "ActiveHelp found: $comp"
             if [[ -n $comp ]]; then
                 activeHelp+=("$comp")
             fi
@@ -193,8 +197,8 @@ __%[1]s_extract_activeHelp() {
     done <<<"${out}"
 }
 
-__%[1]s_handle_completion_types() {
-    __%[1]s_debug "__%[1]s_handle_completion_types: COMP_TYPE is $COMP_TYPE"
+__@1@_handle_completion_types() {
+    __@1@_debug "__@1@_handle_completion_types: COMP_TYPE is $COMP_TYPE"
 
     case $COMP_TYPE in
     37|42)
@@ -205,22 +209,22 @@ __%[1]s_handle_completion_types() {
         while IFS='' read -r comp; do
             [[ -z $comp ]] && continue
             # Strip any description
-            comp=${comp%%%%$tab*}
+            comp=${comp%%$tab*}
             # Only consider the completions that match
             if [[ $comp == "$cur"* ]]; then
                 COMPREPLY+=("$comp")
             fi
-        done < <(printf "%%s\n" "${completions[@]}")
+        done < <(printf "%s\n" "${completions[@]}")
         ;;
 
     *)
         # Type: complete (normal completion)
-        __%[1]s_handle_standard_completion_case
+        __@1@_handle_standard_completion_case
         ;;
     esac
 }
 
-__%[1]s_handle_standard_completion_case() {
+__@1@_handle_standard_completion_case() {
     local tab=$'\t' comp
 
     # Short circuit to optimize if we don't have descriptions
@@ -235,32 +239,32 @@ __%[1]s_handle_standard_completion_case() {
     while IFS='' read -r compline; do
         [[ -z $compline ]] && continue
         # Strip any description before checking the length
-        comp=${compline%%%%$tab*}
+        comp=${compline%%$tab*}
         # Only consider the completions that match
         [[ $comp == "$cur"* ]] || continue
         COMPREPLY+=("$compline")
         if ((${#comp}>longest)); then
             longest=${#comp}
         fi
-    done < <(printf "%%s\n" "${completions[@]}")
+    done < <(printf "%s\n" "${completions[@]}")
 
     # If there is a single completion left, remove the description text
     if ((${#COMPREPLY[*]} == 1)); then
-        __%[1]s_debug "COMPREPLY[0]: ${COMPREPLY[0]}"
-        comp="${COMPREPLY[0]%%%%$tab*}"
-        __%[1]s_debug "Removed description from single completion, which is now: ${comp}"
+        __@1@_debug "COMPREPLY[0]: ${COMPREPLY[0]}"
+        comp="${COMPREPLY[0]%%$tab*}"
+        __@1@_debug "Removed description from single completion, which is now: ${comp}"
         COMPREPLY[0]=$comp
     else # Format the descriptions
-        __%[1]s_format_comp_descriptions $longest
+        __@1@_format_comp_descriptions $longest
     fi
 }
 
-__%[1]s_handle_special_char()
+__@1@_handle_special_char()
 {
     local comp="$1"
     local char=$2
     if [[ "$comp" == *${char}* && "$COMP_WORDBREAKS" == *${char}* ]]; then
-        local word=${comp%%"${comp##*${char}}"}
+        local word=${comp%"${comp##*${char}}"}
         local idx=${#COMPREPLY[*]}
         while ((--idx >= 0)); do
             COMPREPLY[idx]=${COMPREPLY[idx]#"$word"}
@@ -268,7 +272,7 @@ __%[1]s_handle_special_char()
     fi
 }
 
-__%[1]s_format_comp_descriptions()
+__@1@_format_comp_descriptions()
 {
     local tab=$'\t'
     local comp desc maxdesclength
@@ -279,9 +283,9 @@ __%[1]s_format_comp_descriptions()
         comp=${COMPREPLY[ci]}
         # Properly format the description string which follows a tab character if there is one
         if [[ "$comp" == *$tab* ]]; then
-            __%[1]s_debug "Original comp: $comp"
+            __@1@_debug "Original comp: $comp"
             desc=${comp#*$tab}
-            comp=${comp%%%%$tab*}
+            comp=${comp%%$tab*}
 
             # $COLUMNS stores the current shell width.
             # Remove an extra 4 because we add 2 spaces and 2 parentheses.
@@ -309,12 +313,12 @@ __%[1]s_format_comp_descriptions()
                 comp+="  ($desc)"
             fi
             COMPREPLY[ci]=$comp
-            __%[1]s_debug "Final comp: $comp"
+            __@1@_debug "Final comp: $comp"
         fi
     done
 }
 
-__start_%[1]s()
+__start_@1@()
 {
     local cur prev words cword split
 
@@ -325,28 +329,28 @@ __start_%[1]s()
     if declare -F _init_completion >/dev/null 2>&1; then
         _init_completion -n =: || return
     else
-        __%[1]s_init_completion -n =: || return
+        __@1@_init_completion -n =: || return
     fi
 
-    __%[1]s_debug
-    __%[1]s_debug "========= starting completion logic =========="
-    __%[1]s_debug "cur is ${cur}, words[*] is ${words[*]}, #words[@] is $cword"
+    __@1@_debug
+    __@1@_debug "========= starting completion logic =========="
+    __@1@_debug "cur is ${cur}, words[*] is ${words[*]}, #words[@] is $cword"
 
     # The user could have moved the cursor backwards on the command-line.
     # We need to trigger completion from the $cword location, so we need
     # to truncate the command-line ($words) up to the $cword location.
     words=("${words[@]:0:$cword+1}")
-    __%[1]s_debug "Truncated words[*]: ${words[*]},"
+    __@1@_debug "Truncated words[*]: ${words[*]},"
 
     local out directive
-    __%[1]s_get_completion_results
-    __%[1]s_process_completion_results
+    __@1@_get_completion_results
+    __@1@_process_completion_results
 }
 
 if [[ $(type -t compopt) = "builtin" ]]; then
-    complete -o default -F __start_%[1]s %[1]s
+    complete -o default -F __start_@1@ @1@
 else
-    complete -o default -o nospace -F __start_%[1]s %[1]s
+    complete -o default -o nospace -F __start_@1@ @1@
 fi
 
 # ex: ts=4 sw=4 et filetype=sh
@@ -361,43 +365,20 @@ std::string FillTemplate(std::string_view tmpl, const std::vector<std::string>& 
   out.reserve(tmpl.size() + 1024);
   size_t i = 0;
   while (i < tmpl.size()) {
-    char c = tmpl[i];
-    if (c != '%') {
-      out += c;
-      ++i;
-      continue;
-    }
-    if (i + 1 < tmpl.size() && tmpl[i + 1] == '%') {
-      out += '%';
-      i += 2;
-      continue;
-    }
-    // %[-W][n]s or %[n]d
+    // A slot is "@" and a number closed by "@"; every other "@" is the script's own.
     size_t j = i + 1;
-    bool left = false;
-    if (j < tmpl.size() && tmpl[j] == '-') {
-      left = true;
-      ++j;
+    while (tmpl[i] == '@' && j < tmpl.size() && std::isdigit(static_cast<unsigned char>(tmpl[j]))) ++j;
+    if (tmpl[i] != '@' || j == i + 1 || j >= tmpl.size() || tmpl[j] != '@') {
+      out += tmpl[i++];
+      continue;
     }
-    size_t width = 0;
-    while (j < tmpl.size() && std::isdigit(static_cast<unsigned char>(tmpl[j]))) width = width * 10 + (tmpl[j++] - '0');
-    size_t close = tmpl.find(']', j);
-    if (j >= tmpl.size() || tmpl[j] != '[' || close == std::string_view::npos || close + 1 >= tmpl.size()) {
-      std::fprintf(stderr, "FillTemplate: bad verb at offset %zu\n", i);
-      std::abort();
-    }
-    size_t index = std::strtoul(std::string(tmpl.substr(j + 1, close - j - 1)).c_str(), nullptr, 10);
+    size_t index = std::strtoul(std::string(tmpl.substr(i + 1, j - i - 1)).c_str(), nullptr, 10);
     if (index == 0 || index > values.size()) {
-      std::fprintf(stderr, "FillTemplate: argument %zu missing\n", index);
+      std::fprintf(stderr, "oru: the completion script template names slot %zu, which has no value\n", index);
       std::abort();
     }
-    std::string value = values[index - 1];
-    if (value.size() < width) {
-      std::string pad(width - value.size(), ' ');
-      value = left ? value + pad : pad + value;
-    }
-    out += value;
-    i = close + 2;  // past the verb letter
+    out += values[index - 1];
+    i = j + 1;
   }
   return out;
 }
@@ -410,7 +391,8 @@ std::string GenBashCompletionV2(Command& root, bool include_desc) {
   return internal::FillTemplate(kScript, {root.Name(), std::string(request), num(kShellCompDirectiveError),
                                           num(kShellCompDirectiveNoSpace), num(kShellCompDirectiveNoFileComp),
                                           num(kShellCompDirectiveFilterFileExt), num(kShellCompDirectiveFilterDirs),
-                                          num(kShellCompDirectiveKeepOrder), std::string(kActiveHelpMarker)});
+                                          num(kShellCompDirectiveKeepOrder), std::string(kActiveHelpMarker),
+                                          fmt::format("{:<36}", root.Name())});
 }
 
 }  // namespace pkg::cmdline

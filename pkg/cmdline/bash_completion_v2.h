@@ -19,9 +19,8 @@ std::string GenBashCompletionV2(Command& root, bool include_desc);
 
 namespace internal {
 
-// Fills a script template written with numbered slots:
-// "%[n]s" and "%[n]d" take values[n-1], "%-W[n]s" pads it on the right to W
-// bytes, and "%%" is one percent sign.
+// Fills a script template written with numbered slots: "@n@" takes
+// values[n-1]; an "@" that does not start such a slot stays as it is.
 std::string FillTemplate(std::string_view tmpl, const std::vector<std::string>& values);
 
 }  // namespace internal

@@ -159,8 +159,8 @@ void Command::RegisterFlagCompletionFunc(std::string_view flag, CompletionFn fn)
   Flag* f = flags().Lookup(flag);
   if (!f) f = pflags().Lookup(flag);
   if (!f) {
-    std::fprintf(stderr, "RegisterFlagCompletionFunc: flag '%.*s' does not exist\n", static_cast<int>(flag.size()),
-                 flag.data());
+    std::fprintf(stderr, "oru: cannot register a completion for flag --%.*s, which the command %s does not have\n",
+                 static_cast<int>(flag.size()), flag.data(), Name().c_str());
     std::abort();
   }
   flag_completions_[f] = std::move(fn);
@@ -293,7 +293,7 @@ void Command::InitDefaultHelpCmd() {
 
 Error Command::Execute(const Args& args) {
   if (!deprecated.empty()) {
-    Print(fmt::format("Command {} is deprecated, {}\n", pkg::strutil::Quote(Name()), deprecated));
+    Print(fmt::format("command {} is deprecated: {}\n", pkg::strutil::Quote(Name()), deprecated));
   }
   InitDefaultHelpFlag();
   if (!disable_flag_parsing) {

@@ -157,7 +157,7 @@ FlagCompletionCheck CheckFlagCompletion(Command& cmd, const Args& args, const st
   Flag* flag = FindFlag(cmd, flag_name);
   if (!flag) {
     return FlagCompletionCheck{nullptr, args, last_arg,
-                               fmt::format("Subcommand '{}' does not support flag '{}'", cmd.Name(), flag_name)};
+                               fmt::format("the command {} has no flag --{}", cmd.Name(), flag_name)};
   }
   if (!with_equal && !flag->no_opt_def_val.empty()) {
     // A switch takes no separate value: the word is an argument after all.
@@ -362,10 +362,10 @@ void Command::InitCompleteCmd(const Args& args) {
   cmd->hidden = true;
   cmd->disable_flag_parsing = true;
   cmd->args = MinimumNArgs(1);
-  cmd->short_help = "Request shell completion choices for the specified command-line";
+  cmd->short_help = "Print the completions of a partial command line";
   cmd->long_help = std::string(kShellCompRequestCmd) +
-                   " is a special command that is used by the shell completion logic\n"
-                   "to request completion choices for the specified command-line.";
+                   " prints the candidates for the last word of the given command line, one a line,\n"
+                   "and then how the shell should treat them. The completion scripts call it as the user types.";
   cmd->run = [](Command& self, const Args& words) -> Error {
     Command* final_cmd = nullptr;
     std::string error;

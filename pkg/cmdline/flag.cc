@@ -27,7 +27,8 @@ std::string FlagDisplayName(const Flag& flag) {
 Flag* FlagSet::Add(std::shared_ptr<FlagValue> value, std::string_view name, std::string_view shorthand,
                    std::string_view usage) {
   if (formal_.count(name)) {
-    std::fprintf(stderr, "%s flag redefined: %.*s\n", name_.c_str(), static_cast<int>(name.size()), name.data());
+    std::fprintf(stderr, "oru: flag --%.*s is defined twice in the flag set %s\n", static_cast<int>(name.size()),
+                 name.data(), name_.c_str());
     std::abort();
   }
   auto flag = std::make_shared<Flag>();
@@ -39,8 +40,8 @@ Flag* FlagSet::Add(std::shared_ptr<FlagValue> value, std::string_view name, std:
   if (flag->value->Type() == "bool") flag->no_opt_def_val = "true";
   if (!flag->shorthand.empty()) {
     if (flag->shorthand.size() != 1 || shorthands_.count(flag->shorthand)) {
-      std::fprintf(stderr, "unable to redefine %s shorthand in %s flagset\n", flag->shorthand.c_str(),
-                   name_.c_str());
+      std::fprintf(stderr, "oru: shorthand -%s of flag --%s is not one letter or is taken in the flag set %s\n",
+                   flag->shorthand.c_str(), flag->name.c_str(), name_.c_str());
       std::abort();
     }
     shorthands_[flag->shorthand] = flag;
@@ -156,7 +157,9 @@ Error FlagSet::MarkHidden(std::string_view name) {
 Error FlagSet::MarkDeprecated(std::string_view name, std::string_view message) {
   Flag* f = Lookup(name);
   if (!f) return Plain(fmt::format("flag {} does not exist", pkg::strutil::Quote(name)));
-  if (message.empty()) return Plain(fmt::format("deprecated message for flag {} must be set", pkg::strutil::Quote(name)));
+  if (message.empty()) {
+    return Plain(fmt::format("flag {} cannot be deprecated without a message", pkg::strutil::Quote(name)));
+  }
   f->deprecated = std::string(message);
   f->hidden = true;
   return nullptr;
@@ -171,7 +174,7 @@ Error FlagSet::MarkShorthandDeprecated(std::string_view name, std::string_view m
 
 Error FlagSet::SetAnnotation(std::string_view name, std::string_view key, std::vector<std::string> values) {
   Flag* f = Lookup(name);
-  if (!f) return Plain(fmt::format("no such flag -{}", name));
+  if (!f) return Plain(fmt::format("flag {} does not exist", pkg::strutil::Quote(name)));
   f->annotations[std::string(key)] = std::move(values);
   return nullptr;
 }
@@ -199,7 +202,7 @@ std::string HideSecretIn(std::string text, std::string_view secret, std::string_
 
 Error FlagSet::Set(std::string_view name, const std::string& value) {
   Flag* f = Lookup(name);
-  if (!f) return Plain(fmt::format("no such flag -{}", name));
+  if (!f) return Plain(fmt::format("flag {} does not exist", pkg::strutil::Quote(name)));
   return SetParsed(f, value);
 }
 
@@ -213,15 +216,12 @@ Error FlagSet::SetParsed(Flag* flag, const std::string& value) {
   }
   flag->changed = true;
   if (!flag->deprecated.empty() && deprecation_output) {
-    *deprecation_output += fmt::format("Flag --{} has been deprecated, {}\n", flag->name, flag->deprecated);
+    *deprecation_output += fmt::format("flag --{} is deprecated: {}\n", flag->name, flag->deprecated);
   }
   return nullptr;
 }
 
 namespace {
-
-// One ASCII letter in single quotes: 'x'.
-std::string QuoteLetter(char c) { return std::string("'") + c + "'"; }
 
 // Drops the value of an undefined flag written without "=".
 template <class Rest>
@@ -279,7 +279,8 @@ Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
         shorthands = remaining;
         continue;
       }
-      return Plain(fmt::format("unknown flag: -{} (in -{})", c[0], shorthands));
+      if (s.size() == 2) return Plain(fmt::format("unknown flag: -{}", c[0]));
+      return Plain(fmt::format("unknown flag: -{} (in {})", c[0], s));
     }
     std::string value;
     if (shorthands.size() > 2 && shorthands[1] == '=') {
@@ -293,11 +294,11 @@ Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
     } else if (!rest.empty()) {
       value = rest.Take();
     } else {
-      return Plain(fmt::format("flag needs an argument: {} in -{}", QuoteLetter(c[0]), shorthands));
+      return Plain(fmt::format("flag needs an argument: -{}", c[0]));
     }
     if (!flag->shorthand_deprecated.empty() && deprecation_output) {
-      *deprecation_output +=
-          fmt::format("Flag shorthand -{} has been deprecated, {}\n", flag->shorthand, flag->shorthand_deprecated);
+      *deprecation_output += fmt::format("shorthand -{} of flag --{} is deprecated: {}\n", flag->shorthand, flag->name,
+                                         flag->shorthand_deprecated);
     }
     if (Error err = SetParsed(flag, value)) return err;
     shorthands = remaining;

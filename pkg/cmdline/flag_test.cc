@@ -17,7 +17,7 @@ struct Bound {
   std::vector<std::string> array;
   Bound() {
     fs.String(&name, "name", "n", "", "");
-    fs.Bool(&debug, "debug", "", false, "");
+    fs.Bool(&debug, "debug", "d", false, "");
     fs.Int64(&retry, "retry", "", 5, "");
     fs.StringSlice(&list, "list", "", {"x"}, "");
     fs.StringArray(&array, "array", "", {}, "");
@@ -55,15 +55,17 @@ TEST(FlagSetTest, ParsesFlagFormsAndKeepsPlainWords) {
 TEST(FlagSetTest, ErrorTexts) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--retry"}, "flag needs an argument: --retry"},
-      {{"-n"}, "flag needs an argument: 'n' in -n"},
+      {{"-n"}, "flag needs an argument: -n"},
+      {{"-dn"}, "flag needs an argument: -n"},
       {{"--bogus"}, "unknown flag: --bogus"},
-      {{"-z"}, "unknown flag: -z (in -z)"},
+      {{"-z"}, "unknown flag: -z"},
+      {{"-dz"}, "unknown flag: -z (in -dz)"},
       {{"--retry", "x"}, "invalid argument \"x\" for \"--retry\" flag: cannot parse \"x\" as an integer: invalid syntax"},
       {{"--retry", "99999999999999999999"},
        "invalid argument \"99999999999999999999\" for \"--retry\" flag: cannot parse "
        "\"99999999999999999999\" as an integer: value out of range"},
       {{"--debug=maybe"},
-       "invalid argument \"maybe\" for \"--debug\" flag: cannot parse \"maybe\" as a boolean: invalid syntax"},
+       "invalid argument \"maybe\" for \"-d, --debug\" flag: cannot parse \"maybe\" as a boolean: invalid syntax"},
       {{"---x"}, "malformed flag \"---x\""},
   };
   for (const auto& [args, text] : cases) {
@@ -72,6 +74,20 @@ TEST(FlagSetTest, ErrorTexts) {
     ASSERT_NE(err, nullptr) << text;
     EXPECT_EQ(err->Text(), text);
   }
+}
+
+TEST(FlagSetTest, DeprecatedFlagsAndShorthandsLeaveANoticeWhenUsed) {
+  Bound b;
+  ASSERT_EQ(b.fs.MarkDeprecated("retry", "it has no effect."), nullptr);
+  ASSERT_EQ(b.fs.MarkShorthandDeprecated("name", "use --name."), nullptr);
+  std::string notices;
+  b.fs.deprecation_output = &notices;
+  ASSERT_EQ(b.fs.Parse({"--retry", "1", "--name", "a", "-n", "b"}), nullptr);
+  EXPECT_EQ(notices,
+            "flag --retry is deprecated: it has no effect.\n"
+            "shorthand -n of flag --name is deprecated: use --name.\n");
+  EXPECT_EQ(b.name, "b");
+  EXPECT_NE(b.fs.MarkDeprecated("name", ""), nullptr);
 }
 
 TEST(FlagSetTest, UndefinedFlagsAreSkippedWithTheirValues) {

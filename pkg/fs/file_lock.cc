@@ -171,7 +171,7 @@ Error CommitTemporary(int fd, const std::string& tmp, const std::string& target,
   int rc = ::close(fd);
   fd = -1;
   if (rc != 0) return fail(MakePathError("close", tmp, errno));
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(MakePathError("rename", target, errno));
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(MakePathError("replace", target, errno));
   // Makes the rename itself durable.
   if (int dfd = ::open(Dir(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
     (void)::fsync(dfd);

@@ -186,9 +186,7 @@ Error CheckWhole(const File& file, int64_t limit) {
   ORU_ASSIGN_OR_RETURN(FileInfo info, file.Stat());
   if (info.is_dir) return MakePathError("read", file.Name(), EISDIR);
   if (!info.is_regular) return MakePathError("read", file.Name(), std::string("not a regular file"));
-  if (info.size > limit) {
-    return MakePathError("read", file.Name(), "exceeds the limit of " + pkg::ioutil2::SizeText(limit));
-  }
+  if (info.size > limit) return pkg::ioutil2::LimitError(file.Name(), limit);
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The file-system operations that trace logs and other state files need,
-// behind an interface so tests can redirect or break them; errors read like
-// the operating system's ("open /x/y: permission denied").
+// behind an interface so tests can redirect or break them; errors say what
+// could not be done and the system's reason ("cannot open /x/y: permission
+// denied").
 //
 //   auto& fs = pkg::fs::OsFileSystem::Instance();
 //   ORU_ASSIGN_OR_RETURN(auto file, fs.OpenFile(path, O_RDWR | O_CREAT | O_TRUNC, 0600));
@@ -132,11 +133,11 @@ inline constexpr int64_t kInputFileLimit = int64_t{100} << 20;
 // reading apart: OpenForReading never waits (a FIFO without a writer opens
 // at once); CheckWhole then refuses, without reading a byte, what is not a
 // regular file (links followed: a FIFO, a device such as /dev/zero, a
-// directory) and a file over `limit` bytes, naming the path ("read x: not a
-// regular file", "read x: is a directory", "read x: exceeds the limit of
-// 4 MiB"); ReadWhole checks and reads, refusing a file that grows past the
-// limit while it is read. Other errors read like the operating system's
-// ("open x: no such file or directory").
+// directory) and a file over `limit` bytes, naming the path ("cannot read x:
+// not a regular file", "cannot read x: is a directory", "cannot read x: it is
+// larger than the limit of 4 MiB"); ReadWhole checks and reads, refusing a
+// file that grows past the limit while it is read. Other errors give the
+// system's reason ("cannot open x: no such file or directory").
 fendral::errors::Result<std::unique_ptr<File>> OpenForReading(FileSystem& fs, const std::string& path);
 fendral::errors::Error CheckWhole(const File& file, int64_t limit);
 fendral::errors::Result<std::string> ReadWhole(File& file, int64_t limit);

@@ -42,7 +42,7 @@ TEST_F(OsFileSystemTest, MkdirAll) {
   std::ofstream(root_ + "/file") << "x";
   auto err = fs_.MkdirAll(root_ + "/file/sub", 0700);
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Text(), "mkdir " + root_ + "/file: not a directory");
+  EXPECT_EQ(err->Text(), "cannot create the directory " + root_ + "/file: not a directory");
 }
 
 TEST_F(OsFileSystemTest, OpenWriteReadRemove) {
@@ -63,7 +63,7 @@ TEST_F(OsFileSystemTest, OpenWriteReadRemove) {
   ASSERT_EQ(fs_.Remove(path), nullptr);
   auto err = fs_.Remove(path);
   EXPECT_TRUE(IsNotExist(err));
-  EXPECT_EQ(err->Text(), "remove " + path + ": no such file or directory");
+  EXPECT_EQ(err->Text(), "cannot remove " + path + ": no such file or directory");
   EXPECT_TRUE(IsNotExist(fs_.OpenFile(path, O_RDONLY, 0).error()));
 }
 
@@ -104,12 +104,12 @@ TEST_F(OsFileSystemTest, ReadFileTakesOnlyRegularFilesWithinTheLimit) {
     std::string error;  // empty: read
   } cases[] = {
       {root_ + "/small", 5, ""},
-      {root_ + "/small", 4, "read " + root_ + "/small: exceeds the limit of 4 bytes"},
-      {root_ + "/fifo", kSmallFileLimit, "read " + root_ + "/fifo: not a regular file"},
-      {"/dev/zero", kInputFileLimit, "read /dev/zero: not a regular file"},
-      {root_ + "/zero-link", kInputFileLimit, "read " + root_ + "/zero-link: not a regular file"},
-      {root_ + "/dir", kSmallFileLimit, "read " + root_ + "/dir: is a directory"},
-      {root_ + "/none", kSmallFileLimit, "open " + root_ + "/none: no such file or directory"},
+      {root_ + "/small", 4, "cannot read " + root_ + "/small: it is larger than the limit of 4 bytes"},
+      {root_ + "/fifo", kSmallFileLimit, "cannot read " + root_ + "/fifo: not a regular file"},
+      {"/dev/zero", kInputFileLimit, "cannot read /dev/zero: not a regular file"},
+      {root_ + "/zero-link", kInputFileLimit, "cannot read " + root_ + "/zero-link: not a regular file"},
+      {root_ + "/dir", kSmallFileLimit, "cannot read " + root_ + "/dir: is a directory"},
+      {root_ + "/none", kSmallFileLimit, "cannot open " + root_ + "/none: no such file or directory"},
   };
   for (const auto& c : cases) {
     auto text = ReadFile(fs_, c.path, c.limit);
@@ -125,7 +125,7 @@ TEST_F(OsFileSystemTest, ReadFileTakesOnlyRegularFilesWithinTheLimit) {
   // bound while it is read.
   auto proc = ReadFile(fs_, "/proc/self/status", 16);
   ASSERT_FALSE(proc.ok());
-  EXPECT_EQ(proc.error()->Text(), "read /proc/self/status: exceeds the limit of 16 bytes");
+  EXPECT_EQ(proc.error()->Text(), "cannot read /proc/self/status: it is larger than the limit of 16 bytes");
 }
 
 TEST(PathTest, DirBaseJoin) {

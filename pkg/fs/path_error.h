@@ -1,7 +1,8 @@
 // The error of a failed file-system call: the operation, the path and the
-// system error number, written "op path: text" ("mkdir /a: file exists"); or,
-// for a file refused by the tool itself, the reason in place of the number's
-// text ("read /dev/zero: not a regular file").
+// system error number, written as what could not be done and why ("cannot
+// create the directory /a: file exists"); or, for a file refused by the tool
+// itself, the reason in place of the number's text ("cannot read /dev/zero:
+// not a regular file").
 #pragma once
 
 #include <string>
@@ -10,6 +11,9 @@
 
 namespace pkg::fs {
 
+// `op` names the call ("open", "read", "write", "stat", "mkdir", "rename",
+// "replace" for a rename onto `path`, ...); an operation the type does not
+// know is shown by its name. An empty `path` is shown as "".
 class PathError : public fendral::errors::ErrorValue {
  public:
   PathError(std::string op, std::string path, int errnum)

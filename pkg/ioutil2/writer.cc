@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "pkg/fs/path_error.h"
+
 namespace pkg::ioutil2 {
 
 fendral::errors::Error WriteSecret(Writer& out, std::string_view data, std::string_view placeholder) {
@@ -17,14 +19,22 @@ fendral::errors::Error WriteSecret(Writer& out, std::string_view data, std::stri
 
 namespace {
 
-fendral::errors::Error ErrnoError(std::string_view op, const std::string& name, int err) {
-  if (name.empty()) return fendral::errors::Plain(fmt::format("{}: {}", op, std::strerror(err)));
-  return fendral::errors::Plain(fmt::format("{} {}: {}", op, name, std::strerror(err)));
+fendral::errors::Error ErrnoError(std::string op, const std::string& name, int err) {
+  return pkg::fs::MakePathError(std::move(op), name, err);
 }
 
 }  // namespace
 
-FdWriter::FdWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+namespace {
+
+// The name of a descriptor given none.
+std::string DescriptorName(int fd, std::string name) {
+  return name.empty() ? "file descriptor " + std::to_string(fd) : std::move(name);
+}
+
+}  // namespace
+
+FdWriter::FdWriter(int fd, std::string name) : fd_(fd), name_(DescriptorName(fd, std::move(name))) {}
 
 fendral::errors::Error FdWriter::Write(std::string_view data) {
   while (!data.empty()) {
@@ -41,13 +51,13 @@ fendral::errors::Error FdWriter::Write(std::string_view data) {
 fendral::errors::Error FileWriter::Write(std::string_view data) {
   if (data.empty()) return nullptr;
   if (std::fwrite(data.data(), 1, data.size(), file_) != data.size()) {
-    return ErrnoError("write", "", errno != 0 ? errno : EIO);
+    return ErrnoError("write", "the stream", errno != 0 ? errno : EIO);
   }
   return nullptr;
 }
 
 fendral::errors::Error FileWriter::Sync() {
-  if (std::fflush(file_) != 0) return ErrnoError("sync", "", errno);
+  if (std::fflush(file_) != 0) return ErrnoError("sync", "the stream", errno);
   return nullptr;
 }
 
@@ -83,7 +93,7 @@ fendral::errors::Error MultiWriter::Sync() {
   return first;
 }
 
-FdReader::FdReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+FdReader::FdReader(int fd, std::string name) : fd_(fd), name_(DescriptorName(fd, std::move(name))) {}
 
 fendral::errors::Result<size_t> FdReader::Read(std::span<char> buf) {
   for (;;) {
@@ -123,7 +133,7 @@ fendral::errors::Result<std::string> ReadAll(Reader& r, int64_t limit, std::stri
 }
 
 fendral::errors::Error LimitError(std::string_view name, int64_t limit) {
-  return fendral::errors::Plain(fmt::format("read {}: exceeds the limit of {}", name, SizeText(limit)));
+  return pkg::fs::MakePathError("read", std::string(name), "it is larger than the limit of " + SizeText(limit));
 }
 
 std::string SizeText(int64_t bytes) {
@@ -134,17 +144,17 @@ std::string SizeText(int64_t bytes) {
 }
 
 const std::shared_ptr<Writer>& Stdout() {
-  static const auto* w = new std::shared_ptr<Writer>(std::make_shared<FdWriter>(1, "/dev/stdout"));
+  static const auto* w = new std::shared_ptr<Writer>(std::make_shared<FdWriter>(1, kStdoutName));
   return *w;
 }
 
 const std::shared_ptr<Writer>& Stderr() {
-  static const auto* w = new std::shared_ptr<Writer>(std::make_shared<FdWriter>(2, "/dev/stderr"));
+  static const auto* w = new std::shared_ptr<Writer>(std::make_shared<FdWriter>(2, kStderrName));
   return *w;
 }
 
 const std::shared_ptr<Reader>& Stdin() {
-  static const auto* r = new std::shared_ptr<Reader>(std::make_shared<FdReader>(0, "/dev/stdin"));
+  static const auto* r = new std::shared_ptr<Reader>(std::make_shared<FdReader>(0, kStdinName));
   return *r;
 }
 

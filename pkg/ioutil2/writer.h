@@ -47,8 +47,14 @@ class Reader {
   virtual fendral::errors::Result<size_t> Read(std::span<char> buf) = 0;
 };
 
+// How error texts name the standard streams ("cannot write the output: no
+// space left on device").
+inline constexpr char kStdinName[] = "the input";
+inline constexpr char kStdoutName[] = "the output";
+inline constexpr char kStderrName[] = "the error output";
+
 // Writes to a file descriptor it does not own. `name` appears in error texts
-// ("write <name>: ...").
+// ("cannot write <name>: ..."); without one they say "file descriptor N".
 class FdWriter : public Writer {
  public:
   explicit FdWriter(int fd, std::string name = "");
@@ -125,8 +131,8 @@ class StringReader : public Reader {
 };
 
 // Reads the whole input, failing as soon as it has given more than `limit`
-// bytes ("read standard input: exceeds the limit of 100 MiB", `name` naming
-// the input), so an endless source costs no more than the limit.
+// bytes ("cannot read the input: it is larger than the limit of 100 MiB",
+// `name` naming the input), so an endless source costs no more than the limit.
 fendral::errors::Result<std::string> ReadAll(Reader& r, int64_t limit, std::string_view name);
 // The error of an input over its limit, as ReadAll gives it.
 fendral::errors::Error LimitError(std::string_view name, int64_t limit);

@@ -25,7 +25,10 @@ TEST(WriterTest, FdWriterAndReaderRoundTrip) {
   // Writing to a closed descriptor names it in the error.
   auto err = w.Write("x");
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Text().rfind("write pipe: ", 0), 0u) << err->Text();
+  EXPECT_EQ(err->Text(), "cannot write pipe: bad file descriptor");
+  FdWriter unnamed(fds[1]);
+  EXPECT_EQ(unnamed.Write("x")->Text(),
+            "cannot write file descriptor " + std::to_string(fds[1]) + ": bad file descriptor");
 }
 
 TEST(ReaderTest, StringReaderEndsWithEndOfInput) {
@@ -42,9 +45,9 @@ TEST(ReaderTest, StringReaderEndsWithEndOfInput) {
 // input and the limit; one exactly at the limit is read whole.
 TEST(ReaderTest, ReadAllStopsAtTheLimit) {
   StringReader over(std::string(3 * 1024 + 1, 'x'));
-  auto err = ReadAll(over, 3 * 1024, "standard input");
+  auto err = ReadAll(over, 3 * 1024, kStdinName);
   ASSERT_FALSE(err.ok());
-  EXPECT_EQ(err.error()->Text(), "read standard input: exceeds the limit of 3 KiB");
+  EXPECT_EQ(err.error()->Text(), "cannot read the input: it is larger than the limit of 3 KiB");
   StringReader exact("abc");
   EXPECT_EQ(*ReadAll(exact, 3, "x"), "abc");
   EXPECT_EQ(SizeText(100 << 20), "100 MiB");

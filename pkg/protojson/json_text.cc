@@ -31,6 +31,12 @@ std::string QuoteChar(char c) {
   return s + "'";
 }
 
+// An object or array opened at byte `at` (from 0) one level deeper than the bound.
+Error NestingError(size_t at) {
+  return fendral::errors::Plain("document nested deeper than " + std::to_string(kMaxNesting) + " levels at byte " +
+                                std::to_string(at + 1));
+}
+
 class Parser {
  public:
   explicit Parser(std::string_view src) : src_(src) {}
@@ -73,7 +79,7 @@ class Parser {
   Error Value(JsonNode* node, int depth, const char* context) {
     if (pos_ >= src_.size()) return Syntax(context);
     char c = src_[pos_];
-    if ((c == '{' || c == '[') && depth >= kMaxNesting) return fendral::errors::Plain("exceeded max depth");
+    if ((c == '{' || c == '[') && depth >= kMaxNesting) return NestingError(pos_);
     switch (c) {
       case '{':
         return Object(node, depth);
@@ -350,10 +356,7 @@ Error CheckNesting(std::string_view text) {
     } else if (c == '"') {
       in_string = true;
     } else if (c == '{' || c == '[') {
-      if (++depth > kMaxNesting) {
-        return fendral::errors::Plain(
-            "document nested deeper than " + std::to_string(kMaxNesting) + " levels at byte " + std::to_string(i + 1));
-      }
+      if (++depth > kMaxNesting) return NestingError(i);
     } else if (c == '}' || c == ']') {
       --depth;
     }

@@ -25,7 +25,8 @@ TEST(JSONTextTest, NestingIsBounded) {
     SCOPED_TRACE(c.text.substr(0, 40));
     auto err = CheckNesting(c.text);
     EXPECT_EQ(err ? err->Text() : "", c.error);
-    EXPECT_EQ(ParseJson(c.text).ok(), c.error.empty());
+    auto parsed = ParseJson(c.text);
+    EXPECT_EQ(parsed.ok() ? "" : parsed.error()->Text(), c.error);
   }
 }
 

@@ -383,7 +383,9 @@ class Printer {
       size_t from;
       ~Pop() { stack.resize(from); }
     } pop{fields_, from};
-    if (!type_url.empty() && !ValidText(type_url)) return ProtoError("google.protobuf.Any.type_url holds invalid UTF-8");
+    if (!type_url.empty() && !ValidText(type_url)) {
+      return ProtoError("the type URL of an Any message holds invalid UTF-8");
+    }
     sink_.BeginObject(to - from + (type_url.empty() ? 0 : 1));
     if (!type_url.empty()) {
       sink_.Key("@type");
@@ -571,10 +573,10 @@ class Printer {
     int32_t nanos;
     SecondsNanos(m, d, &secs, &nanos);
     if (secs < kMinTimestampSeconds || secs > kMaxTimestampSeconds) {
-      return ProtoError(fmt::format("google.protobuf.Timestamp: seconds out of range {}", secs));
+      return ProtoError(fmt::format("a time of {} seconds is outside the years 1 to 9999", secs));
     }
     if (nanos < 0 || nanos > kNanosPerSecond) {
-      return ProtoError(fmt::format("google.protobuf.Timestamp: nanos out of range {}", nanos));
+      return ProtoError(fmt::format("a time holds {} nanoseconds, more than a second or below zero", nanos));
     }
     if (nanos == kNanosPerSecond) {
       secs += 1;
@@ -610,13 +612,13 @@ class Printer {
     int32_t nanos;
     SecondsNanos(m, d, &secs, &nanos);
     if (secs < -kMaxDurationSeconds || secs > kMaxDurationSeconds) {
-      return ProtoError(fmt::format("google.protobuf.Duration: seconds out of range {}", secs));
+      return ProtoError(fmt::format("a duration of {} seconds is longer than 10000 years", secs));
     }
     if (nanos <= -kNanosPerSecond || nanos >= kNanosPerSecond) {
-      return ProtoError(fmt::format("google.protobuf.Duration: nanos out of range {}", nanos));
+      return ProtoError(fmt::format("a duration holds {} nanoseconds, a whole second or more", nanos));
     }
     if ((secs > 0 && nanos < 0) || (secs < 0 && nanos > 0)) {
-      return ProtoError("google.protobuf.Duration: signs of seconds and nanos do not match");
+      return ProtoError("a duration has seconds and nanoseconds of opposite signs");
     }
     char buf[40];
     char* p = buf;
@@ -636,11 +638,11 @@ class Printer {
     const Descriptor* d = m.GetDescriptor();
     const Reflection* r = m.GetReflection();
     const FieldDescriptor* f = r->GetOneofFieldDescriptor(m, d->FindOneofByName("kind"));
-    if (!f) return ProtoError("google.protobuf.Value: none of the oneof fields is set");
+    if (!f) return ProtoError("a Value message holds no value of any kind");
     if (f->number() == 2) {
       double v = r->GetDouble(m, f);
       if (std::isnan(v) || std::isinf(v)) {
-        return ProtoError("google.protobuf.Value.number_value: invalid " + NonFiniteWord(v) + " value");
+        return ProtoError("a Value message holds the number " + NonFiniteWord(v) + ", which JSON cannot show");
       }
     }
     return Singular(m, r, f, -1);
@@ -654,16 +656,17 @@ class Printer {
     for (int i = 0; i < n; ++i) {
       std::string s = r->GetRepeatedString(m, f, i);
       if (!IsValidFullName(s)) {
-        return ProtoError("google.protobuf.FieldMask.paths contains invalid path: " + pkg::strutil::Quote(s));
+        return ProtoError("the field mask path " + pkg::strutil::Quote(s) + " is not a dotted list of field names");
       }
       std::string cc = JSONCamelCase(s);
       if (s != JSONSnakeCase(cc)) {
-        return ProtoError("google.protobuf.FieldMask.paths contains irreversible value " + pkg::strutil::Quote(s));
+        return ProtoError("the field mask path " + pkg::strutil::Quote(s) +
+                          " does not read back the same from its camel-case form");
       }
       if (i > 0) joined.push_back(',');
       joined += cc;
     }
-    if (!ValidText(joined)) return ProtoError("google.protobuf.FieldMask.paths holds invalid UTF-8");
+    if (!ValidText(joined)) return ProtoError("a field mask path holds invalid UTF-8");
     sink_.String(joined);
     return nullptr;
   }
@@ -679,21 +682,21 @@ class Printer {
         sink_.EndObject();
         return nullptr;
       }
-      return ProtoError("google.protobuf.Any: type_url is not set");
+      return ProtoError("an Any message holds a value but no type URL");
     }
     std::string_view name = type_url;
     if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name = name.substr(slash + 1);
     const Message* prototype = options_.resolver(name);
     if (!prototype) {
-      return ProtoError("google.protobuf.Any: unknown type " + pkg::strutil::Quote(type_url));
+      return ProtoError("an Any message holds the unknown type " + pkg::strutil::Quote(type_url));
     }
     std::unique_ptr<Message> embedded(prototype->New());
     if (!embedded->ParsePartialFromString(value)) {
-      return ProtoError("google.protobuf.Any: the value of type " + pkg::strutil::Quote(type_url) +
+      return ProtoError("the value of an Any message of type " + pkg::strutil::Quote(type_url) +
                         " is not valid binary data");
     }
     if (WellKnownKind(embedded->GetDescriptor()) != WellKnown::kNone) {
-      if (!ValidText(type_url)) return ProtoError("google.protobuf.Any.type_url holds invalid UTF-8");
+      if (!ValidText(type_url)) return ProtoError("the type URL of an Any message holds invalid UTF-8");
       sink_.BeginObject(2);
       sink_.Key("@type");
       sink_.String(type_url);

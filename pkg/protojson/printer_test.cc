@@ -131,19 +131,27 @@ TEST_F(ProtoJSONTest, StructFieldMaskAndAny) {
 }
 
 TEST_F(ProtoJSONTest, Errors) {
-  auto any = schema_.Parse("detail { type_url: 'type.googleapis.com/x.Y' value: 'abc' }");
-  EXPECT_EQ(PrintError(*any), R"(cannot write JSON: google.protobuf.Any: unknown type "type.googleapis.com/x.Y")");
-  EXPECT_EQ(PrintError(*schema_.Parse("detail { value: 'abc' }")), "cannot write JSON: google.protobuf.Any: type_url is not set");
-  EXPECT_EQ(PrintError(*schema_.Parse("mask { paths: 'fooBar' }")),
-            R"(cannot write JSON: google.protobuf.FieldMask.paths contains irreversible value "fooBar")");
-  EXPECT_EQ(PrintError(*schema_.Parse("meta { fields { key: 'n' value { number_value: nan } } }")),
-            "cannot write JSON: google.protobuf.Value.number_value: invalid NaN value");
-  EXPECT_EQ(PrintError(*schema_.Parse("meta { fields { key: 'n' value { } } }")),
-            "cannot write JSON: google.protobuf.Value: none of the oneof fields is set");
-  EXPECT_EQ(PrintError(*schema_.Parse("created_at { seconds: 253402300800 }")),
-            "cannot write JSON: google.protobuf.Timestamp: seconds out of range 253402300800");
-  EXPECT_EQ(PrintError(*schema_.Parse("ttl { seconds: 1 nanos: -1 }")),
-            "cannot write JSON: google.protobuf.Duration: signs of seconds and nanos do not match");
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"detail { type_url: 'types.test/x.Y' value: 'abc' }",
+       R"(cannot write JSON: an Any message holds the unknown type "types.test/x.Y")"},
+      {"detail { value: 'abc' }", "cannot write JSON: an Any message holds a value but no type URL"},
+      {"mask { paths: 'fooBar' }",
+       R"(cannot write JSON: the field mask path "fooBar" does not read back the same from its camel-case form)"},
+      {"mask { paths: 'a..b' }", R"(cannot write JSON: the field mask path "a..b" is not a dotted list of field names)"},
+      {"meta { fields { key: 'n' value { number_value: nan } } }",
+       "cannot write JSON: a Value message holds the number NaN, which JSON cannot show"},
+      {"meta { fields { key: 'n' value { } } }", "cannot write JSON: a Value message holds no value of any kind"},
+      {"created_at { seconds: 253402300800 }",
+       "cannot write JSON: a time of 253402300800 seconds is outside the years 1 to 9999"},
+      {"created_at { nanos: -1 }", "cannot write JSON: a time holds -1 nanoseconds, more than a second or below zero"},
+      {"ttl { seconds: 315576000001 }", "cannot write JSON: a duration of 315576000001 seconds is longer than 10000 years"},
+      {"ttl { nanos: 1000000000 }", "cannot write JSON: a duration holds 1000000000 nanoseconds, a whole second or more"},
+      {"ttl { seconds: 1 nanos: -1 }", "cannot write JSON: a duration has seconds and nanoseconds of opposite signs"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrintError(*schema_.Parse(c.text)), c.error) << c.text;
 }
 
 TEST_F(ProtoJSONTest, Indented) {

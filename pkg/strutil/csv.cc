@@ -9,8 +9,9 @@ using fendral::errors::Result;
 
 namespace {
 
-constexpr std::string_view kBareQuote = "bare \" in non-quoted-field";
-constexpr std::string_view kQuote = "extraneous or missing \" in quoted-field";
+constexpr std::string_view kBareQuote = "a double quote inside an unquoted value";
+constexpr std::string_view kLoneQuote = "a lone double quote inside a quoted value";
+constexpr std::string_view kUnclosed = "the text ends inside a quoted value";
 
 // Reads lines the way the record reader sees them: "\r\n" ends as "\n".
 class Lines {
@@ -38,11 +39,9 @@ class Lines {
 size_t LengthNL(std::string_view s) { return !s.empty() && s.back() == '\n' ? 1 : 0; }
 
 fendral::errors::Error ParseError(int start_line, int line, size_t column, std::string_view what) {
-  if (start_line != line) {
-    return Plain(fmt::format("record on line {}; parse error on line {}, column {}: {}", start_line, line, column,
-                             what));
-  }
-  return Plain(fmt::format("parse error on line {}, column {}: {}", line, column, what));
+  std::string text = fmt::format("{} at line {}, column {}", what, line, column);
+  if (start_line != line) text += fmt::format(" of the record that starts on line {}", start_line);
+  return Plain(std::move(text));
 }
 
 }  // namespace
@@ -97,7 +96,7 @@ Result<std::vector<std::string>> ReadCSVRecord(std::string_view text) {
           fields.push_back(std::move(field));
           return fields;
         } else {
-          return ParseError(start_line, line_no, col - 1, kQuote);
+          return ParseError(start_line, line_no, col - 1, kLoneQuote);
         }
       } else if (!line.empty()) {
         field += line;
@@ -111,7 +110,7 @@ Result<std::vector<std::string>> ReadCSVRecord(std::string_view text) {
         ++line_no;
         col = 1;
       } else {
-        return ParseError(start_line, line_no, col, kQuote);
+        return ParseError(start_line, line_no, col, kUnclosed);
       }
     }
     fields.push_back(std::move(field));

@@ -13,8 +13,9 @@ namespace pkg::strutil {
 
 // The first record of the text (later lines are ignored; empty lines before
 // it are skipped). Quoted fields may hold commas, line ends and doubled
-// quotes; a quote inside an unquoted field or after a closing quote fails
-// with "parse error on line L, column C: ...".
+// quotes; a quote inside an unquoted field, a lone quote inside a quoted one
+// and a quoted field left open fail with what was found and where ("a double
+// quote inside an unquoted value at line 1, column 2").
 fendral::errors::Result<std::vector<std::string>> ReadCSVRecord(std::string_view text);
 
 // The fields as one record without the final line end; a field is quoted when

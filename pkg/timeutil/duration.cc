@@ -17,6 +17,9 @@ constexpr uint64_t kLimit = uint64_t{1} << 63;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The units a duration may use, as the errors list them.
+constexpr char kUnits[] = "(ns, us, ms, s, m or h)";
+
 Error Invalid(std::string_view orig) { return Plain("invalid duration " + pkg::strutil::Quote(orig)); }
 
 // A duration whose digits are well formed but whose value passes 2^63-1 ns.
@@ -125,12 +128,13 @@ Result<int64_t> ParseDuration(std::string_view orig) {
     if (!pre && !post) return Invalid(orig);
     size_t i = 0;
     while (i < s.size() && s[i] != '.' && !IsDigit(s[i])) ++i;
-    if (i == 0) return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": missing unit");
+    if (i == 0) return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": a number without a unit " + kUnits);
     std::string_view u = s.substr(0, i);
     s.remove_prefix(i);
     uint64_t unit;
     if (!UnitNanos(u, &unit)) {
-      return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": unknown unit " + pkg::strutil::Quote(u));
+      return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": " + pkg::strutil::Quote(u) + " is not a unit " +
+                   kUnits);
     }
     if (v > kLimit / unit) return OutOfRange(orig);
     v *= unit;

@@ -37,8 +37,8 @@ TEST(DurationTest, ParseErrors) {
     const char* want;
   } cases[] = {
       {"", "invalid duration \"\""},
-      {"5", "invalid duration \"5\": missing unit"},
-      {"1d", "invalid duration \"1d\": unknown unit \"d\""},
+      {"5", "invalid duration \"5\": a number without a unit (ns, us, ms, s, m or h)"},
+      {"1d", "invalid duration \"1d\": \"d\" is not a unit (ns, us, ms, s, m or h)"},
       {"abc", "invalid duration \"abc\""},
       {".s", "invalid duration \".s\""},
       {"9223372036854775808ns", "invalid duration \"9223372036854775808ns\": value out of range"},

@@ -14,9 +14,9 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
   };
   const Row rows[] = {
       {"", "", "compute.api.example:443", ""},                                   // no proxy configured
-      {"proxy.corp:3128", "", "compute.api.example:443", "http://proxy.corp:3128"},  // no scheme: http
-      {"http://u:p@proxy.corp:3128", "", "a.example:443", "http://u:p@proxy.corp:3128"},
-      {"http://proxy.corp", "", "a.example:443", "http://proxy.corp"},           // default port kept in host only
+      {"proxy.test:3128", "", "compute.api.example:443", "http://proxy.test:3128"},  // no scheme: http
+      {"http://u:p@proxy.test:3128", "", "a.example:443", "http://u:p@proxy.test:3128"},
+      {"http://proxy.test", "", "a.example:443", "http://proxy.test"},           // default port kept in host only
       {"proxy:1", "", "localhost:443", ""},                                      // localhost is direct
       {"proxy:1", "", "127.0.0.1:8443", ""},                                     // loopback is direct
       {"proxy:1", "", "[::1]:8443", ""},
@@ -34,8 +34,8 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
     ASSERT_TRUE(got.ok()) << row.address;
     EXPECT_EQ(got->has_value() ? (*got)->url : "", row.want) << row.https_proxy << " / " << row.no_proxy << " / " << row.address;
   }
-  auto proxy = ChooseProxy({"http://u:p@proxy.corp", ""}, "a.example:443");
-  EXPECT_EQ((*proxy)->host, "proxy.corp:80");
+  auto proxy = ChooseProxy({"http://u:p@proxy.test", ""}, "a.example:443");
+  EXPECT_EQ((*proxy)->host, "proxy.test:80");
   EXPECT_EQ(fendral::errors::TextOf(ChooseProxy({"https://proxy:1", ""}, "a.example:443").error()),
             "unsupported proxy scheme \"https\" in https://proxy:1");
 }

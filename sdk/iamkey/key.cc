@@ -22,6 +22,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/path_error.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
@@ -33,18 +34,6 @@ using fendral::errors::Result;
 using google::protobuf::util::TimeUtil;
 
 constexpr const char* kKeyMessage = "zarvok.cloud.sdk.v1.Key";
-
-// "op path: reason" with the reason as the C library words it, lower-cased
-// at the start the way the system's messages read elsewhere.
-std::string ErrnoText(int err) {
-  std::string reason = std::strerror(err);
-  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return reason;
-}
-
-Error PathError(std::string_view op, std::string_view path, int err) {
-  return fendral::errors::Plain(fmt::format("{} {}: {}", op, path, ErrnoText(err)));
-}
 
 bool ValidUTF8(std::string_view s) {
   size_t i = 0;
@@ -150,17 +139,16 @@ bool Key::operator==(const Key& other) const {
 std::string DescribeSubject(const Key& key) {
   switch (key.subject) {
     case SubjectKind::kNone: return "<nil>";
-    case SubjectKind::kUserAccount:
-      return "&iamkey.Key_UserAccountId{UserAccountId:" + pkg::strutil::Quote(key.subject_id) + "}";
-    case SubjectKind::kServiceAccount:
-      return "&iamkey.Key_ServiceAccountId{ServiceAccountId:" + pkg::strutil::Quote(key.subject_id) + "}";
+    case SubjectKind::kUserAccount: return "user account " + pkg::strutil::Quote(key.subject_id);
+    case SubjectKind::kServiceAccount: return "service account " + pkg::strutil::Quote(key.subject_id);
   }
   return "<nil>";
 }
 
 Key New(const google::protobuf::Message& reply) {
   if (reply.GetDescriptor()->full_name() != "zarvok.cloud.iam.v1.CreateKeyResponse") {
-    std::fprintf(stderr, "iamkey.New: unexpected message %s\n", reply.GetDescriptor()->full_name().c_str());
+    std::fprintf(stderr, "oru: cannot make a key from a %s message, only from a key creation reply\n",
+                 reply.GetDescriptor()->full_name().c_str());
     std::abort();
   }
   Key key;
@@ -327,7 +315,7 @@ Error WriteToJSONFile(const std::string& path, const Key& key) {
   // at the target is replaced rather than written through.
   std::string tmpl = pkg::fs::Join(pkg::fs::Dir(path), "." + pkg::fs::Base(path) + ".tmp-XXXXXX");
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return fail(PathError("open", path, errno));
+  if (fd < 0) return fail(pkg::fs::MakePathError("open", path, errno));
   if (Error err = pkg::fs::CommitTemporary(fd, tmpl, path, *json, 0600)) return fail(err);
   return nullptr;
 }

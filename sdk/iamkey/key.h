@@ -52,9 +52,9 @@ struct Key {
   bool operator==(const Key& other) const;
 };
 
-// The subject as the key checks' messages show it: "<nil>" when unset,
-// else `&iamkey.Key_ServiceAccountId{ServiceAccountId:"..."}` (or the user
-// account's form). Used in the key checks' messages.
+// The subject as the key checks' messages show it: "<nil>" when unset, else
+// its kind and its id in double quotes (`service account "sa-1"`, `user
+// account "u1"`).
 std::string DescribeSubject(const Key& key);
 
 // One member of the key file form: its proto name and its value, a JSON

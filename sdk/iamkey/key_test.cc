@@ -110,7 +110,7 @@ TEST_F(KeyFileTest, FileErrorsNameThePath) {
   auto read = ReadFromJSONFile(missing);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error()->Text(),
-            "key file '" + missing + "' read fail: open " + missing + ": no such file or directory");
+            "key file '" + missing + "' read fail: cannot open " + missing + ": no such file or directory");
   auto err = WriteToJSONFile(missing, ServiceAccountKey());
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->Text().rfind("file '" + missing + "' write fail: ", 0), 0u) << err->Text();
@@ -167,10 +167,10 @@ TEST(KeyJSONTest, DescribesTheSubjectOption) {
   EXPECT_EQ(DescribeSubject(key), "<nil>");
   key.subject = SubjectKind::kUserAccount;
   key.subject_id = "u\"1";
-  EXPECT_EQ(DescribeSubject(key), "&iamkey.Key_UserAccountId{UserAccountId:\"u\\\"1\"}");
+  EXPECT_EQ(DescribeSubject(key), "user account \"u\\\"1\"");
   key.subject = SubjectKind::kServiceAccount;
   key.subject_id = "";
-  EXPECT_EQ(DescribeSubject(key), "&iamkey.Key_ServiceAccountId{ServiceAccountId:\"\"}");
+  EXPECT_EQ(DescribeSubject(key), "service account \"\"");
 }
 
 }  // namespace

@@ -751,7 +751,7 @@ TEST_F(ComputeInstanceCreateTest, ContainerDeclaration) {
        .error = "unable to parse COI spec file '" + spec_list + "': line 2: spec must be a mapping"},
       {.name = "a Compose file that cannot be read",
        .args = WithContainer({"--docker-compose-file", dir_ + "/none.yaml"}),
-       .error = "unable to load docker compose file '" + dir_ + "/none.yaml': open " + dir_ +
+       .error = "unable to load docker compose file '" + dir_ + "/none.yaml': cannot open " + dir_ +
                 "/none.yaml: no such file or directory"},
       {.name = "an environment file with a bad key",
        .args = WithContainer({"--container-image", "web", "--container-env-file", File("bad.env", "1A=x\n")}),

@@ -149,7 +149,7 @@ TEST_F(CertExportTest, TargetDirectory) {
   };
   const std::vector<Row> rows = {
       {"a --directory that does not exist is not made", {"--cloud-id", "cloud-1", "--directory", dir + "/missing"}, {},
-       "open " + dir + "/missing/oru-cloud-id-cloud-1-tester: no such file or directory"},
+       "cannot open " + dir + "/missing/oru-cloud-id-cloud-1-tester: no such file or directory"},
       {"a principal with a slash would leave the directory", {"--cloud-id", "cloud-1", "--directory", dir},
        {.principals = std::vector<std::string>{"../escape"}}, "refusing principal \"../escape\" in a file name"},
       {"a scope id with a slash", {"--cloud-id", "a/b", "--directory", dir}, {}, "refusing scope id \"a/b\""},

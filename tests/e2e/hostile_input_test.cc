@@ -208,17 +208,17 @@ TEST_F(HostileInputTest, FilesReadWholeMustBeRegularAndSmallEnough) {
   std::filesystem::resize_file(Write("big-request.yaml", ""), (100 << 20) + 1);
   RunRefused({
       {"a key file that is a FIFO is refused without waiting for a writer",
-       {"config", "set", "service-account-key", fifo}, "read " + fifo + ": not a regular file"},
+       {"config", "set", "service-account-key", fifo}, "cannot read " + fifo + ": not a regular file"},
       {"a key file linked to /dev/zero is never read",
-       {"config", "set", "service-account-key", zero}, "read " + zero + ": not a regular file"},
+       {"config", "set", "service-account-key", zero}, "cannot read " + zero + ": not a regular file"},
       {"a key file over the limit", {"config", "set", "service-account-key", big_key},
-       "read " + big_key + ": exceeds the limit of 4 MiB"},
+       "cannot read " + big_key + ": it is larger than the limit of 4 MiB"},
       {"a profiles file that is a FIFO", {"--config", fifo, "config", "list"},
-       "config file '" + fifo + "' read failed\nread " + fifo + ": not a regular file"},
+       "config file '" + fifo + "' read failed\ncannot read " + fifo + ": not a regular file"},
       {"a request file that is a device", {"audit-trails", "trail", "create", "--file", "/dev/urandom"},
-       "read /dev/urandom: not a regular file"},
+       "cannot read /dev/urandom: not a regular file"},
       {"a request file over the limit", {"audit-trails", "trail", "create", "--file", big_request},
-       "read " + big_request + ": exceeds the limit of 100 MiB"},
+       "cannot read " + big_request + ": it is larger than the limit of 100 MiB"},
   });
 }
 

@@ -129,7 +129,7 @@ TEST_F(IotMqttTest, ValidationFailsBeforeAnyConnection) {
       {"a password of 13 characters", {"publish", "-t", "a", "-m", "x", "-u", "u", "-P", "Abcdefgh1234!"},
        publish + kRuleLine + "\n"},
       {"no credentials at all", {"publish", "-t", "a", "-m", "x"},
-       publish + "invalid certificate! open : no such file or directory\n"},
+       publish + "invalid certificate! cannot open \"\": no such file or directory\n"},
       {"a key that is not the certificate's",
        {"publish", "-t", "a", "-m", "x", "--cert", broker_->client_cert(), "--key", broker_->dir() + "/ca.key"},
        publish + "invalid certificate! the private key does not match the certificate\n"},

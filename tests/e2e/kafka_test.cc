@@ -197,7 +197,7 @@ TEST_F(KafkaTest, ClusterCommands) {
           {.name = "update with nothing to change",
            .args = Cmd({"cluster", "update", "events", "--unmanaged-topics"}),
            .exit_code = 1,
-           .out_contains = "Flag --unmanaged-topics has been deprecated, this feature enabled permanently and can't "
+           .out_contains = "flag --unmanaged-topics is deprecated: this feature enabled permanently and can't "
                            "be disabled.",
            .err_contains = "no fields to update",
            .check_calls = false},

@@ -254,7 +254,7 @@ TEST_F(ZedoradeduveTest, PostgresSourceCreate) {
       {"one object both before and after", with_creds({"--port", "1", "-b", "table", "-a", "TABLE"}),
        "ERROR: transfer-before-data\ncannot transfer table both before and after data\n"},
       {"a missing password file", with_creds({"--port", "1", "--ca-certificate", dir_ + "/none"}),
-       "ERROR: ca-certificate\ncannot open " + dir_ + "/none: No such file or directory\n"},
+       "ERROR: ca-certificate\ncannot open " + dir_ + "/none: no such file or directory\n"},
       {"no name", Cmd({"endpoint", "create", "postgres-source", "--port", "1"}),
        "ERROR: Endpoint name should be specified either as a positional argument or via the --name flag\n"},
   };

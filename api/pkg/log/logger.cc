@@ -77,8 +77,8 @@ void Logger::WriteEntry(Entry e, std::span<const Field> fields) const {
   if (e.level >= options_.stack_level) e.stack = fendral::errors::StackText(2);
   if (auto err = core_->Write(e, fields)) {
     const auto& out = options_.error_output ? options_.error_output : pkg::ioutil2::Stderr();
-    (void)out->Write(fmt::format("{} write error: {}\n", FormatTime(e.time, "2006-01-02 15:04:05.999999999 -0700 MST"),
-                                 err->Text()));
+    (void)out->Write(fmt::format("cannot write the log entry of {}: {}\n",
+                                 FormatTime(e.time, "%Y-%m-%d %H:%M:%S.%9f %z"), err->Text()));
     (void)out->Sync();
   }
   Terminate(e.level);

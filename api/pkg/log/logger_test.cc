@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace api::log {
 namespace {
 
@@ -46,7 +48,9 @@ TEST(LoggerTest, WriteFailuresGoToTheErrorOutput) {
   options.error_output = errors;
   Logger logger(NewIOCore(Level::kDebug, NewConsoleEncoder(cfg), std::make_shared<FailingWriter>()), options);
   logger.Info("x");
-  EXPECT_NE(errors->str().find(" write error: disk full\n"), std::string::npos) << errors->str();
+  EXPECT_TRUE(std::regex_match(errors->str(), std::regex("cannot write the log entry of "
+                                                          R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{9} [+-]\d{4}: disk full\n)")))
+      << errors->str();
 }
 
 TEST(LoggerTest, GlobalLoggerDefaultsToNop) {

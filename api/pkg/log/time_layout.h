@@ -1,8 +1,7 @@
-// Formats times by example layouts: a layout writes one fixed moment,
-// Monday 2 January 2006 15:04:05 at offset -0700, and each element of it
-// stands for that part of the time ("15:04:05.000000", "2006-01-02T15:04:05.999999Z0700").
+// Formats times by layouts of percent directives: "%H:%M:%S.%6f" gives the
+// time of day with six fraction digits ("09:05:07.000120").
 //
-//   FormatTime(now, "15:04:05.000000")  // "09:05:07.000120", local time
+//   FormatTime(now, "%Y-%m-%d %H:%M:%S")  // "2024-03-12 09:05:07", local time
 #pragma once
 
 #include <string>
@@ -12,10 +11,13 @@
 
 namespace api::log {
 
-// Writes `t` in `layout`, in local time or, with `utc`, in UTC. Supported
-// elements: 2006 06 01 1 Jan January 02 2 _2 002 15 03 3 04 4 05 5 PM pm
-// Mon Monday MST, the zone forms -0700 -07:00 -07 Z0700 Z07:00 Z07, and
-// fractions .000 / .999 (or with a comma). Everything else is copied.
+// Writes `t` in `layout`, in local time or, with `utc`, in UTC. Directives:
+// %Y the year in four digits; %m, %d, %H, %M, %S the month, day, hour,
+// minute and second in two; %Nf the first N (1 to 9, default 9) digits of
+// the fraction of a second; %NF the same digits after a point with trailing
+// zeros dropped, and nothing at all for a whole second; %z the offset from
+// UTC as +hhmm or -hhmm, %Z the same but "Z" for a zero offset; %% a percent
+// sign. Everything else, an unknown directive included, is copied.
 std::string FormatTime(TimePoint t, std::string_view layout, bool utc = false);
 
 }  // namespace api::log

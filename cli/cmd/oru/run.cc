@@ -325,9 +325,9 @@ std::string InitialiseError(const Error& err) { return fmt::format("ERROR: initi
 RunEnvironment RealParams(int argc, char** argv) {
   RunEnvironment env;
   env.Args.assign(argv + 1, argv + argc);
-  env.Stdin = std::make_shared<pkg::ioutil2::FdReader>(STDIN_FILENO);
-  env.Stdout = std::make_shared<pkg::ioutil2::FdWriter>(STDOUT_FILENO, "/dev/stdout");
-  env.Stderr = std::make_shared<pkg::ioutil2::FdWriter>(STDERR_FILENO, "/dev/stderr");
+  env.Stdin = std::make_shared<pkg::ioutil2::FdReader>(STDIN_FILENO, pkg::ioutil2::kStdinName);
+  env.Stdout = std::make_shared<pkg::ioutil2::FdWriter>(STDOUT_FILENO, pkg::ioutil2::kStdoutName);
+  env.Stderr = std::make_shared<pkg::ioutil2::FdWriter>(STDERR_FILENO, pkg::ioutil2::kStderrName);
   return env;
 }
 

@@ -21,7 +21,7 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// "2006-01-02 15:04:05" of the instant, and its milliseconds.
+// "YYYY-MM-DD HH:MM:SS" of the instant, and its milliseconds.
 std::string DateTime(int64_t secs, int64_t nanos, int* millis) {
   secs += FloorDiv(nanos, 1000000000);
   nanos -= FloorDiv(nanos, 1000000000) * 1000000000;

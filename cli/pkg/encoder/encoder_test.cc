@@ -80,15 +80,15 @@ TEST_F(EncoderTest, TextFormat) {
 }
 
 TEST_F(EncoderTest, ErrorsPassUnchanged) {
-  Value bad = Folder("detail { type_url: 'type.googleapis.com/x.Y' value: 'v' }");
-  const std::string want = R"(cannot write JSON: google.protobuf.Any: unknown type "type.googleapis.com/x.Y")";
+  Value bad = Folder("detail { type_url: 'types.test/x.Y' value: 'v' }");
+  const std::string want = R"(cannot write JSON: an Any message holds the unknown type "types.test/x.Y")";
   for (const char* format : {"json", "yaml"}) {
     auto r = Encode(format, bad);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(fendral::errors::TextOf(r.error()), want) << format;
   }
   auto list = Encode("json", Folders({"", "detail { value: 'v' }"}));
-  EXPECT_EQ(fendral::errors::TextOf(list.error()), "cannot write JSON: google.protobuf.Any: type_url is not set");
+  EXPECT_EQ(fendral::errors::TextOf(list.error()), "cannot write JSON: an Any message holds a value but no type URL");
 }
 
 // JSON and YAML are written in one pass from the messages; they must read

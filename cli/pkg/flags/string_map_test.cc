@@ -34,9 +34,13 @@ TEST(CSVTest, ReadRecord) {
     const char* text;
     const char* want;
   } bad[] = {
-      {"a\"b", "parse error on line 1, column 2: bare \" in non-quoted-field"},
-      {"\"a\"b", "parse error on line 1, column 3: extraneous or missing \" in quoted-field"},
-      {"\"abc", "parse error on line 1, column 5: extraneous or missing \" in quoted-field"},
+      {"a\"b", "a double quote inside an unquoted value at line 1, column 2"},
+      {"\"a\"b", "a lone double quote inside a quoted value at line 1, column 3"},
+      {"\"abc", "the text ends inside a quoted value at line 1, column 5"},
+      // The error's line is not the record's first.
+      {"\n\"a\nbc\"d",
+       "a lone double quote inside a quoted value at line 3, column 3 of the record that starts on line 2"},
+      {"x,\"a\nb", "the text ends inside a quoted value at line 2, column 2 of the record that starts on line 1"},
   };
   for (const auto& c : bad) {
     auto got = ReadCSVRecord(c.text);
@@ -71,7 +75,7 @@ TEST(StringMapTest, Errors) {
   EXPECT_EQ(err->Text(), "invalid key-value pair 'b'");
   err = value.Set("a=\"x\"");
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Text(), "parse error on line 1, column 3: bare \" in non-quoted-field");
+  EXPECT_EQ(err->Text(), "a double quote inside an unquoted value at line 1, column 3");
   ASSERT_EQ(value.Set(""), nullptr);
   EXPECT_TRUE(m.empty());
 }

@@ -428,8 +428,10 @@ void Help::Out(const std::string& text) {
   feeder.join();
   if (!err_text.empty()) cmd_->Print(err_text);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    cmd_->Print(fmt::format("Failed to execute {}. Details: exit status {} \n", pager,
-                            WIFEXITED(status) ? WEXITSTATUS(status) : 1));
+    const std::string why = WIFEXITED(status) ? fmt::format("it ended with exit code {}", WEXITSTATUS(status))
+                            : WIFSIGNALED(status) ? fmt::format("it was ended by signal {}", WTERMSIG(status))
+                                                  : std::string("it did not end normally");
+    cmd_->Print(fmt::format("Failed to execute {}. Details: {} \n", pager, why));
   }
 }
 

@@ -62,7 +62,9 @@ TEST(KeyValueFlagSetTest, PropertyKinds) {
       {"data=aGVsbG8", "data", "error: invalid argument \"aGVsbG8\" for \"data\" property: invalid Base64 at byte 4"},
       {"", "ttl", "1m30s"},
       {"ttl=1h30m", "ttl", "1h30m0s"},
-      {"ttl=5", "ttl", "error: invalid argument \"5\" for \"ttl\" property: invalid duration \"5\": missing unit"},
+      {"ttl=5", "ttl",
+       "error: invalid argument \"5\" for \"ttl\" property: invalid duration \"5\": a number without a unit "
+       "(ns, us, ms, s, m or h)"},
       {"ratio=2.5", "ratio", "2.5000"},
       {"ratio32=1e39", "ratio32", "+Inf"},
       {"ratio=0x1p-2", "ratio", "0.2500"},

@@ -55,7 +55,7 @@ Result<std::string> DecodeBase64(std::string_view text) {
     return -1;
   };
   auto illegal = [](size_t at) { return Plain(fmt::format("invalid Base64 at byte {}", at)); };
-  // Line ends are skipped, as the standard decoder does.
+  // Line ends are skipped, so that a value wrapped over lines still reads.
   std::string s;
   std::vector<size_t> at;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -4,23 +4,33 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <string_view>
 
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/password/password.h"
+#include "pkg/fs/path_error.h"
 
 namespace cli::password {
 
 using fendral::errors::Result;
 
+namespace {
+
+// What failed and the system's reason.
+fendral::errors::Error TerminalError(std::string_view what) {
+  return fendral::errors::Plain(std::string(what) + ": " + pkg::fs::ErrnoText(errno));
+}
+
+}  // namespace
+
 Result<std::string> ReadTerminalPassword(int fd, const std::function<fendral::errors::Error()>& prompt) {
   termios saved{};
-  if (tcgetattr(fd, &saved) != 0) return fendral::errors::Plain(std::strerror(errno));
+  if (tcgetattr(fd, &saved) != 0) return TerminalError("cannot read the terminal settings");
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   quiet.c_lflag |= ICANON | ISIG;
   quiet.c_iflag |= ICRNL;
-  if (tcsetattr(fd, TCSANOW, &quiet) != 0) return fendral::errors::Plain(std::strerror(errno));
+  if (tcsetattr(fd, TCSANOW, &quiet) != 0) return TerminalError("cannot switch off echo on the terminal");
   if (prompt) {
     if (fendral::errors::Error err = prompt()) {
       tcsetattr(fd, TCSANOW, &saved);
@@ -35,7 +45,7 @@ Result<std::string> ReadTerminalPassword(int fd, const std::function<fendral::er
     ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      result = fendral::errors::Plain(std::strerror(errno));
+      result = TerminalError("cannot read the terminal");
       break;
     }
     if (n == 0) {

@@ -14,7 +14,7 @@ TEST(WslTest, VersionText) {
   const std::pair<const char*, bool> cases[] = {
       {"Linux version 5.15.90.1-microsoft-standard-WSL2", true},
       {"Linux version 4.4.0-19041-Microsoft", true},
-      {"Linux version 6.1.0-18-amd64 (debian-kernel@lists.debian.org)", false},
+      {"Linux version 6.1.0-18-amd64 (builder@build.test)", false},
       {"Linux version MICROSOFT", false},  // only the two spellings count
   };
   for (const auto& [text, want] : cases) {

@@ -15,13 +15,14 @@ grpc::ByteBuffer EncodeMessage(const google::protobuf::Message& message) {
 fendral::errors::Error DecodeMessage(const grpc::ByteBuffer& buffer, google::protobuf::Message* message) {
   std::vector<grpc::Slice> slices;
   if (!buffer.Dump(&slices).ok()) {
-    return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kInternal, "grpc: failed to read the message");
+    return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kInternal,
+                                  "cannot read the reply message from the connection");
   }
   std::string bytes;
   for (const auto& s : slices) bytes.append(reinterpret_cast<const char*>(s.begin()), s.size());
   if (!message->ParseFromString(bytes)) {
     return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kInternal,
-                                  "grpc: failed to unmarshal the received message " + message->GetTypeName());
+                                  "the reply is not a valid " + message->GetTypeName() + " message");
   }
   return nullptr;
 }

@@ -40,6 +40,11 @@ Error EndedContextError(const Context& ctx) {
                                 fendral::errors::TextOf(err));
 }
 
+// The status error of a call on a connection the SDK has shut down.
+Error ClosedConnError() {
+  return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kUnavailable, "the connection to the server is already closed");
+}
+
 // A call's failed status; a call that the context's cancellation ended fails
 // as that context does.
 Error CallError(const grpc::Status& status, const Context& ctx) {
@@ -201,7 +206,7 @@ Error UnaryTransport(const Context& ctx, const std::string& method, const google
       return err;
     }
   }
-  if (conn.closed()) return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kUnavailable, "grpc: the client connection is closing");
+  if (conn.closed()) return ClosedConnError();
   grpc::ClientContext client;
   SetUpClientContext(client, ctx);
   grpc::GenericStub stub(conn.channel());
@@ -225,7 +230,7 @@ Result<std::shared_ptr<ClientStream>> StreamTransport(const Context& ctx, const 
                                                       const std::string& method, const CallOptions& opts) {
   // No stream opens on a context that has ended.
   if (Error err = EndedContextError(ctx)) return err;
-  if (conn.closed()) return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kUnavailable, "grpc: the client connection is closing");
+  if (conn.closed()) return ClosedConnError();
   auto stream = std::make_shared<GenericClientStream>(ctx, conn, method, opts);
   ORU_RETURN_IF_ERROR(stream->Start());
   return std::shared_ptr<ClientStream>(stream);

@@ -59,7 +59,7 @@ std::string RecoveredText(std::exception_ptr p) {
   } catch (const char* s) {
     return s;
   } catch (...) {
-    return "unknown panic";
+    return "an exception of unknown type";
   }
 }
 }  // namespace

@@ -90,8 +90,7 @@ int main() {
   for (int n = 1; n <= 20; ++n) {
     const std::string id = "cluster-" + std::to_string(n);
     std::vector<tests::testcloud::LogEntry> log;
-    for (const char* text : {"database system is ready to accept connections", "connection received",
-                             "connection authorized: user=app database=app"}) {
+    for (const char* text : {"the server is ready", "a client connected", "client signed in: user=app database=app"}) {
       log.push_back({.seconds = 1700000000 + static_cast<int64_t>(log.size()),
                      .service_type = "POSTGRESQL",
                      .columns = {{"hostname", "host-1." + id}, {"error_severity", "LOG"}, {"message", text}}});

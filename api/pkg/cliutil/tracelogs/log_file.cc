@@ -45,7 +45,7 @@ class WrappedError : public fendral::errors::ErrorValue {
   Error cause_;
 };
 
-// The local time as 2006-01-02T15-04-05.000, which sorts like the time.
+// The local time as YYYY-MM-DDTHH-MM-SS.mmm, which sorts like the time.
 std::string FormatFileTime(pkg::clock::Time t) {
   auto since_epoch = t.time_since_epoch();
   auto secs = std::chrono::floor<std::chrono::seconds>(since_epoch);

@@ -37,7 +37,7 @@ fendral::errors::Result<std::shared_ptr<pkg::fs::File>> LogFile(const LoggerPara
                                                                  std::string_view program_name);
 
 // "<local start time>-<program>_<words joined by _>.txt", shortened by
-// LimitFileLength; the time reads 2006-01-02T15-04-05.000.
+// LimitFileLength; the time reads YYYY-MM-DDTHH-MM-SS.mmm.
 std::string TraceLogFileName(const std::vector<std::string>& words, pkg::clock::Time t,
                              std::string_view program_name);
 

@@ -244,7 +244,7 @@ TEST_F(LogFileTest, RotationFailuresWarnAndGoOn) {
   fs_->fail_read_dir = true;
   auto file = LogFile(params_, "oru");
   ASSERT_TRUE(file.ok());
-  EXPECT_EQ(stderr_->str(), "WARN: unable to rotate logs: failed to read log file directory: open " + LogDir() +
+  EXPECT_EQ(stderr_->str(), "WARN: unable to rotate logs: failed to read log file directory: cannot open " + LogDir() +
                                 ": permission denied");
   EXPECT_EQ(stdfs::path((*file)->Name()).parent_path(), stdfs::path(LogDir()));
 }
@@ -256,7 +256,7 @@ TEST_F(LogFileTest, RemovalTriesEveryFileAndReportsTheFirstFailure) {
   fs_->fail_remove = {LogDir() + "/" + a, LogDir() + "/" + b};
   auto err = RotateLogs(params_, LogDir());
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Text(), "remove " + LogDir() + "/" + a + ": permission denied");
+  EXPECT_EQ(err->Text(), "cannot remove " + LogDir() + "/" + a + ": permission denied");
   EXPECT_EQ(LogDirNames(), (std::set<std::string>{a, b}));
 }
 
@@ -308,7 +308,7 @@ TEST_F(LogFileTest, UnopenableFileWarnsAndFallsBack) {
   fs_->fail_open = {want};
   auto file = LogFile(params_, "oru");
   ASSERT_TRUE(file.ok());
-  EXPECT_EQ(stderr_->str(), "WARN: unable to write trace log to file \"" + want + "\": open " + want +
+  EXPECT_EQ(stderr_->str(), "WARN: unable to write trace log to file \"" + want + "\": cannot open " + want +
                                 ": permission denied");
   EXPECT_EQ(stdfs::path((*file)->Name()).filename(), stdfs::path(want).filename());
   EXPECT_EQ(stdfs::path((*file)->Name()).parent_path().parent_path(), root_ / "tmp");
@@ -320,7 +320,8 @@ TEST_F(LogFileTest, FallbackFailureIsReturned) {
   fs_->fail_open = {params_.trace_path};
   auto file = LogFile(params_, "oru");
   ASSERT_FALSE(file.ok());
-  EXPECT_TRUE(fendral::errors::TextOf(file.error()).starts_with("mkdir " + (root_ / "missing").string() + "/oru_logs"))
+  EXPECT_TRUE(fendral::errors::TextOf(file.error())
+                  .starts_with("cannot create the directory " + (root_ / "missing").string() + "/oru_logs"))
       << file.error()->Text();
 }
 

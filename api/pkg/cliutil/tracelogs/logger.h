@@ -15,7 +15,7 @@
 namespace api::cliutil::tracelogs {
 
 // The time layout of a trace-log line when the settings name none.
-inline constexpr char kDefaultTraceLogTimeLayout[] = "15:04:05.000000";
+inline constexpr char kDefaultTraceLogTimeLayout[] = "%H:%M:%S.%6f";
 
 // A debug-level logger writing trace-log lines (or JSON lines with
 // enable_structured_log_output) to `out`.

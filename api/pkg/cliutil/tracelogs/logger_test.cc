@@ -29,7 +29,7 @@ TEST(TraceLoggerTest, StructuredOutputAndLayout) {
   auto out = std::make_shared<pkg::ioutil2::StringWriter>();
   LoggerParams params;
   params.enable_structured_log_output = true;
-  params.trace_log_time_layout = "2006";
+  params.trace_log_time_layout = "%Y";
   CreateLogger(params, out)->Warn("m", {log::Int("n", 1)});
   std::regex json(R"(\{"time":"\d{4}","message":"m","n":1\}\n)");
   EXPECT_TRUE(std::regex_match(out->str(), json)) << out->str();

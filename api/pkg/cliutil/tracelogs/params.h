@@ -30,7 +30,7 @@ struct LoggerParams {
   std::string log_dir;
   // JSON lines instead of console lines.
   bool enable_structured_log_output = false;
-  // Time layout of each line (see api/pkg/log/time_layout.h); empty means "15:04:05.000000".
+  // Time layout of each line (see api/pkg/log/time_layout.h); empty means "%H:%M:%S.%6f".
   std::string trace_log_time_layout;
   // Where warnings go (the process's standard error before any tee).
   std::shared_ptr<pkg::ioutil2::Writer> stderr_writer;

@@ -101,7 +101,7 @@ EncoderConfig DefaultEncoderConfig() {
 }
 
 Primitive ISO8610WithMicroTimeEncoder(TimePoint t) {
-  return Primitive::Str(FormatTime(t, "2006-01-02T15:04:05.999999Z0700"));
+  return Primitive::Str(FormatTime(t, "%Y-%m-%dT%H:%M:%S%6F%Z"));
 }
 
 Primitive MillisecondsDurationEncoder(std::chrono::nanoseconds d) {

@@ -19,8 +19,9 @@ namespace api::log::logcore {
 // short callers.
 EncoderConfig DefaultEncoderConfig();
 
-// "2006-01-02T15:04:05.999999Z0700" in local time: up to six fraction digits,
-// trailing zeros dropped; "Z" for a zero offset.
+// Year-month-day, "T", hours:minutes:seconds in local time, up to six
+// fraction digits with trailing zeros dropped, then "Z" for a zero offset or
+// +hhmm ("2024-03-12T21:04:05.00012+0300").
 Primitive ISO8610WithMicroTimeEncoder(TimePoint t);
 // Floating-point milliseconds.
 Primitive MillisecondsDurationEncoder(std::chrono::nanoseconds d);

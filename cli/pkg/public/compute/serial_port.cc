@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -174,8 +175,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
       if (::stat(default_path.c_str(), &st) == 0) {
         path = default_path;
       } else if (errno != ENOENT) {
-        return fendral::errors::Plain(
-            fmt::format("cannot look for the default key {}: {}", default_path, pkg::fs::ErrnoText(errno)));
+        return pkg::fs::MakePathError("stat", default_path, errno);
       }
     }
     if (!path.empty()) {

@@ -50,8 +50,8 @@ class ORUInit : public framework::BindRunner {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     deps_ = &deps;
-    in_ = std::make_unique<pkg::ioutil2::FdReader>(STDIN_FILENO);
-    out_ = std::make_unique<pkg::ioutil2::FdWriter>(STDOUT_FILENO, "/dev/stdout");
+    in_ = std::make_unique<pkg::ioutil2::FdReader>(STDIN_FILENO, pkg::ioutil2::kStdinName);
+    out_ = std::make_unique<pkg::ioutil2::FdWriter>(STDOUT_FILENO, pkg::ioutil2::kStdoutName);
     prompts_ = std::make_unique<interactive::Interactive>(*in_, *out_);
     ui_ = std::make_unique<initutil::UI>(*prompts_);
     ORU_RETURN_IF_ERROR(ValidateFlags());

@@ -50,7 +50,7 @@ TEST_F(MetadataTest, ReadErrorsNameThePathAsGiven) {
   EXPECT_TRUE(clierrors::IsClientSideError(got.error()));
   EXPECT_EQ(clierrors::ExtractMessages(got.error()),
             (std::vector<std::string>{"unable to read file '" + missing + "'",
-                                      "open " + missing + ": no such file or directory"}));
+                                      "cannot open " + missing + ": no such file or directory"}));
 
   std::string bad = Write("bad", "x: ${USER\n");
   got = LoadFileStringEnvSubs(bad);

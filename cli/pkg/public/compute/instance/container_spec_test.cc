@@ -159,8 +159,8 @@ TEST(ContainerSpecTest, EnvironmentFileThenFlagsSortedByName) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(Messages(missing.error()),
             prefix +
-                "/nonexistent/env' due to an error: open /nonexistent/env: no such file or directory\n"
-                "open /nonexistent/env: no such file or directory\n");
+                "/nonexistent/env' due to an error: cannot open /nonexistent/env: no such file or directory\n"
+                "cannot open /nonexistent/env: no such file or directory\n");
 }
 
 TEST(ContainerSpecTest, WorkloadSourcesMixed) {

@@ -1,15 +1,11 @@
 #include "cli/pkg/public/dns/bindfile/bindfile.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dns/bindfile/terraform.h"
 #include "cli/pkg/public/dns/bindfile/zone_reader.h"
 #include "pkg/fs/fs.h"
+#include "pkg/ioutil2/writer.h"
 
 namespace cli::public_::dns::bindfile {
 
@@ -21,17 +17,6 @@ using framework::Command;
 
 Result<std::string> ReadFile(const std::string& path) {
   return pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
-}
-
-// Writes all of `text` to the process's standard output.
-Error WriteStdout(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fendral::errors::Plain(std::string("write /dev/stdout: ") + std::strerror(errno));
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return nullptr;
 }
 
 class FromBindFile : public framework::BindRunner {
@@ -74,7 +59,7 @@ class FromBindFile : public framework::BindRunner {
     ORU_ASSIGN_OR_RETURN(std::string text, ReadFile(file_));
     ORU_ASSIGN_OR_RETURN(std::set<uint16_t> excluded, ExcludedTypesFromString(exclude_types_));
     ORU_ASSIGN_OR_RETURN(std::string out, ConvertZoneFile(file_, text, domain_, zone_name_, excluded));
-    ORU_RETURN_IF_ERROR(WriteStdout(out));
+    ORU_RETURN_IF_ERROR(pkg::ioutil2::Stdout()->Write(out));
     return encoder::Value();
   }
 

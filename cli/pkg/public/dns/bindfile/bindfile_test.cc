@@ -84,7 +84,7 @@ TEST(MigrateToTerraformTest, FlagsAndArguments) {
   const std::vector<Case> cases = {
       {"no file", {}, "either --file flag or argument required", {}},
       {"--file wins over the argument", {"--file", zone, "/nonexistent"}, "", {"  zone   = \"zone.test.\""}},
-      {"missing file", {"/nonexistent/zone.db"}, "open /nonexistent/zone.db: no such file or directory", {}},
+      {"missing file", {"/nonexistent/zone.db"}, "cannot open /nonexistent/zone.db: no such file or directory", {}},
       {"no domain", {bare}, "either --domain flag or $ORIGIN parameter at the bind file required", {}},
       {"--domain gets one dot", {bare, "--domain", "zone.test.."}, "",
        {"  zone   = \"zone.test.\"", "  name    = \"web.zone.test.\""}},
@@ -207,7 +207,7 @@ TEST(MigrateToTerraformTest, WriteFailureIsReturned) {
   auto err = testing::RunMigrate({path}, deps);
   dup2(saved, STDOUT_FILENO);
   close(saved);
-  EXPECT_EQ(fendral::errors::TextOf(err), "write /dev/stdout: No space left on device");
+  EXPECT_EQ(fendral::errors::TextOf(err), "cannot write the output: no space left on device");
 }
 
 // $INCLUDE is refused before its path is touched: a FIFO would block an open.

@@ -147,7 +147,7 @@ Error IndirectStringFlag::Validate() {
   auto content = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), file_path_, pkg::fs::kSmallFileLimit);
   if (!content.ok()) {
     const auto* e = fendral::errors::As<pkg::fs::PathError>(content.error());
-    const std::string why = !e ? content.error()->Text() : e->errnum() ? std::strerror(e->errnum()) : e->reason();
+    const std::string why = !e ? content.error()->Text() : e->errnum() ? pkg::fs::ErrnoText(e->errnum()) : e->reason();
     return clierrors::Newf("cannot {} {}: {}", e && e->op() == "open" ? "open" : "read", file_path_, why);
   }
   ORU_RETURN_IF_ERROR(CheckLength(*content, bounds_));

@@ -106,9 +106,9 @@ TEST_F(EndpointTableFlagTest, FileContentIsTheValueByteForByte) {
   Flag& big = Given(NewPostgresSourceFlags(), "password-file", {"--password-file", dir + "/201"});
   EXPECT_EQ(Messages(big.Validate()), "value must not be longer than 200 characters");
   Flag& none = Given(NewPostgresSourceFlags(), "password-file", {"--password-file", dir + "/none"});
-  EXPECT_EQ(Messages(none.Validate()), "cannot open " + dir + "/none: No such file or directory");
+  EXPECT_EQ(Messages(none.Validate()), "cannot open " + dir + "/none: no such file or directory");
   Flag& folder = Given(NewPostgresSourceFlags(), "password-file", {"--password-file", dir});
-  EXPECT_EQ(Messages(folder.Validate()), "cannot read " + dir + ": Is a directory");
+  EXPECT_EQ(Messages(folder.Validate()), "cannot read " + dir + ": is a directory");
 }
 
 TEST_F(EndpointTableFlagTest, NumberBounds) {

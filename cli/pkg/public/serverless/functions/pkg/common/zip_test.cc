@@ -343,7 +343,7 @@ TEST(ZipPathToBytes, ErrorsInWalkOrder) {
   chmod(t("piped/m-pipe").c_str(), 0644);
   const ModesApply modes;
   const std::vector<std::pair<std::string, std::string>> errors = {
-      {"locked", "open " + t("locked/m-locked") + ": permission denied"},
+      {"locked", "cannot open " + t("locked/m-locked") + ": permission denied"},
       {"piped", "unsupported file mode prw-r--r-- for m-pipe"},
   };
   for (const auto& [tree, error] : errors) {
