@@ -42,7 +42,7 @@ configure-sanitize: configure
 
 # What it takes of the normal build first, with this run's jobs.
 build-sanitize: configure-sanitize
-	cmake --build $(BUILD_DIR) --target oru_protos_objects protoc-gen-oru oru -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target oru_protos_objects protoc-gen-oru oru oru_next_release release_stub -j $(JOBS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 test-sanitize: build-sanitize

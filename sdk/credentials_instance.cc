@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
@@ -14,6 +16,10 @@ namespace {
 
 using fendral::errors::Error;
 using fendral::errors::Result;
+
+// The range of a timestamp: 0001-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
+constexpr int64_t kMinTimestampSeconds = -62135596800;
+constexpr int64_t kMaxTimestampSeconds = 253402300799;
 
 struct metadataTokenReply {
   std::string access_token;
@@ -47,11 +53,11 @@ Result<metadataTokenReply> DecodeReply(const std::string& body) {
   }
   if (doc.is_null()) return metadataTokenReply{};
   if (!doc.is_object()) {
-    return fendral::errors::Newf("metadata reply: the body is {}, want an object", JSONKind(doc));
+    return fendral::errors::Newf("metadata reply: the body is {}, not an object", JSONKind(doc));
   }
   metadataTokenReply reply;
   auto mismatch = [](const nlohmann::json& v, const char* field, const char* type) {
-    return fendral::errors::Newf("metadata reply: {} is {}, want {}", field, JSONKind(v), type);
+    return fendral::errors::Newf("metadata reply: {} is {}, not {}", field, JSONKind(v), type);
   };
   for (const auto& [name, value] : doc.items()) {
     if (value.is_null()) continue;
@@ -101,16 +107,16 @@ Result<CreateIamTokenResponse> instanceServiceAccountCredentials::iamToken(const
   log_(api::log::Level::kInfo,
        "Metadata service instance SA token response (without body, because contains sensitive token):\n" + resp->head);
 
-  if (resp->status_code == 404) {
-    return fendral::errors::Plain(resp->status +
+  if (resp->status == 404) {
+    return fendral::errors::Plain(resp->status_text +
                                   ".\nIs this compute instance running using Service Account? That is, "
                                   "Instance.service_account_id should not be empty.");
   }
-  if (resp->status_code != 200) {
+  if (resp->status != 200) {
     std::string body = resp->body_error ? "Failed response body read failed: " + resp->body_error->Text() : resp->body;
     log_(api::log::Level::kError,
-         fmt::format("Metadata service instance SA token get failed: {}. Body:\n{}", resp->status, body));
-    return fendral::errors::Plain(resp->status);
+         fmt::format("Metadata service instance SA token get failed: {}. Body:\n{}", resp->status_text, body));
+    return fendral::errors::Plain(resp->status_text);
   }
   if (resp->body_error) return fendral::errors::Plain("reponse read failed: " + resp->body_error->Text());
   auto reply = DecodeReply(resp->body);
@@ -124,7 +130,11 @@ Result<CreateIamTokenResponse> instanceServiceAccountCredentials::iamToken(const
   out.iam_token = reply->access_token;
   google::protobuf::Timestamp expires;
   int64_t now = std::chrono::floor<std::chrono::seconds>(now_().time_since_epoch()).count();
-  expires.set_seconds(now + reply->expires_in - 1);
+  // A lifetime past the range of a timestamp (either way) is cut to it, so
+  // that the sum cannot overflow.
+  const int64_t lifetime =
+      std::clamp(reply->expires_in, kMinTimestampSeconds - now + 1, kMaxTimestampSeconds - now + 1);
+  expires.set_seconds(now + lifetime - 1);
   expires.set_nanos(0);
   out.expires_at = expires;
   return out;

@@ -1,81 +1,29 @@
 #include "sdk/credentials_instance.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <mutex>
-#include <thread>
+#include "tests/support/testing_http_server.h"
 
 namespace sdk {
 namespace {
 
 using pkg::context::Context;
 
-// A one-connection-at-a-time HTTP server on 127.0.0.1 that answers every
-// request with a fixed response, or, with an empty response, accepts and
-// stays silent until stopped.
+// The metadata service on 127.0.0.1: every token request gets the fixed
+// reply `response`, or, with an empty one, a connection held open in silence.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(std::string response) : response_(std::move(response)) {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listen_fd_, 4);
-    socklen_t len = sizeof addr;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~LoopbackServer() {
-    stop_ = true;
-    ::shutdown(listen_fd_, SHUT_RDWR);
-    ::close(listen_fd_);
-    thread_.join();
-  }
-  std::string Addr() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::string Request() const {
-    std::lock_guard lock(mu_);
-    return request_;
+  explicit LoopbackServer(std::string response)
+      : server_({{kInstanceServiceAccountTokenPath, {.raw = response, .hold = response.empty()}}}) {}
+  std::string Addr() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+  // The last request's head.
+  std::string Request() {
+    auto heads = server_.Heads();
+    return heads.empty() ? "" : heads.back();
   }
 
  private:
-  void Serve() {
-    while (!stop_) {
-      int fd = ::accept(listen_fd_, nullptr, nullptr);
-      if (fd < 0) return;
-      std::string request;
-      char buf[1024];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        request.append(buf, static_cast<size_t>(n));
-      }
-      {
-        std::lock_guard lock(mu_);
-        request_ = request;
-      }
-      if (response_.empty()) {
-        while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      } else {
-        ::send(fd, response_.data(), response_.size(), MSG_NOSIGNAL);
-      }
-      ::close(fd);
-    }
-  }
-
-  std::string response_;
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  mutable std::mutex mu_;
-  std::string request_;
-  std::thread thread_;
+  oru::testing::TestingHttpServer server_;
 };
 
 std::string Response(const std::string& status, const std::string& body, bool chunked = false) {
@@ -130,6 +78,28 @@ TEST(InstanceServiceAccountTest, ReadsTheTokenAndLogsNoBody) {
   }
 }
 
+// A lifetime beyond what a timestamp holds, either way, is cut to its range
+// rather than overflowing the sum.
+TEST(InstanceServiceAccountTest, ExtremeLifetimesAreClamped) {
+  const struct {
+    const char* expires_in;
+    int64_t seconds;
+  } cases[] = {
+      {"9223372036854775807", 253402300799},
+      {"-9223372036854775808", -62135596800},
+      {"3600", 1700000000 + 3600 - 1},
+  };
+  for (const auto& c : cases) {
+    LoopbackServer server(Response("200 OK", std::string(R"({"access_token":"t1.secret","expires_in":)") +
+                                                 c.expires_in + "}"));
+    Logged logged;
+    auto token = CredsFor(server.Addr(), &logged)->IAMToken(Context::Background());
+    ASSERT_TRUE(token.ok()) << token.error()->Text();
+    ASSERT_TRUE(token->expires_at.has_value());
+    EXPECT_EQ(token->expires_at->seconds(), c.seconds) << c.expires_in;
+  }
+}
+
 TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
   struct Case {
     const char* name;
@@ -141,8 +111,14 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
        "Instance.service_account_id should not be empty."},
       {"500", Response("500 Internal Server Error", "boom"), "500 Internal Server Error"},
       {"bad json", Response("200 OK", R"({"access_token":"t1.secret","expires_in":"soon"})"),
-       "body unmarshal failed: metadata reply: expires_in is a string, want an integer"},
-      {"short body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"access", "reponse read failed: connection closed before the end of the response body"},
+       "body unmarshal failed: metadata reply: expires_in is a string, not an integer"},
+      {"short body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"access",
+       "reponse read failed: the connection closed after 8 of the 100 bytes of the response body"},
+      // A chunk size that would wrap the read offset back onto itself.
+      {"wrapping chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFEC\r\nxxxxxxxx",
+       "reponse read failed: the response body is larger than 1048576 bytes"},
+      {"chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\n\r\n",
+       "reponse read failed: the chunk size line \"ZZ\" is not a hexadecimal number"},
   };
   for (const auto& c : cases) {
     LoopbackServer server(c.response);
@@ -172,12 +148,14 @@ TEST(InstanceServiceAccountTest, UnreachableOrSilentServiceEndsPromptly) {
     port = std::stoi(closed.Addr().substr(10));
   }
   Logged logged;
-  auto refused = CredsFor("127.0.0.1:" + std::to_string(port), &logged)->IAMToken(Context::Background());
+  const std::string addr = "127.0.0.1:" + std::to_string(port);
+  auto refused = CredsFor(addr, &logged)->IAMToken(Context::Background());
   ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.error()->Text().find(": cannot connect to 127.0.0.1:" + std::to_string(port) +
-                                         ": connection refused.\nAre you inside compute instance?"),
-            std::string::npos)
-      << refused.error()->Text();
+  // The request is named once, by the outer message.
+  EXPECT_EQ(refused.error()->Text(),
+            "failed to get compute instance service account token from instance metadata service: GET http://" + addr +
+                kInstanceServiceAccountTokenPath + ": cannot connect to " + addr +
+                ": connection refused.\nAre you inside compute instance?");
 
   LoopbackServer silent("");
   MetadataHTTPClient client;

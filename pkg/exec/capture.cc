@@ -1,10 +1,13 @@
 #include "pkg/exec/capture.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,7 +20,7 @@ extern char** environ;
 
 namespace pkg::exec {
 
-Captured Capture(const std::string& path, const std::vector<std::string>& args, Stream keep) {
+Captured Capture(const std::string& path, const std::vector<std::string>& args, Stream keep, const Limits& limits) {
   int pipefd[2];
   if (::pipe2(pipefd, O_CLOEXEC) != 0) return {"", pkg::fs::MakePathError("pipe", path, errno)};
   const int kept = keep == Stream::kStdout ? STDOUT_FILENO : STDERR_FILENO;
@@ -40,16 +43,38 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
   }
   std::string captured;
   char buf[4096];
+  const auto deadline = std::chrono::steady_clock::now() + limits.time;
+  fendral::errors::Error stopped;
   for (;;) {
+    int wait_ms = -1;
+    if (limits.time.count() > 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        stopped = fendral::errors::Newf("stopped after running for {} s", limits.time.count() / 1000.0);
+        break;
+      }
+      wait_ms = static_cast<int>(std::min<int64_t>(left.count(), 1000));
+    }
+    pollfd p{pipefd[0], POLLIN, 0};
+    int ready = ::poll(&p, 1, wait_ms);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
     ssize_t n = ::read(pipefd[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     captured.append(buf, static_cast<size_t>(n));
+    if (limits.output > 0 && captured.size() > limits.output) {
+      captured.resize(limits.output);
+      stopped = fendral::errors::Newf("stopped after writing more than {} bytes", limits.output);
+      break;
+    }
   }
   ::close(pipefd[0]);
+  if (stopped) ::kill(pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (stopped) return {captured, stopped};
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     return {captured, fendral::errors::Newf("exit status {}", WEXITSTATUS(status))};
   }

@@ -4,6 +4,8 @@
 //   ORU_ASSIGN_OR_RETURN(std::string out, pkg::exec::Output(kubectl, {"version", "--client=true"}));
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,18 @@ struct Captured {
   fendral::errors::Error err;
 };
 
+// Bounds of a run; the program is killed when it passes one, and the
+// failure says which. Zero bounds nothing.
+struct Limits {
+  std::chrono::milliseconds time{0};
+  // Bytes on the kept stream.
+  size_t output = 0;
+};
+
 // `path` is run as it stands (give an absolute one, from LookPath), with
 // the process's environment.
-Captured Capture(const std::string& path, const std::vector<std::string>& args, Stream keep);
+Captured Capture(const std::string& path, const std::vector<std::string>& args, Stream keep,
+                 const Limits& limits = {});
 
 // The program's standard output, or the failure of Capture.
 fendral::errors::Result<std::string> Output(const std::string& path, const std::vector<std::string>& args);

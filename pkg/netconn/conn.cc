@@ -174,7 +174,7 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
     const KeyPair& pair = *config.client_cert;
     if (SSL_CTX_use_certificate(tls_ctx_, pair.chain.front().get()) != 1 ||
         SSL_CTX_use_PrivateKey(tls_ctx_, pair.key.get()) != 1) {
-      return TLSError("TLS: cannot use the client certificate");
+      return TLSError("cannot use the client certificate for TLS");
     }
     for (size_t i = 1; i < pair.chain.size(); ++i) SSL_CTX_add1_chain_cert(tls_ctx_, pair.chain[i].get());
   }
@@ -205,7 +205,8 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
     long verify = SSL_get_verify_result(ssl_);
     if (verify != X509_V_OK) {
       ERR_clear_error();
-      return fendral::errors::Newf("TLS: cannot verify the server certificate: {}", X509_verify_cert_error_string(verify));
+      return fendral::errors::Newf("cannot verify the server's TLS certificate: {}",
+                                   X509_verify_cert_error_string(verify));
     }
     if (e == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
       return fendral::errors::Plain("TLS handshake failed: connection closed by the server");
@@ -320,9 +321,11 @@ Error Conn::TLSError(const char* what) {
   unsigned long code = ERR_get_error();
   ERR_clear_error();
   if (code == 0) return fendral::errors::Plain(what);
-  char text[256];
-  ERR_error_string_n(code, text, sizeof text);
-  return fendral::errors::Newf("{}: {}", what, text);
+  // The reason alone ("certificate verify failed"), without the library's
+  // code and module names.
+  const char* reason = ERR_reason_error_string(code);
+  if (reason == nullptr) return fendral::errors::Newf("{} (code {:#x})", what, code);
+  return fendral::errors::Newf("{}: {}", what, reason);
 }
 
 }  // namespace pkg::netconn

@@ -1,20 +1,25 @@
 // The components group end to end: the real binary, copied into an
-// installation directory of its own, updating from a loopback server.
+// installation directory of its own, updating from a loopback server to
+// the next release (the same program reporting version 0.123.0-next) or to
+// what a hostile source serves instead.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cli/pkg/components/testing_http_server.h"
+#include "tests/support/cli_cases.h"
+#include "tests/support/release_stub.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/testing_http_server.h"
 
 namespace oru::testing {
 namespace {
 
-using cli::components::TestingHttpServer;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -30,6 +35,26 @@ int ModeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
 
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The version the update source publishes as the latest, and its download path.
+constexpr char kNext[] = "0.123.0-next";
+const std::string kNextPath = std::string("/release/") + kNext + "/linux/amd64/oru";
+
+// A bound on the address space of a run, as a shell prefix; none under
+// AddressSanitizer, whose shadow memory needs more.
+std::string MemoryBound(long mib) {
+#ifdef __SANITIZE_ADDRESS__
+  (void)mib;
+  return "";
+#else
+  return "ulimit -v " + std::to_string(mib * 1024) + "; ";
+#endif
+}
+
 // A fresh installation "<tmp>/zc" holding a copy of the binary.
 struct Installation {
   std::string home = MakeTempDir();
@@ -40,8 +65,17 @@ struct Installation {
     auto r = RunBash("mkdir -p '" + dir + "/bin' '" + dir + "/.install' && cp '" + ORU_BINARY + "' '" + exe + "'");
     EXPECT_EQ(r.exit_code, 0) << r.err;
   }
-  RunResult Run(const std::string& args) {
-    return RunBash("'" + exe + "' " + args, {{"HOME", home}, {"SHELL", "/bin/bash"}});
+  RunResult Run(const std::string& args, const std::string& prefix = "") {
+    return RunBash(prefix + "'" + exe + "' " + args, {{"HOME", home}, {"SHELL", "/bin/bash"}});
+  }
+  // The installed program answers, and there is a previous installation to
+  // restore or not.
+  void ExpectWorking(const std::string& version, bool backup) {
+    auto v = Run("version --semantic");
+    EXPECT_EQ(v.exit_code, 0) << v.err;
+    EXPECT_EQ(v.out, version + "\n");
+    EXPECT_EQ(Exists(dir + "/.install/.backup/bin/oru"), backup);
+    EXPECT_FALSE(Exists(home + "/zc-staging"));
   }
 };
 
@@ -95,21 +129,115 @@ TEST(ComponentsTest, UpdateFromLoopbackSource) {
     EXPECT_FALSE(std::ifstream(inst.dir + "/.install/.backup/bin/oru").good());
     EXPECT_FALSE(std::ifstream(inst.home + "/zc-staging").good());
   }
-  TestingHttpServer good({{"/release/stable", {200, "OK", "99.0.0"}},
-                          {"/release/99.0.0/linux/amd64/oru", {200, "OK", Read(ORU_RELEASE_BINARY)}}});
+  TestingHttpServer good({{"/release/stable", {200, "OK", kNext}},
+                          {kNextPath, {200, "OK", Read(ORU_NEXT_RELEASE_BINARY)}}});
   auto r = inst.Run("components update --update-source " + good.URL());
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "Installing oru 99.0.0 ...\nUpdate is complete!\nPlease reload your shell for changes to take "
-                   "place.\nNow we have zsh completion. Type \"echo 'source " +
+  EXPECT_EQ(r.err, std::string("Installing oru ") + kNext +
+                       " ...\nUpdate is complete!\nPlease reload your shell for changes to take "
+                       "place.\nNow we have zsh completion. Type \"echo 'source " +
                        inst.dir + "/completion.zsh.inc' >>  ~/.zshrc\" to install it\n");
   EXPECT_EQ(ModeOf(inst.exe), 0755);
   EXPECT_EQ(ModeOf(inst.dir + "/bin/docker-credential-oru"), 0755);
-  EXPECT_TRUE(std::ifstream(inst.dir + "/.install/.backup/bin/oru").good());
+  inst.ExpectWorking(kNext, true);
 
   auto restore = inst.Run("components restore");
   EXPECT_EQ(restore.exit_code, 0) << restore.err;
   EXPECT_EQ(restore.err, "Restoring backup...\nRestoration done!\n");
   EXPECT_TRUE(std::ifstream(inst.dir + "/.install/.trash/bin/docker-credential-oru").good());
+  inst.ExpectWorking("0.122.0", false);
+}
+
+// Whatever a source serves as the release, the installation keeps working:
+// nothing that fails to arrive whole, or does not run as the version asked
+// for, is installed; each run within its bounds of time and memory.
+TEST(ComponentsTest, HostileReleasesLeaveAWorkingInstallation) {
+  using Answer = TestingHttpServer::Answer;
+  const std::string ok = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+  const std::string stub = ReleaseStub(std::string("version=") + kNext);
+  struct Case {
+    const char* name;
+    Answer release;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a download that ends early without a length", {.raw = ok + "\r\n" + stub.substr(0, stub.size() / 3)},
+       "does not run here"},
+      {"a body shorter than its length",
+       {.raw = ok + "Content-Length: " + std::to_string(stub.size()) + "\r\n\r\n" + stub.substr(0, 1000)},
+       "the connection closed after 1000 of the"},
+      {"a chunk size that wraps, then a flood",
+       {.raw = ok + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFEC\r\n", .flood = std::string(1 << 16, 'x')},
+       "the response body is larger than 536870912 bytes"},
+      {"a chunk size line that is no number", {.raw = ok + "Transfer-Encoding: chunked\r\n\r\nZZ\r\n"},
+       "the chunk size line \"ZZ\" is not a hexadecimal number"},
+      {"another program", {200, "OK", Read("/bin/ls")}, "does not run here: exit status 2"},
+      {"another version", {200, "OK", ReleaseStub("version=0.1.0")}, "is not version 0.123.0-next"},
+      {"a program that crashes", {200, "OK", ReleaseStub("run=crash")}, "ended by signal Segmentation fault"},
+  };
+  Installation inst;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestingHttpServer source({{"/release/stable", {200, "OK", kNext}}, {kNextPath, c.release}});
+    auto start = std::chrono::steady_clock::now();
+    auto r = inst.Run("components update --update-source " + source.URL(), MemoryBound(1024));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(r.err, HasSubstr(c.error));
+    inst.ExpectWorking("0.122.0", false);
+  }
+  auto restore = inst.Run("components restore");
+  EXPECT_EQ(restore.exit_code, 1);
+  EXPECT_THAT(restore.err, HasSubstr("there is nothing to restore to"));
+}
+
+// A release that runs but cannot finish its own installation is taken out
+// again: the previous installation comes back by itself.
+TEST(ComponentsTest, FailedPostUpdatePutsTheBackupBack) {
+  Installation inst;
+  const std::string release = ReleaseStub(std::string("version=") + kNext + " post-update=fail");
+  TestingHttpServer source({{"/release/stable", {200, "OK", kNext}}, {kNextPath, {200, "OK", release}}});
+  auto r = inst.Run("components update --update-source " + source.URL());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("release stub: cannot write the completion files"));
+  EXPECT_THAT(r.err, HasSubstr("exit status 1"));
+  EXPECT_THAT(r.err, HasSubstr("the previous installation was put back"));
+  inst.ExpectWorking("0.122.0", false);
+  EXPECT_TRUE(Exists(inst.dir + "/.install/.trash/bin/oru"));
+  auto restore = inst.Run("components restore");
+  EXPECT_EQ(restore.exit_code, 1);
+  EXPECT_THAT(restore.err, HasSubstr("there is nothing to restore to"));
+}
+
+// The background update check of an ordinary command meets a source whose
+// version reply never ends or wraps its chunk offset: the command is not
+// disturbed, and its folder is made. The creation is slow, so that the
+// command waits for the check at its end.
+TEST(ComponentsTest, HostileUpdateSourceLeavesACommandAlone) {
+  auto cloud = tests::testcloud::TestCloud::Start();
+  cloud->SetHook("/zarvok.cloud.resourcemanager.v1.FolderService/Create", [](const tests::testcloud::RecordedCall&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  });
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const TestingHttpServer::Answer answers[] = {
+      {.raw = chunked + "FFFFFFFFFFFFFFEC\r\n", .flood = std::string(1 << 16, 'x')},
+      {.raw = "HTTP/1.1 200 OK\r\n\r\n", .flood = std::string(1 << 16, '1')},
+  };
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.raw);
+    TestingHttpServer source({{"/release/stable", answer}});
+    cloud->ClearCalls();
+    auto start = std::chrono::steady_clock::now();
+    auto r = RunCase(*cloud, {.args = {"--update-source", source.URL(), "resource-manager", "folder", "create",
+                                       "folder-1", "--cloud-id", "c1", "--format", "json"},
+                              .env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}},
+                              .memory_mib = 1024});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\"name\": \"folder-1\""));
+    EXPECT_EQ(CountCalls(*cloud, "FolderService/Create"), 1u);
+    EXPECT_EQ(source.Requests(), std::vector<std::string>{"GET /release/stable HTTP/1.1"});
+  }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 
 #include "api/pkg/cliutil/fedcreds/token_cache.h"
 #include "api/pkg/log/logger.h"
-#include "cli/pkg/components/testing_http_server.h"
+#include "tests/support/testing_http_server.h"
 #include "pkg/fs/fs.h"
 #include "tests/support/run_oru.h"
 
@@ -240,7 +240,7 @@ cat <&3 >/dev/null
 // Forced update checks at once: each asks the source, the record stays
 // whole JSON.
 TEST_F(ConcurrentWritesTest, UpdateCheckRecordStaysWhole) {
-  cli::components::TestingHttpServer source({{"/release/stable", {200, "OK", "0.0.1\n"}}});
+  TestingHttpServer source({{"/release/stable", {200, "OK", "0.0.1\n"}}});
   const std::string install = home_ + "/zc";
   stdfs::create_directories(install + "/bin");
   stdfs::create_directories(install + "/.install");

@@ -2,11 +2,16 @@
 // binary, a profile file and the test cloud's token service.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <optional>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include "sdk/iamkey/key.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/testing_http_server.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/secrets.h"
 #include "tests/testcloud/test_cloud.h"
@@ -93,6 +98,62 @@ TEST_F(CredentialsExchangeTest, ServiceAccountKeySignsAJWT) {
   EXPECT_NE(r.err.find("NotFound"), std::string::npos) << r.err;
   EXPECT_EQ(LastCaller(), "sa1");
   EXPECT_EQ(r.err.find("PRIVATE KEY"), std::string::npos) << "no key material in the debug log";
+}
+
+// The instance's service account against a metadata service that lies. The
+// tests run in a private network namespace whose loopback holds the metadata
+// address, so the service can listen there. Every row ends in seconds within
+// bounded memory, with the cause in the error; a profile without credentials
+// meets the same service through its start-up probe.
+TEST(InstanceMetadataTest, HostileServiceEndsTheRunInBounds) {
+  using Answer = TestingHttpServer::Answer;
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string url = "GET http://169.254.169.254/computeMetadata/v1/instance/service-accounts/default/token";
+  struct Case {
+    const char* name;
+    // The service's answer; none: nothing listens.
+    std::optional<Answer> answer;
+    int exit_code;
+    std::string words;
+    // A profile that names no credentials, so that the probe runs first.
+    bool probe = false;
+  };
+  const Answer wrapping{.raw = chunked + "FFFFFFFFFFFFFFEC\r\n"};
+  const Answer flooding{.raw = wrapping.raw, .flood = std::string(1 << 16, 'x')};
+  const Case cases[] = {
+      {"a chunk size that wraps the offset", wrapping, 1, "the response body is larger than 1048576 bytes"},
+      {"a wrapping chunk size, then a flood", flooding, 1, "the response body is larger than 1048576 bytes"},
+      {"the same through the start-up probe", flooding, 1, "the response body is larger than 1048576 bytes", true},
+      {"a chunk size line that is no number", Answer{.raw = chunked + "ZZ\r\n{}\r\n0\r\n\r\n"}, 1,
+       "the chunk size line \"ZZ\" is not a hexadecimal number"},
+      {"a lifetime past every clock",
+       Answer{200, "OK", R"({"access_token":"metadata-token-1","expires_in":9223372036854775807})"}, 0,
+       "metadata-token-1"},
+      {"no service: the request is named once", std::nullopt, 1,
+       url + ": cannot connect to 169.254.169.254:80: connection refused.\nAre you inside compute instance?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TestingHttpServer> metadata;
+    if (c.answer) {
+      metadata = std::make_unique<TestingHttpServer>(
+          std::map<std::string, Answer>{{"/computeMetadata/v1/instance/service-accounts/default/token", *c.answer}},
+          "169.254.169.254", 80);
+      ASSERT_TRUE(metadata->listening()) << "the metadata address is not on this namespace's loopback";
+    }
+    const std::string home = MakeTempDir();
+    if (!c.probe) {
+      ASSERT_EQ(RunOru({"config", "set", "instance-service-account", "true"}, {.home = home}).exit_code, 0);
+    }
+    auto start = std::chrono::steady_clock::now();
+    auto r = RunOru({"iam", "create-token"}, {.home = home, .memory_mib = 512, .cpu_seconds = 20});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE((c.exit_code == 0 ? r.out : r.err).find(c.words), std::string::npos) << r.out << r.err;
+    if (c.exit_code != 0) {
+      EXPECT_EQ(r.err.find(url), r.err.rfind(url)) << "the request is named more than once: " << r.err;
+    }
+  }
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ TEST_F(IotMqttTest, ConnectFailures) {
        "can't connect to MQTT broker\ncontext deadline exceeded\n", milliseconds(8500), milliseconds(12000), 8, 16},
       {"a broker of an unknown CA ends at once", {"--cert", broker_->client_cert(), "--key", broker_->client_key()},
        {{"ORU_TEST_MQTT_CA_FILE", broker_->other_ca_file()}}, broker_->cert_port(),
-       "can't connect to MQTT broker\nTLS: cannot verify the server certificate: [^\n]+\n", milliseconds(0), milliseconds(3000),
+       "can't connect to MQTT broker\ncannot verify the server's TLS certificate: [^\n]+\n", milliseconds(0), milliseconds(3000),
        0, 1},
       {"a port nobody listens on ends at once", {"--cert", broker_->client_cert(), "--key", broker_->client_key()},
        broker_->Env(), FreePort(),

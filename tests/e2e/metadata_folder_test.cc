@@ -6,13 +6,12 @@
 #include <memory>
 #include <optional>
 
-#include "cli/pkg/components/testing_http_server.h"
+#include "tests/support/testing_http_server.h"
 #include "tests/support/cli_cases.h"
 
 namespace oru::testing {
 namespace {
 
-using cli::components::TestingHttpServer;
 using tests::testcloud::TestCloud;
 
 constexpr const char* kWarning =

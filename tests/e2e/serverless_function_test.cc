@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "cli/pkg/components/testing_http_server.h"
+#include "tests/support/testing_http_server.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
@@ -219,8 +219,8 @@ TEST_F(ServerlessFunctionTest, Logs) {
 // invoke against a loopback HTTP server: the query, the headers, each body
 // source, the replies; plain http elsewhere is refused before any token.
 TEST_F(ServerlessFunctionTest, Invoke) {
-  using Answer = cli::components::TestingHttpServer::Answer;
-  cli::components::TestingHttpServer server({
+  using Answer = oru::testing::TestingHttpServer::Answer;
+  oru::testing::TestingHttpServer server({
       {"/fn?integration=raw&x=1", Answer{200, "OK", "ok"}},
       {"/fn?integration=raw&tag=prod&x=1", Answer{200, "OK", "ok-prod"}},
       {"/accepted?integration=raw", Answer{202, "Accepted", "queued"}},

@@ -3,18 +3,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "cli/pkg/components/file_copy.h"
-#include "cli/pkg/components/http_client.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/wsl/wsl.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/exec/capture.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/netconn/http_client.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::components {
 
@@ -46,20 +49,31 @@ Result<std::string> CreateStaging(const std::string& install) {
 }
 
 Error UpdateStaging(const pkg::context::Context& ctx, const std::string& staging, const std::string& url,
-                    const std::string& install, const std::string& exec_path) {
+                    const std::string& version, const std::string& install, const std::string& exec_path) {
   ORU_ASSIGN_OR_RETURN(std::string bytes, DownloadUpdate(ctx, url));
   struct stat st;
   if (::stat(exec_path.c_str(), &st) != 0) return pkg::fs::MakePathError("stat", exec_path, errno);
   if (exec_path.rfind(install + "/", 0) != 0) {
-    return fendral::errors::Newf("Rel: can't make {} relative to {}", exec_path, install);
+    return fendral::errors::Newf("the program {} does not lie inside its installation {}", exec_path, install);
   }
   std::string target = staging + "/" + exec_path.substr(install.size() + 1);
-  auto file = pkg::fs::OsFileSystem::Instance().OpenFile(target, O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 0777);
-  if (!file.ok()) return file.error();
-  Error err = (*file)->Write(bytes);
-  if (!err) err = (*file)->Sync();
-  Error close_err = (*file)->Close();
-  return err ? err : close_err;
+  {
+    auto file = pkg::fs::OsFileSystem::Instance().OpenFile(target, O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 0777);
+    if (!file.ok()) return file.error();
+    Error err = (*file)->Write(bytes);
+    if (!err) err = (*file)->Sync();
+    Error close_err = (*file)->Close();
+    ORU_RETURN_IF_ERROR(err ? err : close_err);
+  }
+  // A body cut short without a length, a program for another system or one
+  // that is not this tool at all passes every check of the bytes: only
+  // running it shows that it works.
+  std::chrono::milliseconds limit = kStagedRunLimit;
+  if (auto deadline = ctx.Deadline()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - pkg::context::Clock::now());
+    limit = std::clamp(left, std::chrono::milliseconds(1), limit);
+  }
+  return CheckRelease(target, url, version, limit);
 }
 
 Error BackupInstallation(const std::string& install, const std::string& backup) {
@@ -125,11 +139,13 @@ bool IsLinuxAmd64Executable(std::string_view b) {
 }
 
 Result<std::string> DownloadUpdate(const pkg::context::Context& ctx, const std::string& url) {
-  auto parsed = ParseURL(url);
+  auto parsed = pkg::netconn::ParseURL(url);
   if (!parsed.ok()) return DlErr(fendral::errors::WithMessage(parsed.error(), "invalid update URL"));
-  auto resp = HttpGet(ctx, url,
-                      {.connect_timeout = std::chrono::seconds(30), .use_env_proxy = true, .require_tls = true,
-                       .max_body = kMaxDownloadSize});
+  auto resp = pkg::netconn::HttpGet(ctx, url,
+                                    {.connect_timeout = std::chrono::seconds(30),
+                                     .use_env_proxy = true,
+                                     .require_tls = true,
+                                     .max_body = kMaxDownloadSize});
   if (!resp.ok()) return DlErr(fendral::errors::WithMessage(resp.error(), "error fetching update"));
   if (resp->status != 200) {
     return DlErr(fendral::errors::Newf("failed to fetch update: {} returned {}", url, resp->status_text));
@@ -142,18 +158,37 @@ Result<std::string> DownloadUpdate(const pkg::context::Context& ctx, const std::
   return std::move(resp->body);
 }
 
-Error Update(const pkg::context::Context& ctx, const std::string& url) {
-  ORU_ASSIGN_OR_RETURN(std::string exec, ExecPath());
-  return PerformUpdate(ctx, exec, url);
+Error CheckRelease(const std::string& path, const std::string& url, const std::string& version,
+                   std::chrono::milliseconds limit) {
+  constexpr size_t kMaxVersionText = 4096;
+  auto run = pkg::exec::Capture(path, {"version", "--semantic"}, pkg::exec::Stream::kStdout,
+                                {.time = limit, .output = kMaxVersionText});
+  if (run.err) {
+    return DlErr(fendral::errors::Newf("the release downloaded from {} does not run here: {}", url,
+                                       fendral::errors::TextOf(run.err)));
+  }
+  std::string answer = run.text;
+  if (answer.ends_with('\n')) answer.pop_back();
+  if (answer != version) {
+    return DlErr(fendral::errors::Newf("the release downloaded from {} is not version {}: it reports {}", url, version,
+                                       pkg::strutil::Quote(answer.substr(0, 64))));
+  }
+  return nullptr;
 }
 
-Error PerformUpdate(const pkg::context::Context& ctx, const std::string& exec_path, const std::string& url) {
+Error Update(const pkg::context::Context& ctx, const std::string& url, const std::string& version) {
+  ORU_ASSIGN_OR_RETURN(std::string exec, ExecPath());
+  return PerformUpdate(ctx, exec, url, version);
+}
+
+Error PerformUpdate(const pkg::context::Context& ctx, const std::string& exec_path, const std::string& url,
+                    const std::string& version) {
   std::string install = InstallDir(exec_path);
   RemoveAll(TrashDir(install));
   auto staging = CreateStaging(install);
   if (!staging.ok()) return clierrors::AddToMessage(staging.error(), "error creating staging area");
   const std::string& s = staging.value();
-  if (Error err = UpdateStaging(ctx, s, url, install, exec_path)) {
+  if (Error err = UpdateStaging(ctx, s, url, version, install, exec_path)) {
     RemoveAll(s);
     if (fendral::errors::As<DownloadError>(err) == err.get()) return err;
     return clierrors::AddToMessage(err, "error creating staging area");

@@ -1,11 +1,15 @@
 // The installation directory and its self-update: an installation is the
 // directory above the executable's "bin" with a ".install" marker; an update
-// builds the new release in "<dir>-staging", keeps the old installation as
+// builds the new release in "<dir>-staging", runs it there to see that it
+// works and is the version asked for, keeps the old installation as
 // ".install/.backup" and swaps the two; a restore puts the backup back once.
 //
-//   if (components::Possible()) ORU_RETURN_IF_ERROR(components::Update(ctx, result.UpdateURL()));
+//   if (components::Possible()) {
+//     ORU_RETURN_IF_ERROR(components::Update(ctx, result.UpdateURL(), result.NewVersion()));
+//   }
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,6 +21,8 @@ namespace cli::components {
 
 // A download is read whole into memory; a larger answer is refused.
 inline constexpr size_t kMaxDownloadSize = size_t{512} << 20;
+// How long the staged release may take to tell its version.
+inline constexpr std::chrono::seconds kStagedRunLimit{30};
 
 // The running executable's path with symbolic links resolved.
 fendral::errors::Result<std::string> ExecPath();
@@ -49,11 +55,19 @@ bool IsLinuxAmd64Executable(std::string_view bytes);
 // kMaxDownloadSize bytes, and only an x86-64 ELF executable is accepted.
 fendral::errors::Result<std::string> DownloadUpdate(const pkg::context::Context& ctx, const std::string& url);
 
-// Replaces the installation of the running executable by the download.
-fendral::errors::Error Update(const pkg::context::Context& ctx, const std::string& url);
+// Whether the program at `path` runs and its `version --semantic` answers
+// `version`; a DownloadError naming `url` otherwise. The run is bounded in
+// output and by `limit` in time.
+fendral::errors::Error CheckRelease(const std::string& path, const std::string& url, const std::string& version,
+                                    std::chrono::milliseconds limit = kStagedRunLimit);
+
+// Replaces the installation of the running executable by the download, the
+// release of `version`: it is installed only when it runs and says so, which
+// it must do within kStagedRunLimit and the context's deadline.
+fendral::errors::Error Update(const pkg::context::Context& ctx, const std::string& url, const std::string& version);
 // The same for the installation of the executable at exec_path.
 fendral::errors::Error PerformUpdate(const pkg::context::Context& ctx, const std::string& exec_path,
-                                     const std::string& url);
+                                     const std::string& url, const std::string& version);
 
 // Puts the previous installation back; the replaced one goes to ".install/.trash".
 fendral::errors::Error Restore();

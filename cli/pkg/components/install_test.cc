@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -9,13 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "cli/pkg/components/file_copy.h"
-#include "cli/pkg/components/testing_http_server.h"
+#include "tests/support/testing_http_server.h"
 #include "pkg/fs/fs.h"
+#include "tests/support/release_stub.h"
 #include "tests/support/run_oru.h"
 
 namespace cli::components {
 namespace {
 
+using oru::testing::TestingHttpServer;
 using fendral::errors::TextOf;
 using ::testing::HasSubstr;
 
@@ -55,43 +58,80 @@ class InstallTest : public ::testing::Test {
     Write(inst_ + "/path.bash.inc", "snippet");
     Write(inst_ + "/completion.bash.inc", "old completion");
     exec_ = inst_ + "/bin/oru";
-    release_a_ = Read("/bin/true");
-    release_b_ = Read("/bin/false");
+    release_a_ = oru::testing::ReleaseStub("version=9.9.9 build=a");
+    release_b_ = oru::testing::ReleaseStub("version=9.9.9 build=b");
     ASSERT_TRUE(IsLinuxAmd64Executable(release_a_));
     ASSERT_NE(release_a_, release_b_);
   }
 
-  fendral::errors::Error UpdateTo(const std::string& body, int status = 200) {
-    TestingHttpServer srv({{"/release/9.9.9/linux/amd64/oru", {status, status == 200 ? "OK" : "Not Found", body}}});
+  // Updates to release 9.9.9 served as `answer`, within `limit`.
+  fendral::errors::Error UpdateTo(const TestingHttpServer::Answer& answer,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    TestingHttpServer srv({{"/release/9.9.9/linux/amd64/oru", answer}});
     url_ = srv.URL() + "/release/9.9.9/linux/amd64/oru";
-    return PerformUpdate(pkg::context::Context::Background(), exec_, url_);
+    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(limit);
+    auto err = PerformUpdate(ctx, exec_, url_, "9.9.9");
+    cancel();
+    return err;
   }
+  fendral::errors::Error UpdateTo(const std::string& body) { return UpdateTo({200, "OK", body}); }
 
   std::string root_, inst_, exec_, url_, release_a_, release_b_;
 };
 
+// Nothing that fails to download whole, or that is not the release asked
+// for when it runs, replaces the installation; each row within seconds.
 TEST_F(InstallTest, RefusedDownloadsLeaveInstallationUntouched) {
+  using Answer = TestingHttpServer::Answer;
   struct Case {
     const char* name;
-    std::string body;
-    int status;
+    Answer answer;
     std::string error;
   };
+  const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
   const Case cases[] = {
-      {"an error page", "<html>oops</html>", 200, "is not a linux/amd64 executable"},
-      {"a truncated executable", release_a_.substr(0, 40), 200, "is not a linux/amd64 executable"},
-      {"not found", "", 404, " returned 404 Not Found"},
+      {"an error page", {200, "OK", "<html>oops</html>"}, "is not a linux/amd64 executable"},
+      {"a truncated executable", {200, "OK", release_a_.substr(0, 40)}, "is not a linux/amd64 executable"},
+      {"not found", {404, "Not Found", ""}, " returned 404 Not Found"},
+      // Without a length nothing tells a short body from a whole one, but
+      // the program does not run.
+      {"a body cut short without a length", {.raw = head + "\r\n" + release_a_.substr(0, release_a_.size() / 3)},
+       "does not run here"},
+      {"a body shorter than its length",
+       {.raw = head + "Content-Length: " + std::to_string(release_a_.size()) + "\r\n\r\n" + release_a_.substr(0, 500)},
+       "the connection closed after 500 of the"},
+      {"a chunk size that wraps the offset",
+       {.raw = head + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFEC\r\n", .flood = std::string(65536, 'x')},
+       "the response body is larger than"},
+      {"a chunk size line that is no number", {.raw = head + "Transfer-Encoding: chunked\r\n\r\nZZ\r\n"},
+       "the chunk size line \"ZZ\" is not a hexadecimal number"},
+      {"another program", {200, "OK", Read("/bin/ls")}, "does not run here: exit status 2"},
+      {"another version", {200, "OK", oru::testing::ReleaseStub("version=9.9.8")},
+       "is not version 9.9.9: it reports \"9.9.8\""},
+      {"a program that crashes", {200, "OK", oru::testing::ReleaseStub("run=crash")},
+       "does not run here: ended by signal"},
+      {"a program that writes without end", {200, "OK", oru::testing::ReleaseStub("run=flood")},
+       "does not run here: stopped after writing more than 4096 bytes"},
   };
   for (const auto& c : cases) {
-    fendral::errors::Error err = UpdateTo(c.body, c.status);
-    ASSERT_NE(err, nullptr) << c.name;
-    EXPECT_THAT(TextOf(err), HasSubstr("failed to fetch update: " + url_)) << c.name;
-    EXPECT_THAT(TextOf(err), HasSubstr(c.error)) << c.name;
-    EXPECT_NE(fendral::errors::As<DownloadError>(err), nullptr);
-    EXPECT_EQ(Read(exec_), "old release") << c.name;
-    EXPECT_FALSE(Exists(root_ + "/zc-staging")) << c.name;
-    EXPECT_FALSE(Exists(BackupDir(inst_))) << c.name;
+    SCOPED_TRACE(c.name);
+    auto start = std::chrono::steady_clock::now();
+    fendral::errors::Error err = UpdateTo(c.answer);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_NE(err, nullptr);
+    EXPECT_THAT(TextOf(err), HasSubstr(url_));
+    EXPECT_THAT(TextOf(err), HasSubstr(c.error));
+    EXPECT_EQ(fendral::errors::As<DownloadError>(err), err.get());
+    EXPECT_EQ(Read(exec_), "old release");
+    EXPECT_FALSE(Exists(root_ + "/zc-staging"));
+    EXPECT_FALSE(Exists(BackupDir(inst_)));
   }
+  // A program that never answers is stopped when the update's time is up.
+  auto start = std::chrono::steady_clock::now();
+  fendral::errors::Error hung = UpdateTo({200, "OK", oru::testing::ReleaseStub("run=hang")}, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_THAT(TextOf(hung), HasSubstr("does not run here: stopped after running for"));
+  EXPECT_EQ(Read(exec_), "old release");
 }
 
 TEST_F(InstallTest, UpdatesKeepOneGenerationAndRestoreOnce) {

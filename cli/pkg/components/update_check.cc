@@ -8,9 +8,10 @@
 
 #include "api/pkg/cliutil/fedcreds/rfc3339.h"
 #include "cli/pkg/buildtype/buildtype.h"
-#include "cli/pkg/components/http_client.h"
+#include "pkg/netconn/http_client.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protojson/json_text.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::components {
 
@@ -20,6 +21,8 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
+// A version text is a few dozen bytes; a longer answer is no version.
+constexpr size_t kMaxVersionReply = 4096;
 
 std::string Trim(const std::string& s) {
   const char* ws = " \t\n\r\v\f";
@@ -30,8 +33,8 @@ std::string Trim(const std::string& s) {
 
 Result<version::SemVer> DoPerformCheck(const pkg::context::Context& ctx, const std::string& update_source) {
   std::string url = update_source + "/release/stable";
-  if (auto parsed = ParseURL(url); !parsed.ok()) return parsed.error();
-  auto resp = HttpGet(ctx, url, {.connect_timeout = kConnectTimeout});
+  if (auto parsed = pkg::netconn::ParseURL(url); !parsed.ok()) return parsed.error();
+  auto resp = pkg::netconn::HttpGet(ctx, url, {.connect_timeout = kConnectTimeout, .max_body = kMaxVersionReply});
   if (!resp.ok()) return fendral::errors::WithMessage(resp.error(), "api call");
   if (resp->status != 200) {
     return fendral::errors::New("error making a request",
@@ -41,7 +44,7 @@ Result<version::SemVer> DoPerformCheck(const pkg::context::Context& ctx, const s
   std::string text = Trim(resp->body);
   version::SemVer latest;
   if (!version::ParseSemVer(text, &latest)) {
-    return fendral::errors::Newf("invalid semantic version {}", nlohmann::json(text).dump());
+    return fendral::errors::Newf("the latest version {} is not a semantic version", pkg::strutil::Quote(text));
   }
   return latest;
 }

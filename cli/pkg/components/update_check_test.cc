@@ -10,13 +10,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cli/pkg/components/testing_http_server.h"
+#include "tests/support/testing_http_server.h"
 #include "pkg/fs/fs.h"
 #include "tests/support/run_oru.h"
 
 namespace cli::components {
 namespace {
 
+using oru::testing::TestingHttpServer;
 using fendral::errors::TextOf;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -139,7 +140,8 @@ TEST_F(UpdateCheckTest, FailuresCountAsACheck) {
   auto res = Run(srv, false, "0.122.0");
   ASSERT_FALSE(res.ok());
   EXPECT_EQ(TextOf(res.error()), "perform version check: error making a request\t{\"url\": \"" + srv.URL() +
-                                     "/release/stable\", \"status\": \"404 Not Found\", \"body\": \"404 page not found\\n\"}");
+                                     "/release/stable\", \"status\": \"404 Not Found\", "
+                                     "\"body\": \"no answer for this path\\n\"}");
   // The record was renewed: an unforced check the same day asks nothing.
   auto again = Run(srv, false, "0.122.0");
   ASSERT_TRUE(again.ok());

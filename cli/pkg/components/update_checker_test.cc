@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cli/pkg/components/testing_http_server.h"
+#include "tests/support/testing_http_server.h"
 #include "pkg/fs/fs.h"
 #include "tests/support/fake_deps.h"
 #include "tests/support/run_oru.h"
@@ -16,6 +16,7 @@
 namespace cli::components {
 namespace {
 
+using oru::testing::TestingHttpServer;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

@@ -61,7 +61,7 @@ TEST(MetadataGetTest, ServiceThatNeverAnswersDoesNotHang) {
   auto status = MetadataGetStatus("127.0.0.1", silent.port(), "/x", std::chrono::milliseconds(500),
                                   std::chrono::milliseconds(300));
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error()->Text(), "timed out");
+  EXPECT_EQ(status.error()->Text(), "timed out waiting for the response headers");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 

@@ -56,15 +56,15 @@ Result<std::string> DoRequest(const pkg::context::Context& ctx, const FolderIDHT
     log.Debug("Unable to read response body", {api::log::Err(resp->body_error)});
     return resp->body_error;
   };
-  if (resp->status_code == 200) return body();
-  if (resp->status_code == 404) {
+  if (resp->status == 200) return body();
+  if (resp->status == 404) {
     log.Debug("Got 404 from MetadataService. Seems, this is not Zarvok Compute Rudud instance metadata service. Just "
               "return empty folder-id.");
     return std::string();
   }
   if (!Wait(ctx, clock, backoff(attempt))) return ctx.Err();
   ORU_ASSIGN_OR_RETURN(std::string text, body());
-  return framework::clierrors::Newf("Status of response {}. ERROR: {}", resp->status, text);
+  return framework::clierrors::Newf("Status of response {}. ERROR: {}", resp->status_text, text);
 }
 
 }  // namespace

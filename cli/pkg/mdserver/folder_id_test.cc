@@ -7,12 +7,12 @@
 
 #include "api/pkg/log/encoder.h"
 #include "api/pkg/log/logcore/logcore.h"
-#include "cli/pkg/components/testing_http_server.h"
+#include "tests/support/testing_http_server.h"
 
 namespace cli::mdserver {
 namespace {
 
-using cli::components::TestingHttpServer;
+using oru::testing::TestingHttpServer;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 

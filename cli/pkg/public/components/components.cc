@@ -4,7 +4,6 @@
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/components/install.h"
-#include "cli/pkg/framework/deps.h"
 #include "cli/pkg/components/shell.h"
 #include "cli/pkg/components/update_check.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -19,6 +18,9 @@ namespace {
 namespace clierrors = framework::clierrors;
 using fendral::errors::Error;
 using fendral::errors::Result;
+
+// The post-update step writes a few small files.
+constexpr pkg::exec::Limits kPostUpdateLimits{.time = std::chrono::minutes(5), .output = size_t{1} << 20};
 
 Error NoUpdateErr() {
   return clierrors::New(fmt::format(
@@ -40,9 +42,19 @@ Result<encoder::Value> Update(const framework::Context& ctx, framework::Deps& de
   }
   ORU_ASSIGN_OR_RETURN(std::string exec, cli::components::ExecPath());
   ORU_RETURN_IF_ERROR(deps.Stderr().Write(fmt::format("Installing oru {} ...\n", res.NewVersion())));
-  ORU_RETURN_IF_ERROR(cli::components::Update(ctx, res.UpdateURL()));
-  auto [child_err, err] = pkg::exec::Capture(exec, {"components", "post-update"}, pkg::exec::Stream::kStderr);
-  if (err) return clierrors::WithMessage(clierrors::New(fendral::errors::TextOf(err)), child_err);
+  ORU_RETURN_IF_ERROR(cli::components::Update(ctx, res.UpdateURL(), res.NewVersion()));
+  auto [child_err, err] = pkg::exec::Capture(exec, {"components", "post-update"}, pkg::exec::Stream::kStderr,
+                                             kPostUpdateLimits);
+  if (err) {
+    // A release that cannot finish its own installation is not left in
+    // place: the previous one comes back, as a restore would bring it.
+    Error restored = cli::components::RestoreAt(exec);
+    std::string outcome = restored ? "the previous installation could not be put back: " +
+                                         fendral::errors::TextOf(restored) + "; run 'oru components restore'"
+                                   : "the previous installation was put back";
+    return clierrors::WithMessage(clierrors::WithMessage(clierrors::New(outcome), fendral::errors::TextOf(err)),
+                                  child_err);
+  }
   ORU_RETURN_IF_ERROR(deps.Stderr().Write(fmt::format(
       "Update is complete!\nPlease reload your shell for changes to take place.\n{}\n", child_err)));
   return encoder::Value();

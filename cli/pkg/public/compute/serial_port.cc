@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "api/pkg/log/logger.h"
-#include "cli/pkg/components/http_client.h"
+#include "pkg/netconn/http_client.h"
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -257,7 +257,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
   Result<std::string> LoadKnownHosts(const framework::Context& ctx, framework::Deps& deps) {
     deps.Log()->Info("Loading known hosts", {alog::String("url", storage_address_)});
     auto [limited, cancel] = ctx.WithTimeout(std::chrono::seconds(20));
-    auto response = components::HttpGet(limited, storage_address_, {.use_env_proxy = true});
+    auto response = ::pkg::netconn::HttpGet(limited, storage_address_, {.use_env_proxy = true});
     cancel();
     if (!response.ok()) return response.error();
     if (response->status != 200) {

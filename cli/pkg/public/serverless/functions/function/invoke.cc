@@ -8,7 +8,7 @@
 
 #include "api/pkg/cliutil/fedcreds/server.h"
 #include "api/pkg/log/logger.h"
-#include "cli/pkg/components/http_client.h"
+#include "pkg/netconn/http_client.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/serverless/functions/function/function_internal.h"
@@ -114,8 +114,8 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
     // The token goes only where TLS with the system's roots vouches for the
     // host (plain http to loopback alone, for tests): checked before a token
     // is made.
-    ORU_ASSIGN_OR_RETURN(components::URL parsed, components::ParseURL(url));
-    if (parsed.scheme != "https" && !components::IsLoopbackHost(parsed.host)) {
+    ORU_ASSIGN_OR_RETURN(::pkg::netconn::URL parsed, ::pkg::netconn::ParseURL(url));
+    if (parsed.scheme != "https" && !::pkg::netconn::IsLoopbackHost(parsed.host)) {
       return fendral::errors::Plain(
           fmt::format("refusing to send the IAM token over plain http to {}; the invoke url must use https",
                       parsed.host));
@@ -127,7 +127,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
                       {api::log::String("url", url), api::log::String("method", "POST"),
                        api::log::String("x-client-trace-id", trace_id),
                        api::log::String("x-client-request-id", request_id)});
-    components::HttpRequest request{.method = "POST",
+    ::pkg::netconn::HttpRequest request{.method = "POST",
                                     .headers = {{"Authorization", "Bearer " + token.iam_token},
                                                 {"X-Client-Trace-Id", trace_id},
                                                 {"X-Client-Request-Id", request_id},
@@ -135,7 +135,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
                                                 {"X-Request-Id", request_id}},
                                     .body = body};
     auto [call_ctx, cancel] = ctx.WithTimeout(kFunctionRequestTimeout);
-    auto reply = components::HttpDo(call_ctx, url, request, {.use_env_proxy = true, .require_tls = true});
+    auto reply = ::pkg::netconn::HttpDo(call_ctx, url, request, {.use_env_proxy = true, .require_tls = true});
     cancel();
     ORU_RETURN_IF_ERROR(fendral::errors::ErrorOf(reply));
     deps.Log()->Debug("Response Function/HTTP/Invoke",

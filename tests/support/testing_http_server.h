@@ -1,9 +1,13 @@
 // A loopback HTTP server for tests: fixed answers by path (with its query),
 // every request line, head and body (chunked or of a Content-Length)
-// recorded. Header-only; not part of the program.
+// recorded. An answer may also be raw bytes of the test's own making, then
+// an endless flood of bytes or a connection held open in silence: a hostile
+// peer. Connections are served one after the other. Header-only; not part
+// of the program.
 //
 //   TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0\n"}}});
 //   HttpGet(ctx, srv.URL() + "/release/stable", {});
+//   TestingHttpServer garbled({{"/x", {.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\n"}}});
 #pragma once
 
 #include <arpa/inet.h>
@@ -13,17 +17,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
-namespace cli::components {
+namespace oru::testing {
 
 class TestingHttpServer {
  public:
@@ -31,6 +37,16 @@ class TestingHttpServer {
     int status = 200;
     std::string reason = "OK";
     std::string body;
+    // When set, written as the whole reply in place of a response of the
+    // three fields above.
+    std::string raw;
+    // When set, written again and again after the reply until the client
+    // goes away or the server stops.
+    std::string flood;
+    // After the reply, the connection stays open without a word more until
+    // the client goes away or the server stops. With no `raw` reply nothing
+    // at all is sent.
+    bool hold = false;
   };
 
   // Listens on `host` (an IPv4 address) and `port`, a free one when 0.
@@ -130,17 +146,41 @@ class TestingHttpServer {
       size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
       std::string path = sp1 == std::string::npos ? "" : line.substr(sp1 + 1, sp2 - sp1 - 1);
       auto it = answers_.find(path);
-      Answer a = it == answers_.end() ? Answer{404, "Not Found", "404 page not found\n"} : it->second;
-      std::string out = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n", a.status,
-                                    a.reason, a.body.size()) +
-                        a.body;
-      for (size_t off = 0; off < out.size();) {
-        ssize_t n = ::send(c, out.data() + off, out.size() - off, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        off += static_cast<size_t>(n);
+      Answer a = it == answers_.end() ? Answer{404, "Not Found", "no answer for this path\n"} : it->second;
+      std::string out = a.raw;
+      if (out.empty() && !a.hold) {
+        out = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n", a.status, a.reason,
+                          a.body.size()) +
+              a.body;
+      }
+      bool open = Send(c, out);
+      while (open && !a.flood.empty() && !stop_) open = Send(c, a.flood);
+      if (open && a.hold) {
+        // Until the client closes its end (or resets it).
+        while (!stop_) {
+          pollfd p{c, POLLIN, 0};
+          if (::poll(&p, 1, 50) > 0 && ::recv(c, buf, sizeof buf, 0) <= 0) break;
+        }
       }
       ::close(c);
     }
+  }
+
+  // Writes all of data unless the client goes away or the server stops
+  // meanwhile; false then.
+  bool Send(int c, std::string_view data) {
+    for (size_t off = 0; off < data.size();) {
+      pollfd p{c, POLLOUT, 0};
+      if (::poll(&p, 1, 50) <= 0) {
+        if (stop_) return false;
+        continue;
+      }
+      ssize_t n = ::send(c, data.data() + off, data.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (n <= 0) return false;
+      off += static_cast<size_t>(n);
+    }
+    return true;
   }
 
   std::map<std::string, Answer> answers_;
@@ -155,4 +195,4 @@ class TestingHttpServer {
   std::vector<std::string> bodies_;
 };
 
-}  // namespace cli::components
+}  // namespace oru::testing

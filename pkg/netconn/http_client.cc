@@ -1,0 +1,500 @@
+#include "pkg/netconn/http_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "fendral/errors/wrapper.h"
+#include "pkg/netconn/conn.h"
+#include "pkg/strutil/quote.h"
+
+namespace pkg::netconn {
+
+namespace {
+
+using fendral::errors::Error;
+using fendral::errors::Result;
+
+// The longest chunk size line taken, extensions included.
+constexpr size_t kMaxChunkLine = 4096;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string Trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return "";
+  return std::string(s.substr(b, s.find_last_not_of(" \t") - b + 1));
+}
+
+// A peer's text for a message: quoted, and cut when it is long.
+std::string Shown(std::string_view text) {
+  constexpr size_t kShown = 64;
+  if (text.size() <= kShown) return pkg::strutil::Quote(text);
+  return pkg::strutil::Quote(text.substr(0, kShown)) + "...";
+}
+
+std::string Bracketed(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
+
+// The connection of one exchange. Every wait ends at the exchange's
+// deadline (its own limit or the caller's context, whichever comes first),
+// and every read looks at the deadline first, so a peer that never stops
+// sending is held to it as well as one that never sends.
+class Link {
+ public:
+  Link(std::unique_ptr<Conn> conn, const pkg::context::Context& caller, const pkg::context::Context& bounded)
+      : conn_(std::move(conn)), caller_(caller), bounded_(bounded) {}
+
+  Error StartTLS(const std::string& host) {
+    if (Error err = conn_->StartTLS(bounded_, {.server_name = host}, Clock::time_point::max())) {
+      return bounded_.Done() ? Ended("during the TLS handshake") : err;
+    }
+    return nullptr;
+  }
+
+  Error Write(std::string_view data) {
+    if (bounded_.Done()) return Ended("sending the request");
+    if (Error err = conn_->WriteAll(bounded_, data)) return bounded_.Done() ? Ended("sending the request") : err;
+    return nullptr;
+  }
+
+  // Appends what arrives to buf; 0 at the end of the stream. `phase` says
+  // what was going on, for a time-out.
+  Result<size_t> Read(std::string* buf, std::string_view phase) {
+    if (bounded_.Done()) return Ended(phase);
+    auto n = conn_->ReadSome(bounded_, buf);
+    if (!n.ok() && bounded_.Done()) return Ended(phase);
+    return n;
+  }
+
+ private:
+  // Why a wait ended early: the caller's context, or the exchange's own limit.
+  Error Ended(std::string_view phase) const {
+    if (caller_.Done()) return caller_.Err();
+    return fendral::errors::Plain(fmt::format("timed out {}", phase));
+  }
+
+  std::unique_ptr<Conn> conn_;
+  const pkg::context::Context& caller_;
+  const pkg::context::Context& bounded_;
+};
+
+constexpr std::string_view kReadingHead = "waiting for the response headers";
+constexpr std::string_view kReadingBody = "reading the response body";
+
+Error TooLarge(size_t max) { return fendral::errors::Newf("the response body is larger than {} bytes", max); }
+
+// Reads until the blank line that ends a head; gives the head's length.
+Result<size_t> ReadHead(Link& link, std::string* buf) {
+  for (;;) {
+    if (size_t pos = buf->find("\r\n\r\n"); pos != std::string::npos && pos + 4 <= kMaxResponseHead) return pos + 4;
+    if (buf->size() >= kMaxResponseHead) {
+      return fendral::errors::Newf("the response headers are longer than {} bytes", kMaxResponseHead);
+    }
+    ORU_ASSIGN_OR_RETURN(size_t n, link.Read(buf, kReadingHead));
+    if (n == 0) return fendral::errors::Plain("the connection closed before the response headers ended");
+  }
+}
+
+// The status line and headers of a head of `size` bytes at the start of buf.
+Result<HttpResponse> ParseHead(const std::string& buf, size_t size) {
+  HttpResponse resp;
+  resp.head = buf.substr(0, size);
+  const size_t line_end = resp.head.find("\r\n");
+  const std::string line = resp.head.substr(0, line_end);
+  // "HTTP/1.1 200 OK": the version, a blank, three digits, then the reason.
+  const bool well_formed = line.size() >= 12 && line.rfind("HTTP/1.", 0) == 0 && line[8] == ' ' &&
+                           std::all_of(line.begin() + 9, line.begin() + 12, ::isdigit) &&
+                           (line.size() == 12 || line[12] == ' ');
+  if (!well_formed) {
+    return fendral::errors::Newf("the response does not start with an HTTP/1.x status line: {}", Shown(line));
+  }
+  resp.status_text = line.substr(9);
+  resp.status = std::atoi(line.substr(9, 3).c_str());
+  resp.header = resp.head.substr(line_end + 2, size - line_end - 4);
+  for (size_t pos = line_end + 2; pos + 2 < size;) {
+    size_t eol = resp.head.find("\r\n", pos);
+    std::string_view header_line(resp.head.data() + pos, eol - pos);
+    pos = eol + 2;
+    size_t colon = header_line.find(':');
+    if (colon == std::string_view::npos) continue;
+    resp.headers.emplace_back(std::string(header_line.substr(0, colon)), Trim(header_line.substr(colon + 1)));
+  }
+  return resp;
+}
+
+// How the body's end is known.
+struct Framing {
+  enum Kind { kNone, kChunked, kLength, kClose } kind = kClose;
+  uint64_t length = 0;
+};
+
+// A decimal Content-Length, or an error for anything else.
+Result<uint64_t> ParseLength(const std::string& text) {
+  uint64_t value = 0;
+  if (text.empty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), ::isdigit)) {
+    return fendral::errors::Newf("the response's Content-Length {} is not a number of bytes", Shown(text));
+  }
+  for (char c : text) value = value * 10 + static_cast<uint64_t>(c - '0');
+  return value;
+}
+
+Result<Framing> FramingOf(const HttpResponse& resp, const std::string& method) {
+  if (method == "HEAD" || resp.status / 100 == 1 || resp.status == 204 || resp.status == 304) {
+    return Framing{Framing::kNone};
+  }
+  std::optional<uint64_t> length;
+  bool chunked = false;
+  for (const auto& [name, value] : resp.headers) {
+    std::string lower = Lower(name);
+    if (lower == "transfer-encoding" && Lower(value).find("chunked") != std::string::npos) chunked = true;
+    if (lower != "content-length") continue;
+    ORU_ASSIGN_OR_RETURN(uint64_t n, ParseLength(value));
+    if (length && *length != n) {
+      return fendral::errors::Newf("the response gives two different lengths, {} and {} bytes", *length, n);
+    }
+    length = n;
+  }
+  if (chunked) return Framing{Framing::kChunked};
+  if (length) return Framing{Framing::kLength, *length};
+  return Framing{Framing::kClose};
+}
+
+// The size of the chunk a size line announces, at most `room` bytes: hex
+// digits, then optional blanks and extensions after ";".
+Result<uint64_t> ParseChunkSize(std::string_view line, size_t room, size_t max) {
+  std::string_view digits = line.substr(0, line.find(';'));
+  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isxdigit)) {
+    return fendral::errors::Newf("the chunk size line {} is not a hexadecimal number", Shown(line));
+  }
+  uint64_t size = 0;
+  for (char c : digits) {
+    uint64_t digit = static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                                                        : std::tolower(c) - 'a' + 10);
+    // size * 16 + digit <= room, checked before it is computed.
+    if (size > (room - std::min<uint64_t>(digit, room)) / 16 || digit > room) return TooLarge(max);
+    size = size * 16 + digit;
+  }
+  return size;
+}
+
+// Moves up to `want` bytes from the front of buf to body.
+size_t Take(std::string* buf, std::string* body, size_t want) {
+  size_t n = std::min(want, buf->size());
+  body->append(*buf, 0, n);
+  buf->erase(0, n);
+  return n;
+}
+
+// Reads exactly `want` more bytes into body, starting with what buf holds;
+// what arrives beyond them is left in buf. `closed` says what a closed
+// connection means here.
+Error ReadExactly(Link& link, std::string* buf, std::string* body, uint64_t want,
+                  const std::function<Error()>& closed) {
+  want -= Take(buf, body, want);
+  while (want > 0) {
+    const size_t before = body->size();
+    ORU_ASSIGN_OR_RETURN(size_t n, link.Read(body, kReadingBody));
+    if (n == 0) return closed();
+    if (n > want) {
+      buf->assign(*body, before + want);
+      body->resize(before + want);
+      want = 0;
+    } else {
+      want -= n;
+    }
+  }
+  return nullptr;
+}
+
+Error ClosedInChunks() {
+  return fendral::errors::Plain("the connection closed before the last chunk of the response body");
+}
+
+Error ReadChunked(Link& link, std::string buf, size_t max, std::string* body) {
+  for (;;) {
+    size_t eol;
+    while ((eol = buf.find("\r\n")) == std::string::npos) {
+      if (buf.size() > kMaxChunkLine) {
+        return fendral::errors::Newf("a chunk size line of the response body is longer than {} bytes", kMaxChunkLine);
+      }
+      ORU_ASSIGN_OR_RETURN(size_t n, link.Read(&buf, kReadingBody));
+      if (n == 0) return ClosedInChunks();
+    }
+    if (eol > kMaxChunkLine) {
+      return fendral::errors::Newf("a chunk size line of the response body is longer than {} bytes", kMaxChunkLine);
+    }
+    ORU_ASSIGN_OR_RETURN(uint64_t size, ParseChunkSize(std::string_view(buf).substr(0, eol), max - body->size(), max));
+    buf.erase(0, eol + 2);
+    // The trailer after the last chunk is not needed: the connection closes.
+    if (size == 0) return nullptr;
+    ORU_RETURN_IF_ERROR(ReadExactly(link, &buf, body, size, ClosedInChunks));
+    while (buf.size() < 2) {
+      ORU_ASSIGN_OR_RETURN(size_t n, link.Read(&buf, kReadingBody));
+      if (n == 0) return ClosedInChunks();
+    }
+    if (buf.compare(0, 2, "\r\n") != 0) {
+      return fendral::errors::Newf("a chunk of {} bytes of the response body does not end with a line end", size);
+    }
+    buf.erase(0, 2);
+  }
+}
+
+Error ReadBody(Link& link, std::string buf, const Framing& framing, size_t max, std::string* body) {
+  switch (framing.kind) {
+    case Framing::kNone:
+      return nullptr;
+    case Framing::kChunked:
+      return ReadChunked(link, std::move(buf), max, body);
+    case Framing::kLength:
+      if (framing.length > max) return TooLarge(max);
+      return ReadExactly(link, &buf, body, framing.length, [&] {
+        return fendral::errors::Newf("the connection closed after {} of the {} bytes of the response body",
+                                     body->size(), framing.length);
+      });
+    case Framing::kClose:
+      break;
+  }
+  *body = std::move(buf);
+  for (;;) {
+    if (body->size() > max) return TooLarge(max);
+    ORU_ASSIGN_OR_RETURN(size_t n, link.Read(body, kReadingBody));
+    if (n == 0) return nullptr;
+  }
+}
+
+// The proxy for a host from the environment, as "host:port"; empty for none.
+std::string ProxyFor(const URL& u) {
+  if (IsLoopbackHost(u.host) || u.scheme != "https") return "";
+  const char* p = std::getenv("HTTPS_PROXY");
+  if (!p || !*p) p = std::getenv("https_proxy");
+  if (!p || !*p) return "";
+  const char* np = std::getenv("NO_PROXY");
+  if (!np || !*np) np = std::getenv("no_proxy");
+  std::string no_proxy = np ? np : "";
+  std::string host = Lower(u.host);
+  size_t start = 0;
+  while (start <= no_proxy.size()) {
+    size_t end = no_proxy.find(',', start);
+    if (end == std::string::npos) end = no_proxy.size();
+    std::string entry = Lower(no_proxy.substr(start, end - start));
+    entry.erase(0, entry.find_first_not_of(' '));
+    entry.erase(entry.find_last_not_of(' ') + 1);
+    if (size_t colon = entry.rfind(':'); colon != std::string::npos && entry.find(']') == std::string::npos &&
+                                          entry.find(':') == colon) {
+      entry.erase(colon);
+    }
+    if (entry == "*") return "";
+    if (!entry.empty()) {
+      if (entry[0] == '.') entry.erase(0, 1);
+      if (host == entry || (host.size() > entry.size() && host.ends_with("." + entry))) return "";
+    }
+    start = end + 1;
+  }
+  std::string proxy = p;
+  if (proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
+  auto parsed = ParseURL(proxy);
+  if (!parsed.ok()) return "";
+  return Bracketed(parsed->host) + ":" + std::to_string(parsed->port);
+}
+
+// The request's body in chunks, then the last, empty one.
+Error SendChunked(Link& link, const HttpRequest& request) {
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    ORU_ASSIGN_OR_RETURN(size_t n, request.body(std::span<char>(buf.data(), buf.size())));
+    if (n == 0) return link.Write("0\r\n\r\n");
+    ORU_RETURN_IF_ERROR(link.Write(fmt::format("{:x}\r\n", n)));
+    ORU_RETURN_IF_ERROR(link.Write(std::string_view(buf.data(), n)));
+    ORU_RETURN_IF_ERROR(link.Write("\r\n"));
+  }
+}
+
+// Dials the host, or the proxy and through it a tunnel to the host.
+Result<std::unique_ptr<Conn>> Connect(const pkg::context::Context& caller, const pkg::context::Context& bounded,
+                                      const URL& u, const HttpOptions& options, const std::string& proxy) {
+  std::string dial_host = u.host;
+  int dial_port = u.port;
+  if (!proxy.empty()) {
+    size_t colon = proxy.rfind(':');
+    dial_host = proxy.substr(0, colon);
+    if (dial_host.size() > 1 && dial_host[0] == '[') dial_host = dial_host.substr(1, dial_host.size() - 2);
+    dial_port = std::atoi(proxy.c_str() + colon + 1);
+  }
+  // Zero sets no limit of the dial's own: the exchange's deadline still holds.
+  const Millis timeout = options.connect_timeout.count() > 0 ? options.connect_timeout : Millis(std::chrono::hours(24));
+  auto conn = Conn::Dial(bounded, dial_host, dial_port, timeout);
+  if (conn.ok()) return conn;
+  if (caller.Done()) {
+    return fendral::errors::Newf("cannot connect to {}:{}: {}", Bracketed(dial_host), dial_port,
+                                 fendral::errors::TextOf(caller.Err()));
+  }
+  if (bounded.Done()) {
+    return fendral::errors::Newf("cannot connect to {}:{}: timed out", Bracketed(dial_host), dial_port);
+  }
+  return conn.error();
+}
+
+}  // namespace
+
+Result<URL> ParseURL(const std::string& raw) {
+  const std::string shown = pkg::strutil::Quote(raw);
+  size_t sep = raw.find("://");
+  if (sep == std::string::npos) {
+    return fendral::errors::Newf("the address {} does not start with http:// or https://", shown);
+  }
+  URL u;
+  u.scheme = Lower(raw.substr(0, sep));
+  if (u.scheme != "http" && u.scheme != "https") {
+    return fendral::errors::Newf("the address {} is neither http nor https", shown);
+  }
+  std::string rest = raw.substr(sep + 3);
+  size_t path_at = rest.find_first_of("/?#");
+  std::string authority = rest.substr(0, path_at);
+  u.request_uri = path_at == std::string::npos ? "/" : rest.substr(path_at);
+  if (size_t hash = u.request_uri.find('#'); hash != std::string::npos) u.request_uri.erase(hash);
+  if (u.request_uri.empty() || u.request_uri[0] == '?') u.request_uri = "/" + u.request_uri;
+  if (authority.find('@') != std::string::npos) {
+    return fendral::errors::Newf("the address {} holds a user name, which is not supported", shown);
+  }
+  std::string port_text;
+  bool has_port = false;
+  if (!authority.empty() && authority[0] == '[') {
+    size_t close = authority.find(']');
+    if (close == std::string::npos) {
+      return fendral::errors::Newf("the address {} does not close its IPv6 host with \"]\"", shown);
+    }
+    u.host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':') {
+        return fendral::errors::Newf("the address {} has more than a port after its IPv6 host", shown);
+      }
+      port_text = authority.substr(close + 2);
+      has_port = true;
+    }
+  } else {
+    size_t colon = authority.find(':');
+    u.host = authority.substr(0, colon);
+    if (colon != std::string::npos) {
+      port_text = authority.substr(colon + 1);
+      has_port = true;
+    }
+  }
+  if (u.host.empty()) return fendral::errors::Newf("the address {} names no host", shown);
+  for (char c : u.host) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == '%' || c == '\\') {
+      return fendral::errors::Newf("the host of the address {} holds a blank, a control character, \"%\" or \"\\\"",
+                                   shown);
+    }
+  }
+  for (char c : u.request_uri) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) {
+      return fendral::errors::Newf("the path of the address {} holds a blank or a control character", shown);
+    }
+  }
+  if (!has_port || port_text.empty()) {
+    u.port = u.scheme == "https" ? 443 : 80;
+    return u;
+  }
+  if (port_text.size() > 5 || !std::all_of(port_text.begin(), port_text.end(), ::isdigit) ||
+      std::stoi(port_text) == 0 || std::stoi(port_text) > 65535) {
+    return fendral::errors::Newf("the port {} of the address {} is not a number from 1 to 65535",
+                                 pkg::strutil::Quote(port_text), shown);
+  }
+  u.port = std::stoi(port_text);
+  return u;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  std::string h = Lower(host);
+  if (h == "localhost" || h == "::1") return true;
+  in_addr a4;
+  return inet_pton(AF_INET, h.c_str(), &a4) == 1 && (ntohl(a4.s_addr) >> 24) == 127;
+}
+
+std::string RequestHead(const URL& u, const HttpRequest& request) {
+  bool default_port = (u.scheme == "https" && u.port == 443) || (u.scheme == "http" && u.port == 80);
+  std::string host = default_port ? Bracketed(u.host) : Bracketed(u.host) + ":" + std::to_string(u.port);
+  std::string head = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nUser-Agent: oru\r\n",
+                                 request.method.empty() ? "GET" : request.method, u.request_uri, host);
+  for (const auto& [name, value] : request.headers) head += name + ": " + value + "\r\n";
+  head += "Accept-Encoding: identity\r\nConnection: close\r\n";
+  if (request.body) {
+    head += "Transfer-Encoding: chunked\r\n";
+  } else if (!request.method.empty() && request.method != "GET") {
+    head += "Content-Length: 0\r\n";
+  }
+  return head + "\r\n";
+}
+
+Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, const HttpRequest& request,
+                              const HttpOptions& options) {
+  auto [bounded, cancel] = options.request_timeout.count() > 0 ? ctx.WithTimeout(options.request_timeout)
+                                                                : ctx.WithCancel();
+  struct Cancel {
+    pkg::context::CancelFunc fn;
+    ~Cancel() { fn(); }
+  } cancel_at_end{cancel};
+
+  const std::string proxy = options.use_env_proxy ? ProxyFor(u) : "";
+  ORU_ASSIGN_OR_RETURN(auto conn, Connect(ctx, bounded, u, options, proxy));
+  Link link(std::move(conn), ctx, bounded);
+  if (!proxy.empty()) {
+    const std::string target = Bracketed(u.host) + ":" + std::to_string(u.port);
+    ORU_RETURN_IF_ERROR(link.Write(fmt::format("CONNECT {0} HTTP/1.1\r\nHost: {0}\r\n\r\n", target)));
+    std::string buf;
+    ORU_ASSIGN_OR_RETURN(size_t end, ReadHead(link, &buf));
+    ORU_ASSIGN_OR_RETURN(HttpResponse answer, ParseHead(buf, end));
+    if (answer.status != 200) return fendral::errors::Newf("the proxy refused the tunnel: {}", answer.status_text);
+  }
+  if (u.scheme == "https") ORU_RETURN_IF_ERROR(link.StartTLS(u.host));
+  ORU_RETURN_IF_ERROR(link.Write(RequestHead(u, request)));
+  if (request.body) ORU_RETURN_IF_ERROR(SendChunked(link, request));
+
+  std::string buf;
+  ORU_ASSIGN_OR_RETURN(size_t head_end, ReadHead(link, &buf));
+  ORU_ASSIGN_OR_RETURN(HttpResponse resp, ParseHead(buf, head_end));
+  if (options.read_body && !options.read_body(resp.status)) return resp;
+  auto framing = FramingOf(resp, request.method);
+  if (!framing.ok()) {
+    resp.body_error = framing.error();
+    return resp;
+  }
+  if (Error err = ReadBody(link, buf.substr(head_end), *framing, options.max_body, &resp.body)) {
+    resp.body.clear();
+    resp.body_error = err;
+  }
+  return resp;
+}
+
+Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url, const HttpRequest& request,
+                            const HttpOptions& options) {
+  // "GET", "POST": the method as the failures name it.
+  std::string verb = request.method.empty() ? "GET" : request.method;
+  for (char& c : verb) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ORU_ASSIGN_OR_RETURN(URL u, ParseURL(url));
+  if (options.require_tls && u.scheme != "https" && !IsLoopbackHost(u.host)) {
+    return fendral::errors::Newf("{} {}: refusing plain http to a non-loopback host", verb, url);
+  }
+  auto resp = Exchange(ctx, u, request, options);
+  Error err = resp.ok() ? resp->body_error : resp.error();
+  if (err) return fendral::errors::Newf("{} {}: {}", verb, url, fendral::errors::TextOf(err));
+  return resp;
+}
+
+Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string& url, const HttpOptions& options) {
+  return HttpDo(ctx, url, HttpRequest{}, options);
+}
+
+}  // namespace pkg::netconn

@@ -1,0 +1,102 @@
+// The tool's one HTTP/1.1 client, for the instance metadata service, the
+// update check and download, function invocation and the known-hosts list:
+// plain TCP or TLS (system roots, host name verified), one request per
+// connection, an optional proxy from the environment, a request body
+// streamed from its source. Every answer is bounded: the head, the body
+// (each chunk size checked before it is added) and the time, which holds
+// inside every read. Redirects are not followed.
+//
+//   ORU_ASSIGN_OR_RETURN(auto resp, HttpGet(ctx, url, {.max_body = 4096}));
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fendral/errors/error.h"
+#include "pkg/context/context.h"
+
+namespace pkg::netconn {
+
+struct URL {
+  std::string scheme;  // "http" or "https"
+  std::string host;    // without brackets for IPv6
+  int port = 0;
+  std::string request_uri;  // path and query, at least "/"
+};
+
+// Parses an absolute http or https address.
+fendral::errors::Result<URL> ParseURL(const std::string& raw);
+
+// Whether the host names the loopback interface ("localhost", 127.x, ::1).
+bool IsLoopbackHost(const std::string& host);
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The longest response head (status line and headers) taken.
+inline constexpr size_t kMaxResponseHead = 64 * 1024;
+
+struct HttpOptions {
+  // Connecting gives up after this long; zero sets no limit of its own.
+  std::chrono::milliseconds connect_timeout{10000};
+  // The whole exchange ends after this long, or earlier when the context
+  // ends; zero leaves only the context.
+  std::chrono::milliseconds request_timeout{0};
+  // Tunnel https through HTTPS_PROXY/https_proxy unless NO_PROXY exempts
+  // the host; loopback hosts are never proxied.
+  bool use_env_proxy = false;
+  // Refuse plain http except to a loopback host.
+  bool require_tls = false;
+  // The most body bytes taken; a longer body is an error.
+  size_t max_body = size_t{16} << 20;
+  // Whether the body of an answer with this status is read; null reads all.
+  std::function<bool(int status)> read_body;
+};
+
+// A request beyond a plain GET.
+//   body: fills the buffer with the next part of the body and gives its
+//     length, 0 at the end; sent in chunks as it comes, never held whole.
+//     Null sends no body (a POST then says Content-Length: 0).
+struct HttpRequest {
+  std::string method = "GET";
+  HttpHeaders headers;
+  std::function<fendral::errors::Result<size_t>(std::span<char>)> body;
+};
+
+struct HttpResponse {
+  int status = 0;
+  // The status line's text after the version: "404 Not Found".
+  std::string status_text;
+  // The status line and the header lines as received, with the blank line.
+  std::string head;
+  // The header lines, without the status line and the blank line.
+  std::string header;
+  HttpHeaders headers;
+  std::string body;
+  // Exchange only: why the body could not be read whole, after the head
+  // arrived; `body` is then empty.
+  fendral::errors::Error body_error;
+};
+
+// The request's head as it goes on the wire, blank line included.
+std::string RequestHead(const URL& url, const HttpRequest& request);
+
+// One exchange with the address. Failures before the head arrived are the
+// result's error, read like "cannot connect to 127.0.0.1:1: connection
+// refused" or "timed out waiting for the response head"; a body that cannot
+// be read whole is the response's body_error.
+fendral::errors::Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& url,
+                                               const HttpRequest& request, const HttpOptions& options);
+
+// Sends the request and reads the whole answer; any failure, the body's
+// included, reads like `GET <url>: <cause>`.
+fendral::errors::Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url,
+                                             const HttpRequest& request, const HttpOptions& options);
+fendral::errors::Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string& url,
+                                              const HttpOptions& options);
+
+}  // namespace pkg::netconn
