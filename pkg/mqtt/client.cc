@@ -92,17 +92,17 @@ constexpr size_t kMaxHeldMessages = 16;
 std::string ConnackText(uint8_t rc) {
   switch (rc) {
     case 1:
-      return "connection refused: unacceptable protocol version";
+      return "the broker refused the connection: it does not take protocol version 3.1.1";
     case 2:
-      return "connection refused: identifier rejected";
+      return "the broker refused the connection: it does not take the client id";
     case 3:
-      return "connection refused: server unavailable";
+      return "the broker refused the connection: the service is unavailable";
     case 4:
-      return "connection refused: bad user name or password";
+      return "the broker refused the connection: wrong user name or password";
     case 5:
-      return "connection refused: not authorized";
+      return "the broker refused the connection: not authorised";
     default:
-      return fmt::format("connection refused: return code {}", rc);
+      return fmt::format("the broker refused the connection with return code {}", rc);
   }
 }
 
@@ -174,7 +174,10 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
   std::string control;  // PINGREQ and PUBACK packets, written before the queue
   std::map<std::string, Subscription> subscriptions;
   std::deque<HeldMessage> held;
+  size_t held_bytes = 0;
   bool router_stop = false;
+  // Why the connection was last lost; what fails for it says so.
+  Error last_lost;
 
   std::thread io_thread;
   std::thread router_thread;
@@ -239,7 +242,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     if (qos > 1) {
       err = fendral::errors::Plain(fmt::format("qos {} is not supported", qos));
     } else if (state == State::kIdle || state == State::kClosed || stop) {
-      err = fendral::errors::Plain("not connected");
+      err = fendral::errors::Plain("not connected to the broker");
     } else if (needs_id && (p.id = NextId()) == 0) {
       err = fendral::errors::Plain("no free packet id");
     }
@@ -270,13 +273,20 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     inflight.clear();
   }
 
-  // Fails what waited past its deadline for the connection to come back.
+  // "the connection to the broker was lost" and why; holds `mu`.
+  std::string LostText() const {
+    std::string text = "the connection to the broker was lost";
+    if (last_lost) text += ": " + last_lost->Text();
+    return text;
+  }
+
+  // Fails what waited past its deadline for a connection that takes it.
   void ExpirePending() {
     std::lock_guard lock(mu);
     auto now = Clock::now();
     for (auto it = queue.begin(); it != queue.end();) {
       if ((*it)->deadline && *(*it)->deadline <= now) {
-        Finish(*it, fendral::errors::Plain("connection lost"));
+        Finish(*it, fendral::errors::Plain(LostText()));
         it = queue.erase(it);
       } else {
         ++it;
@@ -324,7 +334,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     auto fail = [&](uint8_t rc, Error err) {
       if (ctx.Done()) {
         rc = kNoAnswer;
-        err = fendral::errors::Plain("client disconnected");
+        err = fendral::errors::Plain("the client was disconnected");
       }
       a.conn.reset();
       a.return_code = rc;
@@ -366,7 +376,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       if (status == FrameStatus::kFrame) {
         release();
         if (frame.type() != static_cast<uint8_t>(PacketType::kConnack)) {
-          return fail(kNetworkError, fendral::errors::Plain(fmt::format("expected CONNACK, got {}", PacketName(frame.type()))));
+          return fail(kNetworkError, fendral::errors::Plain(fmt::format("the broker answered the connect with {} instead of CONNACK", PacketName(frame.type()))));
         }
         auto connack = DecodeConnack(frame);
         if (!connack.ok()) return fail(kNetworkError, connack.error());
@@ -411,15 +421,17 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
                             pkg::strutil::Quote(filter), sub.qos);
       front.push_back(std::move(p));
     }
-    for (auto& p : queue) p->deadline.reset();
     queue.insert(queue.begin(), front.begin(), front.end());
   }
 
   // The connection is lost: what was written and not acknowledged goes back
-  // to the queue (publications with the DUP flag), everything waits at most
-  // the grace period.
-  void OnLost() {
+  // to the queue (publications with the DUP flag). Each operation waits at
+  // most the grace period from the first loss it sees, however often a
+  // reconnect succeeds meanwhile: one the broker answers with a broken
+  // packet every time fails in the end.
+  void OnLost(const Error& why) {
     std::lock_guard lock(mu);
+    last_lost = why;
     ++generation;
     control.clear();
     std::deque<std::shared_ptr<Pending>> again;
@@ -442,7 +454,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
         it = queue.erase(it);
         continue;
       }
-      (*it)->deadline = Clock::now() + options.reconnect_grace;
+      if (!(*it)->deadline) (*it)->deadline = Clock::now() + options.reconnect_grace;
       ++it;
     }
     state = State::kReconnecting;
@@ -463,6 +475,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
         Logf(LogLevel::kDebug, "received PUBLISH (id {}, qos {}, topic {}, {} bytes{})", p->id, p->qos,
              pkg::strutil::Quote(p->topic), p->payload.size(), p->dup ? ", duplicate" : "");
         std::lock_guard lock(mu);
+        held_bytes += p->topic.size() + p->payload.size();
         held.push_back(HeldMessage{Message{.topic = std::move(p->topic), .qos = p->qos, .id = p->id,
                                 .payload = std::move(p->payload), .duplicate = p->dup, .retained = p->retained},
                         generation});
@@ -532,16 +545,17 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       Handle(frame, lost);
       consumed += frame.size;
       if (*lost) break;
-      if (Held() >= kMaxHeldMessages) break;
+      if (HeldFull()) break;
     }
     rbuf.erase(0, consumed);
     if (*lost) Logf(LogLevel::kCritical, "{}", (*lost)->Text());
     return !*lost;
   }
 
-  size_t Held() {
+  // Whether the routing task is so far behind that the client stops reading.
+  bool HeldFull() {
     std::lock_guard lock(mu);
-    return held.size();
+    return held.size() >= kMaxHeldMessages || held_bytes >= kMaxHeldBytes;
   }
 
   // What one connection has taken from the queue and not yet written.
@@ -558,7 +572,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     std::lock_guard lock(mu);
     for (auto& w : writing) {
       if (w.pending && w.pending->id == 0) {
-        Finish(w.pending, fendral::errors::Plain(err ? "connection lost" : "client disconnected"));
+        Finish(w.pending, fendral::errors::Plain(err ? "the connection to the broker was lost" : "the client was disconnected"));
       }
     }
     return err;
@@ -629,13 +643,13 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       }
 
       bool read_wants_write = false;
-      bool paused = Held() >= kMaxHeldMessages;
+      bool paused = HeldFull();
       while (!paused) {
         IO io = conn.TryRead(&rbuf);
         if (io.status == IO::kDone) {
           Error lost;
           if (!ParseReceived(&lost)) return lost;
-          paused = Held() >= kMaxHeldMessages;
+          paused = HeldFull();
           continue;
         }
         if (io.status == IO::kClosed) return fendral::errors::Plain("connection closed by the broker");
@@ -647,7 +661,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       if (!paused && !rbuf.empty()) {
         Error lost;
         if (!ParseReceived(&lost)) return lost;
-        paused = Held() >= kMaxHeldMessages;
+        paused = HeldFull();
       }
 
       now = Clock::now();
@@ -716,7 +730,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       std::lock_guard lock(mu);
       if (first.err || !conn) {
         state = State::kClosed;
-        FailAll("not connected");
+        FailAll("not connected to the broker");
       } else {
         state = State::kConnected;
       }
@@ -727,23 +741,28 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       StopRouter();
       return;
     }
+    Millis pause = options.reconnect_first_pause;
     for (;;) {
+      const auto served_from = Clock::now();
       Error lost = Serve(*conn);
       conn.reset();
       if (!lost) break;
       Logf(LogLevel::kWarning, "connection lost: {}", lost->Text());
       if (!options.auto_reconnect) {
         std::lock_guard lock(mu);
-        FailAll("connection lost");
+        last_lost = lost;
+        FailAll(LostText());
         break;
       }
-      OnLost();
-      Millis pause = options.reconnect_first_pause;
+      OnLost(lost);
+      if (Clock::now() - served_from >= options.reconnect_longest_pause) pause = options.reconnect_first_pause;
+      Notify({.lost = true, .why = lost, .retry_in = pause});
       bool stopped = false;
       for (;;) {
         Logf(LogLevel::kDebug, "reconnecting in {}", Ms(pause));
         if ((stopped = SleepUntil(Clock::now() + pause))) break;
         Attempt again = ConnectOnce();
+        pause = std::min(pause * 2, options.reconnect_longest_pause);
         if (!again.err) {
           conn = std::move(again.conn);
           break;
@@ -753,7 +772,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
           break;
         }
         Logf(LogLevel::kError, "reconnect failed: {}", again.err->Text());
-        pause = std::min(pause * 2, options.reconnect_longest_pause);
+        Notify({.lost = false, .why = again.err, .retry_in = pause});
       }
       if (stopped) break;
       Requeue();
@@ -763,9 +782,13 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     {
       std::lock_guard lock(mu);
       state = State::kClosed;
-      FailAll("client disconnected");
+      FailAll("the client was disconnected");
     }
     StopRouter();
+  }
+
+  void Notify(const ConnectionNotice& notice) {
+    if (options.on_notice) options.on_notice(notice);
   }
 
   void StopRouter() {
@@ -784,6 +807,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
         if (router_stop) return;
         h = std::move(held.front());
         held.pop_front();
+        held_bytes -= h.message.topic.size() + h.message.payload.size();
         for (const auto& [filter, sub] : subscriptions) {
           if (TopicMatches(filter, h.message.topic)) {
             handler = sub.handler;

@@ -90,9 +90,23 @@ struct Message {
 };
 
 // Runs on the client's routing task, one message at a time in arrival
-// order; while it runs, later messages wait (and past a few, the client
-// stops reading from the network).
+// order; while it runs, later messages wait (and past a few, or past
+// kMaxHeldBytes of them, the client stops reading from the network).
 using MessageHandler = std::function<void(const Message&)>;
+
+// The bytes of received messages (topics and payloads) that wait for the
+// routing task before the client stops reading from the network.
+inline constexpr size_t kMaxHeldBytes = 1 << 20;
+
+// What the client says when it loses its connection after a successful
+// connect, or when an attempt to make it again fails.
+struct ConnectionNotice {
+  // The connection was lost (else: an attempt to make it again failed).
+  bool lost = true;
+  fendral::errors::Error why;
+  // The pause before the next attempt.
+  std::chrono::milliseconds retry_in{0};
+};
 
 struct ClientOptions {
   // "tcps://host:port" for TLS, "tcp://host:port" for plain TCP.
@@ -112,16 +126,22 @@ struct ClientOptions {
   Millis ping_timeout{10000};
   bool clean_session = true;
   // After a successful connect, a lost connection is made again, with a
-  // back-off that doubles from the first to the longest pause.
+  // back-off that doubles from the first to the longest pause. It starts at
+  // the first pause again only after a connection has lasted the longest
+  // pause: a broker that breaks every connection at once (a malformed
+  // packet, a refusal) is asked ever less often.
   bool auto_reconnect = false;
   Millis reconnect_first_pause{100};
   Millis reconnect_longest_pause{5000};
-  // How long a publication or subscription waits for a lost connection to
-  // come back before it fails with "connection lost".
+  // How long a publication or subscription waits, from the first loss it
+  // sees, for a connection that takes it to the end; then it fails with the
+  // last reason the connection was lost.
   Millis reconnect_grace{30000};
   // The largest packet taken from the broker; a larger one loses the
-  // connection.
+  // connection as soon as its length is read.
   size_t max_incoming_packet = kMaxRemainingLength;
+  // Called on the client's task before each pause between reconnects.
+  std::function<void(const ConnectionNotice&)> on_notice;
 };
 
 class Client {
@@ -140,7 +160,7 @@ class Client {
   // Completes when the broker grants the subscription.
   std::shared_ptr<Token> Subscribe(const std::string& filter, uint8_t qos, MessageHandler handler);
   // Gives the work in hand up to `quiesce` to finish, sends DISCONNECT and
-  // closes the connection; pending operations fail with "client
+  // closes the connection; pending operations fail with "the client was
   // disconnected". Waits for the client's tasks, so a handler must not be
   // blocked for good when this is called.
   void Disconnect(Millis quiesce);

@@ -129,7 +129,7 @@ TEST(MqttClientTest, ConnackCodesAndNetworkFailures) {
   auto token = refused.Connect();
   ASSERT_TRUE(token->WaitFor(seconds(5)));
   EXPECT_EQ(token->ReturnCode(), kNotAuthorized);
-  EXPECT_EQ(token->Error()->Text(), "connection refused: not authorized");
+  EXPECT_EQ(token->Error()->Text(), "the broker refused the connection: not authorised");
 
   Captured log;
   FakeMqttBroker gone([](FakeMqttConn& conn, int) {
@@ -149,11 +149,12 @@ TEST(MqttClientTest, MalformedLengthsLoseTheConnection) {
   struct Case {
     const char* name;
     std::string packet;
-    const char* logged;
+    const char* why;
   };
   const std::vector<Case> cases = {
       {"five length bytes", std::string("\x30\xff\xff\xff\xff\x01", 6), "remaining length longer than four bytes"},
-      {"over the limit", std::string("\x30\x80\x80\x40", 4), "PUBLISH packet of 1048576 bytes exceeds the limit"},
+      {"over the limit", std::string("\x30\x80\x80\x40", 4),
+       "PUBLISH packet of 1048576 bytes exceeds the limit of 65536 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,8 +175,9 @@ TEST(MqttClientTest, MalformedLengthsLoseTheConnection) {
     auto publish = client.Publish("t/1", 1, false, "x");
     ASSERT_TRUE(publish->WaitFor(seconds(5)));
     ASSERT_NE(publish->Error(), nullptr);
-    EXPECT_EQ(publish->Error()->Text(), "connection lost");
-    EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+    EXPECT_EQ(publish->Error()->Text(),
+              std::string("the connection to the broker was lost: malformed packet from the broker: ") + c.why);
+    EXPECT_NE(log.Text().find(c.why), std::string::npos) << log.Text();
   }
 }
 
@@ -244,7 +246,7 @@ TEST(MqttClientTest, PublicationFailsWhenNoReconnectSucceedsInTime) {
   auto publish = client.Publish("t/1", 1, false, "x");
   ASSERT_TRUE(publish->WaitFor(seconds(10))) << "publish must not hang";
   ASSERT_NE(publish->Error(), nullptr);
-  EXPECT_EQ(publish->Error()->Text(), "connection lost");
+  EXPECT_EQ(publish->Error()->Text(), "the connection to the broker was lost: connection closed by the broker");
   EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(3));
   client.Disconnect(milliseconds(0));
 }

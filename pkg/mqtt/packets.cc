@@ -138,7 +138,7 @@ Result<Publish> DecodePublish(const Frame& f) {
   p.dup = (f.flags() & 0x08) != 0;
   p.qos = (f.flags() >> 1) & 0x03;
   p.retained = (f.flags() & 0x01) != 0;
-  if (p.qos == 3) return Malformed(f, "qos 3");
+  if (p.qos == 3) return Malformed(f, "qos 3 does not exist");
   if (f.body.size() < 2) return Malformed(f, "no topic");
   size_t topic_len = U16(f.body, 0);
   size_t need = 2 + topic_len + (p.qos > 0 ? 2 : 0);
@@ -149,7 +149,7 @@ Result<Publish> DecodePublish(const Frame& f) {
   }
   if (p.qos > 0) {
     p.id = U16(f.body, 2 + topic_len);
-    if (p.id == 0) return Malformed(f, "packet id 0");
+    if (p.id == 0) return Malformed(f, "packet id 0 is not allowed");
   }
   p.payload = std::string(f.body.substr(need));
   return p;

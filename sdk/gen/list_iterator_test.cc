@@ -101,6 +101,9 @@ ListInventoryRequest Request(int64_t page_size, std::string page_token = "") {
   return r;
 }
 
+const std::string kNoEnd = "the listing of zarvok.cloud.sample.v1.InventoryService.List does not end: page ";
+const std::string kFollowed = " hands back a page token the listing has already followed";
+
 TEST(ListIteratorTest, PagesOnTheCallersRequest) {
   const std::vector<Case> cases = {
       {"each take asks for what it still wants, up to the page size",
@@ -174,6 +177,20 @@ TEST(ListIteratorTest, PagesOnTheCallersRequest) {
         "rpc error: code = Internal desc = page failed"},
        {"2:", "2:t1"},
        "2:t1"},
+      {"a page that hands back the token it was asked with ends the walk with an error",
+       Request(0),
+       {{{"a"}, "t1"}, {{"b"}, "t1"}},
+       {"take 0", "next"},
+       {kNoEnd + "2" + kFollowed, "false"},
+       {"1000:", "1000:t1"},
+       "1000:t1"},
+      {"so does a loop back to the token the caller started from",
+       Request(0, "t7"),
+       {{{"a"}, "t8"}, {{"b"}, "t9"}, {{"c"}, "t7"}},
+       {"take 0"},
+       {kNoEnd + "3" + kFollowed},
+       {"1000:t7", "1000:t8", "1000:t9"},
+       "1000:t7"},
       {"a negative take returns nothing and asks nothing",
        Request(0),
        {},

@@ -6,6 +6,7 @@
 
 #include <google/protobuf/message.h>
 
+#include "sdk/pkg/grpcclient/page_walk.h"
 #include "sdk/sdkresolvers/dynamic_call.h"
 
 namespace sdk::sdkresolvers {
@@ -544,6 +545,8 @@ Error TableNameResolver::ListWholeScope(const pkg::context::Context& ctx, SDK& s
   std::vector<std::unique_ptr<gp::Message>> replies;
   std::vector<const gp::Message*> gathered;
   std::string token;
+  grpcclient::PageWalk walk(std::string(kind_.list_method));
+  walk.Begin(token);
   do {
     auto request = call.NewRequest();
     SetStringField(*request, kind_.scope_field, ScopeValue());
@@ -554,6 +557,7 @@ Error TableNameResolver::ListWholeScope(const pkg::context::Context& ctx, SDK& s
     for (const gp::Message* item : RepeatedMessages(**reply, kind_.items_field)) gathered.push_back(item);
     token = GetStringField(**reply, "next_page_token");
     replies.push_back(std::move(reply).value());
+    if (Error err = walk.Follow(token)) return SetErr(err);
   } while (!token.empty());
   return FindName(gathered, nullptr);
 }
@@ -574,7 +578,7 @@ const NameKind& NameKindOf(std::string_view constructor) {
   for (const NameKind& kind : kNameKinds) {
     if (kind.constructor == constructor) return kind;
   }
-  std::fprintf(stderr, "resolver: no name kind %.*s\n", static_cast<int>(constructor.size()), constructor.data());
+  std::fprintf(stderr, "no resolver name kind is called %.*s\n", static_cast<int>(constructor.size()), constructor.data());
   std::abort();
 }
 

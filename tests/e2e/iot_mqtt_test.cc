@@ -1,7 +1,9 @@
 // iot mqtt publish and subscribe end to end: the real oru against a real
 // mosquitto over TLS on loopback, with mosquitto's own clients on the other
-// side.
+// side, and against a scripted broker that breaks the protocol.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_mqtt_broker.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/ports.h"
 #include "tests/support/run_oru.h"
@@ -23,6 +26,10 @@ using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTraceID = "11111111-2222-4333-8444-555555555555";
+// The largest payload the service carries, and the address space a
+// subscribe is given where it must not grow.
+constexpr size_t kMaxMessage = 262144;
+constexpr long kMemoryKib = 1 << 20;
 constexpr const char* kRuleLine =
     "Invalid password: password should be at least 14 characters long and contain at least 3 of 4 ASCII character "
     "groups: upper case latin, lower case latin, numbers and special symbols";
@@ -206,7 +213,7 @@ TEST_F(IotMqttTest, OverlongStdinLineEndsTheCommand) {
   auto r = RunWithCert({"publish", "-t", "tele/long", "-q", "1", "--stdin"},
                        "short\n" + fits + "\n" + std::string(262144, 'y') + "\nnever\n");
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "ERROR: unable to publish telemetry\nread standard input: a line is longer than 262143 bytes\n");
+  EXPECT_EQ(r.err, "ERROR: unable to publish telemetry\na line of standard input is longer than 262143 bytes\n");
   ASSERT_EQ(sub->Wait(seconds(20)), 0) << sub->Err();
   EXPECT_EQ(sub->Out(), "tele/long 1 " + Hex("short") + "\ntele/long 1 " + Hex(fits) + "\n");
 }
@@ -331,6 +338,126 @@ TEST_F(IotMqttTest, SubscribeOutlivesABrokerRestart) {
   sub->Signal(SIGTERM);
   EXPECT_EQ(sub->Wait(seconds(10)), 0);
   EXPECT_EQ(sub->Out(), "before\nafter\n") << sub->Err();
+}
+
+// A TLS broker (with the fixture's server certificate) that answers the
+// connect, the announcement and pings like any other, and answers each
+// SUBSCRIBE (its packet id given) as the row says.
+using OnSubscribe = std::function<void(FakeMqttConn& conn, const std::string& id)>;
+
+FakeMqttBroker::Script BreakingBroker(OnSubscribe on_subscribe) {
+  return [on_subscribe](FakeMqttConn& conn, int) {
+    if (!conn.Read()) return;
+    conn.Write(FakeConnack(0));
+    while (auto p = conn.Read(seconds(30))) {
+      if (p->type() == 3 && (p->flags() & 0x06) == 0x02) {
+        const size_t topic = (static_cast<unsigned char>(p->body[0]) << 8) | static_cast<unsigned char>(p->body[1]);
+        conn.Write(std::string("\x40\x02", 2) + p->body.substr(2 + topic, 2));
+      } else if (p->type() == 8) {
+        on_subscribe(conn, p->body.substr(0, 2));
+      } else if (p->type() == 12) {
+        conn.Write(std::string("\xd0\x00", 2));
+      } else if (p->type() == 14) {
+        return;
+      }
+    }
+  };
+}
+
+std::string Granted(const std::string& id) { return std::string("\x90\x03", 2) + id + std::string("\x00", 1); }
+
+// A PUBLISH at qos 0 with a body of `size` bytes on "tele/x"; its length
+// bytes say `size` whatever follows.
+std::string PublishHeader(size_t size) {
+  std::string out = "\x30";
+  do {
+    unsigned char b = size % 128;
+    size /= 128;
+    if (size > 0) b |= 0x80;
+    out += static_cast<char>(b);
+  } while (size > 0);
+  return out;
+}
+
+// Each row runs `oru iot mqtt subscribe` against the broker until it ends or
+// `run_for` has passed (then it is killed), in a memory bound where the
+// build allows it, with its standard output a pipe that nobody reads.
+TEST_F(IotMqttTest, ABrokerThatBreaksTheProtocol) {
+  constexpr int kStillRunning = 128 + SIGKILL;
+  struct Case {
+    const char* name;
+    OnSubscribe on_subscribe;
+    seconds run_for;
+    int exit_code;
+    std::string err_contains;
+    int max_connections;
+  };
+  const std::string big(kMaxMessage, 'p');
+  const std::vector<Case> cases = {
+      // Each connection is broken at once: the pauses grow from 100 ms, so
+      // a handful of connections in 4 s (it was ten a second, in silence).
+      {"a PUBLISH whose topic runs past the packet",
+       [](FakeMqttConn& conn, const std::string& id) {
+         conn.Write(Granted(id));
+         conn.Write(PublishHeader(5) + std::string("\xff\xff", 2) + "abc");
+       },
+       seconds(4), kStillRunning,
+       "WARN: lost the connection to the MQTT broker: malformed PUBLISH packet: topic or packet id past the end of "
+       "the packet; trying again in ",
+       7},
+      // The subscription waits for a connection that takes it as long as
+      // the first connect could take, then fails with the reason.
+      {"a malformed SUBACK every time",
+       [](FakeMqttConn& conn, const std::string& id) { conn.Write(std::string("\x90\x02", 2) + id); },
+       seconds(20), 1,
+       "ERROR: unable to subscribe telemetry\nthe connection to the broker was lost: malformed SUBACK packet: 2 bytes "
+       "for one filter\n",
+       8},
+      // Refused as soon as its length is read, before any of its body.
+      {"PUBLISH packets of 256 MB",
+       [](FakeMqttConn& conn, const std::string& id) {
+         conn.Write(Granted(id));
+         if (!conn.Write(PublishHeader((256u << 20) - 1))) return;
+         const std::string chunk(1 << 20, 'x');
+         for (int i = 0; i < 256 && conn.Write(chunk); ++i) {
+         }
+       },
+       seconds(4), kStillRunning, "PUBLISH packet of 268435455 bytes exceeds the limit of 266244 bytes", 7},
+      // The queue and what waits before it are bounded by bytes: delivery
+      // stops, the memory stays put, the broker waits.
+      {"a reader of standard output that never reads",
+       [big](FakeMqttConn& conn, const std::string& id) {
+         conn.Write(Granted(id));
+         const std::string message = PublishHeader(2 + 6 + big.size()) + std::string("\x00\x06", 2) + "tele/x" + big;
+         while (conn.Write(message)) {
+         }
+       },
+       seconds(5), kStillRunning, "", 1},
+  };
+  const std::string cert = broker_->client_cert(), key = broker_->client_key();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMqttBroker fake(BreakingBroker(c.on_subscribe), FakeMqttTls{broker_->dir() + "/server.pem", broker_->dir() + "/server.key"});
+    auto env = Env();
+    env["HOME"] = broker_->Home(fake.port());
+    // The pipe is held open for reading by the shell, which never reads it.
+    const std::string fifo = dir_ + "/stdout.fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string script = "exec 4<>'" + fifo + "'; ";
+#ifndef __SANITIZE_ADDRESS__
+    script += "ulimit -v " + std::to_string(kMemoryKib) + "; ";
+#endif
+    script += "exec timeout -s KILL " + std::to_string(c.run_for.count()) + " " ORU_BINARY
+              " iot mqtt subscribe -t tele/x --cert '" + cert + "' --key '" + key + "' > '" + fifo + "'";
+    auto start = Clock::now();
+    RunResult r = RunBash(script, env);
+    EXPECT_LT(Clock::now() - start, c.run_for + seconds(3));
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
+    EXPECT_GE(fake.connections(), 1);
+    EXPECT_LE(fake.connections(), c.max_connections) << r.err;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <openssl/ssl.h>
 
 namespace oru::testing {
 
@@ -12,6 +19,21 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 FakeMqttConn::~FakeMqttConn() { Close(); }
+
+long FakeMqttConn::ReadSome(char* out, size_t size, milliseconds limit) {
+  if (fd_ < 0) return -1;
+  if (!(ssl_ && SSL_pending(ssl_) > 0)) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0) return 0;
+  }
+  if (ssl_) {
+    int n = SSL_read(ssl_, out, static_cast<int>(size));
+    if (n > 0) return n;
+    return SSL_get_error(ssl_, n) == SSL_ERROR_WANT_READ ? 0 : -1;
+  }
+  ssize_t n = ::recv(fd_, out, size, 0);
+  return n > 0 ? n : -1;
+}
 
 std::optional<FakePacket> FakeMqttConn::Read(milliseconds limit) {
   auto deadline = Clock::now() + limit;
@@ -35,39 +57,52 @@ std::optional<FakePacket> FakeMqttConn::Read(milliseconds limit) {
         return p;
       }
     }
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-    if (fd_ < 0 || left <= 0) return std::nullopt;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (fd_ < 0 || left.count() <= 0) return std::nullopt;
     char chunk[4096];
-    ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (n <= 0) return std::nullopt;
+    long n = ReadSome(chunk, sizeof chunk, left);
+    if (n < 0) return std::nullopt;
     buf_.append(chunk, static_cast<size_t>(n));
   }
 }
 
-void FakeMqttConn::Write(const std::string& bytes) {
-  if (fd_ >= 0) (void)!::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+bool FakeMqttConn::Write(const std::string& bytes) {
+  if (fd_ < 0) return false;
+  if (ssl_) return bytes.empty() || SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) > 0;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 bool FakeMqttConn::WaitClosed(milliseconds limit) {
   auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
-    if (fd_ < 0) return true;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) continue;
     char chunk[4096];
-    if (::recv(fd_, chunk, sizeof chunk, 0) <= 0) return true;
+    if (ReadSome(chunk, sizeof chunk, milliseconds(20)) < 0) return true;
   }
   return false;
 }
 
 void FakeMqttConn::Close() {
+  if (ssl_) SSL_free(ssl_);
+  ssl_ = nullptr;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
-FakeMqttBroker::FakeMqttBroker(Script script) : script_(std::move(script)) {
+FakeMqttBroker::FakeMqttBroker(Script script, std::optional<FakeMqttTls> tls) : script_(std::move(script)) {
+  if (tls) {
+    tls_ = SSL_CTX_new(TLS_server_method());
+    if (SSL_CTX_use_certificate_chain_file(tls_, tls->cert_file.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tls_, tls->key_file.c_str(), SSL_FILETYPE_PEM) != 1) {
+      std::fprintf(stderr, "fake MQTT broker: cannot load %s and %s\n", tls->cert_file.c_str(), tls->key_file.c_str());
+      std::abort();
+    }
+  }
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -95,7 +130,25 @@ FakeMqttBroker::FakeMqttBroker(Script script) : script_(std::move(script)) {
       int index = connections_++;
       std::lock_guard lock(mu_);
       scripts_.emplace_back([this, fd, index] {
-        FakeMqttConn conn(fd);
+        // A write to a client that is gone fails instead of ending the tests.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        SSL* ssl = nullptr;
+        if (tls_) {
+          // A client that never finishes the handshake does not hold the task.
+          timeval limit{.tv_sec = 5, .tv_usec = 0};
+          ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+          ssl = SSL_new(tls_);
+          SSL_set_fd(ssl, fd);
+          if (SSL_accept(ssl) != 1) {
+            SSL_free(ssl);
+            ::close(fd);
+            return;
+          }
+        }
+        FakeMqttConn conn(fd, ssl);
         script_(conn, index);
       });
     }
@@ -108,6 +161,7 @@ FakeMqttBroker::~FakeMqttBroker() {
   StopListening();
   std::lock_guard lock(mu_);
   for (auto& t : scripts_) t.join();
+  if (tls_) SSL_CTX_free(tls_);
 }
 
 void FakeMqttBroker::StopListening() {

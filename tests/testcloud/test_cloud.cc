@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -98,6 +99,17 @@ Handler Delayed(std::chrono::milliseconds delay, Handler then) {
   return [delay, then](const RecordedCall& call, Reply& reply) {
     std::this_thread::sleep_for(delay);
     return then(call, reply);
+  };
+}
+
+TestCloud::Observer LoopPageTokens(std::vector<std::string> tokens) {
+  auto answered = std::make_shared<std::atomic<size_t>>(0);
+  return [tokens = std::move(tokens), answered](const RecordedCall&, Reply& reply, grpc::Status& status) {
+    if (!status.ok() || reply.messages.empty()) return;
+    gp::Message& page = *reply.messages.front();
+    const gp::FieldDescriptor* next = page.GetDescriptor()->FindFieldByName("next_page_token");
+    if (next == nullptr) return;
+    page.GetReflection()->SetString(&page, next, tokens[(*answered)++ % tokens.size()]);
   };
 }
 

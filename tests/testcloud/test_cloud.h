@@ -247,4 +247,10 @@ class TestCloud {
   std::string ca_file_;
 };
 
+// A fault for AddObserver: the i-th answer of the method (from 0) carries
+// tokens[i % tokens.size()] as its next_page_token. One token is a server
+// that hands every page the same token; several, one that goes round a few
+// pages. The pages' items stay those the method answered.
+TestCloud::Observer LoopPageTokens(std::vector<std::string> tokens);
+
 }  // namespace tests::testcloud

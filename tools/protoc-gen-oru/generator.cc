@@ -72,6 +72,7 @@ bool Generator::Generate(const gp::FileDescriptor* file, const std::string& para
             "\n"
             "#include \"$pb_h$\"\n"
             "#include \"sdk/pkg/grpcclient/invoker.h\"\n"
+            "#include \"sdk/pkg/grpcclient/page_walk.h\"\n"
             "\n"
             "namespace $ns$ {\n");
     for (const auto& s : services) s->GenerateForwardDeclarations(&p);

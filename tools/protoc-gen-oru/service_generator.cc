@@ -79,6 +79,7 @@ ServiceGenerator::Vars ServiceGenerator::MethodVars(const gp::MethodDescriptor* 
   Vars v = vars_;
   v["Method"] = method->name();
   v["path"] = "/" + service_->full_name() + "/" + method->name();
+  v["full_method"] = service_->full_name() + "." + method->name();
   v["Request"] = QualifiedClassName(method->input_type());
   v["Reply"] = QualifiedClassName(method->output_type());
   return v;
@@ -207,8 +208,12 @@ void ServiceGenerator::GenerateIteratorDeclaration(gp::io::Printer* p, const Var
            "  $Request$* request_;\n"
            "  // The current page's items from `current_` on; those before it are released.\n"
            "  std::vector<std::shared_ptr<$Item$>> items_;\n"
-           "  size_t current_ = 0;\n"
-           "};\n");
+           "  size_t current_ = 0;\n");
+  if (!v.at("paged").empty()) {
+    p->Print(v, "  // The tokens followed: a page token handed back twice ends the walk.\n"
+                "  ::sdk::grpcclient::PageWalk walk_{\"$full_method$\"};\n");
+  }
+  p->Print("};\n");
 }
 
 void ServiceGenerator::GenerateDefinitions(gp::io::Printer* p) const {
@@ -281,6 +286,7 @@ void ServiceGenerator::GenerateIteratorDefinition(gp::io::Printer* p, const Vars
   } else {
     p->Print(v, "  if (started_) return false;\n");
   }
+  if (paged) p->Print(v, "  if (!started_) walk_.Begin(request_->page_token());\n");
   p->Print(v, "  started_ = true;\n");
   if (paged) {
     p->Print(v,
@@ -293,7 +299,14 @@ void ServiceGenerator::GenerateIteratorDefinition(gp::io::Printer* p, const Vars
            "    err_ = reply.error();\n"
            "    return false;\n"
            "  }\n");
-  if (paged) p->Print(v, "  request_->set_page_token(reply->next_page_token());\n");
+  if (paged) {
+    p->Print(v,
+             "  request_->set_page_token(reply->next_page_token());\n"
+             "  if (::fendral::errors::Error err = walk_.Follow(reply->next_page_token())) {\n"
+             "    err_ = std::move(err);\n"
+             "    return false;\n"
+             "  }\n");
+  }
   p->Print(v,
            "  items_.reserve(reply->$items$_size());\n"
            "  for (auto& item : *reply->mutable_$items$()) {\n"

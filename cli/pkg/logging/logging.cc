@@ -17,6 +17,7 @@
 #include "cli/pkg/framework/interrupt.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/gen/logreading/logreading.h"
+#include "sdk/pkg/grpcclient/page_walk.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/logging/v1/log_reading_service.oru.pb.h"
 
@@ -33,6 +34,7 @@ constexpr char kTimeFormats[] =
     "'3h30m ago'";
 // The pause of a follow cycle whose page held fewer entries than the limit.
 constexpr std::chrono::seconds kFollowPause{1};
+constexpr char kReadMethod[] = "zarvok.cloud.logging.v1.LogReadingService.Read";
 
 encoder::Value EntryList(std::vector<encoder::MessagePtr> entries) {
   return encoder::Value::List(lg::LogEntry::descriptor(), std::move(entries));
@@ -152,6 +154,7 @@ Result<encoder::Value> LogsListCmd::ListLog(const framework::Context& ctx, frame
   int64_t page_size = std::min(remaining, kMaxPageSize);
   std::vector<encoder::MessagePtr> gathered;
   std::string token;
+  sdk::grpcclient::PageWalk walk(kReadMethod);
   while (remaining > 0) {
     page_size = std::min(page_size, remaining);
     lg::ReadRequest request;
@@ -163,6 +166,7 @@ Result<encoder::Value> LogsListCmd::ListLog(const framework::Context& ctx, frame
     ORU_ASSIGN_OR_RETURN(lg::ReadResponse read, client.Read(ctx, request));
     auto page = std::make_shared<const lg::ReadResponse>(std::move(read));
     token = forward ? page->next_page_token() : page->previous_page_token();
+    ORU_RETURN_IF_ERROR(walk.Follow(token));
     // A later page read by token comes in the first page's size: only the
     // entries still wanted are kept, those next to the ones gathered.
     const size_t n = static_cast<size_t>(page->entries_size());
@@ -199,12 +203,16 @@ Result<encoder::Value> LogsListCmd::Follow(const framework::Context& parent, fra
                        client.Read(ctx, CriteriaRequest(*selection, std::nullopt, until_, proto_levels_, kMaxPageSize,
                                                         MaxResponseSize)));
   MoveSince(page, since_);
+  std::string asked;  // the token the last page was read with
   while (true) {
     const std::string token = page.next_page_token();
     if (ctx.Done()) return encoder::Value();
+    // A page that hands back the token it was read with brought nothing
+    // new, full or not: the next read waits as after a short page.
+    const bool again = !token.empty() && token == asked;
     // A wait cut short by the context ends following as the check above
     // does, rather than sending a read that could only fail.
-    if (page.entries_size() < Limit && !ctx.Sleep(kFollowPause)) continue;
+    if ((page.entries_size() < Limit || again) && !ctx.Sleep(kFollowPause)) continue;
     ORU_ASSIGN_OR_RETURN(Selection next, source());
     if (next != nullptr) selection = std::move(next);
     lg::ReadRequest request;
@@ -213,6 +221,7 @@ Result<encoder::Value> LogsListCmd::Follow(const framework::Context& parent, fra
     } else {
       request = CriteriaRequest(*selection, since_, until_, proto_levels_, kMaxPageSize, MaxResponseSize);
     }
+    asked = token;
     ORU_ASSIGN_OR_RETURN(page, client.Read(ctx, request));
     MoveSince(page, since_);
     auto held = std::make_shared<const lg::ReadResponse>(page);

@@ -21,6 +21,7 @@
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
+#include "sdk/pkg/grpcclient/page_walk.h"
 #include "fendral/errors/wrapper.h"
 
 namespace cli::resourcecmd::internal {
@@ -148,6 +149,8 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
       if (preset != 0) page_size = preset;
     }
     int64_t wanted = n == 0 ? int64_t{1} << 32 : n;
+    sdk::grpcclient::PageWalk walk(method);
+    walk.Begin(token_field == nullptr ? "" : req->GetReflection()->GetString(*req, token_field));
     while (wanted > 0) {
       const int64_t size = wanted <= page_size ? wanted : page_size;
       SetPageSize(*req, size_field, size);
@@ -157,6 +160,7 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
       const gp::FieldDescriptor* next = page->GetDescriptor()->FindFieldByName("next_page_token");
       std::string token = next == nullptr ? "" : page->GetReflection()->GetString(*page, next);
       if (count == 0 || token.empty() || token_field == nullptr) break;
+      ORU_RETURN_IF_ERROR(walk.Follow(token));
       req->GetReflection()->SetString(req.get(), token_field, token);
     }
   }

@@ -6,6 +6,7 @@
 #include "api/pkg/cliutil/fedcreds/server.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/strutil/quote.h"
 
 namespace api::cliutil::fedcreds {
 
@@ -38,12 +39,14 @@ bool ValidHost(std::string_view host) {
 
 Result<std::string> PrepareURL(const std::string& federation_endpoint, const std::string& federation_id,
                                const std::string& redirect) {
-  std::string raw = "https://" + federation_endpoint;
   size_t slash = federation_endpoint.find('/');
   std::string host = federation_endpoint.substr(0, slash);
   std::string path = slash == std::string::npos ? "" : federation_endpoint.substr(slash);
   if (size_t q = path.find_first_of("?#"); q != std::string::npos) path.erase(q);
-  if (!ValidHost(host)) return fendral::errors::Newf("parse \"{}\": invalid host \"{}\"", raw, host);
+  if (!ValidHost(host)) {
+    return fendral::errors::Newf("the federation endpoint {} does not start with a valid host name",
+                                 pkg::strutil::Quote(federation_endpoint));
+  }
   if (path.empty()) path = "/";
   path += "federations/" + federation_id;
   return "https://" + host + path + "?redirectUrl=" + QueryEscape(redirect);

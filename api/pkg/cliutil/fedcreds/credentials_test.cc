@@ -297,6 +297,66 @@ TEST(FedServerTest, AnswersOnlyItsPathAndTakesTheFirstCallback) {
   EXPECT_EQ(s.Shutdown(), nullptr);
 }
 
+int ThreadCount() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+// A connected socket to the server that has sent `bytes`.
+int Open(const Server& s, const std::string& bytes) {
+  const std::string addr = s.Addr();
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(std::stoi(addr.substr(addr.rfind(':') + 1))));
+  inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
+// Any local user can reach the port: a flood of requests for other paths,
+// connections that send nothing, a head without end. None of them leaves a
+// task or memory behind, none holds the callback up, and shutting down does
+// not wait for them.
+TEST(FedServerTest, HostileLocalClientsNeitherPileUpNorHoldTheSignIn) {
+  auto srv = Server::Serve(api::log::NewNop(), "https://console.example");
+  ASSERT_TRUE(srv.ok());
+  Server& s = *srv.value();
+  const std::string base = "http://" + s.Addr();
+  const int threads = ThreadCount();
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(BrowserGet(base + "/probe-" + std::to_string(i))->status, 404) << i;
+  EXPECT_LE(ThreadCount(), threads);
+
+  std::vector<int> idle;
+  for (size_t i = 0; i < 4 * Server::kMaxConnections; ++i) idle.push_back(Open(s, i % 2 ? "GET /a HTTP/1.1\r\n" : ""));
+  int endless = Open(s, "GET /" + std::string(Server::kMaxRequestHead, 'a'));
+  std::string answer(64, '\0');
+  ASSERT_GT(::recv(endless, answer.data(), answer.size(), 0), 12);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 431 ")) << answer;
+  ::close(endless);
+
+  auto start = std::chrono::steady_clock::now();
+  auto callback = BrowserGet(base + s.Path() + "?token=t1&expiresAt=2027-01-15T10:00:00Z");
+  ASSERT_TRUE(callback.ok());
+  EXPECT_EQ(callback->status, 303);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_TRUE(s.Result());
+  EXPECT_EQ(s.Result()->token.value, "t1");
+  EXPECT_LE(ThreadCount(), threads);
+
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(s.Shutdown(), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  for (int fd : idle) ::close(fd);
+}
+
 TEST(FedServerTest, WaitEndsWithTheContext) {
   auto srv = Server::Serve(api::log::NewNop(), "");
   ASSERT_TRUE(srv.ok());

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <random>
 
@@ -19,6 +20,7 @@
 
 #include "api/pkg/cliutil/fedcreds/rfc3339.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/fs/path_error.h"
 #include "pkg/logutil/hide.h"
 #include "pkg/strutil/quote.h"
 
@@ -28,18 +30,13 @@ namespace {
 
 using fendral::errors::Error;
 
-// A browser that opens a connection and sends nothing must not hold the
-// server: each connection gets this long for its request head.
-constexpr int kRequestTimeoutMs = 10000;
-constexpr size_t kMaxRequestHead = 16 * 1024;
-
-std::string ErrnoError(const char* op) { return fmt::format("{}: {}", op, std::strerror(errno)); }
+std::string ErrnoError(const char* what) { return fmt::format("{}: {}", what, pkg::fs::ErrnoText(errno)); }
 
 // Listens on the loopback address of one family with a system-chosen port.
 int ListenLoopback(bool ipv6, int* port, std::string* err) {
   int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    *err = ErrnoError("socket");
+    *err = ErrnoError("cannot open a socket");
     return -1;
   }
   sockaddr_storage ss{};
@@ -56,7 +53,7 @@ int ListenLoopback(bool ipv6, int* port, std::string* err) {
     len = sizeof(*a);
   }
   if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(fd, 16) != 0) {
-    *err = fmt::format("listen tcp {}: {}", ipv6 ? "[::1]:0" : "127.0.0.1:0", std::strerror(errno));
+    *err = fmt::format("cannot listen on {}: {}", ipv6 ? "[::1]" : "127.0.0.1", pkg::fs::ErrnoText(errno));
     ::close(fd);
     return -1;
   }
@@ -180,7 +177,7 @@ fendral::errors::Result<std::unique_ptr<Server>> Server::Serve(std::shared_ptr<a
   if (::pipe2(srv->stop_pipe_, O_CLOEXEC) != 0) {
     ::close(srv->listen_fd_);
     srv->listen_fd_ = -1;
-    return fendral::errors::Plain(ErrnoError("pipe"));
+    return fendral::errors::Plain(ErrnoError("cannot make the server's stop pipe"));
   }
   srv->serving_ = std::thread([s = srv.get()] { s->ServeLoop(); });
   return srv;
@@ -195,50 +192,87 @@ Server::~Server() {
 
 std::string Server::Addr() const { return fmt::format("{}:{}", host_, port_); }
 
+struct Server::Connection {
+  int fd = -1;
+  std::chrono::steady_clock::time_point deadline;
+  std::string head;
+};
+
 void Server::ServeLoop() {
+  // Oldest first: at the limit the front one makes room.
+  std::deque<Connection> conns;
+  auto close_at = [&](size_t i) {
+    ::close(conns[i].fd);
+    conns.erase(conns.begin() + static_cast<std::ptrdiff_t>(i));
+  };
   for (;;) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
+    std::vector<pollfd> fds = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    auto now = std::chrono::steady_clock::now();
+    int timeout = -1;
+    for (const auto& c : conns) {
+      fds.push_back({c.fd, POLLIN, 0});
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - now).count() + 1;
+      timeout = static_cast<int>(timeout < 0 ? std::max<int64_t>(left, 0) : std::clamp<int64_t>(left, 0, timeout));
     }
-    if (fds[1].revents) return;
+    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+    if (fds[1].revents) break;
+    // Those that sent something first, then the time-outs, then the new ones.
+    now = std::chrono::steady_clock::now();
+    for (size_t i = conns.size(); i-- > 0;) {
+      if (fds[2 + i].revents != 0) {
+        if (!Receive(conns[i])) close_at(i);
+      } else if (now >= conns[i].deadline) {
+        logger_->Debug("token server dropped a connection that sent no request in time");
+        close_at(i);
+      }
+    }
     if (!(fds[0].revents & POLLIN)) continue;
-    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    std::lock_guard<std::mutex> lock(conns_mu_);
-    conns_.emplace_back([this, fd] { HandleConnection(fd); });
+    Connection conn{.fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK),
+                    .deadline = now + std::chrono::milliseconds(kRequestTimeoutMs)};
+    if (conn.fd < 0) continue;
+    // A browser sends its request with the connection: it is read at once,
+    // and only one still to come takes a place.
+    if (!Receive(conn)) {
+      ::close(conn.fd);
+      continue;
+    }
+    if (conns.size() >= kMaxConnections) {
+      logger_->Debug("token server has too many connections, dropping the oldest");
+      const std::string busy = Response(503, "Service Unavailable", "");
+      (void)!::send(conns.front().fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      close_at(0);
+    }
+    conns.push_back(std::move(conn));
   }
+  for (auto& c : conns) ::close(c.fd);
 }
 
-void Server::HandleConnection(int fd) {
-  std::string head;
+bool Server::Receive(Connection& conn) {
   char buf[4096];
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
-  while (head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxRequestHead) {
-    int left = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-    if (left <= 0) break;
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, left) <= 0 || fds[1].revents) break;
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    head.append(buf, static_cast<size_t>(n));
-  }
-  size_t line_end = head.find("\r\n");
-  if (line_end != std::string::npos && head.find("\r\n\r\n") != std::string::npos) {
-    std::string line = head.substr(0, line_end);
-    size_t sp1 = line.find(' ');
-    size_t sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);
+  for (;;) {
+    ssize_t n = ::recv(conn.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0) return false;
+    conn.head.append(buf, static_cast<size_t>(n));
+    size_t end = conn.head.find("\r\n\r\n");
     std::string answer;
-    if (sp2 == std::string::npos) {
-      answer = Response(400, "Bad Request", "");
+    if (end == std::string::npos && conn.head.size() < kMaxRequestHead) continue;
+    if (end == std::string::npos || end + 4 > kMaxRequestHead) {
+      logger_->Debug("token server refused a request head over its size limit");
+      answer = Response(431, "Request Header Fields Too Large", "");
     } else {
-      answer = Handle(line.substr(0, sp1), line.substr(sp1 + 1, sp2 - sp1 - 1));
+      std::string line = conn.head.substr(0, conn.head.find("\r\n"));
+      size_t sp1 = line.find(' ');
+      size_t sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);
+      answer = sp2 == std::string::npos ? Response(400, "Bad Request", "")
+                                        : Handle(line.substr(0, sp1), line.substr(sp1 + 1, sp2 - sp1 - 1));
     }
-    ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+    // A few hundred bytes into an empty socket buffer: one send takes them.
+    (void)!::send(conn.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(conn.fd, SHUT_WR);
+    return false;
   }
-  ::close(fd);
 }
 
 std::string Server::Handle(const std::string& method, const std::string& target) {
@@ -307,12 +341,6 @@ Error Server::Shutdown() {
     (void)!::write(stop_pipe_[1], &b, 1);
   }
   if (serving_.joinable()) serving_.join();
-  std::vector<std::thread> conns;
-  {
-    std::lock_guard<std::mutex> lock(conns_mu_);
-    conns.swap(conns_);
-  }
-  for (auto& t : conns) t.join();
   if (listen_fd_ >= 0) ::close(listen_fd_);
   listen_fd_ = -1;
   return nullptr;

@@ -1,7 +1,9 @@
 // The loopback HTTP server that receives the sign-in callback: it listens on
 // 127.0.0.1 (::1 when IPv4 loopback is missing) on a port the system picks,
 // answers only requests for a random path of its own, and takes the token
-// from the first such request.
+// from the first such request. Any local user can reach the port, so one
+// task serves every connection, at most kMaxConnections at a time, each
+// with a bounded request head and a bounded time to send it.
 //
 //   ORU_ASSIGN_OR_RETURN(auto srv, Server::Serve(logger, "https://console.example"));
 //   std::string redirect = "http://" + srv->Addr() + srv->Path();
@@ -14,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "api/pkg/cliutil/fedcreds/token_cache.h"
 #include "api/pkg/log/logger.h"
@@ -31,6 +32,13 @@ struct GetTokenResult {
 
 class Server {
  public:
+  // Connections served at once; a further one makes room by answering the
+  // one that has waited longest with 503.
+  static constexpr size_t kMaxConnections = 16;
+  // A connection's request head, and the time it has to send it.
+  static constexpr size_t kMaxRequestHead = 16 * 1024;
+  static constexpr int kRequestTimeoutMs = 10000;
+
   // Starts listening and serving in a task of its own. `auth_server_url`,
   // when not empty, is where the browser is sent after the callback.
   static fendral::errors::Result<std::unique_ptr<Server>> Serve(std::shared_ptr<api::log::Logger> logger,
@@ -46,13 +54,16 @@ class Server {
   bool WaitServed(const pkg::context::Context& ctx);
   // The callback's result; missing until it was handled.
   std::optional<GetTokenResult> Result() const;
-  // Stops listening and waits for the open connections to finish.
+  // Stops listening and closes the open connections.
   fendral::errors::Error Shutdown();
 
  private:
+  struct Connection;
   Server() = default;
   void ServeLoop();
-  void HandleConnection(int fd);
+  // Reads what the connection has sent; false when it is done with (its
+  // answer sent, or gone).
+  bool Receive(Connection& conn);
   // The answer to one request line.
   std::string Handle(const std::string& method, const std::string& target);
 
@@ -64,8 +75,6 @@ class Server {
   int listen_fd_ = -1;
   int stop_pipe_[2] = {-1, -1};
   std::thread serving_;
-  std::mutex conns_mu_;
-  std::vector<std::thread> conns_;
   mutable std::mutex mu_;
   std::condition_variable served_cv_;
   std::optional<GetTokenResult> token_;

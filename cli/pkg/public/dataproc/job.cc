@@ -17,6 +17,7 @@
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/gen/dataproc/dataproc.h"
+#include "sdk/pkg/grpcclient/page_walk.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/dataproc/v1/job_service.oru.pb.h"
@@ -43,6 +44,8 @@ constexpr char kOutputEnd[] =
 constexpr auto kTick = std::chrono::seconds(2);
 constexpr auto kFinalPause = std::chrono::seconds(1);
 constexpr auto kFinalLimit = std::chrono::seconds(10);
+
+constexpr char kListLogMethod[] = DP "JobService.ListLog";
 
 void SleepWithCtx(const framework::Context &ctx, Clock::duration d) {
   (void)ctx.Sleep(d);
@@ -154,6 +157,7 @@ public:
       first = false;
       ORU_RETURN_IF_ERROR(deps.Stdout().Write(fmt::format("# Job {}:\n", id)));
       std::string token;
+      sdk::grpcclient::PageWalk walk(kListLogMethod);
       while (!ctx.Done()) {
         v1::ListJobLogRequest req;
         req.set_cluster_id(jobs_.ClusterID());
@@ -163,8 +167,12 @@ public:
         ORU_RETURN_IF_ERROR(deps.Stdout().Write(encoder::VisibleDocument(page.content())));
         if (page.next_page_token().empty())
           break;
+        // The token asked with again: no new output yet, the same page
+        // after a pause. Going back to any earlier token is a loop.
         if (page.next_page_token() == token)
           SleepWithCtx(ctx, std::chrono::seconds(1));
+        else
+          ORU_RETURN_IF_ERROR(walk.Follow(page.next_page_token()));
         token = page.next_page_token();
       }
     }
@@ -172,7 +180,7 @@ public:
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = DP "JobService.ListLog",
+    return {{.method = kListLogMethod,
              .request_fields = {"cluster_id", "job_id", "page_token"},
              .reply_fields = {"content", "next_page_token"}}};
   }
@@ -198,6 +206,7 @@ void TailOutput(const framework::Context &tail_ctx,
   bool pause = false;  // the last read after the wait brought nothing
   Clock::time_point last_output;
   std::string token;
+  sdk::grpcclient::PageWalk walk(kListLogMethod);
   while (running) {
     if (!waited) {
       if (!tail_ctx.Sleep(kTick)) {
@@ -227,7 +236,11 @@ void TailOutput(const framework::Context &tail_ctx,
       continue;
     }
     token = page->next_page_token();
-    pause = page->content().empty();
+    // Content that comes with a token already followed is the service
+    // sending a page again: it is printed, but is no new output, so the
+    // final limit still ends a log that would go round for ever.
+    const bool repeated = !token.empty() && walk.Follow(token) != nullptr;
+    pause = page->content().empty() || repeated;
     if (!page->content().empty()) {
       if (!seen) {
         stop_progress();
@@ -236,7 +249,8 @@ void TailOutput(const framework::Context &tail_ctx,
       }
       (void)deps.Stderr().Write(page->content());
       seen = true;
-      last_output = Clock::now();
+      if (!repeated)
+        last_output = Clock::now();
     }
     if (seen && token.empty()) {
       (void)deps.Stderr().Write(kOutputEnd);

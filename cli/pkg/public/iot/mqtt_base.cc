@@ -20,6 +20,15 @@ constexpr auto kKeepalive = std::chrono::seconds(20);
 constexpr auto kConnectTimeout = std::chrono::milliseconds(1830);
 constexpr int64_t kConnectRetriesLimit = 5;
 
+// "WARN: lost the connection to the MQTT broker: <why>; connecting again in 200 ms".
+std::string NoticeLine(const pkg::mqtt::ConnectionNotice& n) {
+  const auto ms = n.retry_in.count();
+  const std::string pause = ms < 1000 ? fmt::format("{} ms", ms) : fmt::format("{:.1f} s", static_cast<double>(ms) / 1000);
+  return fmt::format("WARN: {}: {}; trying again in {}\n",
+                     n.lost ? "lost the connection to the MQTT broker" : "cannot connect to the MQTT broker again",
+                     fendral::errors::TextOf(n.why), pause);
+}
+
 }  // namespace
 
 Result<std::shared_ptr<const pkg::netconn::KeyPair>> GetCertificate(const std::string& cert_file,
@@ -93,9 +102,10 @@ void mqttBase::setDebug(const std::shared_ptr<api::log::Logger>& logger) {
   pkg::mqtt::SetLogSink(LogLevel::kDebug, at(api::log::Level::kDebug));
 }
 
-Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Connect(const pkg::context::Context& ctx,
+Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Connect(const pkg::context::Context& ctx, framework::Deps& deps,
                                                            const std::string& endpoint,
                                                            const mqtt::AuthCreds& creds) {
+  auto& err = deps.Stderr();
   return mqtt::NewTopicMqtt(ctx, {
                                      mqtt::AddBroker(endpoint),
                                      mqtt::SetCertPool(GetCAPool()),
@@ -103,6 +113,9 @@ Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Connect(const pkg::context::C
                                      mqtt::SetKeepalive(kKeepalive),
                                      mqtt::SetConnectTimeout(kConnectTimeout),
                                      mqtt::SetConnectRetriesLimit(kConnectRetriesLimit),
+                                     mqtt::OnConnectionNotice([&err](const pkg::mqtt::ConnectionNotice& n) {
+                                       (void)err.Write(NoticeLine(n));
+                                     }),
                                  });
 }
 
@@ -112,7 +125,7 @@ Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Open(
   ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<mqtt::AuthCreds> creds, validate());
   if (deps.Debug()) setDebug(deps.Log());
-  return Connect(ctx, config.MqttEndpoint, *creds);
+  return Connect(ctx, deps, config.MqttEndpoint, *creds);
 }
 
 }  // namespace cli::public_::iot

@@ -55,8 +55,11 @@ class mqttBase {
   fendral::errors::Result<std::unique_ptr<mqtt::AuthCreds>> validate(framework::Deps& deps);
   // Routes the MQTT client's four process-wide sinks to the run's logger.
   void setDebug(const std::shared_ptr<api::log::Logger>& logger);
-  // Connects to the broker with the options every MQTT command passes.
+  // Connects to the broker with the options every MQTT command passes; a
+  // connection lost later, and each failed attempt to make it again, is
+  // told on the run's standard error.
   fendral::errors::Result<std::unique_ptr<mqtt::TopicMqtt>> Connect(const pkg::context::Context& ctx,
+                                                                    framework::Deps& deps,
                                                                     const std::string& endpoint,
                                                                     const mqtt::AuthCreds& creds);
   // The first steps of both commands: the profile, `validate` (the

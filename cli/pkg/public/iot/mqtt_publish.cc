@@ -85,7 +85,7 @@ class MqttPublish : public framework::BindRunner, public mqttBase {
       if (eof) return nullptr;
       if (end - start == kLineBuffer) {
         return fendral::errors::Plain(
-            fmt::format("read standard input: a line is longer than {} bytes", kLineBuffer - 1));
+            fmt::format("a line of standard input is longer than {} bytes", kLineBuffer - 1));
       }
       if (start > 0) {
         std::memmove(buf.data(), buf.data() + start, end - start);

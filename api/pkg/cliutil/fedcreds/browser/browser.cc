@@ -71,7 +71,7 @@ fendral::errors::Error RunCmd(const std::string& program, const std::vector<std:
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     return fendral::errors::Newf("exit status {}", WEXITSTATUS(status));
   }
-  if (WIFSIGNALED(status)) return fendral::errors::Newf("ended by signal {}", strsignal(WTERMSIG(status)));
+  if (WIFSIGNALED(status)) return fendral::errors::Newf("{} was stopped by signal {}", full, WTERMSIG(status));
   return nullptr;
 }
 

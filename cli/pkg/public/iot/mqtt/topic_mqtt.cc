@@ -57,10 +57,24 @@ Option SetConnectRetriesLimit(int64_t limit) {
   return [limit](clientOptions& o) { o.ConnectRetriesLimit = limit; };
 }
 
+Option OnConnectionNotice(std::function<void(const pkg::mqtt::ConnectionNotice&)> notice) {
+  return [notice = std::move(notice)](clientOptions& o) { o.options.on_notice = notice; };
+}
+
+namespace {
+
+size_t SizeOf(const pkg::mqtt::Message& m) { return m.topic.size() + m.payload.size(); }
+
+}  // namespace
+
 void MessageQueue::Push(pkg::mqtt::Message message) {
   std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return stopped_ || messages_.size() < kCapacity; });
+  const size_t size = SizeOf(message);
+  cv_.wait(lock, [&] {
+    return stopped_ || messages_.empty() || (messages_.size() < kCapacity && bytes_ + size <= kCapacityBytes);
+  });
   if (stopped_) return;
+  bytes_ += size;
   messages_.push_back(std::move(message));
   cv_.notify_all();
 }
@@ -82,6 +96,7 @@ std::optional<pkg::mqtt::Message> MessageQueue::Receive(const pkg::context::Cont
   if (messages_.empty() || ended || ctx.Done()) return std::nullopt;
   pkg::mqtt::Message message = std::move(messages_.front());
   messages_.pop_front();
+  bytes_ -= SizeOf(message);
   cv_.notify_all();
   return message;
 }
@@ -118,6 +133,7 @@ Result<std::unique_ptr<TopicMqtt>> NewTopicMqtt(const pkg::context::Context& ctx
   clientOptions o;
   o.options.client_id = ClientID();
   o.options.auto_reconnect = true;
+  o.options.max_incoming_packet = kMaxIncomingPacket;
   for (const auto& option : options) option(o);
   const int64_t attempts = o.ConnectRetriesLimit > 0 ? o.ConnectRetriesLimit : 1;
   const milliseconds timeout = o.options.connect_timeout;

@@ -40,6 +40,14 @@ inline constexpr size_t kClientIDLength = 23;
 inline constexpr std::chrono::milliseconds kFirstRetryPause{100};
 inline constexpr std::chrono::milliseconds kLastRetryPause{1000};
 
+// The largest message the service carries: 256 KiB of payload on a topic of
+// up to 1,024 characters (4 bytes each at most). The largest packet taken
+// from the broker is a PUBLISH of it, with the topic's length and a packet
+// id; a larger one is a broken broker and loses the connection unread.
+inline constexpr size_t kMaxPayload = 262144;
+inline constexpr size_t kMaxTopicBytes = 4 * 1024;
+inline constexpr size_t kMaxIncomingPacket = 2 + kMaxTopicBytes + 2 + kMaxPayload;
+
 // The credentials of one session: a client certificate, or a user name and
 // password.
 struct AuthCreds {
@@ -68,12 +76,18 @@ Option SetKeepalive(std::chrono::milliseconds keepalive);
 // Bounds the network connection of one attempt and the wait for its result.
 Option SetConnectTimeout(std::chrono::milliseconds timeout);
 Option SetConnectRetriesLimit(int64_t limit);
+// Called (on the client's task) each time the session loses its connection
+// or fails to make it again, with the pause before the next attempt.
+Option OnConnectionNotice(std::function<void(const pkg::mqtt::ConnectionNotice&)> notice);
 
-// The received messages: room for 64, a sender blocks while it is full.
+// The received messages: room for 64 and for kCapacityBytes of topics and
+// payloads; a sender blocks while it is full.
 class MessageQueue {
  public:
   static constexpr size_t kCapacity = 64;
-  // Blocks while the queue is full, until Stop.
+  static constexpr size_t kCapacityBytes = 4 << 20;
+  // Blocks while the queue is full, until Stop. A message larger than
+  // kCapacityBytes waits for an empty queue.
   void Push(pkg::mqtt::Message message);
   // The next message, or none once the context has ended.
   std::optional<pkg::mqtt::Message> Receive(const pkg::context::Context& ctx);
@@ -84,6 +98,7 @@ class MessageQueue {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<pkg::mqtt::Message> messages_;
+  size_t bytes_ = 0;
   bool stopped_ = false;
 };
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "cli/pkg/public/iot/iot.h"
 #include "tests/support/fake_mqtt_broker.h"
 
@@ -33,7 +36,7 @@ TEST(TopicMqttTest, ConnectLoopDecisions) {
     milliseconds min_time, max_time;
   };
   const std::vector<Case> cases = {
-      {"server unavailable ends at once", 3, 5, "can't connect to MQTT broker\nconnection refused: server unavailable",
+      {"server unavailable ends at once", 3, 5, "can't connect to MQTT broker\nthe broker refused the connection: the service is unavailable",
        1, 1, milliseconds(0), milliseconds(1000)},
       // A refusal is retried after pauses of 100, 200 and 400 ms: about three
       // attempts fit in the 600 ms, not a burst.
@@ -98,6 +101,35 @@ TEST(TopicMqttTest, FullQueueHoldsDeliveryBack) {
     EXPECT_EQ(message->payload, std::to_string(i));
   }
   (*session)->Close();
+}
+
+// Large messages fill the queue by their bytes long before its 64: the
+// sender waits, and every message comes out in order once the reader goes
+// on. One larger than the whole room waits for an empty queue.
+TEST(TopicMqttTest, QueueHoldsMessagesUpToItsBytes) {
+  constexpr size_t kFit = MessageQueue::kCapacityBytes / kMaxPayload;
+  MessageQueue queue;
+  std::atomic<size_t> pushed{0};
+  std::thread sender([&] {
+    for (size_t i = 0; i <= kFit; ++i) {
+      queue.Push({.topic = "t", .payload = std::to_string(i) + std::string(kMaxPayload - 1 - std::to_string(i).size(), 'x')});
+      ++pushed;
+    }
+    queue.Push({.topic = "t", .payload = std::string(MessageQueue::kCapacityBytes, 'y')});
+    ++pushed;
+  });
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_EQ(pushed, kFit);
+  auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(seconds(5));
+  for (size_t i = 0; i <= kFit; ++i) {
+    auto message = queue.Receive(ctx);
+    ASSERT_TRUE(message) << i;
+    EXPECT_TRUE(message->payload.starts_with(std::to_string(i) + "x")) << i;
+  }
+  auto last = queue.Receive(ctx);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->payload.size(), MessageQueue::kCapacityBytes);
+  sender.join();
 }
 
 TEST(TopicMqttTest, PublishWaitEndsWithItsContext) {
