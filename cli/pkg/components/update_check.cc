@@ -11,6 +11,7 @@
 #include "cli/pkg/components/http_client.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protojson/json_text.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::components {
 
@@ -41,7 +42,7 @@ Result<version::SemVer> DoPerformCheck(const pkg::context::Context& ctx, const s
   std::string text = Trim(resp->body);
   version::SemVer latest;
   if (!version::ParseSemVer(text, &latest)) {
-    return fendral::errors::Newf("invalid semantic version {}", nlohmann::json(text).dump());
+    return fendral::errors::Newf("invalid semantic version {}", pkg::strutil::Quote(text));
   }
   return latest;
 }
