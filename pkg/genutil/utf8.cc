@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <fmt/format.h>
+
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/reflection.h>
 
@@ -43,5 +45,27 @@ fendral::errors::Error Check(const gp::Message& message, const std::string& pref
 }  // namespace
 
 fendral::errors::Error CheckUTF8(const google::protobuf::Message& message) { return Check(message, ""); }
+
+fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view text) {
+  const size_t bad = pkg::protojson::InvalidUTF8At(text);
+  if (bad == std::string_view::npos) return nullptr;
+  size_t line = 1;
+  size_t column = 1;
+  // Everything before the bad byte is valid, so it decodes character by
+  // character.
+  for (size_t i = 0; i < bad;) {
+    int n;
+    pkg::protojson::DecodeCodePoint(text, i, &n);
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+    i += n;
+  }
+  return fendral::errors::Plain(fmt::format("{} is not valid UTF-8: byte 0x{:02X} at line {}, column {}", what,
+                                            static_cast<unsigned char>(text[bad]), line, column));
+}
 
 }  // namespace pkg::genutil

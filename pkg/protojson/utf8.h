@@ -38,14 +38,18 @@ inline int32_t DecodeCodePoint(std::string_view s, size_t i, int* size) {
   return cp;
 }
 
-inline bool ValidUTF8(std::string_view s) {
+// The offset of the first byte of s that does not start a valid sequence;
+// npos when s is valid UTF-8 throughout.
+inline size_t InvalidUTF8At(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     int n;
-    if (DecodeCodePoint(s, i, &n) < 0) return false;
+    if (DecodeCodePoint(s, i, &n) < 0) return i;
     i += n;
   }
-  return true;
+  return std::string_view::npos;
 }
+
+inline bool ValidUTF8(std::string_view s) { return InvalidUTF8At(s) == std::string_view::npos; }
 
 inline void AppendCodePoint(std::string* out, int32_t cp) {
   if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;

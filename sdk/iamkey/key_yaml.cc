@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/pkg/yamlutil/parse.h"
+#include "pkg/protojson/dump.h"
 
 namespace sdk::iamkey {
 namespace {
@@ -55,11 +56,14 @@ fendral::errors::Result<api::yamlutil::Node> MarshalYAML(const Key& key) {
 
 fendral::errors::Result<Key> UnmarshalYAML(const YAML::Node& node) {
   if (!node.IsMap()) return fendral::errors::Plain("the key is not a mapping");
+  nlohmann::ordered_json doc;
   try {
-    return UnmarshalJSON(ToJSON(node).dump());
+    doc = ToJSON(node);
   } catch (const YAML::Exception& e) {
     return fendral::errors::Plain(api::yamlutil::ErrorText(e));
   }
+  ORU_ASSIGN_OR_RETURN(std::string text, pkg::protojson::Dump(doc));
+  return UnmarshalJSON(text);
 }
 
 }  // namespace sdk::iamkey

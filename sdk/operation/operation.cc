@@ -1,5 +1,6 @@
 #include "sdk/operation/operation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,7 +37,16 @@ bool ShouldRetry(const Error& err) {
   return found && status && status->code == pkg::grpcstatus::Code::kNotFound;
 }
 
-// The server's suggested interval in whole seconds, if it sent one that parses.
+// The longest wait between two polls that a server may ask for; a longer
+// one, however many seconds it names, waits this long.
+constexpr std::chrono::seconds kMaxPollInterval{3600};
+// A wait of zero or less asks for the next poll at once. That holds for one
+// poll of a wait; every later one waits this long, so a server that always
+// asks for 0 is not polled in a busy loop.
+constexpr std::chrono::seconds kMinRepeatedPollInterval{1};
+
+// The server's suggested interval in whole seconds, if it sent one that
+// parses, at most kMaxPollInterval.
 std::optional<std::chrono::nanoseconds> PollInterval(const grpcclient::Metadata& header) {
   auto it = header.find("x-operation-poll-interval");
   if (it == header.end() || it->second.empty()) return std::nullopt;
@@ -49,7 +59,7 @@ std::optional<std::chrono::nanoseconds> PollInterval(const grpcclient::Metadata&
   errno = 0;
   long long seconds = std::strtoll(v.c_str(), nullptr, 10);
   if (errno == ERANGE) return std::nullopt;
-  return std::chrono::seconds(seconds);
+  return std::chrono::seconds(std::clamp<long long>(seconds, 0, kMaxPollInterval.count()));
 }
 
 }  // namespace
@@ -139,6 +149,7 @@ Error Operation::WaitInterval(const pkg::context::Context& ctx, std::chrono::nan
   grpcclient::CallOptions with_header = opts;
   with_header.header.push_back(header);
   int not_found = 0;
+  bool polled_at_once = false;
   while (!proto_.done()) {
     header->clear();
     if (Error err = Poll(ctx, with_header)) {
@@ -150,7 +161,13 @@ Error Operation::WaitInterval(const pkg::context::Context& ctx, std::chrono::nan
     }
     if (proto_.done()) break;
     std::chrono::nanoseconds wait = PollInterval(*header).value_or(interval);
-    if (wait <= std::chrono::nanoseconds::zero()) continue;
+    if (wait <= std::chrono::nanoseconds::zero()) {
+      if (!polled_at_once) {
+        polled_at_once = true;
+        continue;
+      }
+      wait = kMinRepeatedPollInterval;
+    }
     if (!sleep_(ctx, wait)) {
       Error done = ctx.Err() ? ctx.Err() : pkg::context::Canceled();
       return sdkerrors::WithMessage(done, fmt::format("operation (id={}) wait context done", Id()));

@@ -83,6 +83,32 @@ TEST(OperationHandleTest, PollsUntilDoneHonouringTheServersInterval) {
   EXPECT_EQ(dynamic_cast<google::protobuf::Duration&>(**response).seconds(), 7);
 }
 
+// The waits between polls for the intervals a server sends, one answer per
+// poll until the last, which is done.
+TEST(OperationHandleTest, ServerIntervalsAreBounded) {
+  struct Row {
+    std::string name;
+    std::vector<std::string> intervals;
+    std::vector<std::chrono::nanoseconds> waits;
+  } rows[] = {
+      {"0 asks for the next poll at once once, then waits a second each time", {"0", "0", "-3", "0"},
+       {seconds(1), seconds(1), seconds(1)}},
+      {"the one poll at once is the first that asks for it", {"2", "0", "", "0"}, {seconds(2), seconds(1), seconds(1)}},
+      {"a day is waited as an hour", {"86400"}, {seconds(3600)}},
+      {"the most seconds a number holds", {"9223372036854775807", "-9223372036854775808", "0"},
+       {seconds(3600), seconds(1)}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    for (const auto& interval : row.intervals) f.client->answers.push_back({Pending(), interval});
+    f.client->answers.push_back({Done(), ""});
+    ASSERT_EQ(f.Handle(Pending()).Wait(pkg::context::Context::Background()), nullptr);
+    EXPECT_EQ(f.client->polls, static_cast<int>(row.intervals.size()) + 1);
+    EXPECT_EQ(f.waits, row.waits);
+  }
+}
+
 TEST(OperationHandleTest, AlreadyDoneMakesNoPoll) {
   Fixture f;
   Operation op = f.Handle(Done());

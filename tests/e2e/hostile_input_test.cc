@@ -38,6 +38,8 @@ struct RefusedCase {
   std::string name;
   std::vector<std::string> args;
   std::string err_contains;
+  // Environment over the test cloud's (its IAM token among it).
+  std::map<std::string, std::string> env = {};
 };
 
 class HostileInputTest : public ::testing::Test {
@@ -76,7 +78,8 @@ class HostileInputTest : public ::testing::Test {
       cloud_->ClearCalls();
       const std::string before = ProfilesFile();
       const auto start = std::chrono::steady_clock::now();
-      RunResult r = RunCase(*cloud_, {.args = c.args, .home = home_, .memory_mib = kMemoryMib, .cpu_seconds = kCpuSeconds});
+      RunResult r = RunCase(
+          *cloud_, {.args = c.args, .env = c.env, .home = home_, .memory_mib = kMemoryMib, .cpu_seconds = kCpuSeconds});
       EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeLimit);
       EXPECT_EQ(r.exit_code, 1) << r.err;
       EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
@@ -279,6 +282,38 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
        "value of --folder-id is not valid UTF-8"},
       {"a name on the command line, before it is looked up",
        {"resource-manager", "folder", "get", "n\xff", "--cloud-id", "c1"}, "argument 1 is not valid UTF-8"},
+  });
+}
+
+// One byte that is not UTF-8 in a file the run reads (a Latin-1 letter, as
+// an editor of another encoding writes it) is refused with the file's name
+// and the byte's place, before anything is sent; it never aborts the run.
+TEST_F(HostileInputTest, FilesThatAreNotUTF8AreRefusedBeforeAnyCall) {
+  const std::string yaml = Write("trail.yaml", "name: trail-1\ndescription: caf\xe9\n");
+  const std::string json = Write("trail.json", "{\"name\": \"trail-1\",\n \"description\": \"caf\xe9\"}\n");
+  const std::string spec = Write("spec.yaml", "openapi: 3.0.0\ninfo:\n  title: caf\xe9\n");
+  // Valid UTF-8 up to a character cut short.
+  const std::string group = Write("group.yaml", "name: group-1\ndescription: \xc3\xa9t\xc3\n");
+  const std::string profiles = home_ + "/.config/zarvok-cloud/config.yaml";
+  std::filesystem::create_directories(home_ + "/.config/zarvok-cloud");
+  std::ofstream(profiles) << "current: p\nprofiles:\n    p:\n        folder-id: folder-1\n";
+  RunRefused({
+      {"a YAML request file", {"audit-trails", "trail", "create", "--file", yaml},
+       "request file '" + yaml + "' is not valid UTF-8: byte 0xE9 at line 2, column 17"},
+      {"a JSON request file", {"audit-trails", "trail", "create", "--file", json},
+       "request file '" + json + "' is not valid UTF-8: byte 0xE9 at line 2, column 21"},
+      {"a specification sent as it is read", {"compute", "instance-group", "create", "--file", group},
+       "file \"" + group + "\" is not valid UTF-8: byte 0xC3 at line 2, column 16"},
+      {"a file whose text fills a request field",
+       {"serverless", "api-gateway", "create", "--name", "gw-1", "--spec", spec},
+       "file '" + spec + "' is not valid UTF-8: byte 0xE9 at line 3, column 13"},
+  });
+  std::ofstream(profiles) << "current: p\nprofiles:\n    p:\n        folder-id: folder-1\n"
+                             "        service-account-key:\n            id: key-caf\xe9\n"
+                             "            service_account_id: sa-1\n            private_key: x\n";
+  RunRefused({
+      {"an account key written into the profile", {"iam", "create-token"},
+       "the account key of the profile is unusable: the text at /id is not valid UTF-8", {{"ORU_IAM_TOKEN", ""}}},
   });
 }
 

@@ -42,10 +42,11 @@ class OperationGroupTest : public ::testing::Test {
         d.set_seconds(90);
         op.mutable_response()->PackFrom(d);
       } else if (request.operation_id() == "pending") {
-        // Done on the third poll; the server asks for the next poll at once.
+        // Done on the second poll; the server asks for the next poll at
+        // once, which a wait grants once (later ones follow a second apart).
         int n = ++polls_;
-        op.set_done(n >= 3);
-        if (n >= 3) op.mutable_response()->PackFrom(google::protobuf::Duration());
+        op.set_done(n >= 2);
+        if (n >= 2) op.mutable_response()->PackFrom(google::protobuf::Duration());
         reply.header.emplace("x-operation-poll-interval", "0");
       } else if (request.operation_id() == "forever") {
         op.set_done(false);
@@ -113,7 +114,7 @@ TEST_F(OperationGroupTest, WaitPollsAPendingOperationUntilDone) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "\"0s\"\n\n");
   EXPECT_EQ(r.err, "") << "a wait under half a second shows no progress";
-  EXPECT_EQ(cloud_->Calls("/zarvok.cloud.operation.OperationService/Get").size(), 3u);
+  EXPECT_EQ(cloud_->Calls("/zarvok.cloud.operation.OperationService/Get").size(), 2u);
 }
 
 TEST_F(OperationGroupTest, AnInterruptStopsTheWaitAndPrintsTheOperation) {

@@ -98,6 +98,23 @@ TEST_F(ResourceManagerTest, FolderReadCommands) {
              f->set_status(zarvok::cloud::resourcemanager::v1::Folder::ACTIVE);
              cloud.Put(kFolders, std::move(f));
            }},
+      {.name = "a status the schema does not know prints its number, as in yaml and json",
+       .args = Folder({"list", "--cloud-id", "c4"}),
+       .out = "+----+------+--------+--------+\n"
+              "| ID | NAME | LABELS | STATUS |\n"
+              "+----+------+--------+--------+\n"
+              "| f7 | new  |        |     17 |\n"
+              "+----+------+--------+--------+\n\n",
+       .check_calls = false,
+       .setup =
+           [](TestCloud& cloud) {
+             auto f = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+             f->set_id("f7");
+             f->set_cloud_id("c4");
+             f->set_name("new");
+             f->set_status(static_cast<zarvok::cloud::resourcemanager::v1::Folder::Status>(17));
+             cloud.Put(kFolders, std::move(f));
+           }},
       {.name = "one missing folder prints none",
        .args = Folder({"get", "f1", "nope", "--cloud-id", "c1"}),
        .exit_code = 1,

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <regex>
 #include <string>
 #include <utility>
 
@@ -580,8 +579,24 @@ bool IsBase60Float(std::string_view s) {
   if (s.empty()) return false;
   char c = s[0];
   if (!(c == '+' || c == '-' || (c >= '0' && c <= '9')) || s.find(':') == std::string_view::npos) return false;
-  static const std::regex* re = new std::regex(R"(^[-+]?[0-9][0-9_]*(?::[0-5]?[0-9])+(?:\.[0-9_]*)?$)");
-  return std::regex_match(s.begin(), s.end(), *re);
+  // [-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?, matched in one pass: a
+  // text of any length costs no stack.
+  auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+  size_t i = c == '+' || c == '-' ? 1 : 0;
+  if (!digit(i)) return false;
+  for (++i; digit(i) || (i < s.size() && s[i] == '_');) ++i;
+  bool group = false;
+  while (i < s.size() && s[i] == ':') {
+    ++i;
+    if (!digit(i)) return false;
+    i += s[i] <= '5' && digit(i + 1) ? 2 : 1;
+    group = true;
+  }
+  if (!group) return false;
+  if (i < s.size() && s[i] == '.') {
+    for (++i; digit(i) || (i < s.size() && s[i] == '_');) ++i;
+  }
+  return i == s.size();
 }
 
 }  // namespace

@@ -118,5 +118,23 @@ TEST(EmitYAMLTest, ScalarsAndCollections) {
             "bool: true\nbig: 1e+06\nsmall: 0.25\nnone: null\nlist:\n    - x\n    - k: v\n");
 }
 
+// Texts that an older YAML reader takes for a base-60 number are quoted;
+// a text a peer sends, of any length, is classified in one pass.
+TEST(EmitYAMLTest, Base60NumbersAreQuoted) {
+  const std::string digits(200000, '7');
+  struct Row {
+    std::string text;
+    bool quoted;
+  } rows[] = {
+      {"190:20:30.15", true}, {"-1_0:5:59", true}, {"12:30", true},   {"1:60", false},
+      {"1:5x", false},        {digits + ":59", true}, {"1:" + digits, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text.substr(0, 20));
+    const std::string got = EmitYAML(Node::Map().Add("v", Node::String(row.text)));
+    EXPECT_TRUE(got == (row.quoted ? "v: \"" + row.text + "\"\n" : "v: " + row.text + "\n")) << got.substr(0, 40);
+  }
+}
+
 }  // namespace
 }  // namespace api::yamlutil

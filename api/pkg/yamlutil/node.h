@@ -77,4 +77,8 @@ std::string EmitYAML(const Node& node, const EmitOptions& options = {});
 // The type that a plain scalar with this text reads back as.
 Node::Tag ResolvePlain(std::string_view text);
 
+// Whether the text is a decimal float as the YAML core schema writes one:
+// [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)? (its range unchecked).
+bool IsDecimalFloat(std::string_view text);
+
 }  // namespace api::yamlutil

@@ -64,34 +64,6 @@ bool ParsePrefixedInt(std::string_view s, bool* negative_out) {
   return true;
 }
 
-// ^[-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?$
-bool YAMLStyleFloat(std::string_view s) {
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    size_t start = i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
-    if (i == start) return false;
-  } else {
-    size_t start = i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
-    if (i == start) return false;
-    if (i < s.size() && s[i] == '.') {
-      ++i;
-      while (i < s.size() && IsDigit(s[i])) ++i;
-    }
-  }
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t start = i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
-    if (i == start) return false;
-  }
-  return i == s.size();
-}
-
 // Whether a decimal text known to be well formed fits a double (does not
 // overflow to infinity).
 bool FloatInRange(std::string_view s) {
@@ -112,7 +84,7 @@ bool ParseDotFloat(std::string_view s) {
     }
     plain.push_back(s[i]);
   }
-  return YAMLStyleFloat(plain) && FloatInRange(plain);
+  return IsDecimalFloat(plain) && FloatInRange(plain);
 }
 
 // Reads 1 or 2 digits (exactly 2 when fixed).
@@ -186,6 +158,33 @@ bool IsTimestamp(std::string_view s) {
 
 }  // namespace
 
+bool IsDecimalFloat(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    size_t start = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    if (i == start) return false;
+  } else {
+    size_t start = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    if (i == start) return false;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      while (i < s.size() && IsDigit(s[i])) ++i;
+    }
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t start = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    if (i == start) return false;
+  }
+  return i == s.size();
+}
+
 Node::Tag ResolvePlain(std::string_view in) {
   static const struct {
     const char* word;
@@ -228,7 +227,7 @@ Node::Tag ResolvePlain(std::string_view in) {
     bool neg;
     uint64_t u;
     if (ParsePrefixedInt(plain, &neg) || ParsePrefixedUint(plain, &u)) return Node::Tag::kInt;
-    if (YAMLStyleFloat(plain) && FloatInRange(plain)) return Node::Tag::kFloat;
+    if (IsDecimalFloat(plain) && FloatInRange(plain)) return Node::Tag::kFloat;
   }
   return Node::Tag::kStr;
 }

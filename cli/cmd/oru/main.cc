@@ -27,6 +27,7 @@ __attribute__((constructor(101))) void OpenClosedStandardStreams() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::cmd::oru::InstallLastNet();
   auto env = cli::cmd::oru::RealParams(argc, argv);
   int code = cli::cmd::oru::MainRetCode(env);
   // Everything the run wrote has reached its file or stream by now. Ending

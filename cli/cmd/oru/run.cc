@@ -1,11 +1,15 @@
 #include "cli/cmd/oru/run.h"
 
+#include <cxxabi.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <exception>
+#include <typeinfo>
 #include <tuple>
 #include <cstdlib>
 #include <ctime>
@@ -211,16 +215,68 @@ fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framew
   return TraceLog{logger, file};
 }
 
+// The trace-log file while the run writes to it, for the last net of other
+// tasks (below); none before it is open and after it is closed.
+std::atomic<pkg::fs::File*> g_trace_file{nullptr};
+
+// The name of the exception in flight, for the trace log.
+std::string CurrentExceptionType() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (!type) return "unknown";
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? name.get() : type->name();
+}
+
+// What an exception that escaped the command becomes: one line of this
+// tool's own words for the user, the exception's type in the trace log.
+// Called inside a catch clause.
+Error EscapedException(const log::Logger& logger) {
+  logger.Error(kInternalErrorText, {log::String("exception", CurrentExceptionType())});
+  return framework::clierrors::New(kInternalErrorText);
+}
+
+// The last net of every other task (a background task, a destructor): an
+// exception that would end the process by an abort ends it with the same
+// one line and exit code 1. Nothing here takes a lock: the task that failed
+// may hold any of them.
+[[noreturn]] void TerminateWithInternalError() {
+  const std::string line = std::string("ERROR: ") + kInternalErrorText + "\n";
+  if (pkg::fs::File* file = g_trace_file.load()) (void)file->Write("err> " + line);
+  for (std::string_view rest = line; !rest.empty();) {
+    ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  std::_Exit(1);
+}
+
 std::pair<std::shared_ptr<framework::Deps>, Error> MakeDepsAndExecuteCMD(
     const std::shared_ptr<framework::GlobalParams>& params, RunEnvironment& env,
     const std::shared_ptr<log::Logger>& logger, const std::string& trace_id, std::unique_ptr<framework::Command> tree) {
-  auto checker = std::make_shared<cli::mdserver::MetadataChecker>(std::make_shared<cli::mdserver::TcpDialer>());
-  auto deps = framework::NewDeps(params, env, logger, checker, trace_id);
+  std::shared_ptr<framework::Deps> deps;
+  std::unique_ptr<framework::Command> root;
+  Error err;
   auto shutdown_ctx = pkg::context::Context::Background();
-  auto ctx = pkg::context::Context::Background().WithOutgoingMetadata("x-client-trace-id", trace_id);
-  auto root = public_::NewCommand(ctx, *deps, std::move(tree));
-  auto [node, err] = root->ExecuteC(ctx, env.Args);
-  (void)deps->Shutdown(shutdown_ctx);
+  // The last net of the command itself: the specific checks come first, an
+  // exception that still escapes is reported as a failure of the run.
+  try {
+    auto checker = std::make_shared<cli::mdserver::MetadataChecker>(std::make_shared<cli::mdserver::TcpDialer>());
+    deps = framework::NewDeps(params, env, logger, checker, trace_id);
+    auto ctx = pkg::context::Context::Background().WithOutgoingMetadata("x-client-trace-id", trace_id);
+    root = public_::NewCommand(ctx, *deps, std::move(tree));
+    err = root->ExecuteC(ctx, env.Args).second;
+  } catch (...) {
+    err = EscapedException(*logger);
+  }
+  if (deps) {
+    try {
+      (void)deps->Shutdown(shutdown_ctx);
+    } catch (...) {
+      if (!err) err = EscapedException(*logger);
+    }
+  }
   return {deps, err};
 }
 
@@ -355,17 +411,23 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   }
   auto logger = trace->logger;
   auto file = trace->file;
+  g_trace_file.store(file.get());
   logger->Debug("Starting CLI", {log::String("version", cli::version::String()), log::String("os", "linux"),
                                  log::String("arch", "amd64"), log::String("current-time", CurrentTime())});
   if (!Getenv("ORU_CLI_DEBUG").empty()) logger->Debug("Command line args", {log::Strings("args", MaskedArgs(env.Args))});
   std::string trace_id = NewTraceID();
   auto [deps, err] = MakeDepsAndExecuteCMD(*params, env, logger, trace_id, std::move(root));
-  if (err && ExpireStaleFederationToken(*deps, err)) {
+  if (err && deps && ExpireStaleFederationToken(*deps, err)) {
     std::tie(deps, err) = MakeDepsAndExecuteCMD(*params, env, logger, trace_id, make_root());
   }
   if (Error lost = output->failure(); lost && !err) err = framework::clierrors::WithMessage(lost, "output write failed");
   int code = 0;
-  if (err) {
+  if (err && !deps) {
+    // The dependencies themselves were never made: the report has only the
+    // error's messages.
+    (void)env.Stderr->Write("ERROR: " + err->Text() + "\n");
+    code = 1;
+  } else if (err) {
     HandleError(*deps, file->Name(), err, trace_id);
     code = 1;
   } else {
@@ -373,8 +435,11 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
     logger->Debug("Command execution finished");
   }
   (void)logger->Sync();
+  g_trace_file.store(nullptr);
   (void)file->Close();
   return code;
 }
+
+void InstallLastNet() { std::set_terminate(TerminateWithInternalError); }
 
 }  // namespace cli::cmd::oru

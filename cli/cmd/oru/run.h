@@ -54,6 +54,14 @@ void HandleError(framework::Deps& deps, const std::string& trace_file, const fen
                  const std::string& trace_id);
 void WriteTraceLog(framework::Deps& deps, const std::string& trace_file, const fendral::errors::Error& err);
 
+// The error that an exception escaping a command, or any other task of the
+// run, becomes, instead of an abort: one line, exit code 1.
+inline constexpr const char* kInternalErrorText = "internal error: an unexpected failure stopped the command";
+// Makes an exception that escapes any task of the process end it with that
+// line on standard error (and in the trace log while it is open) and exit
+// code 1. The program's entry calls it first.
+void InstallLastNet();
+
 // "ERROR: initialise failed: %s\n".
 std::string InitialiseError(const fendral::errors::Error& err);
 

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <stdexcept>
+#include <thread>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/request_id.h"
+#include "cli/pkg/public/cmd.h"
 #include "pkg/grpcstatus/status.h"
 #include "tests/support/fake_deps.h"
+#include "tests/support/run_oru.h"
 
 namespace cli::cmd::oru {
 namespace {
@@ -79,6 +85,54 @@ TEST(ErrorReportTest, Variants) {
     deps.debug = c.debug;
     HandleError(deps, "t.log", c.err, "trace-id");
     EXPECT_EQ(deps.err.str(), c.report) << c.name;
+  }
+}
+
+// An exception that escapes a command, or a task the command started, ends
+// the run with one line in this tool's words and exit code 1 instead of an
+// abort, and the trace log holds that line. Each row runs in a child
+// process (forked: the test has started no thread) with a home of its own.
+TEST(LastNetTest, AnEscapedExceptionIsAnInternalError) {
+  struct Row {
+    std::string name;
+    std::function<void()> body;
+    std::string logged;  // further words of the trace log
+  } rows[] = {
+      {"thrown by the command", [] { throw std::out_of_range("x"); }, "\"exception\": \"std::out_of_range\""},
+      {"not a standard exception", [] { throw 42; }, "\"exception\": \"int\""},
+      {"thrown by a task the command started", [] { std::thread([] { throw std::runtime_error("x"); }).join(); }, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string home = ::oru::testing::MakeTempDir();
+    auto run = [&] {
+      setenv("HOME", home.c_str(), 1);
+      InstallLastNet();
+      RunEnvironment env;
+      env.Args = {"boom"};
+      env.Stdin = std::make_shared<pkg::ioutil2::FdReader>(STDIN_FILENO);
+      env.Stdout = std::make_shared<pkg::ioutil2::FdWriter>(STDOUT_FILENO);
+      env.Stderr = std::make_shared<pkg::ioutil2::FdWriter>(STDERR_FILENO);
+      const int code = MainRetCode(env, [&] {
+        auto root = public_::CMD();
+        root->sub_commands.push_back(framework::Command{
+            .use = "boom",
+            .run = [&](const framework::Context&, framework::Deps&, const framework::Args&)
+                -> fendral::errors::Result<encoder::Value> {
+              row.body();
+              return encoder::Value();
+            }});
+        return root;
+      });
+      std::_Exit(code);
+    };
+    const std::string line = std::string("ERROR: ") + kInternalErrorText + "\n";
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), ::testing::Eq(line));
+    auto logs = ::oru::testing::DirEntries(home + "/.config/zarvok-cloud/logs");
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = ::oru::testing::ReadWholeFile(home + "/.config/zarvok-cloud/logs/" + logs[0]);
+    EXPECT_NE(log.find("err> " + line), std::string::npos) << log;
+    EXPECT_NE(log.find(row.logged), std::string::npos) << log;
   }
 }
 

@@ -1,13 +1,20 @@
 #include "cli/pkg/cmdcommon/request_loader.h"
 
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <initializer_list>
 
 #include <google/protobuf/util/json_util.h>
 #include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
 
 #include "api/pkg/yamlutil/load.h"
+#include "api/pkg/yamlutil/node.h"
+#include "pkg/genutil/utf8.h"
+#include "pkg/protojson/dump.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -23,28 +30,46 @@ using nlohmann::json;
 
 namespace {
 
-// A plain scalar as the YAML core schema reads it.
+bool IsOneOf(std::string_view s, std::initializer_list<std::string_view> words) {
+  return std::find(words.begin(), words.end(), s) != words.end();
+}
+
+// Whether s is not empty and every byte satisfies `is`.
+template <class Is>
+bool AllOf(std::string_view s, Is is) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [&](char c) { return is(static_cast<unsigned char>(c)); });
+}
+
+// [-+]?[0-9]+|0o[0-7]+|0x[0-9a-fA-F]+
+bool IsIntText(std::string_view s) {
+  if (s.rfind("0o", 0) == 0) return AllOf(s.substr(2), [](unsigned char c) { return c >= '0' && c <= '7'; });
+  if (s.rfind("0x", 0) == 0) return AllOf(s.substr(2), [](unsigned char c) { return std::isxdigit(c) != 0; });
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+  return AllOf(s, [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// A plain scalar as the YAML core schema reads it. Every test is one pass
+// over the text, so a scalar of any length costs no stack.
 json PlainScalar(const std::string& s) {
-  static const std::regex kNull("~|null|Null|NULL|");
-  static const std::regex kTrue("true|True|TRUE");
-  static const std::regex kFalse("false|False|FALSE");
-  static const std::regex kInt("[-+]?[0-9]+|0o[0-7]+|0x[0-9a-fA-F]+");
-  static const std::regex kFloat("[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?");
-  static const std::regex kInf("[-+]?\\.(inf|Inf|INF)");
-  static const std::regex kNaN("\\.(nan|NaN|NAN)");
-  if (std::regex_match(s, kNull)) return nullptr;
-  if (std::regex_match(s, kTrue)) return true;
-  if (std::regex_match(s, kFalse)) return false;
-  if (std::regex_match(s, kInt)) {
+  if (IsOneOf(s, {"~", "null", "Null", "NULL", ""})) return nullptr;
+  if (IsOneOf(s, {"true", "True", "TRUE"})) return true;
+  if (IsOneOf(s, {"false", "False", "FALSE"})) return false;
+  if (IsIntText(s)) {
     std::string digits = s.rfind("0o", 0) == 0 ? "0" + s.substr(2) : s;
     if (auto v = pkg::strutil::ParseInt(digits, 0, 64); v.ok()) return *v;
     if (auto u = pkg::strutil::ParseUint(digits, 0, 64); u.ok()) return *u;
     return s;  // too large for a number: the JSON mapping reads it from text
   }
-  if (std::regex_match(s, kFloat)) return std::stod(s);
+  if (api::yamlutil::IsDecimalFloat(s)) {
+    errno = 0;
+    const double v = std::strtod(s.c_str(), nullptr);
+    if (errno != ERANGE) return v;
+    return s;  // beyond a double's range: left to the JSON mapping as text
+  }
   // JSON has no infinities; the protobuf mapping takes them as texts.
-  if (std::regex_match(s, kInf)) return s[0] == '-' ? "-Infinity" : "Infinity";
-  if (std::regex_match(s, kNaN)) return "NaN";
+  if (IsOneOf(s, {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF"})) return "Infinity";
+  if (IsOneOf(s, {"-.inf", "-.Inf", "-.INF"})) return "-Infinity";
+  if (IsOneOf(s, {".nan", ".NaN", ".NAN"})) return "NaN";
   return s;
 }
 
@@ -70,13 +95,22 @@ json ToJSON(const YAML::Node& node) {
 
 }  // namespace
 
+Error CheckFileText(const std::string& what, std::string_view data) {
+  if (Error err = pkg::genutil::CheckTextUTF8(what, data)) return cli::framework::clierrors::New(err->Text());
+  return nullptr;
+}
+
 Result<std::string> YAMLToJSON(std::string_view yaml) {
+  ORU_RETURN_IF_ERROR(CheckFileText("the document", yaml));
+  json doc;
   try {
-    YAML::Node doc = api::yamlutil::LoadDocument(std::string(yaml));
-    return ToJSON(doc).dump();
+    doc = ToJSON(api::yamlutil::LoadDocument(std::string(yaml)));
   } catch (const YAML::Exception& e) {
     return Plain(api::yamlutil::ErrorText(e));
   }
+  // An escape of the YAML text may still stand for a string that is not
+  // UTF-8.
+  return pkg::protojson::Dump(doc);
 }
 
 void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage) {
@@ -86,6 +120,7 @@ void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage)
 Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::FileSystem& fs) const {
   auto data = pkg::fs::ReadFile(fs, filepath, pkg::fs::kInputFileLimit);
   if (!data.ok()) return cli::framework::clierrors::WithMessagef(data.error(), "request file '{}' read failed", filepath);
+  ORU_RETURN_IF_ERROR(CheckFileText("request file '" + filepath + "'", *data));
   ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data));
   pkg::protoregistry::EnsureRegistered(request->GetDescriptor()->full_name());
   auto status = google::protobuf::util::JsonStringToMessage(text, request);
@@ -99,6 +134,7 @@ Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
   if (path.empty()) return out;
   auto data = pkg::fs::ReadFile(fs, path, pkg::fs::kInputFileLimit);
   if (!data.ok()) return cli::framework::clierrors::New("Can't read file " + path);
+  ORU_RETURN_IF_ERROR(CheckFileText("file '" + path + "'", *data));
   ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data));
   nlohmann::json list = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (list.is_discarded()) return Plain("invalid JSON");

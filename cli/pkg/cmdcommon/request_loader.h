@@ -29,8 +29,9 @@ struct RequestLoader {
   // Binds --file with the current path as its default.
   void BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage);
   // Fills `request` from the file. An unreadable file is the user error
-  // "request file '...' read failed" with the cause; YAML and JSON-mapping
-  // errors (a field the message lacks among them) come back as they are.
+  // "request file '...' read failed" with the cause; a file that is not UTF-8
+  // is refused by CheckFileText; YAML and JSON-mapping errors (a field the
+  // message lacks among them) come back as they are.
   fendral::errors::Error LoadRequest(google::protobuf::Message* request,
                                      pkg::fs::FileSystem& fs = pkg::fs::OsFileSystem::Instance()) const;
   // Marks --file for completion of file names ending in "yaml"; a command's
@@ -48,7 +49,14 @@ fendral::errors::Result<std::vector<std::unique_ptr<google::protobuf::Message>>>
     pkg::fs::FileSystem& fs = pkg::fs::OsFileSystem::Instance());
 
 // The first YAML document as JSON text; mappings become objects with string
-// keys, plain scalars numbers, booleans or null where they read as such.
+// keys, plain scalars numbers, booleans or null where they read as such. A
+// text that is not UTF-8 is refused as "the document" (CheckFileText).
 fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml);
+
+// The user error that refuses the text of a file read whole when it is not
+// valid UTF-8, naming the file as `what` gives it ("request file 'r.yaml'")
+// and the first bad byte's place; none for valid text. Every reader of a
+// text file checks with it before parsing or sending anything.
+fendral::errors::Error CheckFileText(const std::string& what, std::string_view data);
 
 }  // namespace cli::cmdcommon

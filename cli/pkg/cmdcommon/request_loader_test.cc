@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 
+#include <chrono>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -76,6 +79,104 @@ TEST_F(RequestLoaderTest, Failures) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "request file '" + dir_ + "/missing.yaml' read failed");
   EXPECT_NE(messages[1].find("no such file or directory"), std::string::npos) << messages[1];
+}
+
+// Bytes that are not UTF-8 anywhere in a request file are refused before
+// anything parses them, naming the file and the first bad byte's place.
+TEST_F(RequestLoaderTest, TextThatIsNotUTF8IsRefusedWithItsPlace) {
+  struct Row {
+    std::string name;
+    std::string text;
+    std::string place;
+  } rows[] = {
+      {"a Latin-1 letter in a YAML value", "id: x\nname: caf\xe9\n", "byte 0xE9 at line 2, column 10"},
+      {"a Latin-1 letter in a JSON value", "{\"id\": \"x\", \"name\": \"caf\xe9\"}", "byte 0xE9 at line 1, column 25"},
+      {"in a key", "n\xe4" "me: x\n", "byte 0xE4 at line 1, column 2"},
+      {"in a comment", "id: x # \xff\n", "byte 0xFF at line 1, column 9"},
+      {"after letters of two bytes, counted as one column each", "name: \xc3\xa9\xc3\xa9\x80\n",
+       "byte 0x80 at line 1, column 9"},
+      {"a sequence cut short by the end of the file", "name: x\xe2\x82", "byte 0xE2 at line 1, column 8"},
+      {"an overlong encoding of '/'", "name: \xc0\xaf\n", "byte 0xC0 at line 1, column 7"},
+      {"an encoded surrogate", "name: \xed\xa0\x80\n", "byte 0xED at line 1, column 7"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = Write("latin1.yaml", row.text);
+    RequestLoader loader{.filepath = path};
+    Sample sample;
+    auto err = loader.LoadRequest(&sample);
+    ASSERT_NE(err, nullptr);
+    EXPECT_TRUE(framework::clierrors::IsClientSideError(err)) << "the file is the user's, not the cloud's";
+    EXPECT_EQ(err->Text(), "request file '" + path + "' is not valid UTF-8: " + row.place);
+    auto list = LoadMessageList(path, Sample());
+    ASSERT_FALSE(list.ok());
+    EXPECT_NE(list.error()->Text().find(path), std::string::npos) << list.error()->Text();
+    EXPECT_NE(list.error()->Text().find(row.place), std::string::npos) << list.error()->Text();
+  }
+}
+
+// Scalars whose reading once overflowed the stack or threw: each loads or
+// fails with an error, in time.
+TEST_F(RequestLoaderTest, HugeAndOutOfRangeScalars) {
+  const std::string digits(300000, '7');
+  struct Row {
+    std::string name;
+    std::string text;
+    std::string want;  // the message, or the start of the error
+  } rows[] = {
+      {"a float beyond a double's range is kept as its text", "name: 1e999\n", "name: \"1e999\""},
+      {"one too small for a double", "name: 1e-999\n", "name: \"1e-999\""},
+      {"300,000 digits", "name: " + digits + "\n", "name: \"" + digits + "\""},
+      {"300,000 digits after a point: a number, not a string field's text", "name: 1." + digits + "\n", "error: "},
+      {"300,000 hexadecimal digits", "name: 0x" + std::string(300000, 'f') + "\n",
+       "name: \"0x" + std::string(300000, 'f') + "\""},
+      {"a number where a message belongs", "created_at: 1e999\n", "error: "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto start = std::chrono::steady_clock::now();
+    std::string got = Load(Write("big.yaml", row.text));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(got.substr(0, row.want.size()), row.want);
+  }
+}
+
+// A few fixed seeds of damage done to a valid request, in YAML and in JSON:
+// bytes flipped, dropped, doubled, and Latin-1 or control bytes put in. Every
+// damaged file loads or fails with an error text; none throws or hangs.
+TEST_F(RequestLoaderTest, DamagedFilesLoadOrFailButNeverThrow) {
+  const std::string sources[] = {
+      "id: \"42\"\nname: caf\xc3\xa9\ncreatedAt: 2024-01-02T03:04:05Z\nlabels:\n  - key: k\n    value: \"\\u00e9 &a *a\"\n"
+      "  - {key: 'x', value: \"y\"}\ncolour: GREEN\n",
+      R"({"id": "42", "name": "on", "created_at": "2024-01-02T03:04:05Z",
+          "labels": [{"key": "k", "value": "\u00e9"}, {"key": "x", "value": "y"}], "colour": "GREEN"})",
+  };
+  const char kInserted[] = {'\xe9', '\xff', '\xc3', '\0', '"', '\'', ':', '{', '[', '\\', '&', '*', '!', '\n', '-', '#'};
+  for (const std::string& source : sources) {
+    for (uint32_t seed : {1u, 7u, 42u, 1234u, 98765u}) {
+      SCOPED_TRACE(seed);
+      std::mt19937 random(seed);
+      for (int round = 0; round < 40; ++round) {
+        std::string text = source;
+        const int damages = 1 + static_cast<int>(random() % 4);
+        for (int d = 0; d < damages && !text.empty(); ++d) {
+          const size_t at = random() % text.size();
+          switch (random() % 4) {
+            case 0: text[at] = static_cast<char>(text[at] ^ (1 << (random() % 8))); break;
+            case 1: text.erase(at, 1 + random() % 3); break;
+            case 2: text.insert(at, text.substr(at, 1 + random() % 8)); break;
+            default: text.insert(at, 1, kInserted[random() % sizeof kInserted]); break;
+          }
+        }
+        const std::string path = Write("damaged.yaml", text);
+        std::string loaded;
+        EXPECT_NO_THROW(loaded = Load(path)) << text;
+        EXPECT_FALSE(loaded == "error: ") << text;
+        EXPECT_NO_THROW((void)LoadMessageList(path, Sample())) << text;
+        EXPECT_NO_THROW((void)YAMLToJSON(text)) << text;
+      }
+    }
+  }
 }
 
 TEST(YAMLToJSONTest, Scalars) {

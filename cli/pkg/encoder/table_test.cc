@@ -180,6 +180,13 @@ TEST(DisplayWidthTest, WideCharactersAndColours) {
   EXPECT_EQ(DisplayWidth("abc"), 3);
   EXPECT_EQ(DisplayWidth("\xE6\x97\xA5\xE6\x9C\xAC"), 4);  // two CJK ideographs
   EXPECT_EQ(DisplayWidth("\033[31mred\033[0m"), 3);
+  EXPECT_EQ(DisplayWidth("\033[1;22;333Kx\033[m"), 1);
+  EXPECT_EQ(DisplayWidth("\033[1234mx"), 7) << "four digits are no colour: only the escape is invisible";
+  EXPECT_EQ(DisplayWidth("\033[1;mx"), 5) << "a ';' with no number after it ends no colour";
+  // A peer's text of any length is measured without deep recursion.
+  std::string endless = "\033[1";
+  for (int i = 0; i < 200000; ++i) endless += ";1";
+  EXPECT_EQ(DisplayWidth(endless + "m"), 0);
   EXPECT_EQ(DisplayWidth("e\xCC\x81"), 1);  // combining accent
 }
 

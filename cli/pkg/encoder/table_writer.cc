@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <regex>
 
 #include <utf8proc.h>
 
@@ -72,9 +71,41 @@ int WidthOf(std::string_view s) {
 }
 
 // Strips \033[...m and \033[...K colour sequences.
+// A sequence is ESC, "[", optionally numbers of one to three digits joined
+// by ";", and one of "m", "|" or "K". Scanned in one pass, so a cell of any
+// length costs no stack.
 std::string StripANSI(std::string_view s) {
-  static const std::regex* re = new std::regex("\033\\[(?:[0-9]{1,3}(?:;[0-9]{1,3})*)?[m|K]");
-  return std::regex_replace(std::string(s), *re, "");
+  auto digits = [&](size_t i) {
+    size_t n = 0;
+    while (i + n < s.size() && s[i + n] >= '0' && s[i + n] <= '9') ++n;
+    return n;
+  };
+  // The length of the sequence at s[i], or 0 when there is none.
+  auto sequence = [&](size_t i) -> size_t {
+    if (s[i] != '\033' || i + 1 >= s.size() || s[i + 1] != '[') return 0;
+    size_t j = i + 2;
+    if (size_t n = digits(j); n > 0) {
+      if (n > 3) return 0;
+      j += n;
+      while (j < s.size() && s[j] == ';') {
+        n = digits(j + 1);
+        if (n == 0 || n > 3) return 0;
+        j += 1 + n;
+      }
+    }
+    if (j < s.size() && (s[j] == 'm' || s[j] == '|' || s[j] == 'K')) return j + 1 - i;
+    return 0;
+  };
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    if (size_t n = sequence(i)) {
+      i += n;
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
 }
 
 // Header auto-format: "_" and "." become blanks, surrounding blanks go,

@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/interactive/interactive.h"
 #include "cli/pkg/wsl/wsl.h"
+#include "pkg/protojson/dump.h"
 #include "sdk/credentials_instance.h"
 #include "sdk/credentials_kinds.h"
 #include "sdk/iamkey/key.h"
@@ -54,7 +55,9 @@ api::cliutil::fedcreds::Frontend SignInFrontend() {
 }
 
 fendral::errors::Result<sdk::iamkey::Key> KeyOf(const config::KeyData& data) {
-  return sdk::iamkey::ReadFromJSONBytes(config::KeyToJSON(data).dump());
+  auto text = pkg::protojson::Dump(config::KeyToJSON(data));
+  if (!text.ok()) return clierrors::New("the account key of the profile is unusable: " + text.error()->Text());
+  return sdk::iamkey::ReadFromJSONBytes(*text);
 }
 
 }  // namespace

@@ -634,6 +634,10 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
           if (row.file_error.empty()) return read.error();
           return framework::clierrors::WithMessage(read.error(), row.file_error);
         }
+        // A text field takes only UTF-8; bytes take anything.
+        if (f->type() == google::protobuf::FieldDescriptor::TYPE_STRING) {
+          ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText("file '" + s.text + "'", *read));
+        }
         r->SetString(parent, f, *read);
         break;
       }

@@ -1,6 +1,7 @@
 #include "api/pkg/cliutil/fedcreds/token_cache.h"
 
 #include <cstdio>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include "pkg/crypto/crc32c.h"
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/protojson/dump.h"
 #include "pkg/protojson/json_text.h"
 
 namespace api::cliutil::fedcreds {
@@ -87,6 +89,10 @@ bool FromJson(const Json& j, CredentialsData* out) {
         if (!n->is_number_integer()) return false;
         nanos = n->get<int64_t>();
       }
+      // What this file holds is an instant in nanoseconds of 64 bits; a
+      // time beyond that is no expiry this tool wrote.
+      constexpr int64_t kMaxSeconds = std::numeric_limits<int64_t>::max() / 1000000000 - 1;
+      if (seconds < -kMaxSeconds || seconds > kMaxSeconds || nanos < 0 || nanos >= 1000000000) return false;
       token.expires_at = pkg::clock::Time(std::chrono::duration_cast<pkg::clock::Duration>(
           std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanos)));
     }
@@ -131,7 +137,9 @@ Result<std::string> CredentialsData::MarshalEncryptToken(const KeySource& key) c
     }
     root["federation-credentials"] = std::move(j);
   }
-  return root.dump(2);
+  // The federation's id and endpoint come from the profile, which may hold
+  // any bytes.
+  return pkg::protojson::Dump(root, 2);
 }
 
 std::string FormatTokenForStore(std::string_view sealed) {

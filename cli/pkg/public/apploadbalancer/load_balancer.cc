@@ -45,7 +45,7 @@ void RegisterTables() {
         {"NAME", [](const v1::LoadBalancer& b) { return b.name(); }},
         {"REGION ID", [](const v1::LoadBalancer& b) { return b.region_id(); }},
         {"LISTENER COUNT", [](const v1::LoadBalancer& b) { return std::to_string(b.listeners_size()); }},
-        {"STATUS", [](const v1::LoadBalancer& b) { return v1::LoadBalancer::Status_Name(b.status()); }},
+        {"STATUS", [](const v1::LoadBalancer& b) { return b.status(); }},
     });
     encoder::MustRegisterTableEncoder<v1::TargetState>({
         {"ADDRESS", [](const v1::TargetState& s) { return s.target().ip_address(); }},

@@ -26,7 +26,7 @@ void RegisterCatalogueTables() {
     });
     encoder::MustRegisterTableEncoder<Zone>({
         {"ID", [](const Zone& z) { return z.id(); }},
-        {"STATUS", [](const Zone& z) { return Zone::Status_Name(z.status()); }},
+        {"STATUS", [](const Zone& z) { return z.status(); }},
     });
   });
 }

@@ -46,7 +46,7 @@ void RegisterDiskTable() {
         {"NAME", [](const Disk& d) { return d.name(); }},
         {"SIZE", [](const Disk& d) { return std::to_string(d.size()); }},
         {"ZONE", [](const Disk& d) { return d.zone_id(); }},
-        {"STATUS", [](const Disk& d) { return Disk::Status_Name(d.status()); }},
+        {"STATUS", [](const Disk& d) { return d.status(); }},
         {"INSTANCE IDS", encoder::CommaSeparated(&Disk::instance_ids)},
         {"PLACEMENT GROUP", PrintPlacementGroup},
         {"DESCRIPTION", [](const Disk& d) { return d.description(); }},

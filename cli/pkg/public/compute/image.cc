@@ -73,7 +73,7 @@ void RegisterImageTable() {
         {"PRODUCT IDS", encoder::CommaSeparated<Image>([](const Image& i) {
            return std::vector<std::string>(i.product_ids().begin(), i.product_ids().end());
          })},
-        {"STATUS", [](const Image& i) { return Image::Status_Name(i.status()); }},
+        {"STATUS", [](const Image& i) { return i.status(); }},
     });
   });
 }

@@ -51,7 +51,7 @@ void RegisterSnapshotTable() {
         {"NAME", [](const Snapshot &s) { return s.name(); }},
         {"PRODUCT IDS", encoder::CommaSeparated(&Snapshot::product_ids)},
         {"STATUS",
-         [](const Snapshot &s) { return Snapshot::Status_Name(s.status()); }},
+         [](const Snapshot &s) { return s.status(); }},
     });
   });
 }

@@ -75,7 +75,7 @@ void RegisterImageTables() {
         {"ID", [](const cr::ScanResult& r) { return r.id(); }},
         {"IMAGE", [](const cr::ScanResult& r) { return r.image_id(); }},
         {"SCANNED AT", encoder::AsTimestamp(&cr::ScanResult::scanned_at)},
-        {"STATUS", [](const cr::ScanResult& r) { return cr::ScanResult::Status_Name(r.status()); }},
+        {"STATUS", [](const cr::ScanResult& r) { return r.status(); }},
         {"VULNERABILITIES", [](const cr::ScanResult& r) { return VulnerabilitySummary(r.vulnerabilities()); }},
     });
     const auto of_package = [](auto get) {
@@ -84,7 +84,7 @@ void RegisterImageTables() {
       };
     };
     encoder::MustRegisterTableEncoder<cr::Vulnerability>({
-        {"SEVERITY", [](const cr::Vulnerability& v) { return cr::Vulnerability::Severity_Name(v.severity()); }},
+        {"SEVERITY", [](const cr::Vulnerability& v) { return v.severity(); }},
         {"NAME", of_package(&cr::PackageVulnerability::name)},
         {"ORIGIN", of_package(&cr::PackageVulnerability::origin)},
         {"TYPE", of_package(&cr::PackageVulnerability::type)},

@@ -51,7 +51,7 @@ void RegisterPolicyTables() {
         {"ID", [](const cr::LifecyclePolicy& p) { return p.id(); }},
         {"NAME", [](const cr::LifecyclePolicy& p) { return p.name(); }},
         {"REPOSITORY_ID", [](const cr::LifecyclePolicy& p) { return p.repository_id(); }},
-        {"STATUS", [](const cr::LifecyclePolicy& p) { return cr::LifecyclePolicy::Status_Name(p.status()); }},
+        {"STATUS", [](const cr::LifecyclePolicy& p) { return p.status(); }},
         {"CREATED", encoder::AsTimestamp(&cr::LifecyclePolicy::created_at)},
         {"DESCRIPTION", [](const cr::LifecyclePolicy& p) { return p.description(); }},
     });

@@ -45,7 +45,7 @@ void RegisterRegistryTables() {
         {"FOLDER ID", [](const cr::Registry& r) { return r.folder_id(); }},
     });
     encoder::MustRegisterTableEncoder<cr::IpPermission>({
-        {"ACTION", [](const cr::IpPermission& p) { return cr::IpPermission::Action_Name(p.action()); }},
+        {"ACTION", [](const cr::IpPermission& p) { return p.action(); }},
         {"IP", [](const cr::IpPermission& p) { return p.ip(); }},
     });
   });

@@ -76,7 +76,7 @@ void RegisterTable() {
         {"CLUSTER ID", [](const v1::Job &j) { return j.cluster_id(); }},
         {"NAME", [](const v1::Job &j) { return j.name(); }},
         {"STATUS",
-         [](const v1::Job &j) { return v1::Job::Status_Name(j.status()); }},
+         [](const v1::Job &j) { return j.status(); }},
         {"CREATED BY", [](const v1::Job &j) { return j.created_by(); }},
         {"CREATED AT",
          [](const v1::Job &j) {

@@ -293,7 +293,7 @@ framework::Command SubclusterCMD() {
         {"ID", [](const v1::Subcluster &s) { return s.id(); }},
         {"NAME", [](const v1::Subcluster &s) { return s.name(); }},
         {"ROLE",
-         [](const v1::Subcluster &s) { return v1::Role_Name(s.role()); }},
+         [](const v1::Subcluster &s) { return s.role(); }},
         {"CREATED AT",
          [](const v1::Subcluster &s) {
            return encoder::PrintTimestamp(s.created_at());

@@ -57,7 +57,7 @@ void RegisterKeyTable() {
     encoder::MustRegisterTableEncoder<Key>({
         {"ID", [](const Key& k) { return k.id(); }},
         {"SUBJECT", KeySubject},
-        {"ALGORITHM", [](const Key& k) { return Key::Algorithm_Name(k.key_algorithm()); }},
+        {"ALGORITHM", [](const Key& k) { return k.key_algorithm(); }},
         {"CREATED AT",
          [](const Key& k) { return k.has_created_at() ? encoder::PrintTimestamp(k.created_at()) : std::string(); }},
     });

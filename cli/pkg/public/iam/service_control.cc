@@ -33,7 +33,7 @@ void RegisterServiceTable() {
   std::call_once(once, [] {
     encoder::MustRegisterTableEncoder<Service>({
         {"SERVICE_ID", [](const Service& s) { return s.service_id(); }},
-        {"STATUS", [](const Service& s) { return Service::Status_Name(s.status()); }},
+        {"STATUS", [](const Service& s) { return s.status(); }},
     });
   });
 }

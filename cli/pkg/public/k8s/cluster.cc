@@ -33,8 +33,8 @@ void RegisterClustersTable() {
         {"ID", &v1::Cluster::id},
         {"NAME", &v1::Cluster::name},
         {"CREATED AT", encoder::AsTimestamp<v1::Cluster>([](const v1::Cluster& c) { return &c.created_at(); })},
-        {"HEALTH", [](const v1::Cluster& c) { return v1::Cluster::Health_Name(c.health()); }},
-        {"STATUS", [](const v1::Cluster& c) { return v1::Cluster::Status_Name(c.status()); }},
+        {"HEALTH", [](const v1::Cluster& c) { return c.health(); }},
+        {"STATUS", [](const v1::Cluster& c) { return c.status(); }},
         {"EXTERNAL ENDPOINT", ExternalEndpoints},
         {"INTERNAL ENDPOINT", [](const v1::Cluster& c) { return c.master().endpoints().internal_v4_endpoint(); }},
     });
@@ -59,7 +59,7 @@ encoder::TextEncoderRegistry::TableMaker NodeGroupsInClusterTable() {
             {"INSTANCE GROUP ID", &v1::NodeGroup::instance_group_id},
             {"CREATED AT",
              encoder::AsTimestamp<v1::NodeGroup>([](const v1::NodeGroup& g) { return &g.created_at(); })},
-            {"STATUS", [](const v1::NodeGroup& g) { return v1::NodeGroup::Status_Name(g.status()); }},
+            {"STATUS", [](const v1::NodeGroup& g) { return g.status(); }},
             {"SIZE", NodeGroupSize},
         }));
   };
@@ -97,7 +97,7 @@ void RegisterNodesTable() {
            const auto& d = n.spec().disk();
            return fmt::format("{} {}", encoder::PrintHumanReadableSize(d.disk_size()), ShortDiskType(d.disk_type_id()));
          }},
-        {"STATUS", [](const v1::Node& n) { return v1::Node::Status_Name(n.status()); }},
+        {"STATUS", [](const v1::Node& n) { return n.status(); }},
     });
   });
 }

@@ -23,7 +23,7 @@ void RegisterVersionsTable() {
   std::call_once(once, [] {
     encoder::MustRegisterTableEncoder<v1::AvailableVersions>({
         {"RELEASE CHANNEL",
-         [](const v1::AvailableVersions& v) { return v1::ReleaseChannel_Name(v.release_channel()); }},
+         [](const v1::AvailableVersions& v) { return v.release_channel(); }},
         {"VERSIONS", encoder::CommaSeparated(&v1::AvailableVersions::versions)},
     });
   });

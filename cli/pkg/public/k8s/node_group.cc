@@ -28,7 +28,7 @@ void RegisterNodeGroupsTable() {
         {"NAME", &v1::NodeGroup::name},
         {"INSTANCE GROUP ID", &v1::NodeGroup::instance_group_id},
         {"CREATED AT", encoder::AsTimestamp<v1::NodeGroup>([](const v1::NodeGroup& g) { return &g.created_at(); })},
-        {"STATUS", [](const v1::NodeGroup& g) { return v1::NodeGroup::Status_Name(g.status()); }},
+        {"STATUS", [](const v1::NodeGroup& g) { return g.status(); }},
         {"SIZE", NodeGroupSize},
     });
   });

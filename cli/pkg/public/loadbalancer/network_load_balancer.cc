@@ -108,7 +108,7 @@ void RegisterTables() {
         {"ID", [](const lbv1::NetworkLoadBalancer& b) { return b.id(); }},
         {"NAME", [](const lbv1::NetworkLoadBalancer& b) { return b.name(); }},
         {"REGION ID", [](const lbv1::NetworkLoadBalancer& b) { return b.region_id(); }},
-        {"TYPE", [](const lbv1::NetworkLoadBalancer& b) { return lbv1::NetworkLoadBalancer::Type_Name(b.type()); }},
+        {"TYPE", [](const lbv1::NetworkLoadBalancer& b) { return b.type(); }},
         {"LISTENER COUNT", [](const lbv1::NetworkLoadBalancer& b) { return std::to_string(b.listeners_size()); }},
         {"ATTACHED TARGET GROUPS",
          [](const lbv1::NetworkLoadBalancer& b) {
@@ -117,12 +117,12 @@ void RegisterTables() {
            return out;
          }},
         {"STATUS",
-         [](const lbv1::NetworkLoadBalancer& b) { return lbv1::NetworkLoadBalancer::Status_Name(b.status()); }},
+         [](const lbv1::NetworkLoadBalancer& b) { return b.status(); }},
     });
     encoder::MustRegisterTableEncoder<lbv1::TargetState>({
         {"SUBNET ID", [](const lbv1::TargetState& s) { return s.subnet_id(); }},
         {"ADDRESS", [](const lbv1::TargetState& s) { return s.address(); }},
-        {"STATUS", [](const lbv1::TargetState& s) { return lbv1::TargetState::Status_Name(s.status()); }},
+        {"STATUS", [](const lbv1::TargetState& s) { return s.status(); }},
     });
   });
 }

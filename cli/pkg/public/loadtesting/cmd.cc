@@ -91,7 +91,7 @@ void RegisterEncoders() {
     encoder::MustRegisterTableEncoder<lt::agent::Agent>({
         {"ID", [](const lt::agent::Agent& a) { return a.id(); }},
         {"NAME", [](const lt::agent::Agent& a) { return a.name(); }},
-        {"STATUS", [](const lt::agent::Agent& a) { return lt::agent::Status_Name(a.status()); }},
+        {"STATUS", [](const lt::agent::Agent& a) { return a.status(); }},
         {"LABELS", encoder::KeyVal(&lt::agent::Agent::labels)},
     });
     encoder::MustRegisterTableEncoder<lt::config::Config>({

@@ -37,7 +37,7 @@ void RegisterTables() {
         {"ID", [](const lg::LogGroup& g) { return g.id(); }},
         {"NAME", [](const lg::LogGroup& g) { return g.name(); }},
         {"FOLDER ID", [](const lg::LogGroup& g) { return g.folder_id(); }},
-        {"STATUS", [](const lg::LogGroup& g) { return lg::LogGroup::Status_Name(g.status()); }},
+        {"STATUS", [](const lg::LogGroup& g) { return g.status(); }},
     });
     encoder::MustRegisterTableEncoder<lg::GetLogGroupStatsResponse>({
         {"ID", [](const lg::GetLogGroupStatsResponse& s) { return s.log_group_id(); }},

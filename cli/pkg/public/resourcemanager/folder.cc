@@ -38,7 +38,7 @@ void RegisterFolderTable() {
         {"ID", [](const Folder& f) { return f.id(); }},
         {"NAME", [](const Folder& f) { return f.name(); }},
         {"LABELS", encoder::KeyVal(&Folder::labels)},
-        {"STATUS", [](const Folder& f) { return Folder::Status_Name(f.status()); }},
+        {"STATUS", [](const Folder& f) { return f.status(); }},
     });
   });
 }

@@ -93,7 +93,7 @@ void RegisterDesktopTable() {
     encoder::MustRegisterTableEncoder<api::Desktop>({
         {"ID", [](const api::Desktop& d) { return d.id(); }},
         {"NAME", [](const api::Desktop& d) { return d.name(); }},
-        {"STATUS", [](const api::Desktop& d) { return api::Desktop::Status_Name(d.status()); }},
+        {"STATUS", [](const api::Desktop& d) { return d.status(); }},
         {"DESKTOP GROUP ID", [](const api::Desktop& d) { return d.desktop_group_id(); }},
         {"CREATED (UTC-0)", encoder::AsTimestamp(&api::Desktop::created_at)},
     });

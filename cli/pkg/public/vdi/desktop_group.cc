@@ -37,7 +37,7 @@ void RegisterGroupTable() {
     encoder::MustRegisterTableEncoder<api::DesktopGroup>({
         {"ID", [](const api::DesktopGroup& g) { return g.id(); }},
         {"NAME", [](const api::DesktopGroup& g) { return g.name(); }},
-        {"STATUS", [](const api::DesktopGroup& g) { return api::DesktopGroup::Status_Name(g.status()); }},
+        {"STATUS", [](const api::DesktopGroup& g) { return g.status(); }},
         {"CREATED (UTC-0)", encoder::AsTimestamp(&api::DesktopGroup::created_at)},
     });
   });

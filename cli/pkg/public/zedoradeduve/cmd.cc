@@ -42,7 +42,7 @@ void RegisterTables() {
     encoder::MustRegisterTableEncoder<v1::Transfer>({
         {"ID", [](const v1::Transfer& t) { return t.id(); }},
         {"NAME", [](const v1::Transfer& t) { return t.name(); }},
-        {"TYPE", [](const v1::Transfer& t) { return v1::TransferType_Name(t.type()); }},
+        {"TYPE", [](const v1::Transfer& t) { return t.type(); }},
         {"SOURCE_ID", [](const v1::Transfer& t) { return t.source().id(); }},
         {"TARGET_ID", [](const v1::Transfer& t) { return t.target().id(); }},
     });

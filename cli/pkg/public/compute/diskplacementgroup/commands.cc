@@ -40,7 +40,7 @@ void RegisterTable() {
         {"ID", [](const DiskPlacementGroup& g) { return g.id(); }},
         {"NAME", [](const DiskPlacementGroup& g) { return g.name(); }},
         {"ZONE", [](const DiskPlacementGroup& g) { return g.zone_id(); }},
-        {"STATUS", [](const DiskPlacementGroup& g) { return DiskPlacementGroup::Status_Name(g.status()); }},
+        {"STATUS", [](const DiskPlacementGroup& g) { return g.status(); }},
         {"STRATEGY", common::PrintPlacementStrategy<DiskPlacementGroup>},
     });
   });

@@ -39,7 +39,7 @@ void RegisterTable() {
         {"NAME", [](const Filesystem& f) { return f.name(); }},
         {"SIZE", [](const Filesystem& f) { return std::to_string(f.size()); }},
         {"ZONE", [](const Filesystem& f) { return f.zone_id(); }},
-        {"STATUS", [](const Filesystem& f) { return Filesystem::Status_Name(f.status()); }},
+        {"STATUS", [](const Filesystem& f) { return f.status(); }},
         {"DESCRIPTION", [](const Filesystem& f) { return f.description(); }},
     });
   });

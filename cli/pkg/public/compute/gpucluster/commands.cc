@@ -36,9 +36,9 @@ void RegisterTable() {
     encoder::MustRegisterTableEncoder<GpuCluster>({
         {"ID", [](const GpuCluster& c) { return c.id(); }},
         {"NAME", [](const GpuCluster& c) { return c.name(); }},
-        {"INTERCONNECT_TYPE", [](const GpuCluster& c) { return GpuInterconnectType_Name(c.interconnect_type()); }},
+        {"INTERCONNECT_TYPE", [](const GpuCluster& c) { return c.interconnect_type(); }},
         {"ZONE", [](const GpuCluster& c) { return c.zone_id(); }},
-        {"STATUS", [](const GpuCluster& c) { return GpuCluster::Status_Name(c.status()); }},
+        {"STATUS", [](const GpuCluster& c) { return c.status(); }},
         {"DESCRIPTION", [](const GpuCluster& c) { return c.description(); }},
     });
   });

@@ -55,7 +55,7 @@ void RegisterTables() {
         {"ID", [](const HostGroup& g) { return g.id(); }},
         {"NAME", [](const HostGroup& g) { return g.name(); }},
         {"ZONE", [](const HostGroup& g) { return g.zone_id(); }},
-        {"STATUS", [](const HostGroup& g) { return HostGroup::Status_Name(g.status()); }},
+        {"STATUS", [](const HostGroup& g) { return g.status(); }},
         {"TYPE", [](const HostGroup& g) { return g.type_id(); }},
         {"SIZE", PrintSize},
     });

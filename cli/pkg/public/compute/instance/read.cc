@@ -46,7 +46,7 @@ void RegisterInstanceTable() {
         {"ID", [](const v1::Instance& i) { return i.id(); }},
         {"NAME", [](const v1::Instance& i) { return i.name(); }},
         {"ZONE ID", [](const v1::Instance& i) { return i.zone_id(); }},
-        {"STATUS", [](const v1::Instance& i) { return v1::Instance::Status_Name(i.status()); }},
+        {"STATUS", [](const v1::Instance& i) { return i.status(); }},
         {"EXTERNAL IP", encoder::CommaSeparated<v1::Instance>(ExternalIPs)},
         {"INTERNAL IP", encoder::CommaSeparated<v1::Instance>(InternalIPs)},
     });

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/string_map.h"
@@ -27,10 +28,12 @@ using internal::MethodOf;
 
 constexpr const char* kFileUsage = "A specification will be loaded from specified file in yaml format";
 
-// The specification file whole, unchanged; it is never parsed here.
+// The specification file whole, unchanged; it is never parsed here, but it
+// must be text.
 Result<std::string> ReadSpecification(const std::string& path) {
   auto data = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
   if (!data.ok()) return framework::clierrors::WithMessagef(data.error(), "file {} read fail", pkg::strutil::Quote(path));
+  ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText("file " + pkg::strutil::Quote(path), *data));
   return data;
 }
 

@@ -35,7 +35,7 @@ void RegisterTable() {
     encoder::MustRegisterTableEncoder<SnapshotSchedule>({
         {"ID", [](const SnapshotSchedule& s) { return s.id(); }},
         {"NAME", [](const SnapshotSchedule& s) { return s.name(); }},
-        {"STATUS", [](const SnapshotSchedule& s) { return SnapshotSchedule::Status_Name(s.status()); }},
+        {"STATUS", [](const SnapshotSchedule& s) { return s.status(); }},
         {"DESCRIPTION", [](const SnapshotSchedule& s) { return s.description(); }},
     });
   });

@@ -23,7 +23,7 @@ void RegisterEncoders() {
         {"ID", [](const gw::ApiGateway& g) { return g.id(); }},
         {"NAME", [](const gw::ApiGateway& g) { return g.name(); }},
         {"FOLDER ID", [](const gw::ApiGateway& g) { return g.folder_id(); }},
-        {"STATUS", [](const gw::ApiGateway& g) { return gw::ApiGateway::Status_Name(g.status()); }},
+        {"STATUS", [](const gw::ApiGateway& g) { return g.status(); }},
     });
     // The specification as the service returned it, its control characters
     // (but line breaks and tabs) made visible.

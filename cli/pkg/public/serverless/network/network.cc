@@ -50,7 +50,7 @@ void RegisterTables() {
         {"FOLDER ID", [](const fn::UsedNetwork& n) { return n.folder_id(); }},
         {"CLOUD ID", [](const fn::UsedNetwork& n) { return n.cloud_id(); }},
         {"CONNECTIONS", [](const fn::UsedNetwork& n) { return std::to_string(n.connections_count()); }},
-        {"STATUS", [](const fn::UsedNetwork& n) { return fn::UsedNetwork::Status_Name(n.status()); }},
+        {"STATUS", [](const fn::UsedNetwork& n) { return n.status(); }},
     });
     using Resource = fn::ListConnectedResourcesResponse::ConnectedResource;
     encoder::MustRegisterTableEncoder<Resource>({

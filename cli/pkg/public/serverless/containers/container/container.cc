@@ -29,7 +29,7 @@ void RegisterTables() {
         {"ID", [](const ct::Container& c) { return c.id(); }},
         {"NAME", [](const ct::Container& c) { return c.name(); }},
         {"FOLDER ID", [](const ct::Container& c) { return c.folder_id(); }},
-        {"STATUS", [](const ct::Container& c) { return ct::Container::Status_Name(c.status()); }},
+        {"STATUS", [](const ct::Container& c) { return c.status(); }},
     });
   });
 }

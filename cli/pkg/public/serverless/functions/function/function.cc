@@ -27,7 +27,7 @@ void RegisterTables() {
         {"ID", [](const fn::Function& f) { return f.id(); }},
         {"NAME", [](const fn::Function& f) { return f.name(); }},
         {"FOLDER ID", [](const fn::Function& f) { return f.folder_id(); }},
-        {"STATUS", [](const fn::Function& f) { return fn::Function::Status_Name(f.status()); }},
+        {"STATUS", [](const fn::Function& f) { return f.status(); }},
     });
     using Record = fn::ListFunctionTagHistoryResponse::FunctionTagHistoryRecord;
     encoder::MustRegisterTableEncoder<Record>({
