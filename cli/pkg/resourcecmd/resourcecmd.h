@@ -223,6 +223,10 @@ struct Field {
   // For a duration: 0 leaves the field unset (the update mask still names
   // it when the flag was given).
   bool zero_unset = false;
+  // The row's value is checked and set before the other rows', so that its
+  // error is the one reported when several values are wrong; its flag keeps
+  // its place.
+  bool checked_first = false;
 };
 
 // An object of another kind named by a flag pair (--<kind>-id and
