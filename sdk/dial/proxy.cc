@@ -25,21 +25,6 @@ std::string ToLower(std::string_view s) {
   return out;
 }
 
-// host and port of "host:port" or "[v6]:port"; the port may be empty.
-std::pair<std::string, std::string> SplitHostPort(std::string_view address) {
-  if (!address.empty() && address.front() == '[') {
-    auto close = address.find(']');
-    if (close != std::string_view::npos) {
-      std::string host(address.substr(1, close - 1));
-      std::string_view rest = address.substr(close + 1);
-      return {host, rest.size() > 1 && rest[0] == ':' ? std::string(rest.substr(1)) : ""};
-    }
-  }
-  auto colon = address.rfind(':');
-  if (colon == std::string_view::npos || address.find(':') != colon) return {std::string(address), ""};
-  return {std::string(address.substr(0, colon)), std::string(address.substr(colon + 1))};
-}
-
 struct Ip {
   int family = 0;
   unsigned char bytes[16] = {};
@@ -112,6 +97,20 @@ bool Exempt(const std::string& no_proxy, const std::string& host, const std::str
 }
 
 }  // namespace
+
+std::pair<std::string, std::string> SplitHostPort(std::string_view address) {
+  if (!address.empty() && address.front() == '[') {
+    auto close = address.find(']');
+    if (close != std::string_view::npos) {
+      std::string host(address.substr(1, close - 1));
+      std::string_view rest = address.substr(close + 1);
+      return {host, rest.size() > 1 && rest[0] == ':' ? std::string(rest.substr(1)) : ""};
+    }
+  }
+  auto colon = address.rfind(':');
+  if (colon == std::string_view::npos || address.find(':') != colon) return {std::string(address), ""};
+  return {std::string(address.substr(0, colon)), std::string(address.substr(colon + 1))};
+}
 
 const ProxyEnvironment& EnvironmentProxies() {
   static const ProxyEnvironment env{Getenv("HTTPS_PROXY", "https_proxy"), Getenv("NO_PROXY", "no_proxy")};

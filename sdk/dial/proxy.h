@@ -9,6 +9,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "fendral/errors/error.h"
 
@@ -18,6 +20,9 @@ struct ProxyEnvironment {
   std::string https_proxy;  // HTTPS_PROXY, else https_proxy
   std::string no_proxy;     // NO_PROXY, else no_proxy
 };
+
+// The host and port of "host:port" or "[v6]:port"; the port may be empty.
+std::pair<std::string, std::string> SplitHostPort(std::string_view address);
 
 // The process environment, read once.
 const ProxyEnvironment& EnvironmentProxies();

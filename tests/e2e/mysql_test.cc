@@ -501,6 +501,20 @@ TEST_F(MysqlTest, DatabasesAndUsers) {
            .err_contains = "unsupported database permission role flag: super, supported values: "
                            "FLUSH_OPTIMIZER_COSTS,PROCESS,REPLICATION_CLIENT,REPLICATION_SLAVE,SHOW_ROUTINE",
            .check_calls = false},
+          // Both words wrong: the plugin is looked up first, in create and
+          // update alike, whatever the order on the command line.
+          {.name = "user create: with both wrong, the plugin's error",
+           .args = Cmd({"user", "create", "dan", "--cluster-id", "cluster-1", "--global-permissions", "bogus",
+                        "--authentication-plugin", "bogus"}),
+           .exit_code = 1,
+           .err_contains = "unsupported authentication plugin: bogus",
+           .calls = {}},
+          {.name = "user update: with both wrong, the plugin's error",
+           .args = Cmd({"user", "update", "alice", "--cluster-id", "cluster-1", "--global-permissions", "bogus",
+                        "--authentication-plugin", "bogus"}),
+           .exit_code = 1,
+           .err_contains = "unsupported authentication plugin: bogus",
+           .calls = {}},
           {.name = "user update: the sorted mask of the given flags",
            .args = Cmd({"user", "update", "alice", "--cluster-id", "cluster-1", "--password", "pass-word-3",
                         "--global-permissions", "replication_client", "--async"}),

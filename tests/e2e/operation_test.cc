@@ -11,6 +11,7 @@
 
 #include <google/protobuf/duration.pb.h>
 
+#include "tests/support/cli_cases.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/test_cloud.h"
@@ -268,6 +269,48 @@ TEST_F(OperationGroupTest, CallsCarryTraceIdAndTokenThatTheTraceLogHides) {
   std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(log.find("operation_id"), std::string::npos) << "the payload is logged";
   EXPECT_EQ(log.find("token-42"), std::string::npos) << log;
+}
+
+// The commands whose wait expects a response of a given type: an operation
+// that finishes without one is an error, not an empty success. One row per
+// command; the cloud answers its call with a done operation that holds
+// nothing.
+TEST(WaitResultTest, AMissingResponseIsAnError) {
+  auto cloud = tests::testcloud::TestCloud::Start();
+  struct Row {
+    std::vector<std::string> args;
+    std::string method;  // the call answered without a response
+  };
+  const Row rows[] = {
+      {{"safebin", "secret", "delete", "--id", "secret-1"}, "/zarvok.cloud.safebin.v1.SecretService/Delete"},
+      {{"safebin", "secret", "activate", "--id", "secret-1"}, "/zarvok.cloud.safebin.v1.SecretService/Activate"},
+      {{"safebin", "secret", "deactivate", "--id", "secret-1"}, "/zarvok.cloud.safebin.v1.SecretService/Deactivate"},
+      {{"kms", "symmetric-key", "delete", "--id", "key-1"}, "/zarvok.cloud.kms.v1.SymmetricKeyService/Delete"},
+      {{"kms", "asymmetric-encryption-key", "delete", "--id", "key-1"},
+       "/zarvok.cloud.kms.v1.asymmetricencryption.AsymmetricEncryptionKeyService/Delete"},
+      {{"kms", "asymmetric-signature-key", "delete", "--id", "key-1"},
+       "/zarvok.cloud.kms.v1.asymmetricsignature.AsymmetricSignatureKeyService/Delete"},
+      {{"certificate-manager", "certificate", "delete", "--id", "cert-1"},
+       "/zarvok.cloud.certificatemanager.v1.CertificateService/Delete"},
+      // The logging deletes expect the empty response, which must be there.
+      {{"logging", "group", "delete", "--id", "group-1"}, "/zarvok.cloud.logging.v1.LogGroupService/Delete"},
+      {{"logging", "sink", "delete", "--id", "sink-1"}, "/zarvok.cloud.logging.v1.SinkService/Delete"},
+      {{"loadtesting", "test", "stop", "test-1"}, "/zarvok.cloud.loadtesting.api.v1.TestService/Stop"},
+  };
+  std::vector<CliCase> cases;
+  for (const Row& row : rows) {
+    std::vector<std::string> args = row.args;
+    args.insert(args.end(), {"--folder-id", "folder-1"});
+    cases.push_back({.name = row.args[0] + " " + row.args[1] + " " + row.args[2],
+                     .args = args,
+                     .exit_code = 1,
+                     .err_contains = "operation response is missing",
+                     .check_calls = false,
+                     .setup = [method = row.method](tests::testcloud::TestCloud& c) {
+                       c.SetHandler(method, tests::testcloud::DoneWithoutResponse());
+                     }});
+  }
+  RunCases(*cloud, cases);
 }
 
 }  // namespace

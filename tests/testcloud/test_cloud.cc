@@ -27,6 +27,7 @@
 #include "tests/testcloud/resource_store.h"
 #include "tests/testcloud/secrets.h"
 #include "tests/testcloud/test_cloud_engines.h"
+#include "zarvok/cloud/operation/operation.pb.h"
 
 namespace tests::testcloud {
 
@@ -93,6 +94,16 @@ bool StreamWriter::WaitUntil(const std::function<bool()>& ready) {
     if (!Pause(std::chrono::milliseconds(2))) return false;
   }
   return !Cancelled();
+}
+
+Handler DoneWithoutResponse() {
+  return [](const RecordedCall&, Reply& reply) {
+    zarvok::cloud::operation::Operation op;
+    op.set_id("op-without-response");
+    op.set_done(true);
+    reply.Add()->CopyFrom(op);
+    return grpc::Status::OK;
+  };
 }
 
 Handler Delayed(std::chrono::milliseconds delay, Handler then) {

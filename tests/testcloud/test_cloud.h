@@ -117,6 +117,10 @@ using StreamHandler = std::function<grpc::Status(const RecordedCall& call, Strea
 Handler FailWith(grpc::StatusCode code, std::string message = "injected failure");
 // Answers with `then` after a pause (a slow service).
 Handler Delayed(std::chrono::milliseconds delay, Handler then);
+// Answers a method that starts an operation with that operation done but
+// holding no response (a service that finishes without the object its
+// operation should name).
+Handler DoneWithoutResponse();
 
 struct TestCertificates;
 

@@ -65,7 +65,7 @@ std::string Guide(const std::string& url) {
          "- When page loading finished, click right mouse button somewhere on network events, choose 'Save all as HAR with content'\n"
          "- Remove your IAM token from HAR file:\n"
          "  - Exec: \n"
-         "\tsed -i bak -E 's/\\?token=[^&\"]+/?token=TOKEN/g' <.har file name>\n"
+         "\tsed -i.bak -E 's/\\?token=[^&\"]+/?token=TOKEN/g' <.har file name>\n"
          "  - Or open HAR file in text editor and replace all symbols between substrings '?token=' and '&' with 'TOKEN'\n"
          "- Finish CLI with Ctrl+C if it has not been finished yet\n"
          "- Attach to support ticket saved HAR file and CLI debug log\n"

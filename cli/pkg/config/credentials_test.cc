@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "api/pkg/log/config/config.h"
 #include "api/pkg/log/logger.h"
@@ -136,6 +142,38 @@ TEST(CredentialsTest, ChoiceCarriesItsData) {
   Config key = NewConfig();
   key.ServiceAccountKey = kKey;
   EXPECT_EQ(key.Credentials(f.Logger(), f.Deps())->Key, kKey);
+}
+
+// The command of the debug guide, run as printed, takes the IAM token out of
+// the HAR file it names (the file the user attaches to a support ticket).
+TEST(CredentialsTest, DebugGuideCommandRemovesTheToken) {
+  Fixture f;
+  f.env["ORU_CLI_DEBUG_FEDERATION_AUTH"] = "1";
+  Config config = NewConfig();
+  config.FederationID = "fed";
+  auto debug = config.Credentials(f.Logger(), f.Deps());
+  ASSERT_TRUE(debug.ok());
+  ASSERT_FALSE(debug->Federation.OpenInBrowser("https://auth/y"));
+  const std::string guide = f.err.str();
+  const size_t at = guide.find("\tsed ");
+  ASSERT_NE(at, std::string::npos) << guide;
+  std::string command = guide.substr(at + 1, guide.find('\n', at) - at - 1);
+  const std::string placeholder = "<.har file name>";
+  const size_t name_at = command.find(placeholder);
+  ASSERT_NE(name_at, std::string::npos) << command;
+
+  std::string dir = ::testing::TempDir() + "/har-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string har = dir + "/session.har";
+  const std::string original = R"({"url": "https://auth.test/cb?token=t1.secret&state=s1"})" "\n";
+  std::ofstream(har) << original;
+  command.replace(name_at, placeholder.size(), "'" + har + "'");
+
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::stringstream cleaned;
+  cleaned << std::ifstream(har).rdbuf();
+  EXPECT_EQ(cleaned.str(), R"({"url": "https://auth.test/cb?token=TOKEN&state=s1"})" "\n");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(CredentialsTest, InstanceServiceAccountProbe) {

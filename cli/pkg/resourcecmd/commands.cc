@@ -463,6 +463,7 @@ class DeleteCmd : public KindCmd {
         announce_line_(std::move(spec.announce_line)),
         quiet_(spec.quiet),
         ignored_(spec.ignored),
+        response_(std::move(spec.response)),
         args_(kind_),
         fields_(std::move(spec.fields)) {}
 
@@ -473,6 +474,7 @@ class DeleteCmd : public KindCmd {
       ignored_arg_ = ignored_->BindArg(flags);
     }
     fields_.BindFlags(fs, Method());
+    syncer_ = opwait::Syncer::Named(response_);
     if (wait_) BindAsyncFlag(fs, syncer_);
     args_.BindName(fs);
     BindEnd(fs);
@@ -513,19 +515,24 @@ class DeleteCmd : public KindCmd {
   std::string announce_line_;
   bool quiet_;
   const resolver::Description* ignored_;
+  std::string response_;
   std::shared_ptr<resolver::Arg> ignored_arg_;
   internal::ObjectArgs args_;
   internal::FieldValues fields_;
-  opwait::EmptySyncerCmd syncer_;
+  opwait::Syncer syncer_;
 };
 
 class ActionEachCmd : public KindCmd {
  public:
   ActionEachCmd(Kind kind, EachSpec spec)
-      : KindCmd(std::move(kind), std::move(spec.method)), progress_(std::move(spec.progress)), args_(kind_) {}
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        progress_(std::move(spec.progress)),
+        response_(std::move(spec.response)),
+        args_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
+    syncer_ = opwait::Syncer::Named(response_);
     BindAsyncFlag(fs, syncer_);
     BindEnd(fs);
   }
@@ -548,8 +555,9 @@ class ActionEachCmd : public KindCmd {
 
  private:
   std::string progress_;
+  std::string response_;
   internal::ObjectArgs args_;
-  opwait::EmptySyncerCmd syncer_;
+  opwait::Syncer syncer_;
 };
 
 class ListItemsCmd : public KindCmd {
@@ -715,10 +723,14 @@ Result<int64_t> ParseNumberId(const std::string& id, const std::string& error_fo
   return number;
 }
 
-Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::Deps& deps,
-                                     const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
-                                     const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
-                                     const std::function<std::string(size_t i)>& announce) {
+namespace {
+
+// The loop of EachOperation over either kind of syncer.
+template <class AnySyncer>
+Result<encoder::Value> EachOperationOf(const framework::Context& ctx, framework::Deps& deps,
+                                       const std::vector<std::string>& ids, AnySyncer& syncer,
+                                       const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
+                                       const std::function<std::string(size_t i)>& announce) {
   std::vector<MessagePtr> operations;
   std::vector<MessagePtr> responses;
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -747,13 +759,40 @@ Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::D
   return encoder::Value::List(type, std::move(kept));
 }
 
+std::function<std::string(size_t i)> DeletingLine(const framework::Args& args, const std::string& announce) {
+  return [&args, &announce](size_t i) {
+    return args.size() > 1 ? fmt::format(fmt::runtime(announce), args[i]) : std::string();
+  };
+}
+
+}  // namespace
+
+Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::Deps& deps,
+                                     const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
+                                     const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
+                                     const std::function<std::string(size_t i)>& announce) {
+  return EachOperationOf(ctx, deps, ids, syncer, send, announce);
+}
+
+Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::Deps& deps,
+                                     const std::vector<std::string>& ids, opwait::Syncer& syncer,
+                                     const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
+                                     const std::function<std::string(size_t i)>& announce) {
+  return EachOperationOf(ctx, deps, ids, syncer, send, announce);
+}
+
 Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
                                   const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
                                   const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
                                   const std::string& announce) {
-  return EachOperation(ctx, deps, ids, syncer, send, [&args, &announce](size_t i) {
-    return args.size() > 1 ? fmt::format(fmt::runtime(announce), args[i]) : std::string();
-  });
+  return EachOperationOf(ctx, deps, ids, syncer, send, DeletingLine(args, announce));
+}
+
+Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
+                                  const std::vector<std::string>& ids, opwait::Syncer& syncer,
+                                  const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
+                                  const std::string& announce) {
+  return EachOperationOf(ctx, deps, ids, syncer, send, DeletingLine(args, announce));
 }
 
 std::shared_ptr<framework::BindRunner> ActionEach(const Kind& kind, EachSpec spec) {

@@ -569,7 +569,16 @@ void SetOrClear(gp::Message& parent, const gp::FieldDescriptor* f, const std::op
 }  // namespace
 
 Error FieldValues::Apply(gp::Message& request, bool every_row) const {
+  // The rows checked first, then the others, each part in row order: the
+  // first failing row is the one reported.
+  std::vector<size_t> order;
   for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].checked_first) order.push_back(i);
+  }
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (!rows_[i].checked_first) order.push_back(i);
+  }
+  for (const size_t i : order) {
     const Field& row = rows_[i];
     const Slot& s = *slots_[i];
     const std::string path = DefaultPath(row);

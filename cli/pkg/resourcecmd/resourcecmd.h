@@ -223,6 +223,10 @@ struct Field {
   // For a duration: 0 leaves the field unset (the update mask still names
   // it when the flag was given).
   bool zero_unset = false;
+  // The row's value is checked and set before the other rows', so that its
+  // error is the one reported when several values are wrong; its flag keeps
+  // its place.
+  bool checked_first = false;
 };
 
 // An object of another kind named by a flag pair (--<kind>-id and
@@ -434,6 +438,10 @@ struct UpdateSpec {
   std::optional<size_t> object_before_row;
 };
 
+// The response of an operation that answers with nothing, for a command
+// that expects exactly that.
+inline constexpr char kEmptyResponse[] = "google.protobuf.Empty";
+
 // The loop serves other one-call verbs over several objects too
 // (activate), with their method.
 struct DeleteSpec {
@@ -450,6 +458,9 @@ struct DeleteSpec {
   const resolver::Description* ignored = nullptr;
   // Rows bound after the object's flags and set in every request.
   std::vector<Field> fields;
+  // The operation's expected response (a full message name): a finished
+  // operation without one, or with another, is an error. Empty: any.
+  std::string response;
 };
 
 // One call per named object (stop, start, pause), one after another, each
@@ -460,6 +471,7 @@ struct DeleteSpec {
 struct EachSpec {
   std::string method;
   std::string progress;  // "stopping"
+  std::string response;  // as DeleteSpec's
 };
 
 // What a command object built here calls and fills, for the self-check of
@@ -587,6 +599,11 @@ fendral::errors::Result<encoder::Value> EachOperation(
     opwait::EmptySyncerCmd& syncer,
     const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
     const std::function<std::string(size_t i)>& announce = nullptr);
+// The same with a syncer that checks each response's type.
+fendral::errors::Result<encoder::Value> EachOperation(
+    const framework::Context& ctx, framework::Deps& deps, const std::vector<std::string>& ids, opwait::Syncer& syncer,
+    const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
+    const std::function<std::string(size_t i)>& announce = nullptr);
 
 // `inner` with its list printed as text by the table `make` gives (made
 // when a run prints it) instead of the element type's own table; other
@@ -606,6 +623,11 @@ std::shared_ptr<framework::BindRunner> Failing(std::shared_ptr<framework::BindRu
 fendral::errors::Result<encoder::Value> DeleteEach(
     const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
     const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
+    const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
+    const std::string& announce = "'{}' is deleting\n");
+fendral::errors::Result<encoder::Value> DeleteEach(
+    const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
+    const std::vector<std::string>& ids, opwait::Syncer& syncer,
     const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
     const std::string& announce = "'{}' is deleting\n");
 

@@ -2,10 +2,14 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "api/pkg/log/logger.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/grpcstatus/status.h"
+#include "sdk/dial/probe.h"
 #include "sdk/dial/proxy.h"
 #include "sdk/pkg/grpcclient/channel_security.h"
 #include "sdk/pkg/grpcclient/transport.h"
@@ -93,16 +97,30 @@ Error ChannelConn::Close() {
 
 namespace {
 
+// The longest one connect of the probe waits for an answer.
+constexpr std::chrono::milliseconds kProbeTimeout{5000};
+
 // Waits until the channel is ready, the deadline passes, or the server's
 // chain was refused: a refusal repeats on every attempt, so it is not
-// waited out.
+// waited out. Each time the channel's attempt fails, a plain connect to
+// `probe_address` (the address the channel connects to) learns why, within
+// the deadline; a dial that times out names the last reason so learnt.
 Error WaitUntilReady(grpc::Channel& channel, std::chrono::system_clock::time_point deadline,
-                     const ServerRefusal* refusal) {
+                     const ServerRefusal* refusal, const std::string& probe_address) {
+  std::optional<std::string> last_failure;
   for (auto state = channel.GetState(true); state != GRPC_CHANNEL_READY; state = channel.GetState(true)) {
     if (refusal) {
       if (auto text = refusal->Get()) return fendral::errors::Plain(*text);
     }
-    if (!channel.WaitForStateChange(state, deadline)) return fendral::errors::Plain("context deadline exceeded");
+    if (state == GRPC_CHANNEL_TRANSIENT_FAILURE) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now());
+      if (left.count() > 0) last_failure = dial::ConnectFailure(probe_address, std::min(left, kProbeTimeout));
+    }
+    if (!channel.WaitForStateChange(state, deadline)) {
+      if (!last_failure) return fendral::errors::Plain("context deadline exceeded");
+      return fendral::errors::Plain("context deadline exceeded (last attempt: " + *last_failure + ")");
+    }
   }
   return nullptr;
 }
@@ -120,12 +138,15 @@ Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<
   // The runtime's own reading of the environment is replaced by ours.
   args.SetInt("grpc.enable_http_proxy", 0);
   auto log = api::log::L()->Named("grpc");
+  // Where the channel's connections go: the proxy when one tunnels them.
+  std::string connects_to = target;
   if (settings.proxy_from_environment && !target.starts_with("unix:")) {
     ORU_ASSIGN_OR_RETURN(auto proxy, dial::ProxyForAddress(target));
     if (proxy) {
       args.SetInt("grpc.enable_http_proxy", 1);
       args.SetString("grpc.http_proxy", proxy->url);
       log->Debug(fmt::format("Using proxy {} for dialing {}", proxy->host, target));
+      connects_to = proxy->host;
     }
   }
   if (!settings.roots) settings.roots = std::make_shared<ServerRoots>("");
@@ -136,7 +157,7 @@ Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<
     log->Debug(fmt::format("Dialing {} with timeout {}s", target,
                            std::chrono::duration<double>(*settings.block_timeout).count()));
     if (Error err = WaitUntilReady(*channel, std::chrono::system_clock::now() + *settings.block_timeout,
-                                   security.refusal.get())) {
+                                   security.refusal.get(), connects_to)) {
       log->Warn(fmt::format("Dial {} failed: {}", target, fendral::errors::TextOf(err)));
       return err;
     }

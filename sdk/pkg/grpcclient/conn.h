@@ -87,7 +87,9 @@ class ChannelConn final : public Conn {
 
 // Builds the channel for `target` ("host:port") with the options in order.
 // A blocking dial that does not get ready in time fails with
-// "context deadline exceeded"; one whose server's certificate chain is
+// "context deadline exceeded", followed by "(last attempt: <reason>)" when a
+// connect beside the channel learnt why its attempts failed ("connection
+// refused"); one whose server's certificate chain is
 // refused fails at once with the verifier's reason.
 Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<DialOption>& options);
 

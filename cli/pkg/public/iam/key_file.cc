@@ -23,11 +23,12 @@ fendral::errors::Error WriteFail(const std::string& path, const std::string& op,
 }
 
 // A file can be made in the directory of `path` (the writer's temporary file
-// goes there).
+// goes there). A failure names `path`, the file the user asked for, not the
+// probe's own name.
 fendral::errors::Error ProbeDirectory(const std::string& path) {
   std::string tmpl = pkg::fs::Join(pkg::fs::Dir(path), "." + pkg::fs::Base(path) + ".probe-XXXXXX");
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return WriteFail(path, "open", tmpl, errno);
+  if (fd < 0) return WriteFail(path, "open", path, errno);
   ::close(fd);
   ::unlink(tmpl.c_str());
   return nullptr;

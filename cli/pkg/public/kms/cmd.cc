@@ -97,7 +97,8 @@ std::vector<Command> KeyCommands(const rc::Kind& kind, const KeyWords& w, std::v
            rc::Update(kind, {.fields = std::move(update_fields),
                              .async_at = rc::AsyncAt::kAfterArg,
                              .extras = {rc::Conflicting("deletion-protection", "no-deletion-protection")}})),
-      Leaf("delete" + many, {}, "Delete the specified " + w.noun, nullptr, rc::Delete(kind)),
+      Leaf("delete" + many, {}, "Delete the specified " + w.noun, nullptr,
+           rc::Delete(kind, {.response = kind.resource})),
   };
 }
 

@@ -219,7 +219,7 @@ Command testCommand() {
                   .use = "stop <TEST-ID> [<TEST-ID>...] [Global Flags...]",
                   .short_help = "Stop running test",
                   // The stopping of several tests is announced in the words of deletion.
-                  .bind_runner = rc::ActionEach(kind, {.method = "Stop", .progress = "deleting"}),
+                  .bind_runner = rc::ActionEach(kind, {.method = "Stop", .progress = "deleting", .response = kind.resource}),
               },
               Command{
                   .use = "get-report-table <TEST-ID> [Global Flags...]",

@@ -112,7 +112,7 @@ Command GroupCommand() {
                   .use = "delete " + one + tail,
                   .short_help = "Delete log group",
                   .args = at_most_one(),
-                  .bind_runner = rc::Delete(kind),
+                  .bind_runner = rc::Delete(kind, {.response = rc::kEmptyResponse}),
               },
               Command{
                   .use = "stats " + many + tail,

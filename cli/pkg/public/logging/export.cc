@@ -294,7 +294,7 @@ Command ExportCommand() {
                     .use = "delete " + one + tail,
                     .short_help = "Delete logs export",
                     .args = at_most_one(),
-                    .bind_runner = rc::Delete(kind),
+                    .bind_runner = rc::Delete(kind, {.response = rc::kEmptyResponse}),
                 },
                 Command{
                     .use = "list-operations " + one + tail,

@@ -207,7 +207,7 @@ Command SinkCommand() {
                   .use = "delete " + one + tail,
                   .short_help = "Delete log sink",
                   .args = at_most_one(),
-                  .bind_runner = rc::Delete(kind),
+                  .bind_runner = rc::Delete(kind, {.response = rc::kEmptyResponse}),
               },
               Command{
                   .use = "list-operations " + one + tail,

@@ -3,6 +3,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/mdb/opensearch/cluster_write.h"
 #include "cli/pkg/public/mdb/opensearch/opensearch.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 
 namespace cli::public_::mdb::opensearch {
 
@@ -88,7 +89,7 @@ framework::Command ClusterCMD() {
           Command{.use = "backup " + the + " [Global Flags...]",
                   .short_help = "Create a backup for a managed OpenSearch cluster.",
                   .args = pkg::cmdline::ExactArgs(1),
-                  .bind_runner = rc::Action(cluster, {.method = "Backup"})},
+                  .bind_runner = rc::InOrder(rc::Action(cluster, {.method = "Backup"}), {"async", "id", "name"})},
           Command{.use = "restore",
                   .short_help = "Restore a managed OpenSearch cluster from a backup.",
                   .args = pkg::cmdline::NoArgs(),

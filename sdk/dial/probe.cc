@@ -1,0 +1,122 @@
+#include "sdk/dial/probe.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "pkg/fs/path_error.h"
+#include "sdk/dial/proxy.h"
+
+namespace sdk::dial {
+
+namespace {
+
+using Millis = std::chrono::milliseconds;
+
+// The error number of one non-blocking connect, waited for at most
+// `timeout`: 0 on success, ETIMEDOUT when nothing answered.
+int ConnectOnce(int family, const sockaddr* addr, socklen_t len, Millis timeout) {
+  const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return errno;
+  int err = 0;
+  if (::connect(fd, addr, len) != 0) err = errno;
+  if (err == EINPROGRESS) {
+    pollfd p{.fd = fd, .events = POLLOUT, .revents = 0};
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    int ready = 0;
+    do {
+      const auto left = std::chrono::duration_cast<Millis>(until - std::chrono::steady_clock::now());
+      ready = ::poll(&p, 1, static_cast<int>(std::max<Millis::rep>(left.count(), 0)));
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+      err = ready == 0 ? ETIMEDOUT : errno;
+    } else {
+      socklen_t size = sizeof err;
+      if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size) != 0) err = errno;
+    }
+  }
+  ::close(fd);
+  return err;
+}
+
+std::optional<std::string> UnixFailure(const std::string& path, Millis timeout) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return std::nullopt;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  const int err = ConnectOnce(AF_UNIX, reinterpret_cast<const sockaddr*>(&addr), sizeof addr, timeout);
+  if (err == 0) return std::nullopt;
+  return ConnectErrorText(err);
+}
+
+std::optional<std::string> TcpFailure(const std::string& host, const std::string& port, Millis timeout) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  if (rc == EAI_NONAME || rc == EAI_NODATA) return "host name not found";
+  if (rc != 0) return "host name lookup failed";
+  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, ::freeaddrinfo);
+  std::optional<std::string> last;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    const int err = ConnectOnce(a->ai_family, a->ai_addr, a->ai_addrlen, timeout);
+    if (err == 0) return std::nullopt;
+    last = ConnectErrorText(err);
+  }
+  return last;
+}
+
+}  // namespace
+
+std::optional<std::string> ConnectFailure(const std::string& address, std::chrono::milliseconds timeout) {
+  std::string target = address;
+  if (target.starts_with("unix:")) {
+    std::string path = target.substr(5);
+    // "unix:///run/x" and "unix:/run/x" name the same absolute path.
+    if (path.starts_with("//")) path = path.substr(2);
+    return UnixFailure(path, timeout);
+  }
+  for (const char* scheme : {"dns:///", "dns:", "ipv4:", "ipv6:"}) {
+    if (target.starts_with(scheme)) {
+      target = target.substr(std::strlen(scheme));
+      break;
+    }
+  }
+  auto [host, port] = SplitHostPort(target);
+  if (host.empty() || port.empty() || target.find(',') != std::string::npos) return std::nullopt;
+  return TcpFailure(host, port, timeout);
+}
+
+std::string ConnectErrorText(int errnum) {
+  switch (errnum) {
+    case ECONNREFUSED:
+      return "connection refused";
+    case ETIMEDOUT:
+      return "no answer";
+    case EHOSTUNREACH:
+      return "host unreachable";
+    case ENETUNREACH:
+      return "network unreachable";
+    case ECONNRESET:
+      return "connection reset";
+    case EADDRNOTAVAIL:
+      return "address not available";
+    case ENOENT:
+      return "no such socket";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    default:
+      return pkg::fs::ErrnoText(errnum);
+  }
+}
+
+}  // namespace sdk::dial
