@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,19 @@ inline bool ValidUTF8(std::string_view s) {
     i += n;
   }
   return true;
+}
+
+// Whether the text is valid UTF-8, its ASCII run checked first eight bytes
+// at a time.
+inline bool ValidText(std::string_view s) {
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (uint64_t w; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&w, s.data() + i, sizeof w);
+    if ((w & kHighs) != 0) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i == s.size() || ValidUTF8(s.substr(i));
 }
 
 inline void AppendCodePoint(std::string* out, int32_t cp) {
