@@ -90,6 +90,7 @@ uint32_t Sliced(std::string_view data, uint32_t crc) {
 
 bool HasInstruction() {
 #if defined(__x86_64__)
+  __builtin_cpu_init();  // in case this runs before the static constructors
   return __builtin_cpu_supports("sse4.2");
 #else
   return false;

@@ -118,7 +118,9 @@ TEST(ZipPathToBytes, UnzipGivesTheTreeBack) {
     Sh("unzip -tq '" + dir + "/p.zip'");
     EXPECT_EQ(Listing(dir + "/p.zip"), c.entries);
     Sh("cd '" + dir + "' && mkdir out && cd out && unzip -q ../p.zip");
-    if (!c.unpacked.empty()) EXPECT_EQ(Unpacked(dir + "/out"), c.unpacked);
+    if (!c.unpacked.empty()) {
+      EXPECT_EQ(Unpacked(dir + "/out"), c.unpacked);
+    }
   }
   // Run from inside the directory, the current one is "." itself.
   char cwd[4096];
