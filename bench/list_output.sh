@@ -32,13 +32,6 @@ for format in text json yaml; do
   printf '%-8s %16s %16s %14s\n' "$format" "$many" "$few" "$(( (many - few) / 9900 ))"
 done
 
-# Only the instructions inside the functions that match the pattern.
-inside() {
-  local pattern=$1
-  shift
-  valgrind --tool=callgrind --toggle-collect="$pattern" --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-    sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
-}
 echo
 printf '%-28s %14s\n' "text run, per folder" "instructions"
 for part in "trace-log records:*LogHelper::Log(*" "printing the table:*DepsImpl::Encode(*"; do

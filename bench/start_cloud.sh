@@ -1,8 +1,9 @@
 # Sourced by the benchmarks. instructions COMMAND...: the instructions the
-# command runs (callgrind). start_cloud DIR PROGRAM [ARGS...] starts a test
-# cloud program that serves until its standard input closes (held open on
-# file descriptor 3, closed by the caller's exit trap), waits for it, and
-# sets `endpoint` and `ca` from what it prints. service_account_key DIR
+# command runs (callgrind); inside PATTERN COMMAND...: only those run inside
+# the functions that match the pattern. start_cloud DIR PROGRAM [ARGS...]
+# starts a test cloud program that serves until its standard input closes
+# (held open on file descriptor 3, closed by the caller's exit trap), waits
+# for it, and sets `endpoint` and `ca` from what it prints. service_account_key DIR
 # writes a key pair and the service account key file of it, keyed_profile
 # DIR BUILD_DIR starts the test cloud that accepts it (below).
 # system_roots DIR makes DIR a hashed directory of the system's roots with
@@ -32,6 +33,13 @@ system_roots() {
 
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
+}
+
+inside() {
+  local pattern=$1
+  shift
+  valgrind --tool=callgrind --toggle-collect="$pattern" --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
     sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
 }
 

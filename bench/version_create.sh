@@ -2,9 +2,10 @@
 # `serverless function version create --async --source-path` against the
 # test cloud: a tree of about 2,000 source files (some 10 MB) whose archive
 # stays just under the inline limit, timed next to `zip -r -9 -q` of the same
-# tree (aim: at most 0.9 times zip's median); and a 200 MB tree of
-# incompressible files, which must fail with the size message in under 0.5 s
-# with a peak resident memory under 50 MB.
+# tree (aim: at most 0.35 times zip's median); and trees of 64 MiB and
+# 256 MiB of incompressible bytes in a few large files, in files of 1 MiB and
+# in many small files, each of which must fail with the size message in
+# under 0.5 s with a peak resident memory under 50 MB in every run.
 #   bench/version_create.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -56,9 +57,24 @@ oru, z = r[0]["median"], r[1]["median"]
 print(f"version create --async: {oru * 1000:.0f} ms; zip -r -9 -q: {z * 1000:.0f} ms; ratio {oru / z:.2f}")
 PY
 
-# 200 MB of incompressible files: the size message, fast and small.
+# Incompressible trees: the size message, fast and small, in each of five runs.
 mkdir "$work/big"
-for i in $(seq 200); do head -c 1000000 /dev/urandom >"$work/big/f$i"; done
-/usr/bin/time -f '%e s, %M KB peak' -o "$work/time" $create --source-path "$work/big" >/dev/null 2>"$work/err" || true
-grep -o 'zip archive content exceeds the maximum size 3.5 MB[^"]*' "$work/err" | head -1
-echo "200 MB incompressible tree: $(cat "$work/time")"
+printf '%-28s %s\n' "incompressible tree" "seconds and peak MB of five runs"
+for total in 64 256; do
+  for files in 8 "$total" $((total * 16)); do
+    tree="$work/big/$total-$files"
+    mkdir "$tree"
+    for i in $(seq "$files"); do head -c $((total * 1048576 / files)) /dev/urandom >"$tree/f$i"; done
+    runs=""
+    for _ in 1 2 3 4 5; do
+      /usr/bin/time -f '%e %M' -o "$work/time" $create --source-path "$tree" >/dev/null 2>"$work/err" || true
+      grep -q 'zip archive content exceeds the maximum size 3.5 MB' "$work/err" || {
+        echo "no size message for $tree" >&2
+        exit 1
+      }
+      runs="$runs $(tail -1 "$work/time" | awk '{printf "%s/%.1f", $1, $2 / 1024}')"
+    done
+    printf '%-28s%s\n' "$total MiB in $files files" "$runs"
+    rm -rf "$tree"
+  done
+done

@@ -9,6 +9,11 @@
 namespace pkg::logutil {
 namespace {
 
+// Values of this many bytes and more get the checksum form, whose length is
+// that of "*** Hidden. (CRC-32c: XXXXXXXX) ***".
+constexpr size_t kChecksumFormFrom = 32;
+constexpr size_t kChecksumFormSize = 34;
+
 std::vector<std::string_view> SplitDots(std::string_view value, bool keep_empty) {
   std::vector<std::string_view> pieces;
   while (true) {
@@ -38,8 +43,13 @@ std::string CRC32String(std::string_view value) { return CRC32Bytes(value); }
 
 std::string HideCRC32String(std::string_view value) {
   if (value.empty()) return {};
-  if (value.size() < 32) return std::string(kHiddenText);
+  if (value.size() < kChecksumFormFrom) return std::string(kHiddenText);
   return fmt::format("*** Hidden. (CRC-32c: {}) ***", CRC32String(value));
+}
+
+bool HideCRC32StringChanges(std::string_view value) {
+  if (value.size() >= kChecksumFormFrom && value.size() != kChecksumFormSize) return true;
+  return HideCRC32String(value) != value;
 }
 
 std::string HideIAMCredential(std::string_view kind_prefix, std::string_view value) {

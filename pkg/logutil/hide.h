@@ -28,6 +28,10 @@ std::string CRC32String(std::string_view value);
 // kHiddenText for values under 32 bytes; longer ones become
 // "*** Hidden. (CRC-32c: XXXXXXXX) ***" with the checksum of the whole value.
 std::string HideCRC32String(std::string_view value);
+// Whether HideCRC32String(value) differs from the value. The checksum form
+// has a length of its own, so a long value of any other length is told
+// without reading it.
+bool HideCRC32StringChanges(std::string_view value);
 
 // An IAM credential "<kind>.<id>.<secret>" keeps its kind and id and gets the
 // checksum of the whole value: "<kind>.<id>.**** (XXXXXXXX)". Empty pieces

@@ -331,6 +331,7 @@ void Mask(const MessagePlan& plan, Message* m) {
 bool MaskChanges(const MessagePlan& plan, const Message& m);
 
 bool ValueChanges(const FieldPlan& fp, const FieldDescriptor* f, const std::string& value) {
+  if (fp.mask == oru::MASK_CRC) return HideCRC32StringChanges(value);
   return Apply(fp.mask, f->type() == FieldDescriptor::TYPE_BYTES, value) != value;
 }
 

@@ -37,6 +37,21 @@ TEST(HideTest, CRC32StringCountsBytes) {
   EXPECT_EQ(HideCRC32String(cyrillic), "*** Hidden. (CRC-32c: " + CRC32String(cyrillic) + ") ***");
 }
 
+// Whether the checksum form changes a value, told from its length where it
+// can be: it must agree with masking the value and comparing.
+TEST(HideTest, CRC32StringChangesAgreesWithMasking) {
+  const std::string v34(34, 'x');
+  // 34 bytes of the form's own shape: only its checksum tells.
+  const std::string own_form = HideCRC32String(v34);
+  for (const std::string& v : {std::string(), std::string("*** hidden ***"), std::string("short"),
+                               std::string(31, 'x'), std::string(32, 'x'), std::string(33, 'x'), v34, own_form,
+                               std::string(3000000, 'w')}) {
+    EXPECT_EQ(HideCRC32StringChanges(v), HideCRC32String(v) != v) << v.size();
+  }
+  EXPECT_FALSE(HideCRC32StringChanges(HideCRC32String("")));
+  EXPECT_FALSE(HideCRC32StringChanges("*** hidden ***"));
+}
+
 TEST(HideTest, IAMCredential) {
   struct Case {
     std::string value;

@@ -148,14 +148,6 @@ void AppendQuoted(std::string* out, std::string_view s, bool escape_html) {
   out->push_back('"');
 }
 
-// Whether the text is valid UTF-8, ASCII checked first, eight bytes at a time.
-bool ValidText(std::string_view s) {
-  size_t i = 0;
-  while (i + 8 <= s.size() && (Load8(s.data() + i) & kHighs) == 0) i += 8;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
-  return i == s.size() || ValidUTF8(s.substr(i));
-}
-
 // Two decimal digits.
 char* Put2(char* p, unsigned v) {
   p[0] = static_cast<char>('0' + v / 10);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,19 @@ inline size_t InvalidUTF8At(std::string_view s) {
 }
 
 inline bool ValidUTF8(std::string_view s) { return InvalidUTF8At(s) == std::string_view::npos; }
+
+// Whether the text is valid UTF-8, its ASCII run checked first eight bytes
+// at a time.
+inline bool ValidText(std::string_view s) {
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (uint64_t w; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&w, s.data() + i, sizeof w);
+    if ((w & kHighs) != 0) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i == s.size() || ValidUTF8(s.substr(i));
+}
 
 inline void AppendCodePoint(std::string* out, int32_t cp) {
   if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;

@@ -55,9 +55,10 @@ class BlockEmitter {
   void IncreaseIndent(bool flow, bool in_sequence_item);
   void PopIndent();
   void EmitEmpty(const char* open, const char* close);
+  void WriteText(std::string_view text);
   void WritePlain(std::string_view value);
-  void WriteSingleQuoted(std::string_view value, bool allow_breaks);
-  void WriteDoubleQuoted(std::string_view value, bool allow_breaks);
+  void WriteSingleQuoted(std::string_view value);
+  void WriteDoubleQuoted(std::string_view value);
   void WriteLiteral(std::string_view value);
 
   int best_indent_;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -18,8 +18,8 @@ namespace api::yamlutil {
 
 namespace {
 
-// Long scalars are never folded onto further lines.
-constexpr int kBestWidth = INT_MAX;
+// Long scalars are never folded onto further lines, so every writer copies
+// runs of ordinary text whole.
 constexpr size_t kMaxSimpleKeyLength = 128;
 
 using Bytes = std::string_view;
@@ -48,6 +48,62 @@ bool IsPrintable(Bytes b, size_t i) {
   return c == 0x0A || (c >= 0x20 && c <= 0x7E) || (c == 0xC2 && n >= 0xA0) || (c > 0xC2 && c < 0xED) ||
          (c == 0xED && n < 0xA0) || c == 0xEE ||
          (c == 0xEF && !(n == 0xBB && n2 == 0xBF) && !(n == 0xBF && (n2 == 0xBE || n2 == 0xBF)));
+}
+
+// Byte classes for the scans that skip ordinary text: `quiet` holds the
+// characters that Analyze need not look at one by one after the first
+// (printable ASCII other than the indicators and the tab, the blank
+// included), `wide` the length of a multi-byte character that is printable,
+// no break and no byte order mark whatever follows its first byte (0 for
+// any other byte), and the `*_stop` sets the bytes at which a writer's run
+// of copied text ends.
+struct ByteClasses {
+  bool quiet[256] = {};
+  unsigned char wide[256] = {};
+  bool single_stop[256] = {};
+  bool double_stop[256] = {};
+  bool literal_stop[256] = {};
+
+  constexpr ByteClasses() {
+    for (int c = 0x20; c < 0x7F; ++c) quiet[c] = true;
+    for (unsigned char c : {',', '?', '[', ']', '{', '}', ':', '#'}) quiet[c] = false;
+    for (int c = 0xC3; c <= 0xDF; ++c) wide[c] = 2;
+    for (int c = 0xE0; c <= 0xEE; ++c) wide[c] = 3;
+    wide[0xE2] = 0;  // U+2028 and U+2029 are breaks
+    wide[0xED] = 0;  // printable only below U+D800
+    for (int c = 0; c < 256; ++c) {
+      // Line breaks start with these; everything else is copied as it is.
+      const bool maybe_break = c == '\r' || c == '\n' || c == 0xC2 || c == 0xE2;
+      single_stop[c] = maybe_break || c == '\'';
+      literal_stop[c] = maybe_break;
+      double_stop[c] = c < 0x20 || c >= 0x7F || c == '"' || c == '\\';
+    }
+  }
+};
+constexpr ByteClasses kClasses;
+
+// The first byte at or after `i` that is in `stop`.
+size_t RunEnd(Bytes b, size_t i, const bool* stop) {
+  while (i < b.size() && !stop[static_cast<unsigned char>(b[i])]) ++i;
+  return i;
+}
+
+// The end of the run of characters from `i` that Analyze would find nothing
+// in but blanks (`quiet` and `wide` above); `*last_space` tells whether its
+// last character is a blank.
+size_t QuietEnd(Bytes b, size_t i, bool* last_space) {
+  const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+  const size_t n = b.size();
+  *last_space = false;
+  for (;;) {
+    const size_t from = i;
+    while (i < n && kClasses.quiet[p[i]]) ++i;
+    if (i > from) *last_space = p[i - 1] == ' ';
+    const size_t w = i < n ? kClasses.wide[p[i]] : 0;
+    if (w == 0 || i + w > n) return i;
+    i += w;
+    *last_space = false;
+  }
 }
 
 struct Analysis {
@@ -95,6 +151,19 @@ Analysis Analyze(Bytes value) {
   }
   bool preceded_by_whitespace = true;
   for (size_t i = 0, w = 0; i < value.size(); i += w) {
+    if (i > 0) {
+      // Ordinary text leaves only what its first and last characters say.
+      bool last_space;
+      const size_t end = QuietEnd(value, i, &last_space);
+      if (end > i) {
+        if (previous_break && value[i] == ' ') break_space = true;
+        if (last_space && end == value.size()) trailing_space = true;
+        previous_space = preceded_by_whitespace = last_space;
+        previous_break = false;
+        i = end;
+        if (i == value.size()) break;
+      }
+    }
     w = Width(At(value, i));
     bool followed_by_whitespace = i + w >= value.size() || IsBlank(value, i + w);
     char c = value[i];
@@ -190,18 +259,20 @@ const char* TagName(Node::Tag tag) {
   return "";
 }
 
-// Whether the text is valid UTF-8, ASCII checked first.
-bool ValidText(Bytes s) {
-  size_t i = 0;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
-  return i == s.size() || pkg::protojson::ValidUTF8(s.substr(i));
-}
-
-// The number of characters of valid UTF-8 text.
+// The number of characters of valid UTF-8 text: its bytes less the
+// continuation bytes (10xxxxxx), counted eight at a time.
 int CharCount(Bytes s) {
-  int n = 0;
-  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  size_t continuations = 0;
+  size_t i = 0;
+  for (uint64_t w; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&w, s.data() + i, sizeof w);
+    // The high bit of each byte whose top two bits are 10, summed by bytes.
+    continuations += (((w & ~(w << 1) & kHighs) >> 7) * kOnes) >> 56;
+  }
+  for (; i < s.size(); ++i) continuations += (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+  return static_cast<int>(s.size() - continuations);
 }
 
 }  // namespace
@@ -325,7 +396,7 @@ std::string BlockEmitter::Finish() {
 void BlockEmitter::Scalar(Place place, Bytes value, Node::Tag tag, Node::Style style) {
   std::string binary;
   bool force_quoting = false;
-  if (!ValidText(value)) {
+  if (!pkg::protojson::ValidText(value)) {
     binary = pkg::strutil::Base64(value);
     value = binary;
     tag = Node::Tag::kBinary;
@@ -372,36 +443,45 @@ void BlockEmitter::Scalar(Place place, Bytes value, Node::Tag tag, Node::Style s
   IncreaseIndent(true, place == Place::kSequenceItem);
   switch (chosen) {
     case kPlain: WritePlain(value); break;
-    case kSingle: WriteSingleQuoted(value, !simple_key); break;
-    case kDouble: WriteDoubleQuoted(value, !simple_key); break;
+    case kSingle: WriteSingleQuoted(value); break;
+    case kDouble: WriteDoubleQuoted(value); break;
     case kLiteral: WriteLiteral(value); break;
   }
   PopIndent();
 }
 
-// Plain text is never folded (kBestWidth) and holds no line break (the
-// analysis allows no plain text with one), so it is copied whole.
+// Plain text holds no line break (the analysis allows no plain text with
+// one), so it is copied whole.
 void BlockEmitter::WritePlain(Bytes value) {
   if (!value.empty() && !whitespace_) Put(' ');
-  out_.append(value);
-  column_ += CharCount(value);
+  WriteText(value);
   whitespace_ = false;
   indention_ = false;
 }
 
-void BlockEmitter::WriteSingleQuoted(Bytes value, bool allow_breaks) {
+// Copies text without breaks; the column counts its characters.
+void BlockEmitter::WriteText(Bytes text) {
+  out_.append(text);
+  column_ += CharCount(text);
+}
+
+void BlockEmitter::WriteSingleQuoted(Bytes value) {
   WriteIndicator("'", true, false, false);
-  bool spaces = false, breaks = false;
+  bool breaks = false;
   for (size_t i = 0; i < value.size();) {
-    if (IsSpace(value, i)) {
-      if (allow_breaks && !spaces && column_ > kBestWidth && i > 0 && i < value.size() - 1 &&
-          !IsSpace(value, i + 1)) {
-        WriteIndent();
-        i += 1;
-      } else {
-        Write(value, &i);
+    if (!breaks) {
+      // Text up to a quote or a break is copied as it is.
+      const size_t end = RunEnd(value, i, kClasses.single_stop);
+      if (end > i) {
+        const Bytes run = value.substr(i, end - i);
+        if (run.find_first_not_of(' ') != Bytes::npos) indention_ = false;
+        WriteText(run);
+        i = end;
+        continue;
       }
-      spaces = true;
+    }
+    if (IsSpace(value, i)) {
+      Write(value, &i);
     } else if (IsBreak(value, i)) {
       if (!breaks && value[i] == '\n') PutBreak();
       WriteBreak(value, &i);
@@ -411,7 +491,7 @@ void BlockEmitter::WriteSingleQuoted(Bytes value, bool allow_breaks) {
       if (value[i] == '\'') Put('\'');
       Write(value, &i);
       indention_ = false;
-      spaces = breaks = false;
+      breaks = false;
     }
   }
   WriteIndicator("'", false, false, false);
@@ -419,23 +499,17 @@ void BlockEmitter::WriteSingleQuoted(Bytes value, bool allow_breaks) {
   indention_ = false;
 }
 
-void BlockEmitter::WriteDoubleQuoted(Bytes value, bool allow_breaks) {
+void BlockEmitter::WriteDoubleQuoted(Bytes value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   WriteIndicator("\"", true, false, false);
-  bool spaces = false;
   for (size_t i = 0; i < value.size();) {
     unsigned char c = At(value, i);
-    if (c > 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      // A run of ASCII printables other than blanks is copied whole.
-      size_t end = i + 1;
-      while (end < value.size() && At(value, end) > 0x20 && At(value, end) < 0x7F && At(value, end) != '"' &&
-             At(value, end) != '\\') {
-        ++end;
-      }
+    if (!kClasses.double_stop[c]) {
+      // A run of printable ASCII other than quotes and backslashes is copied whole.
+      const size_t end = RunEnd(value, i, kClasses.double_stop);
       out_.append(value.substr(i, end - i));
       column_ += static_cast<int>(end - i);
       i = end;
-      spaces = false;
     } else if (!IsPrintable(value, i) || IsBOM(value, i) || IsBreak(value, i) || c == '"' || c == '\\') {
       int size;
       int32_t v = pkg::protojson::DecodeCodePoint(value, i, &size);
@@ -469,19 +543,8 @@ void BlockEmitter::WriteDoubleQuoted(Bytes value, bool allow_breaks) {
           for (int k = (digits - 1) * 4; k >= 0; k -= 4) Put(kHex[(v >> k) & 0xF]);
         }
       }
-      spaces = false;
-    } else if (IsSpace(value, i)) {
-      if (allow_breaks && !spaces && column_ > kBestWidth && i != 0 && i != value.size() - 1) {
-        WriteIndent();
-        if (IsSpace(value, i + 1)) Put('\\');
-        i += 1;
-      } else {
-        Write(value, &i);
-      }
-      spaces = true;
     } else {
       Write(value, &i);
-      spaces = false;
     }
   }
   WriteIndicator("\"", false, false, false);
@@ -521,6 +584,10 @@ void BlockEmitter::WriteLiteral(Bytes value) {
     } else {
       if (breaks) WriteIndent();
       Write(value, &i);
+      // The rest of the line up to a break is copied as it is.
+      const size_t end = RunEnd(value, i, kClasses.literal_stop);
+      WriteText(value.substr(i, end - i));
+      i = end;
       indention_ = false;
       breaks = false;
     }

@@ -84,6 +84,41 @@ TEST(JSONToYAMLTest, LongTextStaysOnOneLine) {
   EXPECT_EQ(ToYAML("{\"" + key + "\":1}"), "? " + key + "\n: 1\n");
 }
 
+// Long values are scanned and copied a run of ordinary text at a time: what
+// stands after, inside or at the end of such a run must still choose the
+// style and be written as in a short value.
+TEST(JSONToYAMLTest, LongScalars) {
+  std::string w;
+  for (int i = 0; i < 2000; ++i) w += (i ? " " : "") + std::string(i % 2 ? "ipsum" : "lorem");
+  const std::string e = "caf\xC3\xA9 \xD0\xB6\xE2\x82\xAC ";  // two- and three-byte characters
+  std::string wide;
+  for (int i = 0; i < 500; ++i) wide += e;
+  wide += "end";
+  struct Case {
+    std::string value;  // JSON string content
+    std::string yaml;
+  } cases[] = {
+      {w, "k: " + w + "\n"},
+      {w + "\\\\\\\"x", "k: " + w + "\\\"x\n"},  // quotes and backslashes inside plain text
+      {w + "#c", "k: " + w + "#c\n"},
+      {wide, "k: " + wide + "\n"},
+      {w + " ", "k: '" + w + " '\n"},  // a trailing blank
+      {w + " #c", "k: '" + w + " #c'\n"},
+      {w + ": it's", "k: '" + w + ": it''s'\n"},
+      {w + "\\t" + wide, "k: \"" + w + "\\t" + wide + "\"\n"},
+      {w + "\\u0001" + w, "k: \"" + w + "\\x01" + w + "\"\n"},
+      {w + "\xF0\x9F\x98\x80", "k: \"" + w + "\\U0001F600\"\n"},
+      {w + "\\n" + w + "\\n", "k: |\n  " + w + "\n  " + w + "\n"},
+      {" " + w + "\\n" + wide, "k: |2-\n   " + w + "\n  " + wide + "\n"},
+      {w + "\\n " + w, "k: |-\n  " + w + "\n   " + w + "\n"},  // a blank after a break
+      {w + " \\n" + w, "k: \"" + w + " \\n" + w + "\"\n"},    // a blank before a break
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToYAML("{\"k\":\"" + c.value + "\"}"), c.yaml) << c.yaml.substr(c.yaml.size() - 20);
+  }
+  EXPECT_EQ(ToYAML("[\"" + w + "\",{\"" + w + "\":1}]"), "- " + w + "\n- ? " + w + "\n  : 1\n");
+}
+
 TEST(JSONToYAMLTest, DefaultIndentIsFour) {
   Marshaler m = NewMarshaler();
   auto r = m.JSONToYAML(R"({"a":{"b":[{"c":1,"d":2}]}})");

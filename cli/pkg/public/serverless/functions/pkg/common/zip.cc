@@ -13,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -39,7 +40,10 @@ constexpr uint16_t kFlagMaximum = 0x0002;
 constexpr uint16_t kVersionMadeBy = (3 << 8) | 20;
 constexpr uint16_t kVersionNeeded = 20;
 constexpr uint16_t kExtendedTimestamp = 0x5455;
+// A file is read this much at a time.
 constexpr size_t kChunk = 64 * 1024;
+// Deflated data is held in blocks of this size until it is in the archive.
+constexpr size_t kBlock = 16 * 1024;
 
 void Put16(std::string& out, uint16_t v) {
   out += static_cast<char>(v & 0xff);
@@ -143,12 +147,16 @@ void Patch32(std::string& out, size_t at, uint32_t v) {
   for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
+using Block = std::unique_ptr<char[]>;
+
 // The deflated data of a file or link, with what the archive needs to stop
 // exactly where packing it one read chunk at a time would: the compressed
 // length after each chunk and, once all of it is through, after the end of
 // the stream.
 struct Deflated {
-  std::string data;
+  // Full blocks but for the last, which holds the rest of `length` bytes.
+  std::vector<Block> blocks;
+  uint64_t length = 0;
   std::vector<uint64_t> ends;
   uint32_t crc = 0;
   uint32_t size = 0;
@@ -164,20 +172,26 @@ struct Item {
   std::string path;         // a regular file's, read when it is deflated
   std::string link_target;  // a link's, its data
   bool deflate = false;
+  // Its place in the walk.
+  uint64_t step = 0;
   // Under the packer's lock: whether its data is deflated.
   bool done = false;
   Deflated deflated;
 };
 
-// One deflate stream, read buffer and output chunk for every entry a thread
-// deflates: a tree of many small files would otherwise spend much of its
-// time setting up and freeing them.
+// One deflate stream and read buffer for every entry a thread deflates: a
+// tree of many small files would otherwise spend much of its time setting
+// up and freeing them.
 class Deflater {
  public:
-  // Whether `n` more compressed bytes can no longer fit in the archive.
-  using Hopeless = std::function<bool(uint64_t n)>;
+  struct Hooks {
+    // Whether `n` more compressed bytes can no longer fit in the archive.
+    std::function<bool(uint64_t n)> hopeless;
+    // An empty block for more output; none once packing stopped.
+    std::function<Block()> block;
+  };
 
-  Deflater() : read_buffer_(kChunk), chunk_(kChunk) {}
+  Deflater() : read_buffer_(kChunk) {}
   ~Deflater() {
     if (ready_) deflateEnd(&z_);
   }
@@ -185,8 +199,9 @@ class Deflater {
   Deflater& operator=(const Deflater&) = delete;
 
   // The item's data deflated at the best level: a regular file read chunk by
-  // chunk, a link's target in one piece. Stops early once `hopeless` holds.
-  Deflated Run(const Item& item, const Hopeless& hopeless) {
+  // chunk, a link's target in one piece. Stops early once `hopeless` holds
+  // or no block is given.
+  Deflated Run(const Item& item, const Hooks& hooks) {
     Deflated out;
     if (Error err = Start()) {
       out.error = std::move(err);
@@ -197,15 +212,14 @@ class Deflater {
     const auto sink = [&](std::string_view chunk) {
       crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
       size += chunk.size();
-      Pump(chunk, Z_NO_FLUSH, out);
-      return !hopeless(out.data.size());
+      return Pump(chunk, Z_NO_FLUSH, out, hooks) && !hooks.hopeless(out.length);
     };
     Result<bool> fed = S_ISLNK(item.entry.mode) ? Result<bool>(sink(item.link_target))
                                                 : CopyFile(item.path, read_buffer_, sink);
     if (!fed.ok()) {
       out.error = fed.error();
     } else if (*fed) {
-      Pump({}, Z_FINISH, out);
+      Pump({}, Z_FINISH, out, hooks);
     }
     out.crc = static_cast<uint32_t>(crc);
     out.size = static_cast<uint32_t>(size);
@@ -227,28 +241,42 @@ class Deflater {
     return nullptr;
   }
 
-  void Pump(std::string_view in, int flush, Deflated& out) {
+  // Deflates `in` into the blocks of `out` until the stream has given all it
+  // has; false when no block was given for more.
+  bool Pump(std::string_view in, int flush, Deflated& out, const Hooks& hooks) {
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     z_.avail_in = static_cast<uInt>(in.size());
     do {
-      z_.next_out = reinterpret_cast<Bytef*>(chunk_.data());
-      z_.avail_out = static_cast<uInt>(chunk_.size());
+      if (out.length == out.blocks.size() * kBlock) {  // no block yet, or the last one full
+        Block b = hooks.block();
+        if (!b) return false;
+        out.blocks.push_back(std::move(b));
+      }
+      const size_t used = out.length - (out.blocks.size() - 1) * kBlock;
+      z_.next_out = reinterpret_cast<Bytef*>(out.blocks.back().get() + used);
+      z_.avail_out = static_cast<uInt>(kBlock - used);
       deflate(&z_, flush);
-      out.data.append(chunk_.data(), chunk_.size() - z_.avail_out);
+      out.length += kBlock - used - z_.avail_out;
     } while (z_.avail_out == 0);
-    out.ends.push_back(out.data.size());
+    out.ends.push_back(out.length);
+    return true;
   }
 
   z_stream z_{};
   bool ready_ = false;
   std::vector<char> read_buffer_;
-  std::vector<char> chunk_;
 };
+
+// The most room taken for the archive before it is written.
+constexpr uint64_t kMaxReserved = 64 << 20;
 
 // Builds the archive in walk order, refusing to grow past the limit.
 class ZipWriter {
  public:
-  explicit ZipWriter(uint64_t limit) : limit_(limit) {}
+  // The archive's room is taken at once: growing it step by step would hold
+  // the old copy beside the new one at each step. Only what is written of it
+  // takes memory.
+  explicit ZipWriter(uint64_t limit) : limit_(limit) { out_.reserve(std::min<uint64_t>(limit, kMaxReserved)); }
 
   // Adds a directory's entry, or a file's or link's with its deflated data:
   // the local header, then the data, its checksum and sizes written into the
@@ -267,10 +295,12 @@ class ZipWriter {
         if (data_at + end > limit_) return Over(data_at + end);
       }
       if (d.error) return d.error;
-      out_ += d.data;
+      for (size_t i = 0; i < d.blocks.size(); ++i) {
+        out_.append(d.blocks[i].get(), std::min<uint64_t>(kBlock, d.length - i * kBlock));
+      }
       e.crc = d.crc;
       e.size = d.size;
-      e.compressed = static_cast<uint32_t>(d.data.size());
+      e.compressed = static_cast<uint32_t>(d.length);
       Patch32(out_, header_at + 14, e.crc);
       Patch32(out_, header_at + 18, e.compressed);
       Patch32(out_, header_at + 22, e.size);
@@ -411,8 +441,7 @@ class Walk {
 // Deflating threads besides the one that assembles the archive.
 constexpr size_t kMaxWorkers = 4;
 // Steps of the walk taken ahead of the archive, per deflating thread: enough
-// to keep every thread busy behind a large file, few enough to bound the
-// data held.
+// to keep every thread busy behind a large file.
 constexpr size_t kAheadPerThread = 4;
 
 // Packs a tree: one thread walks it and assembles the archive in walk order
@@ -421,9 +450,21 @@ constexpr size_t kAheadPerThread = 4;
 // the limit and the error reported are the same as when every entry is
 // packed in turn: errors are reported in walk order, one after the point
 // where the archive passed the limit not at all.
+//
+// What is held is bounded whatever the tree: besides the archive itself,
+// the deflated data not yet in it stays within a budget of blocks, which a
+// packed tree never reaches (its data all fits the limit). A worker whose
+// entry needs a block past the budget waits until the assembler has taken
+// the entries before it; the entry next in the archive, and the one the
+// assembler deflates, go on regardless, so that the archive always moves on.
 class Packer {
  public:
-  Packer(uint64_t limit, size_t workers) : zip_(limit), limit_(limit), workers_(workers) {}
+  Packer(uint64_t limit, size_t workers)
+      : zip_(limit),
+        limit_(limit),
+        workers_(workers),
+        ahead_limit_(kAheadPerThread * (workers + 1)),
+        budget_(limit / kBlock + 1 + ahead_limit_ + workers + 1) {}
 
   // False when the archive passed the limit. An exception of a thread is
   // thrown again here, once all of them have stopped.
@@ -458,15 +499,16 @@ class Packer {
   Result<bool> Assemble(const std::string& root, const std::string& name) {
     Walk walk(root, name);
     Deflater deflater;
-    const size_t ahead = kAheadPerThread * (workers_ + 1);
     bool more = true;
+    uint64_t steps = 0;
     std::vector<Item> found;
     for (;;) {
-      while (more && ahead_.size() < ahead) {
+      while (more && ahead_.size() < ahead_limit_) {
         found.clear();
         more = walk.Next(found);
         std::lock_guard lock(mu_);
         for (auto& item : found) {
+          item.step = steps++;
           ahead_.push_back(std::move(item));
           if (ahead_.back().deflate) waiting_.push_back(&ahead_.back());
         }
@@ -479,20 +521,25 @@ class Packer {
       ORU_ASSIGN_OR_RETURN(bool within, zip_.Add(item));
       if (!within) return false;
       size_.store(zip_.size(), std::memory_order_relaxed);
+      std::vector<Block> used = std::move(item.deflated.blocks);
       ahead_.pop_front();
+      std::lock_guard lock(mu_);
+      Release(used);
+      front_ = ahead_.empty() ? steps : ahead_.front().step;
+      room_.notify_all();
     }
   }
 
   // Until the front item's data is ready, deflates the first item no one
-  // took (which is the front one itself when no worker took it yet). False
-  // when a worker failed.
+  // took: the front one itself when no worker took it yet, else a later one
+  // while the budget has room. False when a worker failed.
   bool Deflate(Item& item, Deflater& deflater) {
     std::unique_lock lock(mu_);
     while (!item.done && !failure_) {
-      if (waiting_.empty()) {
+      if (waiting_.empty() || (waiting_.front() != &item && held_ >= budget_)) {
         item_done_.wait(lock);
       } else {
-        DeflateFirstWaiting(lock, deflater);
+        DeflateFirstWaiting(lock, deflater, false);
       }
     }
     return item.done;
@@ -504,19 +551,46 @@ class Packer {
     for (;;) {
       work_ready_.wait(lock, [&] { return finished_.load(std::memory_order_relaxed) || !waiting_.empty(); });
       if (finished_.load(std::memory_order_relaxed)) return;
-      DeflateFirstWaiting(lock, deflater);
+      DeflateFirstWaiting(lock, deflater, true);
     }
   }
 
-  // Takes the first waiting item and deflates it with `lock` released.
-  void DeflateFirstWaiting(std::unique_lock<std::mutex>& lock, Deflater& deflater) {
+  // Takes the first waiting item and deflates it with `lock` released; a
+  // worker (`may_wait`) waits for room in the budget for its blocks.
+  void DeflateFirstWaiting(std::unique_lock<std::mutex>& lock, Deflater& deflater, bool may_wait) {
     Item* item = waiting_.front();
     waiting_.pop_front();
     lock.unlock();
-    item->deflated = deflater.Run(*item, hopeless_);
+    const Deflater::Hooks hooks{
+        .hopeless = hopeless_,
+        .block = [this, item, may_wait] { return TakeBlock(item->step, may_wait); },
+    };
+    item->deflated = deflater.Run(*item, hooks);
     lock.lock();
     item->done = true;
     item_done_.notify_one();
+  }
+
+  // A block for the entry at `step` of the walk; none once packing stopped.
+  Block TakeBlock(uint64_t step, bool may_wait) {
+    std::unique_lock lock(mu_);
+    if (may_wait) {
+      room_.wait(lock, [&] {
+        return held_ < budget_ || step == front_ || finished_.load(std::memory_order_relaxed);
+      });
+    }
+    if (finished_.load(std::memory_order_relaxed)) return nullptr;
+    ++held_;
+    if (free_.empty()) return std::make_unique<char[]>(kBlock);
+    Block b = std::move(free_.back());
+    free_.pop_back();
+    return b;
+  }
+
+  // Under mu_: blocks back for reuse once their data is in the archive.
+  void Release(std::vector<Block>& blocks) {
+    held_ -= blocks.size();
+    for (auto& b : blocks) free_.push_back(std::move(b));
   }
 
   // Stops the workers: the archive is done, or a thread failed.
@@ -526,18 +600,24 @@ class Packer {
     if (failure && !failure_) failure_ = failure;
     work_ready_.notify_all();
     item_done_.notify_all();
+    room_.notify_all();
   }
 
   ZipWriter zip_;
   const uint64_t limit_;
   const size_t workers_;
+  // Steps of the walk taken ahead of the archive.
+  const size_t ahead_limit_;
+  // The blocks of deflated data that may be held: the limit's worth and a
+  // partly filled one for every entry on its way.
+  const size_t budget_;
   // The archive's size so far, a floor for every entry still to come: data
   // that cannot fit after it is not deflated further.
   std::atomic<uint64_t> size_{0};
   // Whether the assembler is done or a thread failed: set under mu_, read
   // without it by the deflaters between chunks.
   std::atomic<bool> finished_{false};
-  const Deflater::Hopeless hopeless_ = [this](uint64_t n) {
+  const std::function<bool(uint64_t)> hopeless_ = [this](uint64_t n) {
     return finished_.load(std::memory_order_relaxed) || size_.load(std::memory_order_relaxed) + n > limit_;
   };
 
@@ -548,10 +628,15 @@ class Packer {
   std::mutex mu_;
   std::condition_variable work_ready_;
   std::condition_variable item_done_;
+  std::condition_variable room_;
   // Under mu_: the items no deflater took yet, in walk order; the first
-  // exception of a thread.
+  // exception of a thread; the blocks held by entries not yet in the archive
+  // and those free for reuse; the step of the entry next in the archive.
   std::deque<Item*> waiting_;
   std::exception_ptr failure_;
+  size_t held_ = 0;
+  std::vector<Block> free_;
+  uint64_t front_ = 0;
 };
 
 // A zip file's first four bytes: "PK" and one of the three record kinds.

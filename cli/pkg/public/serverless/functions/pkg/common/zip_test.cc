@@ -118,7 +118,9 @@ TEST(ZipPathToBytes, UnzipGivesTheTreeBack) {
     Sh("unzip -tq '" + dir + "/p.zip'");
     EXPECT_EQ(Listing(dir + "/p.zip"), c.entries);
     Sh("cd '" + dir + "' && mkdir out && cd out && unzip -q ../p.zip");
-    if (!c.unpacked.empty()) EXPECT_EQ(Unpacked(dir + "/out"), c.unpacked);
+    if (!c.unpacked.empty()) {
+      EXPECT_EQ(Unpacked(dir + "/out"), c.unpacked);
+    }
   }
   // Run from inside the directory, the current one is "." itself.
   char cwd[4096];
@@ -169,6 +171,60 @@ TEST(ZipPathToBytes, GivenZipFilesAndTheLimit) {
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->bytes, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 }
+
+// The process's peak resident memory in KiB since it was last reset, or -1
+// where it cannot be reset.
+long ResetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  std::ifstream status("/proc/self/status");
+  long peak = -1, now = -1;
+  for (std::string key; status >> key;) {
+    if (key == "VmHWM:") status >> peak;
+    if (key == "VmRSS:") status >> now;
+  }
+  return peak >= 0 && peak <= now + 256 ? peak : -1;
+}
+
+long PeakMemory() {
+  std::ifstream status("/proc/self/status");
+  for (std::string key; status >> key;) {
+    if (key == "VmHWM:") {
+      long peak = -1;
+      status >> peak;
+      return peak;
+    }
+  }
+  return -1;
+}
+
+#ifndef __SANITIZE_ADDRESS__
+// Packing a tree much larger than the limit holds little more than the
+// limit's worth however the data is spread and however many threads deflate
+// it: data deflated ahead of the archive waits within a budget.
+TEST(ZipPathToBytes, MemoryStaysBounded) {
+  const Tree t(MakeTempDir());
+  const std::vector<std::pair<std::string, int>> trees = {{"few", 6}, {"mid", 48}};
+  for (const auto& [name, files] : trees) {
+    mkdir(t(name).c_str(), 0755);
+    Sh("for i in $(seq " + std::to_string(files) + "); do head -c " + std::to_string((48 << 20) / files) +
+       " /dev/urandom > '" + t(name) + "'/f$i; done");
+  }
+  for (const auto& [name, files] : trees) {
+    SCOPED_TRACE(name);
+    const long before = ResetPeakMemory();
+    if (before < 0) GTEST_SKIP() << "the peak resident memory cannot be reset here";
+    auto r = ZipPathToBytes(t(name), kMaxInlineSize, 8);
+    const long grown = PeakMemory() - before;
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r->too_large);
+    // The archive, the budget of data deflated ahead of it, the entries the
+    // assembler is at and deflates itself, and the threads' streams and
+    // buffers: some 17 MiB at most. A limit's worth held for every thread, or
+    // for every step taken ahead, would be several times that.
+    EXPECT_LT(grown, 24 << 10) << "KiB";
+  }
+}
+#endif
 
 TEST(ZipPathToBytes, Failures) {
   const Tree t(MakeTempDir());
