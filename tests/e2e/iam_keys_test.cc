@@ -177,7 +177,7 @@ TEST_F(IamKeysTest, CreateRefusals) {
       {.name = "a path that cannot be written fails before the key is created",
        .args = Iam({"key", "create", "-o", dir_ + "/missing/k.json", "--service-account-id", "sa1"}),
        .exit_code = 1,
-       .err_contains = "file '" + dir_ + "/missing/k.json' write fail\nopen " + dir_ +
+       .err_contains = "file '" + dir_ + "/missing/k.json' write fail\ncannot open " + dir_ +
                        "/missing/k.json: no such file or directory\n",
        .calls = {}},
       {.name = "a directory at the path fails before the key is created",
