@@ -367,7 +367,7 @@ TEST_F(RedisTest, ClusterUpdateConfig) {
            .args = Cmd({"cluster", "update-config", "--id", "cluster-1", "--set",
                         "client_output_buffer_limit_pubsub=1 2"}),
            .exit_code = 1,
-           .err_contains = "got [1 2]",
+           .err_contains = "not [1 2]",
            .check_calls = false},
           {.name = "two spaces in a row",
            .args = Cmd({"cluster", "update-config", "--id", "cluster-1", "--set",

@@ -264,7 +264,7 @@ TEST_F(ZvdbTest, BackupSpecifications) {
             {.name = "an hour of three digits",
              .args = create({"daily-execute-time=123:00"}),
              .exit_code = 1,
-             .err_contains = "backup_settings[0]: \ninvalid time \"123:00\" (want HH:MM)",
+             .err_contains = "backup_settings[0]: \ninvalid time \"123:00\": the form is HH:MM",
              .check_calls = false}});
   struct Case {
     std::string name;

@@ -88,7 +88,7 @@ Error timeOfDay::Set(const std::string& text) {
   };
   if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() != colon + 3 ||
       !digits(std::string_view(text).substr(0, colon)) || !digits(std::string_view(text).substr(colon + 1))) {
-    return fendral::errors::Newf("invalid time {} (want HH:MM)", pkg::strutil::Quote(text));
+    return fendral::errors::Newf("invalid time {}: the form is HH:MM", pkg::strutil::Quote(text));
   }
   int h = std::stoi(text.substr(0, colon));
   int m = std::stoi(text.substr(colon + 1));

@@ -114,7 +114,7 @@ Result<google::type::TimeOfDay> ParseTimeOfDay(const std::string& text) {
   const std::string minutes = colon == std::string::npos ? "" : text.substr(colon + 1);
   if (!digits(hours) || hours.size() > 2 || !digits(minutes) || minutes.size() != 2 || std::stoi(hours) > 23 ||
       std::stoi(minutes) > 59) {
-    return clierrors::Newf("invalid time {} (want HH:MM)", pkg::strutil::Quote(text));
+    return clierrors::Newf("invalid time {}: the form is HH:MM", pkg::strutil::Quote(text));
   }
   google::type::TimeOfDay out;
   out.set_hours(std::stoi(hours));

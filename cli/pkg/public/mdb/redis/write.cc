@@ -443,7 +443,7 @@ Result<std::unique_ptr<gp::Message>> ParseLimit(const std::string& text) {
     std::string shown;
     for (int64_t n : numbers) shown += (shown.empty() ? "" : " ") + std::to_string(n);
     return fendral::errors::New(
-        "a client output buffer limit takes three numbers (hard limit, soft limit, soft seconds), got [" + shown + "]");
+        "a client output buffer limit takes three numbers (hard limit, soft limit, soft seconds), not [" + shown + "]");
   }
   std::unique_ptr<gp::Message> limit(pkg::protoregistry::Prototype(kLimit)->New());
   const char* fields[] = {"hard_limit", "soft_limit", "soft_seconds"};
