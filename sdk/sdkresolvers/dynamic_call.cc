@@ -62,14 +62,6 @@ fendral::errors::Result<std::shared_ptr<grpcclient::ClientStream>> DynamicCall::
 
 std::unique_ptr<gp::Message> DynamicCall::NewReply() const { return NewOf(method_.descriptor->output_type()); }
 
-void SetStringField(gp::Message& m, std::string_view field, const std::string& value) {
-  const gp::FieldDescriptor* f = FieldOrDie(m, field);
-  if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) {
-    Die(f->full_name() + " is not a string field");
-  }
-  m.GetReflection()->SetString(&m, f, value);
-}
-
 void SetIntField(gp::Message& m, std::string_view field, int64_t value) {
   const gp::FieldDescriptor* f = FieldOrDie(m, field);
   if (f->is_repeated()) Die(f->full_name() + " is repeated");

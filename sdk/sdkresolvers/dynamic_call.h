@@ -4,7 +4,7 @@
 //
 //   ORU_ASSIGN_OR_RETURN(auto call, DynamicCall::For("zarvok.cloud.vpc.v1.NetworkService.Get"));
 //   auto request = call.NewRequest();
-//   SetStringField(*request, "network_id", id);
+//   pkg::protofield::SetString(*request, "network_id", id);
 //   auto reply = call.Invoke(ctx, sdk, *request, opts);
 #pragma once
 
@@ -56,9 +56,9 @@ class DynamicCall {
   std::string service_id_;
 };
 
-// Field setters by name; a field that is missing or of another type is a
-// programming error and aborts (the table self-check proves every row's).
-void SetStringField(google::protobuf::Message& m, std::string_view field, const std::string& value);
+// Fields by name (strings are set through pkg/protofield); a field that is
+// missing or of another type is a programming error and aborts (the table
+// self-check proves every row's).
 void SetIntField(google::protobuf::Message& m, std::string_view field, int64_t value);
 std::string GetStringField(const google::protobuf::Message& m, std::string_view field);
 // A string field as it is, a 64-bit integer field in decimal.

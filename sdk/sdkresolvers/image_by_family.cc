@@ -2,6 +2,7 @@
 
 #include <google/protobuf/message.h>
 
+#include "pkg/protofield/protofield.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 #include "sdk/sdkresolvers/dynamic_call.h"
 
@@ -23,8 +24,8 @@ class ImageByFamily : public sdk::Resolver, public BaseNameResolver {
     auto call = DynamicCall::For(kGetLatestByFamily);
     if (!call.ok()) return SetErr(call.error());
     auto request = call->NewRequest();
-    SetStringField(*request, "folder_id", FolderID());
-    SetStringField(*request, "family", Name);
+    pkg::protofield::SetString(*request, "folder_id", FolderID());
+    pkg::protofield::SetString(*request, "family", Name);
     auto reply = call->Invoke(ctx, sdk, *request, opts);
     if (!reply.ok()) {
       return SetErr(sdkerrors::WithMessagef(reply.error(), "failed to find image with family \"{}\"", Name));

@@ -7,6 +7,7 @@
 #include <google/protobuf/message.h>
 
 #include "sdk/sdkresolvers/dynamic_call.h"
+#include "pkg/protofield/protofield.h"
 
 namespace sdk::sdkresolvers {
 namespace gp = google::protobuf;
@@ -528,8 +529,10 @@ Error TableNameResolver::Run(const pkg::context::Context& ctx, SDK& sdk, const g
   if (kind_.listing == Listing::kGetByName) return GetByName(ctx, sdk, *call, opts);
 
   auto request = call->NewRequest();
-  if (!kind_.scope_field.empty()) SetStringField(*request, kind_.scope_field, ScopeValue());
-  if (kind_.listing == Listing::kFiltered) SetStringField(*request, "filter", CreateResolverFilter("name", Name));
+  if (!kind_.scope_field.empty()) pkg::protofield::SetString(*request, kind_.scope_field, ScopeValue());
+  if (kind_.listing == Listing::kFiltered) {
+    pkg::protofield::SetString(*request, "filter", CreateResolverFilter("name", Name));
+  }
   if (kind_.listing != Listing::kOneCallUnpaged) SetIntField(*request, "page_size", kPageSize);
 
   auto reply = call->Invoke(ctx, sdk, *request, opts);
@@ -546,9 +549,9 @@ Error TableNameResolver::ListWholeScope(const pkg::context::Context& ctx, SDK& s
   std::string token;
   do {
     auto request = call.NewRequest();
-    SetStringField(*request, kind_.scope_field, ScopeValue());
+    pkg::protofield::SetString(*request, kind_.scope_field, ScopeValue());
     SetIntField(*request, "page_size", kPageSize);
-    SetStringField(*request, "page_token", token);
+    pkg::protofield::SetString(*request, "page_token", token);
     auto reply = call.Invoke(ctx, sdk, *request, opts);
     if (!reply.ok()) return SetErr(reply.error());
     for (const gp::Message* item : RepeatedMessages(**reply, kind_.items_field)) gathered.push_back(item);
@@ -561,7 +564,7 @@ Error TableNameResolver::ListWholeScope(const pkg::context::Context& ctx, SDK& s
 Error TableNameResolver::GetByName(const pkg::context::Context& ctx, SDK& sdk, const DynamicCall& call,
                                    const grpcclient::CallOptions& opts) {
   auto request = call.NewRequest();
-  SetStringField(*request, kind_.name_field, Name);
+  pkg::protofield::SetString(*request, kind_.name_field, Name);
   auto reply = call.Invoke(ctx, sdk, *request, opts);
   return reply.ok() ? Set(reply->get(), nullptr) : Set(nullptr, reply.error());
 }

@@ -6,6 +6,7 @@
 
 #include <google/protobuf/message.h>
 
+#include "pkg/protofield/protofield.h"
 #include "pkg/strutil/numbers.h"
 #include "sdk/sdkresolvers/dynamic_call.h"
 
@@ -299,10 +300,10 @@ class TableArgResolver : public BaseArgResolver {
       if (!number.ok()) return SetErr(number.error());
       sdk::sdkresolvers::SetIntField(*request, kind_.id_field, *number);
     } else {
-      sdk::sdkresolvers::SetStringField(*request, kind_.id_field, Name);
+      pkg::protofield::SetString(*request, kind_.id_field, Name);
     }
-    if (!kind_.cluster_field.empty()) sdk::sdkresolvers::SetStringField(*request, kind_.cluster_field, ClusterID());
-    if (!kind_.folder_field.empty()) sdk::sdkresolvers::SetStringField(*request, kind_.folder_field, FolderID());
+    if (!kind_.cluster_field.empty()) pkg::protofield::SetString(*request, kind_.cluster_field, ClusterID());
+    if (!kind_.folder_field.empty()) pkg::protofield::SetString(*request, kind_.folder_field, FolderID());
     auto reply = call->Invoke(ctx, sdk, *request, opts);
     return reply.ok() ? Record(reply->get(), nullptr) : Record(nullptr, reply.error());
   }

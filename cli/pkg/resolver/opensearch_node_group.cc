@@ -8,6 +8,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include "pkg/protofield/protofield.h"
 #include "sdk/sdkresolvers/dynamic_call.h"
 
 namespace cli::resolver {
@@ -36,7 +37,7 @@ Error OpensearchNodeGroupResolver::Run(const pkg::context::Context& ctx, sdk::SD
   auto call = sdk::sdkresolvers::DynamicCall::For(kClusterGet);
   if (!call.ok()) return SetErr(call.error());
   auto request = call->NewRequest();
-  sdk::sdkresolvers::SetStringField(*request, "cluster_id", ClusterID());
+  pkg::protofield::SetString(*request, "cluster_id", ClusterID());
   auto cluster = call->Invoke(ctx, sdk, *request, opts);
   if (!cluster.ok()) return SetErr(cluster.error());
 

@@ -9,8 +9,8 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "pkg/protofield/protofield.h"
 #include "pkg/protoregistry/registry.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
 
 namespace cli::public_::mdb::hostspec {
 
@@ -74,7 +74,7 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
   const gp::FieldDescriptor* fixed =
       rows_.fixed_type.empty() ? nullptr : pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName("type");
   for (size_t i = 0; i < hosts_.size(); ++i) {
-    sdk::sdkresolvers::SetStringField(*hosts_[i], rows_.subnet_field, subnets_[i]->ID());
+    pkg::protofield::SetString(*hosts_[i], rows_.subnet_field, subnets_[i]->ID());
     if (f != nullptr) hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), f, types[i]);
     if (fixed != nullptr) {
       hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), fixed,
