@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 
+#include "pkg/strutil/case.h"
+
 namespace sdk {
 namespace {
 
@@ -27,10 +29,7 @@ std::string ErrnoText(int err) {
   return reason;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using pkg::strutil::ToLower;
 
 void SplitHostPort(const std::string& host_port, std::string* host, std::string* port) {
   if (!host_port.empty() && host_port[0] == '[') {
@@ -251,8 +250,8 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
     std::string value = line.substr(colon + 1);
     value.erase(0, value.find_first_not_of(" \t"));
     value.erase(value.find_last_not_of(" \t") + 1);
-    if (Lower(name) == "content-length") content_length = std::strtoull(value.c_str(), nullptr, 10);
-    if (Lower(name) == "transfer-encoding" && Lower(value).find("chunked") != std::string::npos) chunked = true;
+    if (ToLower(name) == "content-length") content_length = std::strtoull(value.c_str(), nullptr, 10);
+    if (ToLower(name) == "transfer-encoding" && ToLower(value).find("chunked") != std::string::npos) chunked = true;
     resp.headers.emplace_back(std::move(name), std::move(value));
   }
   if (resp.status_code == 404 && !read_body_for_404) return resp;

@@ -14,6 +14,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/netconn/conn.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::components {
@@ -25,10 +26,7 @@ using fendral::errors::Result;
 
 constexpr size_t kMaxHead = 64 * 1024;
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
+using pkg::strutil::ToLower;
 
 // A dialled connection with the context its waits end with.
 class Conn {
@@ -57,12 +55,12 @@ std::string ProxyFor(const URL& u) {
   const char* np = std::getenv("NO_PROXY");
   if (!np || !*np) np = std::getenv("no_proxy");
   std::string no_proxy = np ? np : "";
-  std::string host = Lower(u.host);
+  std::string host = ToLower(u.host);
   size_t start = 0;
   while (start <= no_proxy.size()) {
     size_t end = no_proxy.find(',', start);
     if (end == std::string::npos) end = no_proxy.size();
-    std::string entry = Lower(no_proxy.substr(start, end - start));
+    std::string entry = ToLower(no_proxy.substr(start, end - start));
     entry.erase(0, entry.find_first_not_of(' '));
     entry.erase(entry.find_last_not_of(' ') + 1);
     if (size_t colon = entry.rfind(':'); colon != std::string::npos && entry.find(']') == std::string::npos &&
@@ -95,7 +93,7 @@ Result<size_t> FindHeadEnd(Conn& conn, std::string* buf) {
 Error TooLarge(size_t max) { return fendral::errors::Newf("response body larger than {} bytes", max); }
 
 Result<std::string> ReadBody(Conn& conn, std::string buf, const std::string& head, size_t max) {
-  std::string lower = Lower(head);
+  std::string lower = ToLower(head);
   auto header = [&](const std::string& name) -> std::optional<std::string> {
     size_t pos = lower.find("\r\n" + name + ":");
     if (pos == std::string::npos) return std::nullopt;
@@ -106,7 +104,7 @@ Result<std::string> ReadBody(Conn& conn, std::string buf, const std::string& hea
     v.erase(v.find_last_not_of(" \t") + 1);
     return v;
   };
-  if (auto te = header("transfer-encoding"); te && Lower(*te).find("chunked") != std::string::npos) {
+  if (auto te = header("transfer-encoding"); te && ToLower(*te).find("chunked") != std::string::npos) {
     std::string body;
     size_t pos = 0;
     for (;;) {
@@ -218,7 +216,7 @@ Result<URL> ParseURL(const std::string& raw) {
   size_t sep = raw.find("://");
   if (sep == std::string::npos) return fail("missing protocol scheme");
   URL u;
-  u.scheme = Lower(raw.substr(0, sep));
+  u.scheme = ToLower(raw.substr(0, sep));
   if (u.scheme != "http" && u.scheme != "https") return fail("unsupported protocol scheme");
   std::string rest = raw.substr(sep + 3);
   size_t path_at = rest.find_first_of("/?#");
@@ -261,7 +259,7 @@ Result<URL> ParseURL(const std::string& raw) {
 }
 
 bool IsLoopbackHost(const std::string& host) {
-  std::string h = Lower(host);
+  std::string h = ToLower(host);
   if (h == "localhost" || h == "::1") return true;
   in_addr a4;
   return inet_pton(AF_INET, h.c_str(), &a4) == 1 && (ntohl(a4.s_addr) >> 24) == 127;
@@ -274,8 +272,7 @@ Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string
 Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url, const HttpRequest& request,
                             const HttpOptions& options) {
   // "GET", "POST": the method as the failures name it.
-  std::string verb = request.method.empty() ? "GET" : request.method;
-  for (char& c : verb) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string verb = pkg::strutil::ToUpper(request.method.empty() ? "GET" : request.method);
   ORU_ASSIGN_OR_RETURN(URL u, ParseURL(url));
   if (options.require_tls && u.scheme != "https" && !IsLoopbackHost(u.host)) {
     return fendral::errors::Newf("{} {}: refusing plain http to a non-loopback host", verb, url);

@@ -1,7 +1,6 @@
 #include "cli/pkg/resourcecmd/internal.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -19,6 +18,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/flag_set.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
 #include "fendral/errors/wrapper.h"
@@ -636,8 +636,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         break;
       }
       case FieldType::kEnumText: {
-        std::string name = s.text;
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string name = pkg::strutil::ToUpper(s.text);
         const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
         if (v == nullptr || v->number() == 0) {
           return framework::clierrors::Newf("Invalid --{} value \"{}\"", row.flag, s.text);
@@ -649,7 +648,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         const auto value = [&row, f](const std::string& word) -> Result<int> {
           std::string upper = word;
           if (!row.words->exact) {
-            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            upper = pkg::strutil::ToUpper(upper);
           }
           for (const auto& [w, name] : row.words->words) {
             if (w == upper) return f->enum_type()->FindValueByName(name)->number();

@@ -11,6 +11,7 @@
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "pkg/protofield/protofield.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::hostspec {
 
@@ -57,9 +58,7 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
   const gp::FieldDescriptor* f =
       rows_.type ? pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName(rows_.type->field) : nullptr;
   for (const std::string& text : types_) {
-    std::string name = text, lower = text;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string name = pkg::strutil::ToUpper(text), lower = pkg::strutil::ToLower(text);
     if (!rows_.type->values.empty()) {
       const auto& values = rows_.type->values;
       auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == lower; });
