@@ -4,7 +4,7 @@
 
 #include "pkg/protofield/protofield.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace sdk::sdkresolvers {
 
@@ -21,7 +21,7 @@ class ImageByFamily : public sdk::Resolver, public BaseNameResolver {
   std::string ID() const override { return BaseNameResolver::ID(); }
   Error Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) override {
     if (Error err = EnsureFolderID()) return err;
-    auto call = DynamicCall::For(kGetLatestByFamily);
+    auto call = reflectcall::DynamicCall::For(kGetLatestByFamily);
     if (!call.ok()) return SetErr(call.error());
     auto request = call->NewRequest();
     pkg::protofield::SetString(*request, "folder_id", FolderID());

@@ -6,11 +6,15 @@
 
 #include <google/protobuf/message.h>
 
-#include "sdk/sdkresolvers/dynamic_call.h"
 #include "pkg/protofield/protofield.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace sdk::sdkresolvers {
 namespace gp = google::protobuf;
+using reflectcall::DynamicCall;
+using reflectcall::GetStringField;
+using reflectcall::RepeatedMessages;
+using reflectcall::SetIntField;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <google/protobuf/message.h>
 
 #include "pkg/protofield/protofield.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace cli::resolver {
 
@@ -34,7 +34,7 @@ Error OpensearchNodeGroupResolver::Run(const pkg::context::Context& ctx, sdk::SD
   if (ClusterID().empty()) {
     return SetErr(sdk::sdkresolvers::NewErrNotFound("can't resolve OpenSearch node group without cluster id"));
   }
-  auto call = sdk::sdkresolvers::DynamicCall::For(kClusterGet);
+  auto call = sdk::reflectcall::DynamicCall::For(kClusterGet);
   if (!call.ok()) return SetErr(call.error());
   auto request = call->NewRequest();
   pkg::protofield::SetString(*request, "cluster_id", ClusterID());
@@ -46,8 +46,8 @@ Error OpensearchNodeGroupResolver::Run(const pkg::context::Context& ctx, sdk::SD
                                    std::pair{"dashboards", OpensearchNodeGroupKind::kDashboards}}) {
     const gp::Message* groups = Part(config, part);
     if (groups == nullptr) continue;
-    for (const gp::Message* group : sdk::sdkresolvers::RepeatedMessages(*groups, "node_groups")) {
-      if (sdk::sdkresolvers::GetStringField(*group, "name") != Name) continue;
+    for (const gp::Message* group : sdk::reflectcall::RepeatedMessages(*groups, "node_groups")) {
+      if (sdk::reflectcall::GetStringField(*group, "name") != Name) continue;
       SetID("");
       kind_ = kind;
       return SetErr(nullptr);

@@ -23,8 +23,8 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protofield/protofield.h"
+#include "sdk/reflectcall/dynamic_call.h"
 #include "sdk/sdk.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 
 namespace cli::resourcecmd::internal {

@@ -471,7 +471,7 @@ class UpdateCmd : public engine::internal::ClusterCmd {
       const gp::FieldDescriptor* config = cluster->GetDescriptor()->FindFieldByName("config");
       confs_.version() =
           cluster->GetReflection()->HasField(*cluster, config)
-              ? sdk::sdkresolvers::GetStringField(cluster->GetReflection()->GetMessage(*cluster, config), "version")
+              ? sdk::reflectcall::GetStringField(cluster->GetReflection()->GetMessage(*cluster, config), "version")
               : "";
     }
     ORU_ASSIGN_OR_RETURN(std::string prefix, GetMongoConfigUpdateMaskPrefix(confs_.version()));

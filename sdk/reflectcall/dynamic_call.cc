@@ -1,4 +1,4 @@
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +12,13 @@
 #include "sdk/pkg/grpcclient/invoker.h"
 #include "sdk/sdk.h"
 
-namespace sdk::sdkresolvers {
+namespace sdk::reflectcall {
 namespace gp = google::protobuf;
 
 namespace {
 
 [[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "resolver: %s\n", what.c_str());
+  std::fprintf(stderr, "dynamic call: %s\n", what.c_str());
   std::abort();
 }
 
@@ -117,4 +117,4 @@ std::vector<const gp::Message*> RepeatedMessages(const gp::Message& m, std::stri
   return out;
 }
 
-}  // namespace sdk::sdkresolvers
+}  // namespace sdk::reflectcall

@@ -1,6 +1,7 @@
 // Calls of a method known only by its full name, with messages of the
-// descriptor pool: what lets a resolver kind be one table row instead of
-// generated code. The service id comes from the method's proto package.
+// descriptor pool: what lets a resolver kind or a resource command be one
+// table row instead of generated code. The service id comes from the
+// method's proto package.
 //
 //   ORU_ASSIGN_OR_RETURN(auto call, DynamicCall::For("zarvok.cloud.vpc.v1.NetworkService.Get"));
 //   auto request = call.NewRequest();
@@ -26,7 +27,7 @@ namespace sdk {
 class SDK;
 }
 
-namespace sdk::sdkresolvers {
+namespace sdk::reflectcall {
 
 class DynamicCall {
  public:
@@ -69,4 +70,4 @@ const google::protobuf::Message& GetMessageField(const google::protobuf::Message
 std::vector<const google::protobuf::Message*> RepeatedMessages(const google::protobuf::Message& m,
                                                                std::string_view field);
 
-}  // namespace sdk::sdkresolvers
+}  // namespace sdk::reflectcall
