@@ -168,7 +168,7 @@ fendral::errors::Error CheckLimit(int64_t limit, Paging paging) {
   return nullptr;
 }
 
-void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::Cmd& limit, Paging paging) {
+void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::LimitFlag& limit, Paging paging) {
   limit.BindFlags(fs, paging == Paging::kTake ? int64_t{1} << 32 : 1000);
 }
 

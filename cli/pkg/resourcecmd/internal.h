@@ -64,7 +64,7 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
 // lists of one object's items check it before the object is resolved.
 fendral::errors::Error CheckLimit(int64_t limit, Paging paging);
 // Binds --limit with the default of the paging: 2^32 for kTake, else 1000.
-void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::Cmd& limit, Paging paging);
+void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::LimitFlag& limit, Paging paging);
 
 // The field a dotted path names, creating the messages on the way.
 using pkg::protofield::ParentOf;

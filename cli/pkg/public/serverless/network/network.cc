@@ -94,7 +94,7 @@ class ListUsed : public framework::BindRunner, public rc::Described {
 
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 class ListConnections : public framework::BindRunner, public rc::Described {
@@ -140,7 +140,7 @@ class ListConnections : public framework::BindRunner, public rc::Described {
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
   std::shared_ptr<resolver::Flag> network_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 // The cleanup time the service reports; nothing is awaited.

@@ -222,7 +222,7 @@ class ListLogsCmd : public internal::ClusterCmd {
   }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   std::shared_ptr<gp::Message> request_;
   std::vector<std::string> columns_;
   std::string filter_;
