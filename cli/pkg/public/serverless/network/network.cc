@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -169,18 +170,10 @@ class TriggerCleanup : public framework::BindRunner, public rc::Described {
 }  // namespace
 
 const resolver::Description& NetworkDescription() {
-  static const resolver::Description* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("network"),
-      .NameDescription = "Network name.",
-      .IDDescription = "Network id.",
-      .GetByNameResolver =
-          [](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::NetworkResolver,
-                                                  {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver = [](std::string* out,
-                            const std::string& id) { return resolver::SlsNetworkArgResolver(id, {sdk::sdkresolvers::Out(out)}); },
-  };
+  static const resolver::Description* const kDesc =
+      new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+          "network", "Network name.", "Network id.", sdk::sdkresolvers::NetworkResolver,
+          resolver::SlsNetworkArgResolver));
   return *kDesc;
 }
 
