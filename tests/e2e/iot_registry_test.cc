@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cli/pkg/password/rules.h"
+#include "pkg/strutil/case.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/certs.h"
@@ -243,7 +244,7 @@ TEST_F(IotRegistryTest, Certificates) {
   std::string fingerprint = made.out.substr(made.out.find('=') + 1);
   fingerprint.erase(std::remove(fingerprint.begin(), fingerprint.end(), ':'), fingerprint.end());
   fingerprint.erase(fingerprint.find_last_not_of("\n") + 1);
-  std::transform(fingerprint.begin(), fingerprint.end(), fingerprint.begin(), ::tolower);
+  fingerprint = pkg::strutil::ToLower(fingerprint);
   const std::string cert = dir + "/cert.pem";
   RunCases(*cloud_, {
       {.name = "add needs the file flag before anything else",

@@ -250,7 +250,7 @@ class ListCmd : public KindCmd {
   bool fields_first_;
   Paging paging_;
   internal::ViewFlag view_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   internal::ScopeValue scope_;
   internal::ReferenceValues refs_;
   internal::FieldValues fields_;
@@ -602,7 +602,7 @@ class ListItemsCmd : public KindCmd {
   bool limit_first_;
   Paging paging_;
   internal::ObjectArg arg_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   internal::FieldValues fields_;
 };
 

@@ -1,7 +1,6 @@
 #include "cli/pkg/resourcecmd/internal.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -19,6 +18,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/flag_set.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
 #include "sdk/pkg/grpcclient/page_walk.h"
@@ -73,7 +73,7 @@ Call::Call(std::string method_full_name) : method_(std::move(method_full_name)) 
 }
 
 Result<MessagePtr> Call::Send(const framework::Context& ctx, sdk::SDK& sdk) const {
-  ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(method_));
+  ORU_ASSIGN_OR_RETURN(auto call, sdk::reflectcall::DynamicCall::For(method_));
   ORU_ASSIGN_OR_RETURN(auto reply, call.Invoke(ctx, sdk, *request_, {}));
   return MessagePtr(std::move(reply));
 }
@@ -125,7 +125,7 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
     paging = Paging::kAll;
   }
   if (paging != Paging::kAll || n >= 0) {
-    ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(method));
+    ORU_ASSIGN_OR_RETURN(auto call, sdk::reflectcall::DynamicCall::For(method));
     std::unique_ptr<gp::Message> req(request.New());
     req->CopyFrom(request);
     const gp::FieldDescriptor* size_field = req->GetDescriptor()->FindFieldByName("page_size");
@@ -172,35 +172,8 @@ fendral::errors::Error CheckLimit(int64_t limit, Paging paging) {
   return nullptr;
 }
 
-void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::Cmd& limit, Paging paging) {
+void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::LimitFlag& limit, Paging paging) {
   limit.BindFlags(fs, paging == Paging::kTake ? int64_t{1} << 32 : 1000);
-}
-
-gp::Message* ParentOf(gp::Message& m, const std::string& path, const gp::FieldDescriptor** field) {
-  gp::Message* parent = &m;
-  size_t start = 0;
-  while (true) {
-    size_t dot = path.find('.', start);
-    std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    const gp::FieldDescriptor* f = parent->GetDescriptor()->FindFieldByName(name);
-    if (f == nullptr) Die(parent->GetDescriptor()->full_name() + " has no field " + name);
-    if (dot == std::string::npos) {
-      *field = f;
-      return parent;
-    }
-    if (f->message_type() == nullptr || f->is_repeated()) Die(f->full_name() + " is not a message field");
-    parent = parent->GetReflection()->MutableMessage(parent, f);
-    start = dot + 1;
-  }
-}
-
-void SetString(gp::Message& m, const std::string& path, const std::string& value) {
-  const gp::FieldDescriptor* f = nullptr;
-  gp::Message* parent = ParentOf(m, path, &f);
-  if (f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || f->is_repeated()) {
-    Die(f->full_name() + " is not a string field");
-  }
-  parent->GetReflection()->SetString(parent, f, value);
 }
 
 void SetInt64(gp::Message& m, const std::string& path, int64_t value) {
@@ -680,8 +653,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         break;
       }
       case FieldType::kEnumText: {
-        std::string name = s.text;
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string name = pkg::strutil::ToUpper(s.text);
         const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
         if (v == nullptr || v->number() == 0) {
           return framework::clierrors::Newf("Invalid --{} value \"{}\"", row.flag, s.text);
@@ -693,7 +665,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         const auto value = [&row, f](const std::string& word) -> Result<int> {
           std::string upper = word;
           if (!row.words->exact) {
-            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            upper = pkg::strutil::ToUpper(upper);
           }
           for (const auto& [w, name] : row.words->words) {
             if (w == upper) return f->enum_type()->FindValueByName(name)->number();

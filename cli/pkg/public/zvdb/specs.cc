@@ -1,11 +1,11 @@
 #include "cli/pkg/public/zvdb/specs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::public_::zvdb {
@@ -142,8 +142,7 @@ Result<std::vector<DayOfWeek>> ParseDayOfWeek(const std::string& text) {
       {"weekend", {SATURDAY, SUNDAY}},
       {"all", {MONDAY, TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY}},
   };
-  std::string key = text;
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string key = pkg::strutil::ToLower(text);
   auto it = kDays->find(key);
   if (it == kDays->end()) {
     return clierrors::Newf(

@@ -15,6 +15,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/resourcecmd/internal.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::clickhouse {
 
@@ -165,11 +166,8 @@ class FormatSchemaTypeExtra : public rc::Extra {
   }
   fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
                                gp::Message& request) override {
-    std::string name = "FORMAT_SCHEMA_TYPE_", lower;
-    for (char c : text_) {
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string name = "FORMAT_SCHEMA_TYPE_" + pkg::strutil::ToUpper(text_);
+    const std::string lower = pkg::strutil::ToLower(text_);
     const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("type");
     const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
     if (v == nullptr || v->number() == 0) return framework::clierrors::Newf("unknown format schema type: '{}'", lower);

@@ -54,7 +54,7 @@ class PresetCmd : public framework::BindRunner, public rc::Described {
  private:
   std::string type_;
   bool list_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 }  // namespace

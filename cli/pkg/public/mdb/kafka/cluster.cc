@@ -443,7 +443,7 @@ class ListHostsCmd : public engine::internal::ClusterCmd {
     return m.GetReflection()->GetEnum(m, m.GetDescriptor()->FindFieldByName("role"))->name();
   }
 
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 // The host table: the resources' cells empty (a size of 0 B) without them.

@@ -125,9 +125,6 @@ class ExternalCluster : public flags::KeyValueCallback {
   bool alias_set_ = false;
 };
 
-void SetField(gp::Message& m, const std::string& field, const std::string& value) {
-  m.GetReflection()->SetString(&m, m.GetDescriptor()->FindFieldByName(field), value);
-}
 gp::Message& Mutable(gp::Message& m, const std::string& field) {
   return *m.GetReflection()->MutableMessage(&m, m.GetDescriptor()->FindFieldByName(field));
 }
@@ -163,9 +160,9 @@ class ConnectorWriteCmd : public ConnectorCmd {
     gp::Message& request = call.request();
     gp::Message& spec = Mutable(request, "connector_spec");
     if (update_) {
-      SetField(request, "connector_name", args.front());
+      rc::internal::SetString(request, "connector_name", args.front());
     } else {
-      SetField(spec, "name", args.front());
+      rc::internal::SetString(spec, "name", args.front());
     }
     if (tasks_max_) Mutable(spec, "tasks_max").CopyFrom(*tasks_max_);
     rc::internal::SetStringMap(spec, "properties", properties_);
@@ -255,18 +252,18 @@ class MirrormakerCmd : public ConnectorWriteCmd {
     ORU_ASSIGN_OR_RETURN(auto sides, Sides());
     const auto& [this_side, external_side] = sides;
     gp::Message& external = Mutable(config, external_side + "_cluster");
-    SetField(external, "alias", external_->Value("alias"));
+    rc::internal::SetString(external, "alias", external_->Value("alias"));
     gp::Message& connection = Mutable(external, "external_cluster");
     for (const auto& [key, usage] : ExternalCluster::Keys()) {
       if (key == "alias") continue;
       std::string field = key;
       std::replace(field.begin(), field.end(), '-', '_');
-      SetField(connection, field, external_->Value(key));
+      rc::internal::SetString(connection, field, external_->Value(key));
     }
     gp::Message& self = Mutable(config, this_side + "_cluster");
-    SetField(self, "alias", this_alias_);
+    rc::internal::SetString(self, "alias", this_alias_);
     Mutable(self, "this_cluster");
-    SetField(config, "topics", topics_);
+    rc::internal::SetString(config, "topics", topics_);
     if (replication_factor_) Mutable(config, "replication_factor").CopyFrom(*replication_factor_);
     return {};
   }
@@ -351,16 +348,16 @@ class S3SinkCmd : public ConnectorWriteCmd {
 
  protected:
   Error Fill(gp::Message& config) override {
-    SetField(config, "topics", topics_);
-    if (!update_) SetField(config, "file_compression_type", compression_);
+    rc::internal::SetString(config, "topics", topics_);
+    if (!update_) rc::internal::SetString(config, "file_compression_type", compression_);
     if (file_max_records_) Mutable(config, "file_max_records").CopyFrom(*file_max_records_);
     gp::Message& s3 = Mutable(config, "s3_connection");
-    SetField(s3, "bucket_name", bucket_);
+    rc::internal::SetString(s3, "bucket_name", bucket_);
     gp::Message& external = Mutable(s3, "external_s3");
-    SetField(external, "access_key_id", access_key_id_);
-    SetField(external, "secret_access_key", secret_access_key_);
-    SetField(external, "endpoint", endpoint_);
-    SetField(external, "region", region_);
+    rc::internal::SetString(external, "access_key_id", access_key_id_);
+    rc::internal::SetString(external, "secret_access_key", secret_access_key_);
+    rc::internal::SetString(external, "endpoint", endpoint_);
+    rc::internal::SetString(external, "region", region_);
     return {};
   }
 

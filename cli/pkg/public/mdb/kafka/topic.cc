@@ -13,6 +13,7 @@
 #include "cli/pkg/public/mdb/kafka/settings.h"
 #include "cli/pkg/resourcecmd/internal.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::public_::mdb::kafka {
@@ -181,7 +182,7 @@ class Permissions : public rc::Extra,
  private:
   static Error Invalid(const Error& err) { return framework::clierrors::AddToMessage(err, "flag --permission:"); }
   static int Role(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    name = pkg::strutil::ToLower(name);
     if (name.rfind("access_role_", 0) == 0) name.erase(0, 12);
     static const std::map<std::string, int> kRoles = {{"producer", 1}, {"consumer", 2}, {"admin", 3}};
     auto it = kRoles.find(name);
@@ -215,7 +216,7 @@ std::string RenderPermissions(const gp::Message& user) {
       word = v->name();
       const size_t at = word.find("ACCESS_ROLE_");
       if (at != std::string::npos) word.erase(at, 12);
-      for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      word = pkg::strutil::ToLower(word);
     }
     by_topic[p.GetReflection()->GetString(p, FieldOf(p, "topic_name"))].push_back(word);
   }

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/mdb/mongodb/hosts.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::mongodb {
 
@@ -330,8 +331,7 @@ class CreateCmd : public ClusterWriteCmd {
     }
     confs_.Role(kMongod)->changed = true;
     for (const char* role : {kMongos, kMongocfg, kMongoinfra}) {
-      std::string upper = role;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::string upper = pkg::strutil::ToUpper(role);
       confs_.Role(role)->changed = types.count(upper) > 0;
     }
     ORU_RETURN_IF_ERROR(ResolveNetwork(ctx));
@@ -471,7 +471,7 @@ class UpdateCmd : public engine::internal::ClusterCmd {
       const gp::FieldDescriptor* config = cluster->GetDescriptor()->FindFieldByName("config");
       confs_.version() =
           cluster->GetReflection()->HasField(*cluster, config)
-              ? sdk::sdkresolvers::GetStringField(cluster->GetReflection()->GetMessage(*cluster, config), "version")
+              ? sdk::reflectcall::GetStringField(cluster->GetReflection()->GetMessage(*cluster, config), "version")
               : "";
     }
     ORU_ASSIGN_OR_RETURN(std::string prefix, GetMongoConfigUpdateMaskPrefix(confs_.version()));

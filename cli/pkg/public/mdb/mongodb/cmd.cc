@@ -11,6 +11,7 @@
 #include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/strutil/case.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::mdb::mongodb {
@@ -70,8 +71,7 @@ const engine::Engine& MongoDBEngine() {
 }
 
 std::pair<std::string, std::string> GetPrefixFromFlag(const std::string& key) {
-  std::string lower = key;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lower = pkg::strutil::ToLower(key);
   const size_t dot = lower.find('.');
   if (dot != std::string::npos) {
     const std::string first = lower.substr(0, dot);

@@ -20,6 +20,7 @@
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 
 namespace cli::public_::mdb::redis {
@@ -151,8 +152,7 @@ void Touch(gp::Message& request, const std::string& path) {
 
 // ON or OFF in any case.
 Error SetPersistence(gp::Message& request, const std::string& text) {
-  std::string name = text;
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string name = pkg::strutil::ToUpper(text);
   const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("persistence_mode");
   const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
   if (v == nullptr) return framework::clierrors::Newf("unknown cluster persistence mode: '{}'", text);
@@ -337,8 +337,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     Touch(request, "config_spec.access");
     ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
     if (window) SetMessage(request, "maintenance_window", *window);
-    std::string mode = persistence_;
-    for (char& c : mode) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string mode = pkg::strutil::ToUpper(persistence_);
     if (mode == "OFF" && !force_) {
       return framework::clierrors::Newf(
           "Turning off persistence is a dangerous action that can lead to full data loss. For reference, see {} (you "

@@ -14,6 +14,7 @@
 #include "cli/pkg/public/mdb/internal/payment/payment.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::engine {
 
@@ -282,8 +283,7 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
 }  // namespace
 
 Result<int> Environment(const gp::EnumDescriptor* environments, const std::string& text) {
-  std::string name = text;
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string name = pkg::strutil::ToUpper(text);
   const gp::EnumValueDescriptor* v = environments->FindValueByName(name);
   if (v == nullptr || v->number() == 0) return framework::clierrors::Newf("unknown cluster environment: '{}'", text);
   return v->number();

@@ -1,3 +1,5 @@
+// The runner of `compute ssh`: finds the instance and its address, and starts
+// the system ssh client with a freshly signed short-lived certificate.
 #include "cli/pkg/public/compute/ssh/ssh.h"
 
 #include <sys/stat.h>

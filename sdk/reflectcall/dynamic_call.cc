@@ -1,4 +1,4 @@
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +12,13 @@
 #include "sdk/pkg/grpcclient/invoker.h"
 #include "sdk/sdk.h"
 
-namespace sdk::sdkresolvers {
+namespace sdk::reflectcall {
 namespace gp = google::protobuf;
 
 namespace {
 
 [[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "resolver: %s\n", what.c_str());
+  std::fprintf(stderr, "dynamic call: %s\n", what.c_str());
   std::abort();
 }
 
@@ -61,14 +61,6 @@ fendral::errors::Result<std::shared_ptr<grpcclient::ClientStream>> DynamicCall::
 }
 
 std::unique_ptr<gp::Message> DynamicCall::NewReply() const { return NewOf(method_.descriptor->output_type()); }
-
-void SetStringField(gp::Message& m, std::string_view field, const std::string& value) {
-  const gp::FieldDescriptor* f = FieldOrDie(m, field);
-  if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) {
-    Die(f->full_name() + " is not a string field");
-  }
-  m.GetReflection()->SetString(&m, f, value);
-}
 
 void SetIntField(gp::Message& m, std::string_view field, int64_t value) {
   const gp::FieldDescriptor* f = FieldOrDie(m, field);
@@ -125,4 +117,4 @@ std::vector<const gp::Message*> RepeatedMessages(const gp::Message& m, std::stri
   return out;
 }
 
-}  // namespace sdk::sdkresolvers
+}  // namespace sdk::reflectcall

@@ -1,10 +1,11 @@
 // Calls of a method known only by its full name, with messages of the
-// descriptor pool: what lets a resolver kind be one table row instead of
-// generated code. The service id comes from the method's proto package.
+// descriptor pool: what lets a resolver kind or a resource command be one
+// table row instead of generated code. The service id comes from the
+// method's proto package.
 //
 //   ORU_ASSIGN_OR_RETURN(auto call, DynamicCall::For("zarvok.cloud.vpc.v1.NetworkService.Get"));
 //   auto request = call.NewRequest();
-//   SetStringField(*request, "network_id", id);
+//   pkg::protofield::SetString(*request, "network_id", id);
 //   auto reply = call.Invoke(ctx, sdk, *request, opts);
 #pragma once
 
@@ -26,7 +27,7 @@ namespace sdk {
 class SDK;
 }
 
-namespace sdk::sdkresolvers {
+namespace sdk::reflectcall {
 
 class DynamicCall {
  public:
@@ -56,9 +57,9 @@ class DynamicCall {
   std::string service_id_;
 };
 
-// Field setters by name; a field that is missing or of another type is a
-// programming error and aborts (the table self-check proves every row's).
-void SetStringField(google::protobuf::Message& m, std::string_view field, const std::string& value);
+// Fields by name (strings are set through pkg/protofield); a field that is
+// missing or of another type is a programming error and aborts (the table
+// self-check proves every row's).
 void SetIntField(google::protobuf::Message& m, std::string_view field, int64_t value);
 std::string GetStringField(const google::protobuf::Message& m, std::string_view field);
 // A string field as it is, a 64-bit integer field in decimal.
@@ -69,4 +70,4 @@ const google::protobuf::Message& GetMessageField(const google::protobuf::Message
 std::vector<const google::protobuf::Message*> RepeatedMessages(const google::protobuf::Message& m,
                                                                std::string_view field);
 
-}  // namespace sdk::sdkresolvers
+}  // namespace sdk::reflectcall
