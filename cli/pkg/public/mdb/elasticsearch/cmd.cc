@@ -16,8 +16,6 @@ using rc::FieldType;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 
-using engine::Verb;
-
 rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
   return engine::ByID(ES_PACKAGE, service, id_field, resource, global);
 }
@@ -49,12 +47,12 @@ framework::Command HostsCMD() {
       .aliases = {"host"},
       .short_help = "Manage hosts of a ElasticSearch cluster.",
       .sub_commands = {
-          Verb(std::string("list") + kFlags, "List hosts for a ElasticSearch cluster.", pkg::cmdline::NoArgs(),
-               engine::HostsList(es)),
-          Verb(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
-               pkg::cmdline::NoArgs(), engine::HostsAdd(es)),
-          Verb("delete <HOST-NAME> [<HOST-NAME>...]" + std::string(kFlags), "Remove specified hosts from the cluster.",
-               pkg::cmdline::MinimumNArgs(1), engine::HostsDelete(es)),
+          rc::Leaf(std::string("list") + kFlags, "List hosts for a ElasticSearch cluster.", pkg::cmdline::NoArgs(),
+                   engine::HostsList(es)),
+          rc::Leaf(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
+                   pkg::cmdline::NoArgs(), engine::HostsAdd(es)),
+          rc::Leaf("delete <HOST-NAME> [<HOST-NAME>...]" + std::string(kFlags),
+                   "Remove specified hosts from the cluster.", pkg::cmdline::MinimumNArgs(1), engine::HostsDelete(es)),
       }};
 }
 
@@ -65,10 +63,11 @@ framework::Command BackupCMD() {
       .aliases = {"backups"},
       .short_help = "Manage Elasticsearch backups.",
       .sub_commands = {
-          Verb("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]", "Get information about a Elasticsearch backup.",
-               pkg::cmdline::MinimumNArgs(1), rc::Get(backup)),
-          Verb("list [Global Flags...]", "List Elasticsearch backups available in a folder.", pkg::cmdline::NoArgs(),
-               rc::List(backup, {.items_field = "backups", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
+          rc::Leaf("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]",
+                   "Get information about a Elasticsearch backup.", pkg::cmdline::MinimumNArgs(1), rc::Get(backup)),
+          rc::Leaf("list [Global Flags...]", "List Elasticsearch backups available in a folder.",
+                   pkg::cmdline::NoArgs(),
+                   rc::List(backup, {.items_field = "backups", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
       }};
 }
 
@@ -89,30 +88,29 @@ framework::Command ExtensionCMD() {
       .aliases = {"extensions"},
       .short_help = "Manage Elasticsearch extensions.",
       .sub_commands = {
-          Verb("get " + ids + kFlags, "Get information about a Elasticsearch extension.",
-               pkg::cmdline::MinimumNArgs(1), rc::Get(extension)),
-          Verb(std::string("list") + kFlags, "List Elasticsearch extension created for the cluster.",
-               pkg::cmdline::NoArgs(),
-               rc::List(extension, {.items_field = "extensions", .paging = rc::Paging::kOnePage})),
-          Verb(std::string("create") + kFlags, "Create new extension to the cluster.", pkg::cmdline::NoArgs(),
-               rc::Create(extension,
-                          {.fields = {{.flag = "name", .usage = "Name for Elasticsearch extension."},
-                                      {.flag = "uri", .usage = "URI to extension data archive."},
-                                      {.flag = "disabled",
-                                       .type = FieldType::kBool,
-                                       .usage = "Flag to create extension without installing it."}},
-                           .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("delete " + ids + kFlags, "Remove specified extension from the cluster.", pkg::cmdline::MinimumNArgs(1),
-               rc::Delete(extension, {.quiet = true})),
-          Verb("update <EXTENSION-ID>" + std::string(kFlags), "Update specified extension from the cluster.",
-               pkg::cmdline::ExactArgs(1),
-               rc::Action(extension, {.method = "Update",
-                                      .fields = {{.flag = "active",
-                                                  .type = FieldType::kBool,
-                                                  .usage = "Whether the extension is active."}},
-                                      .response = extension.resource,
-                                      .async_at = rc::AsyncAt::kAfterArg,
-                                      .extras = {std::make_shared<GivenFlag>("active")}})),
+          rc::Leaf("get " + ids + kFlags, "Get information about a Elasticsearch extension.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Get(extension)),
+          rc::Leaf(std::string("list") + kFlags, "List Elasticsearch extension created for the cluster.",
+                   pkg::cmdline::NoArgs(),
+                   rc::List(extension, {.items_field = "extensions", .paging = rc::Paging::kOnePage})),
+          rc::Leaf(std::string("create") + kFlags, "Create new extension to the cluster.", pkg::cmdline::NoArgs(),
+                   rc::Create(extension, {.fields = {{.flag = "name", .usage = "Name for Elasticsearch extension."},
+                                                     {.flag = "uri", .usage = "URI to extension data archive."},
+                                                     {.flag = "disabled",
+                                                      .type = FieldType::kBool,
+                                                      .usage = "Flag to create extension without installing it."}},
+                                          .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("delete " + ids + kFlags, "Remove specified extension from the cluster.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Delete(extension, {.quiet = true})),
+          rc::Leaf("update <EXTENSION-ID>" + std::string(kFlags), "Update specified extension from the cluster.",
+                   pkg::cmdline::ExactArgs(1),
+                   rc::Action(extension, {.method = "Update",
+                                          .fields = {{.flag = "active",
+                                                      .type = FieldType::kBool,
+                                                      .usage = "Whether the extension is active."}},
+                                          .response = extension.resource,
+                                          .async_at = rc::AsyncAt::kAfterArg,
+                                          .extras = {std::make_shared<GivenFlag>("active")}})),
       }};
 }
 
@@ -127,10 +125,12 @@ framework::Command ResourcePresetCMD() {
       .aliases = {"resource-presets"},
       .short_help = "Learn about ElasticSearch resource presets.",
       .sub_commands = {
-          Verb("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
-               "Get information about a ElasticSearch resource preset.", pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-          Verb("list [Global Flags...]", "List available resource presets for Managed Service for ElasticSearch.",
-               pkg::cmdline::NoArgs(), rc::List(preset, {.items_field = "resource_presets", .paging = rc::Paging::kOnePage})),
+          rc::Leaf("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
+                   "Get information about a ElasticSearch resource preset.", pkg::cmdline::MinimumNArgs(1),
+                   rc::Get(preset)),
+          rc::Leaf("list [Global Flags...]", "List available resource presets for Managed Service for ElasticSearch.",
+                   pkg::cmdline::NoArgs(),
+                   rc::List(preset, {.items_field = "resource_presets", .paging = rc::Paging::kOnePage})),
       }};
 }
 

@@ -37,14 +37,6 @@ constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kService[] = KAFKA_PACKAGE "ConnectorService.";
 constexpr char kConnector[] = KAFKA_PACKAGE "Connector";
 
-Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
-
 // The start of every connector command: the SDK, the configuration and the
 // cluster of --cluster-id / --cluster-name.
 class ConnectorCmd : public framework::BindRunner, public rc::Described {
@@ -405,15 +397,16 @@ framework::Command ConnectorCMD() {
       .aliases = {"connectors"},
       .short_help = "Manage Kafka connectors.",
       .sub_commands = {
-          Verb("get " + several, "Get information about a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-               rc::Get(connector)),
-          Verb(std::string("list") + kFlags, "List connectors of a Kafka cluster.", pkg::cmdline::NoArgs(),
-               rc::List(connector, {.items_field = "connectors", .paging = rc::Paging::kOnePage})),
-          Verb("delete " + several, "Delete a Kafka connector.", pkg::cmdline::MinimumNArgs(1), rc::Delete(connector)),
-          Verb("pause " + several, "Pause a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-               rc::ActionEach(connector, {.method = "Pause", .progress = "pausing"})),
-          Verb("resume " + several, "Resume a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-               rc::ActionEach(connector, {.method = "Resume", .progress = "resuming"})),
+          rc::Leaf("get " + several, "Get information about a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::Get(connector)),
+          rc::Leaf(std::string("list") + kFlags, "List connectors of a Kafka cluster.", pkg::cmdline::NoArgs(),
+                   rc::List(connector, {.items_field = "connectors", .paging = rc::Paging::kOnePage})),
+          rc::Leaf("delete " + several, "Delete a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::Delete(connector)),
+          rc::Leaf("pause " + several, "Pause a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::ActionEach(connector, {.method = "Pause", .progress = "pausing"})),
+          rc::Leaf("resume " + several, "Resume a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::ActionEach(connector, {.method = "Resume", .progress = "resuming"})),
       }};
 }
 
@@ -423,10 +416,10 @@ framework::Command MirrormakerCMD() {
                  .aliases = {"mirrormaker"},
                  .short_help = "Manage Kafka Mirrormaker connector.",
                  .sub_commands = {
-                     Verb("create" + use, "Create a Kafka Mirrormaker connector.", pkg::cmdline::ExactArgs(1),
-                          std::make_shared<MirrormakerCmd>(false)),
-                     Verb("update" + use, "Modify attributes of a Kafka Mirrormaker connector.",
-                          pkg::cmdline::ExactArgs(1), std::make_shared<MirrormakerCmd>(true)),
+                     rc::Leaf("create" + use, "Create a Kafka Mirrormaker connector.", pkg::cmdline::ExactArgs(1),
+                              std::make_shared<MirrormakerCmd>(false)),
+                     rc::Leaf("update" + use, "Modify attributes of a Kafka Mirrormaker connector.",
+                              pkg::cmdline::ExactArgs(1), std::make_shared<MirrormakerCmd>(true)),
                  }};
 }
 
@@ -436,10 +429,10 @@ framework::Command S3SinkCMD() {
                  .aliases = {"s3-sink"},
                  .short_help = "Manage Kafka S3-Sink connector.",
                  .sub_commands = {
-                     Verb("create" + use, "Create a Kafka S3-Sink connector.", pkg::cmdline::ExactArgs(1),
-                          std::make_shared<S3SinkCmd>(false)),
-                     Verb("update" + use, "Modify attributes of a Kafka S3-Sink connector.",
-                          pkg::cmdline::ExactArgs(1), std::make_shared<S3SinkCmd>(true)),
+                     rc::Leaf("create" + use, "Create a Kafka S3-Sink connector.", pkg::cmdline::ExactArgs(1),
+                              std::make_shared<S3SinkCmd>(false)),
+                     rc::Leaf("update" + use, "Modify attributes of a Kafka S3-Sink connector.",
+                              pkg::cmdline::ExactArgs(1), std::make_shared<S3SinkCmd>(true)),
                  }};
 }
 

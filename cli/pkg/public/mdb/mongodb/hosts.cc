@@ -173,8 +173,6 @@ class ShardDeleteCmd : public ShardCmd {
   opwait::EmptySyncerCmd syncer_;
 };
 
-using engine::Verb;
-
 // A host verb: every named host in one request.
 std::shared_ptr<framework::BindRunner> OnHosts(const std::string& method) {
   return rc::Action(engine::ClusterKind(MongoDBEngine(), rc::Naming::kFlagPair),
@@ -211,18 +209,18 @@ framework::Command HostsCMD() {
       .aliases = {"host"},
       .short_help = "Manage hosts of a MongoDB cluster.",
       .sub_commands = {
-          Verb("list [Flags...] [Global Flags...]", "List hosts for a MongoDB cluster.", pkg::cmdline::NoArgs(),
-               engine::HostsList(*kHostsEngine)),
-          Verb("add [Flags...] [Global Flags...]", "Add new hosts to the cluster in specified availability zones.",
-               pkg::cmdline::NoArgs(), engine::HostsAdd(*kHostsEngine)),
-          Verb("delete" + names, "Remove specified hosts from the a cluster.", pkg::cmdline::MinimumNArgs(1),
-               engine::HostsDelete(*kHostsEngine)),
-          Verb("resetup" + names, "Resetup specified MongoD hosts.", pkg::cmdline::MinimumNArgs(1),
-               OnHosts("ResetupHosts")),
-          Verb("restart" + names, "Restart specified MongoD hosts.", pkg::cmdline::MinimumNArgs(1),
-               OnHosts("RestartHosts")),
-          Verb("stepdown" + names, "Stepdown specified MongoD hosts.", pkg::cmdline::MinimumNArgs(1),
-               OnHosts("StepdownHosts")),
+          rc::Leaf("list [Flags...] [Global Flags...]", "List hosts for a MongoDB cluster.", pkg::cmdline::NoArgs(),
+                   engine::HostsList(*kHostsEngine)),
+          rc::Leaf("add [Flags...] [Global Flags...]", "Add new hosts to the cluster in specified availability zones.",
+                   pkg::cmdline::NoArgs(), engine::HostsAdd(*kHostsEngine)),
+          rc::Leaf("delete" + names, "Remove specified hosts from the a cluster.", pkg::cmdline::MinimumNArgs(1),
+                   engine::HostsDelete(*kHostsEngine)),
+          rc::Leaf("resetup" + names, "Resetup specified MongoD hosts.", pkg::cmdline::MinimumNArgs(1),
+                   OnHosts("ResetupHosts")),
+          rc::Leaf("restart" + names, "Restart specified MongoD hosts.", pkg::cmdline::MinimumNArgs(1),
+                   OnHosts("RestartHosts")),
+          rc::Leaf("stepdown" + names, "Stepdown specified MongoD hosts.", pkg::cmdline::MinimumNArgs(1),
+                   OnHosts("StepdownHosts")),
       }};
 }
 
@@ -237,11 +235,11 @@ framework::Command ShardsCMD() {
           Command{.use = "get <SHARD-NAME> [<SHARD-NAME>...]" + flags,
                   .short_help = "Get information about a shard in a MongoDB cluster.",
                   .bind_runner = std::make_shared<ShardGetCmd>()},
-          Verb("list" + flags, "List shards for a MongoDB cluster.", pkg::cmdline::NoArgs(),
-               rc::ListItems(engine::ClusterKind(MongoDBEngine(), rc::Naming::kFlagPair),
-                             {.method = "ListShards", .items_field = "shards", .paging = rc::Paging::kOnePage})),
-          Verb("add <SHARD-NAME>" + flags, "Create new shard for the cluster in the specified availability zones.",
-               pkg::cmdline::MaximumNArgs(1), std::make_shared<ShardAddCmd>()),
+          rc::Leaf("list" + flags, "List shards for a MongoDB cluster.", pkg::cmdline::NoArgs(),
+                   rc::ListItems(engine::ClusterKind(MongoDBEngine(), rc::Naming::kFlagPair),
+                                 {.method = "ListShards", .items_field = "shards", .paging = rc::Paging::kOnePage})),
+          rc::Leaf("add <SHARD-NAME>" + flags, "Create new shard for the cluster in the specified availability zones.",
+                   pkg::cmdline::MaximumNArgs(1), std::make_shared<ShardAddCmd>()),
           Command{.use = "delete <SHARD-NAME> [<SHARD-NAME>]" + flags,
                   .short_help = "Delete a shard.",
                   .bind_runner = std::make_shared<ShardDeleteCmd>()},

@@ -9,7 +9,6 @@ namespace {
 
 namespace rc = resourcecmd;
 using encoder::FieldCell;
-using engine::Verb;
 using rc::Field;
 using rc::FieldType;
 
@@ -52,13 +51,13 @@ framework::Command DatabaseCMD() {
                                   .path = "database_spec.template_db"}},
                       .arg_path = "database_spec.name",
                       .async_at = rc::AsyncAt::kAfterArg},
-           .middle = {Verb("update " + name + kFlags, "Update the specified PostgreSQL database",
-                           pkg::cmdline::ExactArgs(1),
-                           rc::Update(db, {.fields = {{.flag = "extensions",
-                                                       .type = FieldType::kSortedPairs,
-                                                       .usage = "A list of extensions NAME=VERSION pairs to update."}},
-                                           .async_at = rc::AsyncAt::kAfterArg,
-                                           .any_response = true}))}});
+           .middle = {rc::Leaf(
+               "update " + name + kFlags, "Update the specified PostgreSQL database", pkg::cmdline::ExactArgs(1),
+               rc::Update(db, {.fields = {{.flag = "extensions",
+                                           .type = FieldType::kSortedPairs,
+                                           .usage = "A list of extensions NAME=VERSION pairs to update."}},
+                               .async_at = rc::AsyncAt::kAfterArg,
+                               .any_response = true}))}});
 }
 
 framework::Command UserCMD() {
@@ -103,23 +102,24 @@ framework::Command UserCMD() {
        .create = {.fields = fields("user_spec.", true),
                   .arg_path = "user_spec.name",
                   .async_at = rc::AsyncAt::kAfterArg},
-       .middle = {Verb("update " + name + kFlags, "Update the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
-                       rc::Update(user, {.fields = fields("", false),
-                                         .async_at = rc::AsyncAt::kAfterArg,
-                                         .any_response = true}))},
-       .last = {Verb("grant-permission " + name + kFlags, "Grant permission to the specified PostgreSQL user",
-                     pkg::cmdline::ExactArgs(1),
-                     rc::Action(user, {.method = "GrantPermission",
-                                       .fields = {{.flag = "database",
-                                                   .usage = kDatabaseUsage,
-                                                   .path = "permission.database_name"}},
-                                       .async_at = rc::AsyncAt::kAfterArg,
-                                       .every_row = true})),
-                Verb("revoke-permission " + name + kFlags, "Revoke permission from the specified PostgreSQL user",
-                     pkg::cmdline::ExactArgs(1),
-                     rc::Action(user, {.method = "RevokePermission",
-                                       .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
-                                       .async_at = rc::AsyncAt::kAfterArg}))}});
+       .middle = {rc::Leaf(
+           "update " + name + kFlags, "Update the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
+           rc::Update(user, {.fields = fields("", false), .async_at = rc::AsyncAt::kAfterArg, .any_response = true}))},
+       .last = {
+           rc::Leaf(
+               "grant-permission " + name + kFlags, "Grant permission to the specified PostgreSQL user",
+               pkg::cmdline::ExactArgs(1),
+               rc::Action(
+                   user, {.method = "GrantPermission",
+                          .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "permission.database_name"}},
+                          .async_at = rc::AsyncAt::kAfterArg,
+                          .every_row = true})),
+           rc::Leaf(
+               "revoke-permission " + name + kFlags, "Revoke permission from the specified PostgreSQL user",
+               pkg::cmdline::ExactArgs(1),
+               rc::Action(user, {.method = "RevokePermission",
+                                 .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
+                                 .async_at = rc::AsyncAt::kAfterArg}))}});
 }
 
 framework::Command BackupCMD() { return engine::BackupGroup(PostgreSQLEngine(), {.remove = true}); }

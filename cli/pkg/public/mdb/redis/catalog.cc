@@ -13,7 +13,6 @@ constexpr char kPackage[] = "zarvok.cloud.mdb.redis.v1.";
 namespace rc = resourcecmd;
 using encoder::FieldCell;
 using engine::OnePage;
-using engine::Verb;
 using framework::Command;
 
 }  // namespace
@@ -30,11 +29,11 @@ framework::Command ResourcePresetCMD() {
                  .aliases = {"resource-presets"},
                  .short_help = "Manage Redis resource presets",
                  .sub_commands = {
-                     Verb("get " + id + " [" + id + "...] [Global Flags...]",
-                          "Show information about the specified Redis resource preset", pkg::cmdline::MinimumNArgs(1),
-                          rc::Get(preset)),
-                     Verb("list [Global Flags...]", "List available Redis resource presets", pkg::cmdline::NoArgs(),
-                          rc::List(preset, OnePage("resource_presets"))),
+                     rc::Leaf("get " + id + " [" + id + "...] [Global Flags...]",
+                              "Show information about the specified Redis resource preset",
+                              pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
+                     rc::Leaf("list [Global Flags...]", "List available Redis resource presets", pkg::cmdline::NoArgs(),
+                              rc::List(preset, OnePage("resource_presets"))),
                  }};
 }
 

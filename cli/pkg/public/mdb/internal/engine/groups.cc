@@ -185,7 +185,7 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   const std::string specified = "the specified " + x;
   auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
   auto at_most_one = [](std::string use, std::string short_help, std::shared_ptr<framework::BindRunner> runner) {
-    return Verb(std::move(use), std::move(short_help), pkg::cmdline::MaximumNArgs(1), std::move(runner));
+    return rc::Leaf(std::move(use), std::move(short_help), pkg::cmdline::MaximumNArgs(1), std::move(runner));
   };
   std::vector<Command> leaves;
   leaves.push_back(Command{
@@ -196,13 +196,12 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
                                          (void)ShortenConfig(engine, c);  // an unknown variant is shown whole
                                        }}),
   });
-  leaves.push_back(Verb(std::string("list") + kFlags, "List " + x + "s", pkg::cmdline::NoArgs(),
-                        rc::List(cluster, {.items_field = "clusters",
-                                           .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                           .paging = rc::Paging::kOnePage})));
+  leaves.push_back(rc::Leaf(std::string("list") + kFlags, "List " + x + "s", pkg::cmdline::NoArgs(),
+                            rc::List(cluster, {.items_field = "clusters",
+                                               .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                               .paging = rc::Paging::kOnePage})));
   leaves.push_back(at_most_one(std::string("create <CLUSTER-NAME>") + kFlags, "Create " + x, Create(engine)));
-  leaves.push_back(Verb(std::string("restore") + kFlags, "Restore " + x, pkg::cmdline::NoArgs(),
-                        Restore(engine)));
+  leaves.push_back(rc::Leaf(std::string("restore") + kFlags, "Restore " + x, pkg::cmdline::NoArgs(), Restore(engine)));
   leaves.push_back(at_most_one(
       one("start-failover", ""), "Start manual failover for " + specified,
       rc::Action(cluster, {.method = "StartFailover",
@@ -255,22 +254,22 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
 Command HostsGroup(const Engine& engine, HostsVerbs verbs) {
   const std::string hosts = " <HOST-NAME> [<HOST-NAME>...]" + std::string(kFlags);
   std::vector<Command> leaves;
-  leaves.push_back(Verb(std::string("list") + kFlags, "List hosts for the specified " + engine.noun + " cluster",
-                        pkg::cmdline::NoArgs(), HostsList(engine)));
+  leaves.push_back(rc::Leaf(std::string("list") + kFlags, "List hosts for the specified " + engine.noun + " cluster",
+                            pkg::cmdline::NoArgs(), HostsList(engine)));
   if (verbs.add_and_delete) {
-    leaves.push_back(Verb(std::string("add") + kFlags,
-                          "Create new hosts for the cluster in the specified availability zones",
-                          pkg::cmdline::NoArgs(), HostsAdd(engine)));
+    leaves.push_back(rc::Leaf(std::string("add") + kFlags,
+                              "Create new hosts for the cluster in the specified availability zones",
+                              pkg::cmdline::NoArgs(), HostsAdd(engine)));
   }
   leaves.push_back(
-      Verb("update" + hosts, "Update the specified hosts", pkg::cmdline::MinimumNArgs(1), HostsUpdate(engine)));
+      rc::Leaf("update" + hosts, "Update the specified hosts", pkg::cmdline::MinimumNArgs(1), HostsUpdate(engine)));
   if (verbs.add_and_delete) {
     leaves.push_back(
-        Verb("delete" + hosts, "Delete the specified hosts", pkg::cmdline::MinimumNArgs(1), HostsDelete(engine)));
+        rc::Leaf("delete" + hosts, "Delete the specified hosts", pkg::cmdline::MinimumNArgs(1), HostsDelete(engine)));
   }
   if (verbs.update_config) {
-    leaves.push_back(Verb("update-config" + hosts, "Updates " + engine.noun + " config for the specified hosts",
-                          pkg::cmdline::MinimumNArgs(1), HostsUpdateConfig(engine)));
+    leaves.push_back(rc::Leaf("update-config" + hosts, "Updates " + engine.noun + " config for the specified hosts",
+                              pkg::cmdline::MinimumNArgs(1), HostsUpdateConfig(engine)));
   }
   return Command{.use = std::move(verbs.use),
                  .aliases = std::move(verbs.aliases),
@@ -288,16 +287,16 @@ Command PartGroup(const Engine& engine, PartVerbs verbs) {
   const std::string x = engine.noun + " " + verbs.word;
   const std::string& name = verbs.placeholder;
   std::vector<Command> leaves = {
-      Verb(Several("get", name, kFlags), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
-           rc::Get(verbs.kind)),
-      Verb(std::string("list") + kFlags, verbs.list_short, pkg::cmdline::NoArgs(),
-           rc::List(verbs.kind, OnePage(verbs.word + "s"))),
-      Verb("create " + name + kFlags, verbs.create_short, pkg::cmdline::ExactArgs(1),
-           rc::Create(verbs.kind, std::move(verbs.create))),
+      rc::Leaf(Several("get", name, kFlags), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
+               rc::Get(verbs.kind)),
+      rc::Leaf(std::string("list") + kFlags, verbs.list_short, pkg::cmdline::NoArgs(),
+               rc::List(verbs.kind, OnePage(verbs.word + "s"))),
+      rc::Leaf("create " + name + kFlags, verbs.create_short, pkg::cmdline::ExactArgs(1),
+               rc::Create(verbs.kind, std::move(verbs.create))),
   };
   for (Command& c : verbs.middle) leaves.push_back(std::move(c));
-  leaves.push_back(Verb(Several("delete", name, kFlags), "Delete the specified " + x, pkg::cmdline::MinimumNArgs(1),
-                        rc::Delete(verbs.kind)));
+  leaves.push_back(rc::Leaf(Several("delete", name, kFlags), "Delete the specified " + x, pkg::cmdline::MinimumNArgs(1),
+                            rc::Delete(verbs.kind)));
   for (Command& c : verbs.last) leaves.push_back(std::move(c));
   return Command{.use = verbs.word,
                  .aliases = {verbs.word + "s"},
@@ -332,14 +331,16 @@ Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
   rc::ListSpec list = OnePage("backups");
   list.scope = {rc::ScopeSource::kFolder, "folder_id"};
   std::vector<Command> leaves = {
-      Verb(Several("get", id, kGlobal), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
-           rc::Get(by_id)),
-      Verb(std::string("list") + kGlobal, "List available backups", pkg::cmdline::NoArgs(), rc::List(in_folder, list)),
+      rc::Leaf(Several("get", id, kGlobal), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
+               rc::Get(by_id)),
+      rc::Leaf(std::string("list") + kGlobal, "List available backups", pkg::cmdline::NoArgs(),
+               rc::List(in_folder, list)),
   };
   if (verbs.remove) {
     // --id and --name come with the command's base and are not read.
-    leaves.push_back(Verb(Several("delete", id, kGlobal), "Delete the specified " + x, pkg::cmdline::MinimumNArgs(1),
-                          rc::Delete(by_id, {.ignored = engine.cluster.description})));
+    leaves.push_back(rc::Leaf(Several("delete", id, kGlobal), "Delete the specified " + x,
+                              pkg::cmdline::MinimumNArgs(1),
+                              rc::Delete(by_id, {.ignored = engine.cluster.description})));
   }
   return Command{.use = "backup", .aliases = {"backups"}, .short_help = "Manage " + x + "s", .sub_commands = leaves};
 }
@@ -356,10 +357,10 @@ Command ResourcePresetGroup(const Engine& engine) {
                  .aliases = {"resource-presets"},
                  .short_help = "Manage " + x + "s",
                  .sub_commands = {
-                     Verb(Several("get", id, kGlobal), "Show information about the specified " + x,
-                          pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-                     Verb(std::string("list") + kGlobal, "List available " + x + "s.", pkg::cmdline::NoArgs(),
-                          rc::List(preset, OnePage("resource_presets"))),
+                     rc::Leaf(Several("get", id, kGlobal), "Show information about the specified " + x,
+                              pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
+                     rc::Leaf(std::string("list") + kGlobal, "List available " + x + "s.", pkg::cmdline::NoArgs(),
+                              rc::List(preset, OnePage("resource_presets"))),
                  }};
 }
 

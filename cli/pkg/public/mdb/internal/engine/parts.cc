@@ -6,14 +6,6 @@ namespace cli::public_::mdb::engine {
 
 namespace rc = resourcecmd;
 
-framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-                        std::shared_ptr<framework::BindRunner> runner) {
-  return framework::Command{.use = std::move(use),
-                            .short_help = std::move(short_help),
-                            .args = std::move(args),
-                            .bind_runner = std::move(runner)};
-}
-
 rc::Kind PartOfCluster(const std::string& package, const resolver::Description& cluster, const std::string& service,
                        const std::string& name_field, const std::string& resource) {
   return rc::Kind{.service = package + service,

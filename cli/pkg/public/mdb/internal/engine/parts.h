@@ -13,10 +13,6 @@
 
 namespace cli::public_::mdb::engine {
 
-// A leaf: its use line, short help, argument rule and runner.
-framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-                        std::shared_ptr<framework::BindRunner> runner);
-
 // `package`: the schema's package with its trailing dot.
 // The objects of a service that live in a cluster, named by their plain
 // names under --cluster-id / --cluster-name.
