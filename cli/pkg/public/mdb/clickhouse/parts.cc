@@ -31,11 +31,6 @@ using rc::FieldType;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 
-// A catalogue read by id: the SDK alone, no configuration.
-rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return engine::ByID(CH, service, id_field, resource, global);
-}
-
 rc::ListSpec OnePage(const std::string& method, const std::string& items) {
   rc::ListSpec spec = engine::OnePage(items);
   spec.method = method;
@@ -45,7 +40,7 @@ rc::ListSpec OnePage(const std::string& method, const std::string& items) {
 // A part of a cluster named by the positional names or by --name.
 rc::Kind NamedPart(const std::string& service, const std::string& name_field, const std::string& resource,
                    rc::PartNaming naming) {
-  rc::Kind kind = PartOfCluster(service, name_field, resource);
+  rc::Kind kind = engine::PartKind(ClickhouseEngine(), service, name_field, resource);
   kind.part_name = std::move(naming);
   return kind;
 }
@@ -292,7 +287,7 @@ framework::Command ShardGroupsCMD() {
 }
 
 framework::Command DatabaseCMD() {
-  const rc::Kind db = PartOfCluster("DatabaseService", "database_name", "Database");
+  const rc::Kind db = engine::PartKind(ClickhouseEngine(), "DatabaseService", "database_name", "Database");
   encoder::MustRegisterFieldTable(db.resource, {{"NAME", "name"}, {"CLUSTER ID", "cluster_id"}});
   return Command{
       .use = "database",
@@ -314,7 +309,7 @@ framework::Command DatabaseCMD() {
 }
 
 framework::Command UserCMD() {
-  const rc::Kind user = PartOfCluster("UserService", "user_name", "User");
+  const rc::Kind user = engine::PartKind(ClickhouseEngine(), "UserService", "user_name", "User");
   encoder::MustRegisterFieldTable(user.resource,
                                   {{"NAME", "name"}, {"PERMISSIONS", "permissions", FieldCell::kList}});
   const std::string name = "<USER-NAME>";
@@ -374,8 +369,8 @@ framework::Command UserCMD() {
 }
 
 framework::Command BackupCMD() {
-  const rc::Kind by_id = ByID("BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = ByID("BackupService", "backup_id", "Backup", false);
+  const rc::Kind by_id = engine::ByID(ClickhouseEngine(), "BackupService", "backup_id", "Backup", true);
+  const rc::Kind in_folder = engine::ByID(ClickhouseEngine(), "BackupService", "backup_id", "Backup", false);
   encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
                                                    {"CREATED AT", "created_at", FieldCell::kTimestamp},
                                                    {"SOURCE CLUSTER ID", "source_cluster_id"},
@@ -394,25 +389,6 @@ framework::Command BackupCMD() {
                    pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
           rc::Leaf("list [Global Flags...]", "List ClickHouse backups available in a folder.", pkg::cmdline::NoArgs(),
                    rc::List(in_folder, list)),
-      }};
-}
-
-framework::Command ResourcePresetCMD() {
-  const rc::Kind preset = ByID("ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
-  encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
-                                                    {"ZONE IDS", "zone_ids", FieldCell::kList},
-                                                    {"CORES", "cores"},
-                                                    {"MEMORY", "memory", FieldCell::kSize}});
-  return Command{
-      .use = "resource-preset",
-      .aliases = {"resource-presets"},
-      .short_help = "Learn about ClickHouse resource presets.",
-      .sub_commands = {
-          rc::Leaf("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
-                   "Get information about a ClickHouse resource preset.", pkg::cmdline::MinimumNArgs(1),
-                   rc::Get(preset)),
-          rc::Leaf("list [Global Flags...]", "List available resource presets for Managed Service for ClickHouse.",
-                   pkg::cmdline::NoArgs(), rc::List(preset, OnePage("List", "resource_presets"))),
       }};
 }
 
@@ -480,7 +456,7 @@ framework::Command FormatSchemaCMD() {
 }
 
 framework::Command VersionCMD() {
-  const rc::Kind version = ByID("VersionsService", "", "Version", true);
+  const rc::Kind version = engine::ByID(ClickhouseEngine(), "VersionsService", "", "Version", true);
   encoder::MustRegisterFieldTable(version.resource, {{"ID", "id"},
                                                      {"NAME", "name"},
                                                      {"DEPRECATED", "deprecated"},

@@ -3,7 +3,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
-#include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
 
 namespace cli::public_::mdb::elasticsearch {
@@ -15,10 +15,6 @@ using framework::Command;
 using rc::FieldType;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
-
-rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return engine::ByID(ES_PACKAGE, service, id_field, resource, global);
-}
 
 // A flag that must be given, checked once the object is found: the request
 // has no mask, and leaving the flag out would send its zero value as a
@@ -57,7 +53,7 @@ framework::Command HostsCMD() {
 }
 
 framework::Command BackupCMD() {
-  const rc::Kind backup = ByID("BackupService", "backup_id", "Backup", false);
+  const rc::Kind backup = engine::ByID(ElasticsearchEngine(), "BackupService", "backup_id", "Backup", false);
   return Command{
       .use = "backup",
       .aliases = {"backups"},
@@ -114,26 +110,6 @@ framework::Command ExtensionCMD() {
       }};
 }
 
-framework::Command ResourcePresetCMD() {
-  const rc::Kind preset = ByID("ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
-  encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
-                                                    {"ZONE IDS", "zone_ids", encoder::FieldCell::kList},
-                                                    {"CORES", "cores"},
-                                                    {"MEMORY", "memory", encoder::FieldCell::kSize}});
-  return Command{
-      .use = "resource-preset",
-      .aliases = {"resource-presets"},
-      .short_help = "Learn about ElasticSearch resource presets.",
-      .sub_commands = {
-          rc::Leaf("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
-                   "Get information about a ElasticSearch resource preset.", pkg::cmdline::MinimumNArgs(1),
-                   rc::Get(preset)),
-          rc::Leaf("list [Global Flags...]", "List available resource presets for Managed Service for ElasticSearch.",
-                   pkg::cmdline::NoArgs(),
-                   rc::List(preset, {.items_field = "resource_presets", .paging = rc::Paging::kOnePage})),
-      }};
-}
-
 framework::Command CMD() {
   return Command{
       .use = "managed-elasticsearch",
@@ -141,7 +117,8 @@ framework::Command CMD() {
       .short_help = "Manage ElasticSearch clusters, hosts, indexes and backups.",
       .make_sub_commands =
           [] {
-            return std::vector<Command>{ClusterCMD(), HostsCMD(), BackupCMD(), ExtensionCMD(), ResourcePresetCMD()};
+            return std::vector<Command>{ClusterCMD(), HostsCMD(), BackupCMD(), ExtensionCMD(),
+                                        engine::ResourcePresetGroup(ElasticsearchEngine())};
           },
   };
 }

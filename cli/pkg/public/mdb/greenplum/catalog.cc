@@ -1,4 +1,4 @@
-// The hosts, backup and resource-preset subgroups.
+// The hosts and resource-preset subgroups.
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/encoder/table.h"
@@ -17,10 +17,6 @@ namespace rc = resourcecmd;
 using encoder::FieldCell;
 using fendral::errors::Result;
 using framework::Command;
-
-rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return engine::ByID(GP, service, id_field, resource, global);
-}
 
 constexpr char kPresetService[] = GP "ResourcePresetService.";
 
@@ -78,29 +74,6 @@ framework::Command HostsCMD() {
                                                          "List segments hosts for the specified Greenplum cluster",
                                                          pkg::cmdline::NoArgs(), list("ListSegmentHosts"))}}},
   };
-}
-
-framework::Command BackupCMD() {
-  const rc::Kind by_id = ByID("BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = ByID("BackupService", "backup_id", "Backup", false);
-  engine::RegisterBackupTable(by_id.resource);
-  const std::string id = "<BACKUP-ID>";
-  return Command{
-      .use = "backup",
-      .aliases = {"backups"},
-      .short_help = "Manage Greenplum cluster backups",
-      .sub_commands = {
-          rc::Leaf("get " + id + " [" + id + "...] [Global Flags...]",
-                   "Show information about the specified Greenplum backup", pkg::cmdline::MinimumNArgs(1),
-                   rc::Get(by_id)),
-          rc::Leaf("list [Global Flags...]", "List available backups", pkg::cmdline::NoArgs(),
-                   rc::List(in_folder, {.items_field = "backups",
-                                        .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                        .paging = rc::Paging::kOnePage})),
-          // --id and --name come with the command's base and are not read.
-          rc::Leaf("delete " + id + " [" + id + "...] [Global Flags...]", "Delete the specified Greenplum backup",
-                   pkg::cmdline::MinimumNArgs(1), rc::Delete(by_id, {.ignored = &ClusterDescription()})),
-      }};
 }
 
 framework::Command ResourcePresetCMD() {

@@ -119,6 +119,7 @@ const resolver::Description& ClusterDescription() {
 
 const engine::Engine& GreenplumEngine() {
   static const engine::Engine* const kEngine = new engine::Engine{
+      .noun = "Greenplum",
       .cluster = {.description = &ClusterDescription(),
                   .service = GP "ClusterService",
                   .id_field = "cluster_id",

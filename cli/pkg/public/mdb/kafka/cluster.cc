@@ -514,14 +514,6 @@ const engine::Engine& KafkaEngine() {
   return *kEngine;
 }
 
-rc::Kind PartOfCluster(const std::string& service, const std::string& name_field, const std::string& resource) {
-  return rc::Kind{.service = KAFKA_PACKAGE + service,
-                  .id_field = name_field,
-                  .resource = KAFKA_PACKAGE + resource,
-                  .parent = &ClusterDescription(),
-                  .parent_field = "cluster_id"};
-}
-
 std::string FormatKafkaLogLine(const engine::LogRecord& r) {
   const std::string& host = r["hostname"];
   return fmt::format("{} - {}: [{}] {} {}", host.substr(0, host.find('.')), r["origin"], r["severity"],

@@ -16,6 +16,7 @@
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
 #include "cli/pkg/resourcecmd/internal.h"
 #include "pkg/protoregistry/registry.h"
@@ -377,7 +378,7 @@ class S3SinkCmd : public ConnectorWriteCmd {
 }  // namespace
 
 framework::Command ConnectorCMD() {
-  const rc::Kind connector = PartOfCluster("ConnectorService", "connector_name", "Connector");
+  const rc::Kind connector = engine::PartKind(KafkaEngine(), "ConnectorService", "connector_name", "Connector");
   RegisterOnce(connector.resource, [name = connector.resource] {
     auto field = [](const gp::Message& m, const char* f) { return m.GetDescriptor()->FindFieldByName(f); };
     return std::make_pair(

@@ -9,6 +9,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
 #include "cli/pkg/public/mdb/kafka/settings.h"
 #include "cli/pkg/resourcecmd/internal.h"
@@ -229,7 +230,7 @@ std::string RenderPermissions(const gp::Message& user) {
 }
 
 framework::Command TopicCMD() {
-  const rc::Kind topic = PartOfCluster("TopicService", "topic_name", "Topic");
+  const rc::Kind topic = engine::PartKind(KafkaEngine(), "TopicService", "topic_name", "Topic");
   RegisterOnce(topic.resource, [name = topic.resource] {
     return std::make_pair(pkg::protoregistry::FindMessageTypeByName(name),
                           std::vector<encoder::CellPrinter>{{"NAME", 0, TextCell("name")},
@@ -262,7 +263,7 @@ framework::Command TopicCMD() {
 }
 
 framework::Command UserCMD() {
-  const rc::Kind user = PartOfCluster("UserService", "user_name", "User");
+  const rc::Kind user = engine::PartKind(KafkaEngine(), "UserService", "user_name", "User");
   RegisterOnce(user.resource, [name = user.resource] {
     return std::make_pair(pkg::protoregistry::FindMessageTypeByName(name),
                           std::vector<encoder::CellPrinter>{{"NAME", 0, TextCell("name")},

@@ -1,4 +1,4 @@
-// The database, user, backup and resource-preset subgroups.
+// The database, user and backup subgroups.
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/encoder/table.h"
@@ -154,8 +154,7 @@ void RegisterUserTable(const std::string& user_type) {
 }  // namespace
 
 framework::Command DatabaseCMD() {
-  const rc::Kind db =
-      engine::PartOfCluster(kPackage, ClusterDescription(), "DatabaseService", "database_name", "Database");
+  const rc::Kind db = engine::PartKind(MongoDBEngine(), "DatabaseService", "database_name", "Database");
   encoder::MustRegisterFieldTable(db.resource, {{"NAME", "name"}, {"CLUSTER ID", "cluster_id"}});
   return Command{.use = "database",
                  .aliases = {"databases"},
@@ -174,7 +173,7 @@ framework::Command DatabaseCMD() {
 }
 
 framework::Command UserCMD() {
-  const rc::Kind user = engine::PartOfCluster(kPackage, ClusterDescription(), "UserService", "user_name", "User");
+  const rc::Kind user = engine::PartKind(MongoDBEngine(), "UserService", "user_name", "User");
   RegisterUserTable(user.resource);
   const std::string name = "<USER-NAME>";
   auto create_permissions =
@@ -222,8 +221,8 @@ framework::Command UserCMD() {
 }
 
 framework::Command BackupCMD() {
-  const rc::Kind by_id = engine::ByID(kPackage, "BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = engine::ByID(kPackage, "BackupService", "backup_id", "Backup", false);
+  const rc::Kind by_id = engine::ByID(MongoDBEngine(), "BackupService", "backup_id", "Backup", true);
+  const rc::Kind in_folder = engine::ByID(MongoDBEngine(), "BackupService", "backup_id", "Backup", false);
   encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
                                                    {"CREATED AT", "created_at", FieldCell::kTimestamp},
                                                    {"SOURCE CLUSTER ID", "source_cluster_id"},
@@ -244,24 +243,6 @@ framework::Command BackupCMD() {
                      rc::Leaf("list [Global Flags...]", "List MongoDB backups available in a folder.",
                               pkg::cmdline::NoArgs(), rc::List(in_folder, list)),
                  }};
-}
-
-framework::Command ResourcePresetCMD() {
-  const rc::Kind preset = engine::ByID(kPackage, "ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
-  encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
-                                                    {"ZONE IDS", "zone_ids", FieldCell::kList},
-                                                    {"CORES", "cores"},
-                                                    {"MEMORY", "memory", FieldCell::kSize}});
-  return Command{
-      .use = "resource-preset",
-      .aliases = {"resource-presets"},
-      .short_help = "Learn about MongoDB resource presets.",
-      .sub_commands = {
-          rc::Leaf("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
-                   "Get information about a MongoDB resource preset.", pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-          rc::Leaf("list [Global Flags...]", "List available resource presets for Managed Service for MongoDB.",
-                   pkg::cmdline::NoArgs(), rc::List(preset, OnePage("resource_presets"))),
-      }};
 }
 
 }  // namespace cli::public_::mdb::mongodb

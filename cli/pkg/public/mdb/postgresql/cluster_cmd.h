@@ -16,7 +16,6 @@ framework::Command HostsCMD();
 framework::Command DatabaseCMD();
 framework::Command UserCMD();
 framework::Command BackupCMD();
-framework::Command ResourcePresetCMD();
 
 // The nine user settings: keys of --user and flags of user create and update.
 const std::vector<properties::Property>& UserSettingsRows();

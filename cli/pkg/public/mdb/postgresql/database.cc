@@ -124,6 +124,4 @@ framework::Command UserCMD() {
 
 framework::Command BackupCMD() { return engine::BackupGroup(PostgreSQLEngine(), {.remove = true}); }
 
-framework::Command ResourcePresetCMD() { return engine::ResourcePresetGroup(PostgreSQLEngine()); }
-
 }  // namespace cli::public_::mdb::postgresql

@@ -13,8 +13,6 @@ namespace cli::public_::mdb::redis {
 // The subgroups, in the group's order.
 framework::Command ClusterCMD();
 framework::Command HostsCMD();
-framework::Command BackupCMD();
-framework::Command ResourcePresetCMD();
 framework::Command ShardsCMD();
 
 // How a Redis cluster is named on the command line.

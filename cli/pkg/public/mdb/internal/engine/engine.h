@@ -168,6 +168,18 @@ struct ClusterWrite {
   bool paid = false;
 };
 
+// The resource-preset subgroup's texts; empty ones are worded from the
+// noun ("Manage <noun> resource presets", "Show information about the
+// specified <noun> resource preset", "List available <noun> resource
+// presets.").
+//   cores: the preset table has a CORES column.
+struct Presets {
+  std::string short_help;
+  std::string get_short;
+  std::string list_short;
+  bool cores = true;
+};
+
 // One managed-database group.
 //   cluster: the cluster kind as resourcecmd sees it (its description with
 //     the engine's usages and resolver rows, the cluster service, the
@@ -190,6 +202,7 @@ struct Engine {
   Logs logs;
   Hosts hosts;
   ClusterWrite write;
+  Presets presets;
 };
 
 // "package.ClusterService.<method>".

@@ -17,11 +17,8 @@ using rc::FieldType;
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kGlobal[] = " [Global Flags...]";
 
-// "zarvok.cloud.mdb.<engine>.v1." of the engine's services.
-std::string Package(const Engine& engine) {
-  const std::string& service = engine.cluster.service;
-  return service.substr(0, service.rfind('.') + 1);
-}
+// `text`, or `otherwise` where it is empty.
+std::string Or(const std::string& text, std::string otherwise) { return text.empty() ? std::move(otherwise) : text; }
 
 // "get <X> [<X>...]<rest>".
 std::string Several(const std::string& verb, const std::string& placeholder, const std::string& rest) {
@@ -83,10 +80,9 @@ std::shared_ptr<framework::BindRunner> Restore(const Engine& engine) {
 }
 
 std::shared_ptr<framework::BindRunner> Update(const Engine& engine) {
-  const std::string& new_name = engine.write.new_name_usage;
   std::vector<rc::Field> rows = {
       {.flag = "new-name",
-       .usage = new_name.empty() ? "New name for the " + engine.noun + " cluster" : new_name,
+       .usage = Or(engine.write.new_name_usage, "New name for the " + engine.noun + " cluster"),
        .path = "name"},
       Description(),
       Labels(),
@@ -277,11 +273,6 @@ Command HostsGroup(const Engine& engine, HostsVerbs verbs) {
                  .sub_commands = std::move(leaves)};
 }
 
-rc::Kind PartKind(const Engine& engine, const std::string& service, const std::string& name_field,
-                  const std::string& resource) {
-  return PartOfCluster(Package(engine), *engine.cluster.description, service, name_field, resource);
-}
-
 Command PartGroup(const Engine& engine, PartVerbs verbs) {
   encoder::MustRegisterFieldTable(verbs.kind.resource, std::move(verbs.table));
   const std::string x = engine.noun + " " + verbs.word;
@@ -318,8 +309,8 @@ rc::ActionSpec RolesAction(std::string method, std::string database_usage, std::
 }
 
 Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
-  const rc::Kind by_id = ByID(Package(engine), "BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = ByID(Package(engine), "BackupService", "backup_id", "Backup", false);
+  const rc::Kind by_id = ByID(engine, "BackupService", "backup_id", "Backup", true);
+  const rc::Kind in_folder = ByID(engine, "BackupService", "backup_id", "Backup", false);
   std::vector<encoder::FieldColumn> table = {{"ID", "id"},
                                              {"CREATED AT", "created_at", FieldCell::kTimestamp},
                                              {"SOURCE CLUSTER ID", "source_cluster_id"},
@@ -342,26 +333,31 @@ Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
                               pkg::cmdline::MinimumNArgs(1),
                               rc::Delete(by_id, {.ignored = engine.cluster.description})));
   }
-  return Command{.use = "backup", .aliases = {"backups"}, .short_help = "Manage " + x + "s", .sub_commands = leaves};
+  return Command{.use = "backup",
+                 .aliases = {"backups"},
+                 .short_help = Or(verbs.short_help, "Manage " + x + "s"),
+                 .sub_commands = leaves};
 }
 
 Command ResourcePresetGroup(const Engine& engine) {
-  const rc::Kind preset = ByID(Package(engine), "ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
-  encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
-                                                    {"ZONE IDS", "zone_ids", FieldCell::kList},
-                                                    {"CORES", "cores"},
-                                                    {"MEMORY", "memory", FieldCell::kSize}});
+  const rc::Kind preset = ByID(engine, "ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
+  std::vector<encoder::FieldColumn> table = {{"ID", "id"}, {"ZONE IDS", "zone_ids", FieldCell::kList}};
+  if (engine.presets.cores) table.push_back({"CORES", "cores"});
+  table.push_back({"MEMORY", "memory", FieldCell::kSize});
+  encoder::MustRegisterFieldTable(preset.resource, std::move(table));
   const std::string id = "<RESOURCE-PRESET-ID>";
   const std::string x = engine.noun + " resource preset";
-  return Command{.use = "resource-preset",
-                 .aliases = {"resource-presets"},
-                 .short_help = "Manage " + x + "s",
-                 .sub_commands = {
-                     rc::Leaf(Several("get", id, kGlobal), "Show information about the specified " + x,
-                              pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-                     rc::Leaf(std::string("list") + kGlobal, "List available " + x + "s.", pkg::cmdline::NoArgs(),
-                              rc::List(preset, OnePage("resource_presets"))),
-                 }};
+  const Presets& texts = engine.presets;
+  return Command{
+      .use = "resource-preset",
+      .aliases = {"resource-presets"},
+      .short_help = Or(texts.short_help, "Manage " + x + "s"),
+      .sub_commands = {
+          rc::Leaf(Several("get", id, kGlobal), Or(texts.get_short, "Show information about the specified " + x),
+                   pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
+          rc::Leaf(std::string("list") + kGlobal, Or(texts.list_short, "List available " + x + "s."),
+                   pkg::cmdline::NoArgs(), rc::List(preset, OnePage("resource_presets"))),
+      }};
 }
 
 }  // namespace cli::public_::mdb::engine

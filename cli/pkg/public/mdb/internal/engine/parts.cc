@@ -6,20 +6,30 @@ namespace cli::public_::mdb::engine {
 
 namespace rc = resourcecmd;
 
-rc::Kind PartOfCluster(const std::string& package, const resolver::Description& cluster, const std::string& service,
-                       const std::string& name_field, const std::string& resource) {
-  return rc::Kind{.service = package + service,
+namespace {
+
+// "zarvok.cloud.mdb.<engine>.v1." of the engine's services.
+std::string Package(const Engine& engine) {
+  const std::string& service = engine.cluster.service;
+  return service.substr(0, service.rfind('.') + 1);
+}
+
+}  // namespace
+
+rc::Kind PartKind(const Engine& engine, const std::string& service, const std::string& name_field,
+                  const std::string& resource) {
+  return rc::Kind{.service = Package(engine) + service,
                   .id_field = name_field,
-                  .resource = package + resource,
-                  .parent = &cluster,
+                  .resource = Package(engine) + resource,
+                  .parent = engine.cluster.description,
                   .parent_field = "cluster_id"};
 }
 
-rc::Kind ByID(const std::string& package, const std::string& service, const std::string& id_field,
+rc::Kind ByID(const Engine& engine, const std::string& service, const std::string& id_field,
               const std::string& resource, bool global) {
-  return rc::Kind{.service = package + service,
+  return rc::Kind{.service = Package(engine) + service,
                   .id_field = id_field,
-                  .resource = package + resource,
+                  .resource = Package(engine) + resource,
                   .naming = rc::Naming::kPlain,
                   .global = global};
 }

@@ -13,13 +13,14 @@
 
 namespace cli::public_::mdb::engine {
 
-// `package`: the schema's package with its trailing dot.
-// The objects of a service that live in a cluster, named by their plain
-// names under --cluster-id / --cluster-name.
-resourcecmd::Kind PartOfCluster(const std::string& package, const resolver::Description& cluster,
-                                const std::string& service, const std::string& name_field, const std::string& resource);
+// `service` and `resource` are names in the package of the engine's
+// cluster service ("DatabaseService", "Database").
+// The objects of a service that live in the engine's clusters, named by
+// their plain names under --cluster-id / --cluster-name.
+resourcecmd::Kind PartKind(const Engine& engine, const std::string& service, const std::string& name_field,
+                           const std::string& resource);
 // A catalogue read by id; `global`: its commands read no configuration.
-resourcecmd::Kind ByID(const std::string& package, const std::string& service, const std::string& id_field,
+resourcecmd::Kind ByID(const Engine& engine, const std::string& service, const std::string& id_field,
                        const std::string& resource, bool global);
 // A list of one page of --limit items.
 resourcecmd::ListSpec OnePage(const std::string& items);
