@@ -75,34 +75,13 @@ std::vector<Field> ShardFields(const ResourceUsages& usages, const std::string& 
   return rows;
 }
 
-// The hosts of a new shard: ClickHouse hosts, their subnets resolved once
-// the cluster is known.
-class ShardHostsExtra : public rc::Extra {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    hosts_ = std::make_shared<hostspec::HostSpecs>(CH "HostSpec", ShardHostRows());
-    hostspec::BindHostFlag(fs, hosts_, "Configurations for ClickHouse hosts that should be added to the shard.");
-  }
-  fendral::errors::Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk,
-                               const config::Config& config, gp::Message& request) override {
-    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config, sdk));
-    const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName("host_specs");
-    for (const auto& host : hosts_->hosts()) request.GetReflection()->AddMessage(&request, specs)->CopyFrom(*host);
-    // The shard's ClickHouse part is always sent, its settings never.
-    const gp::FieldDescriptor* f = nullptr;
-    gp::Message* parent = rc::internal::ParentOf(request, "config_spec.clickhouse", &f);
-    parent->GetReflection()->MutableMessage(parent, f);
-    return nullptr;
-  }
-  std::vector<std::string> Paths() const override {
-    std::vector<std::string> paths = {"config_spec.clickhouse"};
-    for (const auto& f : hostspec::Fields(ShardHostRows())) paths.push_back("host_specs[]." + f);
-    return paths;
-  }
-
- private:
-  std::shared_ptr<hostspec::HostSpecs> hosts_;
-};
+// A new shard's ClickHouse part is always sent, its settings never.
+fendral::errors::Error MakeShardClickhouse(gp::Message& request, const config::Config&, framework::Deps&) {
+  const gp::FieldDescriptor* f = nullptr;
+  gp::Message* parent = rc::internal::ParentOf(request, "config_spec.clickhouse", &f);
+  parent->GetReflection()->MutableMessage(parent, f);
+  return nullptr;
+}
 
 // shards update-config: --set pairs into the shard's ClickHouse settings,
 // under "config_spec.clickhouse.config"; none is "no fields to update"
@@ -225,7 +204,11 @@ framework::Command ShardsCMD() {
                    rc::Create(shard, {.method = "AddShard",
                                       .fields = ShardFields(ClickhouseResourceUsages(),
                                                             "Weight of the host in the shard.", true),
-                                      .extras = {std::make_shared<ShardHostsExtra>()},
+                                      .prepare = MakeShardClickhouse,
+                                      .prepared_fields = {"config_spec.clickhouse"},
+                                      .extras = {engine::HostSpecsExtra(
+                                          CH "HostSpec", ShardHostRows(),
+                                          "Configurations for ClickHouse hosts that should be added to the shard.")},
                                       .extras_before_row = 0,
                                       .arg_path = "shard_name",
                                       .async_at = rc::AsyncAt::kAfterArg})),

@@ -296,4 +296,10 @@ std::shared_ptr<framework::BindRunner> HostsAdd(const Engine& engine);
 std::shared_ptr<framework::BindRunner> HostsUpdate(const Engine& engine);
 std::shared_ptr<framework::BindRunner> HostsDelete(const Engine& engine);
 
+// --host beside the rows of a command built on resourcecmd (the hosts of a
+// new shard): the subnets resolved once the command's objects are, each
+// occurrence then one element of the request's `host_specs`.
+//   type: the element's full name; `rows` must outlive the command.
+std::shared_ptr<resourcecmd::Extra> HostSpecsExtra(std::string type, const hostspec::HostRows& rows, std::string usage);
+
 }  // namespace cli::public_::mdb::engine

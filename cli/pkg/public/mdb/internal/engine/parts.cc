@@ -34,6 +34,16 @@ rc::Kind ByID(const Engine& engine, const std::string& service, const std::strin
                   .global = global};
 }
 
+rc::Kind ShardKind(const Engine& engine) {
+  rc::Kind kind = PartKind(engine, "ClusterService", "shard_name", "Shard");
+  kind.part_name = {.usage = "Shard name.",
+                    .missing = "missing parameter shard name",
+                    .conflict = "shard name argument conflict, specified as positional argument and --name flag",
+                    .user_errors = true,
+                    .arguments_first = true};
+  return kind;
+}
+
 rc::ListSpec OnePage(const std::string& items) { return {.items_field = items, .paging = rc::Paging::kOnePage}; }
 
 void RegisterClusterTable(const Engine& engine) { RegisterClusterTable(engine.cluster.resource); }

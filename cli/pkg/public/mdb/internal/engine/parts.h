@@ -22,6 +22,11 @@ resourcecmd::Kind PartKind(const Engine& engine, const std::string& service, con
 // A catalogue read by id; `global`: its commands read no configuration.
 resourcecmd::Kind ByID(const Engine& engine, const std::string& service, const std::string& id_field,
                        const std::string& resource, bool global);
+// The shards of the engine's clusters (ClusterService's shards, named by
+// "shard_name"): by the positional names or by --name ("Shard name."), a
+// missing name and a name given both ways being user errors; a command over
+// several shards takes the positional names whenever there are any.
+resourcecmd::Kind ShardKind(const Engine& engine);
 // A list of one page of --limit items.
 resourcecmd::ListSpec OnePage(const std::string& items);
 
