@@ -28,8 +28,7 @@ using encoder::FieldCell;
 using framework::Command;
 using rc::Field;
 using rc::FieldType;
-
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
+using engine::kFlags;
 
 rc::ListSpec OnePage(const std::string& method, const std::string& items) {
   rc::ListSpec spec = engine::OnePage(items);

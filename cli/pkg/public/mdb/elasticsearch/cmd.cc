@@ -13,8 +13,7 @@ namespace {
 namespace rc = resourcecmd;
 using framework::Command;
 using rc::FieldType;
-
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
+using engine::kFlags;
 
 // A flag that must be given, checked once the object is found: the request
 // has no mask, and leaving the flag out would send its zero value as a

@@ -5,7 +5,7 @@
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
-#include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
+#include "cli/pkg/public/mdb/postgresql/engine.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 

@@ -36,8 +36,8 @@ using framework::Command;
 using rc::Field;
 using rc::FieldType;
 using rc::internal::Call;
+using engine::kFlags;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kBrokerPrefix[] = "config_spec.kafka.kafka_config_3";
 constexpr char kBrokerMember[] = "kafka_config_";
 constexpr char kSaslFlag[] = "sasl-enabled-mechanisms";

@@ -33,8 +33,8 @@ using framework::Command;
 using rc::Field;
 using rc::FieldType;
 using rc::internal::Call;
+using engine::kFlags;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kService[] = KAFKA_PACKAGE "ConnectorService.";
 constexpr char kConnector[] = KAFKA_PACKAGE "Connector";
 

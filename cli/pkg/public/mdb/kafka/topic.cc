@@ -26,8 +26,8 @@ using fendral::errors::Error;
 using framework::Command;
 using rc::Field;
 using rc::FieldType;
+using engine::kFlags;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kTopicPrefix[] = "topic_spec.topic_config_3";
 
 const gp::FieldDescriptor* FieldOf(const gp::Message& m, const std::string& name) {

@@ -23,8 +23,7 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 using framework::Command;
 using rc::Field;
-
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
+using engine::kFlags;
 
 using engine::OnePage;
 

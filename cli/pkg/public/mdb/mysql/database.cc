@@ -13,8 +13,8 @@ namespace {
 namespace rc = resourcecmd;
 using rc::Field;
 using rc::FieldType;
+using engine::kFlags;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kRoleError[] = "unsupported database permission role flag: {}, supported values: {}";
 
 // The words of a database permission's privileges; "ALL" is a second word

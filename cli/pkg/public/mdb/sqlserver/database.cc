@@ -15,8 +15,8 @@ namespace {
 namespace gp = google::protobuf;
 namespace rc = resourcecmd;
 using rc::FieldType;
+using engine::kFlags;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kDatabasesUsage[] = "Names of the databases that user is permitted to connect to.";
 
 const rc::WordTable& Roles() {

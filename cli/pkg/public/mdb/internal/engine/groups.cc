@@ -14,9 +14,6 @@ using encoder::FieldCell;
 using framework::Command;
 using rc::FieldType;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
-constexpr char kGlobal[] = " [Global Flags...]";
-
 // `text`, or `otherwise` where it is empty.
 std::string Or(const std::string& text, std::string otherwise) { return text.empty() ? std::move(otherwise) : text; }
 
@@ -185,17 +182,15 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   };
   std::vector<Command> leaves;
   leaves.push_back(Command{
-      .use = Several("get", the, kGlobal),
+      .use = Several("get", the, kGlobalFlags),
       .short_help = "Show information about " + specified,
       .bind_runner = rc::Get(cluster, {.full_usage = verbs.full_usage,
                                        .shorten = [&engine](google::protobuf::Message& c) {
                                          (void)ShortenConfig(engine, c);  // an unknown variant is shown whole
                                        }}),
   });
-  leaves.push_back(rc::Leaf(std::string("list") + kFlags, "List " + x + "s", pkg::cmdline::NoArgs(),
-                            rc::List(cluster, {.items_field = "clusters",
-                                               .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                               .paging = rc::Paging::kOnePage})));
+  leaves.push_back(
+      rc::Leaf(std::string("list") + kFlags, "List " + x + "s", pkg::cmdline::NoArgs(), ClusterList(cluster)));
   leaves.push_back(at_most_one(std::string("create <CLUSTER-NAME>") + kFlags, "Create " + x, Create(engine)));
   leaves.push_back(rc::Leaf(std::string("restore") + kFlags, "Restore " + x, pkg::cmdline::NoArgs(), Restore(engine)));
   leaves.push_back(at_most_one(
@@ -218,13 +213,13 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
                                "Add labels to " + x, rc::Labels(cluster, true)));
   leaves.push_back(at_most_one(one("remove-labels", std::string(" --labels KEY,[KEY...]") + kFlags),
                                "Remove labels from " + x, rc::Labels(cluster, false)));
-  leaves.push_back(Command{.use = Several("delete", the, kGlobal),
+  leaves.push_back(Command{.use = Several("delete", the, kGlobalFlags),
                            .short_help = "Delete " + specified,
                            .bind_runner = rc::Delete(cluster)});
-  leaves.push_back(at_most_one(one("backup", kGlobal), "Create a backup for " + specified,
+  leaves.push_back(at_most_one(one("backup", kGlobalFlags), "Create a backup for " + specified,
                                rc::Action(cluster, {.method = "Backup"})));
   leaves.push_back(at_most_one(
-      one("list-backups", kGlobal), "List available backups for " + specified,
+      one("list-backups", kGlobalFlags), "List available backups for " + specified,
       rc::ListItems(cluster, {.method = "ListBackups", .items_field = "backups", .paging = rc::Paging::kOnePage})));
   if (verbs.list_logs) {
     leaves.push_back(at_most_one(one("list-logs", kFlags), "Retrieves logs for " + specified, ListLogs(engine)));
@@ -322,14 +317,14 @@ Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
   rc::ListSpec list = OnePage("backups");
   list.scope = {rc::ScopeSource::kFolder, "folder_id"};
   std::vector<Command> leaves = {
-      rc::Leaf(Several("get", id, kGlobal), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
+      rc::Leaf(Several("get", id, kGlobalFlags), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
                rc::Get(by_id)),
-      rc::Leaf(std::string("list") + kGlobal, "List available backups", pkg::cmdline::NoArgs(),
+      rc::Leaf(std::string("list") + kGlobalFlags, "List available backups", pkg::cmdline::NoArgs(),
                rc::List(in_folder, list)),
   };
   if (verbs.remove) {
     // --id and --name come with the command's base and are not read.
-    leaves.push_back(rc::Leaf(Several("delete", id, kGlobal), "Delete the specified " + x,
+    leaves.push_back(rc::Leaf(Several("delete", id, kGlobalFlags), "Delete the specified " + x,
                               pkg::cmdline::MinimumNArgs(1),
                               rc::Delete(by_id, {.ignored = engine.cluster.description})));
   }
@@ -353,9 +348,9 @@ Command ResourcePresetGroup(const Engine& engine) {
       .aliases = {"resource-presets"},
       .short_help = Or(texts.short_help, "Manage " + x + "s"),
       .sub_commands = {
-          rc::Leaf(Several("get", id, kGlobal), Or(texts.get_short, "Show information about the specified " + x),
+          rc::Leaf(Several("get", id, kGlobalFlags), Or(texts.get_short, "Show information about the specified " + x),
                    pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-          rc::Leaf(std::string("list") + kGlobal, Or(texts.list_short, "List available " + x + "s."),
+          rc::Leaf(std::string("list") + kGlobalFlags, Or(texts.list_short, "List available " + x + "s."),
                    pkg::cmdline::NoArgs(), rc::List(preset, OnePage("resource_presets"))),
       }};
 }

@@ -1,7 +1,7 @@
 // The pieces every engine's subgroups are made of beyond the cluster: the
-// leaves as literals, the parts of a cluster named by their plain names
-// (databases, users), the catalogues read by id (backups, presets), and the
-// cluster table.
+// parts of a cluster named by their plain names (databases, users, shards),
+// the catalogues read by id (backups, presets), and the cluster and backup
+// tables.
 #pragma once
 
 #include <memory>
