@@ -16,6 +16,7 @@
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
 #include "cli/pkg/resourcecmd/internal.h"
@@ -38,30 +39,18 @@ using engine::kFlags;
 constexpr char kService[] = KAFKA_PACKAGE "ConnectorService.";
 constexpr char kConnector[] = KAFKA_PACKAGE "Connector";
 
-// The start of every connector command: the SDK, the configuration and the
-// cluster of --cluster-id / --cluster-name.
-class ConnectorCmd : public framework::BindRunner, public rc::Described {
+// A connector command: the cluster of --cluster-id / --cluster-name, calls
+// of the connector service.
+class ConnectorCmd : public engine::internal::ClusterCmd {
  protected:
-  void BindCluster(pkg::cmdline::FlagSet& fs) {
-    flags::CommandLineFlags flags(fs);
-    cluster_ = ClusterDescription().BindFlag(flags);
-  }
-  Error Start(const framework::Context& ctx, framework::Deps& deps) {
-    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_));
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(cluster_->Resolver(config_));
-    return rc::internal::ResolveAll(ctx, *sdk_, resolvers);
-  }
+  ConnectorCmd() : ClusterCmd(KafkaEngine(), rc::Naming::kFlagPair) {}
+  void BindCluster(pkg::cmdline::FlagSet& fs) { arg_.BindFlags(fs); }
   Call NewCall(const std::string& method) const {
     Call call(kService + method);
-    rc::internal::SetString(call.request(), "cluster_id", cluster_->ID());
+    rc::internal::SetString(call.request(), kind_.id_field, arg_.ID());
     return call;
   }
 
-  std::shared_ptr<resolver::Flag> cluster_;
-  sdk::SDK* sdk_ = nullptr;
-  config::Config config_;
   opwait::Syncer syncer_;
 };
 
@@ -151,7 +140,7 @@ class ConnectorWriteCmd : public ConnectorCmd {
   virtual Result<std::vector<std::string>> OwnPaths() const { return std::vector<std::string>{}; }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call = NewCall(update_ ? "Update" : "Create");
     gp::Message& request = call.request();
     gp::Message& spec = Mutable(request, "connector_spec");
