@@ -282,6 +282,17 @@ std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::
 // unspecified value and unknown texts are "unknown cluster environment".
 fendral::errors::Result<int> Environment(const google::protobuf::EnumDescriptor* environments, const std::string& text);
 
+// --environment of a cluster create or restore, "production" unless given.
+class EnvironmentFlag {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& usage);
+  // Sets the request's `environment` to the value the text names (Environment).
+  fendral::errors::Error Apply(google::protobuf::Message& request) const;
+
+ private:
+  std::string text_;
+};
+
 // `cluster list`: the clusters of the profile's folder, by default the first
 // page of --limit (kAll: every page, --limit taken in all).
 std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster,

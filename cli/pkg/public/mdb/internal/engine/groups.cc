@@ -177,9 +177,6 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   const std::string x = engine.noun + " cluster";
   const std::string specified = "the specified " + x;
   auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
-  auto at_most_one = [](std::string use, std::string short_help, std::shared_ptr<framework::BindRunner> runner) {
-    return rc::Leaf(std::move(use), std::move(short_help), pkg::cmdline::MaximumNArgs(1), std::move(runner));
-  };
   std::vector<Command> leaves;
   leaves.push_back(Command{
       .use = Several("get", the, kGlobalFlags),
@@ -191,51 +188,51 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   });
   leaves.push_back(
       rc::Leaf(std::string("list") + kFlags, "List " + x + "s", pkg::cmdline::NoArgs(), ClusterList(cluster)));
-  leaves.push_back(at_most_one(std::string("create <CLUSTER-NAME>") + kFlags, "Create " + x, Create(engine)));
+  leaves.push_back(rc::Leaf(std::string("create <CLUSTER-NAME>") + kFlags, "Create " + x, 1, Create(engine)));
   leaves.push_back(rc::Leaf(std::string("restore") + kFlags, "Restore " + x, pkg::cmdline::NoArgs(), Restore(engine)));
-  leaves.push_back(at_most_one(
-      one("start-failover", ""), "Start manual failover for " + specified,
+  leaves.push_back(rc::Leaf(
+      one("start-failover", ""), "Start manual failover for " + specified, 1,
       rc::Action(cluster, {.method = "StartFailover",
                            .fields = {{.flag = "host", .usage = verbs.failover_host_usage, .path = "host_name"}},
                            .response = cluster.resource,
                            .async_at = rc::AsyncAt::kAfterArg})));
   if (verbs.reschedule_maintenance) {
-    leaves.push_back(at_most_one(
-        one("reschedule-maintenance", kFlags), "Reschedule currently planned maintenance operation.",
-        RescheduleMaintenance(engine, "New timestamp of currently maintenance operation when selected SPECIFIC_TIME "
-                                      "reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of time relative to "
-                                      "the current time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or "
-                                      "'3h30m ago'.")));
+    leaves.push_back(
+        rc::Leaf(one("reschedule-maintenance", kFlags), "Reschedule currently planned maintenance operation.", 1,
+                 RescheduleMaintenance(engine,
+                                       "New timestamp of currently maintenance operation when selected SPECIFIC_TIME "
+                                       "reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of time relative to "
+                                       "the current time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or "
+                                       "'3h30m ago'.")));
   }
-  leaves.push_back(at_most_one(one("update", kFlags), "Update " + specified, Update(engine)));
-  leaves.push_back(at_most_one(one("update-config", kFlags), "Update " + specified + " config", UpdateConfig(engine)));
-  leaves.push_back(at_most_one(one("add-labels", std::string(" --labels KEY=VALUE[,KEY=VALUE...]") + kFlags),
-                               "Add labels to " + x, rc::Labels(cluster, true)));
-  leaves.push_back(at_most_one(one("remove-labels", std::string(" --labels KEY,[KEY...]") + kFlags),
-                               "Remove labels from " + x, rc::Labels(cluster, false)));
+  leaves.push_back(rc::Leaf(one("update", kFlags), "Update " + specified, 1, Update(engine)));
+  leaves.push_back(rc::Leaf(one("update-config", kFlags), "Update " + specified + " config", 1, UpdateConfig(engine)));
+  leaves.push_back(rc::Leaf(one("add-labels", std::string(" --labels KEY=VALUE[,KEY=VALUE...]") + kFlags),
+                            "Add labels to " + x, 1, rc::Labels(cluster, true)));
+  leaves.push_back(rc::Leaf(one("remove-labels", std::string(" --labels KEY,[KEY...]") + kFlags),
+                            "Remove labels from " + x, 1, rc::Labels(cluster, false)));
   leaves.push_back(Command{.use = Several("delete", the, kGlobalFlags),
                            .short_help = "Delete " + specified,
                            .bind_runner = rc::Delete(cluster)});
-  leaves.push_back(at_most_one(one("backup", kGlobalFlags), "Create a backup for " + specified,
-                               rc::Action(cluster, {.method = "Backup"})));
-  leaves.push_back(at_most_one(
-      one("list-backups", kGlobalFlags), "List available backups for " + specified,
+  leaves.push_back(rc::Leaf(one("backup", kGlobalFlags), "Create a backup for " + specified, 1,
+                            rc::Action(cluster, {.method = "Backup"})));
+  leaves.push_back(rc::Leaf(
+      one("list-backups", kGlobalFlags), "List available backups for " + specified, 1,
       rc::ListItems(cluster, {.method = "ListBackups", .items_field = "backups", .paging = rc::Paging::kOnePage})));
   if (verbs.list_logs) {
-    leaves.push_back(at_most_one(one("list-logs", kFlags), "Retrieves logs for " + specified, ListLogs(engine)));
+    leaves.push_back(rc::Leaf(one("list-logs", kFlags), "Retrieves logs for " + specified, 1, ListLogs(engine)));
   }
-  leaves.push_back(at_most_one(one("list-operations", kFlags), "List operations for " + specified,
-                               rc::ListOperations(cluster, "", rc::Paging::kOnePage)));
+  leaves.push_back(rc::Leaf(one("list-operations", kFlags), "List operations for " + specified, 1,
+                            rc::ListOperations(cluster, "", rc::Paging::kOnePage)));
   if (verbs.move) {
-    leaves.push_back(at_most_one(one("move", kFlags), "Move " + specified + " into the folder",
-                                 rc::InOrder(rc::Move(cluster), {"id", "name", "async"})));
+    leaves.push_back(rc::Leaf(one("move", kFlags), "Move " + specified + " into the folder", 1,
+                              rc::InOrder(rc::Move(cluster), {"id", "name", "async"})));
   }
-  leaves.push_back(at_most_one(one("start", kFlags), "Start " + specified,
-                               rc::Action(cluster, {.method = "Start",
-                                                    .response = cluster.resource,
-                                                    .extras = std::move(verbs.start_extras)})));
-  leaves.push_back(at_most_one(one("stop", kFlags), "Stop " + specified,
-                               rc::Action(cluster, {.method = "Stop", .response = cluster.resource})));
+  leaves.push_back(rc::Leaf(
+      one("start", kFlags), "Start " + specified, 1,
+      rc::Action(cluster, {.method = "Start", .response = cluster.resource, .extras = std::move(verbs.start_extras)})));
+  leaves.push_back(rc::Leaf(one("stop", kFlags), "Stop " + specified, 1,
+                            rc::Action(cluster, {.method = "Stop", .response = cluster.resource})));
   return Command{.use = "cluster",
                  .aliases = {"clusters"},
                  .short_help = "Manage " + x + "s",
