@@ -267,8 +267,6 @@ Result<std::set<std::string>> LoadFiles(const PxfKind& kind, const std::vector<s
   return paths;
 }
 
-rc::Kind PxfKindOfCluster() { return engine::ClusterKind(GreenplumEngine(), rc::Naming::kFlagPair); }
-
 // A data source of the cluster named by --cluster-id / --cluster-name.
 class PxfCmd : public engine::internal::ClusterCmd {
  protected:
