@@ -13,10 +13,10 @@
 
 namespace cli::public_::mdb::engine {
 
-// `service` and `resource` are names in the package of the engine's
-// cluster service ("DatabaseService", "Database").
 // The objects of a service that live in the engine's clusters, named by
-// their plain names under --cluster-id / --cluster-name.
+// their plain names under --cluster-id / --cluster-name; `service` and
+// `resource` are names in the package of the engine's cluster service
+// ("DatabaseService", "Database").
 resourcecmd::Kind PartKind(const Engine& engine, const std::string& service, const std::string& name_field,
                            const std::string& resource);
 // A catalogue read by id; `global`: its commands read no configuration.
