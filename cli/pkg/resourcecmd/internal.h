@@ -77,13 +77,14 @@ void SetStringMap(google::protobuf::Message& m, const std::string& path, const s
 std::map<std::string, std::string> GetStringMap(const google::protobuf::Message& m, const std::string& field);
 
 // The names of a kind's parts a command takes: the positional ones, else
-// --name's value; Check runs before anything else.
+// --name's value; Check runs before anything else. `several`: the names of
+// a command over several objects.
 class PartNames {
  public:
   explicit PartNames(const Kind& kind) : kind_(kind) {}
   void BindFlags(pkg::cmdline::FlagSet& fs);
   Error Check(const framework::Args& args) const;
-  std::vector<std::string> Names(const framework::Args& args) const;
+  std::vector<std::string> Names(const framework::Args& args, bool several = false) const;
 
  private:
   bool Positional(const framework::Args& args) const;

@@ -16,6 +16,8 @@
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
 #include "cli/pkg/resourcecmd/internal.h"
 #include "pkg/protoregistry/registry.h"
@@ -32,43 +34,23 @@ using framework::Command;
 using rc::Field;
 using rc::FieldType;
 using rc::internal::Call;
+using engine::kFlags;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kService[] = KAFKA_PACKAGE "ConnectorService.";
 constexpr char kConnector[] = KAFKA_PACKAGE "Connector";
 
-Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
-
-// The start of every connector command: the SDK, the configuration and the
-// cluster of --cluster-id / --cluster-name.
-class ConnectorCmd : public framework::BindRunner, public rc::Described {
+// A connector command: the cluster of --cluster-id / --cluster-name, calls
+// of the connector service.
+class ConnectorCmd : public engine::internal::ClusterCmd {
  protected:
-  void BindCluster(pkg::cmdline::FlagSet& fs) {
-    flags::CommandLineFlags flags(fs);
-    cluster_ = ClusterDescription().BindFlag(flags);
-  }
-  Error Start(const framework::Context& ctx, framework::Deps& deps) {
-    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_));
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(cluster_->Resolver(config_));
-    return rc::internal::ResolveAll(ctx, *sdk_, resolvers);
-  }
+  ConnectorCmd() : ClusterCmd(KafkaEngine(), rc::Naming::kFlagPair) {}
+  void BindCluster(pkg::cmdline::FlagSet& fs) { arg_.BindFlags(fs); }
   Call NewCall(const std::string& method) const {
     Call call(kService + method);
-    rc::internal::SetString(call.request(), "cluster_id", cluster_->ID());
+    rc::internal::SetString(call.request(), kind_.id_field, arg_.ID());
     return call;
   }
 
-  std::shared_ptr<resolver::Flag> cluster_;
-  sdk::SDK* sdk_ = nullptr;
-  config::Config config_;
   opwait::Syncer syncer_;
 };
 
@@ -155,7 +137,7 @@ class ConnectorWriteCmd : public ConnectorCmd {
   virtual Result<std::vector<std::string>> OwnPaths() const { return std::vector<std::string>{}; }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call = NewCall(update_ ? "Update" : "Create");
     gp::Message& request = call.request();
     gp::Message& spec = Mutable(request, "connector_spec");
@@ -382,7 +364,7 @@ class S3SinkCmd : public ConnectorWriteCmd {
 }  // namespace
 
 framework::Command ConnectorCMD() {
-  const rc::Kind connector = PartOfCluster("ConnectorService", "connector_name", "Connector");
+  const rc::Kind connector = engine::PartKind(KafkaEngine(), "ConnectorService", "connector_name", "Connector");
   RegisterOnce(connector.resource, [name = connector.resource] {
     auto field = [](const gp::Message& m, const char* f) { return m.GetDescriptor()->FindFieldByName(f); };
     return std::make_pair(
@@ -402,15 +384,16 @@ framework::Command ConnectorCMD() {
       .aliases = {"connectors"},
       .short_help = "Manage Kafka connectors.",
       .sub_commands = {
-          Verb("get " + several, "Get information about a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-               rc::Get(connector)),
-          Verb(std::string("list") + kFlags, "List connectors of a Kafka cluster.", pkg::cmdline::NoArgs(),
-               rc::List(connector, {.items_field = "connectors", .paging = rc::Paging::kOnePage})),
-          Verb("delete " + several, "Delete a Kafka connector.", pkg::cmdline::MinimumNArgs(1), rc::Delete(connector)),
-          Verb("pause " + several, "Pause a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-               rc::ActionEach(connector, {.method = "Pause", .progress = "pausing"})),
-          Verb("resume " + several, "Resume a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-               rc::ActionEach(connector, {.method = "Resume", .progress = "resuming"})),
+          rc::Leaf("get " + several, "Get information about a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::Get(connector)),
+          rc::Leaf(std::string("list") + kFlags, "List connectors of a Kafka cluster.", pkg::cmdline::NoArgs(),
+                   rc::List(connector, {.items_field = "connectors", .paging = rc::Paging::kOnePage})),
+          rc::Leaf("delete " + several, "Delete a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::Delete(connector)),
+          rc::Leaf("pause " + several, "Pause a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::ActionEach(connector, {.method = "Pause", .progress = "pausing"})),
+          rc::Leaf("resume " + several, "Resume a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::ActionEach(connector, {.method = "Resume", .progress = "resuming"})),
       }};
 }
 
@@ -420,10 +403,10 @@ framework::Command MirrormakerCMD() {
                  .aliases = {"mirrormaker"},
                  .short_help = "Manage Kafka Mirrormaker connector.",
                  .sub_commands = {
-                     Verb("create" + use, "Create a Kafka Mirrormaker connector.", pkg::cmdline::ExactArgs(1),
-                          std::make_shared<MirrormakerCmd>(false)),
-                     Verb("update" + use, "Modify attributes of a Kafka Mirrormaker connector.",
-                          pkg::cmdline::ExactArgs(1), std::make_shared<MirrormakerCmd>(true)),
+                     rc::Leaf("create" + use, "Create a Kafka Mirrormaker connector.", pkg::cmdline::ExactArgs(1),
+                              std::make_shared<MirrormakerCmd>(false)),
+                     rc::Leaf("update" + use, "Modify attributes of a Kafka Mirrormaker connector.",
+                              pkg::cmdline::ExactArgs(1), std::make_shared<MirrormakerCmd>(true)),
                  }};
 }
 
@@ -433,10 +416,10 @@ framework::Command S3SinkCMD() {
                  .aliases = {"s3-sink"},
                  .short_help = "Manage Kafka S3-Sink connector.",
                  .sub_commands = {
-                     Verb("create" + use, "Create a Kafka S3-Sink connector.", pkg::cmdline::ExactArgs(1),
-                          std::make_shared<S3SinkCmd>(false)),
-                     Verb("update" + use, "Modify attributes of a Kafka S3-Sink connector.",
-                          pkg::cmdline::ExactArgs(1), std::make_shared<S3SinkCmd>(true)),
+                     rc::Leaf("create" + use, "Create a Kafka S3-Sink connector.", pkg::cmdline::ExactArgs(1),
+                              std::make_shared<S3SinkCmd>(false)),
+                     rc::Leaf("update" + use, "Modify attributes of a Kafka S3-Sink connector.",
+                              pkg::cmdline::ExactArgs(1), std::make_shared<S3SinkCmd>(true)),
                  }};
 }
 

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/cells.h"
-#include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
+#include "cli/pkg/public/mdb/postgresql/engine.h"
 #include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::postgresql {

@@ -188,7 +188,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     const std::string method = Method(restore_ ? "Restore" : "Create");
     if (!restore_) name_.BindFlags(fs, "Cluster name.");
     head_.BindFlags(fs, method);
-    fs.String(&environment_, "environment", "", "production", "Cluster environment. Values: production, prestable.");
+    environment_.BindFlags(fs, "Cluster environment. Values: production, prestable.");
     network_.BindFlags(fs);
     hosts_ = std::make_shared<hostspec::HostSpecs>(RD "HostSpec", HostRows(!restore_));
     hostspec::BindHostFlag(fs, hosts_, RedisEngine().write.host_usage);
@@ -210,15 +210,12 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_));
+    ORU_RETURN_IF_ERROR(engine::internal::StartRun(ctx, deps, sdk_, config_));
     auto resolvers = network_.Resolvers(config_);
     ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method(restore_ ? "Restore" : "Create"));
     gp::Message& request = call.request();
-    const gp::FieldDescriptor* env = request.GetDescriptor()->FindFieldByName("environment");
-    ORU_ASSIGN_OR_RETURN(int environment, engine::Environment(env->enum_type(), environment_));
-    request.GetReflection()->SetEnumValue(&request, env, environment);
+    ORU_RETURN_IF_ERROR(environment_.Apply(request));
     ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
     if (!restore_) {
       ORU_RETURN_IF_ERROR(name_.Parse(args));
@@ -274,7 +271,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   argname::ArgName name_;
   rc::internal::FieldValues head_, settings_, resources_, labels_, tail_, protection_;
   rc::internal::ReferenceValues network_;
-  std::string environment_;
+  engine::EnvironmentFlag environment_;
   std::string persistence_;
   std::shared_ptr<hostspec::HostSpecs> hosts_;
   std::shared_ptr<BufferLimit> normal_, pubsub_;

@@ -1,5 +1,6 @@
 // The group's engine row and what its commands share: how a PostgreSQL
-// cluster is named on the command line, and the lines its logs print as.
+// cluster is named on the command line, the lines its logs print as, the
+// user settings, and the database and user subgroups.
 #pragma once
 
 #include <string>
@@ -10,13 +11,9 @@
 
 namespace cli::public_::mdb::postgresql {
 
-// The subgroups, in the group's order.
-framework::Command ClusterCMD();
-framework::Command HostsCMD();
+// The database and user subgroups.
 framework::Command DatabaseCMD();
 framework::Command UserCMD();
-framework::Command BackupCMD();
-framework::Command ResourcePresetCMD();
 
 // The nine user settings: keys of --user and flags of user create and update.
 const std::vector<properties::Property>& UserSettingsRows();

@@ -1,8 +1,19 @@
-// The cluster commands and flags every engine writes the same way.
-#include "cli/pkg/public/mdb/internal/engine/engine.h"
+// The engine's cluster as the commands name, call and list it, and the
+// admin password flags of the engines with an admin user.
 #include "cli/pkg/password/rules.h"
+#include "cli/pkg/public/mdb/internal/engine/engine.h"
 
 namespace cli::public_::mdb::engine {
+
+std::string ClusterMethod(const Engine& engine, const std::string& method) {
+  return engine.cluster.service + "." + method;
+}
+
+resourcecmd::Kind ClusterKind(const Engine& engine, resourcecmd::Naming naming) {
+  resourcecmd::Kind kind = engine.cluster;
+  kind.naming = naming;
+  return kind;
+}
 
 std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster, resourcecmd::Paging paging) {
   return resourcecmd::List(cluster, {.items_field = "clusters",
@@ -17,6 +28,5 @@ password::ConfigPasswordFlag AdminPasswordFlags() {
           .Validate = [](const std::string&) -> fendral::errors::Error { return nullptr; },
           .Generate = password::GeneratePassword};
 }
-
 
 }  // namespace cli::public_::mdb::engine

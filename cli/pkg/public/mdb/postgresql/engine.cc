@@ -1,6 +1,6 @@
 // The PostgreSQL engine row: the cluster as the command line names it, where
 // its settings live, how its logs print, how its hosts are described.
-#include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
+#include "cli/pkg/public/mdb/postgresql/engine.h"
 
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 
