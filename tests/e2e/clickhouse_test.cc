@@ -1064,6 +1064,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "  stop                       Stop the specified ClickHouse cluster\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_cluster.txt",
            .calls = {}},
           {.name = "hosts",
            .args = {"clickhouse", "hosts", "--help"},
@@ -1083,6 +1084,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "  restart     Restart specified hosts of the cluster.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_hosts.txt",
            .calls = {}},
           {.name = "shards",
            .args = {"clickhouse", "shards", "--help"},
@@ -1103,6 +1105,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "  delete        Delete a shard.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_shards.txt",
            .calls = {}},
           {.name = "shard-groups",
            .args = {"clickhouse", "shard-groups", "--help"},
@@ -1122,6 +1125,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "  delete      Delete a shard group.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_shard-groups.txt",
            .calls = {}},
           {.name = "database",
            .args = {"clickhouse", "database", "--help"},
@@ -1140,6 +1144,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "  delete      Delete a ClickHouse database.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_database.txt",
            .calls = {}},
           {.name = "user",
            .args = {"clickhouse", "user", "--help"},
@@ -1164,6 +1169,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "  remove-quota      Remove quota from a ClickHouse user by interval.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_user.txt",
            .calls = {}},
           {.name = "backup",
            .args = {"clickhouse", "backup", "--help"},
@@ -1180,6 +1186,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "  list        List ClickHouse backups available in a folder.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_backup.txt",
            .calls = {}},
           {.name = "resource-preset",
            .args = {"clickhouse", "resource-preset", "--help"},
@@ -1196,6 +1203,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "  list        List available resource presets for Managed Service for ClickHouse.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_resource-preset.txt",
            .calls = {}},
           {.name = "ml-model",
            .args = {"clickhouse", "ml-model", "--help"},
@@ -1215,6 +1223,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "  delete      Delete ClickHouse machine learning model.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_ml-model.txt",
            .calls = {}},
           {.name = "format-schema",
            .args = {"clickhouse", "format-schema", "--help"},
@@ -1234,6 +1243,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "  delete      Delete ClickHouse format schema.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_format-schema.txt",
            .calls = {}},
           {.name = "version",
            .args = {"clickhouse", "version", "--help"},
@@ -1249,6 +1259,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "  list        List available ClickHouse versions.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_version.txt",
            .calls = {}},
           {.name = "shards get",
            .args = {"clickhouse", "shards", "get", "--help"},
@@ -1263,6 +1274,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "      --name string           Shard name.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_shards_get.txt",
            .calls = {}},
           {.name = "shard-groups update",
            .args = {"clickhouse", "shard-groups", "update", "--help"},
@@ -1280,6 +1292,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "      --shards value[,value]   Shards that should be in group.\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_shard-groups_update.txt",
            .calls = {}},
           {.name = "ml-model create",
            .args = {"clickhouse", "ml-model", "create", "--help"},
@@ -1297,6 +1310,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "      --uri string            URI to download a model\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_ml-model_create.txt",
            .calls = {}},
           {.name = "format-schema create",
            .args = {"clickhouse", "format-schema", "create", "--help"},
@@ -1314,6 +1328,7 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
                   "      --uri string            URI to download a format schema\n"
                   "\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_format-schema_create.txt",
            .calls = {}},
       });
 }
@@ -1338,6 +1353,7 @@ TEST_F(ClickhouseTest, Help) {
                   "  format-schema   Manage ClickHouse format schemas.\n"
                   "  version         Manage available ClickHouse versions.\n\n"
                   "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse.txt",
            .calls = {}},
           {.name = "update-quota: its long help and the example with the public program name",
            .args = {"clickhouse", "user", "update-quota", "--help"},

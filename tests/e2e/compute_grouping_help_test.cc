@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_oru.h"
+#include "tests/support/golden.h"
 
 namespace oru::testing {
 namespace {
@@ -196,6 +197,7 @@ TEST(ComputeGroupingHelpTest, Subgroups) {
     auto r = RunOru(args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, want);
+    ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
   }
 }
 

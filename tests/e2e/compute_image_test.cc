@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "tests/testcloud/compute_seeds.h"
 #include "zarvok/cloud/compute/v1/image_service.pb.h"
 
@@ -277,6 +278,7 @@ TEST(ComputeImageHelpTest, GroupAndCreate) {
     auto r = RunOru(args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, want);
+    ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "tests/support/cloud_sdk.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/instance_group_handlers.h"
@@ -515,6 +516,7 @@ TEST(ComputeInstanceGroupHelpTest, Group) {
             "  rolling-recreate      Recreate instances of the specified instance group respecting policies\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
 }
 
 }  // namespace

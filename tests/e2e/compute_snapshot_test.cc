@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/compute_seeds.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
@@ -282,6 +283,7 @@ TEST(ComputeSnapshotHelpTest, Group) {
       "\n"
       "Use \"oru help [command]\" for more information about a command and "
       "global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
 }
 
 } // namespace

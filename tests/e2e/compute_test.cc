@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "zarvok/cloud/compute/v1/disk_type.pb.h"
 #include "zarvok/cloud/compute/v1/disk_type_service.pb.h"
 #include "zarvok/cloud/compute/v1/zone.pb.h"
@@ -282,6 +283,7 @@ TEST(ComputeHelpTest, GroupAndCatalogues) {
     auto r = RunOru(args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, want);
+    ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/dns_handlers.h"
 #include "tests/testcloud/handler_sets.h"
@@ -403,6 +404,7 @@ TEST(DnsHelpTest, ZoneGroup) {
             "  remove-access-binding   Remove access binding from the specified dns zone\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
 }
 
 }  // namespace

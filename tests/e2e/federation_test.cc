@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 #include "zarvok/cloud/organizationmanager/v1/saml/certificate.pb.h"
 #include "zarvok/cloud/organizationmanager/v1/saml/federation.pb.h"
@@ -342,6 +343,7 @@ TEST_F(FederationTest, SubgroupHelp) {
             "  group-mapping Manage group mappings for federation\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(federation.out), federation.out);
   auto saml = RunOru({"organization-manager", "federation", "saml", "--help"});
   ASSERT_EQ(saml.exit_code, 0) << saml.err;
   EXPECT_EQ(saml.out,
@@ -365,6 +367,7 @@ TEST_F(FederationTest, SubgroupHelp) {
             "  list-operations      List operations for the specified federation\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(saml.out), saml.out);
   auto certificate = RunOru({"organization-manager", "federation", "saml", "certificates", "--help"});
   ASSERT_EQ(certificate.exit_code, 0) << certificate.err;
   EXPECT_EQ(certificate.out,
@@ -385,6 +388,7 @@ TEST_F(FederationTest, SubgroupHelp) {
             "  list-operations List operations for the specified certificate\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(certificate.out), certificate.out);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/organization_handlers.h"
 #include "zarvok/cloud/organizationmanager/v1/group.pb.h"
@@ -372,6 +373,7 @@ TEST_F(OrganizationGroupsTest, SubgroupHelp) {
     auto r = RunOru(args, {.home = home_});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, golden);
+    ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
   }
 }
 

@@ -520,6 +520,7 @@ TEST_F(IamStaticKeysTest, SubgroupHelp) {
               "  create      Create an IAM key for for authenticated account or the specified service account\n"
               "  delete      Delete the specified IAM key\n\n"
               "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .golden = "help/iam_key.txt",
        .calls = {}},
       {.name = "key create",
        .args = Iam({"key", "create", "--help"}),
@@ -534,6 +535,7 @@ TEST_F(IamStaticKeysTest, SubgroupHelp) {
               "      --algorithm string              Specifies key algorithm. Otherwise server default will be "
               "used. Values: 'rsa-2048', 'rsa-4096'\n\n"
               "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .golden = "help/iam_key_create.txt",
        .calls = {}},
       {.name = "api-key",
        .args = Iam({"api-key", "--help"}),
@@ -544,6 +546,7 @@ TEST_F(IamStaticKeysTest, SubgroupHelp) {
               "  create      Create an API key for the specified service account\n"
               "  delete      Delete the specified API key\n\n"
               "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .golden = "help/iam_api-key.txt",
        .calls = {}},
       {.name = "access-key",
        .args = Iam({"access-key", "--help"}),
@@ -556,6 +559,7 @@ TEST_F(IamStaticKeysTest, SubgroupHelp) {
               "  create      Create an access key for the specified service account\n"
               "  delete      Delete the specified access key\n\n"
               "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .golden = "help/iam_access-key.txt",
        .calls = {}},
   });
 }

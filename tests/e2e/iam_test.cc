@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/service_control_handlers.h"
 #include "zarvok/cloud/iam/v1/role.pb.h"
@@ -566,6 +567,7 @@ TEST(IamHelpTest, SubgroupsListTheirCommandsInOrder) {
     auto r = RunOru({"iam", sub, "--help"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, want);
+    ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/organization_handlers.h"
@@ -333,6 +334,7 @@ TEST_F(OrganizationCommandsTest, SubgroupHelp) {
             "  oslogin      Setting up OS Login\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
   r = RunOru({"organization-manager", "organization", "--help"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -358,6 +360,7 @@ TEST_F(OrganizationCommandsTest, SubgroupHelp) {
             "by the account that wants to leave.\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
   r = RunOru({"organization-manager", "user", "--help"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -374,6 +377,7 @@ TEST_F(OrganizationCommandsTest, SubgroupHelp) {
             "  remove      Remove user accounts from the specified organization\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
   r = RunOru({"organization-manager", "organization", "update", "--help"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   size_t at = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "tests/testcloud/oslogin_handlers.h"
 #include "zarvok/cloud/organizationmanager/v1/user_ssh_key.pb.h"
 
@@ -249,6 +250,7 @@ TEST_F(OsLoginCommandsTest, SubgroupHelp) {
             "  update-settings Update OS Login settings for the specified organization.\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
   r = RunOru({"organization-manager", "os-login", "user-ssh-keys", "--help"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -268,6 +270,7 @@ TEST_F(OsLoginCommandsTest, SubgroupHelp) {
             "  delete      Delete the specified SSH key\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
   r = RunOru({"organization-manager", "oslogin", "user-ssh-key", "create", "--help"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   size_t at = 0;

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "tests/testcloud/storage_handlers.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 #include "zarvok/cloud/storage/v1/bucket.pb.h"
@@ -398,6 +399,7 @@ TEST(StorageHelpTest, BucketGroup) {
             "  delete-https Deletes bucket https settings\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "zarvok/cloud/vpc/v1/address.pb.h"
 
 namespace oru::testing {
@@ -160,6 +161,7 @@ TEST(VpcAddressHelpTest, Group) {
             "  move            Move an address to another folder.\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
 }
 
 }  // namespace

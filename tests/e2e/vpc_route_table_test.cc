@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "zarvok/cloud/vpc/v1/gateway.pb.h"
 #include "zarvok/cloud/vpc/v1/network.pb.h"
 #include "zarvok/cloud/vpc/v1/route_table.pb.h"
@@ -177,6 +178,7 @@ TEST(VpcRouteTableHelpTest, GroupAndCreateExample) {
             "  move            Move a route table to another folder.\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(group.out), group.out);
   auto create = RunOru({"vpc", "route-table", "create", "--help"});
   EXPECT_NE(create.out.find("Examples:\n"
                             "  oru vpc route-table create --name=<NAME> --network-id=<NETWORK_ID> --route "

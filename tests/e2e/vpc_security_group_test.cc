@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "zarvok/cloud/vpc/v1/network.pb.h"
 #include "zarvok/cloud/vpc/v1/security_group.pb.h"
 
@@ -245,6 +246,7 @@ TEST(VpcSecurityGroupHelpTest, GroupAndCreateExample) {
             "  update-rule-meta Update rule of a security group.\n"
             "\n"
             "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectGolden(HelpGoldenFromUsage(group.out), group.out);
   auto create = RunOru({"vpc", "security-group", "create", "--help"});
   EXPECT_NE(create.out.find("Examples:\n  oru vpc security-group create --name=<NAME> --rule "
                             "\"direction=ingress,port=443,protocol=tcp,v4-cidrs=[10.0.0.0/8]\"\n"),

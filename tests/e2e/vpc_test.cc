@@ -5,6 +5,7 @@
 #include <google/protobuf/empty.pb.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/golden.h"
 #include "tests/testcloud/vpc_answers.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 #include "zarvok/cloud/reference/reference.pb.h"
@@ -517,6 +518,7 @@ TEST(VpcHelpTest, GroupAndSubgroups) {
     auto r = RunOru(args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, golden);
+    ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/protojson/printer.h"
+#include "tests/support/golden.h"
 
 namespace oru::testing {
 
@@ -76,6 +77,7 @@ void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& ca
     cloud.ClearCalls();
     RunResult r = RunCase(cloud, c);
     EXPECT_EQ(r.exit_code, c.exit_code) << "stdout:\n" << r.out << "stderr:\n" << r.err;
+    if (!c.golden.empty()) ExpectGolden(c.golden, r.out);
     if (!c.out_contains.empty()) {
       EXPECT_NE(r.out.find(c.out_contains), std::string::npos) << r.out;
     } else {
@@ -119,6 +121,7 @@ void ExpectHelp(const HelpGoldens& goldens) {
     auto r = RunOru(help);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, want);
+    ExpectGolden(HelpGoldenFromUsage(want), r.out);
   }
 }
 

@@ -33,6 +33,9 @@ struct CliCase {
   // Exact standard output, unless `out_contains` is set.
   std::string out;
   std::string out_contains;
+  // A golden under tests/testdata ("help/vpc.txt", see golden.h) standard
+  // output must equal.
+  std::string golden;
   // A text standard error must contain ("" checks nothing).
   std::string err_contains;
   // The calls in any order, the endpoint listing left out; checked only when
