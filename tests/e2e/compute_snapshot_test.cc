@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
-#include "tests/support/golden.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/compute_seeds.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
@@ -251,40 +250,7 @@ TEST(ComputeSnapshotResultTest, TheOperationResultIsPrinted) {
   EXPECT_EQ(r.out, "{}\n\n");
 }
 
-TEST(ComputeSnapshotHelpTest, Group) {
-  auto r = RunOru({"compute", "snapshot", "--help"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(
-      r.out,
-      "Manage snapshots\n"
-      "\n"
-      "Usage:\n"
-      "  oru compute snapshot <command>\n"
-      "\n"
-      "Aliases:\n"
-      "  snapshots\n"
-      "\n"
-      "Commands:\n"
-      "  get                   Show information about the specified snapshot\n"
-      "  list                  List snapshots\n"
-      "  create                Create a snapshot of the specified disk\n"
-      "  update                Update the specified snapshot\n"
-      "  add-labels            Add labels to specified snapshot\n"
-      "  remove-labels         Remove labels from specified snapshot\n"
-      "  delete                Delete the specified snapshot\n"
-      "  list-operations       List operations for the specified snapshot\n"
-      "  list-access-bindings  List access bindings for the specified "
-      "snapshot\n"
-      "  set-access-bindings   Set access bindings for the specified snapshot "
-      "and delete all existing access bindings if there were any\n"
-      "  add-access-binding    Add access binding for the specified snapshot\n"
-      "  remove-access-binding Remove access binding for the specified "
-      "snapshot\n"
-      "\n"
-      "Use \"oru help [command]\" for more information about a command and "
-      "global flags.\n");
-  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
-}
+TEST(ComputeSnapshotHelpTest, Group) { ExpectHelp({{{"compute", "snapshot"}}}); }
 
 } // namespace
 } // namespace oru::testing

@@ -6,7 +6,6 @@
 #include <tuple>
 
 #include "tests/support/cli_cases.h"
-#include "tests/support/golden.h"
 #include "tests/testcloud/storage_handlers.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 #include "zarvok/cloud/storage/v1/bucket.pb.h"
@@ -375,32 +374,7 @@ TEST_F(StorageTest, LifecycleSkeletonFedBack) {
   EXPECT_EQ(bucket->lifecycle_rules(1).expiration().days().value(), 12);
 }
 
-TEST(StorageHelpTest, BucketGroup) {
-  auto r = RunOru({"storage", "buckets", "--help"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Manage buckets\n"
-            "\n"
-            "Usage:\n"
-            "  oru storage bucket <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  buckets\n"
-            "\n"
-            "Commands:\n"
-            "  list         Lists buckets of specified folder id\n"
-            "  get          Show information about the specified bucket\n"
-            "  create       Create new bucket\n"
-            "  update       Update the specified bucket\n"
-            "  delete       Delete the specified bucket\n"
-            "  stats        Shows bucket stats\n"
-            "  get-https    Shows bucket https settings\n"
-            "  set-https    Sets bucket https settings\n"
-            "  delete-https Deletes bucket https settings\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
-}
+TEST(StorageHelpTest, BucketGroup) { ExpectHelp({{{"storage", "buckets"}, "storage_bucket"}}); }
 
 }  // namespace
 }  // namespace oru::testing

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
-#include "tests/support/golden.h"
 #include "zarvok/cloud/vpc/v1/address.pb.h"
 
 namespace oru::testing {
@@ -139,30 +138,7 @@ TEST_F(VpcAddressTest, Commands) {
       });
 }
 
-TEST(VpcAddressHelpTest, Group) {
-  auto r = RunOru({"vpc", "address", "--help"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Manage addresses.\n"
-            "\n"
-            "Usage:\n"
-            "  oru vpc address <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  addresses, addr\n"
-            "\n"
-            "Commands:\n"
-            "  get             Get information about an address.\n"
-            "  list            List addresses in a folder.\n"
-            "  create          Create an address.\n"
-            "  update          Modify configuration or attributes of the address.\n"
-            "  delete          Delete an address.\n"
-            "  list-operations List operations for an address.\n"
-            "  move            Move an address to another folder.\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-  ExpectGolden(HelpGoldenFromUsage(r.out), r.out);
-}
+TEST(VpcAddressHelpTest, Group) { ExpectHelp({{{"vpc", "address"}}}); }
 
 }  // namespace
 }  // namespace oru::testing

@@ -102,7 +102,7 @@ std::string FirstDifference(const std::string& want, const std::string& got, siz
   auto changed = [&](char mark, const std::vector<std::string_view>& lines, size_t end) {
     const size_t shown = std::min(end - prefix, max_lines);
     for (size_t i = prefix; i < prefix + shown; ++i) AddLine(out, mark, lines[i]);
-    if (end - prefix > shown) out << mark << "... " << (end - prefix - shown) << " more lines\n";
+    if (end - prefix > shown) out << mark << "... (" << (end - prefix - shown) << " more)\n";
   };
   changed('-', a, a_end);
   changed('+', b, b_end);
@@ -128,21 +128,4 @@ void ExpectGoldenFile(const fs::path& path, const std::string& got) {
 
 void ExpectGolden(const std::string& name, const std::string& got) { ExpectGoldenFile(TestdataPath(name), got); }
 
-}  // namespace oru::testing
-
-namespace oru::testing {
-std::string HelpGoldenFromUsage(const std::string& help) {
-  const std::string marker = "Usage:\n  oru ";
-  size_t at = help.find(marker);
-  if (at == std::string::npos) return "help/NO-USAGE.txt";
-  at += marker.size();
-  std::string line = help.substr(at, help.find('\n', at) - at);
-  std::istringstream words(line);
-  std::string name;
-  for (std::string w; words >> w;) {
-    if (w[0] == '<' || w[0] == '[' || w[0] == '-') break;
-    name += (name.empty() ? "" : "_") + w;
-  }
-  return "help/" + name + ".txt";
-}
 }  // namespace oru::testing

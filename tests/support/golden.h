@@ -35,8 +35,3 @@ void ExpectGolden(const std::string& name, const std::string& got);
 std::string FirstDifference(const std::string& want, const std::string& got, size_t max_lines = 20);
 
 }  // namespace oru::testing
-
-namespace oru::testing {
-// TRANSITIONAL: the golden name of a help text from its usage line.
-std::string HelpGoldenFromUsage(const std::string& help);
-}  // namespace oru::testing
