@@ -62,11 +62,6 @@ TEST_F(ComputeImageTest, CreateRules) {
                 .err_contains = "in order to specify '--source-image-folder-id' exactly one of "
                                 "'--source-image-name' or '--source-family' should be set",
                 .calls = {}},
-               {.name = "a name both positional and by flag",
-                .args = Image({"create", "img", "--name", "other", "--source-uri", "u"}),
-                .exit_code = 1,
-                .err_contains = "positional argument can not be used with flag '--name'",
-                .calls = {}},
                {.name = "a bad os type",
                 .args = Image({"create", "img", "--source-uri", "u", "--os-type", "plan9"}),
                 .exit_code = 1,

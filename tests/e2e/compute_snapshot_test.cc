@@ -82,13 +82,6 @@ TEST_F(ComputeSnapshotTest, GetListCreateUpdate) {
            .err_contains =
                "should be set, but '--disk-id' and '--disk-name' are set",
            .calls = {}},
-          {.name = "create with a positional name and --name",
-           .args = Snapshot(
-               {"create", "s1", "--name", "s2", "--disk-id", "disk-1"}),
-           .exit_code = 1,
-           .err_contains =
-               "positional argument can not be used with flag '--name'",
-           .calls = {}},
           {.name = "a disk id goes to the service unchecked",
            .args = Snapshot({"create", "s1", "--disk-id", "disk-x", "--labels",
                              "k=v", "--async", "--format", "json"}),

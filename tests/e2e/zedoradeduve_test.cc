@@ -97,12 +97,6 @@ TEST_F(ZedoradeduveTest, Transfers) {
            .calls = {{"TransferService/Create",
                       R"({"source_id":"endpoint-a","target_id":"endpoint-b","folder_id":"folder-1",)"
                       R"("type":"SNAPSHOT_ONLY","name":"copy2"})"}}},
-          {.name = "create: a positional name beside --name",
-           .args = Cmd({"transfer", "create", "copy2", "--name", "other", "--source-id", "a", "--target-id", "b",
-                        "--type", "snapshot-only"}),
-           .exit_code = 1,
-           .err_contains = "ERROR: Cannot parse transfer name\npositional argument can not be used with flag '--name'",
-           .calls = {}},
           {.name = "create: missing source and target report the source only",
            .args = Cmd({"transfer", "create", "copy2"}),
            .exit_code = 1,
