@@ -14,6 +14,7 @@
 #include "cli/pkg/public/dns/bindfile/terraform.h"
 #include "cli/pkg/public/dns/bindfile/zone_reader.h"
 #include "pkg/strutil/case.h"
+#include "tests/support/golden.h"
 
 namespace cli::public_::dns::bindfile {
 namespace {
@@ -145,10 +146,8 @@ TEST(ZoneFilesTest, FilesConvertToWhatTheyHold) {
     ASSERT_EQ(r.err, "") << f.path;
     texts.push_back(r.out);
     if (!f.golden.empty()) {
-      std::string golden = kTestdata + f.golden;
-      // ORU_WRITE_GOLDENS=1 rewrites the goldens from this run.
-      if (getenv("ORU_WRITE_GOLDENS")) std::ofstream(golden, std::ios::binary) << r.out;
-      EXPECT_EQ(r.out, ReadAll(golden)) << f.path;
+      SCOPED_TRACE(f.path);
+      ::oru::testing::ExpectGoldenFile(kTestdata + f.golden, r.out);
     }
   }
   json reports = CheckHCL(texts);
