@@ -46,13 +46,15 @@ rc::Kind NamedPart(const std::string& service, const std::string& name_field, co
 }
 
 // A shard or a shard group: a missing name, and a name given both ways, are
-// plain errors.
+// plain errors; get and delete take the positional names whenever there are
+// any, an empty first one too.
 rc::Kind ShardPart(const std::string& name_field, const std::string& resource, const std::string& words,
                    const std::string& usage) {
   return NamedPart("ClusterService", name_field, resource,
                    {.usage = usage,
                     .missing = "missing parameter " + words + " name",
-                    .conflict = words + " name argument conflict, specified as positional argument and --name flag"});
+                    .conflict = words + " name argument conflict, specified as positional argument and --name flag",
+                    .arguments_first = true});
 }
 
 rc::Kind ShardKind() { return ShardPart("shard_name", "Shard", "shard", "Shard name."); }
