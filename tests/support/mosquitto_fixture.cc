@@ -184,7 +184,9 @@ bool MosquittoFixture::Launch() {
         pid_ = -1;
         break;
       }
-      if (Count(Log(), "running") > started && Accepts(cert_port_) && Accepts(password_port_)) return true;
+      // Listening, not a test connection: the tests read the broker's log of
+      // connections.
+      if (Count(Log(), "running") > started && Listens(cert_port_) && Listens(password_port_)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (pid_ > 0) {

@@ -5,6 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+
 namespace oru::testing {
 
 int FreePort() {
@@ -31,6 +35,22 @@ bool Accepts(int port) {
   bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   ::close(fd);
   return ok;
+}
+
+bool Listens(int port) {
+  // Lines of "sl local_address rem_address st ...": the address as hex of the
+  // address in network order and the port, the state 0A for a listener.
+  char want[32];
+  std::snprintf(want, sizeof want, "0100007F:%04X", port);
+  std::ifstream table("/proc/net/tcp");
+  std::string sl, local, remote, state;
+  std::string rest;
+  std::getline(table, rest);
+  while (table >> sl >> local >> remote >> state) {
+    if (local == want && state == "0A") return true;
+    std::getline(table, rest);
+  }
+  return false;
 }
 
 }  // namespace oru::testing

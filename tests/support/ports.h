@@ -7,5 +7,9 @@ namespace oru::testing {
 int FreePort();
 // Whether something accepts TCP connections on 127.0.0.1 at the port.
 bool Accepts(int port);
+// Whether a socket listens on 127.0.0.1 at the port, read from the system's
+// table of TCP sockets: no connection is made, so a server that logs its
+// connections logs none.
+bool Listens(int port);
 
 }  // namespace oru::testing
