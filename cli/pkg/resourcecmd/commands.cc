@@ -12,7 +12,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "api/pkg/log/logger.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::resourcecmd {
 
@@ -20,9 +20,9 @@ namespace {
 
 namespace gp = google::protobuf;
 using fendral::errors::Result;
-using internal::Call;
-using internal::MessagePtr;
-using internal::MethodName;
+using pieces::Call;
+using pieces::MessagePtr;
+using pieces::MethodName;
 
 // The request fields that name one object.
 std::vector<std::string> ObjectFields(const Kind& kind) {
@@ -47,15 +47,15 @@ class KindCmd : public framework::BindRunner, public Described {
       ORU_ASSIGN_OR_RETURN(sdk_, deps.SDK(ctx));
       return {};
     }
-    return internal::Start(ctx, deps, organization_, sdk_, config_);
+    return pieces::Start(ctx, deps, organization_, sdk_, config_);
   }
   // Start, then the one object `arg` names resolved.
   fendral::errors::Error StartWithObject(const framework::Context& ctx, framework::Deps& deps,
-                                         internal::ObjectArg& arg, const framework::Args& args) {
+                                         pieces::ObjectArg& arg, const framework::Args& args) {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(arg.Resolver(config_, args));
-    return internal::ResolveAll(ctx, *sdk_, resolvers);
+    return pieces::ResolveAll(ctx, *sdk_, resolvers);
   }
   void BindOrganization(pkg::cmdline::FlagSet& fs, OrganizationAt place) { organization_.BindAt(fs, place); }
   // The object's flags with --organization-id before or after them.
@@ -93,19 +93,19 @@ class KindCmd : public framework::BindRunner, public Described {
   // it where the kind asks.
   template <class Object>
   fendral::errors::Error FillObject(const Object& object, gp::Message& request, const std::string& id) const {
-    if (!kind_.folder_field.empty()) internal::SetString(request, kind_.folder_field, config_.FolderID);
+    if (!kind_.folder_field.empty()) pieces::SetString(request, kind_.folder_field, config_.FolderID);
     if (kind_.number_id_error.empty()) {
       object.Fill(request, id);
       return {};
     }
     ORU_ASSIGN_OR_RETURN(int64_t number, ParseNumberId(id, kind_.number_id_error));
-    internal::SetInt64(request, kind_.id_field, number);
+    pieces::SetInt64(request, kind_.id_field, number);
     return {};
   }
 
   // The request of --file sent as it is, its operation awaited.
   Result<encoder::Value> SendFile(const framework::Context& ctx, framework::Deps& deps,
-                                  const internal::RequestFile& file) {
+                                  const pieces::RequestFile& file) {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     Call call(Method());
     ORU_RETURN_IF_ERROR(file.Load(call.request()));
@@ -118,7 +118,7 @@ class KindCmd : public framework::BindRunner, public Described {
 
   Kind kind_;
   std::string method_;
-  internal::OrganizationFlag organization_;
+  pieces::OrganizationFlag organization_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_;
 
@@ -148,7 +148,7 @@ class GetCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(args_.Check(args));
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
     std::vector<MessagePtr> found;
     for (const std::string& id : args_.IDs()) {
       Call call(Method());
@@ -173,7 +173,7 @@ class GetCmd : public KindCmd {
       found.push_back(std::move(item));
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());
-    return encoder::Value::List(internal::MethodOrDie(Method())->output_type(), std::move(found));
+    return encoder::Value::List(pieces::MethodOrDie(Method())->output_type(), std::move(found));
   }
 
   std::vector<MethodUse> Uses() const override {
@@ -187,8 +187,8 @@ class GetCmd : public KindCmd {
   std::function<void(gp::Message&)> shorten_;
   std::function<fendral::errors::Error(gp::Message&)> shorten_or_warn_;
   bool full_ = false;
-  internal::ViewFlag view_;
-  internal::ObjectArgs args_;
+  pieces::ViewFlag view_;
+  pieces::ObjectArgs args_;
 };
 
 class ListCmd : public KindCmd {
@@ -209,7 +209,7 @@ class ListCmd : public KindCmd {
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
     if (refs_first_) refs_.BindFlags(fs);
     if (fields_first_) fields_.BindFlags(fs, Method());
-    if (paging_ != Paging::kWhole) internal::BindLimit(fs, limit_, paging_);
+    if (paging_ != Paging::kWhole) pieces::BindLimit(fs, limit_, paging_);
     view_.BindFlags(fs);
     BindScopeOrganization(fs);
     scope_.BindFlags(fs);
@@ -223,21 +223,21 @@ class ListCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = refs_.Resolvers(config_);
     if (kind_.parent != nullptr) resolvers.insert(resolvers.begin(), parent_.Resolver(config_, args));
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
-    if (kind_.parent != nullptr) internal::SetString(call.request(), kind_.parent_field, parent_.ParentID());
+    if (kind_.parent != nullptr) pieces::SetString(call.request(), kind_.parent_field, parent_.ParentID());
     ORU_RETURN_IF_ERROR(scope_.Apply(config_, call.request()));
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     view_.Apply(call.request());
-    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
+    return pieces::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
   }
 
   std::vector<MethodUse> Uses() const override {
     std::vector<std::string> parent;
     if (kind_.parent != nullptr) parent.push_back(kind_.parent_field);
     MethodUse use{.method = Method(),
-                  .request_fields = internal::RequestPaths(scope_, parent, refs_, fields_),
+                  .request_fields = pieces::RequestPaths(scope_, parent, refs_, fields_),
                   .reply_fields = {items_},
                   .typed_fields = fields_.Typed()};
     view_.Report(use);
@@ -249,12 +249,12 @@ class ListCmd : public KindCmd {
   bool refs_first_;
   bool fields_first_;
   Paging paging_;
-  internal::ViewFlag view_;
+  pieces::ViewFlag view_;
   listcmd::Cmd limit_;
-  internal::ScopeValue scope_;
-  internal::ReferenceValues refs_;
-  internal::FieldValues fields_;
-  internal::ObjectArg parent_;
+  pieces::ScopeValue scope_;
+  pieces::ReferenceValues refs_;
+  pieces::FieldValues fields_;
+  pieces::ObjectArg parent_;
 };
 
 class CreateCmd : public KindCmd {
@@ -307,15 +307,15 @@ class CreateCmd : public KindCmd {
     if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
     auto resolvers = refs_.Resolvers(config_);
     if (kind_.parent != nullptr) resolvers.insert(resolvers.begin(), parent_.Resolver(config_, args));
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
-    if (kind_.parent != nullptr) internal::SetString(call.request(), kind_.parent_field, parent_.ParentID());
-    if (!arg_path_.empty()) internal::SetString(call.request(), arg_path_, parent_.ID());
+    if (kind_.parent != nullptr) pieces::SetString(call.request(), kind_.parent_field, parent_.ParentID());
+    if (!arg_path_.empty()) pieces::SetString(call.request(), arg_path_, parent_.ID());
     ORU_RETURN_IF_ERROR(scope_.Apply(config_, call.request()));
-    if (!name_usage_.empty()) internal::SetString(call.request(), "name", name_.Value());
+    if (!name_usage_.empty()) pieces::SetString(call.request(), "name", name_.Value());
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
-    for (const auto& [path, value] : fixed_) internal::SetEnumByName(call.request(), path, value);
+    for (const auto& [path, value] : fixed_) pieces::SetEnumByName(call.request(), path, value);
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
     auto waiter = Waiter(ctx, deps);
@@ -328,7 +328,7 @@ class CreateCmd : public KindCmd {
     if (!arg_path_.empty()) name.push_back(arg_path_);
     if (!name_usage_.empty()) name.push_back("name");
     MethodUse use{.method = Method(),
-                  .request_fields = internal::RequestPaths(scope_, name, refs_, fields_),
+                  .request_fields = pieces::RequestPaths(scope_, name, refs_, fields_),
                   .typed_fields = fields_.Typed()};
     for (const auto& [path, value] : fixed_) {
       use.request_fields.push_back(path);
@@ -344,9 +344,9 @@ class CreateCmd : public KindCmd {
  private:
   std::string name_usage_;
   argname::ArgName name_;
-  internal::ScopeValue scope_;
-  internal::ReferenceValues refs_;
-  internal::FieldValues fields_;
+  pieces::ScopeValue scope_;
+  pieces::ReferenceValues refs_;
+  pieces::FieldValues fields_;
   std::vector<std::pair<std::string, std::string>> fixed_;
   Prepare prepare_;
   std::vector<std::string> prepared_;
@@ -355,8 +355,8 @@ class CreateCmd : public KindCmd {
   std::optional<std::string> response_;
   std::string arg_path_;
   AsyncAt async_at_;
-  internal::RequestFile file_;
-  internal::ObjectArg parent_;
+  pieces::RequestFile file_;
+  pieces::ObjectArg parent_;
 };
 
 class UpdateCmd : public KindCmd {
@@ -405,13 +405,13 @@ class UpdateCmd : public KindCmd {
     if (file_.given()) return SendFile(ctx, deps, file_);
     ORU_RETURN_IF_ERROR(arg_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
-    const gp::Descriptor* request_type = internal::MethodOrDie(Method())->input_type();
+    const gp::Descriptor* request_type = pieces::MethodOrDie(Method())->input_type();
     if (object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
     if (!object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
     arg_.Fill(call.request());
-    internal::SetUpdateMask(call.request(), mask);
+    pieces::SetUpdateMask(call.request(), mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
@@ -448,9 +448,9 @@ class UpdateCmd : public KindCmd {
   bool object_last_;
   bool object_first_;
   std::optional<size_t> object_before_row_;
-  internal::RequestFile file_;
-  internal::ObjectArg arg_;
-  internal::FieldValues fields_;
+  pieces::RequestFile file_;
+  pieces::ObjectArg arg_;
+  pieces::FieldValues fields_;
   flags::MaskFlagSet mask_;
 };
 
@@ -484,7 +484,7 @@ class DeleteCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(args_.Check(args));
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
     const std::vector<std::string> ids = args_.IDs();
     auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
       Call call(Method());
@@ -517,8 +517,8 @@ class DeleteCmd : public KindCmd {
   const resolver::Description* ignored_;
   std::string response_;
   std::shared_ptr<resolver::Arg> ignored_arg_;
-  internal::ObjectArgs args_;
-  internal::FieldValues fields_;
+  pieces::ObjectArgs args_;
+  pieces::FieldValues fields_;
   opwait::Syncer syncer_;
 };
 
@@ -540,7 +540,7 @@ class ActionEachCmd : public KindCmd {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
     auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
       Call call(Method());
       ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
@@ -556,7 +556,7 @@ class ActionEachCmd : public KindCmd {
  private:
   std::string progress_;
   std::string response_;
-  internal::ObjectArgs args_;
+  pieces::ObjectArgs args_;
   opwait::Syncer syncer_;
 };
 
@@ -574,20 +574,20 @@ class ListItemsCmd : public KindCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     // A list without pages takes no --limit.
     const bool limited = paging_ != Paging::kWhole;
-    if (limit_first_ && limited) internal::BindLimit(fs, limit_, paging_);
+    if (limit_first_ && limited) pieces::BindLimit(fs, limit_, paging_);
     BindObject(fs, arg_);
-    if (!limit_first_ && limited) internal::BindLimit(fs, limit_, paging_);
+    if (!limit_first_ && limited) pieces::BindLimit(fs, limit_, paging_);
     fields_.BindFlags(fs, Method());
     BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(internal::CheckLimit(limit_.Limit, paging_));
+    ORU_RETURN_IF_ERROR(pieces::CheckLimit(limit_.Limit, paging_));
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
-    internal::SetString(call.request(), field_, arg_.ID());
+    pieces::SetString(call.request(), field_, arg_.ID());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
-    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
+    return pieces::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
   }
 
   std::vector<MethodUse> Uses() const override {
@@ -601,9 +601,9 @@ class ListItemsCmd : public KindCmd {
   std::string field_;
   bool limit_first_;
   Paging paging_;
-  internal::ObjectArg arg_;
+  pieces::ObjectArg arg_;
   listcmd::Cmd limit_;
-  internal::FieldValues fields_;
+  pieces::FieldValues fields_;
 };
 
 class ActionCmd : public KindCmd {
@@ -643,7 +643,7 @@ class ActionCmd : public KindCmd {
     gp::Message* target = &request;
     if (!element_.empty()) {
       target = request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName(element_));
-      for (const auto& [path, value] : fixed_) internal::SetEnumByName(*target, path, value);
+      for (const auto& [path, value] : fixed_) pieces::SetEnumByName(*target, path, value);
     }
     ORU_RETURN_IF_ERROR(fields_.Apply(*target, /*every_row=*/every_row_ || !element_.empty()));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
@@ -671,8 +671,8 @@ class ActionCmd : public KindCmd {
   }
 
  private:
-  internal::ObjectArg arg_;
-  internal::FieldValues fields_;
+  pieces::ObjectArg arg_;
+  pieces::FieldValues fields_;
   std::string response_;
   std::string element_;
   std::vector<std::pair<std::string, std::string>> fixed_;

@@ -9,7 +9,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/serverless/mdbproxy/v1/proxy.pb.h"
@@ -95,7 +95,7 @@ class ClusterTarget : public rc::Extra {
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
     ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, sdk, cluster_->Resolver(config)));
-    rc::internal::SetString(request, engine_.member + ".cluster_id", cluster_->ID());
+    rc::pieces::SetString(request, engine_.member + ".cluster_id", cluster_->ID());
     return nullptr;
   }
 
@@ -168,7 +168,7 @@ Command UpdateFor(const Engine& e) {
            .prepare =
                [member](gp::Message& request, const config::Config&, framework::Deps&) {
                  const gp::FieldDescriptor* field = nullptr;
-                 rc::internal::ParentOf(request, member + ".db", &field);
+                 rc::pieces::ParentOf(request, member + ".db", &field);
                  return Error();
                },
            .object_before_row = 3}),

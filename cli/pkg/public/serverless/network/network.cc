@@ -8,7 +8,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -163,7 +163,7 @@ class TriggerCleanup : public framework::BindRunner, public rc::Described {
   }
 
  private:
-  rc::internal::ObjectArg object_{NetworkKind()};
+  rc::pieces::ObjectArg object_{NetworkKind()};
 };
 
 }  // namespace
