@@ -676,4 +676,40 @@ framework::Command Leaf(std::string use, std::string short_help, pkg::cmdline::A
 framework::Command Leaf(std::string use, std::string short_help, int max_args,
                         std::shared_ptr<framework::BindRunner> runner);
 
+// How use lines name the objects of a kind: one ("<FOLDER-NAME>|<FOLDER-ID>"),
+// one or more ("<FOLDER-NAME>|<FOLDER-ID> [<FOLDER-NAME>|<FOLDER-ID>...]"),
+// and the name a create takes ("<FOLDER-NAME>").
+struct UseWords {
+  std::string one;
+  std::string many;
+  std::string name;
+};
+// A kind named by name or by id: "FOLDER" gives the words above.
+UseWords NameOrID(const std::string& placeholder);
+// A kind named by one word, repeated for several: "<KEY-ID>" gives
+// "<KEY-ID> [<KEY-ID>...]"; a create takes the word itself.
+UseWords OneWord(std::string one);
+
+// The ends of use lines: the global flags alone, or the command's own too.
+inline constexpr char kGlobalFlags[] = " [Global Flags...]";
+inline constexpr char kAllFlags[] = " [Flags...] [Global Flags...]";
+
+// The leaves of the verbs most kinds have, made with Leaf; `tail` ends the
+// use line.
+//   get <many><tail>, aliases describe and show, any number of objects.
+framework::Command GetLeaf(const UseWords& words, std::string short_help,
+                           std::shared_ptr<framework::BindRunner> runner, const std::string& tail = kGlobalFlags);
+//   list<tail>, no positional arguments.
+framework::Command ListLeaf(std::string short_help, std::shared_ptr<framework::BindRunner> runner,
+                            const std::string& tail = kAllFlags);
+//   create <name><tail>, at most one positional argument.
+framework::Command CreateLeaf(const UseWords& words, std::string short_help,
+                              std::shared_ptr<framework::BindRunner> runner, const std::string& tail = kAllFlags);
+//   update <one><tail>, at most one positional argument.
+framework::Command UpdateLeaf(const UseWords& words, std::string short_help,
+                              std::shared_ptr<framework::BindRunner> runner, const std::string& tail = kAllFlags);
+//   delete <many><tail>, any number of objects.
+framework::Command DeleteLeaf(const UseWords& words, std::string short_help,
+                              std::shared_ptr<framework::BindRunner> runner, const std::string& tail = kGlobalFlags);
+
 }  // namespace cli::resourcecmd

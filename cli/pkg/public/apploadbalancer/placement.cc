@@ -166,7 +166,7 @@ class TargetStates : public Runner {
 }  // namespace
 
 std::vector<Command> PlacementCommands() {
-  const std::string one = "<LOAD-BALANCER-NAME>|<LOAD-BALANCER-ID> [Flags...] [Global Flags...]";
+  const std::string one = rc::NameOrID("LOAD-BALANCER").one + rc::kAllFlags;
   using C = AllocationCmd::Change;
   return {
       Command{.use = "list-operations " + one,

@@ -64,7 +64,7 @@ std::shared_ptr<framework::BindRunner> ItemsUpdate(const char* action) {
 
 Command groupMappingCommand() {
   RegisterGroupMappingTables();
-  const std::string one = "<FEDERATION-NAME>|<FEDERATION-ID>";
+  const rc::UseWords words = rc::NameOrID("FEDERATION");
   const auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
   return Command{
       .use = "group-mapping",
@@ -72,14 +72,10 @@ Command groupMappingCommand() {
       .short_help = "Manage group mappings for federation",
       .sub_commands =
           {
+              rc::GetLeaf(words, "Show group mapping information about the specified federation",
+                          rc::Get(rc::At(GroupMappingKind(), rc::OrganizationAt::kAfterObject))),
               Command{
-                  .use = "get " + one + " [" + one + "...] [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show group mapping information about the specified federation",
-                  .bind_runner = rc::Get(rc::At(GroupMappingKind(), rc::OrganizationAt::kAfterObject)),
-              },
-              Command{
-                  .use = "create " + one + " [Flags...] [Global Flags...]",
+                  .use = "create " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Create a group mapping for specified federation",
                   .args = at_most_one(),
                   .bind_runner = rc::Action(GroupMappingKind(),
@@ -87,37 +83,33 @@ Command groupMappingCommand() {
                                             .response = "zarvok.cloud.organizationmanager.v1.GroupMapping"}),
               },
               Command{
-                  .use = "delete " + one + " [Global Flags...]",
+                  .use = "delete " + words.one + " [Global Flags...]",
                   .short_help = "Delete a group mapping for specified federation",
                   // A delete names exactly the one mapping it removes: a
                   // second federation is refused, never silently skipped.
                   .args = at_most_one(),
                   .bind_runner = rc::Action(GroupMappingKind(), {.method = "Delete"}),
               },
+              rc::UpdateLeaf(words, "Update a group mapping for specified federation",
+                             rc::Update(GroupMappingKind(),
+                                       {.fields = {{.flag = "enabled",
+                                                    .type = rc::FieldType::kBool,
+                                                    .usage = "Specified whether group mapping is enabled"}}})),
               Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update a group mapping for specified federation",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Update(GroupMappingKind(),
-                                           {.fields = {{.flag = "enabled",
-                                                        .type = rc::FieldType::kBool,
-                                                        .usage = "Specified whether group mapping is enabled"}}}),
-              },
-              Command{
-                  .use = "list-mapping-items " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-mapping-items " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List group mapping items for specified federation",
                   .args = at_most_one(),
                   .bind_runner = rc::ListItems(GroupMappingKind(),
                                               {.method = "ListItems", .items_field = "group_mapping_items"}),
               },
               Command{
-                  .use = "add-mapping-items " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-mapping-items " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add group mapping items to the specified federation",
                   .args = at_most_one(),
                   .bind_runner = ItemsUpdate("ADD"),
               },
               Command{
-                  .use = "remove-mapping-items " + one + " [Flags...] [Global Flags...]",
+                  .use = "remove-mapping-items " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove group mapping items from the specified federation",
                   .args = at_most_one(),
                   .bind_runner = ItemsUpdate("REMOVE"),

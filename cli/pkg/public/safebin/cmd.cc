@@ -56,9 +56,9 @@ Command SecretCommand() {
   const rc::Kind& kind = SecretKind();
   const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id", "Folder is not specified"};
   const auto at_most_one = pkg::cmdline::MaximumNArgs(1);
-  const std::string secret = "<SECRET-NAME>|<SECRET-ID>";
-  const std::string many = " " + secret + " [" + secret + "...] [Global Flags...]";
-  const std::string one = " " + secret + " [Flags...] [Global Flags...]";
+  const rc::UseWords words = rc::NameOrID("SECRET");
+  const std::string many = " " + words.many + rc::kGlobalFlags;
+  const std::string one = " " + words.one + rc::kAllFlags;
   const std::string version_response = "zarvok.cloud.safebin.v1.Version";
   const rc::Field enable_protection{.flag = "deletion-protection", .type = rc::FieldType::kBool,
                                     .usage = "Enable deletion protection for the secret."};
@@ -67,11 +67,9 @@ Command SecretCommand() {
       .short_help = "Manage secrets",
       .sub_commands =
           {
-              Leaf("get" + many, {"describe", "show"}, "Show information about the specified secret", nullptr,
-                   rc::Get(kind)),
-              Leaf("list [Flags...] [Global Flags...]", {}, "List secrets for the specified folder",
-                   pkg::cmdline::NoArgs(),
-                   rc::List(kind, {.items_field = "secrets", .scope = folder, .paging = rc::Paging::kOnePage})),
+              rc::GetLeaf(words, "Show information about the specified secret", rc::Get(kind)),
+              rc::ListLeaf("List secrets for the specified folder",
+                           rc::List(kind, {.items_field = "secrets", .scope = folder, .paging = rc::Paging::kOnePage})),
               Leaf("list-versions" + one, {"list-version"}, "List versions for the specified secret", at_most_one,
                    rc::ListItems(kind,
                                  {.method = "ListVersions", .items_field = "versions", .paging = rc::Paging::kOnePage})),
@@ -90,22 +88,22 @@ Command SecretCommand() {
                                           enable_protection},
                                .extras = {PayloadFlag(false, "version_payload_entries")},
                                .extras_before_row = 4})),
-              Leaf("update" + one, {}, "Update the specified secret", at_most_one,
-                   rc::Update(kind,
-                              {.fields = {{.flag = "new-name", .usage = "New name of the secret.", .path = "name"},
-                                          {.flag = "description", .usage = "New description of the secret."},
-                                          {.flag = "labels", .type = rc::FieldType::kStringMap,
-                                           .usage = "A list of new label KEY=VALUE pairs to update."},
-                                          enable_protection,
-                                          {.flag = "no-deletion-protection", .type = rc::FieldType::kBool,
-                                           .usage = "Disable deletion protection for the secret.",
-                                           .path = "deletion_protection", .mask_only = true}},
-                               .extras = {rc::Conflicting("deletion-protection", "no-deletion-protection")},
-                               .object_last = true})),
+              rc::UpdateLeaf(words, "Update the specified secret",
+                  rc::Update(kind,
+                             {.fields = {{.flag = "new-name", .usage = "New name of the secret.", .path = "name"},
+                                         {.flag = "description", .usage = "New description of the secret."},
+                                         {.flag = "labels", .type = rc::FieldType::kStringMap,
+                                          .usage = "A list of new label KEY=VALUE pairs to update."},
+                                         enable_protection,
+                                         {.flag = "no-deletion-protection", .type = rc::FieldType::kBool,
+                                          .usage = "Disable deletion protection for the secret.",
+                                          .path = "deletion_protection", .mask_only = true}},
+                              .extras = {rc::Conflicting("deletion-protection", "no-deletion-protection")},
+                              .object_last = true})),
               Leaf("add-version" + one, {}, "Add new payload version for the specified secret based on an existing one",
                    at_most_one, AddVersionCommand()),
-              Leaf("delete" + many, {}, "Delete the specified secret", nullptr,
-                   rc::Delete(kind, {.announce = false, .response = kind.resource})),
+              rc::DeleteLeaf(words, "Delete the specified secret",
+                             rc::Delete(kind, {.announce = false, .response = kind.resource})),
               Leaf("activate" + many, {}, "Activate the specified secret", nullptr,
                    rc::Delete(kind, {.method = "Activate", .announce = false, .response = kind.resource})),
               Leaf("deactivate" + many, {}, "Deactivate the specified secret", nullptr,

@@ -203,8 +203,8 @@ framework::Command Command() {
           [] {
             RegisterProxyTable();
             const rc::Kind& kind = ProxyKind();
-            const std::string one = "<PROXY-NAME>|<PROXY-ID>";
-            const std::string many = one + " [" + one + "...] [Flags...] [Global Flags...]";
+            const rc::UseWords words = rc::NameOrID("PROXY");
+            const std::string many = words.many + " [Flags...] [Global Flags...]";
             return std::vector<framework::Command>{
                 framework::Command{
                     .use = "get " + many,
@@ -212,26 +212,22 @@ framework::Command Command() {
                     .short_help = "Show information about the specified proxy",
                     .bind_runner = rc::Get(kind),
                 },
-                framework::Command{
-                    .use = "list [Flags...] [Global Flags...]",
-                    .short_help = "List proxies",
-                    .args = pkg::cmdline::NoArgs(),
-                    .bind_runner =
-                        rc::List(kind, {.items_field = "proxies", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
-                },
+                rc::ListLeaf("List proxies", rc::List(kind, {.items_field = "proxies",
+                                                             .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
                 framework::Command{
                     .use = "update",
                     .short_help = "Update the specified proxy",
                     .sub_commands = {UpdateFor(kPostgreSQL), UpdateFor(kClickhouse)},
                 },
                 framework::Command{
-                    .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                    .use = "add-labels " + words.one +
+                           " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                     .short_help = "Add labels to specified proxy",
                     .args = pkg::cmdline::MaximumNArgs(1),
                     .bind_runner = rc::Labels(kind, true),
                 },
                 framework::Command{
-                    .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                    .use = "remove-labels " + words.one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
                     .short_help = "Remove labels from specified proxy",
                     .args = pkg::cmdline::MaximumNArgs(1),
                     .bind_runner = rc::Labels(kind, false),
@@ -242,7 +238,7 @@ framework::Command Command() {
                     .bind_runner = rc::Delete(kind),
                 },
                 framework::Command{
-                    .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                    .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                     .short_help = "Show history of the tag for the specified proxy",
                     .args = pkg::cmdline::MaximumNArgs(1),
                     .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),

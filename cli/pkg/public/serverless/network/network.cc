@@ -186,7 +186,7 @@ const resolver::Description& NetworkDescription() {
 
 framework::Command Command() {
   RegisterTables();
-  const std::string one = "<NETWORK-NAME>|<NETWORK-ID>";
+  const rc::UseWords words = rc::NameOrID("NETWORK");
   return framework::Command{
       .use = "network",
       .aliases = {"networks"},
@@ -194,7 +194,7 @@ framework::Command Command() {
       .sub_commands =
           {
               framework::Command{
-                  .use = "get-used " + one + " [" + one + "...] [Flags...] [Global Flags...]",
+                  .use = "get-used " + words.many + " [Flags...] [Global Flags...]",
                   .aliases = {"get"},
                   .short_help = "Show information about the specified network used in serverless resources",
                   .bind_runner = rc::Get(NetworkKind(), "GetUsed"),
@@ -215,7 +215,7 @@ framework::Command Command() {
                   .bind_runner = std::make_shared<ListConnections>(),
               },
               framework::Command{
-                  .use = "trigger-used-cleanup " + one + " [Flags...] [Global Flags...]",
+                  .use = "trigger-used-cleanup " + words.one + " [Flags...] [Global Flags...]",
                   .aliases = {"trigger-cleanup", "cleanup"},
                   .short_help = "Force obsolete used network to start cleanup process as soon as possible",
                   .bind_runner = std::make_shared<TriggerCleanup>(),
