@@ -82,7 +82,7 @@ class LogsCmd : public framework::BindRunner, public Described {
   // The object resolved and read, then the folder its log group is in.
   Result<std::string> Folder(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
                              MessagePtr& object) {
-    ORU_RETURN_IF_ERROR(pieces::Start(ctx, deps, pieces::OrganizationFlag(OrganizationAt::kNone), sdk_, config_));
+    ORU_RETURN_IF_ERROR(pieces::Start(ctx, deps, sdk_, config_));
     ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk_, object_.Resolver(config_, args)));
     Call get(pieces::MethodName(kind_, spec_.get_method));
     object_.Fill(get.request());

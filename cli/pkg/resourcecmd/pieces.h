@@ -160,16 +160,20 @@ class OrganizationFlag {
   // --async for kBeforeAsync), so a scoped command always takes it.
   void BindRest(pkg::cmdline::FlagSet& fs);
   bool scoped() const { return at_ != OrganizationAt::kNone; }
+  // For a scoped kind, the run's organization becomes the flag's when it was
+  // given.
+  void Apply(config::Config& config) const;
 
  private:
-  friend Error Start(const framework::Context&, framework::Deps&, const OrganizationFlag&, sdk::SDK*&,
-                     config::Config&);
   OrganizationAt at_;
   cmdcommon::OrganizationCmd organization_;
 };
 
-// The start of every run: the SDK, then the run's configuration, whose
-// organization is the flag's when the kind is scoped and it was given.
+// The start of every run: GetSDKAndConfig, the SDK and then the run's
+// configuration, into the command's own fields; the first error is returned
+// unchanged.
+Error Start(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config);
+// The same with the organization of a kind scoped by --organization-id.
 Error Start(const framework::Context& ctx, framework::Deps& deps, const OrganizationFlag& organization,
             sdk::SDK*& sdk, config::Config& config);
 

@@ -2,6 +2,8 @@
 // a kind scoped by --organization-id.
 #include "cli/pkg/resourcecmd/pieces.h"
 
+#include "cli/pkg/cmdcommon/run.h"
+
 namespace cli::resourcecmd::pieces {
 
 constexpr char kOrganizationFlag[] = "organization-id";
@@ -14,11 +16,21 @@ void OrganizationFlag::BindRest(pkg::cmdline::FlagSet& fs) {
   if (at_ != OrganizationAt::kNone && fs.Lookup(kOrganizationFlag) == nullptr) organization_.BindFlags(fs);
 }
 
+void OrganizationFlag::Apply(config::Config& config) const {
+  if (scoped()) config.OrganizationID = organization_.GetOrganizationID(config);
+}
+
+Error Start(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config) {
+  ORU_ASSIGN_OR_RETURN(auto started, cmdcommon::GetSDKAndConfig(ctx, deps));
+  sdk = started.first;
+  config = std::move(started.second);
+  return {};
+}
+
 Error Start(const framework::Context& ctx, framework::Deps& deps, const OrganizationFlag& organization,
             sdk::SDK*& sdk, config::Config& config) {
-  ORU_ASSIGN_OR_RETURN(sdk, deps.SDK(ctx));
-  ORU_ASSIGN_OR_RETURN(config, deps.Config(ctx));
-  if (organization.scoped()) config.OrganizationID = organization.organization_.GetOrganizationID(config);
+  ORU_RETURN_IF_ERROR(Start(ctx, deps, sdk, config));
+  organization.Apply(config);
   return {};
 }
 

@@ -136,8 +136,7 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
         return flags::MaxOneFlagChangedError({"deletion-protection", "no-deletion-protection"});
       }
     }
-    const rc::pieces::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, unscoped, sdk_, config_));
+    ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
     if (!update_) ORU_RETURN_IF_ERROR(name_.Parse(args));
     std::unique_ptr<gp::Message> request;
     if (update_) {
