@@ -9,6 +9,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/protofield/protofield.h"
 #include "sdk/core_schemas.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
@@ -34,10 +35,6 @@ std::string TypeName(const Credentials* c) {
 std::unique_ptr<gp::Message> NewMessage(const CoreMethod& m, bool input) {
   return std::unique_ptr<gp::Message>(
       m.factory->GetPrototype(input ? m.method->input_type() : m.method->output_type())->New());
-}
-
-void SetString(gp::Message* m, const char* field, const std::string& value) {
-  m->GetReflection()->SetString(m, m->GetDescriptor()->FindFieldByName(field), value);
 }
 
 std::string GetString(const gp::Message& m, const char* field) {
@@ -187,9 +184,9 @@ Result<CreateIamTokenResponse> SDK::CreateIAMToken(const Context& ctx) {
     CoreMethod create = FindCoreMethod(kIamTokenCreateMethod);
     auto request = NewMessage(create, true);
     if (!identity->jwt.empty()) {
-      SetString(request.get(), "jwt", identity->jwt);
+      pkg::protofield::SetString(*request, "jwt", identity->jwt);
     } else {
-      SetString(request.get(), "zarvok_passport_oauth_token", identity->zarvok_passport_oauth_token);
+      pkg::protofield::SetString(*request, "zarvok_passport_oauth_token", identity->zarvok_passport_oauth_token);
     }
     ORU_ASSIGN_OR_RETURN(auto conn, GetConn("iam")(ctx));
     auto reply = NewMessage(create, false);
@@ -204,7 +201,7 @@ Result<CreateIamTokenResponse> SDK::CreateIAMTokenForServiceAccount(const Contex
                                                                     const std::string& service_account_id) {
   CoreMethod create = FindCoreMethod(kIamTokenCreateForServiceAccountMethod);
   auto request = NewMessage(create, true);
-  SetString(request.get(), "service_account_id", service_account_id);
+  pkg::protofield::SetString(*request, "service_account_id", service_account_id);
   ORU_ASSIGN_OR_RETURN(auto conn, GetConn("iam")(ctx));
   auto reply = NewMessage(create, false);
   ORU_RETURN_IF_ERROR(

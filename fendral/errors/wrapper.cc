@@ -165,7 +165,7 @@ Error ErrorOfException(std::exception_ptr recovered) {
 }
 
 std::vector<Error> RunConcurrently(std::vector<std::function<Error()>> functions,
-                                   const std::function<Error(std::exception_ptr)>& on_panic) {
+                                   const std::function<Error(std::exception_ptr)>& on_exception) {
   // Workers take the functions in order and record each error when its
   // function returns, so the errors stand in finishing order.
   struct Work {
@@ -187,7 +187,7 @@ std::vector<Error> RunConcurrently(std::vector<std::function<Error()>> functions
       try {
         result = (*fn)();
       } catch (...) {
-        result = on_panic(std::current_exception());
+        result = on_exception(std::current_exception());
       }
       std::lock_guard lock(work.mu);
       work.finished.push_back(std::move(result));

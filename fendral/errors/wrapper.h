@@ -1,6 +1,7 @@
 // The error library of the lower layers: errors that carry a message and
 // structured log fields around a cause, walks along cause chains, gathering
-// several errors into one, and panics (caught exceptions) turned into errors.
+// several errors into one, and an exception caught from a task turned into an
+// error.
 //
 //   return fendral::errors::WithMessage(err, "failed to open log sink", {fendral::log::String("path", p)});
 #pragma once
@@ -59,10 +60,9 @@ Error Visit(const Error& err, const std::function<bool(const Error&)>& visitor);
 Unwrapped UnwrapWhile(const Error& err, const std::function<bool(const Error&)>& pred);
 Unwrapped UnwrapAll(const Error& err);
 
-// An error for a caught exception (the analogue of a recovered panic): null
-// for no exception; else the message "panic" around the exception's error
-// (a thrown Error itself, a thrown string's text, or what()), with a
-// "stacktrace" field.
+// An error for a caught exception: null for no exception; else the message
+// "panic" around the exception's error (a thrown Error itself, a thrown
+// string's text, or what()), with a "stacktrace" field.
 Error FromRecovered(std::exception_ptr recovered);
 // FromRecovered of the exception when there is one, else err.
 Error RecoveredOrErr(std::exception_ptr recovered, Error err);
@@ -77,10 +77,10 @@ inline constexpr size_t kMaxConcurrentTasks = 16;
 
 // Runs the functions concurrently, at most kMaxConcurrentTasks at a time,
 // started in the order given, and waits for all of them. Gives their errors
-// in the order the functions finished; an exception becomes on_panic's
+// in the order the functions finished; an exception becomes on_exception's
 // error. When no thread can be started, the functions run one after another
 // on the caller's thread.
 std::vector<Error> RunConcurrently(std::vector<std::function<Error()>> functions,
-                                   const std::function<Error(std::exception_ptr)>& on_panic);
+                                   const std::function<Error(std::exception_ptr)>& on_exception);
 
 }  // namespace fendral::errors

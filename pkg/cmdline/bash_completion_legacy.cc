@@ -1,9 +1,9 @@
 #include "pkg/cmdline/bash_completion_legacy.h"
 
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/replace.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include <fmt/format.h>
@@ -425,8 +425,7 @@ fi
 
 // The variable that switches the program's help lines off: "ORU_ACTIVE_HELP".
 std::string ActiveHelpEnvVar(const std::string& name) {
-  std::string var = name + "_ACTIVE_HELP";
-  for (char& c : var) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string var = pkg::strutil::ToUpper(name + "_ACTIVE_HELP");
   return pkg::strutil::ReplaceAll(var, "-", "_");
 }
 

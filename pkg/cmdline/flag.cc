@@ -264,7 +264,6 @@ Error FlagSet::ParseLong(const std::string& s, Rest& rest) {
 Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
   std::string shorthands = s.substr(1);
   while (!shorthands.empty()) {
-    if (shorthands.rfind("test.", 0) == 0) return nullptr;
     std::string c = shorthands.substr(0, 1);
     std::string remaining = shorthands.substr(1);
     Flag* flag = ShorthandLookup(c);

@@ -60,6 +60,8 @@ TEST(FlagSetTest, ErrorTexts) {
       {{"--bogus"}, "unknown flag: --bogus"},
       {{"-z"}, "unknown flag: -z"},
       {{"-dz"}, "unknown flag: -z (in -dz)"},
+      // A word starting "-test." is a group of shorthands like any other.
+      {{"-test.v"}, "unknown flag: -t (in -test.v)"},
       {{"--retry", "x"}, "invalid argument \"x\" for \"--retry\" flag: cannot parse \"x\" as an integer: invalid syntax"},
       {{"--retry", "99999999999999999999"},
        "invalid argument \"99999999999999999999\" for \"--retry\" flag: cannot parse "

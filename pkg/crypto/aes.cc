@@ -34,7 +34,7 @@ Result<const EVP_CIPHER*> CipherFor(std::string_view key) {
     case 32:
       return EVP_aes_256_gcm();
   }
-  return fendral::errors::Newf("invalid AES key size {} (want 16, 24 or 32 bytes)", key.size());
+  return fendral::errors::Newf("an AES key of {} bytes: it must have 16, 24 or 32", key.size());
 }
 
 std::string TrimMachineID(std::string s) {

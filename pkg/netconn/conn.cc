@@ -22,6 +22,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/strutil/case.h"
 
 namespace pkg::netconn {
 
@@ -88,11 +89,6 @@ const BIO_METHOD* NoSigpipeSocket() {
 }
 
 Millis Until(Clock::time_point t) { return std::chrono::duration_cast<Millis>(t - Clock::now()); }
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 }  // namespace
 
@@ -313,7 +309,9 @@ Error Conn::Wait(const pkg::context::Context& ctx, short events, std::optional<C
     pollfd p{fd_, events, 0};
     int n = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(1, slice.count())));
     if (n > 0) return nullptr;
-    if (n < 0 && errno != EINTR) return fendral::errors::Newf("cannot wait on the connection: {}", Lower(std::strerror(errno)));
+    if (n < 0 && errno != EINTR) {
+      return fendral::errors::Newf("cannot wait on the connection: {}", pkg::strutil::ToLower(std::strerror(errno)));
+    }
   }
 }
 

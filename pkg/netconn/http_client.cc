@@ -14,6 +14,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/netconn/conn.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
 namespace pkg::netconn {
@@ -25,11 +26,6 @@ using fendral::errors::Result;
 
 // The longest chunk size line taken, extensions included.
 constexpr size_t kMaxChunkLine = 4096;
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 std::string Trim(std::string_view s) {
   size_t b = s.find_first_not_of(" \t");
@@ -156,8 +152,8 @@ Result<Framing> FramingOf(const HttpResponse& resp, const std::string& method) {
   std::optional<uint64_t> length;
   bool chunked = false;
   for (const auto& [name, value] : resp.headers) {
-    std::string lower = Lower(name);
-    if (lower == "transfer-encoding" && Lower(value).find("chunked") != std::string::npos) chunked = true;
+    std::string lower = pkg::strutil::ToLower(name);
+    if (lower == "transfer-encoding" && pkg::strutil::ToLower(value).find("chunked") != std::string::npos) chunked = true;
     if (lower != "content-length") continue;
     ORU_ASSIGN_OR_RETURN(uint64_t n, ParseLength(value));
     if (length && *length != n) {
@@ -283,12 +279,12 @@ std::string ProxyFor(const URL& u) {
   const char* np = std::getenv("NO_PROXY");
   if (!np || !*np) np = std::getenv("no_proxy");
   std::string no_proxy = np ? np : "";
-  std::string host = Lower(u.host);
+  std::string host = pkg::strutil::ToLower(u.host);
   size_t start = 0;
   while (start <= no_proxy.size()) {
     size_t end = no_proxy.find(',', start);
     if (end == std::string::npos) end = no_proxy.size();
-    std::string entry = Lower(no_proxy.substr(start, end - start));
+    std::string entry = pkg::strutil::ToLower(no_proxy.substr(start, end - start));
     entry.erase(0, entry.find_first_not_of(' '));
     entry.erase(entry.find_last_not_of(' ') + 1);
     if (size_t colon = entry.rfind(':'); colon != std::string::npos && entry.find(']') == std::string::npos &&
@@ -355,7 +351,7 @@ Result<URL> ParseURL(const std::string& raw) {
     return fendral::errors::Newf("the address {} does not start with http:// or https://", shown);
   }
   URL u;
-  u.scheme = Lower(raw.substr(0, sep));
+  u.scheme = pkg::strutil::ToLower(raw.substr(0, sep));
   if (u.scheme != "http" && u.scheme != "https") {
     return fendral::errors::Newf("the address {} is neither http nor https", shown);
   }
@@ -417,7 +413,7 @@ Result<URL> ParseURL(const std::string& raw) {
 }
 
 bool IsLoopbackHost(const std::string& host) {
-  std::string h = Lower(host);
+  std::string h = pkg::strutil::ToLower(host);
   if (h == "localhost" || h == "::1") return true;
   in_addr a4;
   return inet_pton(AF_INET, h.c_str(), &a4) == 1 && (ntohl(a4.s_addr) >> 24) == 127;
@@ -481,8 +477,7 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
 Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url, const HttpRequest& request,
                             const HttpOptions& options) {
   // "GET", "POST": the method as the failures name it.
-  std::string verb = request.method.empty() ? "GET" : request.method;
-  for (char& c : verb) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string verb = pkg::strutil::ToUpper(request.method.empty() ? "GET" : request.method);
   ORU_ASSIGN_OR_RETURN(URL u, ParseURL(url));
   if (options.require_tls && u.scheme != "https" && !IsLoopbackHost(u.host)) {
     return fendral::errors::Newf("{} {}: refusing plain http to a non-loopback host", verb, url);

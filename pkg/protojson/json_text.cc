@@ -184,7 +184,7 @@ class Parser {
       std::string key;
       if (Error e = String(&key)) return e;
       SkipSpace();
-      if (pos_ >= src_.size() || src_[pos_] != ':') return Syntax("after an object key, want ':'");
+      if (pos_ >= src_.size() || src_[pos_] != ':') return Syntax("after an object key, where ':' belongs");
       ++pos_;
       SkipSpace();
       JsonNode value;
@@ -199,7 +199,7 @@ class Parser {
         ++pos_;
         return nullptr;
       }
-      return Syntax("after an object member, want ',' or '}'");
+      return Syntax("after an object member, where ',' or '}' belongs");
     }
   }
 
@@ -225,7 +225,7 @@ class Parser {
         ++pos_;
         return nullptr;
       }
-      return Syntax("after an array element, want ',' or ']'");
+      return Syntax("after an array element, where ',' or ']' belongs");
     }
   }
 

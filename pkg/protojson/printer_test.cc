@@ -222,7 +222,7 @@ TEST(JSONTextTest, CompactEscapesHTMLAndIndentRelayouts) {
   auto i = Indent(*c, "", "  ");
   ASSERT_TRUE(i.ok());
   EXPECT_EQ(*i, "{\n  \"a\": \"\\u003cx\\u003e \\u0026 \\u2028\",\n  \"b\": [\n    1.50,\n    {},\n    []\n  ]\n}");
-  EXPECT_EQ(fendral::errors::TextOf(Compact("{\"a\" 1}", false).error()), "invalid JSON: unexpected '1' after an object key, want ':'");
+  EXPECT_EQ(fendral::errors::TextOf(Compact("{\"a\" 1}", false).error()), "invalid JSON: unexpected '1' after an object key, where ':' belongs");
   EXPECT_EQ(fendral::errors::TextOf(Compact("[1,", false).error()), "invalid JSON: unexpected end of input");
 }
 

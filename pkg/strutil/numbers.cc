@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
 namespace pkg::strutil {
@@ -194,8 +195,7 @@ fendral::errors::Result<double> ParseFloat(const std::string& text) {
     if (c != '_') s += c;
   }
   if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return NumSyntaxError("a number", text);
-  std::string lower;
-  for (char c : s) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = ToLower(s);
   std::string_view body = lower;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
   if (body == "inf" || body == "infinity") return lower[0] == '-' ? -INFINITY : INFINITY;

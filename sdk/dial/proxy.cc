@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/strutil/case.h"
 
 namespace sdk::dial {
 
@@ -19,11 +20,7 @@ std::string Getenv(const char* upper, const char* lower) {
   return v ? v : "";
 }
 
-std::string ToLower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using pkg::strutil::ToLower;
 
 struct Ip {
   int family = 0;

@@ -84,7 +84,7 @@ Error ParseError(std::string text) { return fendral::errors::Plain(std::move(tex
 
 Result<std::string> StringValue(const nlohmann::ordered_json& value, const char* name) {
   if (!value.is_string()) {
-    return ParseError(fmt::format("{} holds {}, want a string", name, value.dump()));
+    return ParseError(fmt::format("{} holds {}, not a string", name, value.dump()));
   }
   return value.get<std::string>();
 }
@@ -246,7 +246,7 @@ Result<Key> UnmarshalJSON(std::string_view data) {
   } catch (const nlohmann::json::exception&) {
     return ParseError("not valid JSON");
   }
-  if (!doc.is_object()) return ParseError("the key is " + doc.dump() + ", want a JSON object");
+  if (!doc.is_object()) return ParseError("the key is " + doc.dump() + ", not a JSON object");
 
   Key key;
   bool seen[std::size(kMembers)] = {};

@@ -143,8 +143,8 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
        "key unmarshal fail: key_algorithm: unknown algorithm \"RSA_1024\""},
       {"bad timestamp", R"({"created_at":"yesterday"})",
        "key unmarshal fail: created_at: invalid time \"yesterday\""},
-      {"number for a string", R"({"id":1})", "key unmarshal fail: id holds 1, want a string"},
-      {"not an object", R"([])", "key unmarshal fail: the key is [], want a JSON object"},
+      {"number for a string", R"({"id":1})", "key unmarshal fail: id holds 1, not a string"},
+      {"not an object", R"([])", "key unmarshal fail: the key is [], not a JSON object"},
   };
   for (const auto& c : cases) {
     auto key = ReadFromJSONBytes(c.json);

@@ -2,8 +2,9 @@
 
 #include <google/protobuf/message.h>
 
+#include "pkg/protofield/protofield.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace sdk::sdkresolvers {
 
@@ -20,11 +21,11 @@ class ImageByFamily : public sdk::Resolver, public BaseNameResolver {
   std::string ID() const override { return BaseNameResolver::ID(); }
   Error Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) override {
     if (Error err = EnsureFolderID()) return err;
-    auto call = DynamicCall::For(kGetLatestByFamily);
+    auto call = reflectcall::DynamicCall::For(kGetLatestByFamily);
     if (!call.ok()) return SetErr(call.error());
     auto request = call->NewRequest();
-    SetStringField(*request, "folder_id", FolderID());
-    SetStringField(*request, "family", Name);
+    pkg::protofield::SetString(*request, "folder_id", FolderID());
+    pkg::protofield::SetString(*request, "family", Name);
     auto reply = call->Invoke(ctx, sdk, *request, opts);
     if (!reply.ok()) {
       return SetErr(sdkerrors::WithMessagef(reply.error(), "failed to find image with family \"{}\"", Name));

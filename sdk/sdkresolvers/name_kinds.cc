@@ -6,11 +6,16 @@
 
 #include <google/protobuf/message.h>
 
+#include "pkg/protofield/protofield.h"
 #include "sdk/pkg/grpcclient/page_walk.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace sdk::sdkresolvers {
 namespace gp = google::protobuf;
+using reflectcall::DynamicCall;
+using reflectcall::GetStringField;
+using reflectcall::RepeatedMessages;
+using reflectcall::SetIntField;
 
 namespace {
 
@@ -529,8 +534,10 @@ Error TableNameResolver::Run(const pkg::context::Context& ctx, SDK& sdk, const g
   if (kind_.listing == Listing::kGetByName) return GetByName(ctx, sdk, *call, opts);
 
   auto request = call->NewRequest();
-  if (!kind_.scope_field.empty()) SetStringField(*request, kind_.scope_field, ScopeValue());
-  if (kind_.listing == Listing::kFiltered) SetStringField(*request, "filter", CreateResolverFilter("name", Name));
+  if (!kind_.scope_field.empty()) pkg::protofield::SetString(*request, kind_.scope_field, ScopeValue());
+  if (kind_.listing == Listing::kFiltered) {
+    pkg::protofield::SetString(*request, "filter", CreateResolverFilter("name", Name));
+  }
   if (kind_.listing != Listing::kOneCallUnpaged) SetIntField(*request, "page_size", kPageSize);
 
   auto reply = call->Invoke(ctx, sdk, *request, opts);
@@ -549,9 +556,9 @@ Error TableNameResolver::ListWholeScope(const pkg::context::Context& ctx, SDK& s
   walk.Begin(token);
   do {
     auto request = call.NewRequest();
-    SetStringField(*request, kind_.scope_field, ScopeValue());
+    pkg::protofield::SetString(*request, kind_.scope_field, ScopeValue());
     SetIntField(*request, "page_size", kPageSize);
-    SetStringField(*request, "page_token", token);
+    pkg::protofield::SetString(*request, "page_token", token);
     auto reply = call.Invoke(ctx, sdk, *request, opts);
     if (!reply.ok()) return SetErr(reply.error());
     for (const gp::Message* item : RepeatedMessages(**reply, kind_.items_field)) gathered.push_back(item);
@@ -565,7 +572,7 @@ Error TableNameResolver::ListWholeScope(const pkg::context::Context& ctx, SDK& s
 Error TableNameResolver::GetByName(const pkg::context::Context& ctx, SDK& sdk, const DynamicCall& call,
                                    const grpcclient::CallOptions& opts) {
   auto request = call.NewRequest();
-  SetStringField(*request, kind_.name_field, Name);
+  pkg::protofield::SetString(*request, kind_.name_field, Name);
   auto reply = call.Invoke(ctx, sdk, *request, opts);
   return reply.ok() ? Set(reply->get(), nullptr) : Set(nullptr, reply.error());
 }

@@ -82,9 +82,6 @@ TEST_F(AuditTrailsTest, CreateRefusesBadFlagGroupsBeforeAnyCall) {
       refused("two whole scopes", {"create", "t", "--destination-log-group-id", "g", "--filter-all-folder-id",
                                    "f", "--filter-all-cloud-id", "c"}, kFilters),
       refused("the destination is checked before the filter", {"create", "t"}, kDestinations),
-      refused("a name twice", {"create", "t", "--name", "u", "--destination-log-group-id", "g",
-                               "--filter-all-cloud-id", "c"},
-              "positional argument can not be used with flag '--name'"),
       refused("--file with another flag of the command", {"create", "--file", "/nonexistent", "--async"},
               "--file flag cannot be used in combination with other flags"),
   });

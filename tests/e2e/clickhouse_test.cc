@@ -145,11 +145,6 @@ TEST_F(ClickhouseTest, ClusterCreateAndRestore) {
   RunCases(
       *cloud_,
       {
-          {.name = "create needs a network before any other check",
-           .args = Cmd({"cluster", "create", "c1", "--environment", "test"}),
-           .exit_code = 1,
-           .err_contains = "either --network-id or --network-name are required",
-           .calls = {}},
           {.name = "create: a host without a type",
            .args = Cmd({"cluster", "create", "c1", "--network-id", "network-1", "--host", "zone-id=zone-a"}),
            .exit_code = 1,
@@ -161,11 +156,6 @@ TEST_F(ClickhouseTest, ClusterCreateAndRestore) {
            .exit_code = 1,
            .err_contains = "unknown host type: 'type_unspecified'",
            .calls = {}},
-          {.name = "create: an unknown environment after the lookups",
-           .args = Cmd({"cluster", "create", "c1", "--network-name", "db-net", "--environment", "test"}),
-           .exit_code = 1,
-           .err_contains = "unknown cluster environment: 'test'",
-           .check_calls = false},
           {.name = "create: at most one password flag",
            .args = Cmd({"cluster", "create", "c1", "--network-id", "network-1", "--admin-password", "pw-1",
                         "--generate-admin-password"}),
@@ -536,6 +526,14 @@ TEST_F(ClickhouseTest, PartsNamedByFlag) {
            .exit_code = 1,
            .err_contains = conflict,
            .calls = {}},
+          {.name = "shards get: an empty argument beside --name is the name asked for",
+           .args = Cmd({"shards", "get", "", "--cluster-id", "cluster-1", "--name", "shard1"}),
+           .exit_code = 1,
+           .calls = {{"ClusterService/GetShard", R"({"cluster_id":"cluster-1"})"}}},
+          {.name = "shard-groups delete: an empty argument beside --name is the name deleted",
+           .args = Cmd({"shard-groups", "delete", "", "--cluster-id", "cluster-1", "--name", "g1", "--async"}),
+           .exit_code = 1,
+           .calls = {{"ClusterService/DeleteShardGroup", R"({"cluster_id":"cluster-1"})"}}},
           {.name = "shards get: no name",
            .args = Cmd({"shards", "get", "--cluster-id", "cluster-1"}),
            .exit_code = 1,
@@ -578,11 +576,6 @@ TEST_F(ClickhouseTest, PartsNamedByFlag) {
            .out_contains = "id: ",
            .calls = {{"ClusterService/CreateShardGroup",
                       R"({"cluster_id":"cluster-1","shard_group_name":"g2","shard_names":["shard1"]})"}}},
-          {.name = "ml-model get: a name both ways is a user error",
-           .args = Cmd({"ml-model", "get", "m1", "--name", "m1", "--cluster-id", "cluster-1"}),
-           .exit_code = 1,
-           .err_contains = "positional argument can not be used with flag '--name'",
-           .calls = {}},
           {.name = "ml-model get: an empty --name beside the name",
            .args = Cmd({"ml-model", "get", "m1", "--name", "", "--cluster-id", "cluster-1"}),
            .out_contains = "name: m1",
@@ -1028,292 +1021,63 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
       {
           {.name = "cluster",
            .args = {"clickhouse", "cluster", "--help"},
-           .out = "Manage ClickHouse clusters.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse cluster <command>\n"
-                  "\n"
-                  "Aliases:\n"
-                  "  clusters\n"
-                  "\n"
-                  "Commands:\n"
-                  "  get                        Get information about a ClickHouse cluster.\n"
-                  "  list                       List ClickHouse clusters in a folder.\n"
-                  "  create                     Create a ClickHouse cluster.\n"
-                  "  restore                    Restore a ClickHouse cluster from a backup.\n"
-                  "  reschedule-maintenance     Reschedule currently planned maintenance operation.\n"
-                  "  update                     Modify configuration or attributes of a ClickHouse cluster.\n"
-                  "  update-config              Update the configuration of a ClickHouse cluster.\n"
-                  "  add-labels                 Assign labels to a ClickHouse cluster.\n"
-                  "  remove-labels              Remove labels from a ClickHouse cluster.\n"
-                  "  delete                     Delete a ClickHouse cluster.\n"
-                  "  add-zookeeper              Adds Zookeeper hosts for a ClickHouse cluster.\n"
-                  "  backup                     Create a backup for a ClickHouse cluster.\n"
-                  "  list-backups               List available backups for a ClickHouse cluster.\n"
-                  "  list-logs                  Retrieve logs for a ClickHouse cluster.\n"
-                  "  list-operations            List operations for a ClickHouse cluster.\n"
-                  "  clear-compression          Clear compression settings for a ClickHouse cluster.\n"
-                  "  set-compression            Set compression settings for a ClickHouse cluster.\n"
-                  "  list-external-dictionaries Retrieve a list of external dictionaries that belong to ClickHouse cluster.\n"
-                  "  add-external-dictionary    Add an external dictionary to a ClickHouse cluster.\n"
-                  "  remove-external-dictionary Remove an external dictionary from a ClickHouse cluster.\n"
-                  "  add-graphite-rollup        Apply graphite configuration to a ClickHouse cluster.\n"
-                  "  remove-graphite-rollup     Remove graphite rollup configuration from a ClickHouse cluster.\n"
-                  "  move                       Move the specified ClickHouse cluster into the folder\n"
-                  "  start                      Start the specified ClickHouse cluster\n"
-                  "  stop                       Stop the specified ClickHouse cluster\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_cluster.txt",
            .calls = {}},
           {.name = "hosts",
            .args = {"clickhouse", "hosts", "--help"},
-           .out = "Manage hosts of a ClickHouse cluster.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse hosts <command>\n"
-                  "\n"
-                  "Aliases:\n"
-                  "  host\n"
-                  "\n"
-                  "Commands:\n"
-                  "  list        List hosts for a ClickHouse cluster.\n"
-                  "  add         Add new hosts to the cluster in specified availability zones.\n"
-                  "  update      Update the specified hosts\n"
-                  "  delete      Remove specified hosts from the cluster.\n"
-                  "  restart     Restart specified hosts of the cluster.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_hosts.txt",
            .calls = {}},
           {.name = "shards",
            .args = {"clickhouse", "shards", "--help"},
-           .out = "Manage shards in a ClickHouse cluster.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse shards <command>\n"
-                  "\n"
-                  "Aliases:\n"
-                  "  shard\n"
-                  "\n"
-                  "Commands:\n"
-                  "  get           Get information about a shard in a ClickHouse cluster.\n"
-                  "  list          List shards for a ClickHouse cluster.\n"
-                  "  add           Create new shard for the cluster in the specified availability zones.\n"
-                  "  update        Modify configuration or attributes of a ClickHouse shard.\n"
-                  "  update-config Update the configurationg for a shard.\n"
-                  "  delete        Delete a shard.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_shards.txt",
            .calls = {}},
           {.name = "shard-groups",
            .args = {"clickhouse", "shard-groups", "--help"},
-           .out = "Manage shard groups in a ClickHouse cluster.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse shard-groups <command>\n"
-                  "\n"
-                  "Aliases:\n"
-                  "  shard-group\n"
-                  "\n"
-                  "Commands:\n"
-                  "  get         Get information about a shard group in a ClickHouse cluster.\n"
-                  "  list        List shard groups for a ClickHouse cluster.\n"
-                  "  create      Create new shard group for the cluster in the specified availability zones.\n"
-                  "  update      Modify configuration or attributes of a ClickHouse shard group.\n"
-                  "  delete      Delete a shard group.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_shard-groups.txt",
            .calls = {}},
           {.name = "database",
            .args = {"clickhouse", "database", "--help"},
-           .out = "Manage ClickHouse databases.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse database <command>\n"
-                  "\n"
-                  "Aliases:\n"
-                  "  databases\n"
-                  "\n"
-                  "Commands:\n"
-                  "  get         Get information about a ClickHouse database.\n"
-                  "  list        List databases for a ClickHouse cluster.\n"
-                  "  create      Create a database in a ClickHouse cluster.\n"
-                  "  delete      Delete a ClickHouse database.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_database.txt",
            .calls = {}},
           {.name = "user",
            .args = {"clickhouse", "user", "--help"},
-           .out = "Manage ClickHouse users.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse user <command>\n"
-                  "\n"
-                  "Aliases:\n"
-                  "  users\n"
-                  "\n"
-                  "Commands:\n"
-                  "  get               Get information about a ClickHouse user.\n"
-                  "  list              List users for a ClickHouse cluster.\n"
-                  "  create            Create a ClickHouse user.\n"
-                  "  update            Modify attributes of a ClickHouse user.\n"
-                  "  delete            Delete a ClickHouse user.\n"
-                  "  grant-permission  Grant a permission to a ClickHouse user.\n"
-                  "  revoke-permission Revoke a permission from a ClickHouse user.\n"
-                  "  add-quota         Add quota to a ClickHouse user.\n"
-                  "  update-quota      Update ClickHouse user quota by interval.\n"
-                  "  remove-quota      Remove quota from a ClickHouse user by interval.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_user.txt",
            .calls = {}},
           {.name = "backup",
            .args = {"clickhouse", "backup", "--help"},
-           .out = "Manage ClickHouse backups.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse backup <command>\n"
-                  "\n"
-                  "Aliases:\n"
-                  "  backups\n"
-                  "\n"
-                  "Commands:\n"
-                  "  get         Get information about a ClickHouse backup.\n"
-                  "  list        List ClickHouse backups available in a folder.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_backup.txt",
            .calls = {}},
           {.name = "resource-preset",
            .args = {"clickhouse", "resource-preset", "--help"},
-           .out = "Learn about ClickHouse resource presets.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse resource-preset <command>\n"
-                  "\n"
-                  "Aliases:\n"
-                  "  resource-presets\n"
-                  "\n"
-                  "Commands:\n"
-                  "  get         Get information about a ClickHouse resource preset.\n"
-                  "  list        List available resource presets for Managed Service for ClickHouse.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_resource-preset.txt",
            .calls = {}},
           {.name = "ml-model",
            .args = {"clickhouse", "ml-model", "--help"},
-           .out = "Manage ClickHouse machine learning models.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse ml-model <command>\n"
-                  "\n"
-                  "Aliases:\n"
-                  "  ml-models\n"
-                  "\n"
-                  "Commands:\n"
-                  "  get         Get information about a ClickHouse machine learning model.\n"
-                  "  list        List machine learning models in a ClickHouse cluster.\n"
-                  "  create      Create machine learning model in a ClickHouse cluster.\n"
-                  "  update      Modify configuration or attributes of a ClickHouse machine learning model.\n"
-                  "  delete      Delete ClickHouse machine learning model.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_ml-model.txt",
            .calls = {}},
           {.name = "format-schema",
            .args = {"clickhouse", "format-schema", "--help"},
-           .out = "Manage ClickHouse format schemas.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse format-schema <command>\n"
-                  "\n"
-                  "Aliases:\n"
-                  "  format-schemas\n"
-                  "\n"
-                  "Commands:\n"
-                  "  get         Get information about a ClickHouse format schema.\n"
-                  "  list        List format schemas in a ClickHouse cluster.\n"
-                  "  create      Create format schema in a ClickHouse cluster.\n"
-                  "  update      Modify configuration or attributes of a ClickHouse format schema.\n"
-                  "  delete      Delete ClickHouse format schema.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_format-schema.txt",
            .calls = {}},
           {.name = "version",
            .args = {"clickhouse", "version", "--help"},
-           .out = "Manage available ClickHouse versions.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse version <command>\n"
-                  "\n"
-                  "Aliases:\n"
-                  "  versions\n"
-                  "\n"
-                  "Commands:\n"
-                  "  list        List available ClickHouse versions.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_version.txt",
            .calls = {}},
           {.name = "shards get",
            .args = {"clickhouse", "shards", "get", "--help"},
-           .out = "Get information about a shard in a ClickHouse cluster.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse shards get <SHARD-NAME> [<SHARD-NAME>...] [Flags...] [Global Flags...]\n"
-                  "\n"
-                  "Flags:\n"
-                  "      --cluster-id string     ID of the ClickHouse cluster.\n"
-                  "      --cluster-name string   Name of the ClickHouse cluster.\n"
-                  "      --name string           Shard name.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_shards_get.txt",
            .calls = {}},
           {.name = "shard-groups update",
            .args = {"clickhouse", "shard-groups", "update", "--help"},
-           .out = "Modify configuration or attributes of a ClickHouse shard group.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse shard-groups update <SHARD-GROUP-NAME> [Flags...] [Global Flags...]\n"
-                  "\n"
-                  "Flags:\n"
-                  "      --cluster-id string      ID of the ClickHouse cluster.\n"
-                  "      --cluster-name string    Name of the ClickHouse cluster.\n"
-                  "      --async                  Display information about the operation in progress, without waiting for the operation to complete.\n"
-                  "      --name string            Shard group name.\n"
-                  "      --description string     Description of the shard group.\n"
-                  "      --shards value[,value]   Shards that should be in group.\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_shard-groups_update.txt",
            .calls = {}},
           {.name = "ml-model create",
            .args = {"clickhouse", "ml-model", "create", "--help"},
-           .out = "Create machine learning model in a ClickHouse cluster.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse ml-model create <ML-MODEL-NAME> [Flags...] [Global Flags...]\n"
-                  "\n"
-                  "Flags:\n"
-                  "      --cluster-id string     ID of the ClickHouse cluster.\n"
-                  "      --cluster-name string   Name of the ClickHouse cluster.\n"
-                  "      --async                 Display information about the operation in progress, without waiting for the operation to complete.\n"
-                  "      --name string           Name of the ClickHouse machine learning model.\n"
-                  "      --type string           Type of machine learning model Values: 'ml-model-type-felbrin'\n"
-                  "      --uri string            URI to download a model\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_ml-model_create.txt",
            .calls = {}},
           {.name = "format-schema create",
            .args = {"clickhouse", "format-schema", "create", "--help"},
-           .out = "Create format schema in a ClickHouse cluster.\n"
-                  "\n"
-                  "Usage:\n"
-                  "  oru managed-clickhouse format-schema create <FORMAT-SCHEMA-NAME> [Flags...] [Global Flags...]\n"
-                  "\n"
-                  "Flags:\n"
-                  "      --cluster-id string     ID of the ClickHouse cluster.\n"
-                  "      --cluster-name string   Name of the ClickHouse cluster.\n"
-                  "      --async                 Display information about the operation in progress, without waiting for the operation to complete.\n"
-                  "      --name string           Name of the ClickHouse format schema.\n"
-                  "      --type string           Type of format schema. Supported values: 'protobuf', 'capnproto'.\n"
-                  "      --uri string            URI to download a format schema\n"
-                  "\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse_format-schema_create.txt",
            .calls = {}},
       });
 }
@@ -1324,20 +1088,7 @@ TEST_F(ClickhouseTest, Help) {
       {
           {.name = "the group: eleven subgroups in order",
            .args = {"clickhouse", "--help"},
-           .out = "Manage ClickHouse clusters, hosts, databases, backups, users and ml-models.\n\nUsage:\n"
-                  "  oru managed-clickhouse <group>\n\nAliases:\n  clickhouse\n\nGroups:\n"
-                  "  cluster         Manage ClickHouse clusters.\n"
-                  "  hosts           Manage hosts of a ClickHouse cluster.\n"
-                  "  shards          Manage shards in a ClickHouse cluster.\n"
-                  "  shard-groups    Manage shard groups in a ClickHouse cluster.\n"
-                  "  database        Manage ClickHouse databases.\n"
-                  "  user            Manage ClickHouse users.\n"
-                  "  backup          Manage ClickHouse backups.\n"
-                  "  resource-preset Learn about ClickHouse resource presets.\n"
-                  "  ml-model        Manage ClickHouse machine learning models.\n"
-                  "  format-schema   Manage ClickHouse format schemas.\n"
-                  "  version         Manage available ClickHouse versions.\n\n"
-                  "Use \"oru help [command]\" for more information about a command and global flags.\n",
+           .golden = "help/managed-clickhouse.txt",
            .calls = {}},
           {.name = "update-quota: its long help and the example with the public program name",
            .args = {"clickhouse", "user", "update-quota", "--help"},

@@ -223,7 +223,6 @@ TEST_F(ComputeDiskTest, CreateSizeAndSource) {
       {{"--zone", "zone-a", "--source-image-folder-id", "folder-2", "--source-image-id", "image-4"},
        "",
        "in order to specify '--source-image-folder-id' exactly one of"},
-      {{"new-1", "--name", "new-2", "--zone", "zone-a"}, "", "positional argument can not be used with flag '--name'"},
       {{"--zone", "zone-a", "--disk-placement-group-id", "g-1", "--disk-placement-group-name", "g"},
        "",
        "only one of --disk-placement-group-id or --disk-placement-group-name should be passed"},

@@ -1,202 +1,25 @@
 // Help of the grouping subgroups of compute: each lists its commands in its
-// fixed order; and the use lines that leave the common pattern. To refresh a
-// golden, run `oru compute <group> --help` and check it line by line.
+// fixed order; and the use lines that leave the common pattern. The goldens
+// are in tests/testdata/help: after a deliberate change ORU_UPDATE_GOLDENS=1
+// rewrites them, and the diff is checked line by line.
 #include <gtest/gtest.h>
 
+#include "tests/support/cli_cases.h"
 #include "tests/support/run_oru.h"
 
 namespace oru::testing {
 namespace {
 
 TEST(ComputeGroupingHelpTest, Subgroups) {
-  const std::vector<std::pair<std::vector<std::string>, std::string>> goldens = {
-      {{"snapshot-schedule"},
-       "Manage snapshot schedules\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute snapshot-schedule <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  snapshot-schedules\n"
-       "\n"
-       "Commands:\n"
-       "  get                   Show information about the specified snapshot schedule\n"
-       "  list                  List snapshot schedules\n"
-       "  create                Create a snapshot schedule\n"
-       "  disable               Disable the specified snapshot schedule\n"
-       "  enable                Enable the specified snapshot schedule\n"
-       "  update                Update the specified snapshot schedule\n"
-       "  add-disks             Add disks to the specified snapshot schedule\n"
-       "  remove-disks          Remove disks from the specified snapshot schedule\n"
-       "  add-labels            Add labels to specified snapshot schedule\n"
-       "  remove-labels         Remove labels from specified snapshot schedule\n"
-       "  delete                Delete the specified snapshot schedule\n"
-       "  list-operations       List operations for the specified snapshot schedule\n"
-       "  list-disks            List disks attached to the specified snapshot schedule\n"
-       "  list-snapshots        List snapshots created by specified snapshot schedule\n"
-       "  list-access-bindings  List access bindings for the specified snapshot schedule\n"
-       "  set-access-bindings   Set access bindings for the specified snapshot schedule and delete all existing access "
-       "bindings if there were any\n"
-       "  add-access-binding    Add access binding for the specified snapshot schedule\n"
-       "  remove-access-binding Remove access binding for the specified snapshot schedule\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"placement-group"},
-       "Manage placement groups\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute placement-group <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  placement-groups, pg\n"
-       "\n"
-       "Commands:\n"
-       "  get                   Show information about the specified placement group\n"
-       "  list                  List placement groups\n"
-       "  create                Create a placement group\n"
-       "  update                Update the specified placement group\n"
-       "  add-labels            Add labels to the specified placement group\n"
-       "  remove-labels         Remove labels from the specified placement group\n"
-       "  delete                Delete the specified placement group\n"
-       "  list-instances        List instances of the specified placement group\n"
-       "  list-operations       List operations for the specified placement group\n"
-       "  list-access-bindings  List access bindings for the specified placement group\n"
-       "  set-access-bindings   Set access bindings for the specified placement group and delete all existing access "
-       "bindings if there were any\n"
-       "  add-access-binding    Add access binding for the specified placement group\n"
-       "  remove-access-binding Remove access binding for the specified placement group\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"host-type"},
-       "Show available host types\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute host-type <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  host-types\n"
-       "\n"
-       "Commands:\n"
-       "  get         Show information about the specified host type\n"
-       "  list        List host types\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"host-group"},
-       "Manage host groups\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute host-group <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  host-groups, hg\n"
-       "\n"
-       "Commands:\n"
-       "  get                   Show information about the specified host group\n"
-       "  list                  List host groups\n"
-       "  create                Create a host group\n"
-       "  update                Update the specified host group\n"
-       "  add-labels            Add labels to the specified host group\n"
-       "  remove-labels         Remove labels from the specified host group\n"
-       "  delete                Delete the specified host group\n"
-       "  list-hosts            List hosts of the specified host group\n"
-       "  update-host           Update host of the specified host group\n"
-       "  list-instances        List instances of the specified host group\n"
-       "  list-operations       List operations for the specified host group\n"
-       "  list-access-bindings  List access bindings for the specified host group\n"
-       "  set-access-bindings   Set access bindings for the specified host group and delete all existing access "
-       "bindings if there were any\n"
-       "  add-access-binding    Add access binding for the specified host group\n"
-       "  remove-access-binding Remove access binding for the specified host group\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"disk-placement-group"},
-       "Manage disk placement groups\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute disk-placement-group <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  disk-placement-groups\n"
-       "\n"
-       "Commands:\n"
-       "  get                   Show information about the specified disk placement group\n"
-       "  list                  List disk placement groups\n"
-       "  create                Create a disk placement group\n"
-       "  update                Update the specified disk placement group\n"
-       "  add-labels            Add labels to the specified disk placement group\n"
-       "  remove-labels         Remove labels from the specified disk placement group\n"
-       "  delete                Delete the specified disk placement group\n"
-       "  list-disks            List disks of the specified disk placement group\n"
-       "  list-operations       List operations for the specified disk placement group\n"
-       "  list-access-bindings  List access bindings for the specified disk placement group\n"
-       "  set-access-bindings   Set access bindings for the specified disk placement group and delete all existing "
-       "access bindings if there were any\n"
-       "  add-access-binding    Add access binding for the specified disk placement group\n"
-       "  remove-access-binding Remove access binding for the specified disk placement group\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"filesystem"},
-       "Manage filesystems\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute filesystem <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  filesystems\n"
-       "\n"
-       "Commands:\n"
-       "  get                   Show information about the specified filesystem\n"
-       "  list                  List filesystems\n"
-       "  list-operations       List operations for the specified filesystem\n"
-       "  create                Create a filesystem\n"
-       "  delete                Delete the specified filesystem\n"
-       "  update                Update the specified filesystem\n"
-       "  resize                Resize the specified filesystem\n"
-       "  add-labels            Add labels to specified filesystem\n"
-       "  remove-labels         Remove labels from specified filesystem\n"
-       "  list-access-bindings  List access bindings for the specified filesystem\n"
-       "  set-access-bindings   Set access bindings for the specified filesystem and delete all existing access "
-       "bindings if there were any\n"
-       "  add-access-binding    Add access binding for the specified filesystem\n"
-       "  remove-access-binding Remove access binding for the specified filesystem\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"gpu-cluster"},
-       "Manage GPU clusters\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute gpu-cluster <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  gpu-clusters\n"
-       "\n"
-       "Commands:\n"
-       "  get                   Show information about the specified GPU cluster\n"
-       "  list                  List GPU clusters\n"
-       "  create                Create a GPU cluster\n"
-       "  update                Update the specified GPU cluster\n"
-       "  add-labels            Add labels to specified GPU cluster\n"
-       "  remove-labels         Remove labels from specified GPU cluster\n"
-       "  delete                Delete the specified GPU cluster\n"
-       "  list-operations       List operations for the specified GPU cluster\n"
-       "  list-instances        List instances created in the specified GPU cluster\n"
-       "  list-access-bindings  List access bindings for the specified GPU cluster\n"
-       "  set-access-bindings   Set access bindings for the specified GPU cluster and delete all existing access "
-       "bindings if there were any\n"
-       "  add-access-binding    Add access binding for the specified GPU cluster\n"
-       "  remove-access-binding Remove access binding for the specified GPU cluster\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-  };
-  for (const auto& [group, want] : goldens) {
-    SCOPED_TRACE(group[0]);
-    std::vector<std::string> args = {"compute"};
-    args.insert(args.end(), group.begin(), group.end());
-    args.push_back("--help");
-    auto r = RunOru(args);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, want);
-  }
+  ExpectHelp({
+      {{"compute", "snapshot-schedule"}},
+      {{"compute", "placement-group"}},
+      {{"compute", "host-type"}},
+      {{"compute", "host-group"}},
+      {{"compute", "disk-placement-group"}},
+      {{"compute", "filesystem"}},
+      {{"compute", "gpu-cluster"}},
+  });
 }
 
 // Use lines as the commands print them: without "[Flags...]" where a command

@@ -70,7 +70,6 @@ TEST_F(ComputeHostGroupTest, CreateChecksAndFixedValues) {
           {{"--name", "hg1", "--type", "type-1", "--zone", "zone-b", "--fixed-size", "4", "--labels", "k=v"},
            R"({"folder_id":"folder-1","name":"hg1","labels":{"k":"v"},"zone_id":"zone-b","type_id":"type-1",)"
            R"("maintenance_policy":"RESTART","scale_policy":{"fixed_scale":{"size":"4"}}})"},
-          {{"hg1", "--name", "hg2", "--type", "type-1"}, "", "positional argument can not be used with flag '--name'"},
           {{"hg1", "--fixed-size", "-1"}, "", "host type (--type) must be specified"},
           {{"--type", "type-1", "--fixed-size", "-1"}, "", "host group size must be non-negative"},
       });

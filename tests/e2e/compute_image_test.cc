@@ -62,11 +62,6 @@ TEST_F(ComputeImageTest, CreateRules) {
                 .err_contains = "in order to specify '--source-image-folder-id' exactly one of "
                                 "'--source-image-name' or '--source-family' should be set",
                 .calls = {}},
-               {.name = "a name both positional and by flag",
-                .args = Image({"create", "img", "--name", "other", "--source-uri", "u"}),
-                .exit_code = 1,
-                .err_contains = "positional argument can not be used with flag '--name'",
-                .calls = {}},
                {.name = "a bad os type",
                 .args = Image({"create", "img", "--source-uri", "u", "--os-type", "plan9"}),
                 .exit_code = 1,
@@ -199,85 +194,10 @@ TEST_F(ComputeImageTest, ListLimits) {
 }
 
 TEST(ComputeImageHelpTest, GroupAndCreate) {
-  const std::vector<std::pair<std::vector<std::string>, std::string>> goldens = {
-      {{"compute", "image", "--help"},
-       "Manage images\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute image <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  images\n"
-       "\n"
-       "Commands:\n"
-       "  get                    Show information about the specified image\n"
-       "  list                   List images\n"
-       "  get-latest-from-family Show information about the latest image that is part of an image family\n"
-       "  create                 Create an image\n"
-       "  update                 Update the specified image\n"
-       "  add-labels             Add labels to specified image\n"
-       "  remove-labels          Remove labels from specified image\n"
-       "  delete                 Delete the specified image\n"
-       "  list-operations        List operations for the specified image\n"
-       "  list-access-bindings   List access bindings for the specified image\n"
-       "  set-access-bindings    Set access bindings for the specified image and delete all existing access bindings "
-       "if there were any\n"
-       "  add-access-binding     Add access binding for the specified image\n"
-       "  remove-access-binding  Remove access binding for the specified image\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"compute", "images", "create", "--help"},
-       "Create an image\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute image create <IMAGE-NAME> [Flags...] [Global Flags...]\n"
-       "\n"
-       "Flags:\n"
-       "      --name string                       \n"
-       "                A name of the image.\n"
-       "      --description string                \n"
-       "                Specifies a textual description of the image.\n"
-       "      --labels key=value[,key=value...]   \n"
-       "                A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the value 'baz', use '--labels foo=baz,bar=baz'.\n"
-       "      --family string                     \n"
-       "                The family of the image.\n"
-       "      --min-disk-size byteSize            \n"
-       "                Specify minimum size of the disk which will be created from this image.\n"
-       "      --product-ids value[,value]         \n"
-       "                A list of product license IDs. Used for billing purposes.\n"
-       "      --pooled                            \n"
-       "                Create image pool for this image.\n"
-       "      --os-type string                    \n"
-       "                OS type (optional). Values: 'linux', 'windows'\n"
-       "      --source-image-name string          \n"
-       "                A source image used to create the image.\n"
-       "      --source-image-id string            \n"
-       "                An ID of the source image used to create the image.\n"
-       "      --source-family string              \n"
-       "                The family of the source image.\n"
-       "      --source-snapshot-name string       \n"
-       "                A source snapshot to create the image from.\n"
-       "      --source-snapshot-id string         \n"
-       "                An ID of the source snapshot to create the image from.\n"
-       "      --source-disk-name string           \n"
-       "                A source disk to create the image from.\n"
-       "      --source-disk-id string             \n"
-       "                An ID of the source disk to create the image from.\n"
-       "      --source-uri string                 \n"
-       "                The full Zarvok Object Storage URI where the disk image is stored.\n"
-       "      --source-image-folder-id string     \n"
-       "                The folder ID against which all image and image family references will be resolved.\n"
-       "      --async                             \n"
-       "                Display information about the operation in progress, without waiting for the operation to complete.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-  };
-  for (const auto& [args, want] : goldens) {
-    SCOPED_TRACE(args[2]);
-    auto r = RunOru(args);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, want);
-  }
+  ExpectHelp({
+      {{"compute", "image"}},
+      {{"compute", "images", "create"}, "compute_image_create"},
+  });
 }
 
 }  // namespace

@@ -566,11 +566,6 @@ TEST_F(ComputeInstanceCreateTest, PlatformPlacementAndSettings) {
             .before_placement = R"("hostname":"vm-1","scheduling_policy":{"preemptible":true})",
             .tail = R"("maintenance_policy":"MIGRATE",)"
                     R"("maintenance_grace_period":"3600s","serial_port_settings":{"ssh_authorization":"OS_LOGIN"})"}))},
-      {.name = "a positional name beside --name",
-       .args = CreateA({"vm-1", "--name", "vm-2"}),
-       .exit_code = 1,
-       .err_contains = "positional argument can not be used with flag '--name'",
-       .calls = {}},
       {.name = "a positional name beside an empty --name",
        .args = CreateA({"vm-1", "--name", "", "--description", "web", "--labels", "env=test"}),
        .calls = calls(Json({.head = R"("name":"vm-1","description":"web","labels":{"env":"test"},)" + Req().head}))},

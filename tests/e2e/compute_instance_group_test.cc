@@ -477,45 +477,7 @@ TEST_F(ComputeInstanceGroupTest, LabelsMetadataAndAccessBindings) {
       });
 }
 
-TEST(ComputeInstanceGroupHelpTest, Group) {
-  auto r = RunOru({"compute", "ig", "--help"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Manage instance groups\n"
-            "\n"
-            "Usage:\n"
-            "  oru compute instance-group <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  instance-groups, ig\n"
-            "\n"
-            "Commands:\n"
-            "  get                   Show information about the specified instance group\n"
-            "  list                  List instance groups\n"
-            "  create                Create an instance group\n"
-            "  update                Update the specified instance group\n"
-            "  stop                  Stop the specified instance group\n"
-            "  start                 Start the specified instance group\n"
-            "  add-metadata          Add or update metadata for instance template of the specified instance group\n"
-            "  remove-metadata       Remove keys from metadata for instance template of the specified instance group\n"
-            "  add-labels            Add labels to specified instance group\n"
-            "  remove-labels         Remove labels from specified instance group\n"
-            "  delete                Delete the specified instance group\n"
-            "  list-instances        List instances of the specified instance group\n"
-            "  stop-instances        Stop instances of the specified instance group\n"
-            "  delete-instances      Delete instances of the specified instance group\n"
-            "  list-operations       List operations for the specified instance group\n"
-            "  list-logs             List logs for the specified instance group\n"
-            "  list-access-bindings  List access bindings for the specified instance group\n"
-            "  set-access-bindings   Set access bindings for the specified instance group and delete all existing "
-            "access bindings if there were any\n"
-            "  add-access-binding    Add access binding for the specified instance group\n"
-            "  remove-access-binding Remove access binding for the specified instance group\n"
-            "  rolling-restart       Restart instances of the specified instance group respecting policies\n"
-            "  rolling-recreate      Recreate instances of the specified instance group respecting policies\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-}
+TEST(ComputeInstanceGroupHelpTest, Group) { ExpectHelp({{{"compute", "ig"}, "compute_instance-group"}}); }
 
 }  // namespace
 }  // namespace oru::testing

@@ -225,7 +225,6 @@ TEST_F(ComputePlacementGroupTest, CreateStrategy) {
           {{"g", "--spread-strategy", "--partitions", "2"},
            "",
            "maximum one of '--spread-strategy' or '--partitions' should be set"},
-          {{"g", "--name", "h", "--spread-strategy"}, "", "positional argument can not be used with flag '--name'"},
       });
   // The strategy is checked before the profile is read: no folder needed.
   auto r = RunOru({"compute", "placement-group", "create", "g"});

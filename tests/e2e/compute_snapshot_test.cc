@@ -82,13 +82,6 @@ TEST_F(ComputeSnapshotTest, GetListCreateUpdate) {
            .err_contains =
                "should be set, but '--disk-id' and '--disk-name' are set",
            .calls = {}},
-          {.name = "create with a positional name and --name",
-           .args = Snapshot(
-               {"create", "s1", "--name", "s2", "--disk-id", "disk-1"}),
-           .exit_code = 1,
-           .err_contains =
-               "positional argument can not be used with flag '--name'",
-           .calls = {}},
           {.name = "a disk id goes to the service unchecked",
            .args = Snapshot({"create", "s1", "--disk-id", "disk-x", "--labels",
                              "k=v", "--async", "--format", "json"}),
@@ -250,39 +243,7 @@ TEST(ComputeSnapshotResultTest, TheOperationResultIsPrinted) {
   EXPECT_EQ(r.out, "{}\n\n");
 }
 
-TEST(ComputeSnapshotHelpTest, Group) {
-  auto r = RunOru({"compute", "snapshot", "--help"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(
-      r.out,
-      "Manage snapshots\n"
-      "\n"
-      "Usage:\n"
-      "  oru compute snapshot <command>\n"
-      "\n"
-      "Aliases:\n"
-      "  snapshots\n"
-      "\n"
-      "Commands:\n"
-      "  get                   Show information about the specified snapshot\n"
-      "  list                  List snapshots\n"
-      "  create                Create a snapshot of the specified disk\n"
-      "  update                Update the specified snapshot\n"
-      "  add-labels            Add labels to specified snapshot\n"
-      "  remove-labels         Remove labels from specified snapshot\n"
-      "  delete                Delete the specified snapshot\n"
-      "  list-operations       List operations for the specified snapshot\n"
-      "  list-access-bindings  List access bindings for the specified "
-      "snapshot\n"
-      "  set-access-bindings   Set access bindings for the specified snapshot "
-      "and delete all existing access bindings if there were any\n"
-      "  add-access-binding    Add access binding for the specified snapshot\n"
-      "  remove-access-binding Remove access binding for the specified "
-      "snapshot\n"
-      "\n"
-      "Use \"oru help [command]\" for more information about a command and "
-      "global flags.\n");
-}
+TEST(ComputeSnapshotHelpTest, Group) { ExpectHelp({{{"compute", "snapshot"}}}); }
 
 } // namespace
 } // namespace oru::testing

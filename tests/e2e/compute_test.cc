@@ -209,80 +209,12 @@ TEST(ComputeHelpTest, Group) {
 }
 
 TEST(ComputeHelpTest, GroupAndCatalogues) {
-  const std::vector<std::pair<std::vector<std::string>, std::string>> goldens = {
-      {{"compute", "disk-type", "--help"},
-       "Show available disk types\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute disk-type <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  disk-types\n"
-       "\n"
-       "Commands:\n"
-       "  get         Show information about the specified disk type\n"
-       "  list        List disk types\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"compute", "zone", "--help"},
-       "Show availability zones\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute zone <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  zones\n"
-       "\n"
-       "Commands:\n"
-       "  get         Show information about the specified availability zone.\n"
-       "  list        List availability zones\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"compute", "disk", "--help"},
-       "Manage disks\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute disk <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  disks\n"
-       "\n"
-       "Commands:\n"
-       "  get                   Show information about the specified disk\n"
-       "  list                  List disks\n"
-       "  create                Create a disk\n"
-       "  update                Update the specified disk\n"
-       "  add-labels            Add labels to specified disk\n"
-       "  remove-labels         Remove labels from specified disk\n"
-       "  resize                Resize the specified disk\n"
-       "  delete                Delete the specified disk\n"
-       "  move                  Move the specified disk into the folder\n"
-       "  relocate              Relocate the specified disk to the zone\n"
-       "  list-operations       List operations for the specified disk\n"
-       "  list-access-bindings  List access bindings for the specified disk\n"
-       "  set-access-bindings   Set access bindings for the specified disk and"
-       " delete all existing access bindings if there were any\n"
-       "  add-access-binding    Add access binding for the specified disk\n"
-       "  remove-access-binding Remove access binding for the specified disk\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"compute", "zone", "list", "--help"},
-       "List availability zones\n"
-       "\n"
-       "Usage:\n"
-       "  oru compute zone list [Flags...] [Global Flags...]\n"
-       "\n"
-       "Flags:\n"
-       "      --limit int   The maximum number of items to list.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-  };
-  for (const auto& [args, want] : goldens) {
-    SCOPED_TRACE(args[1]);
-    auto r = RunOru(args);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, want);
-  }
+  ExpectHelp({
+      {{"compute", "disk-type"}},
+      {{"compute", "zone"}},
+      {{"compute", "disk"}},
+      {{"compute", "zone", "list"}},
+  });
 }
 
 }  // namespace

@@ -201,11 +201,6 @@ TEST_F(DataprocTest, ClusterCreate) {
            .exit_code = 1,
            .err_contains = "cluster should have zone specified",
            .calls = {}},
-          {.name = "a positional name and --name",
-           .args = Cmd({"cluster", "create", "big", "--name", "other"}),
-           .exit_code = 1,
-           .err_contains = "positional argument can not be used with flag '--name'",
-           .calls = {}},
           {.name = "a subcluster with both subnet properties",
            .args = with({"--subcluster", "name=a,subnet-id=s,subnet-name=n"}),
            .exit_code = 1,
@@ -226,6 +221,16 @@ TEST_F(DataprocTest, ClusterCreate) {
 }
 
 TEST_F(DataprocTest, Subclusters) {
+  // The fixture's subcluster as an item of a JSON list.
+  const std::string data =
+      "  {\n"
+      "    \"id\": \"subcluster-1\",\n"
+      "    \"cluster_id\": \"cluster-1\",\n"
+      "    \"name\": \"data\",\n"
+      "    \"autoscaling_config\": {\n"
+      "      \"warmup_duration\": \"0s\"\n"
+      "    }\n"
+      "  }";
   RunCases(
       *cloud_,
       {
@@ -274,6 +279,20 @@ TEST_F(DataprocTest, Subclusters) {
            .exit_code = 1,
            .err_contains = "either --subnet-id or --subnet-name are required",
            .check_calls = false},
+          {.name = "get of two, one by name, gives the list in argument order",
+           .args = Cmd({"subcluster", "get", "data", "subcluster-1", "--cluster-name", "analytics", "--format",
+                        "json"}),
+           .out = "[\n" + data + ",\n" + data + "\n]\n\n",
+           .calls = {{"ClusterService/List",
+                      R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"analytics\""})"},
+                     {"SubclusterService/Get", R"({"cluster_id":"cluster-1","subcluster_id":"data"})"},
+                     {"SubclusterService/List",
+                      R"({"cluster_id":"cluster-1","page_size":"100","filter":"name = \"data\""})"},
+                     {"SubclusterService/Get", R"({"cluster_id":"cluster-1","subcluster_id":"subcluster-1"})"},
+                     {"SubclusterService/List",
+                      R"({"cluster_id":"cluster-1","page_size":"100","filter":"name = \"subcluster-1\""})"},
+                     {"SubclusterService/Get", R"({"cluster_id":"cluster-1","subcluster_id":"subcluster-1"})"},
+                     {"SubclusterService/Get", R"({"cluster_id":"cluster-1","subcluster_id":"subcluster-1"})"}}},
           {.name = "delete of one by name",
            .args = Cmd({"subcluster", "delete", "data", "--cluster-id", "cluster-1"}),
            .check_calls = false},
@@ -299,6 +318,41 @@ TEST_F(DataprocTest, JobCommands) {
            .exit_code = 1,
            .err_contains = "either --cluster-id or --cluster-name are required",
            .calls = {}},
+          {.name = "get of two, one by name, gives the list in argument order",
+           .args = Cmd({"job", "get", "second", "job-a", "--cluster-id", "cluster-1", "--format", "json"}),
+           .out = "[\n"
+                  "  {\n"
+                  "    \"id\": \"job-b\",\n"
+                  "    \"cluster_id\": \"cluster-1\",\n"
+                  "    \"name\": \"second\",\n"
+                  "    \"status\": \"DONE\",\n"
+                  "    \"spark_job\": {\n"
+                  "      \"main_class\": \"Main\"\n"
+                  "    }\n"
+                  "  },\n"
+                  "  {\n"
+                  "    \"id\": \"job-a\",\n"
+                  "    \"cluster_id\": \"cluster-1\",\n"
+                  "    \"name\": \"first\",\n"
+                  "    \"status\": \"DONE\",\n"
+                  "    \"spark_job\": {\n"
+                  "      \"main_class\": \"Main\"\n"
+                  "    }\n"
+                  "  }\n"
+                  "]\n\n",
+           .calls = {{"JobService/Get", R"({"cluster_id":"cluster-1","job_id":"second"})"},
+                     {"JobService/List",
+                      R"({"cluster_id":"cluster-1","page_size":"100","filter":"name = \"second\""})"},
+                     {"JobService/Get", R"({"cluster_id":"cluster-1","job_id":"job-a"})"},
+                     {"JobService/List", R"({"cluster_id":"cluster-1","page_size":"100","filter":"name = \"job-a\""})"},
+                     {"JobService/Get", R"({"cluster_id":"cluster-1","job_id":"job-b"})"},
+                     {"JobService/Get", R"({"cluster_id":"cluster-1","job_id":"job-a"})"}}},
+          {.name = "cancel gives the operation without waiting",
+           .args = Cmd({"job", "cancel", "first", "--cluster-id", "cluster-1", "--format", "json"}),
+           .out_contains = "{\n  \"id\": \"op-1\",\n  \"done\": true,\n",  // one operation, not a list
+           .calls = {{"JobService/Get", R"({"cluster_id":"cluster-1","job_id":"first"})"},
+                     {"JobService/List", R"({"cluster_id":"cluster-1","page_size":"100","filter":"name = \"first\""})"},
+                     {"JobService/Cancel", R"({"cluster_id":"cluster-1","job_id":"job-a"})"}}},
           {.name = "get without a cluster asks with an empty cluster id",
            .args = Cmd({"job", "get", "--id", "job-a"}),
            .out_contains = "id: job-a",

@@ -127,11 +127,6 @@ TEST_F(DnsZoneTest, CreateAndDelete) {
            .exit_code = 1,
            .err_contains = kNetworkRule,
            .calls = {}},
-          {.name = "a positional name and --name",
-           .args = Zone({"create", "z", "--name", "y", "--zone", "a."}),
-           .exit_code = 1,
-           .err_contains = "positional argument can not be used with flag '--name'",
-           .calls = {}},
           {.name = "both visibilities, networks listed",
            .args = Zone({"create", "--name", "z", "--zone", "a.", "--description", "d", "--labels", "k=v",
                          "--public-visibility", "--private-visibility", "--network-ids", "net-a,net-b",
@@ -370,40 +365,7 @@ TEST(DnsRecordsTest, EveryCloudAnswersRecordSets) {
   ASSERT_EQ(cloud->Handlers().dns->RecordSets("zone-1").size(), 1u);
 }
 
-TEST(DnsHelpTest, ZoneGroup) {
-  auto r = RunOru({"dns", "zone", "--help"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Manage dns zones\n"
-            "\n"
-            "Usage:\n"
-            "  oru dns zone <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  zones\n"
-            "\n"
-            "Commands:\n"
-            "  get                     Get information about a dns zone.\n"
-            "  list                    List dns zones in folder.\n"
-            "  create                  Create a dns zone in the specified folder.\n"
-            "  update                  Modify configuration or attributes of a dns zone.\n"
-            "  update-private-networks Modify private networks of a dns zone.\n"
-            "  delete                  Delete a dns zone.\n"
-            "  list-records            List dns zone records.\n"
-            "  add-records             Add records to dns zone.\n"
-            "  delete-records          Delete records from dns zone.\n"
-            "  replace-records         Replace all records specified by name and type in dns zone with new ones.\n"
-            "  add-labels              Assign labels to the specified dns zone.\n"
-            "  remove-labels           Remove labels from the specified dns zone\n"
-            "  list-operations         List operations of the specified dns zone.\n"
-            "  list-access-bindings    List access bindings of the specified dns zone.\n"
-            "  set-access-bindings     Set access bindings to the specified dns zone and delete all existing access "
-            "bindings if there are any.\n"
-            "  add-access-binding      Add access binding to the specified dns zone\n"
-            "  remove-access-binding   Remove access binding from the specified dns zone\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-}
+TEST(DnsHelpTest, ZoneGroup) { ExpectHelp({{{"dns", "zone"}}}); }
 
 }  // namespace
 }  // namespace oru::testing

@@ -195,11 +195,6 @@ TEST_F(FederationTest, CreateAndUpdate) {
        .out_contains = "\"done\": true",
        .calls = {{"FederationService/Create",
                   R"({"name":"n2","sso_binding":"ARTIFACT","security_settings":{"force_authn":true}})"}}},
-      {.name = "create with a name twice",
-       .args = Saml({"create", "a", "--name", "b"}),
-       .exit_code = 1,
-       .err_contains = "positional argument can not be used with flag '--name'",
-       .calls = {}},
       {.name = "create with a bad binding",
        .args = Saml({"create", "a", "--sso-binding", "soap"}),
        .exit_code = 1,
@@ -326,65 +321,12 @@ TEST_F(FederationTest, CertificateCommands) {
 }
 
 TEST_F(FederationTest, SubgroupHelp) {
-  auto federation = RunOru({"organization-manager", "federations", "--help"});
-  ASSERT_EQ(federation.exit_code, 0) << federation.err;
-  EXPECT_EQ(federation.out,
-            "Manage federations\n"
-            "\n"
-            "Usage:\n"
-            "  oru organization-manager federation <group>\n"
-            "\n"
-            "Aliases:\n"
-            "  federations\n"
-            "\n"
-            "Groups:\n"
-            "  saml          Manage SAML-compatible identity federations\n"
-            "  group-mapping Manage group mappings for federation\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-  auto saml = RunOru({"organization-manager", "federation", "saml", "--help"});
-  ASSERT_EQ(saml.exit_code, 0) << saml.err;
-  EXPECT_EQ(saml.out,
-            "Manage SAML-compatible identity federations\n"
-            "\n"
-            "Usage:\n"
-            "  oru organization-manager federation saml <group|command>\n"
-            "\n"
-            "Groups:\n"
-            "  certificate          Manage certificates for the SAML-compatible identity federation\n"
-            "\n"
-            "Commands:\n"
-            "  get                  Show information about the specified federation\n"
-            "  list                 List federations\n"
-            "  create               Create a federation\n"
-            "  update               Update the specified federation\n"
-            "  delete               Delete the specified federation\n"
-            "  add-user-accounts    Add user accounts to the specified federation\n"
-            "  delete-user-accounts Delete user accounts from the specified federation\n"
-            "  list-user-accounts   List user accounts of the specified federation\n"
-            "  list-operations      List operations for the specified federation\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-  auto certificate = RunOru({"organization-manager", "federation", "saml", "certificates", "--help"});
-  ASSERT_EQ(certificate.exit_code, 0) << certificate.err;
-  EXPECT_EQ(certificate.out,
-            "Manage certificates for the SAML-compatible identity federation\n"
-            "\n"
-            "Usage:\n"
-            "  oru organization-manager federation saml certificate <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  certificates\n"
-            "\n"
-            "Commands:\n"
-            "  get             Show information about the specified certificate\n"
-            "  list            List certificates\n"
-            "  create          Create a certificate\n"
-            "  update          Update the specified certificate\n"
-            "  delete          Delete the specified certificate\n"
-            "  list-operations List operations for the specified certificate\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectHelp({
+      {{"organization-manager", "federations"}, "organization-manager_federation"},
+      {{"organization-manager", "federation", "saml"}},
+      {{"organization-manager", "federation", "saml", "certificates"},
+       "organization-manager_federation_saml_certificate"},
+  });
 }
 
 }  // namespace

@@ -21,52 +21,6 @@ namespace om = zarvok::cloud::organizationmanager::v1;
 constexpr const char* kGroups = "zarvok.cloud.organizationmanager.v1.GroupService";
 constexpr const char* kFederations = "zarvok.cloud.organizationmanager.v1.saml.FederationService";
 
-// The help of each subgroup, as the tree prints it.
-constexpr const char* kGroupHelp =
-    "Manage groups in organizations\n"
-    "\n"
-    "Usage:\n"
-    "  oru organization-manager group <command>\n"
-    "\n"
-    "Aliases:\n"
-    "  groups\n"
-    "\n"
-    "Commands:\n"
-    "  get                   Show information about the specified group\n"
-    "  list                  List groups\n"
-    "  create                Create a group\n"
-    "  update                Update the specified group\n"
-    "  delete                Delete the specified group\n"
-    "  list-operations       List operations for the specified group\n"
-    "  list-access-bindings  List access bindings for the specified group\n"
-    "  set-access-bindings   Set access bindings for the specified group and delete all existing access bindings if there were any\n"
-    "  add-access-binding    Add access binding for the specified group\n"
-    "  remove-access-binding Remove access binding for the specified group\n"
-    "  list-members          List members of the specified group\n"
-    "  add-members           Add members to the specified group\n"
-    "  remove-members        Remove members from the specified group\n"
-    "\n"
-    "Use \"oru help [command]\" for more information about a command and global flags.\n";
-constexpr const char* kGroupMappingHelp =
-    "Manage group mappings for federation\n"
-    "\n"
-    "Usage:\n"
-    "  oru organization-manager federation group-mapping <command>\n"
-    "\n"
-    "Aliases:\n"
-    "  group-mappings\n"
-    "\n"
-    "Commands:\n"
-    "  get                  Show group mapping information about the specified federation\n"
-    "  create               Create a group mapping for specified federation\n"
-    "  delete               Delete a group mapping for specified federation\n"
-    "  update               Update a group mapping for specified federation\n"
-    "  list-mapping-items   List group mapping items for specified federation\n"
-    "  add-mapping-items    Add group mapping items to the specified federation\n"
-    "  remove-mapping-items Remove group mapping items from the specified federation\n"
-    "\n"
-    "Use \"oru help [command]\" for more information about a command and global flags.\n";
-
 // A cloud with groups in two organizations and a home whose profile names
 // the first one.
 class OrganizationGroupsTest : public ::testing::Test {
@@ -179,10 +133,6 @@ TEST_F(OrganizationGroupsTest, GroupChanges) {
        .args = Group({"create", "qa2", "--async"}),
        .out_contains = "done: true",
        .calls = {{"GroupService/Create", R"({"organization_id":"org1","name":"qa2"})"}}},
-      {.name = "create with a positional name and --name",
-       .args = Group({"create", "a", "--name", "b"}),
-       .exit_code = 1,
-       .err_contains = "positional argument can not be used with flag '--name'"},
       {.name = "update without a field flag fails before any call",
        .args = Group({"update", "--id", "g1"}),
        .exit_code = 1,
@@ -366,13 +316,10 @@ TEST_F(OrganizationGroupsTest, GroupMappingGetOfTwoFederations) {
   });
 }
 
+// The help of each subgroup, as the tree prints it.
 TEST_F(OrganizationGroupsTest, SubgroupHelp) {
-  for (const auto& [args, golden] : {std::pair{Group({"--help"}), std::string(kGroupHelp)},
-                                     std::pair{Mapping({"--help"}), std::string(kGroupMappingHelp)}}) {
-    auto r = RunOru(args, {.home = home_});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, golden);
-  }
+  ExpectHelp({{{"organization-manager", "group"}}, {{"organization-manager", "federation", "group-mapping"}}},
+             {.home = home_});
 }
 
 }  // namespace

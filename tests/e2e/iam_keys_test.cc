@@ -177,7 +177,7 @@ TEST_F(IamKeysTest, CreateRefusals) {
       {.name = "a path that cannot be written fails before the key is created",
        .args = Iam({"key", "create", "-o", dir_ + "/missing/k.json", "--service-account-id", "sa1"}),
        .exit_code = 1,
-       .err_contains = "file '" + dir_ + "/missing/k.json' write fail\nopen " + dir_ +
+       .err_contains = "file '" + dir_ + "/missing/k.json' write fail\ncannot open " + dir_ +
                        "/missing/k.json: no such file or directory\n",
        .calls = {}},
       {.name = "a directory at the path fails before the key is created",
@@ -511,51 +511,19 @@ TEST_F(IamStaticKeysTest, SubgroupHelp) {
   RunCases(*cloud_, {
       {.name = "key",
        .args = Iam({"key", "--help"}),
-       .out = "Manage IAM keys.\n"
-              "IAM keys can be issued for authenticated user account or a service account.\n"
-              "IAM key may be used to authorize service account in CLI and API.\n\n"
-              "Usage:\n  oru iam key <command>\n\nAliases:\n  keys\n\nCommands:\n"
-              "  get         Show information about the specified IAM key\n"
-              "  list        List IAM keys for authenticated account or the specified service account\n"
-              "  create      Create an IAM key for for authenticated account or the specified service account\n"
-              "  delete      Delete the specified IAM key\n\n"
-              "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .golden = "help/iam_key.txt",
        .calls = {}},
       {.name = "key create",
        .args = Iam({"key", "create", "--help"}),
-       .out = "Create an IAM key for for authenticated account or the specified service account.\n"
-              "Created key will be written to file in JSON format.\n\n"
-              "Usage:\n  oru iam key create [Flags...] [Global Flags...]\n\nFlags:\n"
-              "  -o, --output string                 The path where the resulting IAM key should be written.\n"
-              "      --user-account                  Key will be created for authenticated account.\n"
-              "      --service-account-id string     service account id.\n"
-              "      --service-account-name string   service account name.\n"
-              "      --description string            Specifies a textual description of the key.\n"
-              "      --algorithm string              Specifies key algorithm. Otherwise server default will be "
-              "used. Values: 'rsa-2048', 'rsa-4096'\n\n"
-              "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .golden = "help/iam_key_create.txt",
        .calls = {}},
       {.name = "api-key",
        .args = Iam({"api-key", "--help"}),
-       .out = "Manage service account API keys.\nAPI keys are used for authentication with Zarvok Rudud services.\n\n"
-              "Usage:\n  oru iam api-key <command>\n\nAliases:\n  api-keys\n\nCommands:\n"
-              "  get         Show information about the specified API key\n"
-              "  list        List API keys for the specified service account\n"
-              "  create      Create an API key for the specified service account\n"
-              "  delete      Delete the specified API key\n\n"
-              "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .golden = "help/iam_api-key.txt",
        .calls = {}},
       {.name = "access-key",
        .args = Iam({"access-key", "--help"}),
-       .out = "Manage service account access keys.\n"
-              "Access keys are used for the authentication by Zarvok Object Storage API\n"
-              "to provide compatibility with Amazon S3 API. Access keys can be created only for service account.\n\n"
-              "Usage:\n  oru iam access-key <command>\n\nAliases:\n  access-keys\n\nCommands:\n"
-              "  get         Show information about the specified access key\n"
-              "  list        List access keys for the specified service account\n"
-              "  create      Create an access key for the specified service account\n"
-              "  delete      Delete the specified access key\n\n"
-              "Use \"oru help [command]\" for more information about a command and global flags.\n",
+       .golden = "help/iam_access-key.txt",
        .calls = {}},
   });
 }

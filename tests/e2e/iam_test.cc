@@ -227,11 +227,6 @@ TEST_F(IamGroupTest, ServiceAccountChanges) {
        .args = Sa({"create", "deployer", "--description", "ci", "--folder-id", "f1", "--format", "json"}),
        .out_contains = "\"name\": \"deployer\"",
        .calls = {{"ServiceAccountService/Create", R"({"folder_id":"f1","name":"deployer","description":"ci"})"}}},
-      {.name = "create with a positional name and --name",
-       .args = Sa({"create", "a", "--name", "b"}),
-       .exit_code = 1,
-       .err_contains = "positional argument can not be used with flag '--name'",
-       .calls = {}},
       {.name = "update without fields calls nothing",
        .args = Sa({"update", "--id", "sa1"}),
        .exit_code = 1,
@@ -495,78 +490,12 @@ TEST_F(IamServiceControlTest, SeveralServicesOneAfterAnother) {
 }
 
 TEST(IamHelpTest, SubgroupsListTheirCommandsInOrder) {
-  const std::vector<std::pair<std::string, std::string>> goldens = {
-      {"role",
-        "Manage roles\n"
-        "\n"
-        "Usage:\n"
-        "  oru iam role <command>\n"
-        "\n"
-        "Aliases:\n"
-        "  roles\n"
-        "\n"
-        "Commands:\n"
-        "  get         Show information about the specified role\n"
-        "  list        List roles\n"
-        "\n"
-        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {"service-account",
-        "Manage service accounts\n"
-        "\n"
-        "Usage:\n"
-        "  oru iam service-account <command>\n"
-        "\n"
-        "Aliases:\n"
-        "  service-accounts\n"
-        "\n"
-        "Commands:\n"
-        "  get                   Show information about the specified service account\n"
-        "  list                  List service accounts\n"
-        "  create                Create a service account\n"
-        "  update                Update the specified service account\n"
-        "  delete                Delete the specified service account\n"
-        "  list-access-bindings  List access bindings for ACCESSING the specified service account. To determine if a service account has an access to a resource, use list-access-bindings command for the corresponding resource\n"
-        "  set-access-bindings   Set access bindings for ACCESSING the specified service account and DELETE all existing access bindings if there were any. To configure service account access to a resource use set-access-bindings command for the corresponding resource\n"
-        "  add-access-binding    Add access binding to ACCESS the specified service account as a resource. To configure service account access to a resource use add-access-binding command for the corresponding resource\n"
-        "  remove-access-binding Remove access binding for ACCESSING the specified service account as a resource. To configure service account access to a resource use remove-access-binding command for the corresponding resource\n"
-        "  list-operations       List operations for the specified service account\n"
-        "\n"
-        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {"user-account",
-        "Manage user accounts\n"
-        "\n"
-        "Usage:\n"
-        "  oru iam user-account <command>\n"
-        "\n"
-        "Aliases:\n"
-        "  user-accounts\n"
-        "\n"
-        "Commands:\n"
-        "  get         Show information about the specified user account\n"
-        "\n"
-        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {"service-control",
-        "Manage service access to cloud\n"
-        "\n"
-        "Usage:\n"
-        "  oru iam service-control <command>\n"
-        "\n"
-        "Commands:\n"
-        "  get         Show information about state of specified service\n"
-        "  list        List service states\n"
-        "  enable      Enable service access to cloud\n"
-        "  pause       Pause service access to cloud\n"
-        "  resume      Resume service access to cloud\n"
-        "  disable     Disable service access to cloud\n"
-        "\n"
-        "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-  };
-  for (const auto& [sub, want] : goldens) {
-    SCOPED_TRACE(sub);
-    auto r = RunOru({"iam", sub, "--help"});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, want);
-  }
+  ExpectHelp({
+      {{"iam", "role"}},
+      {{"iam", "service-account"}},
+      {{"iam", "user-account"}},
+      {{"iam", "service-control"}},
+  });
 }
 
 TEST(IamHelpTest, GroupAndFlagOrder) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cli/pkg/password/rules.h"
+#include "pkg/strutil/case.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/certs.h"
@@ -139,11 +140,6 @@ TEST_F(IotRegistryTest, CreateAndUpdate) {
        .args = Registry({"create", "reg-e", "--folder-id", "f1", "--certificate-file", cert, "--format", "json"}),
        .out_contains = "\"name\": \"reg-e\"",
        .check_calls = false},
-      {.name = "a positional name and --name",
-       .args = Registry({"create", "reg-x", "--name", "reg-y", "--folder-id", "f1"}),
-       .exit_code = 1,
-       .err_contains = "unable to create new device registry\npositional argument can not be used with flag '--name'",
-       .calls = {}},
       {.name = "a certificate file that is not there",
        .args = Registry({"create", "reg-x", "--folder-id", "f1", "--certificate-file", "/nonexistent/cert.pem"}),
        .exit_code = 1,
@@ -243,7 +239,7 @@ TEST_F(IotRegistryTest, Certificates) {
   std::string fingerprint = made.out.substr(made.out.find('=') + 1);
   fingerprint.erase(std::remove(fingerprint.begin(), fingerprint.end(), ':'), fingerprint.end());
   fingerprint.erase(fingerprint.find_last_not_of("\n") + 1);
-  std::transform(fingerprint.begin(), fingerprint.end(), fingerprint.begin(), ::tolower);
+  fingerprint = pkg::strutil::ToLower(fingerprint);
   const std::string cert = dir + "/cert.pem";
   RunCases(*cloud_, {
       {.name = "add needs the file flag before anything else",

@@ -232,31 +232,16 @@ TEST_F(MongodbTest, ClusterCreateAndRestore) {
                      Resources() +
                      R"(},"backup_retain_period_days":"9","performance_diagnostics":{},"access":{"view_loom":true}},)"
                      R"("network_id":"network-1"})"}}},
-          {.name = "a positional name and --name",
-           .args = Cmd({"cluster", "create", "c3", "--name", "c4", "--network-id", "network-1"}),
-           .exit_code = 1,
-           .err_contains = "positional argument can not be used with flag '--name'",
-           .check_calls = false},
           {.name = "an enterprise version is no version of create",
            .args = Cmd({"cluster", "create", "c3", "--network-id", "network-1", "--mongodb-version", "5.0-enterprise"}),
            .exit_code = 1,
            .err_contains = "unknown or undefined Mongo DB version: 5.0-enterprise",
-           .calls = {}},
-          {.name = "an unknown environment, shown as typed",
-           .args = Cmd({"cluster", "create", "c3", "--network-id", "network-1", "--environment", "Staging"}),
-           .exit_code = 1,
-           .err_contains = "unknown cluster environment: 'Staging'",
            .calls = {}},
           {.name = "a host type outside the table, shown lower-cased",
            .args = Cmd({"cluster", "create", "c3", "--network-id", "network-1", "--host", "type=Router"}),
            .exit_code = 1,
            .err_contains =
                "unknown host type: 'router', supported values: 'mongod', 'mongos', 'mongocfg', 'mongoinfra'",
-           .calls = {}},
-          {.name = "no network",
-           .args = Cmd({"cluster", "create", "c3"}),
-           .exit_code = 1,
-           .err_contains = "network",
            .calls = {}},
           {.name = "restore: mongod only, the recovery target, no folder of the profile",
            .args = {"mongodb", "cluster", "restore", "--backup-id", "backup-9", "--name", "r1", "--network-id",
@@ -723,250 +708,19 @@ TEST_F(MongodbTest, BackupsPresetsAndSecrets) {
   EXPECT_EQ(shortened.out.find(kCertificate), std::string::npos) << shortened.out;
 }
 
-// Each subgroup's help, and create's flags in their binding order. To
-// refresh a golden, run the command line with --help and check it line by
-// line.
+// Each subgroup's help, and create's flags in their binding order. The
+// goldens are in tests/testdata/help: after a deliberate change
+// ORU_UPDATE_GOLDENS=1 rewrites them, and the diff is checked line by line.
 TEST(MongodbHelpTest, Subgroups) {
   const HelpGoldens goldens = {
-      {{"mongo", "cluster"},
-       "Manage MongoDB clusters.\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-mongodb cluster <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  clusters\n"
-       "\n"
-       "Commands:\n"
-       "  get                    Get information about the specified MongoDB cluster.\n"
-       "  list                   List MongoDB clusters in a folder.\n"
-       "  create                 Create a MongoDB cluster.\n"
-       "  restore                Restore a MongoDB cluster from a backup.\n"
-       "  reschedule-maintenance Reschedule currently planned maintenance operation.\n"
-       "  update                 Modify configuration or attributes of a MongoDB cluster.\n"
-       "  update-config          Update the configuration of a MongoDB cluster.\n"
-       "  add-labels             Assign labels to a MongoDB cluster.\n"
-       "  remove-labels          Remove labels from specified MongoDB cluster\n"
-       "  delete                 Delete the specified MongoDB cluster.\n"
-       "  backup                 Create a backup for the specified MongoDB cluster.\n"
-       "  list-backups           List available backups for the specified MongoDB cluster.\n"
-       "  list-logs              Retrieve logs for the specified MongoDB cluster.\n"
-       "  list-operations        List operations for the specified MongoDB cluster.\n"
-       "  move                   Move the specified MongoDB cluster into the folder\n"
-       "  start                  Start the specified MongoDB cluster\n"
-       "  stop                   Stop the specified MongoDB cluster\n"
-       "  enable-sharding        Enable sharding for MongoDB cluster.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"mongo", "hosts"},
-       "Manage hosts of a MongoDB cluster.\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-mongodb hosts <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  host\n"
-       "\n"
-       "Commands:\n"
-       "  list        List hosts for a MongoDB cluster.\n"
-       "  add         Add new hosts to the cluster in specified availability zones.\n"
-       "  delete      Remove specified hosts from the a cluster.\n"
-       "  resetup     Resetup specified MongoD hosts.\n"
-       "  restart     Restart specified MongoD hosts.\n"
-       "  stepdown    Stepdown specified MongoD hosts.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"mongo", "database"},
-       "Manage MongoDB databases.\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-mongodb database <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  databases\n"
-       "\n"
-       "Commands:\n"
-       "  get         Get information about a MongoDB database.\n"
-       "  list        List databases for a MongoDB cluster.\n"
-       "  create      Create a database in a MongoDB cluster.\n"
-       "  delete      Delete a MongoDB database.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"mongo", "user"},
-       "Manage MongoDB users.\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-mongodb user <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  users\n"
-       "\n"
-       "Commands:\n"
-       "  get               Get information about a MongoDB user.\n"
-       "  list              List users for a MongoDB cluster.\n"
-       "  create            Create a MongoDB user.\n"
-       "  update            Modify attributes of a MongoDB user.\n"
-       "  delete            Delete a MongoDB user.\n"
-       "  grant-permission  Grant a permission to the specified MongoDB user.\n"
-       "  revoke-permission Revoke a permission from the specified MongoDB user.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"mongo", "backup"},
-       "Manage MongoDB backups.\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-mongodb backup <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  backups\n"
-       "\n"
-       "Commands:\n"
-       "  get         Get information about the specified MongoDB backup.\n"
-       "  delete      Delete MongoDB backup.\n"
-       "  list        List MongoDB backups available in a folder.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"mongo", "resource-preset"},
-       "Learn about MongoDB resource presets.\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-mongodb resource-preset <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  resource-presets\n"
-       "\n"
-       "Commands:\n"
-       "  get         Get information about a MongoDB resource preset.\n"
-       "  list        List available resource presets for Managed Service for MongoDB.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"mongo", "shards"},
-       "Manage shards in a MongoDB cluster.\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-mongodb shards <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  shard\n"
-       "\n"
-       "Commands:\n"
-       "  get         Get information about a shard in a MongoDB cluster.\n"
-       "  list        List shards for a MongoDB cluster.\n"
-       "  add         Create new shard for the cluster in the specified availability zones.\n"
-       "  delete      Delete a shard.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"mongo", "cluster", "create"},
-       "Create a MongoDB cluster.\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-mongodb cluster create <CLUSTER-NAME> [Flags...] [Global Flags...]\n"
-       "\n"
-       "Flags:\n"
-       "      --name string                                   \n"
-       "                Name of the cluster.\n"
-       "      --description string                            \n"
-       "                Description of the cluster.\n"
-       "      --environment string                            \n"
-       "                Environment to deploy the cluster in. Supported values: 'production', 'prestable'.\n"
-       "      --network-id string                             \n"
-       "                Network id.\n"
-       "      --network-name string                           \n"
-       "                Network name.\n"
-       "      --host PROPERTY=VALUE[,PROPERTY=VALUE...]       \n"
-       "                Individual configurations for hosts that should be created with the MongoDB cluster.\n"
-       "                \n"
-       "                Possible property names:\n"
-       "                \n"
-       "                type\n"
-       "                   Type of the host to be created. Supported values: 'mongod', 'mongos', 'mongocfg', "
-       "'mongoinfra'.\n"
-       "                \n"
-       "                zone-id\n"
-       "                   ID of the availability zone where the new host should reside.\n"
-       "                \n"
-       "                subnet-id\n"
-       "                   ID of the subnet that the host should be created in.\n"
-       "                \n"
-       "                subnet-name\n"
-       "                   Name of the subnet that the host should be created in.\n"
-       "                \n"
-       "                assign-public-ip\n"
-       "                   Assign a public IP address to the host being added.\n"
-       "                \n"
-       "                \n"
-       "      --user PROPERTY=VALUE[,PROPERTY=VALUE...]       \n"
-       "                Descriptions of database users to be created with the MongoDB cluster.\n"
-       "                \n"
-       "                Possible property names:\n"
-       "                \n"
-       "                name\n"
-       "                   Name of the MongoDB user.\n"
-       "                \n"
-       "                password\n"
-       "                   Password of the MongoDB user.\n"
-       "                \n"
-       "                \n"
-       "      --database PROPERTY=VALUE[,PROPERTY=VALUE...]   \n"
-       "                Descriptions of databases to be created with the MongoDB cluster.\n"
-       "                \n"
-       "                Possible property names:\n"
-       "                \n"
-       "                name\n"
-       "                   Name of the MongoDB database.\n"
-       "                \n"
-       "                \n"
-       "      --mongodb-version string                        \n"
-       "                Version of MongoDB used by the cluster. Supported value: 3.6, 4.0, 4.2, 4.4, 5.0, 6.0\n"
-       "      --backup-window-start timeofday                 \n"
-       "                Start time for the daily backup in UTC timezone. Format: HH:MM:SS\n"
-       "      --backup-retain-period-days int                 \n"
-       "                Retain period of automatically created backup in days.\n"
-       "      --performance-diagnostics                       \n"
-       "                Enable or disable performance diagnostics\n"
-       "      --viewloom-access                               \n"
-       "                Allow access for Viewloom\n"
-       "      --zedoradeduve-access                           \n"
-       "                Allow access for ZedoRadeduve\n"
-       "      --mongod-resource-preset string                 \n"
-       "                Resource preset for computational resources available to mongodb host with corresponding role "
-       "(CPU, RAM etc.).\n"
-       "      --mongod-disk-size byteSize                     \n"
-       "                Volume of the storage available to mongodb host with corresponding role.\n"
-       "      --mongod-disk-type string                       \n"
-       "                Storage type for mongodb host with corresponding role.\n"
-       "      --mongoinfra-resource-preset string             \n"
-       "                Resource preset for computational resources available to mongodb host with corresponding role "
-       "(CPU, RAM etc.).\n"
-       "      --mongoinfra-disk-size byteSize                 \n"
-       "                Volume of the storage available to mongodb host with corresponding role.\n"
-       "      --mongoinfra-disk-type string                   \n"
-       "                Storage type for mongodb host with corresponding role.\n"
-       "      --mongocfg-resource-preset string               \n"
-       "                Resource preset for computational resources available to mongodb host with corresponding role "
-       "(CPU, RAM etc.).\n"
-       "      --mongocfg-disk-size byteSize                   \n"
-       "                Volume of the storage available to mongodb host with corresponding role.\n"
-       "      --mongocfg-disk-type string                     \n"
-       "                Storage type for mongodb host with corresponding role.\n"
-       "      --mongos-resource-preset string                 \n"
-       "                Resource preset for computational resources available to mongodb host with corresponding role "
-       "(CPU, RAM etc.).\n"
-       "      --mongos-disk-size byteSize                     \n"
-       "                Volume of the storage available to mongodb host with corresponding role.\n"
-       "      --mongos-disk-type string                       \n"
-       "                Storage type for mongodb host with corresponding role.\n"
-       "      --labels key=value[,key=value...]               \n"
-       "                A list of cluster labels as key-value pairs.\n"
-       "      --security-group-ids value[,value]              \n"
-       "                A list of security groups for the MongoDB cluster.\n"
-       "      --deletion-protection                           \n"
-       "                Deletion Protection inhibits deletion of the cluster.\n"
-       "      --async                                         \n"
-       "                Display information about the operation in progress, without waiting for the operation to "
-       "complete.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"mongo", "cluster"}, "managed-mongodb_cluster"},
+      {{"mongo", "hosts"}, "managed-mongodb_hosts"},
+      {{"mongo", "database"}, "managed-mongodb_database"},
+      {{"mongo", "user"}, "managed-mongodb_user"},
+      {{"mongo", "backup"}, "managed-mongodb_backup"},
+      {{"mongo", "resource-preset"}, "managed-mongodb_resource-preset"},
+      {{"mongo", "shards"}, "managed-mongodb_shards"},
+      {{"mongo", "cluster", "create"}, "managed-mongodb_cluster_create"},
   };
   ExpectHelp(goldens);
 }

@@ -317,64 +317,12 @@ TEST_F(OrganizationCommandsTest, Users) {
 
 TEST_F(OrganizationCommandsTest, SubgroupHelp) {
   // The root: its subgroups in their order; `organizations` is no name of it.
-  auto r = RunOru({"organization-manager", "--help"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Manage Zarvok Organization Manager resources\n"
-            "\n"
-            "Usage:\n"
-            "  oru organization-manager <group>\n"
-            "\n"
-            "Groups:\n"
-            "  organization Manage organizations\n"
-            "  federation   Manage federations\n"
-            "  user         Manage users in organizations\n"
-            "  group        Manage groups in organizations\n"
-            "  oslogin      Setting up OS Login\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-  r = RunOru({"organization-manager", "organization", "--help"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Manage organizations\n"
-            "\n"
-            "Usage:\n"
-            "  oru organization-manager organization <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  organizations\n"
-            "\n"
-            "Commands:\n"
-            "  get                   Show information about the specified organization\n"
-            "  list                  List organizations\n"
-            "  update                Update the specified organization\n"
-            "  list-access-bindings  List access bindings for the specified organization\n"
-            "  set-access-bindings   Set access bindings for the specified organization and delete all existing "
-            "access bindings if there were any\n"
-            "  add-access-binding    Add access binding for the specified organization\n"
-            "  remove-access-binding Remove access binding for the specified organization\n"
-            "  list-operations       List operations for the specified organization\n"
-            "  leave                 Remove user accounts from the specified organization. Operation is performed "
-            "by the account that wants to leave.\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-  r = RunOru({"organization-manager", "user", "--help"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Manage users in organizations\n"
-            "\n"
-            "Usage:\n"
-            "  oru organization-manager user <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  users\n"
-            "\n"
-            "Commands:\n"
-            "  list        List user accounts of the specified organization\n"
-            "  remove      Remove user accounts from the specified organization\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-  r = RunOru({"organization-manager", "organization", "update", "--help"});
+  ExpectHelp({
+      {{"organization-manager"}},
+      {{"organization-manager", "organization"}},
+      {{"organization-manager", "user"}},
+  });
+  auto r = RunOru({"organization-manager", "organization", "update", "--help"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   size_t at = 0;
   for (const auto& flag : {"--id", "--name", "--async", "--new-name", "--description", "--title"}) {

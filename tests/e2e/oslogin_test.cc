@@ -230,45 +230,11 @@ TEST_F(OsLoginCommandsTest, ExpiryDurationCountsForward) {
 }
 
 TEST_F(OsLoginCommandsTest, SubgroupHelp) {
-  auto r = RunOru({"organization-manager", "oslogin", "--help"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Setting up OS Login\n"
-            "\n"
-            "Usage:\n"
-            "  oru organization-manager oslogin <group|command>\n"
-            "\n"
-            "Aliases:\n"
-            "  os-login\n"
-            "\n"
-            "Groups:\n"
-            "  user-ssh-key    Manage organizations\n"
-            "\n"
-            "Commands:\n"
-            "  get-settings    Show information about OS Login settings for the specified organization.\n"
-            "  update-settings Update OS Login settings for the specified organization.\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-  r = RunOru({"organization-manager", "os-login", "user-ssh-keys", "--help"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Manage organizations\n"
-            "\n"
-            "Usage:\n"
-            "  oru organization-manager oslogin user-ssh-key <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  user-ssh-keys\n"
-            "\n"
-            "Commands:\n"
-            "  get         Show information about the specified SSH key\n"
-            "  create      Create a user SSH key\n"
-            "  update      Update the specified SSH key\n"
-            "  list        List SSH keys\n"
-            "  delete      Delete the specified SSH key\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-  r = RunOru({"organization-manager", "oslogin", "user-ssh-key", "create", "--help"});
+  ExpectHelp({
+      {{"organization-manager", "oslogin"}},
+      {{"organization-manager", "os-login", "user-ssh-keys"}, "organization-manager_oslogin_user-ssh-key"},
+  });
+  auto r = RunOru({"organization-manager", "oslogin", "user-ssh-key", "create", "--help"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   size_t at = 0;
   for (const auto& flag : {"--organization-id", "--async", "--name", "--subject-id", "--data", "--expires-at"}) {

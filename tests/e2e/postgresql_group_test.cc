@@ -296,27 +296,6 @@ TEST_F(PostgresqlGroupTest, ClusterCreateAndRestore) {
                  R"("network_id":"network-1"})"}},
            .env = {{"ORU_CLI_DEBUG", "1"}},
            .secrets = {{"the first password", "secret-one"}, {"the second password", "secret-two"}}},
-          {.name = "create: an unknown environment, after the lookups",
-           .args = Cmd({"cluster", "create", "c3", "--network-id", "network-1", "--environment", "test"}),
-           .exit_code = 1,
-           .err_contains = "ERROR: unknown cluster environment: 'test'",
-           .calls = {}},
-          {.name = "create: the unspecified environment is unknown too",
-           .args = Cmd(
-               {"cluster", "create", "c3", "--network-id", "network-1", "--environment", "environment_unspecified"}),
-           .exit_code = 1,
-           .err_contains = "unknown cluster environment: 'environment_unspecified'",
-           .calls = {}},
-          {.name = "create: a name twice",
-           .args = Cmd({"cluster", "create", "c1", "--name", "c2", "--network-id", "network-1"}),
-           .exit_code = 1,
-           .err_contains = "positional argument can not be used with flag '--name'",
-           .calls = {}},
-          {.name = "create: no network",
-           .args = Cmd({"cluster", "create", "c1"}),
-           .exit_code = 1,
-           .err_contains = "either --network-id or --network-name are required",
-           .calls = {}},
           {.name = "restore: its own --folder-id, no time",
            .args = Cmd({"cluster", "restore", "--backup-id", "b1", "--name", "r1", "--network-id", "network-1",
                         "--folder-id", "folder-1", "--async"}),
@@ -619,153 +598,17 @@ TEST_F(PostgresqlGroupTest, BackupsAndPresets) {
                     });
 }
 
-// Each subgroup's help, and a command's flags in their binding order. To
-// refresh a golden, run the command line with --help and check it line by line.
+// Each subgroup's help, and a command's flags in their binding order. The
+// goldens are in tests/testdata/help: after a deliberate change
+// ORU_UPDATE_GOLDENS=1 rewrites them, and the diff is checked line by line.
 TEST(PostgresqlGroupHelpTest, Subgroups) {
   const HelpGoldens goldens = {
-      {{"postgres", "cluster"},
-       "Manage PostgreSQL clusters\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-postgresql cluster <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  clusters\n"
-       "\n"
-       "Commands:\n"
-       "  get                    Show information about the specified PostgreSQL cluster\n"
-       "  list                   List PostgreSQL clusters\n"
-       "  create                 Create PostgreSQL cluster\n"
-       "  restore                Restore PostgreSQL cluster\n"
-       "  start-failover         Start manual failover for the specified PostgreSQL cluster\n"
-       "  reschedule-maintenance Reschedule currently planned maintenance operation.\n"
-       "  update                 Update the specified PostgreSQL cluster\n"
-       "  update-config          Update the specified PostgreSQL cluster config\n"
-       "  add-labels             Add labels to PostgreSQL cluster\n"
-       "  remove-labels          Remove labels from PostgreSQL cluster\n"
-       "  delete                 Delete the specified PostgreSQL cluster\n"
-       "  backup                 Create a backup for the specified PostgreSQL cluster\n"
-       "  list-backups           List available backups for the specified PostgreSQL cluster\n"
-       "  list-logs              Retrieves logs for the specified PostgreSQL cluster\n"
-       "  list-operations        List operations for the specified PostgreSQL cluster\n"
-       "  move                   Move the specified PostgreSQL cluster into the folder\n"
-       "  start                  Start the specified PostgreSQL cluster\n"
-       "  stop                   Stop the specified PostgreSQL cluster\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"postgres", "database"},
-       "Manage PostgreSQL databases\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-postgresql database <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  databases\n"
-       "\n"
-       "Commands:\n"
-       "  get         Show information about the specified PostgreSQL database\n"
-       "  list        List PostgreSQL databases\n"
-       "  create      Create PostgreSQL database\n"
-       "  update      Update the specified PostgreSQL database\n"
-       "  delete      Delete the specified PostgreSQL database\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"postgres", "user"},
-       "Manage PostgreSQL users\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-postgresql user <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  users\n"
-       "\n"
-       "Commands:\n"
-       "  get               Show information about the specified PostgreSQL user\n"
-       "  list              List users for the specified PostgreSQL cluster\n"
-       "  create            Create a PostgreSQL user\n"
-       "  update            Update the specified PostgreSQL user\n"
-       "  delete            Delete the specified PostgreSQL user\n"
-       "  grant-permission  Grant permission to the specified PostgreSQL user\n"
-       "  revoke-permission Revoke permission from the specified PostgreSQL user\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"postgres", "backup"},
-       "Manage PostgreSQL backups\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-postgresql backup <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  backups\n"
-       "\n"
-       "Commands:\n"
-       "  get         Show information about the specified PostgreSQL backup\n"
-       "  list        List available backups\n"
-       "  delete      Delete the specified PostgreSQL backup\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"postgres", "resource-preset"},
-       "Manage PostgreSQL resource presets\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-postgresql resource-preset <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  resource-presets\n"
-       "\n"
-       "Commands:\n"
-       "  get         Show information about the specified PostgreSQL resource preset\n"
-       "  list        List available PostgreSQL resource presets.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"postgres", "user", "update"},
-       "Update the specified PostgreSQL user\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-postgresql user update <USER-NAME> [Flags...] [Global Flags...]\n"
-       "\n"
-       "Flags:\n"
-       "      --cluster-id string                         \n"
-       "                PostgreSQL cluster id.\n"
-       "      --cluster-name string                       \n"
-       "                PostgreSQL cluster name.\n"
-       "      --async                                     \n"
-       "                Display information about the operation in progress, without waiting for the operation to "
-       "complete.\n"
-       "      --password string                           \n"
-       "                Password of the PostgreSQL user.\n"
-       "      --conn-limit int                            \n"
-       "                Number of connections available to the user.\n"
-       "      --permissions value[,value]                 \n"
-       "                Names of the databases that the permission grants access to.\n"
-       "      --login                                     \n"
-       "                Indicates whether the user can login.\n"
-       "      --grants value[,value]                      \n"
-       "                Roles granted to the user.\n"
-       "      --lock-timeout int                          \n"
-       "                Lock timeout in milliseconds.\n"
-       "      --log-min-duration-statement int            \n"
-       "                Log minimal duration statement in milliseconds.\n"
-       "      --temp-file-limit int                       \n"
-       "                Temporary file limit in bytes.\n"
-       "      --default-transaction-isolation string      \n"
-       "                Default transaction isolation. Values: 'transaction-isolation-read-uncommitted', "
-       "'transaction-isolation-read-committed', 'transaction-isolation-repeatable-read', "
-       "'transaction-isolation-serializable'\n"
-       "      --synchronous-commit string                 \n"
-       "                Synchronous commit. Values: 'synchronous-commit-on', 'synchronous-commit-off', "
-       "'synchronous-commit-local', 'synchronous-commit-remote-write', 'synchronous-commit-remote-apply'\n"
-       "      --log-statement string                      \n"
-       "                Log statement. Values: 'log-statement-none', 'log-statement-ddl', 'log-statement-mod', "
-       "'log-statement-all'\n"
-       "      --statement-timeout int                     \n"
-       "                Statement timeout in milliseconds.\n"
-       "      --idle-in-transaction-session-timeout int   \n"
-       "                Idle in transaction session timeout in milliseconds.\n"
-       "      --wal-sender-timeout int                    \n"
-       "                WAL sender timeout in milliseconds.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"postgres", "cluster"}, "managed-postgresql_cluster"},
+      {{"postgres", "database"}, "managed-postgresql_database"},
+      {{"postgres", "user"}, "managed-postgresql_user"},
+      {{"postgres", "backup"}, "managed-postgresql_backup"},
+      {{"postgres", "resource-preset"}, "managed-postgresql_resource-preset"},
+      {{"postgres", "user", "update"}, "managed-postgresql_user_update"},
   };
   ExpectHelp(goldens);
 }

@@ -487,71 +487,14 @@ TEST_F(PostgresqlLogsTest, AReaderThatStopsEndsTheRun) {
 }
 
 // The group's tree and a command's flags in their binding order, with the
-// usages the commands are written with. To refresh a golden, run the command
-// line with --help and check it line by line.
+// usages the commands are written with. The goldens are in
+// tests/testdata/help: after a deliberate change ORU_UPDATE_GOLDENS=1
+// rewrites them, and the diff is checked line by line.
 TEST(PostgresqlHelpTest, TreeAndFlags) {
   const HelpGoldens goldens = {
-      {{"postgres", "hosts"},
-       "Manage PostgreSQL cluster hosts\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-postgresql hosts <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  host\n"
-       "\n"
-       "Commands:\n"
-       "  list          List hosts for the specified PostgreSQL cluster\n"
-       "  add           Create new hosts for the cluster in the specified availability zones\n"
-       "  update        Update the specified hosts\n"
-       "  delete        Delete the specified hosts\n"
-       "  update-config Updates PostgreSQL config for the specified hosts\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"postgresql", "cluster", "list-logs"},
-       "Retrieves logs for the specified PostgreSQL cluster\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-postgresql cluster list-logs <CLUSTER-NAME>|<CLUSTER-ID> [Flags...] [Global Flags...]\n"
-       "\n"
-       "Flags:\n"
-       "      --id string               PostgreSQL cluster id.\n"
-       "      --name string             PostgreSQL cluster name.\n"
-       "      --limit int               The maximum number of items to list.\n"
-       "      --service-type string     Type of the service to request logs about. Values: 'postgresql', 'pooler'\n"
-       "      --columns value[,value]   Columns from logs table to request\n"
-       "      --filter string           Filter expression that filters resources listed in the response. Entire "
-       "filter must be surrounded with quotes.\n"
-       "                                Examples: \"message.hostname='host-1.cluster-1.db.internal'\", "
-       "\"message.error_severity IN ('ERROR', 'FATAL', 'PANIC') AND message.hostname = "
-       "'host-1.cluster-1.db.internal'\"\n"
-       "      --since timestamp         Start timestamp for the logs request. Format: timestamp in HH:MM:SS format "
-       "or RFC-3339, or duration since now.\n"
-       "                                Examples: '10:30:00', '2026-01-15T10:30:00Z', '2h', '3h30m ago'\n"
-       "      --until timestamp         End timestamp for the logs request. Exclusive with 'follow' flag. Format: "
-       "timestamp in HH:MM:SS format or RFC-3339, or duration since now.\n"
-       "                                Examples: '10:30:00', '2026-01-15T10:30:00Z', '2h', '3h30m ago'\n"
-       "      --follow                  Enable 'tail -f' semantics - load logs as they appear until interrupted. "
-       "Exclusive with 'until' flag.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"managed-postgresql", "hosts", "update"},
-       "Update the specified hosts\n"
-       "\n"
-       "Usage:\n"
-       "  oru managed-postgresql hosts update <HOST-NAME> [<HOST-NAME>...] [Flags...] [Global Flags...]\n"
-       "\n"
-       "Flags:\n"
-       "      --cluster-id string           PostgreSQL cluster id.\n"
-       "      --cluster-name string         PostgreSQL cluster name.\n"
-       "      --async                       Display information about the operation in progress, without waiting "
-       "for the operation to complete.\n"
-       "      --replication-source string   Host name of the host to be used as the replication source (for "
-       "cascading replication).\n"
-       "      --priority int                Priority of the host as a replica.\n"
-       "      --assign-public-ip            Whether the host should get a public IP address.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"postgres", "hosts"}, "managed-postgresql_hosts"},
+      {{"postgresql", "cluster", "list-logs"}, "managed-postgresql_cluster_list-logs"},
+      {{"managed-postgresql", "hosts", "update"}},
   };
   ExpectHelp(goldens);
   auto two = RunOru({"managed-postgresql", "cluster", "update-config", "a", "b"});

@@ -95,12 +95,6 @@ TEST_F(ServerlessMdbproxyTest, CreateAndUpdate) {
        .exit_code = 1,
        .err_contains = "either --cluster-id or --cluster-name are required",
        .calls = {}},
-      {.name = "create: a positional name and --name",
-       .args = Proxy({"create", "postgresql", "p", "--name", "q", "--cluster-id", "pg1", "--user", "u", "--password",
-                      "pw-x-4", "--database", "d"}),
-       .exit_code = 1,
-       .err_contains = "positional argument can not be used with flag '--name'",
-       .calls = {}},
       {.name = "update postgresql: only the database; three arguments, the first named",
        .args = Proxy({"update", "postgresql", "proxy-a", "extra", "more", "--new-database", "db2", "--async"}),
        .out_contains = "done",
@@ -174,52 +168,8 @@ TEST_F(ServerlessMdbproxyTest, QueriesLabelsAndDelete) {
 // The group's order and the update's flags in the order they are bound.
 TEST(ServerlessMdbproxyHelpTest, Goldens) {
   ExpectHelp({
-      {{"serverless", "mdbproxy"},
-       "Manage proxies\n"
-       "\n"
-       "Usage:\n"
-       "  oru serverless mdbproxy <group|command>\n"
-       "\n"
-       "Groups:\n"
-       "  update          Update the specified proxy\n"
-       "  create          Create proxies\n"
-       "\n"
-       "Commands:\n"
-       "  get             Show information about the specified proxy\n"
-       "  list            List proxies\n"
-       "  add-labels      Add labels to specified proxy\n"
-       "  remove-labels   Remove labels from specified proxy\n"
-       "  delete          Delete the specified proxy\n"
-       "  list-operations Show history of the tag for the specified proxy\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"serverless", "mdbproxy", "update", "postgresql"},
-       "Update the specified proxy\n"
-       "\n"
-       "Usage:\n"
-       "  oru serverless mdbproxy update postgresql <PROXY-NAME>|<PROXY-ID> [Flags...] [Global Flags...]\n"
-       "\n"
-       "Flags:\n"
-       "      --new-name string                   \n"
-       "                New proxy name.\n"
-       "      --description string                \n"
-       "                Proxy description.\n"
-       "      --labels key=value[,key=value...]   \n"
-       "                A list of label KEY=VALUE pairs.\n"
-       "      --id string                         \n"
-       "                Proxy id.\n"
-       "      --name string                       \n"
-       "                Proxy name.\n"
-       "      --new-database string               \n"
-       "                PostgreSQL database.\n"
-       "      --new-password string               \n"
-       "                PostgreSQL password.\n"
-       "      --new-user string                   \n"
-       "                PostgreSQL user.\n"
-       "      --async                             \n"
-       "                Display information about the operation in progress, without waiting for the operation to complete.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"serverless", "mdbproxy"}},
+      {{"serverless", "mdbproxy", "update", "postgresql"}},
   });
 }
 

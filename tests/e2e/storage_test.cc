@@ -197,11 +197,6 @@ TEST_F(StorageTest, CreateAndHTTPS) {
            .exit_code = 1,
            .err_contains = "no bucket name provided",
            .calls = {}},
-          {.name = "a positional name and --name",
-           .args = Bucket({"create", "b1", "--name", "b2"}),
-           .exit_code = 1,
-           .err_contains = "positional argument can not be used with flag '--name'",
-           .calls = {}},
           {.name = "a predefined ACL and grants together",
            .args = Bucket({"create", "b1", "--acl", "private", "--grants", "permission=permission-read"}),
            .exit_code = 1,
@@ -374,31 +369,7 @@ TEST_F(StorageTest, LifecycleSkeletonFedBack) {
   EXPECT_EQ(bucket->lifecycle_rules(1).expiration().days().value(), 12);
 }
 
-TEST(StorageHelpTest, BucketGroup) {
-  auto r = RunOru({"storage", "buckets", "--help"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Manage buckets\n"
-            "\n"
-            "Usage:\n"
-            "  oru storage bucket <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  buckets\n"
-            "\n"
-            "Commands:\n"
-            "  list         Lists buckets of specified folder id\n"
-            "  get          Show information about the specified bucket\n"
-            "  create       Create new bucket\n"
-            "  update       Update the specified bucket\n"
-            "  delete       Delete the specified bucket\n"
-            "  stats        Shows bucket stats\n"
-            "  get-https    Shows bucket https settings\n"
-            "  set-https    Sets bucket https settings\n"
-            "  delete-https Deletes bucket https settings\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-}
+TEST(StorageHelpTest, BucketGroup) { ExpectHelp({{{"storage", "buckets"}, "storage_bucket"}}); }
 
 }  // namespace
 }  // namespace oru::testing

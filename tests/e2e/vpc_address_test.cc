@@ -81,11 +81,6 @@ TEST_F(VpcAddressTest, Commands) {
            .exit_code = 1,
            .err_contains = "key 'zone' of flag '--external-ipv4' should be set",
            .calls = {}},
-          {.name = "create with a positional name and --name",
-           .args = Addresses({"create", "edge", "--name", "edge", "--external-ipv4", "zone=zone-a"}),
-           .exit_code = 1,
-           .err_contains = "positional argument can not be used with flag '--name'",
-           .calls = {}},
           {.name = "an unknown key is refused while parsing",
            .args = Addresses({"create", "--external-ipv4", "zone=zone-a,address=203.0.113.4"}),
            .exit_code = 1,
@@ -138,29 +133,7 @@ TEST_F(VpcAddressTest, Commands) {
       });
 }
 
-TEST(VpcAddressHelpTest, Group) {
-  auto r = RunOru({"vpc", "address", "--help"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Manage addresses.\n"
-            "\n"
-            "Usage:\n"
-            "  oru vpc address <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  addresses, addr\n"
-            "\n"
-            "Commands:\n"
-            "  get             Get information about an address.\n"
-            "  list            List addresses in a folder.\n"
-            "  create          Create an address.\n"
-            "  update          Modify configuration or attributes of the address.\n"
-            "  delete          Delete an address.\n"
-            "  list-operations List operations for an address.\n"
-            "  move            Move an address to another folder.\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
-}
+TEST(VpcAddressHelpTest, Group) { ExpectHelp({{{"vpc", "address"}}}); }
 
 }  // namespace
 }  // namespace oru::testing

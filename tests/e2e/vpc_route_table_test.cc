@@ -154,29 +154,7 @@ TEST_F(VpcRouteTableTest, Commands) {
 }
 
 TEST(VpcRouteTableHelpTest, GroupAndCreateExample) {
-  auto group = RunOru({"vpc", "route-table", "--help"});
-  EXPECT_EQ(group.exit_code, 0) << group.err;
-  EXPECT_EQ(group.out,
-            "Manage route tables.\n"
-            "\n"
-            "Usage:\n"
-            "  oru vpc route-table <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  route-tables\n"
-            "\n"
-            "Commands:\n"
-            "  get             Get information about a route table.\n"
-            "  list            List route tables in a folder.\n"
-            "  create          Create a route table.\n"
-            "  update          Modify configuration or attributes of a route table.\n"
-            "  add-labels      Add labels to a route table.\n"
-            "  remove-labels   Remove labels from a route table.\n"
-            "  delete          Delete a route table.\n"
-            "  list-operations List operations for a route table.\n"
-            "  move            Move a route table to another folder.\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectHelp({{{"vpc", "route-table"}}});
   auto create = RunOru({"vpc", "route-table", "create", "--help"});
   EXPECT_NE(create.out.find("Examples:\n"
                             "  oru vpc route-table create --name=<NAME> --network-id=<NETWORK_ID> --route "

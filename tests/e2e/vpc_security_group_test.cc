@@ -220,31 +220,7 @@ TEST_F(VpcSecurityGroupTest, Rules) {
 }
 
 TEST(VpcSecurityGroupHelpTest, GroupAndCreateExample) {
-  auto group = RunOru({"vpc", "sg", "--help"});
-  EXPECT_EQ(group.exit_code, 0) << group.err;
-  EXPECT_EQ(group.out,
-            "Manage security groups.\n"
-            "\n"
-            "Usage:\n"
-            "  oru vpc security-group <command>\n"
-            "\n"
-            "Aliases:\n"
-            "  security-groups, sg\n"
-            "\n"
-            "Commands:\n"
-            "  get              Get information about a security group.\n"
-            "  list             List security groups in a folder.\n"
-            "  create           Create a security group.\n"
-            "  update           Modify configuration or attributes of a security group.\n"
-            "  add-labels       Add labels to a security group.\n"
-            "  remove-labels    Remove labels from a security group.\n"
-            "  delete           Delete a security group.\n"
-            "  list-operations  List operations for a security group.\n"
-            "  move             Move a security group to another folder.\n"
-            "  update-rules     Update rules of a security group.\n"
-            "  update-rule-meta Update rule of a security group.\n"
-            "\n"
-            "Use \"oru help [command]\" for more information about a command and global flags.\n");
+  ExpectHelp({{{"vpc", "sg"}, "vpc_security-group"}});
   auto create = RunOru({"vpc", "security-group", "create", "--help"});
   EXPECT_NE(create.out.find("Examples:\n  oru vpc security-group create --name=<NAME> --rule "
                             "\"direction=ingress,port=443,protocol=tcp,v4-cidrs=[10.0.0.0/8]\"\n"),

@@ -221,11 +221,6 @@ TEST_F(VpcTest, Networks) {
            .args = Vpc({"network", "create"}),
            .out_contains = "folder_id: folder-1\n",
            .calls = {{"NetworkService/Create", R"({"folder_id":"folder-1"})"}}},
-          {.name = "create refuses a positional name together with --name",
-           .args = Vpc({"network", "create", "n1", "--name", "n2"}),
-           .exit_code = 1,
-           .err_contains = "positional argument can not be used with flag '--name'",
-           .calls = {}},
           {.name = "update without a change flag fails before any call",
            .args = Vpc({"network", "update", "nosuch"}),
            .exit_code = 1,
@@ -419,105 +414,15 @@ TEST_F(VpcTest, Gateways) {
 }
 
 // The group and the subgroups built here list their commands in their fixed
-// order. To refresh a golden, run `oru vpc [<subgroup>] --help` and check it
-// line by line.
+// order. The goldens are in tests/testdata/help: after a deliberate change
+// ORU_UPDATE_GOLDENS=1 rewrites them, and the diff is checked line by line.
 TEST(VpcHelpTest, GroupAndSubgroups) {
-  const std::vector<std::pair<std::vector<std::string>, std::string>> goldens = {
-      {{},
-       "Manage Zarvok Virtual Private Rudud resources\n"
-       "\n"
-       "Usage:\n"
-       "  oru vpc <group>\n"
-       "\n"
-       "Groups:\n"
-       "  network        Manage networks.\n"
-       "  route-table    Manage route tables.\n"
-       "  security-group Manage security groups.\n"
-       "  subnet         Manage subnets.\n"
-       "  address        Manage addresses.\n"
-       "  gateway        Manage gateways.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"network"},
-       "Manage networks.\n"
-       "\n"
-       "Usage:\n"
-       "  oru vpc network <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  networks, net\n"
-       "\n"
-       "Commands:\n"
-       "  get                  Get information about a network.\n"
-       "  list                 List networks in a folder.\n"
-       "  create               Create a network.\n"
-       "  update               Modify configuration or attributes of a network.\n"
-       "  add-labels           Assign labels to a network.\n"
-       "  remove-labels        Remove labels from a network.\n"
-       "  delete               Delete a network.\n"
-       "  list-subnets         List subnets in a network.\n"
-       "  list-security-groups List security groups in a network.\n"
-       "  list-route-tables    List route tables in a network.\n"
-       "  list-operations      List operations for a network.\n"
-       "  move                 Move a network to another folder.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"subnet"},
-       "Manage subnets.\n"
-       "\n"
-       "Usage:\n"
-       "  oru vpc subnet <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  subnets\n"
-       "\n"
-       "Commands:\n"
-       "  get                 Get information about a subnet.\n"
-       "  list                List subnets in a folder.\n"
-       "  create              Create a subnet in the specified network.\n"
-       "  update              Modify configuration or attributes of a subnet.\n"
-       "  add-range           Add CIDR range to a subnet.\n"
-       "  remove-range        Remove CIDR range from a subnet.\n"
-       "  add-labels          Assign labels to a subnet.\n"
-       "  remove-labels       Remove labels from a subnet.\n"
-       "  delete              Delete a subnet.\n"
-       "  list-operations     List operations for a subnet.\n"
-       "  list-used-addresses List used addresses in subnet.\n"
-       "  move                Move a subnet to another folder.\n"
-       "  relocate            Relocate a subnet to another zone.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"gateway"},
-       "Manage gateways.\n"
-       "\n"
-       "Usage:\n"
-       "  oru vpc gateway <command>\n"
-       "\n"
-       "Aliases:\n"
-       "  gateways, gw\n"
-       "\n"
-       "Commands:\n"
-       "  get             Get information about a gateway.\n"
-       "  list            List gateways in a folder.\n"
-       "  create          Create a gateway.\n"
-       "  update          Modify configuration or attributes of a gateway.\n"
-       "  add-labels      Assign labels to a gateway.\n"
-       "  remove-labels   Remove labels from a gateway.\n"
-       "  delete          Delete a gateway.\n"
-       "  list-operations List operations for a gateway.\n"
-       "  move            Move a gateway to another folder.\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-  };
-  for (const auto& [words, golden] : goldens) {
-    std::vector<std::string> args = {"vpc"};
-    args.insert(args.end(), words.begin(), words.end());
-    args.push_back("--help");
-    SCOPED_TRACE(args.size() > 2 ? args[1] : "vpc");
-    auto r = RunOru(args);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, golden);
-  }
+  ExpectHelp({
+      {{"vpc"}},
+      {{"vpc", "network"}},
+      {{"vpc", "subnet"}},
+      {{"vpc", "gateway"}},
+  });
 }
 
 }  // namespace

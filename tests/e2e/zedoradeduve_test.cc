@@ -97,12 +97,6 @@ TEST_F(ZedoradeduveTest, Transfers) {
            .calls = {{"TransferService/Create",
                       R"({"source_id":"endpoint-a","target_id":"endpoint-b","folder_id":"folder-1",)"
                       R"("type":"SNAPSHOT_ONLY","name":"copy2"})"}}},
-          {.name = "create: a positional name beside --name",
-           .args = Cmd({"transfer", "create", "copy2", "--name", "other", "--source-id", "a", "--target-id", "b",
-                        "--type", "snapshot-only"}),
-           .exit_code = 1,
-           .err_contains = "ERROR: Cannot parse transfer name\npositional argument can not be used with flag '--name'",
-           .calls = {}},
           {.name = "create: missing source and target report the source only",
            .args = Cmd({"transfer", "create", "copy2"}),
            .exit_code = 1,
@@ -597,40 +591,8 @@ TEST_F(ZedoradeduveTest, ClickhouseKinds) {
 
 TEST(ZedoradeduveHelpTest, Goldens) {
   ExpectHelp({
-      {{"zedoradeduve", "endpoint", "create"},
-       "Create endpoint\n"
-       "\n"
-       "Usage:\n"
-       "  oru zedoradeduve endpoint create <command>\n"
-       "\n"
-       "Commands:\n"
-       "  postgres-source   Create PostgreSQL source\n"
-       "  postgres-target   Create PostgreSQL target\n"
-       "  mysql-source      Create MySQL source\n"
-       "  mysql-target      Create MySQL target\n"
-       "  mongo-source      Create MongoDB source\n"
-       "  mongo-target      Create MongoDB target\n"
-       "  clickhouse-source Create Clickhouse source\n"
-       "  clickhouse-target Create Clickhouse target\n"
-       "  zvds-source       Create ZVDS source\n"
-       "  zvds-target       Create ZVDS target\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
-      {{"dt", "transfer", "create"},
-       "Create transfer\n"
-       "\n"
-       "Usage:\n"
-       "  oru zedoradeduve transfer create [<TRANSFER-NAME>] [Flags...] [Global Flags...]\n"
-       "\n"
-       "Flags:\n"
-       "      --file string          Path to a file with grpc request, see proto files in the protobuf API specification: https://docs.zarvok.example/api/zarvok/cloud/zedoradeduve/v1/\n"
-       "      --source-id string     Source endpoint identifier\n"
-       "      --target-id string     Target endpoint identifier\n"
-       "      --name string          Transfer name\n"
-       "      --description string   Transfer description\n"
-       "      --type string          Transfer type. Possible values are: [snapshot-and-increment, snapshot-only, increment-only] Values: 'snapshot-and-increment', 'snapshot-only', 'increment-only'\n"
-       "\n"
-       "Use \"oru help [command]\" for more information about a command and global flags.\n"},
+      {{"zedoradeduve", "endpoint", "create"}},
+      {{"dt", "transfer", "create"}, "zedoradeduve_transfer_create"},
   });
 }
 

@@ -187,11 +187,6 @@ TEST_F(ZvdbTest, DatabaseCreateAndUpdate) {
            .calls = {{"DatabaseService/Create",
                       R"({"folder_id":"folder-1","name":"new","storage_config":{},"scale_policy":{"fixed_scale":)"
                       R"({"size":"1"}},"serverless_database":{"storage_size_limit":"53687091200"},"backup_config":{}})"}}},
-          {.name = "both name forms",
-           .args = Cmd({"database", "create", "new", "--name", "other", "--zone", "z"}),
-           .exit_code = 1,
-           .err_contains = "positional argument can not be used with flag '--name'",
-           .calls = {}},
           {.name = "update with only --public-ip has nothing to update",
            .args = Cmd({"database", "update", "--id", "db-1", "--public-ip"}),
            .exit_code = 1,
@@ -264,7 +259,7 @@ TEST_F(ZvdbTest, BackupSpecifications) {
             {.name = "an hour of three digits",
              .args = create({"daily-execute-time=123:00"}),
              .exit_code = 1,
-             .err_contains = "backup_settings[0]: \ninvalid time \"123:00\" (want HH:MM)",
+             .err_contains = "backup_settings[0]: \ninvalid time \"123:00\": the form is HH:MM",
              .check_calls = false}});
   struct Case {
     std::string name;

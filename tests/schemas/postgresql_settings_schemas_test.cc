@@ -27,6 +27,7 @@
 #include "cli/pkg/encoder/encoder.h"
 #include "pkg/genutil/validate.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/case.h"
 #include "zarvok/cloud/validation.pb.h"
 
 namespace {
@@ -45,13 +46,10 @@ const std::vector<std::string>& Tags() {
   return tags;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using pkg::strutil::ToLower;
 
-std::string HostFile(const std::string& tag) { return kDir + std::string("host") + Lower(tag) + ".proto"; }
-std::string ClusterFile(const std::string& tag) { return kDir + std::string("postgresql") + Lower(tag) + ".proto"; }
+std::string HostFile(const std::string& tag) { return kDir + std::string("host") + ToLower(tag) + ".proto"; }
+std::string ClusterFile(const std::string& tag) { return kDir + std::string("postgresql") + ToLower(tag) + ".proto"; }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/protojson/printer.h"
+#include "tests/support/golden.h"
 
 namespace oru::testing {
 
@@ -76,7 +77,9 @@ void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& ca
     cloud.ClearCalls();
     RunResult r = RunCase(cloud, c);
     EXPECT_EQ(r.exit_code, c.exit_code) << "stdout:\n" << r.out << "stderr:\n" << r.err;
-    if (!c.out_contains.empty()) {
+    if (!c.golden.empty()) {
+      ExpectGolden(c.golden, r.out);
+    } else if (!c.out_contains.empty()) {
       EXPECT_NE(r.out.find(c.out_contains), std::string::npos) << r.out;
     } else {
       EXPECT_EQ(r.out, c.out);
@@ -111,14 +114,18 @@ std::vector<CliCase> AtHome(const std::string& home, std::vector<CliCase> cases)
   return cases;
 }
 
-void ExpectHelp(const HelpGoldens& goldens) {
-  for (const auto& [args, want] : goldens) {
+void ExpectHelp(const HelpGoldens& goldens, const RunOptions& options) {
+  for (const auto& [args, golden] : goldens) {
     std::vector<std::string> help = args;
     help.push_back("--help");
     SCOPED_TRACE(::testing::PrintToString(help));
-    auto r = RunOru(help);
+    auto r = RunOru(help, options);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, want);
+    std::string name = golden;
+    if (name.empty()) {
+      for (const auto& word : args) name += (name.empty() ? "" : "_") + word;
+    }
+    ExpectGolden("help/" + name + ".txt", r.out);
   }
 }
 

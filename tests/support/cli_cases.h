@@ -30,9 +30,12 @@ struct CliCase {
   std::vector<std::string> args;
   std::string stdin_text;
   int exit_code = 0;
-  // Exact standard output, unless `out_contains` is set.
+  // Exact standard output, unless `out_contains` or `golden` is set.
   std::string out;
   std::string out_contains;
+  // A golden under tests/testdata ("help/vpc.txt", see golden.h) standard
+  // output must equal, instead of `out`.
+  std::string golden;
   // A text standard error must contain ("" checks nothing).
   std::string err_contains;
   // The calls in any order, the endpoint listing left out; checked only when
@@ -77,9 +80,18 @@ size_t CountCalls(const tests::testcloud::TestCloud& cloud, const std::string& m
 // last answer.
 bool WaitUntil(const std::function<bool()>& done);
 
+// A command line whose help has a golden: tests/testdata/help/<golden>.txt,
+// where `golden` is the command's path with its words joined by "_"
+// ("managed-mysql_user_create"). Left empty, it is made of the words of
+// `args`: a command line that uses an alias gives it.
+struct HelpGolden {
+  std::vector<std::string> args;
+  std::string golden = "";
+};
+using HelpGoldens = std::vector<HelpGolden>;
+
 // Runs each command line with --help (no cloud) and compares standard output
-// with its golden text.
-using HelpGoldens = std::vector<std::pair<std::vector<std::string>, std::string>>;
-void ExpectHelp(const HelpGoldens& goldens);
+// with its golden (see tests/support/golden.h).
+void ExpectHelp(const HelpGoldens& goldens, const RunOptions& options = {});
 
 }  // namespace oru::testing

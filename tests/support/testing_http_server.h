@@ -18,7 +18,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -28,6 +27,8 @@
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "pkg/strutil/case.h"
 
 namespace oru::testing {
 
@@ -109,8 +110,7 @@ class TestingHttpServer {
       std::string line = head.substr(0, head.find("\r\n"));
       const size_t head_end = head.find("\r\n\r\n");
       std::string rest = head_end == std::string::npos ? "" : head.substr(head_end + 4);
-      std::string lower = head.substr(0, head_end);
-      for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::string lower = pkg::strutil::ToLower(head.substr(0, head_end));
       auto more = [&] {
         ssize_t n = ::recv(c, buf, sizeof buf, 0);
         if (n > 0) rest.append(buf, static_cast<size_t>(n));

@@ -9,6 +9,7 @@
 
 #include <ctime>
 
+#include "pkg/strutil/case.h"
 #include "tests/testcloud/fields.h"
 #include "tests/testcloud/handler_sets.h"
 #include "tests/testcloud/operations.h"
@@ -86,8 +87,7 @@ void Describe(X509* leaf, cm::Certificate* c) {
   c->set_issuer(NameText(X509_get_issuer_name(leaf)));
   BIGNUM* serial = ASN1_INTEGER_to_BN(X509_get_serialNumber(leaf), nullptr);
   char* hex = BN_bn2hex(serial);
-  std::string text(hex);
-  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string text = pkg::strutil::ToLower(hex);
   c->set_serial(text);
   OPENSSL_free(hex);
   BN_free(serial);

@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -16,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "pkg/strutil/case.h"
 #include "tests/testcloud/certs.h"
 #include "tests/testcloud/loopback_listener.h"
 
@@ -88,7 +88,7 @@ std::vector<std::string> HttpsFiles::Paths() const {
 
 std::vector<std::string> HttpsFiles::Headers(const std::string& name) const {
   auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    s = pkg::strutil::ToLower(s);
     return s;
   };
   const std::string want = lower(name) + ":";

@@ -67,7 +67,7 @@ class StrictReader {
 
   // `want` names what the place takes ("a string", "true or false").
   void TypeError(const YAML::Node& node, const std::string& want) {
-    Fail(node, fmt::format("found {}, want {}", KindOf(node), want));
+    Fail(node, fmt::format("{} where {} belongs", KindOf(node), want));
   }
 
   // Calls `read` for each key in order; a repeated key, a key that is no

@@ -2,6 +2,7 @@
 // (Value::type()). Command groups register their tables from their start-up
 // functions; after start-up the registry is only read.
 //
+//   // Lists of zarvok.cloud.x.Thing messages (the key is Value::type()):
 //   encoder::MustRegisterTextEncoderFunc("[]*zarvok.cloud.x.Thing", PrintThings);
 #pragma once
 

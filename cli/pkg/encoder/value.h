@@ -62,8 +62,9 @@ class Value {
 
   Kind kind() const { return kind_; }
   bool empty() const { return kind_ == Kind::kNone; }
-  // The runtime type name: the text-encoder registry key. Messages are
-  // "*full.Name", lists "[]*full.Name", raw bytes "[]uint8".
+  // The name of the value's type, its key in the text-encoder registry: "*"
+  // before the full name of a message, "[]*" before the full name of the
+  // element of a list of messages, "[]uint8" for raw bytes.
   const std::string& type() const { return type_; }
   const MessagePtr& message() const { return message_; }
   const std::vector<MessagePtr>& messages() const { return messages_; }

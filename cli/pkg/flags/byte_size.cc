@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/strutil/quote.h"
@@ -22,12 +23,6 @@ namespace {
 
 Error ByteSizeError(std::string_view text, std::string_view cause) {
   return Plain(fmt::format("cannot parse {} as a byte size: {}", pkg::strutil::Quote(text), cause));
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 int UnitShift(const std::string& unit) {
@@ -78,7 +73,7 @@ Result<uint64_t> ParseByteSize(std::string_view text) {
       return ByteSizeError(text, "unit with capital unit prefix and lower case unit (b) - bits, not bytes ");
     }
   }
-  int shift = UnitShift(Lower(unit));
+  int shift = UnitShift(pkg::strutil::ToLower(unit));
   if (shift < 0) return ByteSizeError(text, "invalid syntax");
   if (shift > 0 && val > (~uint64_t{0} >> shift)) return ByteSizeError(text, "value out of range");
   return val << shift;

@@ -65,12 +65,12 @@ class TimeParser {
 
   bool End() {
     if (rest_.empty()) return true;
-    error_ = Plain(fmt::format("invalid time {}: extra text {} after the end", Quote(value_), Quote(rest_)));
+    error_ = Plain(fmt::format("invalid time {}: {} follows the end of the time", Quote(value_), Quote(rest_)));
     return false;
   }
 
   bool Range(std::string_view what) {
-    error_ = Plain(fmt::format("invalid time {}: {} out of range", Quote(value_), what));
+    error_ = Plain(fmt::format("invalid time {}: the {} is outside its range", Quote(value_), what));
     return false;
   }
 
@@ -79,7 +79,7 @@ class TimeParser {
   // `what` is the expected part ("two-digit minutes", a quoted separator).
   bool Fail(std::string_view what) {
     const std::string where = rest_.empty() ? "at the end" : "at " + Quote(rest_);
-    error_ = Plain(fmt::format("invalid time {} (want {}): expected {} {}", Quote(value_), form_, what, where));
+    error_ = Plain(fmt::format("invalid time {}: {} must stand {} (the form is {})", Quote(value_), what, where, form_));
     return false;
   }
   const Error& error() const { return error_; }

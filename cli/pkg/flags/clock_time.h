@@ -1,7 +1,7 @@
 // Times of day ("15:04:05") and RFC 3339 instants as flag values take and
 // print them; a parse failure names the expected part and the rest of the
-// value where it was missing, e.g. `invalid time "9:3:00" (want HH:MM:SS):
-// expected two-digit minutes at "3:00"`.
+// value where it was missing, e.g. `invalid time "9:3:00": two-digit minutes
+// must stand at "3:00" (the form is HH:MM:SS)`.
 #pragma once
 
 #include <cstdint>

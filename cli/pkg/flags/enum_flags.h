@@ -50,7 +50,7 @@ struct EnumListTarget {
 
   template <class E>
   static EnumListTarget Of(std::vector<E>* var) {
-    static_assert(google::protobuf::is_proto_enum<E>::value, "expect pointer to slice of enum");
+    static_assert(google::protobuf::is_proto_enum<E>::value, "the target must be a list of an enumeration type");
     return {google::protobuf::GetEnumDescriptor<E>(), [var] { return var->size(); },
             [var](size_t i) { return static_cast<int>((*var)[i]); }, [var] { var->clear(); },
             [var](int n) { var->push_back(static_cast<E>(n)); }};

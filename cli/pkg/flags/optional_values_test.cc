@@ -136,10 +136,10 @@ TEST(TimeOfDayValueTest, SetAndErrors) {
     const char* text;
     const char* cause;
   } cases[] = {
-      {"09:30", "invalid time \"09:30\" (want HH:MM:SS): expected \":\" at the end"},
-      {"24:00:00", "invalid time \"24:00:00\": hour out of range"},
-      {"9:3:00", "invalid time \"9:3:00\" (want HH:MM:SS): expected two-digit minutes at \"3:00\""},
-      {"10:00:00 ", "invalid time \"10:00:00 \": extra text \" \" after the end"},
+      {"09:30", "invalid time \"09:30\": \":\" must stand at the end (the form is HH:MM:SS)"},
+      {"24:00:00", "invalid time \"24:00:00\": the hour is outside its range"},
+      {"9:3:00", "invalid time \"9:3:00\": two-digit minutes must stand at \"3:00\" (the form is HH:MM:SS)"},
+      {"10:00:00 ", "invalid time \"10:00:00 \": \" \" follows the end of the time"},
   };
   for (const auto& c : cases) {
     auto err = value->Set(c.text);

@@ -1,10 +1,10 @@
 #include "cli/pkg/interactive/interactive.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::interactive {
 namespace {
@@ -36,11 +36,6 @@ bool ParseInt(std::string_view s, long long& out) {
   if (value > static_cast<unsigned long long>(INT64_MAX)) return false;
   out = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
   return true;
-}
-
-std::string ToLowerASCII(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -108,7 +103,7 @@ Result<bool> Interactive::InputYesOrNo(std::string_view question, Default defaul
   while (true) {
     ORU_ASSIGN_OR_RETURN(std::string line, ReadLine());
     if (line.empty()) return default_answer != Default::kNo;
-    std::string answer = ToLowerASCII(line);
+    std::string answer = pkg::strutil::ToLower(line);
     if (answer == "y" || answer == "yes") return true;
     if (answer == "n" || answer == "no") return false;
     ORU_RETURN_IF_ERROR(out_.Write("Please enter 'yes' or 'no': "));

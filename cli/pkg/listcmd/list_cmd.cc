@@ -2,9 +2,9 @@
 
 namespace cli::listcmd {
 
-void Cmd::BindFlags(pkg::cmdline::FlagSet& fs) { BindFlags(fs, 1000); }
+void LimitFlag::BindFlags(pkg::cmdline::FlagSet& fs) { BindFlags(fs, 1000); }
 
-void Cmd::BindFlags(pkg::cmdline::FlagSet& fs, int64_t def) {
+void LimitFlag::BindFlags(pkg::cmdline::FlagSet& fs, int64_t def) {
   fs.Int64(&Limit, "limit", "", def, "The maximum number of items to list.");
 }
 

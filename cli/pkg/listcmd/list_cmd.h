@@ -9,7 +9,8 @@
 
 namespace cli::listcmd {
 
-struct Cmd {
+// The value of --limit.
+struct LimitFlag {
   int64_t Limit = 0;
 
   // Binds --limit, default 1000.

@@ -7,7 +7,7 @@ namespace {
 
 TEST(ListCmdTest, LimitAndPageToken) {
   pkg::cmdline::FlagSet fs("list");
-  Cmd cmd;
+  LimitFlag cmd;
   Pagination pagination;
   cmd.BindFlags(fs);
   pagination.BindFlags(fs);
@@ -16,7 +16,7 @@ TEST(ListCmdTest, LimitAndPageToken) {
   EXPECT_EQ(pagination.PageToken, "");
 
   pkg::cmdline::FlagSet given("list");
-  Cmd cmd2;
+  LimitFlag cmd2;
   Pagination pagination2;
   cmd2.BindFlags(given);
   pagination2.BindFlags(given);

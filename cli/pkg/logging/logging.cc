@@ -1,7 +1,6 @@
 #include "cli/pkg/logging/logging.h"
 
 #include <algorithm>
-#include <cctype>
 #include <csignal>
 #include <mutex>
 
@@ -15,6 +14,7 @@
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/interrupt.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/gen/logreading/logreading.h"
 #include "sdk/pkg/grpcclient/page_walk.h"
@@ -121,8 +121,7 @@ Result<std::vector<int>> ParseLevels(const std::vector<std::string>& names) {
   std::vector<int> out;
   const auto* levels = lg::LogLevel::Level_descriptor();
   for (const auto& name : names) {
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::string upper = pkg::strutil::ToUpper(name);
     const auto* value = levels->FindValueByName(upper);
     if (value == nullptr) return framework::clierrors::Newf("Unknown level: {}", pkg::strutil::Quote(name));
     out.push_back(value->number());

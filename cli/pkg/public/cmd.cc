@@ -61,10 +61,9 @@ namespace {
 
 using framework::Command;
 
-// One slot of the root's list: a group's constructor (missing while the group
-// is not part of this build) and the editions that list it.
+// One slot of the root's list: a group's constructor and the editions that
+// list it.
 struct Group {
-  const char* name;
   std::function<Command()> make;
   bool quenby;
   bool tarlen;
@@ -85,61 +84,59 @@ std::vector<Command> AvailableCommandList(Command* root) {
       .bind_runner = std::make_shared<cmdtree::CmdTree>(root),
       .hidden = true,
   };
-  // The groups in the order of the root's listing. Groups whose packages are
-  // not built yet have no constructor and are left out.
+  // The groups in the order of the root's listing.
   const std::vector<Group> groups = {
-      {"iam", iam::CMD, true, true},
-      {"resource-manager", resourcemanager::CMD, true, true},
-      {"compute", compute::CMD, true, true},
-      {"vpc", vpc::CMD, true, true},
-      {"dns", dns::CMD, true, false},
-      {"managed-kubernetes", k8s::CMD, true, true},
-      {"zvdb", zvdb::CMD, false, false},
-      {"kms", kms::CMD, true, false},
-      {"cdn", cdn::CMD, false, false},
-      {"certificate-manager", certificatemanager::CMD, true, false},
-      {"managed-clickhouse", mdb::clickhouse::CMD, true, true},
-      {"managed-mongodb", mdb::mongodb::CMD, false, false},
-      {"managed-mysql", mdb::mysql::CMD, true, true},
-      {"managed-sqlserver", mdb::sqlserver::CMD, false, false},
-      {"managed-postgresql", mdb::postgresql::CMD, true, true},
-      {"managed-greenplum", mdb::greenplum::CMD, false, false},
-      {"managed-redis", mdb::redis::CMD, true, true},
-      {"managed-elasticsearch", mdb::elasticsearch::CMD, false, false},
-      {"managed-opensearch", mdb::opensearch::CMD, false, true},
-      {"managed-kafka", mdb::kafka::CMD, true, false},
-      {"container", container::CMD, true, true},
-      {"load-balancer", loadbalancer::CMD, true, true},
-      {"zedoradeduve", zedoradeduve::CMD, true, false},
-      {"operation", operation::CMD, true, true},
-      {"config", config::CMD, true, true},
-      {"init", config::InitCommand, true, true},
-      {"version", version::CMD, true, true},
-      {"components", components::CMD, true, true},
-      {"serverless", serverless::CMD, false, false},
-      {"iot", iot::CMD, false, false},
-      {"dataproc", dataproc::CMD, false, false},
-      {"application-load-balancer", apploadbalancer::CMD, true, true},
-      {"logging", logging::CMD, true, false},
-      {"safebin", safebin::CMD, true, false},
-      {"organization-manager", organizationmanager::CMD, true, true},
-      {"completion", [completion] { return completion; }, true, true},
-      {"command-tree", [command_tree] { return command_tree; }, true, true},
-      {"desktops", vdi::CMD, false, false},
-      {"storage", storage::CMD, true, true},
-      {"backup", backup::CMD, true, false},
-      {"marketplace", marketplace::CMD, true, true},
-      {"loadtesting", loadtesting::CMD, false, false},
-      {"audit-trails", audittrails::CMD, false, false},
-      {"capsentry", capsentry::CMD, false, false},
-      {"webwarden", webwarden::CMD, false, false},
+      {iam::CMD, true, true},
+      {resourcemanager::CMD, true, true},
+      {compute::CMD, true, true},
+      {vpc::CMD, true, true},
+      {dns::CMD, true, false},
+      {k8s::CMD, true, true},
+      {zvdb::CMD, false, false},
+      {kms::CMD, true, false},
+      {cdn::CMD, false, false},
+      {certificatemanager::CMD, true, false},
+      {mdb::clickhouse::CMD, true, true},
+      {mdb::mongodb::CMD, false, false},
+      {mdb::mysql::CMD, true, true},
+      {mdb::sqlserver::CMD, false, false},
+      {mdb::postgresql::CMD, true, true},
+      {mdb::greenplum::CMD, false, false},
+      {mdb::redis::CMD, true, true},
+      {mdb::elasticsearch::CMD, false, false},
+      {mdb::opensearch::CMD, false, true},
+      {mdb::kafka::CMD, true, false},
+      {container::CMD, true, true},
+      {loadbalancer::CMD, true, true},
+      {zedoradeduve::CMD, true, false},
+      {operation::CMD, true, true},
+      {config::CMD, true, true},
+      {config::InitCommand, true, true},
+      {version::CMD, true, true},
+      {components::CMD, true, true},
+      {serverless::CMD, false, false},
+      {iot::CMD, false, false},
+      {dataproc::CMD, false, false},
+      {apploadbalancer::CMD, true, true},
+      {logging::CMD, true, false},
+      {safebin::CMD, true, false},
+      {organizationmanager::CMD, true, true},
+      {[completion] { return completion; }, true, true},
+      {[command_tree] { return command_tree; }, true, true},
+      {vdi::CMD, false, false},
+      {storage::CMD, true, true},
+      {backup::CMD, true, false},
+      {marketplace::CMD, true, true},
+      {loadtesting::CMD, false, false},
+      {audittrails::CMD, false, false},
+      {capsentry::CMD, false, false},
+      {webwarden::CMD, false, false},
   };
   const std::string edition = buildtype::kCompiledIn;
   bool quenby = edition == buildtype::kQuenby || edition == buildtype::kQuenbyPlk;
   bool tarlen = edition == buildtype::kTarlenAI;
   std::vector<Command> list;
   for (const auto& g : groups) {
-    if (!g.make) continue;
     if ((quenby && !g.quenby) || (tarlen && !g.tarlen)) continue;
     list.push_back(g.make());
   }

@@ -10,7 +10,7 @@
 #include "pkg/strutil/quote.h"
 #include "pkg/grpcstatus/status.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace cli::resolver {
 
@@ -216,7 +216,7 @@ ResolverPtr UserAccountByLoginResolver(std::string login, const NameResolverCons
 }
 
 Error BaseArgResolver::SetWithUnauthorizedHack(const google::protobuf::Message* entity, Error err) {
-  if (!err) SetID(entity == nullptr ? std::string() : sdk::sdkresolvers::GetStringField(*entity, "id"));
+  if (!err) SetID(entity == nullptr ? std::string() : sdk::reflectcall::GetStringField(*entity, "id"));
   auto [status, found] = api::grpc::util::StatusFromError(err);
   if (err && found && status.code == Code::kPermissionDenied) {
     err = pkg::grpcstatus::Error(Code::kNotFound, "Not found");

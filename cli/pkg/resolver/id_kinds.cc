@@ -6,8 +6,9 @@
 
 #include <google/protobuf/message.h>
 
+#include "pkg/protofield/protofield.h"
 #include "pkg/strutil/numbers.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace cli::resolver {
 
@@ -291,18 +292,18 @@ class TableArgResolver : public BaseArgResolver {
       : BaseArgResolver(std::move(id), opts), kind_(kind) {}
 
   Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override {
-    auto call = sdk::sdkresolvers::DynamicCall::For(kind_.get_method);
+    auto call = sdk::reflectcall::DynamicCall::For(kind_.get_method);
     if (!call.ok()) return Record(nullptr, call.error());
     auto request = call->NewRequest();
     if (kind_.numeric_id) {
       auto number = pkg::strutil::ParseInt(Name, 10, 64);
       if (!number.ok()) return SetErr(number.error());
-      sdk::sdkresolvers::SetIntField(*request, kind_.id_field, *number);
+      sdk::reflectcall::SetIntField(*request, kind_.id_field, *number);
     } else {
-      sdk::sdkresolvers::SetStringField(*request, kind_.id_field, Name);
+      pkg::protofield::SetString(*request, kind_.id_field, Name);
     }
-    if (!kind_.cluster_field.empty()) sdk::sdkresolvers::SetStringField(*request, kind_.cluster_field, ClusterID());
-    if (!kind_.folder_field.empty()) sdk::sdkresolvers::SetStringField(*request, kind_.folder_field, FolderID());
+    if (!kind_.cluster_field.empty()) pkg::protofield::SetString(*request, kind_.cluster_field, ClusterID());
+    if (!kind_.folder_field.empty()) pkg::protofield::SetString(*request, kind_.folder_field, FolderID());
     auto reply = call->Invoke(ctx, sdk, *request, opts);
     return reply.ok() ? Record(reply->get(), nullptr) : Record(nullptr, reply.error());
   }
@@ -314,8 +315,8 @@ class TableArgResolver : public BaseArgResolver {
       return Set(reply, std::move(err));
     }
     const google::protobuf::Message& entity =
-        kind_.entity_field.empty() ? *reply : sdk::sdkresolvers::GetMessageField(*reply, kind_.entity_field);
-    SetID(sdk::sdkresolvers::FieldText(entity, kind_.entity_id_field.empty() ? "id" : kind_.entity_id_field));
+        kind_.entity_field.empty() ? *reply : sdk::reflectcall::GetMessageField(*reply, kind_.entity_field);
+    SetID(sdk::reflectcall::FieldText(entity, kind_.entity_id_field.empty() ? "id" : kind_.entity_id_field));
     return nullptr;
   }
 

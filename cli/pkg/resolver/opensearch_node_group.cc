@@ -8,7 +8,8 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "pkg/protofield/protofield.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace cli::resolver {
 
@@ -33,10 +34,10 @@ Error OpensearchNodeGroupResolver::Run(const pkg::context::Context& ctx, sdk::SD
   if (ClusterID().empty()) {
     return SetErr(sdk::sdkresolvers::NewErrNotFound("can't resolve OpenSearch node group without cluster id"));
   }
-  auto call = sdk::sdkresolvers::DynamicCall::For(kClusterGet);
+  auto call = sdk::reflectcall::DynamicCall::For(kClusterGet);
   if (!call.ok()) return SetErr(call.error());
   auto request = call->NewRequest();
-  sdk::sdkresolvers::SetStringField(*request, "cluster_id", ClusterID());
+  pkg::protofield::SetString(*request, "cluster_id", ClusterID());
   auto cluster = call->Invoke(ctx, sdk, *request, opts);
   if (!cluster.ok()) return SetErr(cluster.error());
 
@@ -45,8 +46,8 @@ Error OpensearchNodeGroupResolver::Run(const pkg::context::Context& ctx, sdk::SD
                                    std::pair{"dashboards", OpensearchNodeGroupKind::kDashboards}}) {
     const gp::Message* groups = Part(config, part);
     if (groups == nullptr) continue;
-    for (const gp::Message* group : sdk::sdkresolvers::RepeatedMessages(*groups, "node_groups")) {
-      if (sdk::sdkresolvers::GetStringField(*group, "name") != Name) continue;
+    for (const gp::Message* group : sdk::reflectcall::RepeatedMessages(*groups, "node_groups")) {
+      if (sdk::reflectcall::GetStringField(*group, "name") != Name) continue;
       SetID("");
       kind_ = kind;
       return SetErr(nullptr);

@@ -97,7 +97,7 @@ class ListAccessBindingsCmd : public ObjectCmd {
 
  private:
   Paging paging_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 class SetAccessBindingsCmd : public ObjectCmd {

@@ -250,7 +250,7 @@ class ListCmd : public KindCmd {
   bool fields_first_;
   Paging paging_;
   pieces::ViewFlag view_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   pieces::ScopeValue scope_;
   pieces::ReferenceValues refs_;
   pieces::FieldValues fields_;
@@ -602,7 +602,7 @@ class ListItemsCmd : public KindCmd {
   bool limit_first_;
   Paging paging_;
   pieces::ObjectArg arg_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   pieces::FieldValues fields_;
 };
 

@@ -3,7 +3,6 @@
 #include "cli/pkg/resourcecmd/pieces.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 #include <google/protobuf/descriptor.h>
@@ -17,6 +16,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/flag_set.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
 #include "fendral/errors/wrapper.h"
@@ -317,8 +317,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         break;
       }
       case FieldType::kEnumText: {
-        std::string name = s.text;
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string name = pkg::strutil::ToUpper(s.text);
         const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
         if (v == nullptr || v->number() == 0) {
           return framework::clierrors::Newf("Invalid --{} value \"{}\"", row.flag, s.text);
@@ -330,7 +329,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         const auto value = [&row, f](const std::string& word) -> Result<int> {
           std::string upper = word;
           if (!row.words->exact) {
-            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            upper = pkg::strutil::ToUpper(upper);
           }
           for (const auto& [w, name] : row.words->words) {
             if (w == upper) return f->enum_type()->FindValueByName(name)->number();

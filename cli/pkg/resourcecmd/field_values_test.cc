@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "oru/testing/rules.pb.h"
 #include "pkg/cmdline/flag.h"
 #include "zarvok/cloud/iam/v1/saml/federation_service.pb.h"
@@ -100,6 +101,57 @@ TEST(ResourceCmdFieldRows, IntegersOutOfTheFieldsRange) {
       ASSERT_TRUE(err);
       EXPECT_EQ(err->Text(), c.error);
     }
+  }
+}
+
+// The names of a cluster's parts by the positional names or --name: which
+// names a command over several objects and one over one object take, and
+// what kind of error a missing name or a name given both ways is.
+TEST(ResourceCmdPartNames, PositionalNamesAndTheNameFlag) {
+  struct Case {
+    std::string name;
+    bool shard_style;  // user errors, the positional names first
+    std::vector<std::string> args;
+    std::string flag;
+    std::string error;  // empty: none
+    bool user_error = false;
+    std::vector<std::string> several;
+    std::string one;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"positional names", false, {"a", "b"}, "", "", false, {"a", "b"}, "a"},
+           {"--name alone", true, {}, "x", "", false, {"x"}, "x"},
+           // An empty first argument is no positional name: --name serves
+           // one object; over several the arguments stay where they come first.
+           {"empty first argument beside --name", false, {"", "b"}, "x", "", false, {"x"}, "x"},
+           {"empty first argument beside --name, arguments first", true, {"", "b"}, "x", "", false, {"", "b"}, "x"},
+           {"no name", false, {}, "", "missing", false},
+           {"no name, user error", true, {""}, "", "missing", true},
+           {"both ways", false, {"a"}, "x", "conflict", false},
+           {"both ways, user error", true, {"a"}, "x", "conflict", true},
+       }) {
+    SCOPED_TRACE(c.name);
+    static const resolver::Description cluster;
+    const Kind kind{.parent = &cluster,
+                    .part_name = {.usage = "Part name.",
+                                  .missing = "missing",
+                                  .conflict = "conflict",
+                                  .user_errors = c.shard_style,
+                                  .arguments_first = c.shard_style}};
+    PartNames names(kind);
+    pkg::cmdline::FlagSet fs;
+    names.BindFlags(fs);
+    if (!c.flag.empty()) ASSERT_FALSE(fs.Parse({"--name", c.flag}));
+    auto err = names.Check(c.args);
+    if (!c.error.empty()) {
+      ASSERT_TRUE(err);
+      EXPECT_EQ(err->Text(), c.error);
+      EXPECT_EQ(framework::clierrors::IsClientSideError(err), c.user_error);
+      continue;
+    }
+    ASSERT_FALSE(err) << err->Text();
+    EXPECT_EQ(names.Names(c.args, /*several=*/true), c.several);
+    EXPECT_EQ(names.Names(c.args).front(), c.one);
   }
 }
 

@@ -34,7 +34,7 @@ Call::Call(std::string method_full_name) : method_(std::move(method_full_name)) 
 }
 
 Result<MessagePtr> Call::Send(const framework::Context& ctx, sdk::SDK& sdk) const {
-  ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(method_));
+  ORU_ASSIGN_OR_RETURN(auto call, sdk::reflectcall::DynamicCall::For(method_));
   ORU_ASSIGN_OR_RETURN(auto reply, call.Invoke(ctx, sdk, *request_, {}));
   return MessagePtr(std::move(reply));
 }
@@ -86,7 +86,7 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
     paging = Paging::kAll;
   }
   if (paging != Paging::kAll || n >= 0) {
-    ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(method));
+    ORU_ASSIGN_OR_RETURN(auto call, sdk::reflectcall::DynamicCall::For(method));
     std::unique_ptr<gp::Message> req(request.New());
     req->CopyFrom(request);
     const gp::FieldDescriptor* size_field = req->GetDescriptor()->FindFieldByName("page_size");
@@ -133,7 +133,7 @@ fendral::errors::Error CheckLimit(int64_t limit, Paging paging) {
   return nullptr;
 }
 
-void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::Cmd& limit, Paging paging) {
+void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::LimitFlag& limit, Paging paging) {
   limit.BindFlags(fs, paging == Paging::kTake ? int64_t{1} << 32 : 1000);
 }
 

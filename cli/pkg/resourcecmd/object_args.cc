@@ -26,13 +26,17 @@ Error PartNames::Check(const framework::Args& args) const {
     }
     return {};
   }
-  if (flag_.empty() && !Positional(args)) return fendral::errors::Plain(naming.missing);
-  if (!flag_.empty() && Positional(args)) return fendral::errors::Plain(naming.conflict);
+  auto fail = [&naming](const std::string& message) {
+    return naming.user_errors ? framework::clierrors::New(message) : fendral::errors::Plain(message);
+  };
+  if (flag_.empty() && !Positional(args)) return fail(naming.missing);
+  if (!flag_.empty() && Positional(args)) return fail(naming.conflict);
   return {};
 }
 
-std::vector<std::string> PartNames::Names(const framework::Args& args) const {
+std::vector<std::string> PartNames::Names(const framework::Args& args, bool several) const {
   if (kind_.part_name.usage.empty() || Positional(args)) return args;
+  if (several && kind_.part_name.arguments_first && !args.empty()) return args;
   return {flag_};
 }
 
@@ -123,7 +127,7 @@ void ObjectArgs::BindFlags(pkg::cmdline::FlagSet& fs) {
 
 std::vector<resolver::ResolverPtr> ObjectArgs::Resolvers(const config::Config& config, const framework::Args& args) {
   if (kind_.parent != nullptr) {
-    plain_ = names_.Names(args);
+    plain_ = names_.Names(args, /*several=*/true);
     std::vector<resolver::ResolverPtr> one;
     one.push_back(pair_->Resolver(config));
     return one;

@@ -28,8 +28,9 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/protofield/protofield.h"
+#include "sdk/reflectcall/dynamic_call.h"
 #include "sdk/sdk.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 
 namespace cli::resourcecmd::pieces {
@@ -73,12 +74,11 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
 // lists of one object's items check it before the object is resolved.
 fendral::errors::Error CheckLimit(int64_t limit, Paging paging);
 // Binds --limit with the default of the paging: 2^32 for kTake, else 1000.
-void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::Cmd& limit, Paging paging);
+void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::LimitFlag& limit, Paging paging);
 
 // The field a dotted path names, creating the messages on the way.
-google::protobuf::Message* ParentOf(google::protobuf::Message& m, const std::string& path,
-                                    const google::protobuf::FieldDescriptor** field);
-void SetString(google::protobuf::Message& m, const std::string& path, const std::string& value);
+using pkg::protofield::ParentOf;
+using pkg::protofield::SetString;
 void SetInt64(google::protobuf::Message& m, const std::string& path, int64_t value);
 // An enumeration field set to a value by its name.
 void SetEnumByName(google::protobuf::Message& m, const std::string& path, const std::string& value);
@@ -87,13 +87,14 @@ void SetStringMap(google::protobuf::Message& m, const std::string& path, const s
 std::map<std::string, std::string> GetStringMap(const google::protobuf::Message& m, const std::string& field);
 
 // The names of a kind's parts a command takes: the positional ones, else
-// --name's value; Check runs before anything else.
+// --name's value; Check runs before anything else. `several`: the names of
+// a command over several objects.
 class PartNames {
  public:
   explicit PartNames(const Kind& kind) : kind_(kind) {}
   void BindFlags(pkg::cmdline::FlagSet& fs);
   Error Check(const framework::Args& args) const;
-  std::vector<std::string> Names(const framework::Args& args) const;
+  std::vector<std::string> Names(const framework::Args& args, bool several = false) const;
 
  private:
   bool Positional(const framework::Args& args) const;

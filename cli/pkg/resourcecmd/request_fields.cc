@@ -7,33 +7,6 @@ namespace cli::resourcecmd::pieces {
 
 namespace gp = google::protobuf;
 
-gp::Message* ParentOf(gp::Message& m, const std::string& path, const gp::FieldDescriptor** field) {
-  gp::Message* parent = &m;
-  size_t start = 0;
-  while (true) {
-    size_t dot = path.find('.', start);
-    std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    const gp::FieldDescriptor* f = parent->GetDescriptor()->FindFieldByName(name);
-    if (f == nullptr) Die(parent->GetDescriptor()->full_name() + " has no field " + name);
-    if (dot == std::string::npos) {
-      *field = f;
-      return parent;
-    }
-    if (f->message_type() == nullptr || f->is_repeated()) Die(f->full_name() + " is not a message field");
-    parent = parent->GetReflection()->MutableMessage(parent, f);
-    start = dot + 1;
-  }
-}
-
-void SetString(gp::Message& m, const std::string& path, const std::string& value) {
-  const gp::FieldDescriptor* f = nullptr;
-  gp::Message* parent = ParentOf(m, path, &f);
-  if (f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || f->is_repeated()) {
-    Die(f->full_name() + " is not a string field");
-  }
-  parent->GetReflection()->SetString(parent, f, value);
-}
-
 void SetInt64(gp::Message& m, const std::string& path, int64_t value) {
   const gp::FieldDescriptor* f = nullptr;
   gp::Message* parent = ParentOf(m, path, &f);

@@ -59,10 +59,16 @@ enum class OrganizationAt {
 // used with flag '--name'" and an empty name is sent as it is; with them, a
 // positional name is there when the first argument is not empty, and having
 // neither or both are these plain errors.
+//   user_errors: `missing` and `conflict` are user errors instead.
+//   arguments_first: a command over several objects takes the positional
+//     names whenever there are any, an empty first one too (--name beside
+//     it is then not sent).
 struct PartNaming {
   std::string usage;  // the usage of --name; empty: positional names only
   std::string missing;
   std::string conflict;
+  bool user_errors = false;
+  bool arguments_first = false;
 };
 
 // A resource kind as its service serves it.

@@ -1,21 +1,16 @@
 #include "container-registry/pkg/auth/auth.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protojson/json_text.h"
+#include "pkg/strutil/case.h"
 
 namespace containerregistry::auth {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -24,7 +19,7 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 // The host a registry text names: the authority of a URL with a scheme (a
 // port included), else the part before the first "/".
 std::string HostOf(const std::string& text) {
-  const std::string lower = Lower(text);
+  const std::string lower = pkg::strutil::ToLower(text);
   const auto scheme = lower.find("://");
   if (scheme != std::string::npos) {
     std::string rest = lower.substr(scheme + 3);

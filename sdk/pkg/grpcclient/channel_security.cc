@@ -7,7 +7,6 @@
 #include <grpcpp/security/tls_certificate_verifier.h>
 #include <grpcpp/security/tls_credentials_options.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,6 +14,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/fs.h"
+#include "pkg/strutil/case.h"
 
 namespace sdk::grpcclient {
 
@@ -100,7 +100,7 @@ std::vector<std::string> Split(const std::string& list, char sep) {
 }
 
 bool IsOn(std::string value) {
-  for (auto& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  value = pkg::strutil::ToLower(value);
   return !value.empty() && value != "0" && value != "false" && value != "no";
 }
 

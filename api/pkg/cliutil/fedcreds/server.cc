@@ -304,7 +304,7 @@ std::string Server::Handle(const std::string& method, const std::string& target)
     const std::string& value = expires->second[0];
     auto t = ParseRFC3339(value);
     if (!t) {
-      Error parse = fendral::errors::Newf("invalid time {} (want an RFC 3339 time)", pkg::strutil::Quote(value));
+      Error parse = fendral::errors::Newf("invalid time {}: it is not an RFC 3339 time", pkg::strutil::Quote(value));
       logger_->Error(fmt::format("failed to parse token expiration timestamp from: {}", value), {api::log::Err(parse)});
       result.err = fendral::errors::Newf("failed to parse token expiration timestamp from: {}, {}", value,
                                          fendral::errors::TextOf(parse));

@@ -1,5 +1,6 @@
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -8,18 +9,10 @@ namespace cli::cmdcommon::descriptions {
 using sdk::sdkresolvers::Out;
 
 const resolver::Description& ServiceAccountDescription() {
-  static const resolver::Description* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("service-account"),
-      .NameDescription = "service account name.",
-      .IDDescription = "service account id.",
-      .GetByNameResolver =
-          [](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::ServiceAccountResolver,
-                                                  {Out(out)});
-          },
-      .GetByIDResolver =
-          [](std::string* out, const std::string& id) { return resolver::ServiceAccountArgResolver(id, {Out(out)}); },
-  };
+  static const resolver::Description* const kDesc =
+      new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+          "service-account", "service account name.", "service account id.", sdk::sdkresolvers::ServiceAccountResolver,
+          resolver::ServiceAccountArgResolver));
   return *kDesc;
 }
 

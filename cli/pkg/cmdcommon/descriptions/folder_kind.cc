@@ -6,8 +6,14 @@ namespace cli::cmdcommon::descriptions {
 
 resolver::Description FolderKindDescription(const std::string& kind, std::string name_usage, std::string id_usage,
                                             resolver::NameResolverConstructor by_name, IDResolverConstructor by_id) {
+  return FolderKindDescription(resolver::SimpleArgNames(kind), std::move(name_usage), std::move(id_usage),
+                               std::move(by_name), by_id);
+}
+
+resolver::Description FolderKindDescription(resolver::ArgsDesc args, std::string name_usage, std::string id_usage,
+                                            resolver::NameResolverConstructor by_name, IDResolverConstructor by_id) {
   return resolver::Description{
-      .Args = resolver::SimpleArgNames(kind),
+      .Args = std::move(args),
       .NameDescription = std::move(name_usage),
       .IDDescription = std::move(id_usage),
       .GetByNameResolver =

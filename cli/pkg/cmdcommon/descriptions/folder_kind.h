@@ -16,5 +16,8 @@ using resolver::IDResolverConstructor;
 // --<kind>-id/--<kind>-name; `by_name` finds a name in the profile's folder.
 resolver::Description FolderKindDescription(const std::string& kind, std::string name_usage, std::string id_usage,
                                             resolver::NameResolverConstructor by_name, IDResolverConstructor by_id);
+// The same with flag names of the kind's own.
+resolver::Description FolderKindDescription(resolver::ArgsDesc args, std::string name_usage, std::string id_usage,
+                                            resolver::NameResolverConstructor by_name, IDResolverConstructor by_id);
 
 }  // namespace cli::cmdcommon::descriptions

@@ -18,6 +18,7 @@
 #include "cli/pkg/public/apploadbalancer/route_placement.h"
 #include "cli/pkg/public/apploadbalancer/virtual_host.h"
 #include "pkg/fs/fs.h"
+#include "pkg/strutil/case.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/apploadbalancer/v1/virtual_host_service.oru.pb.h"
@@ -43,11 +44,6 @@ std::string Join(const std::vector<std::string>& names) {
 
 bool AnyChanged(const pkg::cmdline::FlagSet& fs, const std::vector<std::string>& names) {
   return flags::CountFlagsChanged(fs, names) > 0;
-}
-
-std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // The value as a whole decimal number, if it is one.
@@ -228,7 +224,7 @@ class HTTPRouteParams {
       }
     }
     v1::RedirectAction::RedirectResponseCode code;
-    if (!v1::RedirectAction::RedirectResponseCode_Parse(Upper(text), &code)) {
+    if (!v1::RedirectAction::RedirectResponseCode_Parse(pkg::strutil::ToUpper(text), &code)) {
       return clierrors::Newf(
           "invalid redirect status enum value '{}', allowed values: MOVED_PERMANENTLY, FOUND, SEE_OTHER, "
           "TEMPORARY_REDIRECT, PERMANENT_REDIRECT",
@@ -339,7 +335,7 @@ class GRPCRouteParams {
       }
     }
     S::Status code;
-    if (!S::Status_Parse(Upper(text), &code)) {
+    if (!S::Status_Parse(pkg::strutil::ToUpper(text), &code)) {
       return clierrors::Newf(
           "invalid grpc status enum value '{}', allowed values: OK, INVALID_ARGUMENT, NOT_FOUND, PERMISSION_DENIED, "
           "UNAUTHENTICATED, UNIMPLEMENTED, INTERNAL, UNAVAILABLE",

@@ -86,7 +86,7 @@ class BackupList : public framework::BindRunner, public rc::Described {
  private:
   bool archives_;
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   std::string instance_id_;
   std::string archive_id_;
 };

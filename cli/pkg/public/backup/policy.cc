@@ -77,7 +77,7 @@ class PolicyList : public framework::BindRunner, public rc::Described {
   }
 
  private:
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   std::string instance_id_;
 };
 

@@ -40,7 +40,7 @@ class ResourceList : public framework::BindRunner, public rc::Described {
   }
 
  private:
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 class ResourceGet : public framework::BindRunner, public rc::Described {
@@ -166,7 +166,7 @@ class ResourceItems : public framework::BindRunner, public rc::Described {
  private:
   MachineList what_;
   OneId id_{ResourceDescription()};
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 

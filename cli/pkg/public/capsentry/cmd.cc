@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/capsentry/capsentry.h"
@@ -22,38 +23,15 @@ namespace cs = ::zarvok::cloud::capsentry::v1;
 }  // namespace
 
 const resolver::Description& CaptchaDescription() {
-  static const auto* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("captcha"),
-      .NameDescription = "Captcha name.",
-      .IDDescription = "Captcha id.",
-      .GetByNameResolver =
-          [](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::CaptchaResolver,
-                                                  {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver =
-          [](std::string* out, const std::string& id) {
-            return resolver::CaptchaArgResolver(id, {sdk::sdkresolvers::Out(out)});
-          },
-  };
+  static const auto* const kDesc = new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+      "captcha", "Captcha name.", "Captcha id.", sdk::sdkresolvers::CaptchaResolver, resolver::CaptchaArgResolver));
   return *kDesc;
 }
 
 const resolver::Description& CaptchaPresetDescription() {
-  static const auto* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("captcha-preset"),
-      .NameDescription = "Captcha preset name.",
-      .IDDescription = "Captcha preset id.",
-      .GetByNameResolver =
-          [](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::CaptchaPresetResolver,
-                                                  {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver =
-          [](std::string* out, const std::string& id) {
-            return resolver::CaptchaPresetArgResolver(id, {sdk::sdkresolvers::Out(out)});
-          },
-  };
+  static const auto* const kDesc = new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+      "captcha-preset", "Captcha preset name.", "Captcha preset id.", sdk::sdkresolvers::CaptchaPresetResolver,
+      resolver::CaptchaPresetArgResolver));
   return *kDesc;
 }
 

@@ -64,7 +64,7 @@ class OriginList : public framework::BindRunner, public rc::Described {
 
  private:
   std::shared_ptr<resolver::NamelessArg> group_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 // Create and update: one origin from flags. Update replaces the whole

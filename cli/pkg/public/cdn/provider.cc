@@ -39,7 +39,7 @@ class ProviderListActivated : public framework::BindRunner, public rc::Described
   }
 
  private:
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 class ProviderActivate : public framework::BindRunner, public rc::Described {

@@ -108,7 +108,7 @@ class ResourceList : public framework::BindRunner, public rc::Described {
   }
 
  private:
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   bool no_options_ = false;
 };
 

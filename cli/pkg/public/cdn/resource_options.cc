@@ -9,6 +9,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::cdn {
 
@@ -128,11 +129,6 @@ constexpr const char* kExceptedValues =
     "If two or more IP addresses belong to the same network, it is sufficient to specify only one of these IP "
     "addresses.";
 
-std::string Cased(std::string text, int (*convert)(int)) {
-  std::transform(text.begin(), text.end(), text.begin(), [convert](unsigned char c) { return convert(c); });
-  return text;
-}
-
 // The create text, or update's with its own tail.
 std::string Pick(bool update, const std::string& create, const std::string& update_text) {
   return update ? update_text : create;
@@ -157,14 +153,14 @@ void SetMap(Opt* option, const std::map<std::string, std::string>& values) {
 }
 
 Result<::zarvok::cloud::cdn::v1::RewriteFlag> RewriteFlagFromString(const std::string& text) {
-  const std::string upper = Cased(text, ::toupper);
+  const std::string upper = pkg::strutil::ToUpper(text);
   ::zarvok::cloud::cdn::v1::RewriteFlag flag;
   if (upper != "REWRITE_FLAG_UNSPECIFIED" && ::zarvok::cloud::cdn::v1::RewriteFlag_Parse(upper, &flag)) return flag;
   return clierrors::Newf("unknown value '{}' for rewrite flag", text);
 }
 
 Result<::zarvok::cloud::cdn::v1::PolicyType> PolicyTypeFromString(const std::string& text) {
-  const std::string lower = Cased(text, ::tolower);
+  const std::string lower = pkg::strutil::ToLower(text);
   if (lower == "allow") return ::zarvok::cloud::cdn::v1::POLICY_TYPE_ALLOW;
   if (lower == "deny") return ::zarvok::cloud::cdn::v1::POLICY_TYPE_DENY;
   return clierrors::Newf("unknown policy type '{}', specify one from 'allow' or 'deny'.", text);

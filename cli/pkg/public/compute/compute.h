@@ -1,4 +1,4 @@
-// The compute group: disk types and zones so far, and how disks, images and
+// The compute group's tree with its subgroups, and how disks, images and
 // snapshots are named on the command line.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protojson/json_text.h"
+#include "pkg/strutil/case.h"
 #include "pkg/timeutil/duration.h"
 
 namespace cli::public_::container {
@@ -21,11 +22,6 @@ using nlohmann::json;
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 fendral::errors::Error TypeError(const std::string& key, const char* want, size_t index) {
   return framework::clierrors::New("rules file: \"" + key + "\" of rule " + std::to_string(index + 1) + " must be " +
                               want);
@@ -37,7 +33,7 @@ Result<cr::LifecycleRule> ParseRule(const json& object, size_t index) {
   }
   cr::LifecycleRule rule;
   for (const auto& [raw_key, value] : object.items()) {
-    const std::string key = Lower(raw_key);
+    const std::string key = pkg::strutil::ToLower(raw_key);
     if (key == "description" || key == "tag_regexp" || key == "expire_period") {
       if (!value.is_string() && !value.is_null()) return TypeError(key, "a string", index);
       const std::string text = value.is_null() ? "" : value.get<std::string>();

@@ -61,6 +61,13 @@ class InClusterArgs {
   resolver::MultipleObjectsArg objects_;
 };
 
+// The objects of `objects`, then one call of `method` of the kind's service
+// per object in argument order, with the cluster's id in kind.parent_field
+// and the object's in kind.id_field; the first error ends it. One object
+// gives its reply, several the list.
+std::shared_ptr<framework::BindRunner> EachInCluster(resourcecmd::Kind kind, const std::string& method,
+                                                     InClusterArgs objects);
+
 constexpr char kLimitUsage[] = "The maximum number of items to list.";
 
 }  // namespace cli::public_::dataproc

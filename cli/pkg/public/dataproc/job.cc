@@ -87,55 +87,12 @@ void RegisterTable() {
   });
 }
 
-// get and cancel: one call per job in argument order.
-class JobEachCmd : public framework::BindRunner, public rc::Described {
-public:
-  explicit JobEachCmd(bool cancel) : cancel_(cancel) {}
-  void BindFlags(pkg::cmdline::FlagSet &fs) override { jobs_.BindFlags(fs); }
+// get and cancel: a job of the cluster by its id.
+rc::Kind JobKind() {
+  return {.service = DP "JobService", .id_field = "job_id", .resource = DP "Job", .parent_field = "cluster_id"};
+}
 
-  Result<encoder::Value> Run(const framework::Context &ctx,
-                             framework::Deps &deps,
-                             const framework::Args &args) override {
-    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_RETURN_IF_ERROR(jobs_.Resolve(ctx, *sdk, config, args));
-    auto client = sdk->Dataproc().Job();
-    std::vector<gp::Message *> unused;
-    if (cancel_) {
-      std::vector<::zarvok::cloud::operation::Operation> ops;
-      for (const std::string &id : jobs_.IDs()) {
-        v1::CancelJobRequest req;
-        req.set_cluster_id(jobs_.ClusterID());
-        req.set_job_id(id);
-        ORU_ASSIGN_OR_RETURN(auto op, client.Cancel(ctx, req));
-        ops.push_back(std::move(op));
-      }
-      if (ops.size() == 1)
-        return encoder::Value::Of(ops.front());
-      return encoder::Value::List(ops);
-    }
-    std::vector<v1::Job> jobs;
-    for (const std::string &id : jobs_.IDs()) {
-      v1::GetJobRequest req;
-      req.set_cluster_id(jobs_.ClusterID());
-      req.set_job_id(id);
-      ORU_ASSIGN_OR_RETURN(auto job, client.Get(ctx, req));
-      jobs.push_back(std::move(job));
-    }
-    if (jobs.size() == 1)
-      return encoder::Value::Of(jobs.front());
-    return encoder::Value::List(jobs);
-  }
-
-  std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = cancel_ ? DP "JobService.Cancel" : DP "JobService.Get",
-             .request_fields = {"cluster_id", "job_id"}}};
-  }
-
-private:
-  bool cancel_;
-  InClusterArgs jobs_{"job", "Name of the job.", "ID of the job."};
-};
+InClusterArgs JobArgs() { return {"job", "Name of the job.", "ID of the job."}; }
 
 // job log: each job's log to standard output, page by page, until it is
 // complete.
@@ -186,7 +143,7 @@ public:
   }
 
 private:
-  InClusterArgs jobs_{"job", "Name of the job.", "ID of the job."};
+  InClusterArgs jobs_ = JobArgs();
 };
 
 // The reading of a submitted job's output beside the wait. While the wait
@@ -611,7 +568,7 @@ framework::Command JobCMD() {
           {
               Command{.use = "get <JOB-ID> [<JOB-ID>...] [Global Flags...]",
                       .short_help = "Get information about a Dataproc job.",
-                      .bind_runner = std::make_shared<JobEachCmd>(false)},
+                      .bind_runner = EachInCluster(JobKind(), "Get", JobArgs())},
               Command{.use = "list" + flags,
                       .short_help = "List Dataproc jobs for a cluster.",
                       .args = pkg::cmdline::NoArgs(),
@@ -643,7 +600,7 @@ framework::Command JobCMD() {
               Command{.use = "cancel <JOB-ID>|<JOB-NAME> [Global Flags...]",
                       .short_help = "Cancel Dataproc job.",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = std::make_shared<JobEachCmd>(true)},
+                      .bind_runner = EachInCluster(JobKind(), "Cancel", JobArgs())},
           },
   };
 }

@@ -34,17 +34,24 @@ using framework::Command;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 
-// get and delete: one call per subcluster in argument order.
-class SubclusterEachCmd : public framework::BindRunner, public rc::Described {
+// get: a subcluster of the cluster by its id.
+rc::Kind SubclusterKind() {
+  return {.service = DP "SubclusterService",
+          .id_field = "subcluster_id",
+          .resource = DP "Subcluster",
+          .parent_field = "cluster_id"};
+}
+
+InClusterArgs SubclusterArgs() { return {"subcluster", "Name of the subcluster.", "ID of the subcluster."}; }
+
+// delete: one call per subcluster in argument order.
+class SubclusterDeleteCmd : public framework::BindRunner, public rc::Described {
 public:
-  explicit SubclusterEachCmd(bool remove) : delete_(remove) {}
   void BindFlags(pkg::cmdline::FlagSet &fs) override {
     objects_.BindFlags(fs);
-    if (delete_) {
-      syncer_.BindFlags(fs);
-      fs.Int64(&decommission_timeout_, "decommission-timeout", "", 0,
-               "Graceful decommission timeout in seconds.");
-    }
+    syncer_.BindFlags(fs);
+    fs.Int64(&decommission_timeout_, "decommission-timeout", "", 0,
+             "Graceful decommission timeout in seconds.");
   }
 
   Result<encoder::Value> Run(const framework::Context &ctx,
@@ -54,44 +61,25 @@ public:
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(objects_.Resolve(ctx, *sdk, config, args));
     auto client = sdk->Dataproc().Subcluster();
-    if (delete_) {
-      return rc::DeleteEach(
-          ctx, deps, args, objects_.IDs(), syncer_,
-          [&](const std::string &id) -> Result<opwait::OperationMessage> {
-            v1::DeleteSubclusterRequest req;
-            req.set_cluster_id(objects_.ClusterID());
-            req.set_subcluster_id(id);
-            req.set_decommission_timeout(decommission_timeout_);
-            return client.Delete(ctx, req);
-          });
-    }
-    std::vector<v1::Subcluster> found;
-    for (const std::string &id : objects_.IDs()) {
-      v1::GetSubclusterRequest req;
-      req.set_cluster_id(objects_.ClusterID());
-      req.set_subcluster_id(id);
-      ORU_ASSIGN_OR_RETURN(auto one, client.Get(ctx, req));
-      found.push_back(std::move(one));
-    }
-    if (found.size() == 1)
-      return encoder::Value::Of(found.front());
-    return encoder::Value::List(found);
+    return rc::DeleteEach(
+        ctx, deps, args, objects_.IDs(), syncer_,
+        [&](const std::string &id) -> Result<opwait::OperationMessage> {
+          v1::DeleteSubclusterRequest req;
+          req.set_cluster_id(objects_.ClusterID());
+          req.set_subcluster_id(id);
+          req.set_decommission_timeout(decommission_timeout_);
+          return client.Delete(ctx, req);
+        });
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    if (delete_) {
-      return {{.method = DP "SubclusterService.Delete",
-               .request_fields = {"cluster_id", "subcluster_id",
-                                  "decommission_timeout"}}};
-    }
-    return {{.method = DP "SubclusterService.Get",
-             .request_fields = {"cluster_id", "subcluster_id"}}};
+    return {{.method = DP "SubclusterService.Delete",
+             .request_fields = {"cluster_id", "subcluster_id",
+                                "decommission_timeout"}}};
   }
 
 private:
-  bool delete_;
-  InClusterArgs objects_{"subcluster", "Name of the subcluster.",
-                         "ID of the subcluster."};
+  InClusterArgs objects_ = SubclusterArgs();
   opwait::EmptySyncerCmd syncer_;
   int64_t decommission_timeout_ = 0;
 };
@@ -272,8 +260,7 @@ private:
   }
 
   flags::MaskFlagSet fs_;
-  InClusterArgs object_{"subcluster", "Name of the subcluster.",
-                        "ID of the subcluster."};
+  InClusterArgs object_ = SubclusterArgs();
   std::string name_, preset_;
   int64_t decommission_timeout_ = 0, disk_size_ = 0, hosts_count_ = 0;
   bool enable_preemptible_ = false, disable_preemptible_ = false;
@@ -316,7 +303,7 @@ framework::Command SubclusterCMD() {
               Command{
                   .use = "get " + the + " [" + the + "...] [Global Flags...]",
                   .short_help = "Get information about a subcluster.",
-                  .bind_runner = std::make_shared<SubclusterEachCmd>(false)},
+                  .bind_runner = EachInCluster(SubclusterKind(), "Get", SubclusterArgs())},
               Command{.use = std::string("list") + kFlags,
                       .short_help = "List subclusters in a cluster.",
                       .args = pkg::cmdline::NoArgs(),
@@ -340,7 +327,7 @@ framework::Command SubclusterCMD() {
               Command{.use = "delete " + the + " [" + the +
                              "...] [Global Flags...]",
                       .short_help = "Delete a subcluster.",
-                      .bind_runner = std::make_shared<SubclusterEachCmd>(true)},
+                      .bind_runner = std::make_shared<SubclusterDeleteCmd>()},
           },
   };
 }

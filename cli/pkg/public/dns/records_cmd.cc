@@ -61,7 +61,7 @@ class ZoneListRecordSets : public framework::BindRunner, public resourcecmd::Des
 
  private:
   ZoneArg zone_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   std::string page_token_;
   std::string record_type_;
   std::string record_name_;

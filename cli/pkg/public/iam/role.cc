@@ -60,7 +60,7 @@ class RoleList : public framework::BindRunner, public resourcecmd::Described {
   }
 
  private:
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 }  // namespace

@@ -112,7 +112,7 @@ class ServiceControlList : public framework::BindRunner, public resourcecmd::Des
   }
 
  private:
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 enum class Change { kEnable, kPause, kResume, kDisable };

@@ -20,8 +20,8 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/protofield/protofield.h"
 #include "sdk/sdk.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
 
 namespace cli::public_::iam::internal {
 
@@ -32,7 +32,7 @@ namespace cli::public_::iam::internal {
 //   kIdUsage, kDescriptionUsage, kItemsField ("api_keys") and
 //   kServiceAccountOptional.
 
-using sdk::sdkresolvers::SetStringField;
+using pkg::protofield::SetString;
 
 // The key ids of get and delete: the positional arguments or --id.
 template <class T>
@@ -94,7 +94,7 @@ class StaticKeyGet : public framework::BindRunner, public resourcecmd::Described
     std::vector<typename T::Resource> found;
     for (const std::string& id : ids) {
       typename T::GetRequest request;
-      SetStringField(request, T::kIdField, id);
+      SetString(request, T::kIdField, id);
       ORU_ASSIGN_OR_RETURN(typename T::Resource key, T::ClientOf(*sdk).Get(ctx, request));
       found.push_back(std::move(key));
     }
@@ -166,7 +166,7 @@ class StaticKeyDelete : public framework::BindRunner, public resourcecmd::Descri
     ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, keys_.KeyIDs(args));
     for (const std::string& id : ids) {
       typename T::DeleteRequest request;
-      SetStringField(request, T::kIdField, id);
+      SetString(request, T::kIdField, id);
       ORU_RETURN_IF_ERROR(T::ClientOf(*sdk).Delete(ctx, request));
     }
     return encoder::Value();

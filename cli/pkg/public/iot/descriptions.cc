@@ -1,6 +1,7 @@
 // How registries, devices and brokers are named on the command line: by id,
 // or by name in the profile's folder (a device's name across all the
 // folder's registries).
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/public/iot/resource_commands.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -12,19 +13,9 @@ namespace {
 
 resolver::Description* NewDescription(const std::string& kind, const std::string& word,
                                       const sdk::sdkresolvers::NameResolverConstructor& by_name,
-                                      std::function<resolver::ResolverPtr(std::string, resolver::ResolveOptionList)>
-                                          by_id) {
-  return new resolver::Description{
-      .Args = resolver::SimpleArgNames(kind),
-      .NameDescription = word + " name.",
-      .IDDescription = word + " id.",
-      .GetByNameResolver =
-          [by_name](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, by_name, {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver = [by_id](std::string* out,
-                                 const std::string& id) { return by_id(id, {sdk::sdkresolvers::Out(out)}); },
-  };
+                                      resolver::IDResolverConstructor by_id) {
+  return new resolver::Description(
+      cmdcommon::descriptions::FolderKindDescription(kind, word + " name.", word + " id.", by_name, by_id));
 }
 
 }  // namespace

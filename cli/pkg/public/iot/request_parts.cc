@@ -7,6 +7,7 @@
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "pkg/protofield/protofield.h"
 
 namespace cli::public_::iot {
 
@@ -14,10 +15,7 @@ namespace {
 
 namespace gp = google::protobuf;
 using fendral::errors::Error;
-
-void SetString(gp::Message& m, const std::string& field, const std::string& value) {
-  m.GetReflection()->SetString(&m, m.GetDescriptor()->FindFieldByName(field), value);
-}
+using pkg::protofield::SetString;
 
 class CertificateFileExtra : public resourcecmd::Extra {
  public:

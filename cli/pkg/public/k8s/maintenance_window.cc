@@ -9,6 +9,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::public_::k8s {
@@ -88,7 +89,7 @@ Error timeOfDay::Set(const std::string& text) {
   };
   if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() != colon + 3 ||
       !digits(std::string_view(text).substr(0, colon)) || !digits(std::string_view(text).substr(colon + 1))) {
-    return fendral::errors::Newf("invalid time {} (want HH:MM)", pkg::strutil::Quote(text));
+    return fendral::errors::Newf("invalid time {}: the form is HH:MM", pkg::strutil::Quote(text));
   }
   int h = std::stoi(text.substr(0, colon));
   int m = std::stoi(text.substr(colon + 1));
@@ -102,8 +103,7 @@ Error timeOfDay::Set(const std::string& text) {
 std::string timeOfDay::String() const { return fmt::format("{:02}:{:02}", hours, minutes); }
 
 Result<std::vector<int>> parseDayOfWeek(const std::string& name) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string lower = pkg::strutil::ToLower(name);
   for (const auto& [day, numbers] : DayTable()) {
     if (day == lower) return numbers;
   }

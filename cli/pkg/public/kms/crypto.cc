@@ -10,7 +10,7 @@
 #include "cli/pkg/public/kms/kms.h"
 #include "pkg/fs/fs.h"
 #include "pkg/ioutil2/writer.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "sdk/reflectcall/dynamic_call.h"
 #include "zarvok/cloud/kms/v1/symmetric_crypto_service.pb.h"
 
 namespace cli::public_::kms {
@@ -68,7 +68,7 @@ class DataCommand : public framework::BindRunner, public resourcecmd::Described 
         ORU_ASSIGN_OR_RETURN(outform, StringToDataFormat(row.flag, values_[i]));
       }
     }
-    ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(spec_.method));
+    ORU_ASSIGN_OR_RETURN(auto call, sdk::reflectcall::DynamicCall::For(spec_.method));
     std::unique_ptr<gp::Message> request = call.NewRequest();
     std::string output_path;
     const DataRow* output = nullptr;
@@ -164,7 +164,7 @@ class GenerateDataKey : public framework::BindRunner, public resourcecmd::Descri
     request.set_version_id(version_id_);
     request.set_data_key_spec(spec_);
     request.set_skip_plaintext(skip_plaintext_);
-    ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(kMethod));
+    ORU_ASSIGN_OR_RETURN(auto call, sdk::reflectcall::DynamicCall::For(kMethod));
     ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> answer, call.Invoke(ctx, *sdk, request, {}));
     kmsv1::GenerateDataKeyResponse reply;
     reply.CopyFrom(*answer);

@@ -3,7 +3,6 @@
 #include <google/protobuf/util/time_util.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -19,6 +18,7 @@
 #include "cli/pkg/public/logging/access.h"
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/strutil/case.h"
 #include "sdk/gen/logging/logging.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/logging/v1/export_service.oru.pb.h"
@@ -79,8 +79,7 @@ lg::ExportParams BuildParams(const Filters& f) {
   for (const auto& id : f.resource_ids) params.add_resource_ids(id);
   for (const auto& s : f.stream_names) params.add_stream_names(s);
   for (const auto& name : f.levels) {
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::string upper = pkg::strutil::ToUpper(name);
     lg::LogLevel::Level level = lg::LogLevel::LEVEL_UNSPECIFIED;
     lg::LogLevel::Level_Parse(upper, &level);
     params.add_levels(level);

@@ -281,7 +281,7 @@ class CertificateListOperations : public CertificateArgCommand {
   }
 
  private:
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 const resourcecmd::Kind& CertificateKind() {

@@ -62,7 +62,7 @@ class OrganizationListUserAccounts : public framework::BindRunner, public rc::De
   }
 
  private:
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   cmdcommon::OrganizationCmd organization_;
 };
 

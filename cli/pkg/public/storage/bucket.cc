@@ -207,7 +207,7 @@ class BucketList : public framework::BindRunner, public resourcecmd::Described {
   }
 
  private:
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 class BucketCreate : public framework::BindRunner, public resourcecmd::Described {

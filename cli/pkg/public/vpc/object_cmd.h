@@ -45,12 +45,14 @@ struct ClearableList {
 };
 
 class UpdateCmd : protected OneObject {
- protected:
+ public:
   struct Usages {
     const char* new_name;
     const char* description;
     const char* labels;
   };
+
+ protected:
   // The object and --async, then --new-name, --description and --labels.
   void BindUpdate(pkg::cmdline::FlagSet& fs, const resolver::Description& desc, opwait::Syncer syncer,
                   const Usages& usages);

@@ -9,6 +9,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/public/vpc/list_update.h"
 #include "cli/pkg/public/vpc/object_cmd.h"
 #include "cli/pkg/public/vpc/route_spec.h"
 #include "cli/pkg/public/vpc/verbs.h"
@@ -79,45 +80,34 @@ class RouteTableCreate : public framework::BindRunner, public resourcecmd::Descr
   opwait::Syncer syncer_;
 };
 
-constexpr ClearableList kRoutes{.setter = "route", .clear = "clear-routes", .path = "static_routes"};
+// The routes of `route-table update`: --route replaces them, --clear-routes empties them.
+struct RouteTableRoutes {
+  using Request = v1::UpdateRouteTableRequest;
+  using Object = v1::RouteTable;
+  using Specs = staticRoutes;
+  static constexpr ClearableList kList{.setter = "route", .clear = "clear-routes", .path = "static_routes"};
+  static constexpr UpdateCmd::Usages kUsages{
+      .new_name = "New name for the route table.",
+      .description = "New description for the route table.",
+      .labels = "New set of labels for the route table as key-value pairs. Existing set of labels will be "
+                "completely overwritten."};
+  static constexpr const char* kClearUsage = "Clear all routes from a table.";
+  static constexpr const char* kSetterUsage = "New list of static routes for table.";
+  static constexpr const char* kService = kRouteTableService;
+  static constexpr const char* kIdField = "route_table_id";
 
-class RouteTableUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    BindUpdate(fs, RouteTableDescription(), opwait::Syncer::For<v1::RouteTable>(),
-               {.new_name = "New name for the route table.",
-                .description = "New description for the route table.",
-                .labels = "New set of labels for the route table as key-value pairs. Existing set of labels will be "
-                          "completely overwritten."});
-    fs.Bool(&clearRoutes_, "clear-routes", "", false, "Clear all routes from a table.");
-    flags::KeyValueFlagSetVar(fs, routes_, "route", "New list of static routes for table.");
+  static const resolver::Description& Desc() { return RouteTableDescription(); }
+  static std::shared_ptr<Specs> NewSpecs() { return std::make_shared<staticRoutes>(NextHopGatewayDesc()); }
+  static bool Given(const Specs& specs) { return !specs.routes().empty(); }
+  static Result<std::vector<StaticRoute>> Items(const pkg::context::Context& ctx, sdk::SDK& sdk,
+                                                const config::Config& config, Specs& specs) {
+    ORU_RETURN_IF_ERROR(specs.ResolveNames(ctx, sdk, config));
+    return getRoutes(specs.routes());
   }
-
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                             const framework::Args& args) override {
-    v1::UpdateRouteTableRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(),
-                         Mask({}, kRoutes, clearRoutes_, !routes_->routes().empty(), request));
-    ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args, /*config_first=*/true));
-    auto& [sdk, config] = resolved;
-    ORU_RETURN_IF_ERROR(routes_->ResolveNames(ctx, *sdk, config));
-    ORU_ASSIGN_OR_RETURN(std::vector<StaticRoute> routes, getRoutes(routes_->routes()));
-    request.set_route_table_id(object_->ID());
-    Fill(request);
-    request.mutable_static_routes()->Add(routes.begin(), routes.end());
-    auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->VPC().RouteTable().Update(ctx, request));
+  static auto* List(Request& request) { return request.mutable_static_routes(); }
+  static auto Update(const pkg::context::Context& ctx, sdk::SDK& sdk, const Request& request) {
+    return sdk.VPC().RouteTable().Update(ctx, request);
   }
-
-  std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.Update", kRouteTableService),
-             .request_fields = {"route_table_id", "update_mask", "name", "description", "labels", "static_routes"},
-             .mask = MaskUses({}, kRoutes)}};
-  }
-
- private:
-  bool clearRoutes_ = false;
-  std::shared_ptr<staticRoutes> routes_ = std::make_shared<staticRoutes>(NextHopGatewayDesc());
 };
 
 }  // namespace
@@ -140,7 +130,7 @@ Command RouteTableCMD() {
               v.List("List route tables in a folder."),
               std::move(create),
               v.OnOne("update", "Modify configuration or attributes of a route table.",
-                      std::make_shared<RouteTableUpdate>()),
+                      std::make_shared<ListUpdate<RouteTableRoutes>>()),
               v.AddLabels("Add labels to a route table."),
               v.RemoveLabels("Remove labels from a route table."),
               v.Delete("Delete a route table."),

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 
 #include "cli/pkg/public/vpc/spec_names.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 
 namespace cli::public_::vpc {
@@ -26,10 +26,7 @@ constexpr const char* kProtocolUsage =
 
 constexpr int64_t kMaxPort = 65535;
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
+using pkg::strutil::ToLower;
 
 // A decimal number with an optional sign, nothing else.
 std::optional<int64_t> Decimal(const std::string& text) {
@@ -39,7 +36,7 @@ std::optional<int64_t> Decimal(const std::string& text) {
 }
 
 Result<v1::SecurityGroupRule::Direction> parseDirection(const ruleSpec& rule) {
-  const std::string direction = Lower(rule.direction);
+  const std::string direction = ToLower(rule.direction);
   if (direction.empty()) return Plain("for rule spec direction should be filled");
   if (direction == "ingress") return v1::SecurityGroupRule::INGRESS;
   if (direction == "egress") return v1::SecurityGroupRule::EGRESS;
@@ -48,7 +45,7 @@ Result<v1::SecurityGroupRule::Direction> parseDirection(const ruleSpec& rule) {
 
 // The protocol by number when the text is a decimal number, else by name.
 void parseProto(const ruleSpec& rule, SecurityGroupRuleSpec& spec) {
-  const std::string protocol = Lower(rule.protocol);
+  const std::string protocol = ToLower(rule.protocol);
   if (auto number = Decimal(protocol)) {
     spec.set_protocol_number(*number);
   } else {
@@ -75,7 +72,7 @@ Result<std::optional<v1::PortRange>> parsePorts(const ruleSpec& rule) {
   }
   v1::PortRange range;
   if (fs.Changed("port")) {
-    if (Lower(rule.port) == "any") return std::optional<v1::PortRange>();
+    if (ToLower(rule.port) == "any") return std::optional<v1::PortRange>();
     auto port = Decimal(rule.port);
     if (!port) return Plain("port field should be int");
     ORU_RETURN_IF_ERROR(CheckPort(*port));
@@ -97,7 +94,7 @@ Result<std::optional<v1::PortRange>> parsePorts(const ruleSpec& rule) {
 Error parseProtocolAndPorts(const ruleSpec& rule, SecurityGroupRuleSpec& spec) {
   if (!rule.fs->Changed("protocol")) return Plain("for rule spec protocol field is required");
   parseProto(rule, spec);
-  const std::string protocol = Lower(rule.protocol);
+  const std::string protocol = ToLower(rule.protocol);
   const bool icmp = protocol == "icmp" || rule.protocol == "1" || protocol == "ipv6_icmp" || rule.protocol == "58";
   if (icmp) {
     if (isPortsPresent(rule)) return Plain("cannot set port with ICMP protocol");

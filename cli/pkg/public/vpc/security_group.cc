@@ -11,6 +11,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/public/vpc/list_update.h"
 #include "cli/pkg/public/vpc/object_cmd.h"
 #include "cli/pkg/public/vpc/rule_spec.h"
 #include "cli/pkg/public/vpc/verbs.h"
@@ -100,43 +101,33 @@ class SecurityGroupCreate : public framework::BindRunner, public resourcecmd::De
   opwait::Syncer syncer_;
 };
 
-constexpr ClearableList kRules{.setter = "rule", .clear = "clear-rules", .path = "rule_specs"};
+// The rules of `security-group update`: --rule replaces them, --clear-rules empties them.
+struct SecurityGroupRules {
+  using Request = v1::UpdateSecurityGroupRequest;
+  using Object = v1::SecurityGroup;
+  using Specs = ruleSpecs;
+  static constexpr ClearableList kList{.setter = "rule", .clear = "clear-rules", .path = "rule_specs"};
+  static constexpr UpdateCmd::Usages kUsages{
+      .new_name = "New name for the security group.",
+      .description = "New description for the security group.",
+      .labels = "New set of labels for the security group as key-value pairs. Existing set of labels will "
+                "be completely overwritten."};
+  static constexpr const char* kClearUsage = "Clear all rules from a security group.";
+  static constexpr const char* kSetterUsage = "New list of rules for security group.";
+  static constexpr const char* kService = kSecurityGroupService;
+  static constexpr const char* kIdField = "security_group_id";
 
-class SecurityGroupUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    BindUpdate(fs, SGDesc(), opwait::Syncer::For<v1::SecurityGroup>(),
-               {.new_name = "New name for the security group.",
-                .description = "New description for the security group.",
-                .labels = "New set of labels for the security group as key-value pairs. Existing set of labels will "
-                          "be completely overwritten."});
-    fs.Bool(&clearRules_, "clear-rules", "", false, "Clear all rules from a security group.");
-    flags::KeyValueFlagSetVar(fs, ruleSpecs_, "rule", "New list of rules for security group.");
+  static const resolver::Description& Desc() { return SGDesc(); }
+  static std::shared_ptr<Specs> NewSpecs() { return NewRuleSpecs(); }
+  static bool Given(const Specs& specs) { return !specs.rules().empty(); }
+  static Result<std::vector<SecurityGroupRuleSpec>> Items(const pkg::context::Context& ctx, sdk::SDK& sdk,
+                                                          const config::Config& config, Specs& specs) {
+    return BuildRules(ctx, sdk, config, specs);
   }
-
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                             const framework::Args& args) override {
-    v1::UpdateSecurityGroupRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(),
-                         Mask({}, kRules, clearRules_, !ruleSpecs_->rules().empty(), request));
-    ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args, /*config_first=*/true));
-    auto& [sdk, config] = resolved;
-    ORU_ASSIGN_OR_RETURN(std::vector<SecurityGroupRuleSpec> rules, BuildRules(ctx, *sdk, config, *ruleSpecs_));
-    request.set_security_group_id(object_->ID());
-    Fill(request);
-    request.mutable_rule_specs()->Add(rules.begin(), rules.end());
-    auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(Client(*sdk).Update(ctx, request));
+  static auto* List(Request& request) { return request.mutable_rule_specs(); }
+  static auto Update(const pkg::context::Context& ctx, sdk::SDK& sdk, const Request& request) {
+    return Client(sdk).Update(ctx, request);
   }
-
-  std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {Use("Update", {"security_group_id", "update_mask", "name", "description", "labels", "rule_specs"},
-                MaskUses({}, kRules))};
-  }
-
- private:
-  std::shared_ptr<ruleSpecs> ruleSpecs_ = NewRuleSpecs();
-  bool clearRules_ = false;
 };
 
 class SecurityGroupUpdateRules : public framework::BindRunner, public resourcecmd::Described, OneObject {
@@ -233,7 +224,7 @@ Command SecurityGroupCMD() {
               v.List("List security groups in a folder."),
               std::move(create),
               v.OnOne("update", "Modify configuration or attributes of a security group.",
-                      std::make_shared<SecurityGroupUpdate>()),
+                      std::make_shared<ListUpdate<SecurityGroupRules>>()),
               v.AddLabels("Add labels to a security group."),
               v.RemoveLabels("Remove labels from a security group."),
               v.Delete("Delete a security group."),

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/webwarden/webwarden.h"
@@ -168,20 +169,9 @@ Command SecurityProfileCommand() {
 }  // namespace
 
 const resolver::Description& SecurityProfileDescription() {
-  static const auto* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("security-profile"),
-      .NameDescription = "Security profile name.",
-      .IDDescription = "Security profile id.",
-      .GetByNameResolver =
-          [](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::SecurityProfileResolver,
-                                                  {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver =
-          [](std::string* out, const std::string& id) {
-            return resolver::SecurityProfileArgResolver(id, {sdk::sdkresolvers::Out(out)});
-          },
-  };
+  static const auto* const kDesc = new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+      "security-profile", "Security profile name.", "Security profile id.", sdk::sdkresolvers::SecurityProfileResolver,
+      resolver::SecurityProfileArgResolver));
   return *kDesc;
 }
 

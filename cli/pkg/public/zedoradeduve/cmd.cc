@@ -103,7 +103,7 @@ class InFolderCmd : public framework::BindRunner, public resourcecmd::Described 
  private:
   resourcecmd::MethodUse use_;
   FolderList list_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "cli/pkg/public/zvdb/specs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::public_::zvdb {
@@ -114,7 +114,7 @@ Result<google::type::TimeOfDay> ParseTimeOfDay(const std::string& text) {
   const std::string minutes = colon == std::string::npos ? "" : text.substr(colon + 1);
   if (!digits(hours) || hours.size() > 2 || !digits(minutes) || minutes.size() != 2 || std::stoi(hours) > 23 ||
       std::stoi(minutes) > 59) {
-    return clierrors::Newf("invalid time {} (want HH:MM)", pkg::strutil::Quote(text));
+    return clierrors::Newf("invalid time {}: the form is HH:MM", pkg::strutil::Quote(text));
   }
   google::type::TimeOfDay out;
   out.set_hours(std::stoi(hours));
@@ -142,8 +142,7 @@ Result<std::vector<DayOfWeek>> ParseDayOfWeek(const std::string& text) {
       {"weekend", {SATURDAY, SUNDAY}},
       {"all", {MONDAY, TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY}},
   };
-  std::string key = text;
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string key = pkg::strutil::ToLower(text);
   auto it = kDays->find(key);
   if (it == kDays->end()) {
     return clierrors::Newf(

@@ -4,7 +4,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <functional>
 
@@ -15,6 +14,7 @@
 #include "pkg/fs/fs.h"
 #include "pkg/ioutil2/writer.h"
 #include "api/pkg/yamlutil/parse.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::compute::instance {
 namespace {
@@ -274,8 +274,7 @@ Error ContainerRestartPolicyHelper::Validate(std::string_view value) const {
 }
 
 std::optional<RestartPolicy> ContainerRestartPolicyHelper::Parse(std::string_view value) const {
-  std::string lower(value);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string lower = pkg::strutil::ToLower(value);
   if (lower == "always") return RestartPolicy("Always");
   if (lower == "never") return RestartPolicy("Never");
   if (lower == "onfailure" || lower == "on-failure") return RestartPolicy("OnFailure");

@@ -201,7 +201,7 @@ class InstanceGroupListLogs : public framework::BindRunner, public rc::Described
 
  private:
   std::shared_ptr<resolver::Arg> arg_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   std::string filter_;
   std::optional<google::protobuf::Timestamp> since_;
   std::optional<google::protobuf::Timestamp> until_;

@@ -7,6 +7,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dns/bindfile/text.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::public_::dns::bindfile {
@@ -14,13 +15,6 @@ namespace cli::public_::dns::bindfile {
 using fendral::errors::Result;
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 // Whether a data text is one DNS string in quotes with nothing inside that
 // HCL would read differently; such a text goes out as it is, any other is
@@ -70,10 +64,10 @@ std::vector<DnsRecord> MergeRecords(std::vector<ZoneRecord> records, const std::
   std::unordered_map<Key, size_t, KeyHash> index(records.size());
   for (ZoneRecord& r : records) {
     if (excluded.contains(r.type)) continue;
-    auto [it, inserted] = index.try_emplace(Key{Lower(std::move(r.owner)), r.type_name}, merged.size());
+    auto [it, inserted] = index.try_emplace(Key{pkg::strutil::ToLower(std::move(r.owner)), r.type_name}, merged.size());
     if (inserted) merged.push_back(DnsRecord{.name = it->first.name, .type = it->first.type, .ttl = r.ttl});
     DnsRecord& set = merged[it->second];
-    set.data.push_back(r.type_name == "CNAME" ? Lower(std::move(r.data)) : std::move(r.data));
+    set.data.push_back(r.type_name == "CNAME" ? pkg::strutil::ToLower(std::move(r.data)) : std::move(r.data));
     if (!r.comment.empty()) set.comments.push_back(std::move(r.comment));
   }
   return merged;

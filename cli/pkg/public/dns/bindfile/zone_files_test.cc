@@ -13,6 +13,8 @@
 #include "cli/pkg/public/dns/bindfile/migrate_testing.h"
 #include "cli/pkg/public/dns/bindfile/terraform.h"
 #include "cli/pkg/public/dns/bindfile/zone_reader.h"
+#include "pkg/strutil/case.h"
+#include "tests/support/golden.h"
 
 namespace cli::public_::dns::bindfile {
 namespace {
@@ -144,10 +146,8 @@ TEST(ZoneFilesTest, FilesConvertToWhatTheyHold) {
     ASSERT_EQ(r.err, "") << f.path;
     texts.push_back(r.out);
     if (!f.golden.empty()) {
-      std::string golden = kTestdata + f.golden;
-      // ORU_WRITE_GOLDENS=1 rewrites the goldens from this run.
-      if (getenv("ORU_WRITE_GOLDENS")) std::ofstream(golden, std::ios::binary) << r.out;
-      EXPECT_EQ(r.out, ReadAll(golden)) << f.path;
+      SCOPED_TRACE(f.path);
+      ::oru::testing::ExpectGoldenFile(kTestdata + f.golden, r.out);
     }
   }
   json reports = CheckHCL(texts);
@@ -162,10 +162,8 @@ TEST(ZoneFilesTest, FilesConvertToWhatTheyHold) {
     ASSERT_TRUE(records.ok()) << f.path;
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> want;
     for (const ZoneRecord& rec : *records) {
-      std::string owner = rec.owner;
-      std::transform(owner.begin(), owner.end(), owner.begin(), ::tolower);
-      std::string data = rec.data;
-      if (rec.type_name == "CNAME") std::transform(data.begin(), data.end(), data.begin(), ::tolower);
+      std::string owner = pkg::strutil::ToLower(rec.owner);
+      std::string data = rec.type_name == "CNAME" ? pkg::strutil::ToLower(rec.data) : rec.data;
       bool one_string = data.size() >= 2 && data.front() == '"' && data.back() == '"' &&
                         data.find_first_of("\"\\", 1) == data.size() - 1;
       if (one_string && rec.type_name != "TXT") data = data.substr(1, data.size() - 2);

@@ -14,6 +14,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dns/bindfile/text.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::dns::bindfile {
 
@@ -180,12 +181,7 @@ std::optional<uint32_t> ParseTTL(std::string_view s) {
   return static_cast<uint32_t>(total);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
+using pkg::strutil::ToUpper;
 
 // Whether the name ends in a dot that no backslash escapes.
 bool IsAbsolute(const std::string& name) {
@@ -289,7 +285,7 @@ class Reader {
 
  private:
   Error Directive(const Entry& e) {
-    std::string name = Upper(e.words[0]);
+    std::string name = ToUpper(e.words[0]);
     if (name == "$INCLUDE") return At(path_, e.line, "$INCLUDE is not supported");
     if (name != "$ORIGIN" && name != "$TTL") return At(path_, e.line, "unknown directive " + e.words[0]);
     if (e.words.size() != 2) return At(path_, e.line, name + " takes one value");
@@ -321,7 +317,7 @@ class Reader {
       if (!ttl && w[0] >= '0' && w[0] <= '9') {
         ttl = ParseTTL(w);
         if (!ttl) return At(path_, e.line, "invalid TTL " + w);
-      } else if (klass.empty() && ldns_get_rr_class_by_name(w.c_str()) != 0 && Upper(w) != "ANY") {
+      } else if (klass.empty() && ldns_get_rr_class_by_name(w.c_str()) != 0 && ToUpper(w) != "ANY") {
         klass = w;
       } else {
         break;
@@ -330,7 +326,7 @@ class Reader {
     }
     if (i >= e.words.size()) return At(path_, e.line, "missing record type");
     const std::string& type = e.words[i++];
-    if (TypeByName(Upper(type)) == 0) return At(path_, e.line, "unknown record type " + type);
+    if (TypeByName(ToUpper(type)) == 0) return At(path_, e.line, "unknown record type " + type);
     if (ttl) {
       last_ttl_ = ttl;
     } else if (default_ttl_) {

@@ -20,7 +20,6 @@ framework::Command ShardGroupsCMD();
 framework::Command DatabaseCMD();
 framework::Command UserCMD();
 framework::Command BackupCMD();
-framework::Command ResourcePresetCMD();
 framework::Command MlModelCMD();
 framework::Command FormatSchemaCMD();
 framework::Command VersionCMD();
@@ -29,10 +28,6 @@ framework::Command VersionCMD();
 const resolver::Description& ClusterDescription();
 // The group's engine row.
 const engine::Engine& ClickhouseEngine();
-
-// A part of a cluster served by `service`, named by `name_field`.
-resourcecmd::Kind PartOfCluster(const std::string& service, const std::string& name_field,
-                                const std::string& resource);
 
 // The three resource flags of a host kind ("<prefix>resource-preset",
 // "<prefix>disk-size", "<prefix>disk-type") into the Resources at `path`.

@@ -20,6 +20,7 @@
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::public_::mdb::clickhouse {
@@ -160,8 +161,7 @@ class SetCompressionCmd : public ListCmd {
     std::vector<std::string> failures;
     parsed_.clear();
     for (const CompressionParams& p : specs_->rules()) {
-      std::string name;
-      for (char c : p.method) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string name = pkg::strutil::ToUpper(p.method);
       const gp::EnumValueDescriptor* v = methods->FindValueByName(name);
       if (v == nullptr || v->number() == 0) {
         failures.insert(failures.begin(), "wrong compression method: " + pkg::strutil::Quote(p.method));

@@ -18,6 +18,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::public_::mdb::clickhouse {
@@ -444,8 +445,7 @@ class AddDictionaryCmd : public engine::internal::ClusterCmd {
     const gp::Descriptor* d = dict->GetDescriptor();
     const gp::Reflection* r = dict->GetReflection();
     if (fs_->Changed("layout-type")) {
-      std::string upper;
-      for (char c : layout_type_) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string upper = pkg::strutil::ToUpper(layout_type_);
       gp::Message* layout = Sub(*dict, "layout");
       const gp::FieldDescriptor* type = layout->GetDescriptor()->FindFieldByName("type");
       const gp::EnumValueDescriptor* v = type->enum_type()->FindValueByName(upper);

@@ -175,11 +175,6 @@ const resolver::Description& ClusterDescription() {
   return *kDesc;
 }
 
-resourcecmd::Kind PartOfCluster(const std::string& service, const std::string& name_field,
-                                const std::string& resource) {
-  return engine::PartOfCluster(CH, ClusterDescription(), service, name_field, resource);
-}
-
 // The keys of --host: create and restore offer the type, hosts add the
 // shard name and the type, shards add neither (its hosts are ClickHouse
 // hosts), add-zookeeper only the zone and the subnet.
@@ -250,10 +245,12 @@ const engine::Engine& ClickhouseEngine() {
                 .database_rows = DatabaseSpecRows(),
                 .access = Access(),
                 .create_config = ConfigFlags(true),
-                .always = {"config_spec.clickhouse.resources", "config_spec.zookeeper.resources",
-                           "config_spec.access"},
+                .always = {"config_spec.clickhouse.resources", "config_spec.zookeeper.resources", "config_spec.access"},
                 .update_config = UpdateConfigFlags(),
                 .maintenance_window_type = CH "MaintenanceWindow"},
+      .presets = {.short_help = "Learn about ClickHouse resource presets.",
+                  .get_short = "Get information about a ClickHouse resource preset.",
+                  .list_short = "List available resource presets for Managed Service for ClickHouse."},
   };
   return *kEngine;
 }

@@ -15,6 +15,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/resourcecmd/internal.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::clickhouse {
 
@@ -28,15 +29,7 @@ using encoder::FieldCell;
 using framework::Command;
 using rc::Field;
 using rc::FieldType;
-
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
-
-using engine::Verb;
-
-// A catalogue read by id: the SDK alone, no configuration.
-rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return engine::ByID(CH, service, id_field, resource, global);
-}
+using engine::kFlags;
 
 rc::ListSpec OnePage(const std::string& method, const std::string& items) {
   rc::ListSpec spec = engine::OnePage(items);
@@ -47,19 +40,21 @@ rc::ListSpec OnePage(const std::string& method, const std::string& items) {
 // A part of a cluster named by the positional names or by --name.
 rc::Kind NamedPart(const std::string& service, const std::string& name_field, const std::string& resource,
                    rc::PartNaming naming) {
-  rc::Kind kind = PartOfCluster(service, name_field, resource);
+  rc::Kind kind = engine::PartKind(ClickhouseEngine(), service, name_field, resource);
   kind.part_name = std::move(naming);
   return kind;
 }
 
 // A shard or a shard group: a missing name, and a name given both ways, are
-// plain errors.
+// plain errors; get and delete take the positional names whenever there are
+// any, an empty first one too.
 rc::Kind ShardPart(const std::string& name_field, const std::string& resource, const std::string& words,
                    const std::string& usage) {
   return NamedPart("ClusterService", name_field, resource,
                    {.usage = usage,
                     .missing = "missing parameter " + words + " name",
-                    .conflict = words + " name argument conflict, specified as positional argument and --name flag"});
+                    .conflict = words + " name argument conflict, specified as positional argument and --name flag",
+                    .arguments_first = true});
 }
 
 rc::Kind ShardKind() { return ShardPart("shard_name", "Shard", "shard", "Shard name."); }
@@ -82,34 +77,13 @@ std::vector<Field> ShardFields(const ResourceUsages& usages, const std::string& 
   return rows;
 }
 
-// The hosts of a new shard: ClickHouse hosts, their subnets resolved once
-// the cluster is known.
-class ShardHostsExtra : public rc::Extra {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    hosts_ = std::make_shared<hostspec::HostSpecs>(CH "HostSpec", ShardHostRows());
-    hostspec::BindHostFlag(fs, hosts_, "Configurations for ClickHouse hosts that should be added to the shard.");
-  }
-  fendral::errors::Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk,
-                               const config::Config& config, gp::Message& request) override {
-    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config, sdk));
-    const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName("host_specs");
-    for (const auto& host : hosts_->hosts()) request.GetReflection()->AddMessage(&request, specs)->CopyFrom(*host);
-    // The shard's ClickHouse part is always sent, its settings never.
-    const gp::FieldDescriptor* f = nullptr;
-    gp::Message* parent = rc::internal::ParentOf(request, "config_spec.clickhouse", &f);
-    parent->GetReflection()->MutableMessage(parent, f);
-    return nullptr;
-  }
-  std::vector<std::string> Paths() const override {
-    std::vector<std::string> paths = {"config_spec.clickhouse"};
-    for (const auto& f : hostspec::Fields(ShardHostRows())) paths.push_back("host_specs[]." + f);
-    return paths;
-  }
-
- private:
-  std::shared_ptr<hostspec::HostSpecs> hosts_;
-};
+// A new shard's ClickHouse part is always sent, its settings never.
+fendral::errors::Error MakeShardClickhouse(gp::Message& request, const config::Config&, framework::Deps&) {
+  const gp::FieldDescriptor* f = nullptr;
+  gp::Message* parent = rc::internal::ParentOf(request, "config_spec.clickhouse", &f);
+  parent->GetReflection()->MutableMessage(parent, f);
+  return nullptr;
+}
 
 // shards update-config: --set pairs into the shard's ClickHouse settings,
 // under "config_spec.clickhouse.config"; none is "no fields to update"
@@ -165,11 +139,8 @@ class FormatSchemaTypeExtra : public rc::Extra {
   }
   fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
                                gp::Message& request) override {
-    std::string name = "FORMAT_SCHEMA_TYPE_", lower;
-    for (char c : text_) {
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string name = "FORMAT_SCHEMA_TYPE_" + pkg::strutil::ToUpper(text_);
+    const std::string lower = pkg::strutil::ToLower(text_);
     const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("type");
     const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
     if (v == nullptr || v->number() == 0) return framework::clierrors::Newf("unknown format schema type: '{}'", lower);
@@ -192,17 +163,18 @@ framework::Command HostsCMD() {
       .aliases = {"host"},
       .short_help = "Manage hosts of a ClickHouse cluster.",
       .sub_commands = {
-          Verb(std::string("list") + kFlags, "List hosts for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-               engine::HostsList(ch)),
-          Verb(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
-               pkg::cmdline::NoArgs(), engine::HostsAdd(ch)),
-          Verb("update " + hosts + kFlags, "Update the specified hosts", pkg::cmdline::MinimumNArgs(1),
-               engine::HostsUpdate(ch)),
-          Verb("delete " + hosts + kFlags, "Remove specified hosts from the cluster.", pkg::cmdline::MinimumNArgs(1),
-               engine::HostsDelete(ch)),
-          Verb("restart " + hosts + kFlags, "Restart specified hosts of the cluster.", pkg::cmdline::MinimumNArgs(1),
-               rc::Action(engine::ClusterKind(ch, rc::Naming::kFlagPair),
-                          {.method = "RestartHosts", .args_field = "host_names"})),
+          rc::Leaf(std::string("list") + kFlags, "List hosts for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+                   engine::HostsList(ch)),
+          rc::Leaf(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
+                   pkg::cmdline::NoArgs(), engine::HostsAdd(ch)),
+          rc::Leaf("update " + hosts + kFlags, "Update the specified hosts", pkg::cmdline::MinimumNArgs(1),
+                   engine::HostsUpdate(ch)),
+          rc::Leaf("delete " + hosts + kFlags, "Remove specified hosts from the cluster.",
+                   pkg::cmdline::MinimumNArgs(1), engine::HostsDelete(ch)),
+          rc::Leaf("restart " + hosts + kFlags, "Restart specified hosts of the cluster.",
+                   pkg::cmdline::MinimumNArgs(1),
+                   rc::Action(engine::ClusterKind(ch, rc::Naming::kFlagPair),
+                              {.method = "RestartHosts", .args_field = "host_names"})),
       }};
 }
 
@@ -221,36 +193,40 @@ framework::Command ShardsCMD() {
       .aliases = {"shard"},
       .short_help = "Manage shards in a ClickHouse cluster.",
       .sub_commands = {
-          Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a shard in a ClickHouse cluster.",
-               pkg::cmdline::ArbitraryArgs(), rc::Get(shard, "GetShard")),
-          Verb(std::string("list") + kFlags, "List shards for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-               rc::List(shard, OnePage("ListShards", "shards"))),
-          Verb("add " + name + kFlags, "Create new shard for the cluster in the specified availability zones.",
-               pkg::cmdline::MaximumNArgs(1),
-               rc::Create(shard,
-                          {.method = "AddShard",
-                           .fields = ShardFields(ClickhouseResourceUsages(), "Weight of the host in the shard.",
-                                                 true),
-                           .extras = {std::make_shared<ShardHostsExtra>()},
-                           .extras_before_row = 0,
-                           .arg_path = "shard_name",
-                           .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard.",
-               pkg::cmdline::MaximumNArgs(1),
-               rc::Update(shard,
-                          {.method = "UpdateShard",
-                           .fields = ShardFields({.preset = "New resource preset for computational resources "
-                                                            "(CPU, RAM etc.) available to a ClickHouse host in the "
-                                                            "shard.",
-                                                  .size = "Volume of the storage available to ClickHouse hosts in "
-                                                          "the shard.",
-                                                  .type = "Storage type for ClickHouse hosts in the shard."},
-                                                 "New weight of a ClickHouse host in the shard.", false),
-                           .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("update-config " + name + kFlags, "Update the configurationg for a shard.", pkg::cmdline::MaximumNArgs(1),
-               std::make_shared<ShardUpdateConfigCmd>()),
-          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard.", pkg::cmdline::ArbitraryArgs(),
-               rc::Delete(shard, {.method = "DeleteShard"})),
+          rc::Leaf("get " + name + " [" + name + "...]" + kFlags,
+                   "Get information about a shard in a ClickHouse cluster.", pkg::cmdline::ArbitraryArgs(),
+                   rc::Get(shard, "GetShard")),
+          rc::Leaf(std::string("list") + kFlags, "List shards for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+                   rc::List(shard, OnePage("ListShards", "shards"))),
+          rc::Leaf("add " + name + kFlags, "Create new shard for the cluster in the specified availability zones.",
+                   pkg::cmdline::MaximumNArgs(1),
+                   rc::Create(shard, {.method = "AddShard",
+                                      .fields = ShardFields(ClickhouseResourceUsages(),
+                                                            "Weight of the host in the shard.", true),
+                                      .prepare = MakeShardClickhouse,
+                                      .prepared_fields = {"config_spec.clickhouse"},
+                                      .extras = {engine::HostSpecsExtra(
+                                          CH "HostSpec", ShardHostRows(),
+                                          "Configurations for ClickHouse hosts that should be added to the shard.")},
+                                      .extras_before_row = 0,
+                                      .arg_path = "shard_name",
+                                      .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard.",
+                   pkg::cmdline::MaximumNArgs(1),
+                   rc::Update(shard,
+                              {.method = "UpdateShard",
+                               .fields = ShardFields({.preset = "New resource preset for computational resources "
+                                                                "(CPU, RAM etc.) available to a ClickHouse host in the "
+                                                                "shard.",
+                                                      .size = "Volume of the storage available to ClickHouse hosts in "
+                                                              "the shard.",
+                                                      .type = "Storage type for ClickHouse hosts in the shard."},
+                                                     "New weight of a ClickHouse host in the shard.", false),
+                               .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("update-config " + name + kFlags, "Update the configurationg for a shard.",
+                   pkg::cmdline::MaximumNArgs(1), std::make_shared<ShardUpdateConfigCmd>()),
+          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard.", pkg::cmdline::ArbitraryArgs(),
+                   rc::Delete(shard, {.method = "DeleteShard"})),
       }};
 }
 
@@ -271,50 +247,51 @@ framework::Command ShardGroupsCMD() {
       .aliases = {"shard-group"},
       .short_help = "Manage shard groups in a ClickHouse cluster.",
       .sub_commands = {
-          Verb("get " + name + " [" + name + "...]" + kFlags,
-               "Get information about a shard group in a ClickHouse cluster.", pkg::cmdline::ArbitraryArgs(),
-               rc::Get(group, "GetShardGroup")),
-          Verb(std::string("list") + kFlags, "List shard groups for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-               rc::List(group, OnePage("ListShardGroups", "shard_groups"))),
-          Verb("create " + name + kFlags,
-               "Create new shard group for the cluster in the specified availability zones.",
-               pkg::cmdline::MaximumNArgs(1),
-               rc::Create(group, {.method = "CreateShardGroup",
-                                  .fields = fields(),
-                                  .arg_path = "shard_group_name",
-                                  .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard group.",
-               pkg::cmdline::MaximumNArgs(1),
-               rc::Update(group, {.method = "UpdateShardGroup", .fields = fields(), .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard group.",
-               pkg::cmdline::ArbitraryArgs(), rc::Delete(group, {.method = "DeleteShardGroup"})),
+          rc::Leaf("get " + name + " [" + name + "...]" + kFlags,
+                   "Get information about a shard group in a ClickHouse cluster.", pkg::cmdline::ArbitraryArgs(),
+                   rc::Get(group, "GetShardGroup")),
+          rc::Leaf(std::string("list") + kFlags, "List shard groups for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+                   rc::List(group, OnePage("ListShardGroups", "shard_groups"))),
+          rc::Leaf("create " + name + kFlags,
+                   "Create new shard group for the cluster in the specified availability zones.",
+                   pkg::cmdline::MaximumNArgs(1),
+                   rc::Create(group, {.method = "CreateShardGroup",
+                                      .fields = fields(),
+                                      .arg_path = "shard_group_name",
+                                      .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard group.",
+                   pkg::cmdline::MaximumNArgs(1),
+                   rc::Update(group,
+                              {.method = "UpdateShardGroup", .fields = fields(), .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard group.",
+                   pkg::cmdline::ArbitraryArgs(), rc::Delete(group, {.method = "DeleteShardGroup"})),
       }};
 }
 
 framework::Command DatabaseCMD() {
-  const rc::Kind db = PartOfCluster("DatabaseService", "database_name", "Database");
+  const rc::Kind db = engine::PartKind(ClickhouseEngine(), "DatabaseService", "database_name", "Database");
   encoder::MustRegisterFieldTable(db.resource, {{"NAME", "name"}, {"CLUSTER ID", "cluster_id"}});
   return Command{
       .use = "database",
       .aliases = {"databases"},
       .short_help = "Manage ClickHouse databases.",
       .sub_commands = {
-          Verb("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
-               "Get information about a ClickHouse database.", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
-          Verb(std::string("list") + kFlags, "List databases for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-               rc::List(db, OnePage("List", "databases"))),
-          Verb("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a ClickHouse cluster.",
-               pkg::cmdline::ExactArgs(1),
-               rc::Create(db, {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
+                   "Get information about a ClickHouse database.", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
+          rc::Leaf(std::string("list") + kFlags, "List databases for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+                   rc::List(db, OnePage("List", "databases"))),
+          rc::Leaf("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a ClickHouse cluster.",
+                   pkg::cmdline::ExactArgs(1),
+                   rc::Create(db, {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg})),
           // At least one name, as get asks: a delete of nothing would end
           // successfully having done nothing.
-          Verb("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags), "Delete a ClickHouse database.",
-               pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
+          rc::Leaf("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags), "Delete a ClickHouse database.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
       }};
 }
 
 framework::Command UserCMD() {
-  const rc::Kind user = PartOfCluster("UserService", "user_name", "User");
+  const rc::Kind user = engine::PartKind(ClickhouseEngine(), "UserService", "user_name", "User");
   encoder::MustRegisterFieldTable(user.resource,
                                   {{"NAME", "name"}, {"PERMISSIONS", "permissions", FieldCell::kList}});
   const std::string name = "<USER-NAME>";
@@ -324,41 +301,41 @@ framework::Command UserCMD() {
       .aliases = {"users"},
       .short_help = "Manage ClickHouse users.",
       .sub_commands = {
-          Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a ClickHouse user.",
-               pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
-          Verb(std::string("list") + kFlags, "List users for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-               rc::List(user, OnePage("List", "users"))),
-          Verb("create " + name + kFlags, "Create a ClickHouse user.", pkg::cmdline::ExactArgs(1),
-               rc::Create(user, {.fields = {{.flag = "password",
-                                             .usage = "Password of the ClickHouse user.",
-                                             .path = "user_spec.password",
-                                             .secret = true},
-                                            {.flag = "permissions",
-                                             .type = FieldType::kItemList,
-                                             .usage = "Databases that the user should be able to access.",
-                                             .path = "user_spec.permissions"}},
-                                 .extras = {UserCreateSettings()},
-                                 .arg_path = "user_spec.name",
-                                 .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("update " + name + kFlags, "Modify attributes of a ClickHouse user.", pkg::cmdline::ExactArgs(1),
-               UserUpdate()),
-          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a ClickHouse user.",
-               pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
-          Verb("grant-permission " + name + kFlags, "Grant a permission to a ClickHouse user.",
-               pkg::cmdline::ExactArgs(1),
-               rc::Action(user, {.method = "GrantPermission",
-                                 .fields = {{.flag = "database",
-                                             .usage = kDatabaseUsage,
-                                             .path = "permission.database_name"}},
-                                 .async_at = rc::AsyncAt::kAfterArg,
-                                 .every_row = true})),
-          Verb("revoke-permission " + name + kFlags, "Revoke a permission from a ClickHouse user.",
-               pkg::cmdline::ExactArgs(1),
-               rc::Action(user, {.method = "RevokePermission",
-                                 .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
-                                 .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("add-quota " + name + kFlags, "Add quota to a ClickHouse user.", pkg::cmdline::ExactArgs(1),
-               UserAddQuota()),
+          rc::Leaf("get " + name + " [" + name + "...]" + kFlags, "Get information about a ClickHouse user.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
+          rc::Leaf(std::string("list") + kFlags, "List users for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+                   rc::List(user, OnePage("List", "users"))),
+          rc::Leaf("create " + name + kFlags, "Create a ClickHouse user.", pkg::cmdline::ExactArgs(1),
+                   rc::Create(user, {.fields = {{.flag = "password",
+                                                 .usage = "Password of the ClickHouse user.",
+                                                 .path = "user_spec.password",
+                                                 .secret = true},
+                                                {.flag = "permissions",
+                                                 .type = FieldType::kItemList,
+                                                 .usage = "Databases that the user should be able to access.",
+                                                 .path = "user_spec.permissions"}},
+                                     .extras = {UserCreateSettings()},
+                                     .arg_path = "user_spec.name",
+                                     .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("update " + name + kFlags, "Modify attributes of a ClickHouse user.", pkg::cmdline::ExactArgs(1),
+                   UserUpdate()),
+          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a ClickHouse user.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
+          rc::Leaf(
+              "grant-permission " + name + kFlags, "Grant a permission to a ClickHouse user.",
+              pkg::cmdline::ExactArgs(1),
+              rc::Action(user,
+                         {.method = "GrantPermission",
+                          .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "permission.database_name"}},
+                          .async_at = rc::AsyncAt::kAfterArg,
+                          .every_row = true})),
+          rc::Leaf("revoke-permission " + name + kFlags, "Revoke a permission from a ClickHouse user.",
+                   pkg::cmdline::ExactArgs(1),
+                   rc::Action(user, {.method = "RevokePermission",
+                                     .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
+                                     .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("add-quota " + name + kFlags, "Add quota to a ClickHouse user.", pkg::cmdline::ExactArgs(1),
+                   UserAddQuota()),
           Command{.use = "update-quota " + name + " --interval <QUOTA-INTERVAL>" + kFlags,
                   .short_help = "Update ClickHouse user quota by interval.",
                   .long_help = "Update ClickHouse user quota by the interval. Interval is used as key and can not be "
@@ -368,14 +345,14 @@ framework::Command UserCMD() {
                              "[PARAMS to be changed]",
                   .args = pkg::cmdline::ExactArgs(1),
                   .bind_runner = UserUpdateQuota()},
-          Verb("remove-quota " + name + " --interval <QUOTA-INTERVAL> [Global Flags...]",
-               "Remove quota from a ClickHouse user by interval.", pkg::cmdline::ExactArgs(1), UserRemoveQuota()),
+          rc::Leaf("remove-quota " + name + " --interval <QUOTA-INTERVAL> [Global Flags...]",
+                   "Remove quota from a ClickHouse user by interval.", pkg::cmdline::ExactArgs(1), UserRemoveQuota()),
       }};
 }
 
 framework::Command BackupCMD() {
-  const rc::Kind by_id = ByID("BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = ByID("BackupService", "backup_id", "Backup", false);
+  const rc::Kind by_id = engine::ByID(ClickhouseEngine(), "BackupService", "backup_id", "Backup", true);
+  const rc::Kind in_folder = engine::ByID(ClickhouseEngine(), "BackupService", "backup_id", "Backup", false);
   encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
                                                    {"CREATED AT", "created_at", FieldCell::kTimestamp},
                                                    {"SOURCE CLUSTER ID", "source_cluster_id"},
@@ -390,28 +367,10 @@ framework::Command BackupCMD() {
       .aliases = {"backups"},
       .short_help = "Manage ClickHouse backups.",
       .sub_commands = {
-          Verb("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]", "Get information about a ClickHouse backup.",
-               pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
-          Verb("list [Global Flags...]", "List ClickHouse backups available in a folder.", pkg::cmdline::NoArgs(),
-               rc::List(in_folder, list)),
-      }};
-}
-
-framework::Command ResourcePresetCMD() {
-  const rc::Kind preset = ByID("ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
-  encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
-                                                    {"ZONE IDS", "zone_ids", FieldCell::kList},
-                                                    {"CORES", "cores"},
-                                                    {"MEMORY", "memory", FieldCell::kSize}});
-  return Command{
-      .use = "resource-preset",
-      .aliases = {"resource-presets"},
-      .short_help = "Learn about ClickHouse resource presets.",
-      .sub_commands = {
-          Verb("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
-               "Get information about a ClickHouse resource preset.", pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-          Verb("list [Global Flags...]", "List available resource presets for Managed Service for ClickHouse.",
-               pkg::cmdline::NoArgs(), rc::List(preset, OnePage("List", "resource_presets"))),
+          rc::Leaf("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]", "Get information about a ClickHouse backup.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
+          rc::Leaf("list [Global Flags...]", "List ClickHouse backups available in a folder.", pkg::cmdline::NoArgs(),
+                   rc::List(in_folder, list)),
       }};
 }
 
@@ -426,24 +385,25 @@ framework::Command MlModelCMD() {
       .aliases = {"ml-models"},
       .short_help = "Manage ClickHouse machine learning models.",
       .sub_commands = {
-          Verb("get " + name + " [" + name + "...]" + kFlags,
-               "Get information about a ClickHouse machine learning model.", pkg::cmdline::ArbitraryArgs(),
-               rc::Get(model)),
-          Verb(std::string("list") + kFlags, "List machine learning models in a ClickHouse cluster.",
-               pkg::cmdline::NoArgs(), rc::List(model, OnePage("List", "ml_models"))),
-          Verb("create " + name + kFlags, "Create machine learning model in a ClickHouse cluster.",
-               pkg::cmdline::MaximumNArgs(1),
-               rc::Create(model, {.fields = {{.flag = "type",
-                                              .type = FieldType::kEnum,
-                                              .usage = "Type of machine learning model",
-                                              .def = "ML_MODEL_TYPE_FELBRIN"},
-                                             uri},
-                                  .arg_path = "ml_model_name",
-                                  .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse machine learning model.",
-               pkg::cmdline::MaximumNArgs(1), rc::Update(model, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse machine learning model.",
-               pkg::cmdline::ArbitraryArgs(), rc::Delete(model)),
+          rc::Leaf("get " + name + " [" + name + "...]" + kFlags,
+                   "Get information about a ClickHouse machine learning model.", pkg::cmdline::ArbitraryArgs(),
+                   rc::Get(model)),
+          rc::Leaf(std::string("list") + kFlags, "List machine learning models in a ClickHouse cluster.",
+                   pkg::cmdline::NoArgs(), rc::List(model, OnePage("List", "ml_models"))),
+          rc::Leaf("create " + name + kFlags, "Create machine learning model in a ClickHouse cluster.",
+                   pkg::cmdline::MaximumNArgs(1),
+                   rc::Create(model, {.fields = {{.flag = "type",
+                                                  .type = FieldType::kEnum,
+                                                  .usage = "Type of machine learning model",
+                                                  .def = "ML_MODEL_TYPE_FELBRIN"},
+                                                 uri},
+                                      .arg_path = "ml_model_name",
+                                      .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf(
+              "update " + name + kFlags, "Modify configuration or attributes of a ClickHouse machine learning model.",
+              pkg::cmdline::MaximumNArgs(1), rc::Update(model, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse machine learning model.",
+                   pkg::cmdline::ArbitraryArgs(), rc::Delete(model)),
       }};
 }
 
@@ -458,25 +418,27 @@ framework::Command FormatSchemaCMD() {
       .aliases = {"format-schemas"},
       .short_help = "Manage ClickHouse format schemas.",
       .sub_commands = {
-          Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a ClickHouse format schema.",
-               pkg::cmdline::ArbitraryArgs(), rc::Get(schema)),
-          Verb(std::string("list") + kFlags, "List format schemas in a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-               rc::List(schema, OnePage("List", "format_schemas"))),
-          Verb("create " + name + kFlags, "Create format schema in a ClickHouse cluster.", pkg::cmdline::MaximumNArgs(1),
-               rc::Create(schema, {.fields = {uri},
-                                   .extras = {std::make_shared<FormatSchemaTypeExtra>()},
-                                   .extras_before_row = 0,
-                                   .arg_path = "format_schema_name",
-                                   .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse format schema.",
-               pkg::cmdline::MaximumNArgs(1), rc::Update(schema, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse format schema.",
-               pkg::cmdline::ArbitraryArgs(), rc::Delete(schema)),
+          rc::Leaf("get " + name + " [" + name + "...]" + kFlags, "Get information about a ClickHouse format schema.",
+                   pkg::cmdline::ArbitraryArgs(), rc::Get(schema)),
+          rc::Leaf(std::string("list") + kFlags, "List format schemas in a ClickHouse cluster.", pkg::cmdline::NoArgs(),
+                   rc::List(schema, OnePage("List", "format_schemas"))),
+          rc::Leaf("create " + name + kFlags, "Create format schema in a ClickHouse cluster.",
+                   pkg::cmdline::MaximumNArgs(1),
+                   rc::Create(schema, {.fields = {uri},
+                                       .extras = {std::make_shared<FormatSchemaTypeExtra>()},
+                                       .extras_before_row = 0,
+                                       .arg_path = "format_schema_name",
+                                       .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse format schema.",
+                   pkg::cmdline::MaximumNArgs(1),
+                   rc::Update(schema, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse format schema.",
+                   pkg::cmdline::ArbitraryArgs(), rc::Delete(schema)),
       }};
 }
 
 framework::Command VersionCMD() {
-  const rc::Kind version = ByID("VersionsService", "", "Version", true);
+  const rc::Kind version = engine::ByID(ClickhouseEngine(), "VersionsService", "", "Version", true);
   encoder::MustRegisterFieldTable(version.resource, {{"ID", "id"},
                                                      {"NAME", "name"},
                                                      {"DEPRECATED", "deprecated"},
@@ -484,8 +446,8 @@ framework::Command VersionCMD() {
   return Command{.use = "version",
                  .aliases = {"versions"},
                  .short_help = "Manage available ClickHouse versions.",
-                 .sub_commands = {Verb("list [Global Flags...]", "List available ClickHouse versions.",
-                                       pkg::cmdline::NoArgs(), rc::List(version, OnePage("List", "version")))}};
+                 .sub_commands = {rc::Leaf("list [Global Flags...]", "List available ClickHouse versions.",
+                                           pkg::cmdline::NoArgs(), rc::List(version, OnePage("List", "version")))}};
 }
 
 #undef CH

@@ -242,12 +242,12 @@ const engine::Engine& ElasticsearchEngine() {
                          .after = {{.name = "assign-public-ip",
                                     .kind = properties::Kind::kBool,
                                     .usage = "Assign a public IP address to the host being added."}},
-                         .type = hostspec::TypeKey{.usage = "Type of the host to be created. Supported values: "
-                                                            "'datanode', 'masternode'.",
-                                                   .error = "unknown host type: '{}'",
-                                                   .last = true,
-                                                   .values = {{"datanode", "DATA_NODE"},
-                                                              {"masternode", "MASTER_NODE"}}}},
+                         .type =
+                             hostspec::TypeKey{.usage = "Type of the host to be created. Supported values: "
+                                                        "'datanode', 'masternode'.",
+                                               .error = "unknown host type: '{}'",
+                                               .last = true,
+                                               .values = {{"datanode", "DATA_NODE"}, {"masternode", "MASTER_NODE"}}}},
                 .add_usage = "Configurations for ElasticSearch hosts that should be added to the cluster."},
       .write = {.environment_usage =
                     "Environment to deploy the cluster in. Supported values: 'production', 'prestable'.",
@@ -267,6 +267,9 @@ const engine::Engine& ElasticsearchEngine() {
                      .hour_error = "For a weekly maintenance window, hour needs to be between 1 and 24 but {} is used",
                      .day_error = "For a weekly maintenance window, week day needs to be specified",
                      .unknown_error = "Unknown maintenance window type '{}', it cat be 'anytime' or 'weekly'"}},
+      .presets = {.short_help = "Learn about ElasticSearch resource presets.",
+                  .get_short = "Get information about a ElasticSearch resource preset.",
+                  .list_short = "List available resource presets for Managed Service for ElasticSearch."},
   };
   return *kEngine;
 }

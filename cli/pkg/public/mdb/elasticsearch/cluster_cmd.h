@@ -19,7 +19,6 @@ framework::Command ClusterCMD();
 framework::Command HostsCMD();
 framework::Command BackupCMD();
 framework::Command ExtensionCMD();
-framework::Command ResourcePresetCMD();
 
 const resolver::Description& ClusterDescription();
 const engine::Engine& ElasticsearchEngine();

@@ -3,7 +3,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
-#include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
 
 namespace cli::public_::mdb::elasticsearch {
@@ -13,14 +13,7 @@ namespace {
 namespace rc = resourcecmd;
 using framework::Command;
 using rc::FieldType;
-
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
-
-using engine::Verb;
-
-rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return engine::ByID(ES_PACKAGE, service, id_field, resource, global);
-}
+using engine::kFlags;
 
 // A flag that must be given, checked once the object is found: the request
 // has no mask, and leaving the flag out would send its zero value as a
@@ -49,26 +42,27 @@ framework::Command HostsCMD() {
       .aliases = {"host"},
       .short_help = "Manage hosts of a ElasticSearch cluster.",
       .sub_commands = {
-          Verb(std::string("list") + kFlags, "List hosts for a ElasticSearch cluster.", pkg::cmdline::NoArgs(),
-               engine::HostsList(es)),
-          Verb(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
-               pkg::cmdline::NoArgs(), engine::HostsAdd(es)),
-          Verb("delete <HOST-NAME> [<HOST-NAME>...]" + std::string(kFlags), "Remove specified hosts from the cluster.",
-               pkg::cmdline::MinimumNArgs(1), engine::HostsDelete(es)),
+          rc::Leaf(std::string("list") + kFlags, "List hosts for a ElasticSearch cluster.", pkg::cmdline::NoArgs(),
+                   engine::HostsList(es)),
+          rc::Leaf(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
+                   pkg::cmdline::NoArgs(), engine::HostsAdd(es)),
+          rc::Leaf("delete <HOST-NAME> [<HOST-NAME>...]" + std::string(kFlags),
+                   "Remove specified hosts from the cluster.", pkg::cmdline::MinimumNArgs(1), engine::HostsDelete(es)),
       }};
 }
 
 framework::Command BackupCMD() {
-  const rc::Kind backup = ByID("BackupService", "backup_id", "Backup", false);
+  const rc::Kind backup = engine::ByID(ElasticsearchEngine(), "BackupService", "backup_id", "Backup", false);
   return Command{
       .use = "backup",
       .aliases = {"backups"},
       .short_help = "Manage Elasticsearch backups.",
       .sub_commands = {
-          Verb("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]", "Get information about a Elasticsearch backup.",
-               pkg::cmdline::MinimumNArgs(1), rc::Get(backup)),
-          Verb("list [Global Flags...]", "List Elasticsearch backups available in a folder.", pkg::cmdline::NoArgs(),
-               rc::List(backup, {.items_field = "backups", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
+          rc::Leaf("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]",
+                   "Get information about a Elasticsearch backup.", pkg::cmdline::MinimumNArgs(1), rc::Get(backup)),
+          rc::Leaf("list [Global Flags...]", "List Elasticsearch backups available in a folder.",
+                   pkg::cmdline::NoArgs(),
+                   rc::List(backup, {.items_field = "backups", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
       }};
 }
 
@@ -89,48 +83,29 @@ framework::Command ExtensionCMD() {
       .aliases = {"extensions"},
       .short_help = "Manage Elasticsearch extensions.",
       .sub_commands = {
-          Verb("get " + ids + kFlags, "Get information about a Elasticsearch extension.",
-               pkg::cmdline::MinimumNArgs(1), rc::Get(extension)),
-          Verb(std::string("list") + kFlags, "List Elasticsearch extension created for the cluster.",
-               pkg::cmdline::NoArgs(),
-               rc::List(extension, {.items_field = "extensions", .paging = rc::Paging::kOnePage})),
-          Verb(std::string("create") + kFlags, "Create new extension to the cluster.", pkg::cmdline::NoArgs(),
-               rc::Create(extension,
-                          {.fields = {{.flag = "name", .usage = "Name for Elasticsearch extension."},
-                                      {.flag = "uri", .usage = "URI to extension data archive."},
-                                      {.flag = "disabled",
-                                       .type = FieldType::kBool,
-                                       .usage = "Flag to create extension without installing it."}},
-                           .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("delete " + ids + kFlags, "Remove specified extension from the cluster.", pkg::cmdline::MinimumNArgs(1),
-               rc::Delete(extension, {.quiet = true})),
-          Verb("update <EXTENSION-ID>" + std::string(kFlags), "Update specified extension from the cluster.",
-               pkg::cmdline::ExactArgs(1),
-               rc::Action(extension, {.method = "Update",
-                                      .fields = {{.flag = "active",
-                                                  .type = FieldType::kBool,
-                                                  .usage = "Whether the extension is active."}},
-                                      .response = extension.resource,
-                                      .async_at = rc::AsyncAt::kAfterArg,
-                                      .extras = {std::make_shared<GivenFlag>("active")}})),
-      }};
-}
-
-framework::Command ResourcePresetCMD() {
-  const rc::Kind preset = ByID("ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
-  encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
-                                                    {"ZONE IDS", "zone_ids", encoder::FieldCell::kList},
-                                                    {"CORES", "cores"},
-                                                    {"MEMORY", "memory", encoder::FieldCell::kSize}});
-  return Command{
-      .use = "resource-preset",
-      .aliases = {"resource-presets"},
-      .short_help = "Learn about ElasticSearch resource presets.",
-      .sub_commands = {
-          Verb("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
-               "Get information about a ElasticSearch resource preset.", pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-          Verb("list [Global Flags...]", "List available resource presets for Managed Service for ElasticSearch.",
-               pkg::cmdline::NoArgs(), rc::List(preset, {.items_field = "resource_presets", .paging = rc::Paging::kOnePage})),
+          rc::Leaf("get " + ids + kFlags, "Get information about a Elasticsearch extension.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Get(extension)),
+          rc::Leaf(std::string("list") + kFlags, "List Elasticsearch extension created for the cluster.",
+                   pkg::cmdline::NoArgs(),
+                   rc::List(extension, {.items_field = "extensions", .paging = rc::Paging::kOnePage})),
+          rc::Leaf(std::string("create") + kFlags, "Create new extension to the cluster.", pkg::cmdline::NoArgs(),
+                   rc::Create(extension, {.fields = {{.flag = "name", .usage = "Name for Elasticsearch extension."},
+                                                     {.flag = "uri", .usage = "URI to extension data archive."},
+                                                     {.flag = "disabled",
+                                                      .type = FieldType::kBool,
+                                                      .usage = "Flag to create extension without installing it."}},
+                                          .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("delete " + ids + kFlags, "Remove specified extension from the cluster.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Delete(extension, {.quiet = true})),
+          rc::Leaf("update <EXTENSION-ID>" + std::string(kFlags), "Update specified extension from the cluster.",
+                   pkg::cmdline::ExactArgs(1),
+                   rc::Action(extension, {.method = "Update",
+                                          .fields = {{.flag = "active",
+                                                      .type = FieldType::kBool,
+                                                      .usage = "Whether the extension is active."}},
+                                          .response = extension.resource,
+                                          .async_at = rc::AsyncAt::kAfterArg,
+                                          .extras = {std::make_shared<GivenFlag>("active")}})),
       }};
 }
 
@@ -141,7 +116,8 @@ framework::Command CMD() {
       .short_help = "Manage ElasticSearch clusters, hosts, indexes and backups.",
       .make_sub_commands =
           [] {
-            return std::vector<Command>{ClusterCMD(), HostsCMD(), BackupCMD(), ExtensionCMD(), ResourcePresetCMD()};
+            return std::vector<Command>{ClusterCMD(), HostsCMD(), BackupCMD(), ExtensionCMD(),
+                                        engine::ResourcePresetGroup(ElasticsearchEngine())};
           },
   };
 }

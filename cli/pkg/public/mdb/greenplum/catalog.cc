@@ -1,4 +1,4 @@
-// The hosts, backup and resource-preset subgroups.
+// The hosts and resource-preset subgroups.
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/encoder/table.h"
@@ -16,12 +16,7 @@ namespace {
 namespace rc = resourcecmd;
 using encoder::FieldCell;
 using fendral::errors::Result;
-using engine::Verb;
 using framework::Command;
-
-rc::Kind ByID(const std::string& service, const std::string& id_field, const std::string& resource, bool global) {
-  return engine::ByID(GP, service, id_field, resource, global);
-}
 
 constexpr char kPresetService[] = GP "ResourcePresetService.";
 
@@ -54,7 +49,7 @@ class PresetCmd : public framework::BindRunner, public rc::Described {
  private:
   std::string type_;
   bool list_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 }  // namespace
@@ -70,37 +65,15 @@ framework::Command HostsCMD() {
       .use = "hosts",
       .aliases = {"host"},
       .short_help = "Manage Greenplum cluster hosts.",
-      .sub_commands = {Command{
-          .use = "list",
-          .short_help = "List hosts for the specified Greenplum cluster",
-          .sub_commands = {Verb("master [Flags...] [Global Flags...]", "List masters hosts for the specified Greenplum cluster",
-                                pkg::cmdline::NoArgs(), list("ListMasterHosts")),
-                           Verb("segment [Flags...] [Global Flags...]",
-                                "List segments hosts for the specified Greenplum cluster", pkg::cmdline::NoArgs(),
-                                list("ListSegmentHosts"))}}},
+      .sub_commands = {Command{.use = "list",
+                               .short_help = "List hosts for the specified Greenplum cluster",
+                               .sub_commands = {rc::Leaf("master [Flags...] [Global Flags...]",
+                                                         "List masters hosts for the specified Greenplum cluster",
+                                                         pkg::cmdline::NoArgs(), list("ListMasterHosts")),
+                                                rc::Leaf("segment [Flags...] [Global Flags...]",
+                                                         "List segments hosts for the specified Greenplum cluster",
+                                                         pkg::cmdline::NoArgs(), list("ListSegmentHosts"))}}},
   };
-}
-
-framework::Command BackupCMD() {
-  const rc::Kind by_id = ByID("BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = ByID("BackupService", "backup_id", "Backup", false);
-  engine::RegisterBackupTable(by_id.resource);
-  const std::string id = "<BACKUP-ID>";
-  return Command{
-      .use = "backup",
-      .aliases = {"backups"},
-      .short_help = "Manage Greenplum cluster backups",
-      .sub_commands = {
-          Verb("get " + id + " [" + id + "...] [Global Flags...]",
-               "Show information about the specified Greenplum backup", pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
-          Verb("list [Global Flags...]", "List available backups", pkg::cmdline::NoArgs(),
-               rc::List(in_folder, {.items_field = "backups",
-                                    .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                    .paging = rc::Paging::kOnePage})),
-          // --id and --name come with the command's base and are not read.
-          Verb("delete " + id + " [" + id + "...] [Global Flags...]", "Delete the specified Greenplum backup",
-               pkg::cmdline::MinimumNArgs(1), rc::Delete(by_id, {.ignored = &ClusterDescription()})),
-      }};
 }
 
 framework::Command ResourcePresetCMD() {
@@ -113,14 +86,14 @@ framework::Command ResourcePresetCMD() {
                                                        {"MAX SEGMENT IN HOST", "max_segment_in_host_count"}});
   const std::string id = "<RESOURCE-PRESET-ID>";
   auto get = [](const std::string& which, const std::string& type) {
-    return Verb(which + " [Flags...] [Global Flags...]",
-                "Show information about the specified Greenplum resource preset for " + which + ".",
-                pkg::cmdline::ExactArgs(1), std::make_shared<PresetCmd>(type, false));
+    return rc::Leaf(which + " [Flags...] [Global Flags...]",
+                    "Show information about the specified Greenplum resource preset for " + which + ".",
+                    pkg::cmdline::ExactArgs(1), std::make_shared<PresetCmd>(type, false));
   };
   auto list = [](const std::string& which, const std::string& type) {
-    return Verb(which + " [Flags...] [Global Flags...]",
-                "List available Greenplum resource presets for " + which + " hosts.", pkg::cmdline::NoArgs(),
-                std::make_shared<PresetCmd>(type, true));
+    return rc::Leaf(which + " [Flags...] [Global Flags...]",
+                    "List available Greenplum resource presets for " + which + " hosts.", pkg::cmdline::NoArgs(),
+                    std::make_shared<PresetCmd>(type, true));
   };
   return Command{.use = "resource-preset",
                  .aliases = {"resource-presets"},

@@ -1,6 +1,7 @@
 #include "cli/pkg/public/mdb/greenplum/greenplum.h"
 
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
 
 namespace cli::public_::mdb::greenplum {
 
@@ -11,8 +12,11 @@ framework::Command CMD() {
       .short_help = "Manage Greenplum clusters and hosts.",
       .make_sub_commands =
           [] {
-            return std::vector<framework::Command>{ClusterCMD(), PXFCMD(), HostsCMD(), BackupCMD(),
-                                                   ResourcePresetCMD()};
+            return std::vector<framework::Command>{
+                ClusterCMD(), PXFCMD(), HostsCMD(),
+                engine::BackupGroup(GreenplumEngine(),
+                                    {.remove = true, .short_help = "Manage Greenplum cluster backups"}),
+                ResourcePresetCMD()};
           },
   };
 }

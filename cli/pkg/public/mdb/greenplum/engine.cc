@@ -5,7 +5,7 @@
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
-#include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
+#include "cli/pkg/public/mdb/postgresql/engine.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -119,6 +119,7 @@ const resolver::Description& ClusterDescription() {
 
 const engine::Engine& GreenplumEngine() {
   static const engine::Engine* const kEngine = new engine::Engine{
+      .noun = "Greenplum",
       .cluster = {.description = &ClusterDescription(),
                   .service = GP "ClusterService",
                   .id_field = "cluster_id",

@@ -14,7 +14,6 @@ namespace cli::public_::mdb::greenplum {
 framework::Command ClusterCMD();
 framework::Command PXFCMD();
 framework::Command HostsCMD();
-framework::Command BackupCMD();
 framework::Command ResourcePresetCMD();
 
 // How a Greenplum cluster is named on the command line.

@@ -267,8 +267,6 @@ Result<std::set<std::string>> LoadFiles(const PxfKind& kind, const std::vector<s
   return paths;
 }
 
-rc::Kind PxfKindOfCluster() { return engine::ClusterKind(GreenplumEngine(), rc::Naming::kFlagPair); }
-
 // A data source of the cluster named by --cluster-id / --cluster-name.
 class PxfCmd : public engine::internal::ClusterCmd {
  protected:
@@ -409,14 +407,6 @@ std::string SettingsKind(const gp::Message& ds) {
   return set == nullptr ? "" : set->name();
 }
 
-Command Verb(std::string use, std::string short_help, std::shared_ptr<framework::BindRunner> runner,
-             pkg::cmdline::ArgsRule args = pkg::cmdline::ExactArgs(1)) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
-
 #undef GP
 
 }  // namespace
@@ -438,6 +428,7 @@ framework::Command PXFCMD() {
   }();
   (void)registered;
   const std::string of = " pxf-datasource for specified Greenplum cluster";
+  const pkg::cmdline::ArgsRule one = pkg::cmdline::ExactArgs(1);
   auto rc_list = rc::ListItems(
       rc::Kind{.description = &ClusterDescription(),
                .service = "zarvok.cloud.mdb.greenplum.v1.PXFDatasourceService",
@@ -449,21 +440,22 @@ framework::Command PXFCMD() {
       .aliases = {"pxf"},
       .short_help = "Manage Greenplum pxf datasources",
       .sub_commands = {
-          Verb("list [Flags...]", "List pxf-datasources for specified Greenplum cluster", rc_list, pkg::cmdline::NoArgs()),
-          Verb("get <DATASOURCE-NAME> [Flags...]", "Get" + of, std::make_shared<PxfGetCmd>()),
-          Verb("delete <DATASOURCE-NAME> [Flags...]", "Delete" + of, std::make_shared<PxfDeleteCmd>()),
+          rc::Leaf("list [Flags...]", "List pxf-datasources for specified Greenplum cluster", pkg::cmdline::NoArgs(),
+                   rc_list),
+          rc::Leaf("get <DATASOURCE-NAME> [Flags...]", "Get" + of, one, std::make_shared<PxfGetCmd>()),
+          rc::Leaf("delete <DATASOURCE-NAME> [Flags...]", "Delete" + of, one, std::make_shared<PxfDeleteCmd>()),
           Command{.use = "create",
                   .short_help = "Create" + of,
-                  .sub_commands = {Verb("s3 <DATASOURCE-NAME> [Flags...]", "Create s3" + of,
-                                        std::make_shared<PxfWriteCmd>(S3(), false)),
-                                   Verb("jdbc <DATASOURCE-NAME> [Flags...]", "Create jdbc" + of,
-                                        std::make_shared<PxfWriteCmd>(JDBC(), false))}},
+                  .sub_commands = {rc::Leaf("s3 <DATASOURCE-NAME> [Flags...]", "Create s3" + of, one,
+                                            std::make_shared<PxfWriteCmd>(S3(), false)),
+                                   rc::Leaf("jdbc <DATASOURCE-NAME> [Flags...]", "Create jdbc" + of, one,
+                                            std::make_shared<PxfWriteCmd>(JDBC(), false))}},
           Command{.use = "update",
                   .short_help = "Update" + of,
-                  .sub_commands = {Verb("s3 <DATASOURCE-NAME> [Flags...]", "Update s3" + of,
-                                        std::make_shared<PxfWriteCmd>(S3(), true)),
-                                   Verb("jdbc <DATASOURCE-NAME> [Flags...]", "Update jdbc" + of,
-                                        std::make_shared<PxfWriteCmd>(JDBC(), true))}},
+                  .sub_commands = {rc::Leaf("s3 <DATASOURCE-NAME> [Flags...]", "Update s3" + of, one,
+                                            std::make_shared<PxfWriteCmd>(S3(), true)),
+                                   rc::Leaf("jdbc <DATASOURCE-NAME> [Flags...]", "Update jdbc" + of, one,
+                                            std::make_shared<PxfWriteCmd>(JDBC(), true))}},
       }};
 }
 

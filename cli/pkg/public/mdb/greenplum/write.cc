@@ -174,7 +174,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (!restore_) name_.BindFlags(fs, "Cluster name.");
     head_.BindFlags(fs, Method());
-    fs.String(&environment_, "environment", "", "production", "Cluster environment. Values: production, prestable.");
+    environment_.BindFlags(fs, "Cluster environment. Values: production, prestable.");
     network_.BindFlags(fs);
     hosts_.BindFlags(fs, Method());
     if (!restore_) {
@@ -192,15 +192,12 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_));
+    ORU_RETURN_IF_ERROR(engine::internal::StartRun(ctx, deps, sdk_, config_));
     auto resolvers = network_.Resolvers(config_);
     ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
     gp::Message& request = call.request();
-    const gp::FieldDescriptor* env = request.GetDescriptor()->FindFieldByName("environment");
-    ORU_ASSIGN_OR_RETURN(int environment, engine::Environment(env->enum_type(), environment_));
-    request.GetReflection()->SetEnumValue(&request, env, environment);
+    ORU_RETURN_IF_ERROR(environment_.Apply(request));
     if (!restore_) {
       ORU_RETURN_IF_ERROR(name_.Parse(args));
       ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
@@ -255,7 +252,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   argname::ArgName name_;
   rc::internal::FieldValues head_, hosts_, rest_;
   rc::internal::ReferenceValues network_;
-  std::string environment_;
+  engine::EnvironmentFlag environment_;
   Subcluster master_, segment_;
   std::shared_ptr<specs::MaintenanceWindowSpec> window_;
   opwait::Syncer syncer_;

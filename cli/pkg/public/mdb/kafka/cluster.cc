@@ -36,8 +36,8 @@ using framework::Command;
 using rc::Field;
 using rc::FieldType;
 using rc::internal::Call;
+using engine::kFlags;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kBrokerPrefix[] = "config_spec.kafka.kafka_config_3";
 constexpr char kBrokerMember[] = "kafka_config_";
 constexpr char kSaslFlag[] = "sasl-enabled-mechanisms";
@@ -207,8 +207,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     fs_ = &fs;
     name_.BindFlags(fs, "Name of the Kafka cluster.");
     head_.BindFlags(fs, Method());
-    fs.String(&environment_, "environment", "", "production",
-              "Environment to deploy the cluster in. Supported values: 'production', 'prestable'.");
+    environment_.BindFlags(fs, "Environment to deploy the cluster in. Supported values: 'production', 'prestable'.");
     labels_.BindFlags(fs, Method());
     network_.BindFlags(fs);
     config_.BindFlags(fs, Method());
@@ -228,16 +227,13 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_value_));
+    ORU_RETURN_IF_ERROR(engine::internal::StartRun(ctx, deps, sdk_, config_value_));
     ORU_RETURN_IF_ERROR(settings_.ReadWindow(*fs_));
     auto resolvers = network_.Resolvers(config_value_);
     ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
     gp::Message& request = call.request();
-    const gp::FieldDescriptor* env = request.GetDescriptor()->FindFieldByName("environment");
-    ORU_ASSIGN_OR_RETURN(int environment, engine::Environment(env->enum_type(), environment_));
-    request.GetReflection()->SetEnumValue(&request, env, environment);
+    ORU_RETURN_IF_ERROR(environment_.Apply(request));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
     rc::internal::SetString(request, "name", name_.Value());
     rc::internal::SetString(request, "folder_id", config_value_.FolderID);
@@ -307,7 +303,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
         .type = FieldType::kStringList,
         .usage = "A list of host groups to place VMs of cluster on."},
        {.flag = "deletion-protection", .type = FieldType::kBool, .usage = kDeletionProtectionUsage}}};
-  std::string environment_;
+  engine::EnvironmentFlag environment_;
   std::vector<std::string> zones_;
   bool unmanaged_topics_ = false;  // deprecated; read by nothing
   BrokerAndWindow settings_;
@@ -443,7 +439,7 @@ class ListHostsCmd : public engine::internal::ClusterCmd {
     return m.GetReflection()->GetEnum(m, m.GetDescriptor()->FindFieldByName("role"))->name();
   }
 
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 // The host table: the resources' cells empty (a size of 0 B) without them.
@@ -512,14 +508,6 @@ const engine::Engine& KafkaEngine() {
                               "ago'"},
   };
   return *kEngine;
-}
-
-rc::Kind PartOfCluster(const std::string& service, const std::string& name_field, const std::string& resource) {
-  return rc::Kind{.service = KAFKA_PACKAGE + service,
-                  .id_field = name_field,
-                  .resource = KAFKA_PACKAGE + resource,
-                  .parent = &ClusterDescription(),
-                  .parent_field = "cluster_id"};
 }
 
 std::string FormatKafkaLogLine(const engine::LogRecord& r) {

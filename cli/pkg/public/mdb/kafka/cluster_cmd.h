@@ -23,11 +23,6 @@ framework::Command S3SinkCMD();
 const resolver::Description& ClusterDescription();
 const engine::Engine& KafkaEngine();
 
-// A part of a cluster (a topic, a user, a connector) named by its plain
-// name, the cluster by --cluster-id / --cluster-name.
-resourcecmd::Kind PartOfCluster(const std::string& service, const std::string& name_field,
-                                const std::string& resource);
-
 // The log line of a record: "host - origin: [severity] time message".
 std::string FormatKafkaLogLine(const engine::LogRecord& record);
 

@@ -16,6 +16,8 @@
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
 #include "cli/pkg/resourcecmd/internal.h"
 #include "pkg/protoregistry/registry.h"
@@ -32,43 +34,23 @@ using framework::Command;
 using rc::Field;
 using rc::FieldType;
 using rc::internal::Call;
+using engine::kFlags;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kService[] = KAFKA_PACKAGE "ConnectorService.";
 constexpr char kConnector[] = KAFKA_PACKAGE "Connector";
 
-Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
-
-// The start of every connector command: the SDK, the configuration and the
-// cluster of --cluster-id / --cluster-name.
-class ConnectorCmd : public framework::BindRunner, public rc::Described {
+// A connector command: the cluster of --cluster-id / --cluster-name, calls
+// of the connector service.
+class ConnectorCmd : public engine::internal::ClusterCmd {
  protected:
-  void BindCluster(pkg::cmdline::FlagSet& fs) {
-    flags::CommandLineFlags flags(fs);
-    cluster_ = ClusterDescription().BindFlag(flags);
-  }
-  Error Start(const framework::Context& ctx, framework::Deps& deps) {
-    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_));
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(cluster_->Resolver(config_));
-    return rc::internal::ResolveAll(ctx, *sdk_, resolvers);
-  }
+  ConnectorCmd() : ClusterCmd(KafkaEngine(), rc::Naming::kFlagPair) {}
+  void BindCluster(pkg::cmdline::FlagSet& fs) { arg_.BindFlags(fs); }
   Call NewCall(const std::string& method) const {
     Call call(kService + method);
-    rc::internal::SetString(call.request(), "cluster_id", cluster_->ID());
+    rc::internal::SetString(call.request(), kind_.id_field, arg_.ID());
     return call;
   }
 
-  std::shared_ptr<resolver::Flag> cluster_;
-  sdk::SDK* sdk_ = nullptr;
-  config::Config config_;
   opwait::Syncer syncer_;
 };
 
@@ -125,9 +107,6 @@ class ExternalCluster : public flags::KeyValueCallback {
   bool alias_set_ = false;
 };
 
-void SetField(gp::Message& m, const std::string& field, const std::string& value) {
-  m.GetReflection()->SetString(&m, m.GetDescriptor()->FindFieldByName(field), value);
-}
 gp::Message& Mutable(gp::Message& m, const std::string& field) {
   return *m.GetReflection()->MutableMessage(&m, m.GetDescriptor()->FindFieldByName(field));
 }
@@ -158,14 +137,14 @@ class ConnectorWriteCmd : public ConnectorCmd {
   virtual Result<std::vector<std::string>> OwnPaths() const { return std::vector<std::string>{}; }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call = NewCall(update_ ? "Update" : "Create");
     gp::Message& request = call.request();
     gp::Message& spec = Mutable(request, "connector_spec");
     if (update_) {
-      SetField(request, "connector_name", args.front());
+      rc::internal::SetString(request, "connector_name", args.front());
     } else {
-      SetField(spec, "name", args.front());
+      rc::internal::SetString(spec, "name", args.front());
     }
     if (tasks_max_) Mutable(spec, "tasks_max").CopyFrom(*tasks_max_);
     rc::internal::SetStringMap(spec, "properties", properties_);
@@ -255,18 +234,18 @@ class MirrormakerCmd : public ConnectorWriteCmd {
     ORU_ASSIGN_OR_RETURN(auto sides, Sides());
     const auto& [this_side, external_side] = sides;
     gp::Message& external = Mutable(config, external_side + "_cluster");
-    SetField(external, "alias", external_->Value("alias"));
+    rc::internal::SetString(external, "alias", external_->Value("alias"));
     gp::Message& connection = Mutable(external, "external_cluster");
     for (const auto& [key, usage] : ExternalCluster::Keys()) {
       if (key == "alias") continue;
       std::string field = key;
       std::replace(field.begin(), field.end(), '-', '_');
-      SetField(connection, field, external_->Value(key));
+      rc::internal::SetString(connection, field, external_->Value(key));
     }
     gp::Message& self = Mutable(config, this_side + "_cluster");
-    SetField(self, "alias", this_alias_);
+    rc::internal::SetString(self, "alias", this_alias_);
     Mutable(self, "this_cluster");
-    SetField(config, "topics", topics_);
+    rc::internal::SetString(config, "topics", topics_);
     if (replication_factor_) Mutable(config, "replication_factor").CopyFrom(*replication_factor_);
     return {};
   }
@@ -351,16 +330,16 @@ class S3SinkCmd : public ConnectorWriteCmd {
 
  protected:
   Error Fill(gp::Message& config) override {
-    SetField(config, "topics", topics_);
-    if (!update_) SetField(config, "file_compression_type", compression_);
+    rc::internal::SetString(config, "topics", topics_);
+    if (!update_) rc::internal::SetString(config, "file_compression_type", compression_);
     if (file_max_records_) Mutable(config, "file_max_records").CopyFrom(*file_max_records_);
     gp::Message& s3 = Mutable(config, "s3_connection");
-    SetField(s3, "bucket_name", bucket_);
+    rc::internal::SetString(s3, "bucket_name", bucket_);
     gp::Message& external = Mutable(s3, "external_s3");
-    SetField(external, "access_key_id", access_key_id_);
-    SetField(external, "secret_access_key", secret_access_key_);
-    SetField(external, "endpoint", endpoint_);
-    SetField(external, "region", region_);
+    rc::internal::SetString(external, "access_key_id", access_key_id_);
+    rc::internal::SetString(external, "secret_access_key", secret_access_key_);
+    rc::internal::SetString(external, "endpoint", endpoint_);
+    rc::internal::SetString(external, "region", region_);
     return {};
   }
 
@@ -385,7 +364,7 @@ class S3SinkCmd : public ConnectorWriteCmd {
 }  // namespace
 
 framework::Command ConnectorCMD() {
-  const rc::Kind connector = PartOfCluster("ConnectorService", "connector_name", "Connector");
+  const rc::Kind connector = engine::PartKind(KafkaEngine(), "ConnectorService", "connector_name", "Connector");
   RegisterOnce(connector.resource, [name = connector.resource] {
     auto field = [](const gp::Message& m, const char* f) { return m.GetDescriptor()->FindFieldByName(f); };
     return std::make_pair(
@@ -405,15 +384,16 @@ framework::Command ConnectorCMD() {
       .aliases = {"connectors"},
       .short_help = "Manage Kafka connectors.",
       .sub_commands = {
-          Verb("get " + several, "Get information about a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-               rc::Get(connector)),
-          Verb(std::string("list") + kFlags, "List connectors of a Kafka cluster.", pkg::cmdline::NoArgs(),
-               rc::List(connector, {.items_field = "connectors", .paging = rc::Paging::kOnePage})),
-          Verb("delete " + several, "Delete a Kafka connector.", pkg::cmdline::MinimumNArgs(1), rc::Delete(connector)),
-          Verb("pause " + several, "Pause a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-               rc::ActionEach(connector, {.method = "Pause", .progress = "pausing"})),
-          Verb("resume " + several, "Resume a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-               rc::ActionEach(connector, {.method = "Resume", .progress = "resuming"})),
+          rc::Leaf("get " + several, "Get information about a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::Get(connector)),
+          rc::Leaf(std::string("list") + kFlags, "List connectors of a Kafka cluster.", pkg::cmdline::NoArgs(),
+                   rc::List(connector, {.items_field = "connectors", .paging = rc::Paging::kOnePage})),
+          rc::Leaf("delete " + several, "Delete a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::Delete(connector)),
+          rc::Leaf("pause " + several, "Pause a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::ActionEach(connector, {.method = "Pause", .progress = "pausing"})),
+          rc::Leaf("resume " + several, "Resume a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                   rc::ActionEach(connector, {.method = "Resume", .progress = "resuming"})),
       }};
 }
 
@@ -423,10 +403,10 @@ framework::Command MirrormakerCMD() {
                  .aliases = {"mirrormaker"},
                  .short_help = "Manage Kafka Mirrormaker connector.",
                  .sub_commands = {
-                     Verb("create" + use, "Create a Kafka Mirrormaker connector.", pkg::cmdline::ExactArgs(1),
-                          std::make_shared<MirrormakerCmd>(false)),
-                     Verb("update" + use, "Modify attributes of a Kafka Mirrormaker connector.",
-                          pkg::cmdline::ExactArgs(1), std::make_shared<MirrormakerCmd>(true)),
+                     rc::Leaf("create" + use, "Create a Kafka Mirrormaker connector.", pkg::cmdline::ExactArgs(1),
+                              std::make_shared<MirrormakerCmd>(false)),
+                     rc::Leaf("update" + use, "Modify attributes of a Kafka Mirrormaker connector.",
+                              pkg::cmdline::ExactArgs(1), std::make_shared<MirrormakerCmd>(true)),
                  }};
 }
 
@@ -436,10 +416,10 @@ framework::Command S3SinkCMD() {
                  .aliases = {"s3-sink"},
                  .short_help = "Manage Kafka S3-Sink connector.",
                  .sub_commands = {
-                     Verb("create" + use, "Create a Kafka S3-Sink connector.", pkg::cmdline::ExactArgs(1),
-                          std::make_shared<S3SinkCmd>(false)),
-                     Verb("update" + use, "Modify attributes of a Kafka S3-Sink connector.",
-                          pkg::cmdline::ExactArgs(1), std::make_shared<S3SinkCmd>(true)),
+                     rc::Leaf("create" + use, "Create a Kafka S3-Sink connector.", pkg::cmdline::ExactArgs(1),
+                              std::make_shared<S3SinkCmd>(false)),
+                     rc::Leaf("update" + use, "Modify attributes of a Kafka S3-Sink connector.",
+                              pkg::cmdline::ExactArgs(1), std::make_shared<S3SinkCmd>(true)),
                  }};
 }
 

@@ -9,10 +9,12 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
 #include "cli/pkg/public/mdb/kafka/settings.h"
 #include "cli/pkg/resourcecmd/internal.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::public_::mdb::kafka {
@@ -25,17 +27,9 @@ using fendral::errors::Error;
 using framework::Command;
 using rc::Field;
 using rc::FieldType;
+using engine::kFlags;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kTopicPrefix[] = "topic_spec.topic_config_3";
-
-Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-             std::shared_ptr<framework::BindRunner> runner) {
-  return Command{.use = std::move(use),
-                 .short_help = std::move(short_help),
-                 .args = std::move(args),
-                 .bind_runner = std::move(runner)};
-}
 
 const gp::FieldDescriptor* FieldOf(const gp::Message& m, const std::string& name) {
   return m.GetDescriptor()->FindFieldByName(name);
@@ -181,7 +175,7 @@ class Permissions : public rc::Extra,
  private:
   static Error Invalid(const Error& err) { return framework::clierrors::AddToMessage(err, "flag --permission:"); }
   static int Role(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    name = pkg::strutil::ToLower(name);
     if (name.rfind("access_role_", 0) == 0) name.erase(0, 12);
     static const std::map<std::string, int> kRoles = {{"producer", 1}, {"consumer", 2}, {"admin", 3}};
     auto it = kRoles.find(name);
@@ -215,7 +209,7 @@ std::string RenderPermissions(const gp::Message& user) {
       word = v->name();
       const size_t at = word.find("ACCESS_ROLE_");
       if (at != std::string::npos) word.erase(at, 12);
-      for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      word = pkg::strutil::ToLower(word);
     }
     by_topic[p.GetReflection()->GetString(p, FieldOf(p, "topic_name"))].push_back(word);
   }
@@ -237,7 +231,7 @@ std::string RenderPermissions(const gp::Message& user) {
 }
 
 framework::Command TopicCMD() {
-  const rc::Kind topic = PartOfCluster("TopicService", "topic_name", "Topic");
+  const rc::Kind topic = engine::PartKind(KafkaEngine(), "TopicService", "topic_name", "Topic");
   RegisterOnce(topic.resource, [name = topic.resource] {
     return std::make_pair(pkg::protoregistry::FindMessageTypeByName(name),
                           std::vector<encoder::CellPrinter>{{"NAME", 0, TextCell("name")},
@@ -251,26 +245,26 @@ framework::Command TopicCMD() {
       .aliases = {"topics"},
       .short_help = "Manage Kafka topics.",
       .sub_commands = {
-          Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a Kafka topic.",
-               pkg::cmdline::MinimumNArgs(1), rc::Get(topic)),
-          Verb(std::string("list") + kFlags, "List topics of a Kafka cluster.", pkg::cmdline::NoArgs(),
-               rc::List(topic, {.items_field = "topics", .paging = rc::Paging::kOnePage})),
-          Verb("create " + name + kFlags, "Create a Kafka topic.", pkg::cmdline::ExactArgs(1),
-               rc::Create(topic, {.fields = TopicRows(true),
-                                  .extras = {std::make_shared<TopicVersion>(false)},
-                                  .arg_path = "topic_spec.name"})),
-          Verb("update " + name + kFlags, "Modify attributes of a Kafka topic.", pkg::cmdline::ExactArgs(1),
-               rc::Update(topic, {.fields = TopicRows(false),
-                                  .extras = {std::make_shared<TopicVersion>(true)},
-                                  .any_response = true,
-                                  .object_first = true})),
-          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a Kafka topic.",
-               pkg::cmdline::MinimumNArgs(1), rc::Delete(topic)),
+          rc::Leaf("get " + name + " [" + name + "...]" + kFlags, "Get information about a Kafka topic.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Get(topic)),
+          rc::Leaf(std::string("list") + kFlags, "List topics of a Kafka cluster.", pkg::cmdline::NoArgs(),
+                   rc::List(topic, {.items_field = "topics", .paging = rc::Paging::kOnePage})),
+          rc::Leaf("create " + name + kFlags, "Create a Kafka topic.", pkg::cmdline::ExactArgs(1),
+                   rc::Create(topic, {.fields = TopicRows(true),
+                                      .extras = {std::make_shared<TopicVersion>(false)},
+                                      .arg_path = "topic_spec.name"})),
+          rc::Leaf("update " + name + kFlags, "Modify attributes of a Kafka topic.", pkg::cmdline::ExactArgs(1),
+                   rc::Update(topic, {.fields = TopicRows(false),
+                                      .extras = {std::make_shared<TopicVersion>(true)},
+                                      .any_response = true,
+                                      .object_first = true})),
+          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a Kafka topic.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Delete(topic)),
       }};
 }
 
 framework::Command UserCMD() {
-  const rc::Kind user = PartOfCluster("UserService", "user_name", "User");
+  const rc::Kind user = engine::PartKind(KafkaEngine(), "UserService", "user_name", "User");
   RegisterOnce(user.resource, [name = user.resource] {
     return std::make_pair(pkg::protoregistry::FindMessageTypeByName(name),
                           std::vector<encoder::CellPrinter>{{"NAME", 0, TextCell("name")},
@@ -282,30 +276,30 @@ framework::Command UserCMD() {
       .aliases = {"users"},
       .short_help = "Manage Kafka users.",
       .sub_commands = {
-          Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a Kafka user.",
-               pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
-          Verb(std::string("list") + kFlags, "List users of a Kafka cluster.", pkg::cmdline::NoArgs(),
-               rc::List(user, {.items_field = "users", .paging = rc::Paging::kOnePage})),
-          Verb("create " + name + kFlags, "Create a Kafka user.", pkg::cmdline::ExactArgs(1),
-               rc::Create(user, {.fields = {{.flag = "password",
-                                             .usage = "Password of the Kafka user.",
-                                             .path = "user_spec.password",
-                                             .secret = true}},
-                                 .extras = {NewPermissions("user_spec.permissions",
-                                                           "Topic and access role to grant to the user. Can be "
-                                                           "specified multiple times.")},
-                                 .arg_path = "user_spec.name"})),
-          Verb("update " + name + kFlags, "Modify attributes of a Kafka user.", pkg::cmdline::ExactArgs(1),
-               rc::Update(user, {.fields = {{.flag = "password",
-                                             .usage = "New password of the Kafka user.",
-                                             .secret = true}},
-                                 .extras = {NewPermissions("permissions",
-                                                           "New set of permissions for the user. Can be specified "
-                                                           "multiple times.")},
-                                 .any_response = true,
-                                 .object_first = true})),
-          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a Kafka user.",
-               pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
+          rc::Leaf("get " + name + " [" + name + "...]" + kFlags, "Get information about a Kafka user.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
+          rc::Leaf(std::string("list") + kFlags, "List users of a Kafka cluster.", pkg::cmdline::NoArgs(),
+                   rc::List(user, {.items_field = "users", .paging = rc::Paging::kOnePage})),
+          rc::Leaf("create " + name + kFlags, "Create a Kafka user.", pkg::cmdline::ExactArgs(1),
+                   rc::Create(user, {.fields = {{.flag = "password",
+                                                 .usage = "Password of the Kafka user.",
+                                                 .path = "user_spec.password",
+                                                 .secret = true}},
+                                     .extras = {NewPermissions("user_spec.permissions",
+                                                               "Topic and access role to grant to the user. Can be "
+                                                               "specified multiple times.")},
+                                     .arg_path = "user_spec.name"})),
+          rc::Leaf(
+              "update " + name + kFlags, "Modify attributes of a Kafka user.", pkg::cmdline::ExactArgs(1),
+              rc::Update(user,
+                         {.fields = {{.flag = "password", .usage = "New password of the Kafka user.", .secret = true}},
+                          .extras = {NewPermissions("permissions",
+                                                    "New set of permissions for the user. Can be specified "
+                                                    "multiple times.")},
+                          .any_response = true,
+                          .object_first = true})),
+          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a Kafka user.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
       }};
 }
 

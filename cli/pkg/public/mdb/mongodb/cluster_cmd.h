@@ -19,7 +19,6 @@ framework::Command HostsCMD();
 framework::Command DatabaseCMD();
 framework::Command UserCMD();
 framework::Command BackupCMD();
-framework::Command ResourcePresetCMD();
 framework::Command ShardsCMD();
 
 // The cluster commands built in cluster_write.cc and update_config.cc.

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/mdb/mongodb/hosts.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::mongodb {
 
@@ -231,9 +232,6 @@ class ClusterWriteCmd : public framework::BindRunner, public rc::Described {
         host_rows_(host_rows),
         network_({rc::Reference{.description = &vpc::NetworkDescription(), .path = "network_id"}}) {}
 
-  void BindEnvironment(pkg::cmdline::FlagSet& fs, const std::string& usage) {
-    fs.String(&environment_, "environment", "", "production", usage);
-  }
   void BindNetworkAndHosts(pkg::cmdline::FlagSet& fs, const std::string& host_usage) {
     network_.BindFlags(fs);
     hosts_ = std::make_shared<hostspec::HostSpecs>(engine::internal::ElementType(method_, kHostSpecs), host_rows_);
@@ -245,18 +243,11 @@ class ClusterWriteCmd : public framework::BindRunner, public rc::Described {
   }
 
   Error Begin(const framework::Context& ctx, framework::Deps& deps) {
-    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    return rc::internal::Start(ctx, deps, unscoped, sdk_, config_);
+    return engine::internal::StartRun(ctx, deps, sdk_, config_);
   }
   Error ResolveNetwork(const framework::Context& ctx) {
     auto resolvers = network_.Resolvers(config_);
     return rc::internal::ResolveAll(ctx, *sdk_, resolvers);
-  }
-  Error SetEnvironment(gp::Message& request) const {
-    const gp::FieldDescriptor* env = request.GetDescriptor()->FindFieldByName("environment");
-    ORU_ASSIGN_OR_RETURN(int environment, engine::Environment(env->enum_type(), environment_));
-    request.GetReflection()->SetEnumValue(&request, env, environment);
-    return nullptr;
   }
   void FillNetworkAndHosts(gp::Message& request) const {
     network_.Apply(request);
@@ -282,7 +273,7 @@ class ClusterWriteCmd : public framework::BindRunner, public rc::Described {
   const hostspec::HostRows& host_rows_;
   std::shared_ptr<hostspec::HostSpecs> hosts_;
   rc::internal::ReferenceValues network_;
-  std::string environment_;
+  engine::EnvironmentFlag environment_;
   opwait::Syncer syncer_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_;
@@ -303,7 +294,7 @@ class CreateCmd : public ClusterWriteCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     name_.BindFlags(fs, "Name of the cluster.");
     before_.BindFlags(fs, method_);
-    BindEnvironment(fs, "Environment to deploy the cluster in. Supported values: 'production', 'prestable'.");
+    environment_.BindFlags(fs, "Environment to deploy the cluster in. Supported values: 'production', 'prestable'.");
     BindNetworkAndHosts(fs, "Individual configurations for hosts that should be created with the MongoDB cluster.");
     users_ = std::make_shared<specs::RowSpecs>(engine::internal::ElementType(method_, "user_specs"), UserRows());
     flags::KeyValueFlagSetVar(fs, users_, "user",
@@ -330,14 +321,13 @@ class CreateCmd : public ClusterWriteCmd {
     }
     confs_.Role(kMongod)->changed = true;
     for (const char* role : {kMongos, kMongocfg, kMongoinfra}) {
-      std::string upper = role;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::string upper = pkg::strutil::ToUpper(role);
       confs_.Role(role)->changed = types.count(upper) > 0;
     }
     ORU_RETURN_IF_ERROR(ResolveNetwork(ctx));
     Call call(method_);
     gp::Message& request = call.request();
-    ORU_RETURN_IF_ERROR(SetEnvironment(request));
+    ORU_RETURN_IF_ERROR(environment_.Apply(request));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
     rc::internal::SetString(request, "name", name_.Value());
     rc::internal::SetString(request, "folder_id", config_.FolderID);
@@ -383,7 +373,7 @@ class RestoreCmd : public ClusterWriteCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     before_.BindFlags(fs, method_);
-    BindEnvironment(fs, "Environment for the restored cluster. Supported values: 'production', 'prestable'.");
+    environment_.BindFlags(fs, "Environment for the restored cluster. Supported values: 'production', 'prestable'.");
     fs.Int64(&recovery_target_, "recovery-target-timestamp", "", 0,
              "Timestamp of the moment to which the MongoDB cluster should be restored. Format: UNIX Epoch time (POSIX "
              "time).\nExample: '1600884000' is UNIX Epoch time for '2020-09-23T18:00:00+00:00'.");
@@ -402,7 +392,7 @@ class RestoreCmd : public ClusterWriteCmd {
     ORU_RETURN_IF_ERROR(ResolveNetwork(ctx));
     Call call(method_);
     gp::Message& request = call.request();
-    ORU_RETURN_IF_ERROR(SetEnvironment(request));
+    ORU_RETURN_IF_ERROR(environment_.Apply(request));
     ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
     FillNetworkAndHosts(request);
     ORU_RETURN_IF_ERROR(before_.Apply(request));
@@ -471,7 +461,7 @@ class UpdateCmd : public engine::internal::ClusterCmd {
       const gp::FieldDescriptor* config = cluster->GetDescriptor()->FindFieldByName("config");
       confs_.version() =
           cluster->GetReflection()->HasField(*cluster, config)
-              ? sdk::sdkresolvers::GetStringField(cluster->GetReflection()->GetMessage(*cluster, config), "version")
+              ? sdk::reflectcall::GetStringField(cluster->GetReflection()->GetMessage(*cluster, config), "version")
               : "";
     }
     ORU_ASSIGN_OR_RETURN(std::string prefix, GetMongoConfigUpdateMaskPrefix(confs_.version()));

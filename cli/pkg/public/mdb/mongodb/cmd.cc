@@ -7,10 +7,12 @@
 
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
 #include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/strutil/case.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::mdb::mongodb {
@@ -36,8 +38,10 @@ framework::Command CMD() {
       .short_help = "Manage MongoDB clusters, hosts, databases, backups and users.",
       .make_sub_commands =
           [] {
-            return std::vector<framework::Command>{ClusterCMD(), HostsCMD(),          DatabaseCMD(), UserCMD(),
-                                                   BackupCMD(),  ResourcePresetCMD(), ShardsCMD()};
+            return std::vector<framework::Command>{ClusterCMD(),  HostsCMD(),
+                                                   DatabaseCMD(), UserCMD(),
+                                                   BackupCMD(),   engine::ResourcePresetGroup(MongoDBEngine()),
+                                                   ShardsCMD()};
           },
   };
 }
@@ -65,13 +69,15 @@ const engine::Engine& MongoDBEngine() {
                .until_usage = kUntilUsage,
                .service_type_usage = "Type of the service to request logs from.",
                .columns_usage = "Columns from logs table to request."},
+      .presets = {.short_help = "Learn about MongoDB resource presets.",
+                  .get_short = "Get information about a MongoDB resource preset.",
+                  .list_short = "List available resource presets for Managed Service for MongoDB."},
   };
   return *kEngine;
 }
 
 std::pair<std::string, std::string> GetPrefixFromFlag(const std::string& key) {
-  std::string lower = key;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lower = pkg::strutil::ToLower(key);
   const size_t dot = lower.find('.');
   if (dot != std::string::npos) {
     const std::string first = lower.substr(0, dot);

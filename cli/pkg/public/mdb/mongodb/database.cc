@@ -1,4 +1,4 @@
-// The database, user, backup and resource-preset subgroups.
+// The database, user and backup subgroups.
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/encoder/table.h"
@@ -23,11 +23,9 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 using framework::Command;
 using rc::Field;
-
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
+using engine::kFlags;
 
 using engine::OnePage;
-using engine::Verb;
 
 // The occurrences of --permission, one permission each.
 class PermissionList : public flags::KeyValueCallback {
@@ -155,27 +153,26 @@ void RegisterUserTable(const std::string& user_type) {
 }  // namespace
 
 framework::Command DatabaseCMD() {
-  const rc::Kind db =
-      engine::PartOfCluster(kPackage, ClusterDescription(), "DatabaseService", "database_name", "Database");
+  const rc::Kind db = engine::PartKind(MongoDBEngine(), "DatabaseService", "database_name", "Database");
   encoder::MustRegisterFieldTable(db.resource, {{"NAME", "name"}, {"CLUSTER ID", "cluster_id"}});
   return Command{.use = "database",
                  .aliases = {"databases"},
                  .short_help = "Manage MongoDB databases.",
                  .sub_commands = {
-                     Verb("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
-                          "Get information about a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
-                     Verb("list" + std::string(kFlags), "List databases for a MongoDB cluster.", pkg::cmdline::NoArgs(),
-                          rc::List(db, OnePage("databases"))),
-                     Verb("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a MongoDB cluster.",
-                          pkg::cmdline::ExactArgs(1),
-                          rc::Create(db, {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg})),
-                     Verb("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
-                          "Delete a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
+                     rc::Leaf("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
+                              "Get information about a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
+                     rc::Leaf("list" + std::string(kFlags), "List databases for a MongoDB cluster.",
+                              pkg::cmdline::NoArgs(), rc::List(db, OnePage("databases"))),
+                     rc::Leaf("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a MongoDB cluster.",
+                              pkg::cmdline::ExactArgs(1),
+                              rc::Create(db, {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg})),
+                     rc::Leaf("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
+                              "Delete a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
                  }};
 }
 
 framework::Command UserCMD() {
-  const rc::Kind user = engine::PartOfCluster(kPackage, ClusterDescription(), "UserService", "user_name", "User");
+  const rc::Kind user = engine::PartKind(MongoDBEngine(), "UserService", "user_name", "User");
   RegisterUserTable(user.resource);
   const std::string name = "<USER-NAME>";
   auto create_permissions =
@@ -188,43 +185,43 @@ framework::Command UserCMD() {
       .aliases = {"users"},
       .short_help = "Manage MongoDB users.",
       .sub_commands = {
-          Verb("get " + name + " [" + name + "...]" + kFlags, "Get information about a MongoDB user.",
-               pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
-          Verb("list" + std::string(kFlags), "List users for a MongoDB cluster.", pkg::cmdline::NoArgs(),
-               rc::List(user, OnePage("users"))),
-          Verb("create " + name + kFlags, "Create a MongoDB user.", pkg::cmdline::ExactArgs(1),
-               rc::Create(user, {.fields = {{.flag = "password",
-                                             .usage = "Password of the MongoDB user.",
-                                             .path = "user_spec.password",
-                                             .secret = true}},
-                                 .extras = {create_permissions},
-                                 .arg_path = "user_spec.name",
-                                 .async_at = rc::AsyncAt::kAfterArg})),
-          Verb("update " + name + kFlags, "Modify attributes of a MongoDB user.", pkg::cmdline::ExactArgs(1),
-               rc::Update(user, {.fields = {{.flag = "password",
-                                             .usage = "New password for the user.",
-                                             .path = "password",
-                                             .secret = true}},
-                                 .async_at = rc::AsyncAt::kAfterArg,
-                                 .extras = {update_permissions},
-                                 .any_response = true})),
-          Verb("delete " + name + " [" + name + "...]" + kFlags, "Delete a MongoDB user.",
-               pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
-          Verb("grant-permission " + name + kFlags, "Grant a permission to the specified MongoDB user.",
-               pkg::cmdline::ExactArgs(1), std::make_shared<GrantPermissionCmd>()),
-          Verb("revoke-permission " + name + kFlags, "Revoke a permission from the specified MongoDB user.",
-               pkg::cmdline::ExactArgs(1),
-               rc::Action(user, {.method = "RevokePermission",
-                                 .fields = {{.flag = "database",
-                                             .usage = "Name of the database that the permission grants access to.",
-                                             .path = "database_name"}},
-                                 .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("get " + name + " [" + name + "...]" + kFlags, "Get information about a MongoDB user.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
+          rc::Leaf("list" + std::string(kFlags), "List users for a MongoDB cluster.", pkg::cmdline::NoArgs(),
+                   rc::List(user, OnePage("users"))),
+          rc::Leaf("create " + name + kFlags, "Create a MongoDB user.", pkg::cmdline::ExactArgs(1),
+                   rc::Create(user, {.fields = {{.flag = "password",
+                                                 .usage = "Password of the MongoDB user.",
+                                                 .path = "user_spec.password",
+                                                 .secret = true}},
+                                     .extras = {create_permissions},
+                                     .arg_path = "user_spec.name",
+                                     .async_at = rc::AsyncAt::kAfterArg})),
+          rc::Leaf("update " + name + kFlags, "Modify attributes of a MongoDB user.", pkg::cmdline::ExactArgs(1),
+                   rc::Update(user, {.fields = {{.flag = "password",
+                                                 .usage = "New password for the user.",
+                                                 .path = "password",
+                                                 .secret = true}},
+                                     .async_at = rc::AsyncAt::kAfterArg,
+                                     .extras = {update_permissions},
+                                     .any_response = true})),
+          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a MongoDB user.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
+          rc::Leaf("grant-permission " + name + kFlags, "Grant a permission to the specified MongoDB user.",
+                   pkg::cmdline::ExactArgs(1), std::make_shared<GrantPermissionCmd>()),
+          rc::Leaf("revoke-permission " + name + kFlags, "Revoke a permission from the specified MongoDB user.",
+                   pkg::cmdline::ExactArgs(1),
+                   rc::Action(user, {.method = "RevokePermission",
+                                     .fields = {{.flag = "database",
+                                                 .usage = "Name of the database that the permission grants access to.",
+                                                 .path = "database_name"}},
+                                     .async_at = rc::AsyncAt::kAfterArg})),
       }};
 }
 
 framework::Command BackupCMD() {
-  const rc::Kind by_id = engine::ByID(kPackage, "BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = engine::ByID(kPackage, "BackupService", "backup_id", "Backup", false);
+  const rc::Kind by_id = engine::ByID(MongoDBEngine(), "BackupService", "backup_id", "Backup", true);
+  const rc::Kind in_folder = engine::ByID(MongoDBEngine(), "BackupService", "backup_id", "Backup", false);
   encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
                                                    {"CREATED AT", "created_at", FieldCell::kTimestamp},
                                                    {"SOURCE CLUSTER ID", "source_cluster_id"},
@@ -233,36 +230,18 @@ framework::Command BackupCMD() {
                                                    {"TYPE", "type"}});
   rc::ListSpec list = OnePage("backups");
   list.scope = {rc::ScopeSource::kFolder, "folder_id"};
-  return Command{
-      .use = "backup",
-      .aliases = {"backups"},
-      .short_help = "Manage MongoDB backups.",
-      .sub_commands = {
-          Verb("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]",
-               "Get information about the specified MongoDB backup.", pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
-          Verb("delete <BACKUP-ID> [Global Flags...]", "Delete MongoDB backup.", pkg::cmdline::ExactArgs(1),
-               rc::Delete(by_id)),
-          Verb("list [Global Flags...]", "List MongoDB backups available in a folder.", pkg::cmdline::NoArgs(),
-               rc::List(in_folder, list)),
-      }};
-}
-
-framework::Command ResourcePresetCMD() {
-  const rc::Kind preset = engine::ByID(kPackage, "ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
-  encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
-                                                    {"ZONE IDS", "zone_ids", FieldCell::kList},
-                                                    {"CORES", "cores"},
-                                                    {"MEMORY", "memory", FieldCell::kSize}});
-  return Command{
-      .use = "resource-preset",
-      .aliases = {"resource-presets"},
-      .short_help = "Learn about MongoDB resource presets.",
-      .sub_commands = {
-          Verb("get <RESOURCE-PRESET-ID> [<RESOURCE-PRESET-ID>...] [Global Flags...]",
-               "Get information about a MongoDB resource preset.", pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-          Verb("list [Global Flags...]", "List available resource presets for Managed Service for MongoDB.",
-               pkg::cmdline::NoArgs(), rc::List(preset, OnePage("resource_presets"))),
-      }};
+  return Command{.use = "backup",
+                 .aliases = {"backups"},
+                 .short_help = "Manage MongoDB backups.",
+                 .sub_commands = {
+                     rc::Leaf("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]",
+                              "Get information about the specified MongoDB backup.", pkg::cmdline::MinimumNArgs(1),
+                              rc::Get(by_id)),
+                     rc::Leaf("delete <BACKUP-ID> [Global Flags...]", "Delete MongoDB backup.",
+                              pkg::cmdline::ExactArgs(1), rc::Delete(by_id)),
+                     rc::Leaf("list [Global Flags...]", "List MongoDB backups available in a folder.",
+                              pkg::cmdline::NoArgs(), rc::List(in_folder, list)),
+                 }};
 }
 
 }  // namespace cli::public_::mdb::mongodb

@@ -11,11 +11,10 @@ namespace cli::public_::mdb::mysql {
 namespace {
 
 namespace rc = resourcecmd;
-using engine::Verb;
 using rc::Field;
 using rc::FieldType;
+using engine::kFlags;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kRoleError[] = "unsupported database permission role flag: {}, supported values: {}";
 
 // The words of a database permission's privileges; "ALL" is a second word
@@ -139,8 +138,9 @@ framework::Command UserCMD() {
   const engine::Engine& my = MySQLEngine();
   const rc::Kind user = engine::PartKind(my, "UserService", "user_name", "User");
   const std::string name = "<USER-NAME>";
-  framework::Command grant = Verb("grant-permission " + name + kFlags, "Grant permission to the specified MySQL user",
-                                  pkg::cmdline::ExactArgs(1), rc::Action(user, Permission("GrantPermission")));
+  framework::Command grant =
+      rc::Leaf("grant-permission " + name + kFlags, "Grant permission to the specified MySQL user",
+               pkg::cmdline::ExactArgs(1), rc::Action(user, Permission("GrantPermission")));
   grant.example = fmt::format(
       "{} mysql user grant-permission <USER-NAME> --cluster-id=<CLUSTER-ID> --database=<DB-NAME> "
       "--permissions=create,alter,delete",
@@ -157,14 +157,14 @@ framework::Command UserCMD() {
                       .prepared_fields = {"user_spec.connection_limits"},
                       .arg_path = "user_spec.name",
                       .async_at = rc::AsyncAt::kAfterArg},
-           .middle = {Verb("update " + name + kFlags, "Update the specified MySQL user", pkg::cmdline::ExactArgs(1),
-                           rc::Update(user, {.fields = UserFields(""),
-                                             .async_at = rc::AsyncAt::kAfterArg,
-                                             .prepare = WithLimits("connection_limits"),
-                                             .any_response = true}))},
+           .middle = {rc::Leaf("update " + name + kFlags, "Update the specified MySQL user", pkg::cmdline::ExactArgs(1),
+                               rc::Update(user, {.fields = UserFields(""),
+                                                 .async_at = rc::AsyncAt::kAfterArg,
+                                                 .prepare = WithLimits("connection_limits"),
+                                                 .any_response = true}))},
            .last = {std::move(grant),
-                    Verb("revoke-permission " + name + kFlags, "Revoke permission from the specified MySQL user",
-                         pkg::cmdline::ExactArgs(1), rc::Action(user, Permission("RevokePermission")))}});
+                    rc::Leaf("revoke-permission " + name + kFlags, "Revoke permission from the specified MySQL user",
+                             pkg::cmdline::ExactArgs(1), rc::Action(user, Permission("RevokePermission")))}});
 }
 
 }  // namespace cli::public_::mdb::mysql

@@ -7,6 +7,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/public/mdb/opensearch/cluster_write.h"
 #include "cli/pkg/public/vpc/descriptions.h"
@@ -111,8 +112,7 @@ void ClusterCreateCmd::BindFlags(pkg::cmdline::FlagSet& fs) {
 
 Result<encoder::Value> ClusterCreateCmd::Run(const framework::Context& ctx, framework::Deps& deps,
                                              const framework::Args& args) {
-  const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-  ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_));
+  ORU_RETURN_IF_ERROR(engine::internal::StartRun(ctx, deps, sdk_, config_));
   if (restore_ && !fs_->Changed("backup-id")) return New("required argument '--backup-id' is not set");
   std::string backup_id;
   std::vector<resolver::ResolverPtr> extra;
@@ -241,8 +241,7 @@ Result<encoder::Value> ClusterUpdateCmd::Run(const framework::Context& ctx, fram
                                              const framework::Args& args) {
   ORU_ASSIGN_OR_RETURN(gp::FieldMask mask,
                        mask_.UpdateMaskFromFlags(ClusterUpdatePathMap(), os::UpdateClusterRequest::descriptor()));
-  const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-  ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_));
+  ORU_RETURN_IF_ERROR(engine::internal::StartRun(ctx, deps, sdk_, config_));
   std::vector<resolver::ResolverPtr> resolvers;
   resolvers.push_back(cluster_->Resolver(config_, args));
   std::vector<std::string> security_groups;

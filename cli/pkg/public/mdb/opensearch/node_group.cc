@@ -5,6 +5,7 @@
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/opensearch/cluster_write.h"
 #include "cli/pkg/resolver/opensearch_node_group.h"
 #include "cli/pkg/resourcecmd/internal.h"
@@ -31,8 +32,7 @@ class NodeGroupCmd : public framework::BindRunner, public rc::Described {
     syncer_.BindFlags(fs);
   }
   Error Start(const framework::Context& ctx, framework::Deps& deps) {
-    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    return rc::internal::Start(ctx, deps, unscoped, sdk_, config_);
+    return engine::internal::StartRun(ctx, deps, sdk_, config_);
   }
   // The cluster, then the node group named by --node-group-name, in two
   // resolutions: the group's lookup needs the cluster's id.

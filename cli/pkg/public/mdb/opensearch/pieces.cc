@@ -12,6 +12,7 @@
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "pkg/strutil/case.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -24,11 +25,6 @@ using fendral::errors::Result;
 using framework::clierrors::New;
 using framework::clierrors::Newf;
 namespace sr = sdk::sdkresolvers;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -128,7 +124,7 @@ Result<os::MaintenanceWindow> MaintenanceSpec::Window() const {
   }
   if (parsed_schedule_ != "weekly") return Newf("unknown maintenance schedule: {}", parsed_schedule_);
   os::WeeklyMaintenanceWindow::WeekDay day{};
-  if (!os::WeeklyMaintenanceWindow::WeekDay_Parse(Upper(parsed_weekday_), &day)) {
+  if (!os::WeeklyMaintenanceWindow::WeekDay_Parse(pkg::strutil::ToUpper(parsed_weekday_), &day)) {
     return Newf("unknown weekday: {}", parsed_weekday_);
   }
   if (day == os::WeeklyMaintenanceWindow::WEEK_DAY_UNSPECIFIED) {

@@ -1,6 +1,7 @@
 #include "cli/pkg/public/mdb/postgresql/postgresql.h"
 
-#include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
+#include "cli/pkg/public/mdb/postgresql/engine.h"
 
 namespace cli::public_::mdb::postgresql {
 
@@ -9,7 +10,18 @@ framework::Command CMD() {
       .use = "managed-postgresql",
       .aliases = {"postgresql", "postgres"},
       .short_help = "Manage PostgreSQL clusters, hosts, databases, backups and users.",
-      .make_sub_commands = [] { return std::vector<framework::Command>{ClusterCMD(), HostsCMD(), DatabaseCMD(), UserCMD(), BackupCMD(), ResourcePresetCMD()}; },
+      .make_sub_commands =
+          [] {
+            const engine::Engine& pg = PostgreSQLEngine();
+            return std::vector<framework::Command>{
+                engine::ClusterGroup(pg, {.full_usage = "Also show default and effective postgresql configs."}),
+                engine::HostsGroup(pg, {.update_config = true}),
+                DatabaseCMD(),
+                UserCMD(),
+                engine::BackupGroup(pg, {.remove = true}),
+                engine::ResourcePresetGroup(pg),
+            };
+          },
   };
 }
 

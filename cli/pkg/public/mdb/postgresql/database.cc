@@ -1,7 +1,7 @@
-// The database, user, backup and resource-preset subgroups.
+// The database subgroup.
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
-#include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
+#include "cli/pkg/public/mdb/postgresql/engine.h"
 
 namespace cli::public_::mdb::postgresql {
 
@@ -9,11 +9,8 @@ namespace {
 
 namespace rc = resourcecmd;
 using encoder::FieldCell;
-using engine::Verb;
-using rc::Field;
 using rc::FieldType;
-
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
+using engine::kFlags;
 
 }  // namespace
 
@@ -52,78 +49,13 @@ framework::Command DatabaseCMD() {
                                   .path = "database_spec.template_db"}},
                       .arg_path = "database_spec.name",
                       .async_at = rc::AsyncAt::kAfterArg},
-           .middle = {Verb("update " + name + kFlags, "Update the specified PostgreSQL database",
-                           pkg::cmdline::ExactArgs(1),
-                           rc::Update(db, {.fields = {{.flag = "extensions",
-                                                       .type = FieldType::kSortedPairs,
-                                                       .usage = "A list of extensions NAME=VERSION pairs to update."}},
-                                           .async_at = rc::AsyncAt::kAfterArg,
-                                           .any_response = true}))}});
+           .middle = {rc::Leaf(
+               "update " + name + kFlags, "Update the specified PostgreSQL database", pkg::cmdline::ExactArgs(1),
+               rc::Update(db, {.fields = {{.flag = "extensions",
+                                           .type = FieldType::kSortedPairs,
+                                           .usage = "A list of extensions NAME=VERSION pairs to update."}},
+                               .async_at = rc::AsyncAt::kAfterArg,
+                               .any_response = true}))}});
 }
-
-framework::Command UserCMD() {
-  const engine::Engine& pg = PostgreSQLEngine();
-  const rc::Kind user = engine::PartKind(pg, "UserService", "user_name", "User");
-  const std::string name = "<USER-NAME>";
-  // The flags create and update share; `spec` is create's prefix.
-  auto fields = [](const std::string& spec, bool create) {
-    std::vector<Field> rows = {
-        {.flag = "password", .usage = "Password of the PostgreSQL user.", .path = spec + "password", .secret = true},
-        {.flag = "conn-limit",
-         .type = create ? FieldType::kInt64Value : FieldType::kInt64,
-         .usage = "Number of connections available to the user.",
-         .path = spec + "conn_limit"},
-        {.flag = "permissions",
-         .type = FieldType::kItemList,
-         .usage = "Names of the databases that the permission grants access to.",
-         .path = spec + "permissions"},
-        {.flag = "login",
-         .type = FieldType::kBoolValue,
-         .usage = create ? "Indicates whether the user can login. Defaults to true."
-                         : "Indicates whether the user can login.",
-         .path = spec + "login",
-         .def = create ? "true" : "false"},
-        {.flag = "grants",
-         .type = FieldType::kStringList,
-         .usage = "Roles granted to the user.",
-         .path = spec + "grants"},
-    };
-    for (Field& f : properties::Fields(UserSettingsRows(), spec + "settings.")) rows.push_back(std::move(f));
-    return rows;
-  };
-  constexpr char kDatabaseUsage[] = "Name of the database that the permission grants access to.";
-  return engine::PartGroup(
-      pg,
-      {.word = "user",
-       .placeholder = name,
-       .list_short = "List users for the specified PostgreSQL cluster",
-       .create_short = "Create a PostgreSQL user",
-       .kind = user,
-       .table = {{"NAME", "name"}, {"PERMISSIONS", "permissions", FieldCell::kList}, {"CONN LIMIT", "conn_limit"}},
-       .create = {.fields = fields("user_spec.", true),
-                  .arg_path = "user_spec.name",
-                  .async_at = rc::AsyncAt::kAfterArg},
-       .middle = {Verb("update " + name + kFlags, "Update the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
-                       rc::Update(user, {.fields = fields("", false),
-                                         .async_at = rc::AsyncAt::kAfterArg,
-                                         .any_response = true}))},
-       .last = {Verb("grant-permission " + name + kFlags, "Grant permission to the specified PostgreSQL user",
-                     pkg::cmdline::ExactArgs(1),
-                     rc::Action(user, {.method = "GrantPermission",
-                                       .fields = {{.flag = "database",
-                                                   .usage = kDatabaseUsage,
-                                                   .path = "permission.database_name"}},
-                                       .async_at = rc::AsyncAt::kAfterArg,
-                                       .every_row = true})),
-                Verb("revoke-permission " + name + kFlags, "Revoke permission from the specified PostgreSQL user",
-                     pkg::cmdline::ExactArgs(1),
-                     rc::Action(user, {.method = "RevokePermission",
-                                       .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
-                                       .async_at = rc::AsyncAt::kAfterArg}))}});
-}
-
-framework::Command BackupCMD() { return engine::BackupGroup(PostgreSQLEngine(), {.remove = true}); }
-
-framework::Command ResourcePresetCMD() { return engine::ResourcePresetGroup(PostgreSQLEngine()); }
 
 }  // namespace cli::public_::mdb::postgresql

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/pkg/public/mdb/internal/engine/settings.h"
-#include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
+#include "cli/pkg/public/mdb/postgresql/engine.h"
 #include "zarvok/cloud/mdb/postgresql/v1/cluster.pb.h"
 #include "zarvok/cloud/mdb/postgresql/v1/cluster_service.pb.h"
 

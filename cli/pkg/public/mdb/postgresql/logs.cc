@@ -4,7 +4,8 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/cells.h"
-#include "cli/pkg/public/mdb/postgresql/cluster_cmd.h"
+#include "cli/pkg/public/mdb/postgresql/engine.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::postgresql {
 
@@ -16,11 +17,6 @@ std::string Line(const engine::LogRecord& r, const std::string& f3, const std::s
   const std::string& host = r["hostname"];
   return fmt::format("[ {} {},{},{},{},{},{} ]: {:<8} {}", encoder::PrintTimestampISO8601(r.timestamp),
                      host.substr(0, host.find('.')), f3, f4, f5, f6, f7, severity + ":", text);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -35,7 +31,8 @@ std::string FormatPoolerLogLine(const engine::LogRecord& r) {
   if (r.message.count("session_id")) {
     return Line(r, r["user"], r["db"], r["pid"], r["session_id"], r["source"], r["level"], r["text"]);
   }
-  return Line(r, r["user"], r["db"], r["pid"], r["client_id"], r["server_id"], Upper(r["level"]), r["text"]);
+  return Line(r, r["user"], r["db"], r["pid"], r["client_id"], r["server_id"], pkg::strutil::ToUpper(r["level"]),
+              r["text"]);
 }
 
 }  // namespace cli::public_::mdb::postgresql

@@ -41,12 +41,6 @@ framework::Command ClusterCMD() {
   auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
   const std::string flags = " [Flags...] [Global Flags...]";
   const std::string global = " [Global Flags...]";
-  auto at_most_one = [](std::string use, std::string short_help, std::shared_ptr<framework::BindRunner> runner) {
-    return Command{.use = std::move(use),
-                   .short_help = std::move(short_help),
-                   .args = pkg::cmdline::MaximumNArgs(1),
-                   .bind_runner = std::move(runner)};
-  };
   auto on_cluster = [&](const std::string& method) {
     return rc::Action(cluster, {.method = method, .response = cluster.resource});
   };
@@ -59,8 +53,8 @@ framework::Command ClusterCMD() {
               Command{
                   .use = "get " + the + " [" + the + "...]" + global,
                   .short_help = "Show information about the specified Redis cluster",
-                  .bind_runner = rc::Get(cluster, {.full_usage = "Also show default and effective redis configs.",
-                                                   .shorten = Shorten}),
+                  .bind_runner = rc::Get(
+                      cluster, {.full_usage = "Also show default and effective redis configs.", .shorten = Shorten}),
               },
               Command{
                   .use = "list" + flags,
@@ -68,58 +62,58 @@ framework::Command ClusterCMD() {
                   .args = pkg::cmdline::NoArgs(),
                   .bind_runner = engine::ClusterList(cluster),
               },
-              at_most_one("create <CLUSTER-NAME>" + flags, "Create Redis cluster", ClusterCreate(false)),
+              rc::Leaf("create <CLUSTER-NAME>" + flags, "Create Redis cluster", 1, ClusterCreate(false)),
               Command{
                   .use = "restore" + flags,
                   .short_help = "Restore Redis cluster",
                   .args = pkg::cmdline::NoArgs(),
                   .bind_runner = ClusterCreate(true),
               },
-              at_most_one(one("start-failover", ""), "Start manual failover for the specified Redis cluster",
-                          rc::Action(cluster, {.method = "StartFailover",
-                                               .fields = {{.flag = "hostnames",
-                                                           .type = FieldType::kStringList,
-                                                           .usage = "A list of hostnames that should not be masters.",
-                                                           .path = "host_names"}},
-                                               .response = cluster.resource,
-                                               .async_at = rc::AsyncAt::kAfterArg})),
-              at_most_one(
-                  one("reschedule-maintenance", flags), "Reschedule currently planned maintenance operation.",
+              rc::Leaf(one("start-failover", ""), "Start manual failover for the specified Redis cluster", 1,
+                       rc::Action(cluster, {.method = "StartFailover",
+                                            .fields = {{.flag = "hostnames",
+                                                        .type = FieldType::kStringList,
+                                                        .usage = "A list of hostnames that should not be masters.",
+                                                        .path = "host_names"}},
+                                            .response = cluster.resource,
+                                            .async_at = rc::AsyncAt::kAfterArg})),
+              rc::Leaf(
+                  one("reschedule-maintenance", flags), "Reschedule currently planned maintenance operation.", 1,
                   engine::RescheduleMaintenance(
                       rd,
                       "New timestamp of currently maintenance operation when selected SPECIFIC_TIME reschedule type. "
                       "Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
                       "'2026-01-15T10:30:00Z', '10:30:00', '2h' or '3h30m ago'.")),
-              at_most_one(one("update", flags), "Update the specified Redis cluster", ClusterUpdate()),
-              at_most_one(one("update-config", flags), "Update the specified Redis cluster config",
-                          ClusterUpdateConfig()),
-              at_most_one(one("add-labels", " --labels KEY=VALUE[,KEY=VALUE...]" + flags),
-                          "Add labels to Redis cluster", rc::Labels(cluster, true)),
-              at_most_one(one("remove-labels", " --labels KEY,[KEY...]" + flags), "Remove labels from Redis cluster",
-                          rc::Labels(cluster, false)),
+              rc::Leaf(one("update", flags), "Update the specified Redis cluster", 1, ClusterUpdate()),
+              rc::Leaf(one("update-config", flags), "Update the specified Redis cluster config", 1,
+                       ClusterUpdateConfig()),
+              rc::Leaf(one("add-labels", " --labels KEY=VALUE[,KEY=VALUE...]" + flags), "Add labels to Redis cluster",
+                       1, rc::Labels(cluster, true)),
+              rc::Leaf(one("remove-labels", " --labels KEY,[KEY...]" + flags), "Remove labels from Redis cluster", 1,
+                       rc::Labels(cluster, false)),
               Command{
                   .use = "delete " + the + " [" + the + "...]" + global,
                   .short_help = "Delete the specified Redis cluster",
                   .bind_runner = rc::Delete(cluster),
               },
-              at_most_one(one("rebalance", global), "Rebalance the specified Redis cluster", on_cluster("Rebalance")),
-              at_most_one(one("enable-sharding", global), "Enable sharding on specified Redis cluster",
-                          on_cluster("EnableSharding")),
+              rc::Leaf(one("rebalance", global), "Rebalance the specified Redis cluster", 1, on_cluster("Rebalance")),
+              rc::Leaf(one("enable-sharding", global), "Enable sharding on specified Redis cluster", 1,
+                       on_cluster("EnableSharding")),
               // The response is shown as it comes.
-              at_most_one(one("backup", global), "Create a backup for the specified Redis cluster",
-                          rc::Action(cluster, {.method = "Backup"})),
-              at_most_one(one("list-backups", global), "List available backups for the specified Redis cluster",
-                          rc::ListItems(cluster, {.method = "ListBackups",
-                                                  .items_field = "backups",
-                                                  .paging = rc::Paging::kOnePage})),
-              at_most_one(one("list-logs", flags), "Retrieves logs for the specified Redis cluster",
-                          engine::ListLogs(rd)),
-              at_most_one(one("list-operations", flags), "List operations for the specified Redis cluster",
-                          rc::ListOperations(cluster, "", rc::Paging::kOnePage)),
-              at_most_one(one("move", flags), "Move the specified Redis cluster into the folder",
-                          rc::InOrder(rc::Move(cluster), {"id", "name", "async"})),
-              at_most_one(one("start", flags), "Start the specified Redis cluster", on_cluster("Start")),
-              at_most_one(one("stop", flags), "Stop the specified Redis cluster", on_cluster("Stop")),
+              rc::Leaf(one("backup", global), "Create a backup for the specified Redis cluster", 1,
+                       rc::Action(cluster, {.method = "Backup"})),
+              rc::Leaf(
+                  one("list-backups", global), "List available backups for the specified Redis cluster", 1,
+                  rc::ListItems(cluster,
+                                {.method = "ListBackups", .items_field = "backups", .paging = rc::Paging::kOnePage})),
+              rc::Leaf(one("list-logs", flags), "Retrieves logs for the specified Redis cluster", 1,
+                       engine::ListLogs(rd)),
+              rc::Leaf(one("list-operations", flags), "List operations for the specified Redis cluster", 1,
+                       rc::ListOperations(cluster, "", rc::Paging::kOnePage)),
+              rc::Leaf(one("move", flags), "Move the specified Redis cluster into the folder", 1,
+                       rc::InOrder(rc::Move(cluster), {"id", "name", "async"})),
+              rc::Leaf(one("start", flags), "Start the specified Redis cluster", 1, on_cluster("Start")),
+              rc::Leaf(one("stop", flags), "Stop the specified Redis cluster", 1, on_cluster("Stop")),
           },
   };
 }

@@ -1,5 +1,6 @@
 #include "cli/pkg/public/mdb/redis/redis.h"
 
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
 
 namespace cli::public_::mdb::redis {
@@ -11,8 +12,8 @@ framework::Command CMD() {
       .short_help = "Manage Redis clusters, hosts, databases, backups and users.",
       .make_sub_commands =
           [] {
-            return std::vector<framework::Command>{ClusterCMD(), HostsCMD(), BackupCMD(), ResourcePresetCMD(),
-                                                   ShardsCMD()};
+            return std::vector<framework::Command>{ClusterCMD(), HostsCMD(), engine::BackupGroup(RedisEngine(), {}),
+                                                   engine::ResourcePresetGroup(RedisEngine()), ShardsCMD()};
           },
   };
 }

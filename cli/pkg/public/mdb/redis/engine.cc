@@ -78,6 +78,7 @@ const engine::Engine& RedisEngine() {
                 .add_usage = "Configurations for Redis hosts that should be added to the cluster."},
       .write = {.host_usage = "Individual configurations for hosts that should be created for the Redis cluster.",
                 .maintenance_window_type = RD "MaintenanceWindow"},
+      .presets = {.list_short = "List available Redis resource presets", .cores = false},
   };
   return *kEngine;
 }

@@ -13,8 +13,6 @@ namespace cli::public_::mdb::redis {
 // The subgroups, in the group's order.
 framework::Command ClusterCMD();
 framework::Command HostsCMD();
-framework::Command BackupCMD();
-framework::Command ResourcePresetCMD();
 framework::Command ShardsCMD();
 
 // How a Redis cluster is named on the command line.
@@ -29,11 +27,6 @@ std::string FormatRedisLogLine(const engine::LogRecord& record);
 std::shared_ptr<framework::BindRunner> ClusterCreate(bool restore);
 std::shared_ptr<framework::BindRunner> ClusterUpdate();
 std::shared_ptr<framework::BindRunner> ClusterUpdateConfig();
-// hosts update, and the shard commands.
-std::shared_ptr<framework::BindRunner> HostsUpdate();
-std::shared_ptr<framework::BindRunner> ShardGet();
-std::shared_ptr<framework::BindRunner> ShardAdd();
-std::shared_ptr<framework::BindRunner> ShardDelete();
 
 // The keys of `--host`: with the shard name (create, hosts add) or without
 // it (restore); shards add takes neither the shard name nor a priority.

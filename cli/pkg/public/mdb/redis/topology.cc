@@ -2,11 +2,12 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/flags/mask_flag_set.h"
-#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/internal/mask/mask.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
+#include "cli/pkg/resourcecmd/flag_order.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::redis {
@@ -17,7 +18,6 @@ namespace {
 
 namespace gp = google::protobuf;
 namespace rc = resourcecmd;
-using fendral::errors::Error;
 using fendral::errors::Result;
 using engine::internal::Call;
 using framework::Command;
@@ -96,127 +96,7 @@ class HostsUpdateCmd : public PairCmd {
   flags::MaskFlagSet flags_;
 };
 
-// --name, or the first positional argument.
-class ShardName {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) { fs.String(&name_, "name", "", "", "Shard name."); }
-  Error Resolve(const framework::Args& args) {
-    const bool positional = !args.empty() && !args[0].empty();
-    if (name_.empty() && !positional) return framework::clierrors::New("missing parameter shard name");
-    if (!name_.empty() && positional) {
-      return framework::clierrors::New("shard name argument conflict, specified as positional argument and --name flag");
-    }
-    if (name_.empty()) name_ = args[0];
-    return nullptr;
-  }
-  // The names the command acts on, one after another.
-  std::vector<std::string> Names(const framework::Args& args) const {
-    return args.empty() ? std::vector<std::string>{name_} : std::vector<std::string>(args.begin(), args.end());
-  }
-
- private:
-  std::string name_;
-};
-
-class ShardGetCmd : public PairCmd {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
-    name_.BindFlags(fs);
-  }
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                             const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(name_.Resolve(args));
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    std::vector<encoder::MessagePtr> shards;
-    for (const std::string& name : name_.Names(args)) {
-      Call call = NewCall("GetShard");
-      rc::internal::SetString(call.request(), "shard_name", name);
-      ORU_ASSIGN_OR_RETURN(auto shard, call.Send(ctx, *sdk_));
-      shards.push_back(std::move(shard));
-    }
-    if (shards.size() == 1) return encoder::Value::Of(shards[0]);
-    const google::protobuf::Descriptor* type = shards[0]->GetDescriptor();
-    return encoder::Value::List(type, std::move(shards));
-  }
-  std::vector<MethodUse> Uses() const override {
-    return {{.method = Method("GetShard"), .request_fields = {kind_.id_field, "shard_name"}}};
-  }
-
- private:
-  ShardName name_;
-};
-
-class ShardAddCmd : public PairCmd {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    name_.BindFlags(fs);
-    arg_.BindFlags(fs);
-    syncer_ = opwait::Syncer::Named(RD "Shard");
-    syncer_.BindFlags(fs);
-    hosts_ = std::make_shared<hostspec::HostSpecs>(RD "HostSpec", ShardHostRows());
-    hostspec::BindHostFlag(fs, hosts_, "Configurations for redis hosts that should be added to the shard.");
-  }
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                             const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(name_.Resolve(args));
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
-    Call call = NewCall("AddShard");
-    gp::Message& request = call.request();
-    const std::string name = name_.Names({}).front();
-    rc::internal::SetString(request, "shard_name", name);
-    const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName("host_specs");
-    for (const auto& host : hosts_->hosts()) request.GetReflection()->AddMessage(&request, specs)->CopyFrom(*host);
-    auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(call.SendForOperation(ctx, *sdk_));
-  }
-  std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = Method("AddShard"), .request_fields = {kind_.id_field, "shard_name", "host_specs"}};
-    for (const auto& f : hostspec::Fields(ShardHostRows())) use.request_fields.push_back("host_specs[]." + f);
-    return {use};
-  }
-
- private:
-  ShardName name_;
-  opwait::Syncer syncer_;
-  std::shared_ptr<hostspec::HostSpecs> hosts_;
-};
-
-class ShardDeleteCmd : public PairCmd {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    arg_.BindFlags(fs);
-    syncer_.BindFlags(fs);
-    name_.BindFlags(fs);
-  }
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                             const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(name_.Resolve(args));
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    auto send = [&](const std::string& name) -> Result<opwait::OperationMessage> {
-      Call call = NewCall("DeleteShard");
-      rc::internal::SetString(call.request(), "shard_name", name);
-      return call.SendForOperation(ctx, *sdk_);
-    };
-    return rc::DeleteEach(ctx, deps, args, name_.Names(args), syncer_, send);
-  }
-  std::vector<MethodUse> Uses() const override {
-    return {{.method = Method("DeleteShard"), .request_fields = {kind_.id_field, "shard_name"}}};
-  }
-
- private:
-  ShardName name_;
-};
-
-#undef RD
-
 }  // namespace
-
-std::shared_ptr<framework::BindRunner> HostsUpdate() { return std::make_shared<HostsUpdateCmd>(); }
-std::shared_ptr<framework::BindRunner> ShardGet() { return std::make_shared<ShardGetCmd>(); }
-std::shared_ptr<framework::BindRunner> ShardAdd() { return std::make_shared<ShardAddCmd>(); }
-std::shared_ptr<framework::BindRunner> ShardDelete() { return std::make_shared<ShardDeleteCmd>(); }
 
 framework::Command HostsCMD() {
   const engine::Engine& rd = RedisEngine();
@@ -237,7 +117,7 @@ framework::Command HostsCMD() {
               Command{.use = "update <HOST-NAME> [<HOST-NAME>...] [Flags...] [Global Flags...]",
                       .short_help = "Update the specified hosts",
                       .args = pkg::cmdline::MinimumNArgs(1),
-                      .bind_runner = HostsUpdate()},
+                      .bind_runner = std::make_shared<HostsUpdateCmd>()},
               Command{.use = "delete <HOST-NAME> [<HOST-NAME>...] [Flags...] [Global Flags...]",
                       .short_help = "Delete the specified hosts",
                       .args = pkg::cmdline::MinimumNArgs(1),
@@ -248,7 +128,8 @@ framework::Command HostsCMD() {
 
 framework::Command ShardsCMD() {
   const engine::Engine& rd = RedisEngine();
-  encoder::MustRegisterFieldTable("zarvok.cloud.mdb.redis.v1.Shard", {{"NAME", "name"}});
+  const rc::Kind shard = engine::ShardKind(rd);
+  encoder::MustRegisterFieldTable(shard.resource, {{"NAME", "name"}});
   return Command{
       .use = "shards",
       .aliases = {"shard"},
@@ -257,23 +138,31 @@ framework::Command ShardsCMD() {
           {
               Command{.use = "get <SHARD-NAME> [<SHARD-NAME>...] [Flags...] [Global Flags...]",
                       .short_help = "Get information about a shard in a Redis cluster.",
-                      .bind_runner = ShardGet()},
+                      .bind_runner = rc::Get(shard, "GetShard")},
               Command{.use = "list [Flags...] [Global Flags...]",
                       .short_help = "List shards for a Redis cluster.",
                       .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = rc::ListItems(engine::ClusterKind(rd, rc::Naming::kFlagPair),
-                                                   {.method = "ListShards",
-                                                    .items_field = "shards",
-                                                    .paging = rc::Paging::kOnePage})},
+                      .bind_runner = rc::ListItems(
+                          engine::ClusterKind(rd, rc::Naming::kFlagPair),
+                          {.method = "ListShards", .items_field = "shards", .paging = rc::Paging::kOnePage})},
               Command{.use = "add <SHARD-NAME> [Flags...] [Global Flags...]",
                       .short_help = "Create new shard for the cluster in the specified availability zones.",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = ShardAdd()},
+                      .bind_runner = rc::InOrder(
+                          rc::Create(shard, {.method = "AddShard",
+                                             .extras = {engine::HostSpecsExtra(
+                                                 RD "HostSpec", ShardHostRows(),
+                                                 "Configurations for redis hosts that should be added to the shard.")},
+                                             .arg_path = "shard_name",
+                                             .async_at = rc::AsyncAt::kAfterArg}),
+                          {"name"})},
               Command{.use = "delete <SHARD-NAME> [<SHARD-NAME>...] [Flags...] [Global Flags...]",
                       .short_help = "Delete shard.",
-                      .bind_runner = ShardDelete()},
+                      .bind_runner = rc::Delete(shard, {.method = "DeleteShard"})},
           },
   };
 }
+
+#undef RD
 
 }  // namespace cli::public_::mdb::redis

@@ -20,6 +20,7 @@
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 
 namespace cli::public_::mdb::redis {
@@ -151,8 +152,7 @@ void Touch(gp::Message& request, const std::string& path) {
 
 // ON or OFF in any case.
 Error SetPersistence(gp::Message& request, const std::string& text) {
-  std::string name = text;
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string name = pkg::strutil::ToUpper(text);
   const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("persistence_mode");
   const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
   if (v == nullptr) return framework::clierrors::Newf("unknown cluster persistence mode: '{}'", text);
@@ -188,7 +188,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     const std::string method = Method(restore_ ? "Restore" : "Create");
     if (!restore_) name_.BindFlags(fs, "Cluster name.");
     head_.BindFlags(fs, method);
-    fs.String(&environment_, "environment", "", "production", "Cluster environment. Values: production, prestable.");
+    environment_.BindFlags(fs, "Cluster environment. Values: production, prestable.");
     network_.BindFlags(fs);
     hosts_ = std::make_shared<hostspec::HostSpecs>(RD "HostSpec", HostRows(!restore_));
     hostspec::BindHostFlag(fs, hosts_, RedisEngine().write.host_usage);
@@ -210,15 +210,12 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_));
+    ORU_RETURN_IF_ERROR(engine::internal::StartRun(ctx, deps, sdk_, config_));
     auto resolvers = network_.Resolvers(config_);
     ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method(restore_ ? "Restore" : "Create"));
     gp::Message& request = call.request();
-    const gp::FieldDescriptor* env = request.GetDescriptor()->FindFieldByName("environment");
-    ORU_ASSIGN_OR_RETURN(int environment, engine::Environment(env->enum_type(), environment_));
-    request.GetReflection()->SetEnumValue(&request, env, environment);
+    ORU_RETURN_IF_ERROR(environment_.Apply(request));
     ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
     if (!restore_) {
       ORU_RETURN_IF_ERROR(name_.Parse(args));
@@ -274,7 +271,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   argname::ArgName name_;
   rc::internal::FieldValues head_, settings_, resources_, labels_, tail_, protection_;
   rc::internal::ReferenceValues network_;
-  std::string environment_;
+  engine::EnvironmentFlag environment_;
   std::string persistence_;
   std::shared_ptr<hostspec::HostSpecs> hosts_;
   std::shared_ptr<BufferLimit> normal_, pubsub_;
@@ -337,8 +334,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     Touch(request, "config_spec.access");
     ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
     if (window) SetMessage(request, "maintenance_window", *window);
-    std::string mode = persistence_;
-    for (char& c : mode) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string mode = pkg::strutil::ToUpper(persistence_);
     if (mode == "OFF" && !force_) {
       return framework::clierrors::Newf(
           "Turning off persistence is a dangerous action that can lead to full data loss. For reference, see {} (you "
@@ -443,7 +439,7 @@ Result<std::unique_ptr<gp::Message>> ParseLimit(const std::string& text) {
     std::string shown;
     for (int64_t n : numbers) shown += (shown.empty() ? "" : " ") + std::to_string(n);
     return fendral::errors::New(
-        "a client output buffer limit takes three numbers (hard limit, soft limit, soft seconds), got [" + shown + "]");
+        "a client output buffer limit takes three numbers (hard limit, soft limit, soft seconds), not [" + shown + "]");
   }
   std::unique_ptr<gp::Message> limit(pkg::protoregistry::Prototype(kLimit)->New());
   const char* fields[] = {"hard_limit", "soft_limit", "soft_seconds"};

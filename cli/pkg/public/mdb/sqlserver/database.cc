@@ -14,10 +14,9 @@ namespace {
 
 namespace gp = google::protobuf;
 namespace rc = resourcecmd;
-using engine::Verb;
 using rc::FieldType;
+using engine::kFlags;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 constexpr char kDatabasesUsage[] = "Names of the databases that user is permitted to connect to.";
 
 const rc::WordTable& Roles() {
@@ -69,8 +68,8 @@ framework::Command DatabaseCMD() {
   const rc::Kind db = engine::PartKind(sq, "DatabaseService", "database_name", "Database");
   const std::string name = "<DATABASE_NAME>";
   auto one = [&](const std::string& verb, std::string short_help, rc::ActionSpec spec) {
-    return Verb(verb + " " + name + kFlags, std::move(short_help), pkg::cmdline::ExactArgs(1),
-                rc::Action(db, std::move(spec)));
+    return rc::Leaf(verb + " " + name + kFlags, std::move(short_help), pkg::cmdline::ExactArgs(1),
+                    rc::Action(db, std::move(spec)));
   };
   return engine::PartGroup(
       sq, {.word = "database",
@@ -115,44 +114,44 @@ framework::Command UserCMD() {
   const std::string name = "<USER-NAME>";
   constexpr char kDatabaseUsage[] = "Name of the database that user is permitted to connect to.";
   framework::Command grant =
-      Verb("grant-permission " + name + kFlags, "Grant database access to the specified SQLServer user",
-           pkg::cmdline::ExactArgs(1),
-           rc::Action(user, engine::RolesAction("GrantPermission", kDatabaseUsage, "roles", Roles())));
+      rc::Leaf("grant-permission " + name + kFlags, "Grant database access to the specified SQLServer user",
+               pkg::cmdline::ExactArgs(1),
+               rc::Action(user, engine::RolesAction("GrantPermission", kDatabaseUsage, "roles", Roles())));
   grant.example =
       "oru sqlserver user grant-permission <USER-NAME> --cluster-id=<CLUSTER-ID> --database=<DB-NAME> "
       "--roles=DB_DATAREADER,DB_DATAWRITER";
   return engine::PartGroup(
-      sq,
-      {.word = "user",
-       .placeholder = name,
-       .list_short = "List users for the specified SQLServer cluster",
-       .create_short = "Create a SQLServer user",
-       .kind = user,
-       .table = {{"NAME", "name"}, {"PERMISSIONS", "permissions", encoder::FieldCell::kList}},
-       .create = {.fields = {{.flag = "password",
-                              .usage = "Password of the SQLServer user.",
-                              .path = "user_spec.password",
-                              .secret = true},
-                             {.flag = "databases",
-                              .type = FieldType::kItemList,
-                              .usage = kDatabasesUsage,
-                              .path = "user_spec.permissions"}},
-                  .arg_path = "user_spec.name",
-                  .async_at = rc::AsyncAt::kAfterArg},
-       .middle = {Verb("update " + name + kFlags, "Update the specified SQLServer user", pkg::cmdline::ExactArgs(1),
-                       rc::Update(user, {.fields = {{.flag = "password",
-                                                     .usage = "Password of the SQLServer user.",
-                                                     .secret = true},
-                                                    {.flag = "databases",
-                                                     .type = FieldType::kItemList,
-                                                     .usage = kDatabasesUsage,
-                                                     .path = "permissions"}},
-                                         .async_at = rc::AsyncAt::kAfterArg,
-                                         .any_response = true}))},
-       .last = {std::move(grant),
-                Verb("revoke-permission " + name + kFlags, "Revoke database access from the specified SQLServer user",
-                     pkg::cmdline::ExactArgs(1),
-                     rc::Action(user, engine::RolesAction("RevokePermission", kDatabaseUsage, "roles", Roles())))}});
+      sq, {.word = "user",
+           .placeholder = name,
+           .list_short = "List users for the specified SQLServer cluster",
+           .create_short = "Create a SQLServer user",
+           .kind = user,
+           .table = {{"NAME", "name"}, {"PERMISSIONS", "permissions", encoder::FieldCell::kList}},
+           .create = {.fields = {{.flag = "password",
+                                  .usage = "Password of the SQLServer user.",
+                                  .path = "user_spec.password",
+                                  .secret = true},
+                                 {.flag = "databases",
+                                  .type = FieldType::kItemList,
+                                  .usage = kDatabasesUsage,
+                                  .path = "user_spec.permissions"}},
+                      .arg_path = "user_spec.name",
+                      .async_at = rc::AsyncAt::kAfterArg},
+           .middle = {rc::Leaf(
+               "update " + name + kFlags, "Update the specified SQLServer user", pkg::cmdline::ExactArgs(1),
+               rc::Update(user,
+                          {.fields = {{.flag = "password", .usage = "Password of the SQLServer user.", .secret = true},
+                                      {.flag = "databases",
+                                       .type = FieldType::kItemList,
+                                       .usage = kDatabasesUsage,
+                                       .path = "permissions"}},
+                           .async_at = rc::AsyncAt::kAfterArg,
+                           .any_response = true}))},
+           .last = {
+               std::move(grant),
+               rc::Leaf("revoke-permission " + name + kFlags,
+                        "Revoke database access from the specified SQLServer user", pkg::cmdline::ExactArgs(1),
+                        rc::Action(user, engine::RolesAction("RevokePermission", kDatabaseUsage, "roles", Roles())))}});
 }
 
 #undef SQ

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/serverless/apigateway/apigateway_internal.h"
@@ -25,20 +26,10 @@ namespace gw = ::zarvok::cloud::serverless::apigateway::v1;
 using fendral::errors::Error;
 
 const resolver::Description& APIGatewayDescription() {
-  static const resolver::Description* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("api-gateway"),
-      .NameDescription = "Api-gateway name.",
-      .IDDescription = "Api-gateway id.",
-      .GetByNameResolver =
-          [](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::APIGatewayResolver,
-                                                  {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver =
-          [](std::string* out, const std::string& id) {
-            return resolver::ApigatewayArgResolver(id, {sdk::sdkresolvers::Out(out)});
-          },
-  };
+  static const resolver::Description* const kDesc =
+      new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+          "api-gateway", "Api-gateway name.", "Api-gateway id.", sdk::sdkresolvers::APIGatewayResolver,
+          resolver::ApigatewayArgResolver));
   return *kDesc;
 }
 

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -36,17 +37,9 @@ const rc::Kind& ProxyKind() {
 
 resolver::Description ClusterDescription(std::string engine, resolver::NameResolverConstructor by_name,
                                          resolver::IDResolverConstructor by_id) {
-  return resolver::Description{
-      .Args = resolver::SimpleArgNames("cluster"),
-      .NameDescription = "Cluster name for " + engine + ".",
-      .IDDescription = "Cluster identifier for " + engine + ".",
-      .GetByNameResolver =
-          [by_name](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, by_name, {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver = [by_id](std::string* out,
-                                 const std::string& id) { return by_id(id, {sdk::sdkresolvers::Out(out)}); },
-  };
+  return cmdcommon::descriptions::FolderKindDescription("cluster", "Cluster name for " + engine + ".",
+                                                        "Cluster identifier for " + engine + ".", std::move(by_name),
+                                                        by_id);
 }
 
 const resolver::Description& postgresClusterDescription() {
@@ -178,20 +171,9 @@ Command UpdateFor(const Engine& e) {
 }  // namespace
 
 const resolver::Description& MdbproxyDescription() {
-  static const resolver::Description* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("mdbproxy"),
-      .NameDescription = "Proxy name.",
-      .IDDescription = "Proxy id.",
-      .GetByNameResolver =
-          [](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::MDBProxyResolver,
-                                                  {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver =
-          [](std::string* out, const std::string& id) {
-            return resolver::MDBProxyArgResolver(id, {sdk::sdkresolvers::Out(out)});
-          },
-  };
+  static const resolver::Description* const kDesc =
+      new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+          "mdbproxy", "Proxy name.", "Proxy id.", sdk::sdkresolvers::MDBProxyResolver, resolver::MDBProxyArgResolver));
   return *kDesc;
 }
 

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -94,7 +95,7 @@ class ListUsed : public framework::BindRunner, public rc::Described {
 
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 class ListConnections : public framework::BindRunner, public rc::Described {
@@ -140,7 +141,7 @@ class ListConnections : public framework::BindRunner, public rc::Described {
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
   std::shared_ptr<resolver::Flag> network_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 // The cleanup time the service reports; nothing is awaited.
@@ -169,18 +170,10 @@ class TriggerCleanup : public framework::BindRunner, public rc::Described {
 }  // namespace
 
 const resolver::Description& NetworkDescription() {
-  static const resolver::Description* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("network"),
-      .NameDescription = "Network name.",
-      .IDDescription = "Network id.",
-      .GetByNameResolver =
-          [](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::NetworkResolver,
-                                                  {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver = [](std::string* out,
-                            const std::string& id) { return resolver::SlsNetworkArgResolver(id, {sdk::sdkresolvers::Out(out)}); },
-  };
+  static const resolver::Description* const kDesc =
+      new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+          "network", "Network name.", "Network id.", sdk::sdkresolvers::NetworkResolver,
+          resolver::SlsNetworkArgResolver));
   return *kDesc;
 }
 

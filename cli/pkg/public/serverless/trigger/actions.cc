@@ -17,6 +17,7 @@
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "pkg/strutil/case.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/serverless/triggers/v1/trigger.pb.h"
 
@@ -325,7 +326,7 @@ const resolver::Description& Renamed(const resolver::Description& desc, const st
 std::vector<std::string> UniqueStrings(const std::vector<std::string>& names) {
   std::set<std::string> unique;
   for (std::string name : names) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    name = pkg::strutil::ToLower(name);
     unique.insert(std::move(name));
   }
   return {unique.begin(), unique.end()};
@@ -335,8 +336,7 @@ fendral::errors::Result<std::vector<int>> LoggingLevels(const std::vector<std::s
   const gp::EnumDescriptor* levels = tr::Trigger::Logging::descriptor()->FindFieldByName("levels")->enum_type();
   std::vector<int> out;
   for (const std::string& name : UniqueStrings(names)) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string upper = pkg::strutil::ToUpper(name);
     const gp::EnumValueDescriptor* value = levels->FindValueByName(upper);
     if (value == nullptr) return framework::clierrors::Newf("unknown log level \"{}\"", name);
     out.push_back(value->number());

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/container/container.h"
@@ -468,20 +469,9 @@ framework::Command UpdateGroup() {
 }  // namespace
 
 const resolver::Description& TriggerDescription() {
-  static const resolver::Description* const kDesc = new resolver::Description{
-      .Args = resolver::SimpleArgNames("trigger"),
-      .NameDescription = "Trigger name.",
-      .IDDescription = "Trigger id.",
-      .GetByNameResolver =
-          [](const config::Config& config, std::string* out, const std::string& name) {
-            return resolver::NameInFolderResolver(name, config.FolderID, sdk::sdkresolvers::TriggerResolver,
-                                                  {sdk::sdkresolvers::Out(out)});
-          },
-      .GetByIDResolver =
-          [](std::string* out, const std::string& id) {
-            return resolver::TriggerArgResolver(id, {sdk::sdkresolvers::Out(out)});
-          },
-  };
+  static const resolver::Description* const kDesc =
+      new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
+          "trigger", "Trigger name.", "Trigger id.", sdk::sdkresolvers::TriggerResolver, resolver::TriggerArgResolver));
   return *kDesc;
 }
 

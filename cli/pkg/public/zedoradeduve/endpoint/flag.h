@@ -61,7 +61,7 @@ class FlagSet {
   Flag* Find(const FlagName& name) const;
 };
 
-// An omitted or conflict check: given the flag's table, nil or a user error.
+// An omitted or conflict check: given the flag's table, null or a user error.
 using TableCheck = std::function<Error(const FlagSet& table)>;
 
 // What every ready-made kind shares.

@@ -9,6 +9,7 @@
 #include <google/protobuf/message.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/protofield/protofield.h"
 
 namespace cli::public_::zedoradeduve::endpoint {
 
@@ -33,38 +34,13 @@ Flag& Sibling(const FlagSet& table, const std::string& name) {
   return *f;
 }
 
-std::vector<std::string> Split(const std::string& path) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t dot; (dot = path.find('.', start)) != std::string::npos; start = dot + 1) {
-    out.push_back(path.substr(start, dot - start));
-  }
-  out.push_back(path.substr(start));
-  return out;
-}
-
-// The message holding the field at the dotted `path` below `root`, every
-// message on the way made (a oneof member so selected), and that field.
-std::pair<gp::Message*, const gp::FieldDescriptor*> Walk(gp::Message* root, const std::string& path) {
-  gp::Message* m = root;
-  const auto names = Split(path);
-  for (size_t i = 0;; ++i) {
-    const gp::FieldDescriptor* f = m->GetDescriptor()->FindFieldByName(names[i]);
-    if (f == nullptr) Broken(m->GetDescriptor()->full_name() + " has no field " + names[i]);
-    if (i + 1 == names.size()) return {m, f};
-    if (f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE || f->is_repeated()) {
-      Broken("path " + path + " runs through " + f->full_name());
-    }
-    m = m->GetReflection()->MutableMessage(m, f);
-  }
-}
-
 // Merges a settings message of the kind holding what `set` puts at the
 // field of `path` into `settings`.
 Paths Merge(Settings& settings, const std::string& kind, const std::string& path,
             const std::function<void(gp::Message* parent, const gp::FieldDescriptor* field)>& set) {
   Settings patch;
-  auto [parent, field] = Walk(&patch, kind + "." + path);
+  const gp::FieldDescriptor* field = nullptr;
+  gp::Message* parent = pkg::protofield::ParentOf(patch, kind + "." + path, &field);
   set(parent, field);
   settings.MergeFrom(patch);
   return {path};
@@ -215,9 +191,9 @@ class ShardsFlag : public FlagBase {
     return Merge(settings, kind_, path_, [&](gp::Message* parent, const gp::FieldDescriptor* f) {
       for (const auto& [name, hosts] : shards_) {  // by name, in byte order
         gp::Message* shard = parent->GetReflection()->AddMessage(parent, f);
-        auto [m, name_field] = Walk(shard, "name");
-        m->GetReflection()->SetString(m, name_field, name);
-        auto [h, hosts_field] = Walk(shard, "hosts");
+        pkg::protofield::SetString(*shard, "name", name);
+        const gp::FieldDescriptor* hosts_field = nullptr;
+        gp::Message* h = pkg::protofield::ParentOf(*shard, "hosts", &hosts_field);
         for (const auto& host : hosts) h->GetReflection()->AddString(h, hosts_field, host);
       }
     });
@@ -229,11 +205,6 @@ class ShardsFlag : public FlagBase {
   std::vector<std::string> hosts_;
   std::map<std::string, std::vector<std::string>> shards_;
 };
-
-void SetString(gp::Message* m, const std::string& path, const std::string& value) {
-  auto [parent, field] = Walk(m, path);
-  parent->GetReflection()->SetString(parent, field, value);
-}
 
 std::unique_ptr<Flag> MakeFlag(const Row& row, const std::string& kind) {
   std::shared_ptr<Parser> parser;
@@ -269,7 +240,9 @@ std::unique_ptr<Flag> MakeFlag(const Row& row, const std::string& kind) {
           }
           for (const auto& item : parsed) {
             gp::Message* element = parent->GetReflection()->AddMessage(parent, f);
-            for (size_t i = 0; i < parts.size() && i < item.size(); ++i) SetString(element, parts[i], item[i]);
+            for (size_t i = 0; i < parts.size() && i < item.size(); ++i) {
+              pkg::protofield::SetString(*element, parts[i], item[i]);
+            }
           }
         });
       };

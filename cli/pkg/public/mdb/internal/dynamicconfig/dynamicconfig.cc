@@ -12,6 +12,7 @@
 #include <google/protobuf/reflection.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 
 namespace cli::public_::mdb::dynamicconfig {
@@ -41,11 +42,6 @@ std::optional<uint64_t> ParseUnsigned(const std::string& text, int bits) {
   return *v;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The floating-point grammar: a sign, then a decimal number with an optional
 // exponent, a hexadecimal number with its mandatory binary exponent, or the
 // words inf, infinity and nan in any case. A single "_" may stand between
@@ -54,7 +50,7 @@ template <typename F>
 std::optional<F> ParseFloat(const std::string& text) {
   size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
   const std::string body = text.substr(i);
-  const std::string word = Lower(body);
+  const std::string word = pkg::strutil::ToLower(body);
   if (word == "inf" || word == "infinity") {
     return text[0] == '-' ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
   }

@@ -4,12 +4,16 @@
 
 namespace cli::public_::mdb::engine::internal {
 
-Error ClusterCmd::Start(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) {
+Error StartRun(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config) {
   const resourcecmd::internal::OrganizationFlag unscoped(resourcecmd::OrganizationAt::kNone);
-  ORU_RETURN_IF_ERROR(resourcecmd::internal::Start(ctx, deps, unscoped, sdk_, config_));
+  return resourcecmd::internal::Start(ctx, deps, unscoped, sdk, config);
+}
+
+Error ClusterCmd::Start(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) {
+  ORU_RETURN_IF_ERROR(StartRun(ctx, deps, sdk_, config_));
   std::vector<resolver::ResolverPtr> resolvers;
   resolvers.push_back(arg_.Resolver(config_, args));
-  return resolver::ResolveAll(ctx, *sdk_, resolvers);
+  return resourcecmd::internal::ResolveAll(ctx, *sdk_, resolvers);
 }
 
 Result<MessagePtr> ClusterCmd::GetCluster(const framework::Context& ctx) {

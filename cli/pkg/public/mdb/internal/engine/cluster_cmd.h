@@ -16,12 +16,16 @@ using fendral::errors::Result;
 using resourcecmd::internal::Call;
 using resourcecmd::internal::MessagePtr;
 
+// The start of every run of the engines' commands: the SDK, then the
+// configuration; no engine's kinds are scoped by --organization-id.
+Error StartRun(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config);
+
 class ClusterCmd : public framework::BindRunner, public resourcecmd::Described {
  protected:
   ClusterCmd(const Engine& engine, resourcecmd::Naming naming)
       : engine_(engine), kind_(ClusterKind(engine, naming)), arg_(kind_) {}
 
-  // The SDK, then the configuration, then the cluster resolved alone.
+  // StartRun, then the cluster resolved alone.
   Error Start(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args);
   // The cluster read with Get.
   Result<MessagePtr> GetCluster(const framework::Context& ctx);

@@ -14,6 +14,7 @@
 #include "cli/pkg/public/mdb/internal/payment/payment.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::engine {
 
@@ -26,7 +27,6 @@ using fendral::errors::Result;
 using internal::Call;
 using rc::MethodUse;
 
-constexpr char kEnvironmentField[] = "environment";
 constexpr char kHostSpecs[] = "host_specs";
 constexpr char kUserSpecs[] = "user_specs";
 constexpr char kDatabaseSpecs[] = "database_specs";
@@ -59,7 +59,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (form_.name_arg) name_.BindFlags(fs, form_.name_usage);
     before_.BindFlags(fs, Method());
-    fs.String(&environment_, "environment", "", "production", engine_.write.environment_usage);
+    environment_.BindFlags(fs, engine_.write.environment_usage);
     network_.BindFlags(fs);
     hosts_ = std::make_shared<hostspec::HostSpecs>(internal::ElementType(Method(), kHostSpecs), HostRows());
     hostspec::BindHostFlag(fs, hosts_, engine_.write.host_usage);
@@ -80,17 +80,14 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_value_));
+    ORU_RETURN_IF_ERROR(internal::StartRun(ctx, deps, sdk_, config_value_));
     // The network first, then every subnet of --host together.
     auto resolvers = network_.Resolvers(config_value_);
     ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
     ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_value_, *sdk_));
     Call call(Method());
     gp::Message& request = call.request();
-    const gp::FieldDescriptor* env = request.GetDescriptor()->FindFieldByName(kEnvironmentField);
-    ORU_ASSIGN_OR_RETURN(int environment, Environment(env->enum_type(), environment_));
-    request.GetReflection()->SetEnumValue(&request, env, environment);
+    ORU_RETURN_IF_ERROR(environment_.Apply(request));
     if (form_.name_arg) {
       ORU_RETURN_IF_ERROR(name_.Parse(args));
       rc::internal::SetString(request, "name", name_.Value());
@@ -119,7 +116,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = Method(), .request_fields = {kEnvironmentField, "network_id", kHostSpecs}};
+    MethodUse use{.method = Method(), .request_fields = {"environment", "network_id", kHostSpecs}};
     if (form_.name_arg) use.request_fields.push_back("name");
     if (form_.folder) use.request_fields.push_back("folder_id");
     if (form_.users_and_databases) {
@@ -150,7 +147,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   argname::ArgName name_;
   rc::internal::FieldValues before_, config_, after_;
   rc::internal::ReferenceValues network_;
-  std::string environment_;
+  EnvironmentFlag environment_;
   std::shared_ptr<hostspec::HostSpecs> hosts_;
   std::shared_ptr<specs::RowSpecs> users_, databases_;
   payment::Confirmation payment_;
@@ -282,11 +279,21 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
 }  // namespace
 
 Result<int> Environment(const gp::EnumDescriptor* environments, const std::string& text) {
-  std::string name = text;
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string name = pkg::strutil::ToUpper(text);
   const gp::EnumValueDescriptor* v = environments->FindValueByName(name);
   if (v == nullptr || v->number() == 0) return framework::clierrors::Newf("unknown cluster environment: '{}'", text);
   return v->number();
+}
+
+void EnvironmentFlag::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& usage) {
+  fs.String(&text_, "environment", "", "production", usage);
+}
+
+Error EnvironmentFlag::Apply(gp::Message& request) const {
+  const gp::FieldDescriptor* env = request.GetDescriptor()->FindFieldByName("environment");
+  ORU_ASSIGN_OR_RETURN(int environment, Environment(env->enum_type(), text_));
+  request.GetReflection()->SetEnumValue(&request, env, environment);
+  return nullptr;
 }
 
 std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, CreateForm form) {

@@ -37,6 +37,11 @@
 
 namespace cli::public_::mdb::engine {
 
+// The tails of the use lines: the command's own flags and the global ones
+// ("list [Flags...] [Global Flags...]"), or the global ones alone.
+inline constexpr char kFlags[] = " [Flags...] [Global Flags...]";
+inline constexpr char kGlobalFlags[] = " [Global Flags...]";
+
 // The usages of list-logs' time flags that most engines share.
 inline constexpr char kSinceUsage[] =
     "Start timestamp for the logs request. Format: timestamp in HH:MM:SS format or RFC-3339, or duration since "
@@ -168,6 +173,18 @@ struct ClusterWrite {
   bool paid = false;
 };
 
+// The resource-preset subgroup's texts; empty ones are worded from the
+// noun ("Manage <noun> resource presets", "Show information about the
+// specified <noun> resource preset", "List available <noun> resource
+// presets.").
+//   cores: the preset table has a CORES column.
+struct Presets {
+  std::string short_help;
+  std::string get_short;
+  std::string list_short;
+  bool cores = true;
+};
+
 // One managed-database group.
 //   cluster: the cluster kind as resourcecmd sees it (its description with
 //     the engine's usages and resolver rows, the cluster service, the
@@ -190,6 +207,7 @@ struct Engine {
   Logs logs;
   Hosts hosts;
   ClusterWrite write;
+  Presets presets;
 };
 
 // "package.ClusterService.<method>".
@@ -264,6 +282,17 @@ std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::
 // unspecified value and unknown texts are "unknown cluster environment".
 fendral::errors::Result<int> Environment(const google::protobuf::EnumDescriptor* environments, const std::string& text);
 
+// --environment of a cluster create or restore, "production" unless given.
+class EnvironmentFlag {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& usage);
+  // Sets the request's `environment` to the value the text names (Environment).
+  fendral::errors::Error Apply(google::protobuf::Message& request) const;
+
+ private:
+  std::string text_;
+};
+
 // `cluster list`: the clusters of the profile's folder, by default the first
 // page of --limit (kAll: every page, --limit taken in all).
 std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster,
@@ -282,5 +311,11 @@ std::shared_ptr<framework::BindRunner> HostsList(const Engine& engine);
 std::shared_ptr<framework::BindRunner> HostsAdd(const Engine& engine);
 std::shared_ptr<framework::BindRunner> HostsUpdate(const Engine& engine);
 std::shared_ptr<framework::BindRunner> HostsDelete(const Engine& engine);
+
+// --host beside the rows of a command built on resourcecmd (the hosts of a
+// new shard): the subnets resolved once the command's objects are, each
+// occurrence then one element of the request's `host_specs`.
+//   type: the element's full name; `rows` must outlive the command.
+std::shared_ptr<resourcecmd::Extra> HostSpecsExtra(std::string type, const hostspec::HostRows& rows, std::string usage);
 
 }  // namespace cli::public_::mdb::engine

@@ -14,14 +14,8 @@ using encoder::FieldCell;
 using framework::Command;
 using rc::FieldType;
 
-constexpr char kFlags[] = " [Flags...] [Global Flags...]";
-constexpr char kGlobal[] = " [Global Flags...]";
-
-// "zarvok.cloud.mdb.<engine>.v1." of the engine's services.
-std::string Package(const Engine& engine) {
-  const std::string& service = engine.cluster.service;
-  return service.substr(0, service.rfind('.') + 1);
-}
+// `text`, or `otherwise` where it is empty.
+std::string Or(const std::string& text, std::string otherwise) { return text.empty() ? std::move(otherwise) : text; }
 
 // "get <X> [<X>...]<rest>".
 std::string Several(const std::string& verb, const std::string& placeholder, const std::string& rest) {
@@ -83,10 +77,9 @@ std::shared_ptr<framework::BindRunner> Restore(const Engine& engine) {
 }
 
 std::shared_ptr<framework::BindRunner> Update(const Engine& engine) {
-  const std::string& new_name = engine.write.new_name_usage;
   std::vector<rc::Field> rows = {
       {.flag = "new-name",
-       .usage = new_name.empty() ? "New name for the " + engine.noun + " cluster" : new_name,
+       .usage = Or(engine.write.new_name_usage, "New name for the " + engine.noun + " cluster"),
        .path = "name"},
       Description(),
       Labels(),
@@ -184,68 +177,62 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   const std::string x = engine.noun + " cluster";
   const std::string specified = "the specified " + x;
   auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
-  auto at_most_one = [](std::string use, std::string short_help, std::shared_ptr<framework::BindRunner> runner) {
-    return Verb(std::move(use), std::move(short_help), pkg::cmdline::MaximumNArgs(1), std::move(runner));
-  };
   std::vector<Command> leaves;
   leaves.push_back(Command{
-      .use = Several("get", the, kGlobal),
+      .use = Several("get", the, kGlobalFlags),
       .short_help = "Show information about " + specified,
       .bind_runner = rc::Get(cluster, {.full_usage = verbs.full_usage,
                                        .shorten = [&engine](google::protobuf::Message& c) {
                                          (void)ShortenConfig(engine, c);  // an unknown variant is shown whole
                                        }}),
   });
-  leaves.push_back(Verb(std::string("list") + kFlags, "List " + x + "s", pkg::cmdline::NoArgs(),
-                        rc::List(cluster, {.items_field = "clusters",
-                                           .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                           .paging = rc::Paging::kOnePage})));
-  leaves.push_back(at_most_one(std::string("create <CLUSTER-NAME>") + kFlags, "Create " + x, Create(engine)));
-  leaves.push_back(Verb(std::string("restore") + kFlags, "Restore " + x, pkg::cmdline::NoArgs(),
-                        Restore(engine)));
-  leaves.push_back(at_most_one(
-      one("start-failover", ""), "Start manual failover for " + specified,
+  leaves.push_back(
+      rc::Leaf(std::string("list") + kFlags, "List " + x + "s", pkg::cmdline::NoArgs(), ClusterList(cluster)));
+  leaves.push_back(rc::Leaf(std::string("create <CLUSTER-NAME>") + kFlags, "Create " + x, 1, Create(engine)));
+  leaves.push_back(rc::Leaf(std::string("restore") + kFlags, "Restore " + x, pkg::cmdline::NoArgs(), Restore(engine)));
+  leaves.push_back(rc::Leaf(
+      one("start-failover", ""), "Start manual failover for " + specified, 1,
       rc::Action(cluster, {.method = "StartFailover",
                            .fields = {{.flag = "host", .usage = verbs.failover_host_usage, .path = "host_name"}},
                            .response = cluster.resource,
                            .async_at = rc::AsyncAt::kAfterArg})));
   if (verbs.reschedule_maintenance) {
-    leaves.push_back(at_most_one(
-        one("reschedule-maintenance", kFlags), "Reschedule currently planned maintenance operation.",
-        RescheduleMaintenance(engine, "New timestamp of currently maintenance operation when selected SPECIFIC_TIME "
-                                      "reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of time relative to "
-                                      "the current time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or "
-                                      "'3h30m ago'.")));
+    leaves.push_back(
+        rc::Leaf(one("reschedule-maintenance", kFlags), "Reschedule currently planned maintenance operation.", 1,
+                 RescheduleMaintenance(engine,
+                                       "New timestamp of currently maintenance operation when selected SPECIFIC_TIME "
+                                       "reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of time relative to "
+                                       "the current time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or "
+                                       "'3h30m ago'.")));
   }
-  leaves.push_back(at_most_one(one("update", kFlags), "Update " + specified, Update(engine)));
-  leaves.push_back(at_most_one(one("update-config", kFlags), "Update " + specified + " config", UpdateConfig(engine)));
-  leaves.push_back(at_most_one(one("add-labels", std::string(" --labels KEY=VALUE[,KEY=VALUE...]") + kFlags),
-                               "Add labels to " + x, rc::Labels(cluster, true)));
-  leaves.push_back(at_most_one(one("remove-labels", std::string(" --labels KEY,[KEY...]") + kFlags),
-                               "Remove labels from " + x, rc::Labels(cluster, false)));
-  leaves.push_back(Command{.use = Several("delete", the, kGlobal),
+  leaves.push_back(rc::Leaf(one("update", kFlags), "Update " + specified, 1, Update(engine)));
+  leaves.push_back(rc::Leaf(one("update-config", kFlags), "Update " + specified + " config", 1, UpdateConfig(engine)));
+  leaves.push_back(rc::Leaf(one("add-labels", std::string(" --labels KEY=VALUE[,KEY=VALUE...]") + kFlags),
+                            "Add labels to " + x, 1, rc::Labels(cluster, true)));
+  leaves.push_back(rc::Leaf(one("remove-labels", std::string(" --labels KEY,[KEY...]") + kFlags),
+                            "Remove labels from " + x, 1, rc::Labels(cluster, false)));
+  leaves.push_back(Command{.use = Several("delete", the, kGlobalFlags),
                            .short_help = "Delete " + specified,
                            .bind_runner = rc::Delete(cluster)});
-  leaves.push_back(at_most_one(one("backup", kGlobal), "Create a backup for " + specified,
-                               rc::Action(cluster, {.method = "Backup"})));
-  leaves.push_back(at_most_one(
-      one("list-backups", kGlobal), "List available backups for " + specified,
+  leaves.push_back(rc::Leaf(one("backup", kGlobalFlags), "Create a backup for " + specified, 1,
+                            rc::Action(cluster, {.method = "Backup"})));
+  leaves.push_back(rc::Leaf(
+      one("list-backups", kGlobalFlags), "List available backups for " + specified, 1,
       rc::ListItems(cluster, {.method = "ListBackups", .items_field = "backups", .paging = rc::Paging::kOnePage})));
   if (verbs.list_logs) {
-    leaves.push_back(at_most_one(one("list-logs", kFlags), "Retrieves logs for " + specified, ListLogs(engine)));
+    leaves.push_back(rc::Leaf(one("list-logs", kFlags), "Retrieves logs for " + specified, 1, ListLogs(engine)));
   }
-  leaves.push_back(at_most_one(one("list-operations", kFlags), "List operations for " + specified,
-                               rc::ListOperations(cluster, "", rc::Paging::kOnePage)));
+  leaves.push_back(rc::Leaf(one("list-operations", kFlags), "List operations for " + specified, 1,
+                            rc::ListOperations(cluster, "", rc::Paging::kOnePage)));
   if (verbs.move) {
-    leaves.push_back(at_most_one(one("move", kFlags), "Move " + specified + " into the folder",
-                                 rc::InOrder(rc::Move(cluster), {"id", "name", "async"})));
+    leaves.push_back(rc::Leaf(one("move", kFlags), "Move " + specified + " into the folder", 1,
+                              rc::InOrder(rc::Move(cluster), {"id", "name", "async"})));
   }
-  leaves.push_back(at_most_one(one("start", kFlags), "Start " + specified,
-                               rc::Action(cluster, {.method = "Start",
-                                                    .response = cluster.resource,
-                                                    .extras = std::move(verbs.start_extras)})));
-  leaves.push_back(at_most_one(one("stop", kFlags), "Stop " + specified,
-                               rc::Action(cluster, {.method = "Stop", .response = cluster.resource})));
+  leaves.push_back(rc::Leaf(
+      one("start", kFlags), "Start " + specified, 1,
+      rc::Action(cluster, {.method = "Start", .response = cluster.resource, .extras = std::move(verbs.start_extras)})));
+  leaves.push_back(rc::Leaf(one("stop", kFlags), "Stop " + specified, 1,
+                            rc::Action(cluster, {.method = "Stop", .response = cluster.resource})));
   return Command{.use = "cluster",
                  .aliases = {"clusters"},
                  .short_help = "Manage " + x + "s",
@@ -255,22 +242,22 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
 Command HostsGroup(const Engine& engine, HostsVerbs verbs) {
   const std::string hosts = " <HOST-NAME> [<HOST-NAME>...]" + std::string(kFlags);
   std::vector<Command> leaves;
-  leaves.push_back(Verb(std::string("list") + kFlags, "List hosts for the specified " + engine.noun + " cluster",
-                        pkg::cmdline::NoArgs(), HostsList(engine)));
+  leaves.push_back(rc::Leaf(std::string("list") + kFlags, "List hosts for the specified " + engine.noun + " cluster",
+                            pkg::cmdline::NoArgs(), HostsList(engine)));
   if (verbs.add_and_delete) {
-    leaves.push_back(Verb(std::string("add") + kFlags,
-                          "Create new hosts for the cluster in the specified availability zones",
-                          pkg::cmdline::NoArgs(), HostsAdd(engine)));
+    leaves.push_back(rc::Leaf(std::string("add") + kFlags,
+                              "Create new hosts for the cluster in the specified availability zones",
+                              pkg::cmdline::NoArgs(), HostsAdd(engine)));
   }
   leaves.push_back(
-      Verb("update" + hosts, "Update the specified hosts", pkg::cmdline::MinimumNArgs(1), HostsUpdate(engine)));
+      rc::Leaf("update" + hosts, "Update the specified hosts", pkg::cmdline::MinimumNArgs(1), HostsUpdate(engine)));
   if (verbs.add_and_delete) {
     leaves.push_back(
-        Verb("delete" + hosts, "Delete the specified hosts", pkg::cmdline::MinimumNArgs(1), HostsDelete(engine)));
+        rc::Leaf("delete" + hosts, "Delete the specified hosts", pkg::cmdline::MinimumNArgs(1), HostsDelete(engine)));
   }
   if (verbs.update_config) {
-    leaves.push_back(Verb("update-config" + hosts, "Updates " + engine.noun + " config for the specified hosts",
-                          pkg::cmdline::MinimumNArgs(1), HostsUpdateConfig(engine)));
+    leaves.push_back(rc::Leaf("update-config" + hosts, "Updates " + engine.noun + " config for the specified hosts",
+                              pkg::cmdline::MinimumNArgs(1), HostsUpdateConfig(engine)));
   }
   return Command{.use = std::move(verbs.use),
                  .aliases = std::move(verbs.aliases),
@@ -278,26 +265,21 @@ Command HostsGroup(const Engine& engine, HostsVerbs verbs) {
                  .sub_commands = std::move(leaves)};
 }
 
-rc::Kind PartKind(const Engine& engine, const std::string& service, const std::string& name_field,
-                  const std::string& resource) {
-  return PartOfCluster(Package(engine), *engine.cluster.description, service, name_field, resource);
-}
-
 Command PartGroup(const Engine& engine, PartVerbs verbs) {
   encoder::MustRegisterFieldTable(verbs.kind.resource, std::move(verbs.table));
   const std::string x = engine.noun + " " + verbs.word;
   const std::string& name = verbs.placeholder;
   std::vector<Command> leaves = {
-      Verb(Several("get", name, kFlags), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
-           rc::Get(verbs.kind)),
-      Verb(std::string("list") + kFlags, verbs.list_short, pkg::cmdline::NoArgs(),
-           rc::List(verbs.kind, OnePage(verbs.word + "s"))),
-      Verb("create " + name + kFlags, verbs.create_short, pkg::cmdline::ExactArgs(1),
-           rc::Create(verbs.kind, std::move(verbs.create))),
+      rc::Leaf(Several("get", name, kFlags), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
+               rc::Get(verbs.kind)),
+      rc::Leaf(std::string("list") + kFlags, verbs.list_short, pkg::cmdline::NoArgs(),
+               rc::List(verbs.kind, OnePage(verbs.word + "s"))),
+      rc::Leaf("create " + name + kFlags, verbs.create_short, pkg::cmdline::ExactArgs(1),
+               rc::Create(verbs.kind, std::move(verbs.create))),
   };
   for (Command& c : verbs.middle) leaves.push_back(std::move(c));
-  leaves.push_back(Verb(Several("delete", name, kFlags), "Delete the specified " + x, pkg::cmdline::MinimumNArgs(1),
-                        rc::Delete(verbs.kind)));
+  leaves.push_back(rc::Leaf(Several("delete", name, kFlags), "Delete the specified " + x, pkg::cmdline::MinimumNArgs(1),
+                            rc::Delete(verbs.kind)));
   for (Command& c : verbs.last) leaves.push_back(std::move(c));
   return Command{.use = verbs.word,
                  .aliases = {verbs.word + "s"},
@@ -319,8 +301,8 @@ rc::ActionSpec RolesAction(std::string method, std::string database_usage, std::
 }
 
 Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
-  const rc::Kind by_id = ByID(Package(engine), "BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = ByID(Package(engine), "BackupService", "backup_id", "Backup", false);
+  const rc::Kind by_id = ByID(engine, "BackupService", "backup_id", "Backup", true);
+  const rc::Kind in_folder = ByID(engine, "BackupService", "backup_id", "Backup", false);
   std::vector<encoder::FieldColumn> table = {{"ID", "id"},
                                              {"CREATED AT", "created_at", FieldCell::kTimestamp},
                                              {"SOURCE CLUSTER ID", "source_cluster_id"},
@@ -332,35 +314,42 @@ Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
   rc::ListSpec list = OnePage("backups");
   list.scope = {rc::ScopeSource::kFolder, "folder_id"};
   std::vector<Command> leaves = {
-      Verb(Several("get", id, kGlobal), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
-           rc::Get(by_id)),
-      Verb(std::string("list") + kGlobal, "List available backups", pkg::cmdline::NoArgs(), rc::List(in_folder, list)),
+      rc::Leaf(Several("get", id, kGlobalFlags), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
+               rc::Get(by_id)),
+      rc::Leaf(std::string("list") + kGlobalFlags, "List available backups", pkg::cmdline::NoArgs(),
+               rc::List(in_folder, list)),
   };
   if (verbs.remove) {
     // --id and --name come with the command's base and are not read.
-    leaves.push_back(Verb(Several("delete", id, kGlobal), "Delete the specified " + x, pkg::cmdline::MinimumNArgs(1),
-                          rc::Delete(by_id, {.ignored = engine.cluster.description})));
+    leaves.push_back(rc::Leaf(Several("delete", id, kGlobalFlags), "Delete the specified " + x,
+                              pkg::cmdline::MinimumNArgs(1),
+                              rc::Delete(by_id, {.ignored = engine.cluster.description})));
   }
-  return Command{.use = "backup", .aliases = {"backups"}, .short_help = "Manage " + x + "s", .sub_commands = leaves};
+  return Command{.use = "backup",
+                 .aliases = {"backups"},
+                 .short_help = Or(verbs.short_help, "Manage " + x + "s"),
+                 .sub_commands = leaves};
 }
 
 Command ResourcePresetGroup(const Engine& engine) {
-  const rc::Kind preset = ByID(Package(engine), "ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
-  encoder::MustRegisterFieldTable(preset.resource, {{"ID", "id"},
-                                                    {"ZONE IDS", "zone_ids", FieldCell::kList},
-                                                    {"CORES", "cores"},
-                                                    {"MEMORY", "memory", FieldCell::kSize}});
+  const rc::Kind preset = ByID(engine, "ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
+  std::vector<encoder::FieldColumn> table = {{"ID", "id"}, {"ZONE IDS", "zone_ids", FieldCell::kList}};
+  if (engine.presets.cores) table.push_back({"CORES", "cores"});
+  table.push_back({"MEMORY", "memory", FieldCell::kSize});
+  encoder::MustRegisterFieldTable(preset.resource, std::move(table));
   const std::string id = "<RESOURCE-PRESET-ID>";
   const std::string x = engine.noun + " resource preset";
-  return Command{.use = "resource-preset",
-                 .aliases = {"resource-presets"},
-                 .short_help = "Manage " + x + "s",
-                 .sub_commands = {
-                     Verb(Several("get", id, kGlobal), "Show information about the specified " + x,
-                          pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-                     Verb(std::string("list") + kGlobal, "List available " + x + "s.", pkg::cmdline::NoArgs(),
-                          rc::List(preset, OnePage("resource_presets"))),
-                 }};
+  const Presets& texts = engine.presets;
+  return Command{
+      .use = "resource-preset",
+      .aliases = {"resource-presets"},
+      .short_help = Or(texts.short_help, "Manage " + x + "s"),
+      .sub_commands = {
+          rc::Leaf(Several("get", id, kGlobalFlags), Or(texts.get_short, "Show information about the specified " + x),
+                   pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
+          rc::Leaf(std::string("list") + kGlobalFlags, Or(texts.list_short, "List available " + x + "s."),
+                   pkg::cmdline::NoArgs(), rc::List(preset, OnePage("resource_presets"))),
+      }};
 }
 
 }  // namespace cli::public_::mdb::engine

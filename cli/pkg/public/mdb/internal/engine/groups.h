@@ -70,12 +70,6 @@ struct HostsVerbs {
 };
 framework::Command HostsGroup(const Engine& engine, HostsVerbs verbs);
 
-// A part of the engine's clusters named by its name within its cluster
-// (--cluster-id / --cluster-name): `service` and `resource` are names in the
-// engine's package ("DatabaseService", "Database").
-resourcecmd::Kind PartKind(const Engine& engine, const std::string& service, const std::string& name_field,
-                           const std::string& resource);
-
 // The subgroup of such a part: get, list, create, `middle`, delete, then
 // `last`. Building it registers the part's table.
 //   word: the subgroup ("database"; "databases" its alias and plural).
@@ -103,13 +97,15 @@ resourcecmd::ActionSpec RolesAction(std::string method, std::string database_usa
 // The backups of the profile's folder: get (by id), list and, where the
 // engine has it, delete. The table ends with the backup's databases where
 // `databases` is set.
+//   short_help: the subgroup's; empty: "Manage <noun> backups".
 struct BackupVerbs {
   bool remove = false;
   bool databases = false;
+  std::string short_help;
 };
 framework::Command BackupGroup(const Engine& engine, BackupVerbs verbs);
 
-// The resource presets: get and list.
+// The resource presets: get and list, worded by the engine's `presets`.
 framework::Command ResourcePresetGroup(const Engine& engine);
 
 }  // namespace cli::public_::mdb::engine

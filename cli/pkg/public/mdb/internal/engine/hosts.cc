@@ -139,7 +139,39 @@ class HostsUpdateCmd : public HostsCmd {
   flags::MaskFlagSet flags_;
 };
 
+class HostSpecsExtraImpl : public rc::Extra {
+ public:
+  HostSpecsExtraImpl(std::string type, const hostspec::HostRows& rows, std::string usage)
+      : type_(std::move(type)), rows_(rows), usage_(std::move(usage)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    hosts_ = std::make_shared<hostspec::HostSpecs>(type_, rows_);
+    hostspec::BindHostFlag(fs, hosts_, usage_);
+  }
+  fendral::errors::Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk,
+                               const config::Config& config, gp::Message& request) override {
+    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config, sdk));
+    const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName(kAddSpecs);
+    for (const auto& host : hosts_->hosts()) request.GetReflection()->AddMessage(&request, specs)->CopyFrom(*host);
+    return nullptr;
+  }
+  std::vector<std::string> Paths() const override {
+    std::vector<std::string> paths = {kAddSpecs};
+    for (const auto& f : hostspec::Fields(rows_)) paths.push_back(std::string(kAddSpecs) + "[]." + f);
+    return paths;
+  }
+
+ private:
+  std::string type_;
+  const hostspec::HostRows& rows_;
+  std::string usage_;
+  std::shared_ptr<hostspec::HostSpecs> hosts_;
+};
+
 }  // namespace
+
+std::shared_ptr<rc::Extra> HostSpecsExtra(std::string type, const hostspec::HostRows& rows, std::string usage) {
+  return std::make_shared<HostSpecsExtraImpl>(std::move(type), rows, std::move(usage));
+}
 
 std::shared_ptr<framework::BindRunner> HostsList(const Engine& engine) {
   RegisterHostTable(engine);

@@ -16,7 +16,7 @@
 #include "cli/pkg/public/mdb/internal/output/streamer.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protoregistry/registry.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace cli::public_::mdb::engine {
 
@@ -100,7 +100,7 @@ class LogsHandler : public output::StreamHandler {
   Result<std::unique_ptr<output::RecordStream>> OpenStream(const pkg::context::Context& ctx,
                                                            const std::string& position) override {
     if (!position.empty()) rc::internal::SetString(*request_, kToken, position);
-    ORU_ASSIGN_OR_RETURN(auto call, sdk::sdkresolvers::DynamicCall::For(method_));
+    ORU_ASSIGN_OR_RETURN(auto call, sdk::reflectcall::DynamicCall::For(method_));
     ORU_ASSIGN_OR_RETURN(auto stream, call.OpenServerStream(ctx, sdk_, *request_, {}));
     return std::unique_ptr<output::RecordStream>(std::make_unique<RecordStream>(std::move(stream)));
   }
@@ -222,7 +222,7 @@ class ListLogsCmd : public internal::ClusterCmd {
   }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
   std::shared_ptr<gp::Message> request_;
   std::vector<std::string> columns_;
   std::string filter_;

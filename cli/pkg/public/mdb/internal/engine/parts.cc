@@ -6,30 +6,42 @@ namespace cli::public_::mdb::engine {
 
 namespace rc = resourcecmd;
 
-framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-                        std::shared_ptr<framework::BindRunner> runner) {
-  return framework::Command{.use = std::move(use),
-                            .short_help = std::move(short_help),
-                            .args = std::move(args),
-                            .bind_runner = std::move(runner)};
+namespace {
+
+// "zarvok.cloud.mdb.<engine>.v1." of the engine's services.
+std::string Package(const Engine& engine) {
+  const std::string& service = engine.cluster.service;
+  return service.substr(0, service.rfind('.') + 1);
 }
 
-rc::Kind PartOfCluster(const std::string& package, const resolver::Description& cluster, const std::string& service,
-                       const std::string& name_field, const std::string& resource) {
-  return rc::Kind{.service = package + service,
+}  // namespace
+
+rc::Kind PartKind(const Engine& engine, const std::string& service, const std::string& name_field,
+                  const std::string& resource) {
+  return rc::Kind{.service = Package(engine) + service,
                   .id_field = name_field,
-                  .resource = package + resource,
-                  .parent = &cluster,
+                  .resource = Package(engine) + resource,
+                  .parent = engine.cluster.description,
                   .parent_field = "cluster_id"};
 }
 
-rc::Kind ByID(const std::string& package, const std::string& service, const std::string& id_field,
+rc::Kind ByID(const Engine& engine, const std::string& service, const std::string& id_field,
               const std::string& resource, bool global) {
-  return rc::Kind{.service = package + service,
+  return rc::Kind{.service = Package(engine) + service,
                   .id_field = id_field,
-                  .resource = package + resource,
+                  .resource = Package(engine) + resource,
                   .naming = rc::Naming::kPlain,
                   .global = global};
+}
+
+rc::Kind ShardKind(const Engine& engine) {
+  rc::Kind kind = PartKind(engine, "ClusterService", "shard_name", "Shard");
+  kind.part_name = {.usage = "Shard name.",
+                    .missing = "missing parameter shard name",
+                    .conflict = "shard name argument conflict, specified as positional argument and --name flag",
+                    .user_errors = true,
+                    .arguments_first = true};
+  return kind;
 }
 
 rc::ListSpec OnePage(const std::string& items) { return {.items_field = items, .paging = rc::Paging::kOnePage}; }

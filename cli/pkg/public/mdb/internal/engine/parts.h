@@ -1,7 +1,7 @@
 // The pieces every engine's subgroups are made of beyond the cluster: the
-// leaves as literals, the parts of a cluster named by their plain names
-// (databases, users), the catalogues read by id (backups, presets), and the
-// cluster table.
+// parts of a cluster named by their plain names (databases, users, shards),
+// the catalogues read by id (backups, presets), and the cluster and backup
+// tables.
 #pragma once
 
 #include <memory>
@@ -13,18 +13,20 @@
 
 namespace cli::public_::mdb::engine {
 
-// A leaf: its use line, short help, argument rule and runner.
-framework::Command Verb(std::string use, std::string short_help, pkg::cmdline::ArgsRule args,
-                        std::shared_ptr<framework::BindRunner> runner);
-
-// `package`: the schema's package with its trailing dot.
-// The objects of a service that live in a cluster, named by their plain
-// names under --cluster-id / --cluster-name.
-resourcecmd::Kind PartOfCluster(const std::string& package, const resolver::Description& cluster,
-                                const std::string& service, const std::string& name_field, const std::string& resource);
+// The objects of a service that live in the engine's clusters, named by
+// their plain names under --cluster-id / --cluster-name; `service` and
+// `resource` are names in the package of the engine's cluster service
+// ("DatabaseService", "Database").
+resourcecmd::Kind PartKind(const Engine& engine, const std::string& service, const std::string& name_field,
+                           const std::string& resource);
 // A catalogue read by id; `global`: its commands read no configuration.
-resourcecmd::Kind ByID(const std::string& package, const std::string& service, const std::string& id_field,
+resourcecmd::Kind ByID(const Engine& engine, const std::string& service, const std::string& id_field,
                        const std::string& resource, bool global);
+// The shards of the engine's clusters (ClusterService's shards, named by
+// "shard_name"): by the positional names or by --name ("Shard name."), a
+// missing name and a name given both ways being user errors; a command over
+// several shards takes the positional names whenever there are any.
+resourcecmd::Kind ShardKind(const Engine& engine);
 // A list of one page of --limit items.
 resourcecmd::ListSpec OnePage(const std::string& items);
 

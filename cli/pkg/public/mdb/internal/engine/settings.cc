@@ -12,16 +12,6 @@ namespace cli::public_::mdb::engine {
 namespace gp = google::protobuf;
 using FD = gp::FieldDescriptor;
 
-std::string ClusterMethod(const Engine& engine, const std::string& method) {
-  return engine.cluster.service + "." + method;
-}
-
-resourcecmd::Kind ClusterKind(const Engine& engine, resourcecmd::Naming naming) {
-  resourcecmd::Kind kind = engine.cluster;
-  kind.naming = naming;
-  return kind;
-}
-
 namespace {
 
 // The member set in the cluster config's settings oneof, whatever the spec has.

@@ -9,8 +9,9 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "pkg/protofield/protofield.h"
 #include "pkg/protoregistry/registry.h"
-#include "sdk/sdkresolvers/dynamic_call.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::hostspec {
 
@@ -57,9 +58,7 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
   const gp::FieldDescriptor* f =
       rows_.type ? pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName(rows_.type->field) : nullptr;
   for (const std::string& text : types_) {
-    std::string name = text, lower = text;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string name = pkg::strutil::ToUpper(text), lower = pkg::strutil::ToLower(text);
     if (!rows_.type->values.empty()) {
       const auto& values = rows_.type->values;
       auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == lower; });
@@ -74,7 +73,7 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
   const gp::FieldDescriptor* fixed =
       rows_.fixed_type.empty() ? nullptr : pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName("type");
   for (size_t i = 0; i < hosts_.size(); ++i) {
-    sdk::sdkresolvers::SetStringField(*hosts_[i], rows_.subnet_field, subnets_[i]->ID());
+    pkg::protofield::SetString(*hosts_[i], rows_.subnet_field, subnets_[i]->ID());
     if (f != nullptr) hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), f, types[i]);
     if (fixed != nullptr) {
       hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), fixed,

@@ -44,19 +44,20 @@ class StringField : public FieldValue {
   std::string Type() const override { return "string"; }
 };
 
-// The spec's forms parse through the spec's own value; the command line's
-// through the parser's.
+// A switch's text: in the spec's forms through the spec's own value, else
+// through the command line's.
+Error ParseBool(const std::string& text, bool spec_forms, bool* v) {
+  if (spec_forms) return keyvalue::BoolValue(v).Set(text);
+  return pkg::cmdline::BoolValue(v).Set(text);
+}
+
 class BoolField : public FieldValue, public keyvalue::NoValue {
  public:
   BoolField(gp::Message& m, const FD* f, bool spec_forms) : FieldValue(m, f), spec_forms_(spec_forms) {}
   std::string String() const override { return r().GetBool(m_, f_) ? "true" : "false"; }
   Error Set(const std::string& text) override {
     bool v = false;
-    if (spec_forms_) {
-      ORU_RETURN_IF_ERROR(keyvalue::BoolValue(&v).Set(text));
-    } else {
-      ORU_RETURN_IF_ERROR(pkg::cmdline::BoolValue(&v).Set(text));
-    }
+    ORU_RETURN_IF_ERROR(ParseBool(text, spec_forms_, &v));
     r().SetBool(&m_, f_, v);
     return nullptr;
   }
@@ -78,11 +79,7 @@ class BoolWrapperField : public FieldValue, public keyvalue::NoValue {
   }
   Error Set(const std::string& text) override {
     bool v = false;
-    if (spec_forms_) {
-      ORU_RETURN_IF_ERROR(keyvalue::BoolValue(&v).Set(text));
-    } else {
-      ORU_RETURN_IF_ERROR(pkg::cmdline::BoolValue(&v).Set(text));
-    }
+    ORU_RETURN_IF_ERROR(ParseBool(text, spec_forms_, &v));
     gp::Message* w = r().MutableMessage(&m_, f_);
     w->GetReflection()->SetBool(w, w->GetDescriptor()->FindFieldByName("value"), v);
     return nullptr;

@@ -2,13 +2,13 @@
 // standard input line by line.
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/values.h"
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/fs/fs.h"
+#include "pkg/strutil/case.h"
 #include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/serverless/apigateway/websocket/v1/connection_service.oru.pb.h"
@@ -57,8 +57,7 @@ class ConnectionSend : public framework::BindRunner, public rc::Described {
     }
     ws::SendToConnectionRequest request;
     request.set_connection_id(object_.ID());
-    std::string type = type_;
-    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::string type = pkg::strutil::ToUpper(type_);
     if (type == "TEXT") {
       request.set_type(ws::SendToConnectionRequest::TEXT);
     } else if (type == "BINARY") {

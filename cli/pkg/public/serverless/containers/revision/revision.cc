@@ -77,7 +77,7 @@ class RevisionList : public framework::BindRunner, public rc::Described {
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
   std::shared_ptr<resolver::Flag> container_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 std::vector<framework::Command> Commands() {

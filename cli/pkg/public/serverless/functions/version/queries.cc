@@ -82,7 +82,7 @@ class VersionList : public framework::BindRunner, public rc::Described {
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
   FunctionFlag function_;
-  listcmd::Cmd limit_;
+  listcmd::LimitFlag limit_;
 };
 
 class VersionByTag : public framework::BindRunner, public rc::Described {

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
+#include "pkg/strutil/case.h"
+
 namespace cli::public_::mdb::kafka::reflectutil {
 
 namespace {
@@ -57,8 +59,7 @@ std::string SplitBeforeCapitals(const std::string& s, char sep) {
 }
 
 std::string Convert(const std::string& name, char sep) {
-  std::string out = SplitBeforeCapitals(SplitBeforeWords(name, sep), sep);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string out = pkg::strutil::ToLower(SplitBeforeCapitals(SplitBeforeWords(name, sep), sep));
   return out;
 }
 

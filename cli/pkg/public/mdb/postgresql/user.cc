@@ -1,0 +1,80 @@
+// The user subgroup.
+#include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
+#include "cli/pkg/public/mdb/postgresql/engine.h"
+
+namespace cli::public_::mdb::postgresql {
+
+namespace {
+
+namespace rc = resourcecmd;
+using encoder::FieldCell;
+using rc::Field;
+using rc::FieldType;
+using engine::kFlags;
+
+}  // namespace
+
+framework::Command UserCMD() {
+  const engine::Engine& pg = PostgreSQLEngine();
+  const rc::Kind user = engine::PartKind(pg, "UserService", "user_name", "User");
+  const std::string name = "<USER-NAME>";
+  // The flags create and update share; `spec` is create's prefix.
+  auto fields = [](const std::string& spec, bool create) {
+    std::vector<Field> rows = {
+        {.flag = "password", .usage = "Password of the PostgreSQL user.", .path = spec + "password", .secret = true},
+        {.flag = "conn-limit",
+         .type = create ? FieldType::kInt64Value : FieldType::kInt64,
+         .usage = "Number of connections available to the user.",
+         .path = spec + "conn_limit"},
+        {.flag = "permissions",
+         .type = FieldType::kItemList,
+         .usage = "Names of the databases that the permission grants access to.",
+         .path = spec + "permissions"},
+        {.flag = "login",
+         .type = FieldType::kBoolValue,
+         .usage = create ? "Indicates whether the user can login. Defaults to true."
+                         : "Indicates whether the user can login.",
+         .path = spec + "login",
+         .def = create ? "true" : "false"},
+        {.flag = "grants",
+         .type = FieldType::kStringList,
+         .usage = "Roles granted to the user.",
+         .path = spec + "grants"},
+    };
+    for (Field& f : properties::Fields(UserSettingsRows(), spec + "settings.")) rows.push_back(std::move(f));
+    return rows;
+  };
+  constexpr char kDatabaseUsage[] = "Name of the database that the permission grants access to.";
+  return engine::PartGroup(
+      pg,
+      {.word = "user",
+       .placeholder = name,
+       .list_short = "List users for the specified PostgreSQL cluster",
+       .create_short = "Create a PostgreSQL user",
+       .kind = user,
+       .table = {{"NAME", "name"}, {"PERMISSIONS", "permissions", FieldCell::kList}, {"CONN LIMIT", "conn_limit"}},
+       .create = {.fields = fields("user_spec.", true),
+                  .arg_path = "user_spec.name",
+                  .async_at = rc::AsyncAt::kAfterArg},
+       .middle = {rc::Leaf(
+           "update " + name + kFlags, "Update the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
+           rc::Update(user, {.fields = fields("", false), .async_at = rc::AsyncAt::kAfterArg, .any_response = true}))},
+       .last = {
+           rc::Leaf(
+               "grant-permission " + name + kFlags, "Grant permission to the specified PostgreSQL user",
+               pkg::cmdline::ExactArgs(1),
+               rc::Action(
+                   user, {.method = "GrantPermission",
+                          .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "permission.database_name"}},
+                          .async_at = rc::AsyncAt::kAfterArg,
+                          .every_row = true})),
+           rc::Leaf(
+               "revoke-permission " + name + kFlags, "Revoke permission from the specified PostgreSQL user",
+               pkg::cmdline::ExactArgs(1),
+               rc::Action(user, {.method = "RevokePermission",
+                                 .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
+                                 .async_at = rc::AsyncAt::kAfterArg}))}});
+}
+
+}  // namespace cli::public_::mdb::postgresql

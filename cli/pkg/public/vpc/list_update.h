@@ -1,0 +1,67 @@
+// The update of an object with one list of key=value specs that a repeatable
+// flag replaces and a switch empties (a route table's routes, a security
+// group's rules): the object, --new-name, --description and --labels, the
+// switch, then the spec flag. A type of traits gives what differs (see
+// RouteTableRoutes in route_table.cc):
+//
+//   v.OnOne("update", "...", std::make_shared<ListUpdate<RouteTableRoutes>>());
+//
+// Types Request, Object (of the operation) and Specs (the spec flag's
+// entries); the texts kList, kUsages, kClearUsage, kSetterUsage, kService and
+// kIdField; Desc(), the object's names; NewSpecs(); Given(specs), whether any
+// spec is given; Items(ctx, sdk, config, specs), the specs' names looked up
+// and the list's items made; List(request), the list field; and
+// Update(ctx, sdk, request), the call.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <vector>
+
+#include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/framework/deps.h"
+#include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/vpc/object_cmd.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/protofield/protofield.h"
+
+namespace cli::public_::vpc {
+
+template <class K>
+class ListUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindUpdate(fs, K::Desc(), opwait::Syncer::For<typename K::Object>(), K::kUsages);
+    fs.Bool(&clear_, K::kList.clear, "", false, K::kClearUsage);
+    flags::KeyValueFlagSetVar(fs, specs_, K::kList.setter, K::kSetterUsage);
+  }
+
+  // The mask first (the switch beside specs is refused before anything is
+  // looked up), then the object, then the names the specs give.
+  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                                              const framework::Args& args) override {
+    typename K::Request request;
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), Mask({}, K::kList, clear_, K::Given(*specs_), request));
+    ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args, /*config_first=*/true));
+    auto& [sdk, config] = resolved;
+    ORU_ASSIGN_OR_RETURN(auto items, K::Items(ctx, *sdk, config, *specs_));
+    pkg::protofield::SetString(request, K::kIdField, object_->ID());
+    Fill(request);
+    K::List(request)->Add(items.begin(), items.end());
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(K::Update(ctx, *sdk, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = fmt::format("{}.Update", K::kService),
+             .request_fields = {K::kIdField, "update_mask", "name", "description", "labels", K::kList.path},
+             .mask = MaskUses({}, K::kList)}};
+  }
+
+ private:
+  bool clear_ = false;
+  std::shared_ptr<typename K::Specs> specs_ = K::NewSpecs();
+};
+
+}  // namespace cli::public_::vpc

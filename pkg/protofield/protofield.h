@@ -1,0 +1,30 @@
+// Fields of a protobuf message named by a dotted path of field names, for code
+// that fills a request from the names in its tables:
+//
+//   pkg::protofield::SetString(request, "config_spec.version", "7");
+//
+// A path the message type lacks is a programming error: it aborts, naming the
+// path and the type that lacks the field.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace google::protobuf {
+class Message;
+class FieldDescriptor;
+}  // namespace google::protobuf
+
+namespace pkg::protofield {
+
+// The message that holds the last field of `path` within `m`, with that field
+// in `*field`; the singular message fields on the way are set. Aborts when a
+// name is not a field of its message, or a name before the last is not a
+// singular message field.
+google::protobuf::Message* ParentOf(google::protobuf::Message& m, std::string_view path,
+                                    const google::protobuf::FieldDescriptor** field);
+
+// Sets the singular string field at `path`; a field of another kind aborts.
+void SetString(google::protobuf::Message& m, std::string_view path, const std::string& value);
+
+}  // namespace pkg::protofield

@@ -1,0 +1,219 @@
+// The user errors many command groups share, in one table of group by case:
+// an object named both by its argument and by its flag, and the
+// managed-database creates without a network or with an environment they do
+// not know. Each row fails before any call reaches the cloud, or after the
+// lookups it lists.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/cli_cases.h"
+#include "tests/support/mdb_fixture.h"
+#include "tests/support/run_oru.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::TestCloud;
+
+// The cases, as the rows name them.
+constexpr char kNameTwice[] = "a name twice";
+constexpr char kNoNetwork[] = "no network";
+constexpr char kUnknownEnvironment[] = "unknown environment";
+
+constexpr char kNameTwiceError[] = "positional argument can not be used with flag '--name'";
+constexpr char kNoNetworkError[] = "either --network-id or --network-name are required";
+
+struct SharedError {
+  std::string group;
+  std::string error_case;
+  // What sets the row apart from the other rows of its case, if anything.
+  std::string detail;
+  std::vector<std::string> args;
+  int exit_code;
+  // A text standard error holds.
+  std::string err;
+  // The calls that reach the cloud before the error: none unless listed;
+  // not checked where `check_calls` is false.
+  std::vector<ExpectedCall> calls = {};
+  bool check_calls = true;
+};
+
+// The rows; `spec` is an API specification file for the commands that read one.
+std::vector<SharedError> Rows(const std::string& spec) {
+  return {
+      // An object named by its argument and by its flag.
+      {"audit-trails trail", kNameTwice, "",
+       {"audit-trails", "trail", "create", "t", "--name", "u", "--destination-log-group-id", "g",
+        "--filter-all-cloud-id", "c", "--folder-id", "folder-1"},
+       1, kNameTwiceError},
+      {"cdn origin-group", kNameTwice, "",
+       {"cdn", "origin-group", "create", "g2", "--name", "g1", "--folder-id", "folder-1"}, 1, kNameTwiceError},
+      {"cdn resource", kNameTwice, "the name flag is --cname",
+       {"cdn", "resource", "create", "b", "--cname", "a", "--origin-protocol", "http", "--origin-group-id", "7",
+        "--folder-id", "folder-1"},
+       1, "positional argument can not be used with flag '--cname'"},
+      {"compute disk", kNameTwice, "",
+       {"compute", "disk", "create", "new-1", "--name", "new-2", "--zone", "zone-a", "--folder-id", "folder-1"}, 1,
+       kNameTwiceError},
+      {"compute host-group", kNameTwice, "",
+       {"compute", "host-group", "create", "hg1", "--name", "hg2", "--type", "type-1", "--folder-id", "folder-1"},
+       1, kNameTwiceError},
+      {"compute image", kNameTwice, "",
+       {"compute", "image", "create", "img", "--name", "other", "--source-uri", "u", "--folder-id", "folder-1"}, 1,
+       kNameTwiceError},
+      {"compute instance", kNameTwice, "",
+       {"compute", "instance", "create", "--zone", "zone-a", "vm-1", "--name", "vm-2", "--folder-id", "folder-1"},
+       1, kNameTwiceError},
+      {"compute placement-group", kNameTwice, "",
+       {"compute", "placement-group", "create", "g", "--name", "h", "--spread-strategy", "--folder-id",
+        "folder-1"},
+       1, kNameTwiceError},
+      {"compute snapshot", kNameTwice, "",
+       {"compute", "snapshot", "create", "s1", "--name", "s2", "--disk-id", "disk-1", "--folder-id", "folder-1"}, 1,
+       kNameTwiceError},
+      {"container registry", kNameTwice, "",
+       {"container", "registry", "create", "b", "--name", "a", "--folder-id", "folder-1"}, 1, kNameTwiceError},
+      {"dataproc", kNameTwice, "",
+       {"dataproc", "cluster", "create", "big", "--name", "other", "--folder-id", "folder-1"}, 1, kNameTwiceError},
+      {"dns zone", kNameTwice, "",
+       {"dns", "zone", "create", "z", "--name", "y", "--zone", "a.", "--folder-id", "folder-1"}, 1,
+       kNameTwiceError},
+      {"iam service-account", kNameTwice, "", {"iam", "service-account", "create", "a", "--name", "b"}, 1,
+       kNameTwiceError},
+      {"iot registry", kNameTwice, "the command's own words first",
+       {"iot", "registry", "create", "reg-x", "--name", "reg-y", "--folder-id", "f1"}, 1,
+       "unable to create new device registry\npositional argument can not be used with flag '--name'"},
+      {"managed-clickhouse", kNameTwice, "ml-model get",
+       {"managed-clickhouse", "ml-model", "get", "m1", "--name", "m1", "--cluster-id", "cluster-1", "--folder-id",
+        "folder-1"},
+       1, kNameTwiceError},
+      {"managed-mongodb", kNameTwice, "",
+       {"managed-mongodb", "cluster", "create", "c3", "--name", "c4", "--network-id", "network-1", "--folder-id",
+        "folder-1"},
+       1, kNameTwiceError, {}, false},
+      {"managed-mysql", kNameTwice, "after the lookups",
+       {"managed-mysql", "cluster", "create", "c1", "--name", "c2", "--network-name", "db-net", "--folder-id",
+        "folder-1"},
+       1, kNameTwiceError, {{"NetworkService/List", ""}}},
+      {"managed-postgresql", kNameTwice, "",
+       {"managed-postgresql", "cluster", "create", "c1", "--name", "c2", "--network-id", "network-1", "--folder-id",
+        "folder-1"},
+       1, kNameTwiceError},
+      {"managed-redis", kNameTwice, "",
+       {"managed-redis", "cluster", "create", "c1", "--name", "c2", "--network-id", "network-1", "--folder-id",
+        "folder-1"},
+       1, kNameTwiceError},
+      {"organization-manager federation saml", kNameTwice, "",
+       {"organization-manager", "federation", "saml", "create", "a", "--name", "b"}, 1, kNameTwiceError},
+      {"organization-manager group", kNameTwice, "", {"organization-manager", "group", "create", "a", "--name", "b"},
+       1, kNameTwiceError},
+      {"resource-manager folder", kNameTwice, "", {"resource-manager", "folder", "create", "f1", "--name", "f2"}, 1,
+       kNameTwiceError},
+      {"serverless api-gateway", kNameTwice, "",
+       {"serverless", "api-gateway", "create", "x", "--name", "y", "--spec", spec, "--folder-id", "f1", "--cloud-id",
+        "c1"},
+       1, kNameTwiceError},
+      {"serverless function", kNameTwice, "",
+       {"serverless", "function", "create", "x", "--name", "y", "--folder-id", "f1"}, 1, kNameTwiceError},
+      {"serverless mdbproxy", kNameTwice, "",
+       {"serverless", "mdbproxy", "create", "postgresql", "p", "--name", "q", "--cluster-id", "pg1", "--user", "u",
+        "--password", "pw-x-4", "--database", "d", "--folder-id", "f1"},
+       1, kNameTwiceError},
+      {"storage bucket", kNameTwice, "",
+       {"storage", "bucket", "create", "b1", "--name", "b2", "--folder-id", "folder-1"}, 1, kNameTwiceError},
+      {"vpc address", kNameTwice, "",
+       {"vpc", "address", "create", "edge", "--name", "edge", "--external-ipv4", "zone=zone-a", "--folder-id",
+        "folder-1"},
+       1, kNameTwiceError},
+      {"vpc network", kNameTwice, "",
+       {"vpc", "network", "create", "n1", "--name", "n2", "--folder-id", "folder-1"}, 1, kNameTwiceError},
+      {"zedoradeduve", kNameTwice, "the command's own words first",
+       {"zedoradeduve", "transfer", "create", "copy2", "--name", "other", "--source-id", "a", "--target-id", "b",
+        "--type", "snapshot-only", "--folder-id", "folder-1"},
+       1, "ERROR: Cannot parse transfer name\npositional argument can not be used with flag '--name'"},
+      {"zvdb", kNameTwice, "",
+       {"zvdb", "database", "create", "new", "--name", "other", "--zone", "z", "--folder-id", "folder-1"}, 1,
+       kNameTwiceError},
+
+      // A managed-database create without a network: checked before anything else.
+      {"managed-clickhouse", kNoNetwork, "before the environment",
+       {"managed-clickhouse", "cluster", "create", "c1", "--environment", "test", "--folder-id", "folder-1"}, 1,
+       kNoNetworkError},
+      {"managed-elasticsearch", kNoNetwork, "",
+       {"managed-elasticsearch", "cluster", "create", "c3", "--admin-password", "admin-secret-1", "--folder-id",
+        "folder-1"},
+       1, kNoNetworkError},
+      {"managed-greenplum", kNoNetwork, "",
+       {"managed-greenplum", "cluster", "create", "g3", "--folder-id", "folder-1"}, 1, kNoNetworkError},
+      {"managed-kafka", kNoNetwork, "",
+       {"managed-kafka", "cluster", "create", "new", "--folder-id", "folder-1"}, 1, kNoNetworkError},
+      {"managed-mongodb", kNoNetwork, "",
+       {"managed-mongodb", "cluster", "create", "c3", "--folder-id", "folder-1"}, 1, "network"},
+      {"managed-mysql", kNoNetwork, "before a name twice",
+       {"managed-mysql", "cluster", "create", "c1", "--name", "c2", "--folder-id", "folder-1"}, 1, kNoNetworkError},
+      {"managed-postgresql", kNoNetwork, "",
+       {"managed-postgresql", "cluster", "create", "c1", "--folder-id", "folder-1"}, 1, kNoNetworkError},
+      {"managed-redis", kNoNetwork, "", {"managed-redis", "cluster", "create", "c1", "--folder-id", "folder-1"}, 1,
+       kNoNetworkError},
+
+      // A managed-database create with an environment it does not know, shown as typed.
+      {"managed-clickhouse", kUnknownEnvironment, "after the lookups",
+       {"managed-clickhouse", "cluster", "create", "c1", "--network-name", "db-net", "--environment", "test",
+        "--folder-id", "folder-1"},
+       1, "unknown cluster environment: 'test'", {}, false},
+      {"managed-elasticsearch", kUnknownEnvironment, "the unspecified one",
+       {"managed-elasticsearch", "cluster", "create", "c3", "--network-id", "network-1", "--environment",
+        "environment_unspecified", "--admin-password", "admin-secret-1", "--folder-id", "folder-1"},
+       1, "unknown cluster environment: 'environment_unspecified'"},
+      {"managed-kafka", kUnknownEnvironment, "",
+       {"managed-kafka", "cluster", "create", "new", "--network-id", "network-1", "--environment", "test",
+        "--folder-id", "folder-1"},
+       1, "unknown cluster environment: 'test'", {}, false},
+      {"managed-mongodb", kUnknownEnvironment, "in capitals",
+       {"managed-mongodb", "cluster", "create", "c3", "--network-id", "network-1", "--environment", "Staging",
+        "--folder-id", "folder-1"},
+       1, "unknown cluster environment: 'Staging'"},
+      {"managed-mysql", kUnknownEnvironment, "",
+       {"managed-mysql", "cluster", "create", "c4", "--network-id", "network-1", "--environment", "staging",
+        "--folder-id", "folder-1"},
+       1, "ERROR: unknown cluster environment: 'staging'"},
+      {"managed-postgresql", kUnknownEnvironment, "after the lookups",
+       {"managed-postgresql", "cluster", "create", "c3", "--network-id", "network-1", "--environment", "test",
+        "--folder-id", "folder-1"},
+       1, "ERROR: unknown cluster environment: 'test'"},
+      {"managed-postgresql", kUnknownEnvironment, "the unspecified one",
+       {"managed-postgresql", "cluster", "create", "c3", "--network-id", "network-1", "--environment",
+        "environment_unspecified", "--folder-id", "folder-1"},
+       1, "unknown cluster environment: 'environment_unspecified'"},
+      {"managed-redis", kUnknownEnvironment, "the unspecified one",
+       {"managed-redis", "cluster", "create", "c3", "--network-id", "network-1", "--environment",
+        "environment_unspecified", "--folder-id", "folder-1"},
+       1, "unknown cluster environment: 'environment_unspecified'"},
+      {"managed-sqlserver", kUnknownEnvironment, "a hyphenated one",
+       {"managed-sqlserver", "cluster", "create", "c1", "--network-id", "network-1", "--environment", "pre-stable",
+        "--folder-id", "folder-1"},
+       1, "unknown cluster environment: 'pre-stable'"},
+  };
+}
+
+// A cloud with the network and subnet the managed-database rows look up.
+TEST(SharedErrorsTest, GroupByCase) {
+  auto cloud = TestCloud::Start();
+  PutNetworkAndSubnet(*cloud);
+  const std::string spec = MakeTempDir() + "/spec.yaml";
+  std::ofstream(spec) << "openapi: 3.0.0\ninfo:\n  title: t";
+  std::vector<CliCase> cases;
+  for (const SharedError& row : Rows(spec)) {
+    cases.push_back({.name = row.group + ": " + row.error_case + (row.detail.empty() ? "" : ", " + row.detail),
+                     .args = row.args,
+                     .exit_code = row.exit_code,
+                     .err_contains = row.err,
+                     .calls = row.calls,
+                     .check_calls = row.check_calls});
+  }
+  RunCases(*cloud, cases);
+}
+
+}  // namespace
+}  // namespace oru::testing
