@@ -6,7 +6,7 @@
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/resourcecmd/flag_order.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::clickhouse {
 
@@ -126,7 +126,7 @@ class AddZookeeperCmd : public engine::internal::ClusterCmd {
 
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  rc::internal::FieldValues resources_;
+  rc::pieces::FieldValues resources_;
   std::shared_ptr<hostspec::HostSpecs> hosts_;
   opwait::Syncer syncer_;
 };

@@ -14,7 +14,7 @@
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::clickhouse {
@@ -80,7 +80,7 @@ std::vector<Field> ShardFields(const ResourceUsages& usages, const std::string& 
 // A new shard's ClickHouse part is always sent, its settings never.
 fendral::errors::Error MakeShardClickhouse(gp::Message& request, const config::Config&, framework::Deps&) {
   const gp::FieldDescriptor* f = nullptr;
-  gp::Message* parent = rc::internal::ParentOf(request, "config_spec.clickhouse", &f);
+  gp::Message* parent = rc::pieces::ParentOf(request, "config_spec.clickhouse", &f);
   parent->GetReflection()->MutableMessage(parent, f);
   return nullptr;
 }
@@ -107,11 +107,11 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
     engine::internal::Call call = NewCall("UpdateShard");
     gp::Message& request = call.request();
-    rc::internal::SetString(request, "shard_name", name_.Names(args).front());
+    rc::pieces::SetString(request, "shard_name", name_.Names(args).front());
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* parent = rc::internal::ParentOf(request, std::string(kShardSettings), &f);
+    gp::Message* parent = rc::pieces::ParentOf(request, std::string(kShardSettings), &f);
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*parent->GetReflection()->MutableMessage(parent, f), settings));
-    rc::internal::SetUpdateMask(request, dynamicconfig::BuildFieldMask(kShardSettings, settings));
+    rc::pieces::SetUpdateMask(request, dynamicconfig::BuildFieldMask(kShardSettings, settings));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -125,7 +125,7 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
  private:
   static constexpr char kShardSettings[] = "config_spec.clickhouse.config";
   rc::Kind shard_;
-  rc::internal::PartNames name_;
+  rc::pieces::PartNames name_;
   opwait::EmptySyncerCmd syncer_;
   std::vector<flags::StringMap> set_;
 };

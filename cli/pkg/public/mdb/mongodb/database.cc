@@ -57,7 +57,7 @@ class Permissions : public rc::Extra {
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* parent = rc::internal::ParentOf(request, field_, &f);
+    gp::Message* parent = rc::pieces::ParentOf(request, field_, &f);
     for (const auto& spec : list_->specs) {
       gp::Message* permission = parent->GetReflection()->AddMessage(parent, f);
       if (Error err = spec.Permission(*permission))
@@ -97,8 +97,8 @@ class GrantPermissionCmd : public engine::internal::ClusterCmd {
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call(Service());
     gp::Message& request = call.request();
-    rc::internal::SetString(request, "cluster_id", arg_.ID());
-    rc::internal::SetString(request, "user_name", args.front());
+    rc::pieces::SetString(request, "cluster_id", arg_.ID());
+    rc::pieces::SetString(request, "user_name", args.front());
     const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("permission");
     ORU_RETURN_IF_ERROR(spec_.Permission(*request.GetReflection()->MutableMessage(&request, f)));
     auto waiter = syncer_.Sync(ctx, deps);

@@ -4,7 +4,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/mysql/engine.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::mysql {
 
@@ -110,7 +110,7 @@ std::vector<Field> UserFields(const std::string& spec) {
 rc::Prepare WithLimits(std::string path) {
   return [path = std::move(path)](google::protobuf::Message& request, const config::Config&, framework::Deps&) {
     const google::protobuf::FieldDescriptor* f = nullptr;
-    google::protobuf::Message* parent = rc::internal::ParentOf(request, path, &f);
+    google::protobuf::Message* parent = rc::pieces::ParentOf(request, path, &f);
     parent->GetReflection()->MutableMessage(parent, f);
     return fendral::errors::Error();
   };

@@ -64,8 +64,8 @@ class HostsUpdateCmd : public PairCmd {
     for (const std::string& host : args) {
       gp::Message* spec = request.GetReflection()->AddMessage(&request, specs);
       spec->CopyFrom(*spec_);
-      rc::internal::SetString(*spec, "host_name", host);
-      rc::internal::SetUpdateMask(*spec, mask);
+      rc::pieces::SetString(*spec, "host_name", host);
+      rc::pieces::SetUpdateMask(*spec, mask);
     }
     return SendAndWait(ctx, deps, call);
   }
