@@ -26,21 +26,14 @@ class ObjectCmd : public framework::BindRunner, public Described {
  public:
   // `method`: the method's name in the kind's service.
   ObjectCmd(Kind kind, std::string method)
-      : kind_(std::move(kind)), method_(std::move(method)), arg_(kind_), organization_(kind_.organization) {}
+      : kind_(std::move(kind)), method_(std::move(method)), arg_(kind_), organization_(kind_.in_organization) {}
 
  protected:
-  // The object's flags with --organization-id around them as the kind says.
+  // The object's flags, then --organization-id of a kind in an organization.
   void BindObject(pkg::cmdline::FlagSet& fs) {
-    organization_.BindAt(fs, OrganizationAt::kBeforeObject);
     arg_.BindFlags(fs);
-    organization_.BindAt(fs, OrganizationAt::kAfterObject);
+    organization_.BindFlags(fs);
   }
-  template <class AsyncFlag>
-  void BindAsyncFlag(pkg::cmdline::FlagSet& fs, AsyncFlag& syncer) {
-    organization_.BindAt(fs, OrganizationAt::kBeforeAsync);
-    syncer.BindFlags(fs);
-  }
-  void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindRest(fs); }
 
   fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
     return pieces::Start(ctx, deps, organization_, sdk_, config_);
@@ -80,7 +73,6 @@ class ListAccessBindingsCmd : public ObjectCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
     pieces::BindLimit(fs, limit_, paging_);
-    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -106,9 +98,8 @@ class SetAccessBindingsCmd : public ObjectCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
-    BindAsyncFlag(fs, syncer_);
+    syncer_.BindFlags(fs);
     set_.BindFlags(fs);
-    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -146,8 +137,7 @@ class UpdateAccessBindingCmd : public ObjectCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
     update_.BindFlags(fs);
-    BindAsyncFlag(fs, syncer_);
-    BindEnd(fs);
+    syncer_.BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -179,8 +169,7 @@ class UnauthenticatedInvokeCmd : public ObjectCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
-    BindAsyncFlag(fs, syncer_);
-    BindEnd(fs);
+    syncer_.BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -342,8 +331,7 @@ class MoveCmd : public ObjectCmd {
     BindObject(fs);
     move_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(kind_.resource);
-    BindAsyncFlag(fs, syncer_);
-    BindEnd(fs);
+    syncer_.BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {

@@ -39,7 +39,7 @@ class KindCmd : public framework::BindRunner, public Described {
  public:
   // `method`: the method's name in the kind's service ("Get").
   KindCmd(Kind kind, std::string method)
-      : kind_(std::move(kind)), method_(std::move(method)), organization_(kind_.organization) {}
+      : kind_(std::move(kind)), method_(std::move(method)), organization_(kind_.in_organization) {}
 
  protected:
   fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
@@ -57,33 +57,19 @@ class KindCmd : public framework::BindRunner, public Described {
     resolvers.push_back(arg.Resolver(config_, args));
     return pieces::ResolveAll(ctx, *sdk_, resolvers);
   }
-  void BindOrganization(pkg::cmdline::FlagSet& fs, OrganizationAt place) { organization_.BindAt(fs, place); }
-  // The object's flags with --organization-id before or after them.
+  // The object's flags, then --organization-id of a kind in an organization.
   template <class ObjectFlags>
   void BindObject(pkg::cmdline::FlagSet& fs, ObjectFlags& object) {
-    BindOrganization(fs, OrganizationAt::kBeforeObject);
     object.BindFlags(fs);
-    BindOrganization(fs, OrganizationAt::kAfterObject);
-  }
-  // A command without an object takes --organization-id at its scope.
-  void BindScopeOrganization(pkg::cmdline::FlagSet& fs) {
-    BindOrganization(fs, OrganizationAt::kBeforeObject);
-    BindOrganization(fs, OrganizationAt::kAfterObject);
-  }
-  // --async, with --organization-id before it when the kind says so.
-  template <class AsyncFlag>
-  void BindAsyncFlag(pkg::cmdline::FlagSet& fs, AsyncFlag& syncer) {
-    BindOrganization(fs, OrganizationAt::kBeforeAsync);
-    syncer.BindFlags(fs);
+    organization_.BindFlags(fs);
   }
   // The syncer is made here, not with the command: only the run's command
   // binds its flags. `response`: the expected one when not the kind's;
   // `any`: none is expected.
   void BindAsync(pkg::cmdline::FlagSet& fs, const std::string& response = "", bool any = false) {
     syncer_ = opwait::Syncer::Named(any ? "" : response.empty() ? kind_.resource : response);
-    BindAsyncFlag(fs, syncer_);
+    syncer_.BindFlags(fs);
   }
-  void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindRest(fs); }
   opwait::OperationWaiter Waiter(const framework::Context& ctx, framework::Deps& deps) {
     return syncer_.Sync(ctx, deps);
   }
@@ -141,7 +127,6 @@ class GetCmd : public KindCmd {
     args_.BindName(fs);
     if (!full_usage_.empty()) fs.Bool(&full_, "full", "", false, full_usage_);
     view_.BindFlags(fs);
-    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -196,8 +181,6 @@ class ListCmd : public KindCmd {
   ListCmd(Kind kind, ListSpec spec)
       : KindCmd(std::move(kind), std::move(spec.method)),
         items_(std::move(spec.items_field)),
-        refs_first_(spec.references_before_limit),
-        fields_first_(spec.fields_before_limit),
         paging_(spec.paging),
         view_(std::move(spec.view)),
         scope_(std::move(spec.scope), organization_.scoped()),
@@ -207,16 +190,12 @@ class ListCmd : public KindCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
-    if (refs_first_) refs_.BindFlags(fs);
-    if (fields_first_) fields_.BindFlags(fs, Method());
     if (paging_ != Paging::kWhole) pieces::BindLimit(fs, limit_, paging_);
     view_.BindFlags(fs);
-    BindScopeOrganization(fs);
+    organization_.BindFlags(fs);
     scope_.BindFlags(fs);
-    if (!refs_first_) refs_.BindFlags(fs);
-    if (!fields_first_) fields_.BindFlags(fs, Method());
-    BindOrganization(fs, OrganizationAt::kBeforeAsync);
-    BindEnd(fs);
+    refs_.BindFlags(fs);
+    fields_.BindFlags(fs, Method());
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -246,8 +225,6 @@ class ListCmd : public KindCmd {
 
  private:
   std::string items_;
-  bool refs_first_;
-  bool fields_first_;
   Paging paging_;
   pieces::ViewFlag view_;
   listcmd::LimitFlag limit_;
@@ -269,34 +246,24 @@ class CreateCmd : public KindCmd {
         prepare_(std::move(spec.prepare)),
         prepared_(std::move(spec.prepared_fields)),
         extras_(std::move(spec.extras)),
-        extras_before_row_(spec.extras_before_row),
         response_(std::move(spec.response)),
         arg_path_(std::move(spec.arg_path)),
-        async_at_(spec.async_at),
         file_(std::move(spec.request_file)),
         parent_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     file_.BindFlags(fs);
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
-    if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
     parent_.BindName(fs);
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
-    const auto bind_async = [&] { BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty()); };
-    if (async_at_ == AsyncAt::kAfterName) bind_async();
-    BindScopeOrganization(fs);
+    organization_.BindFlags(fs);
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);
-    auto bind_extras = [&] {
-      for (const auto& extra : extras_) extra->BindFlags(fs);
-    };
     fields_.BindFlags(fs, Method(), [&](size_t row) {
       for (const auto& extra : extras_) extra->BindBeforeRow(fs, row);
-      if (extras_before_row_ == row) bind_extras();
     });
-    if (!extras_before_row_) bind_extras();
-    if (async_at_ != AsyncAt::kAfterArg && async_at_ != AsyncAt::kAfterName) bind_async();
-    BindEnd(fs);
+    for (const auto& extra : extras_) extra->BindFlags(fs);
+    BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -351,10 +318,8 @@ class CreateCmd : public KindCmd {
   Prepare prepare_;
   std::vector<std::string> prepared_;
   std::vector<std::shared_ptr<Extra>> extras_;
-  std::optional<size_t> extras_before_row_;
   std::optional<std::string> response_;
   std::string arg_path_;
-  AsyncAt async_at_;
   pieces::RequestFile file_;
   pieces::ObjectArg parent_;
 };
@@ -363,41 +328,24 @@ class UpdateCmd : public KindCmd {
  public:
   UpdateCmd(Kind kind, UpdateSpec spec)
       : KindCmd(std::move(kind), std::move(spec.method)),
-        async_at_(spec.async_at),
         response_(std::move(spec.response)),
         any_response_(spec.any_response),
         prepare_(std::move(spec.prepare)),
         extras_(std::move(spec.extras)),
-        object_last_(spec.object_last),
         object_first_(spec.object_first),
-        object_before_row_(spec.object_before_row),
         file_(std::move(spec.request_file)),
         arg_(kind_),
         fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     file_.BindFlags(fs);
-    const bool object_first = !object_last_ && !object_before_row_;
-    if (object_first) BindObject(fs, arg_);
-    if (object_first && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_, any_response_);
-    if (object_first) arg_.BindName(fs);
+    BindObject(fs, arg_);
+    arg_.BindName(fs);
     fields_.BindFlags(fs, Method(), [&](size_t row) {
       for (const auto& extra : extras_) extra->BindBeforeRow(fs, row);
-      if (object_before_row_ != row) return;
-      BindObject(fs, arg_);
-      arg_.BindName(fs);
     });
     for (const auto& extra : extras_) extra->BindFlags(fs);
-    const bool async_before_object = object_last_ && async_at_ == AsyncAt::kBeforeObject;
-    if (async_before_object) BindAsync(fs, response_, any_response_);
-    if (object_last_) {
-      BindObject(fs, arg_);
-      arg_.BindName(fs);
-    }
-    if (!async_before_object && (!object_first || async_at_ != AsyncAt::kAfterArg)) {
-      BindAsync(fs, response_, any_response_);
-    }
-    BindEnd(fs);
+    BindAsync(fs, response_, any_response_);
     mask_ = flags::MaskFlagSet(fs);
   }
 
@@ -440,14 +388,11 @@ class UpdateCmd : public KindCmd {
     return flags::MaskTable(table.begin(), table.end());
   }
 
-  AsyncAt async_at_;
   std::string response_;
   bool any_response_;
   Prepare prepare_;
   std::vector<std::shared_ptr<Extra>> extras_;
-  bool object_last_;
   bool object_first_;
-  std::optional<size_t> object_before_row_;
   pieces::RequestFile file_;
   pieces::ObjectArg arg_;
   pieces::FieldValues fields_;
@@ -475,9 +420,8 @@ class DeleteCmd : public KindCmd {
     }
     fields_.BindFlags(fs, Method());
     syncer_ = opwait::Syncer::Named(response_);
-    if (wait_) BindAsyncFlag(fs, syncer_);
+    if (wait_) syncer_.BindFlags(fs);
     args_.BindName(fs);
-    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -533,8 +477,7 @@ class ActionEachCmd : public KindCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
     syncer_ = opwait::Syncer::Named(response_);
-    BindAsyncFlag(fs, syncer_);
-    BindEnd(fs);
+    syncer_.BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -566,7 +509,6 @@ class ListItemsCmd : public KindCmd {
       : KindCmd(std::move(kind), std::move(spec.method)),
         items_(std::move(spec.items_field)),
         field_(spec.request_id_field.empty() ? kind_.id_field : spec.request_id_field),
-        limit_first_(spec.limit_first),
         paging_(spec.paging),
         arg_(kind_),
         fields_(std::move(spec.fields)) {}
@@ -574,11 +516,9 @@ class ListItemsCmd : public KindCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     // A list without pages takes no --limit.
     const bool limited = paging_ != Paging::kWhole;
-    if (limit_first_ && limited) pieces::BindLimit(fs, limit_, paging_);
     BindObject(fs, arg_);
-    if (!limit_first_ && limited) pieces::BindLimit(fs, limit_, paging_);
+    if (limited) pieces::BindLimit(fs, limit_, paging_);
     fields_.BindFlags(fs, Method());
-    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -599,7 +539,6 @@ class ListItemsCmd : public KindCmd {
  private:
   std::string items_;
   std::string field_;
-  bool limit_first_;
   Paging paging_;
   pieces::ObjectArg arg_;
   listcmd::LimitFlag limit_;
@@ -615,7 +554,6 @@ class ActionCmd : public KindCmd {
         response_(std::move(spec.response)),
         element_(std::move(spec.element)),
         fixed_(std::move(spec.fixed)),
-        async_at_(spec.async_at),
         args_field_(std::move(spec.args_field)),
         every_row_(spec.every_row),
         extras_(std::move(spec.extras)) {}
@@ -623,11 +561,9 @@ class ActionCmd : public KindCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, arg_);
     action_syncer_ = opwait::Syncer::Named(response_);
-    if (async_at_ == AsyncAt::kAfterArg) BindAsyncFlag(fs, action_syncer_);
     fields_.BindFlags(fs, Method());
     for (const auto& extra : extras_) extra->BindFlags(fs);
-    if (async_at_ != AsyncAt::kAfterArg) BindAsyncFlag(fs, action_syncer_);
-    BindEnd(fs);
+    action_syncer_.BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -676,7 +612,6 @@ class ActionCmd : public KindCmd {
   std::string response_;
   std::string element_;
   std::vector<std::pair<std::string, std::string>> fixed_;
-  AsyncAt async_at_;
   std::string args_field_;
   bool every_row_;
   std::vector<std::shared_ptr<Extra>> extras_;
@@ -828,12 +763,6 @@ std::shared_ptr<framework::BindRunner> ListItems(const Kind& kind, ItemsSpec spe
 }
 std::shared_ptr<framework::BindRunner> Action(const Kind& kind, ActionSpec spec) {
   return std::make_shared<ActionCmd>(kind, std::move(spec));
-}
-
-Kind At(const Kind& kind, OrganizationAt place) {
-  Kind moved = kind;
-  moved.organization = place;
-  return moved;
 }
 
 std::string WordNames(const WordTable& table) {

@@ -74,7 +74,7 @@ std::vector<framework::Command> FolderCommands(const Kind& kind, FolderCommandsS
       CreateLeaf(words, "Create a " + spec.noun,
                  Create(kind, {.name_usage = spec.name_usage, .scope = folder, .fields = spec.fields})),
       UpdateLeaf(words, "Update the specified " + spec.noun,
-                 Update(kind, {.fields = std::move(update), .async_at = AsyncAt::kAfterArg})),
+                 InOrder(Update(kind, {.fields = std::move(update)}), {"id", "name", "async"})),
       DeleteLeaf(words, "Delete the specified " + spec.noun, Delete(kind)),
   };
 }

@@ -151,22 +151,19 @@ class ObjectArgs {
 
 using resolver::ResolveAll;
 
-// --organization-id of a kind scoped by it.
+// --organization-id of a kind in an organization.
 class OrganizationFlag {
  public:
-  explicit OrganizationFlag(OrganizationAt at) : at_(at) {}
-  // Binds the flag when `place` is the kind's place for it.
-  void BindAt(pkg::cmdline::FlagSet& fs, OrganizationAt place);
-  // Binds the flag last when the command has no place the kind names (no
-  // --async for kBeforeAsync), so a scoped command always takes it.
-  void BindRest(pkg::cmdline::FlagSet& fs);
-  bool scoped() const { return at_ != OrganizationAt::kNone; }
+  explicit OrganizationFlag(bool scoped) : scoped_(scoped) {}
+  // Binds the flag for a scoped kind.
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  bool scoped() const { return scoped_; }
   // For a scoped kind, the run's organization becomes the flag's when it was
   // given.
   void Apply(config::Config& config) const;
 
  private:
-  OrganizationAt at_;
+  bool scoped_;
   cmdcommon::OrganizationCmd organization_;
 };
 

@@ -6,14 +6,8 @@
 
 namespace cli::resourcecmd::pieces {
 
-constexpr char kOrganizationFlag[] = "organization-id";
-
-void OrganizationFlag::BindAt(pkg::cmdline::FlagSet& fs, OrganizationAt place) {
-  if (at_ != OrganizationAt::kNone && at_ == place) organization_.BindFlags(fs);
-}
-
-void OrganizationFlag::BindRest(pkg::cmdline::FlagSet& fs) {
-  if (at_ != OrganizationAt::kNone && fs.Lookup(kOrganizationFlag) == nullptr) organization_.BindFlags(fs);
+void OrganizationFlag::BindFlags(pkg::cmdline::FlagSet& fs) {
+  if (scoped_) organization_.BindFlags(fs);
 }
 
 void OrganizationFlag::Apply(config::Config& config) const {

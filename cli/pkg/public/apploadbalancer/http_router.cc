@@ -59,7 +59,7 @@ Command HTTPRouterCommand() {
                                                .scope = {rc::ScopeSource::kFolder, "folder_id"},
                                                .fields = fields})),
               rc::UpdateLeaf(words, "Update the specified http router",
-                             rc::Update(kind, {.fields = update_fields, .async_at = rc::AsyncAt::kAfterArg})),
+                             rc::InOrder(rc::Update(kind, {.fields = update_fields}), {"id", "name", "async"})),
               rc::DeleteLeaf(words, "Delete the specified http router", rc::Delete(kind), rc::kAllFlags),
           },
   };

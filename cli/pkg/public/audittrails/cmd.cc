@@ -282,16 +282,17 @@ Command TrailCommand() {
                                                     "'filter-from-organisation-id'")},
                                .request_file = FileUsage()})),
               rc::UpdateLeaf(words, "Update the specified trail",
-                  rc::Update(kind,
-                             {.fields = update_rows,
-                              .extras = {std::make_shared<DestinationFlags>(false),
-                                         std::make_shared<PathFilterFlags>(
-                                             false, "Specifies the list of cloud IDs from which all default events "
-                                                    "will be collected. Requires specifying "
-                                                    "'filter-from-organisation-id'")},
-                              .object_last = true,
-                              .request_file = FileUsage(),
-                              .object_first = true})),
+                  rc::InOrder(
+                      rc::Update(kind, {.fields = update_rows,
+                                        .extras = {std::make_shared<DestinationFlags>(false),
+                                                   std::make_shared<PathFilterFlags>(
+                                                       false,
+                                                       "Specifies the list of cloud IDs from which all default events "
+                                                       "will be collected. Requires specifying "
+                                                       "'filter-from-organisation-id'")},
+                                        .request_file = FileUsage(),
+                                        .object_first = true}),
+                      {rc::kOtherFlags, "id", "name", "async"})),
               rc::DeleteLeaf(words, "Delete the specified trail", rc::Delete(kind)),
               Leaf("list-operations " + words.one + " [Flags...] [Global Flags...]",
                    "List operations for the specified trail", at_most_one, rc::ListOperations(kind)),

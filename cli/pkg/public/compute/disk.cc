@@ -7,7 +7,6 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/common/access_bindings.h"
 #include "cli/pkg/public/compute/compute.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
 
@@ -59,10 +58,10 @@ void RegisterDiskTable() {
 class DiskResize : public framework::BindRunner, public rc::Described {
  public:
   explicit DiskResize(const rc::Kind& kind)
-      : update_(rc::Update(kind, {.fields = {{.flag = "size",
-                                              .type = rc::FieldType::kByteSize,
-                                              .usage = "Indicates the new size of the disk."}},
-                                  .async_at = rc::AsyncAt::kAfterArg})) {}
+      : update_(rc::InOrder(rc::Update(kind, {.fields = {{.flag = "size",
+                                                          .type = rc::FieldType::kByteSize,
+                                                          .usage = "Indicates the new size of the disk."}}}),
+                            {"id", "name", "async"})) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
@@ -107,14 +106,16 @@ Command DiskCMD() {
                            rc::List(kind, {.items_field = "disks", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
               rc::CreateLeaf(words, "Create a disk", DiskCreateRunner()),
               rc::UpdateLeaf(words, "Update the specified disk",
-                  rc::Update(
-                      kind, {.fields = {{.flag = "new-name", .usage = "A name of the disk.", .path = "name"},
-                                        {.flag = "description", .usage = "Specifies a textual description of the disk."},
-                                        {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
-                                        {.flag = "size",
-                                         .type = rc::FieldType::kByteSize,
-                                         .usage = "Indicates the new size of the disk."}},
-                             .async_at = rc::AsyncAt::kAfterArg})),
+                  rc::InOrder(
+                      rc::Update(
+                          kind,
+                          {.fields = {{.flag = "new-name", .usage = "A name of the disk.", .path = "name"},
+                                      {.flag = "description", .usage = "Specifies a textual description of the disk."},
+                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
+                                      {.flag = "size",
+                                       .type = rc::FieldType::kByteSize,
+                                       .usage = "Indicates the new size of the disk."}}}),
+                      {"id", "name", "async"})),
               Command{
                   .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to specified disk",

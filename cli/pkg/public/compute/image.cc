@@ -243,11 +243,13 @@ Command ImageCMD() {
               },
               rc::CreateLeaf(words, "Create an image", std::make_shared<ImageCreate>()),
               rc::UpdateLeaf(words, "Update the specified image",
-                  rc::Update(
-                      kind, {.fields = {{.flag = "new-name", .usage = "A new name of the image.", .path = "name"},
-                                        {.flag = "description", .usage = kDescriptionUsage},
-                                        {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}},
-                             .async_at = rc::AsyncAt::kAfterArg})),
+                  rc::InOrder(
+                      rc::Update(
+                          kind,
+                          {.fields = {{.flag = "new-name", .usage = "A new name of the image.", .path = "name"},
+                                      {.flag = "description", .usage = kDescriptionUsage},
+                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}}),
+                      {"id", "name", "async"})),
               Command{
                   .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to specified image",

@@ -136,16 +136,13 @@ Command SnapshotCMD() {
                              .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
               rc::CreateLeaf(words, "Create a snapshot of the specified disk", std::make_shared<SnapshotCreate>()),
               rc::UpdateLeaf(words, "Update the specified snapshot",
-                  rc::Update(
-                      kind, {.fields = {{.flag = "new-name",
-                                         .usage = "A new name of the snapshot.",
-                                         .path = "name"},
-                                        {.flag = "description",
-                                         .usage = kDescriptionUsage},
-                                        {.flag = "labels",
-                                         .type = rc::FieldType::kStringMap,
-                                         .usage = kLabelsUsage}},
-                             .async_at = rc::AsyncAt::kAfterArg})),
+                  rc::InOrder(
+                      rc::Update(
+                          kind,
+                          {.fields = {{.flag = "new-name", .usage = "A new name of the snapshot.", .path = "name"},
+                                      {.flag = "description", .usage = kDescriptionUsage},
+                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}}),
+                      {"id", "name", "async"})),
               Command{
                   .use = "add-labels " + words.one +
                          " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] "

@@ -187,13 +187,15 @@ Command RegistryCommand() {
                                                            .type = rc::FieldType::kStringMap,
                                                            .usage = "List of label KEY=VALUE pairs to add."}}})),
               rc::UpdateLeaf(words, "Modify configuration or attributes of a registry.",
-                  rc::Update(
-                      kind, {.fields = {{.flag = "new-name", .usage = "A new name of the registry.", .path = "name"},
-                                        {.flag = "labels",
-                                         .type = rc::FieldType::kStringMap,
-                                         .usage = "New set of labels for the registry as key-value pairs. Existing "
-                                                  "set of labels will be completely overwritten."}},
-                             .async_at = rc::AsyncAt::kAfterArg})),
+                  rc::InOrder(
+                      rc::Update(
+                          kind,
+                          {.fields = {{.flag = "new-name", .usage = "A new name of the registry.", .path = "name"},
+                                      {.flag = "labels",
+                                       .type = rc::FieldType::kStringMap,
+                                       .usage = "New set of labels for the registry as key-value pairs. Existing "
+                                                "set of labels will be completely overwritten."}}}),
+                      {"id", "name", "async"})),
               Command{
                   .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to a registry.",

@@ -8,7 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 

@@ -84,13 +84,14 @@ Command BrokerCommand() {
                       "unable to create new broker")),
               rc::UpdateLeaf(words, "Update specified broker",
                   rc::Failing(
-                      rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "A new name of broker.",
-                                                    .path = "name"},
-                                                   {.flag = "description", .usage = "Description of broker."},
-                                                   {.flag = "labels", .type = rc::FieldType::kStringMap,
-                                                    .usage = kLabelsUsage}},
-                                        .extras = {LogOptionsFlags("broker")},
-                                        .object_last = true}),
+                      rc::InOrder(
+                          rc::Update(
+                              kind,
+                              {.fields = {{.flag = "new-name", .usage = "A new name of broker.", .path = "name"},
+                                          {.flag = "description", .usage = "Description of broker."},
+                                          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}},
+                               .extras = {LogOptionsFlags("broker")}}),
+                          {rc::kOtherFlags, "id", "name", "async"}),
                       "unable to update specified broker")),
               Command{
                   .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",

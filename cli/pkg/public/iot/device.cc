@@ -98,12 +98,14 @@ Command DeviceCommand() {
                       "unable to create new device")),
               rc::UpdateLeaf(words, "Update specified device",
                   rc::Failing(
-                      rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "A new name of device.",
-                                                    .path = "name"},
-                                                   {.flag = "description", .usage = "Description of device."},
-                                                   {.flag = "topic-aliases", .type = rc::FieldType::kStringMap,
-                                                    .usage = kAliasesUsage}},
-                                        .object_last = true}),
+                      rc::InOrder(
+                          rc::Update(kind,
+                                     {.fields = {{.flag = "new-name", .usage = "A new name of device.", .path = "name"},
+                                                 {.flag = "description", .usage = "Description of device."},
+                                                 {.flag = "topic-aliases",
+                                                  .type = rc::FieldType::kStringMap,
+                                                  .usage = kAliasesUsage}}}),
+                          {rc::kOtherFlags, "id", "name", "async"}),
                       "unable to update specified device")),
               Command{
                   .use = "logs <" + words.one + "  [Flags...] [Global Flags...]",

@@ -7,7 +7,6 @@
 #include "cli/pkg/public/iot/owner_items.h"
 #include "cli/pkg/public/iot/request_parts.h"
 #include "cli/pkg/public/iot/resource_commands.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/iot/devices/v1/registry.pb.h"
 
@@ -151,13 +150,14 @@ Command RegistryCommand() {
                       "unable to create new device registry")),
               rc::UpdateLeaf(words, "Update specified registry",
                   rc::Failing(
-                      rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "A new name of registry.",
-                                                    .path = "name"},
-                                                   {.flag = "description", .usage = "Description of registry."},
-                                                   {.flag = "labels", .type = rc::FieldType::kStringMap,
-                                                    .usage = kLabelsUsage}},
-                                        .extras = {LogOptionsFlags("registry")},
-                                        .object_last = true}),
+                      rc::InOrder(
+                          rc::Update(
+                              kind,
+                              {.fields = {{.flag = "new-name", .usage = "A new name of registry.", .path = "name"},
+                                          {.flag = "description", .usage = "Description of registry."},
+                                          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}},
+                               .extras = {LogOptionsFlags("registry")}}),
+                          {rc::kOtherFlags, "id", "name", "async"}),
                       "unable to update specified registry")),
               Command{
                   .use = "logs " + words.one + "  [Flags...] [Global Flags...]",
@@ -185,10 +185,10 @@ Command RegistryCommand() {
                   .short_help = "List all topic aliases set for devices in this registry",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner =
-                      rc::Failing(rc::ListItems(kind, {.method = "ListDeviceTopicAliases",
-                                                       .items_field = "aliases",
-                                                       .limit_first = true,
-                                                       .paging = rc::Paging::kOnePage}),
+                      rc::Failing(rc::InOrder(rc::ListItems(kind, {.method = "ListDeviceTopicAliases",
+                                                                   .items_field = "aliases",
+                                                                   .paging = rc::Paging::kOnePage}),
+                                              {"limit"}),
                                   "unable to list all topic aliases set for devices in this registry"),
               },
               CertificateCommand(kind, RegistryOwner()),

@@ -90,9 +90,10 @@ std::vector<Command> KeyCommands(const rc::Kind& kind, const KeyWords& w, std::v
            rc::Create(kind, {.name_usage = "Name of a " + w.noun + ".", .scope = folder,
                              .fields = std::move(create_fields)})),
       rc::UpdateLeaf(words, "Update the specified " + w.noun,
-                     rc::Update(kind, {.fields = std::move(update_fields),
-                                       .async_at = rc::AsyncAt::kAfterArg,
-                                       .extras = {rc::Conflicting("deletion-protection", "no-deletion-protection")}})),
+                     rc::InOrder(rc::Update(kind, {.fields = std::move(update_fields),
+                                                   .extras = {rc::Conflicting("deletion-protection",
+                                                                              "no-deletion-protection")}}),
+                                 {"id", "name", "async"})),
       rc::DeleteLeaf(words, "Delete the specified " + w.noun, rc::Delete(kind, {.response = kind.resource})),
   };
 }
@@ -156,22 +157,31 @@ Command SymmetricKeyCommand() {
                                keys[2], keys[3], keys[4]};
   subs.push_back(Leaf("set-primary-version" + one, {}, "Set primary version of the specified symmetric key",
                       at_most_one,
-                      rc::Action(kind, {.method = "SetPrimaryVersion",
-                                        .fields = {version("Active version of symmetric key to set primary.")},
-                                        .response = key_response, .async_at = rc::AsyncAt::kAfterArg})));
+                      rc::InOrder(rc::Action(kind,
+                                             {.method = "SetPrimaryVersion",
+                                              .fields = {version("Active version of symmetric key to set primary.")},
+                                              .response = key_response}),
+                                  {"id", "name", "async"})));
   subs.push_back(Leaf("schedule-version-destruction" + one, {},
                       "Schedule destruction of the specified symmetric key version", at_most_one,
-                      rc::Action(kind, {.method = "ScheduleVersionDestruction",
-                                        .fields = {version("Active version of symmetric key to schedule destruction."),
-                                                   {.flag = "pending-period", .type = rc::FieldType::kDuration,
-                                                    .usage = "Pending period for destruction.", .zero_unset = true}},
-                                        .response = version_response, .async_at = rc::AsyncAt::kAfterArg})));
+                      rc::InOrder(
+                          rc::Action(kind,
+                                     {.method = "ScheduleVersionDestruction",
+                                      .fields = {version("Active version of symmetric key to schedule destruction."),
+                                                 {.flag = "pending-period",
+                                                  .type = rc::FieldType::kDuration,
+                                                  .usage = "Pending period for destruction.",
+                                                  .zero_unset = true}},
+                                      .response = version_response}),
+                          {"id", "name", "async"})));
   subs.push_back(Leaf("cancel-version-destruction" + one, {},
                       "Cancel destruction of the scheduled for destruction symmetric key version", at_most_one,
-                      rc::Action(kind, {.method = "CancelVersionDestruction",
-                                        .fields = {version("Scheduled for destruction version of symmetric key to "
-                                                           "cancel destruction.")},
-                                        .response = version_response, .async_at = rc::AsyncAt::kAfterArg})));
+                      rc::InOrder(rc::Action(kind, {.method = "CancelVersionDestruction",
+                                                    .fields = {version(
+                                                        "Scheduled for destruction version of symmetric key to "
+                                                        "cancel destruction.")},
+                                                    .response = version_response}),
+                                  {"id", "name", "async"})));
   subs.push_back(Leaf("rotate <SYMMETRIC-KEY> [Global Flags...]", {},
                       "Rotate the specified symmetric key: creates a new key version and makes it the primary version",
                       at_most_one, rc::Action(kind, {.method = "Rotate", .response = key_response})));

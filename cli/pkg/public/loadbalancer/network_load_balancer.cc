@@ -8,7 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/loadbalancer/holders.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/loadbalancer/loadbalancer.h"
 #include "zarvok/cloud/loadbalancer/v1/network_load_balancer_service.oru.pb.h"
 

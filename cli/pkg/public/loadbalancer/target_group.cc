@@ -6,7 +6,7 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/loadbalancer/holders.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::loadbalancer {
 

@@ -28,7 +28,7 @@ const rc::Kind& GroupKind() {
       .service = "zarvok.cloud.organizationmanager.v1.GroupService",
       .id_field = "group_id",
       .resource = "zarvok.cloud.organizationmanager.v1.Group",
-      .organization = rc::OrganizationAt::kAfterObject,
+      .in_organization = true,
   };
   return *kKind;
 }
@@ -49,13 +49,14 @@ void RegisterGroupTables() {
 
 // add-members and remove-members: one member delta of the action.
 std::shared_ptr<framework::BindRunner> MembersUpdate(const char* action) {
-  return rc::Action(GroupKind(),
-                    {.method = "UpdateMembers",
-                     .fields = {{.flag = "subject-id",
-                                 .usage = "ID of the subject that is being added or removed from a group."}},
-                     .element = "member_deltas",
-                     .fixed = {{"action", action}},
-                     .async_at = rc::AsyncAt::kAfterArg});
+  return rc::InOrder(
+             rc::Action(GroupKind(),
+                        {.method = "UpdateMembers",
+                         .fields = {{.flag = "subject-id",
+                                     .usage = "ID of the subject that is being added or removed from a group."}},
+                         .element = "member_deltas",
+                         .fixed = {{"action", action}}}),
+             {"id", "name", "organization-id", "async"});
 }
 
 }  // namespace
@@ -94,10 +95,11 @@ Command groupCommand() {
                            rc::List(GroupKind(), {.items_field = "groups",
                                                   .scope = {rc::ScopeSource::kOrganization, "organization_id"}})),
               rc::CreateLeaf(words, "Create a group",
-                             rc::Create(rc::At(GroupKind(), rc::OrganizationAt::kBeforeAsync),
-                                       {.name_usage = "Name of the group.",
-                                        .scope = {rc::ScopeSource::kOrganization, "organization_id"},
-                                        .fields = {{.flag = "description", .usage = kDescriptionUsage}}})),
+                             rc::InOrder(rc::Create(GroupKind(),
+                                                    {.name_usage = "Name of the group.",
+                                                     .scope = {rc::ScopeSource::kOrganization, "organization_id"},
+                                                     .fields = {{.flag = "description", .usage = kDescriptionUsage}}}),
+                                         {rc::kOtherFlags, "organization-id", "async"})),
               rc::UpdateLeaf(words, "Update the specified group",
                              rc::Update(GroupKind(), {.fields = {{.flag = "new-name",
                                                                    .usage = "A new name of the group.",
@@ -109,20 +111,20 @@ Command groupCommand() {
                   .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified group",
                   .args = at_most_one(),
-                  .bind_runner = rc::ListOperations(rc::At(GroupKind(), rc::OrganizationAt::kEnd)),
+                  .bind_runner = rc::InOrder(rc::ListOperations(GroupKind()), {rc::kOtherFlags, "organization-id"}),
               },
               Command{
                   .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List access bindings for the specified group",
                   .args = at_most_one(),
-                  .bind_runner = rc::ListAccessBindings(rc::At(GroupKind(), rc::OrganizationAt::kEnd)),
+                  .bind_runner = rc::InOrder(rc::ListAccessBindings(GroupKind()), {rc::kOtherFlags, "organization-id"}),
               },
               Command{
                   .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Set access bindings for the specified group and delete all existing access "
                                 "bindings if there were any",
                   .args = at_most_one(),
-                  .bind_runner = rc::SetAccessBindings(rc::At(GroupKind(), rc::OrganizationAt::kEnd)),
+                  .bind_runner = rc::InOrder(rc::SetAccessBindings(GroupKind()), {rc::kOtherFlags, "organization-id"}),
               },
               Command{
                   .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
@@ -140,8 +142,9 @@ Command groupCommand() {
                   .use = "list-members " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List members of the specified group",
                   .args = at_most_one(),
-                  .bind_runner = rc::ListItems(GroupKind(),
-                                                 {.method = "ListMembers", .items_field = "members", .limit_first = true}),
+                  .bind_runner = rc::InOrder(rc::ListItems(GroupKind(),
+                                                           {.method = "ListMembers", .items_field = "members"}),
+                                             {"limit"}),
               },
               Command{
                   .use = "add-members " + words.one + " [Flags...] [Global Flags...]",

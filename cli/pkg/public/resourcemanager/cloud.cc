@@ -69,11 +69,12 @@ Command CloudCMD() {
                            rc::List(kind, {.items_field = "clouds",
                                            .scope = {rc::ScopeSource::kOrganization, "organization_id"}})),
               rc::UpdateLeaf(words, "Update the specified cloud",
-                  rc::Update(
-                      kind, {.fields = {{.flag = "new-name", .usage = "A new name for the cloud.", .path = "name"},
-                                        {.flag = "description",
-                                         .usage = "Specifies a textual description of the cloud."}},
-                             .async_at = rc::AsyncAt::kAfterArg})),
+                  rc::InOrder(
+                      rc::Update(
+                          kind, {.fields = {{.flag = "new-name", .usage = "A new name for the cloud.", .path = "name"},
+                                            {.flag = "description",
+                                             .usage = "Specifies a textual description of the cloud."}}}),
+                      {"id", "name", "async"})),
               Command{
                   .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List access bindings for the specified cloud",

@@ -8,7 +8,6 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/vdi/vdi.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/clouddesktop/v1/desktop_group_service.pb.h"
 

@@ -103,11 +103,13 @@ Command Verbs::Update(std::string short_help, std::string new_name_usage, std::s
                       std::string labels_usage) const {
   return OnOne(
       "update", std::move(short_help),
-      rc::Update(kind,
-                 {.fields = {{.flag = "new-name", .usage = std::move(new_name_usage), .path = "name"},
-                             {.flag = "description", .usage = std::move(description_usage)},
-                             {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = std::move(labels_usage)}},
-                  .async_at = rc::AsyncAt::kAfterArg}));
+      rc::InOrder(rc::Update(kind,
+                             {.fields = {{.flag = "new-name", .usage = std::move(new_name_usage), .path = "name"},
+                                         {.flag = "description", .usage = std::move(description_usage)},
+                                         {.flag = "labels",
+                                          .type = rc::FieldType::kStringMap,
+                                          .usage = std::move(labels_usage)}}}),
+                  {"id", "name", "async"}));
 }
 
 Command Verbs::OnOne(std::string verb, std::string short_help, std::shared_ptr<framework::BindRunner> runner,

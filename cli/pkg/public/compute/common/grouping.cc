@@ -40,8 +40,8 @@ Command Grouping::Update(std::string short_help, std::string new_name_usage, std
   fields.insert(fields.end(), own.begin(), own.end());
   return rc::UpdateLeaf(
       Words(), std::move(short_help),
-      rc::Update(kind,
-                 {.fields = std::move(fields), .async_at = rc::AsyncAt::kAfterArg, .prepare = std::move(prepare)}));
+      rc::InOrder(rc::Update(kind, {.fields = std::move(fields), .prepare = std::move(prepare)}),
+                  {"id", "name", "async"}));
 }
 
 Command Grouping::AddLabels(std::string short_help) const {

@@ -51,12 +51,11 @@ Command CMD() {
   // A call on the schedule alone, or with the disk ids of --disk-id.
   auto action = [&](std::string verb, std::string short_help, rc::ActionSpec spec) {
     spec.response = kResource;
-    spec.async_at = rc::AsyncAt::kAfterArg;
     return Command{
         .use = verb + " " + words.one + " [Flags...] [Global Flags...]",
         .short_help = std::move(short_help),
         .args = pkg::cmdline::MaximumNArgs(1),
-        .bind_runner = rc::Action(kind, std::move(spec)),
+        .bind_runner = rc::InOrder(rc::Action(kind, std::move(spec)), {"id", "name", "async"}),
     };
   };
   auto disks = [](std::string path, std::string usage) {

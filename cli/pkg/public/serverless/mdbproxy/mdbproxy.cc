@@ -126,18 +126,22 @@ Command CreateFor(const Engine& e) {
       .use = e.use + " <PROXY-NAME> [Flags...] [Global Flags...]",
       .short_help = e.use == "postgresql" ? "Create postgres proxy" : "Create clickhouse proxy",
       .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Create(
-          ProxyKind(),
-          {.name_usage = "Proxy name.",
-           .scope = {rc::ScopeSource::kFolder, "folder_id"},
-           .fields = {{.flag = "description", .usage = "Proxy description."},
-                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kCreateLabelsUsage},
-                      {.flag = "user", .usage = e.word + " user.", .path = e.member + ".user"},
-                      {.flag = "password", .usage = e.word + " password.", .path = e.member + ".password",
-                       .secret = true},
-                      {.flag = "database", .usage = e.word + " database name.", .path = e.member + ".db"}},
-           .extras = {std::make_shared<ClusterTarget>(e)},
-           .extras_before_row = 2}),
+      .bind_runner = rc::InOrder(
+                         rc::Create(
+                             ProxyKind(),
+                             {.name_usage = "Proxy name.",
+                              .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                              .fields =
+                                  {{.flag = "description", .usage = "Proxy description."},
+                                   {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kCreateLabelsUsage},
+                                   {.flag = "user", .usage = e.word + " user.", .path = e.member + ".user"},
+                                   {.flag = "password",
+                                    .usage = e.word + " password.",
+                                    .path = e.member + ".password",
+                                    .secret = true},
+                                   {.flag = "database", .usage = e.word + " database name.", .path = e.member + ".db"}},
+                              .extras = {std::make_shared<ClusterTarget>(e)}}),
+                         {"name", "description", "labels", "cluster-id", "cluster-name"}),
   };
 }
 
@@ -149,22 +153,28 @@ Command UpdateFor(const Engine& e) {
       .use = e.use + " <PROXY-NAME>|<PROXY-ID> [Flags...] [Global Flags...]",
       .short_help = "Update the specified proxy",
       .args = pkg::cmdline::MaximumNArgs(4),
-      .bind_runner = rc::Update(
-          ProxyKind(),
-          {.fields = {{.flag = "new-name", .usage = "New proxy name.", .path = "name"},
-                      {.flag = "description", .usage = "Proxy description."},
-                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = "A list of label KEY=VALUE pairs."},
-                      {.flag = "new-database", .usage = e.word + " database.", .path = member + ".db"},
-                      {.flag = "new-password", .usage = e.word + " password.", .path = member + ".password",
-                       .secret = true},
-                      {.flag = "new-user", .usage = e.word + " user.", .path = member + ".user"}},
-           .prepare =
-               [member](gp::Message& request, const config::Config&, framework::Deps&) {
-                 const gp::FieldDescriptor* field = nullptr;
-                 rc::pieces::ParentOf(request, member + ".db", &field);
-                 return Error();
-               },
-           .object_before_row = 3}),
+      .bind_runner = rc::InOrder(
+                         rc::Update(
+                             ProxyKind(),
+                             {.fields =
+                                  {{.flag = "new-name", .usage = "New proxy name.", .path = "name"},
+                                   {.flag = "description", .usage = "Proxy description."},
+                                   {.flag = "labels",
+                                    .type = rc::FieldType::kStringMap,
+                                    .usage = "A list of label KEY=VALUE pairs."},
+                                   {.flag = "new-database", .usage = e.word + " database.", .path = member + ".db"},
+                                   {.flag = "new-password",
+                                    .usage = e.word + " password.",
+                                    .path = member + ".password",
+                                    .secret = true},
+                                   {.flag = "new-user", .usage = e.word + " user.", .path = member + ".user"}},
+                              .prepare =
+                                  [member](gp::Message& request, const config::Config&, framework::Deps&) {
+                                    const gp::FieldDescriptor* field = nullptr;
+                                    rc::pieces::ParentOf(request, member + ".db", &field);
+                                    return Error();
+                                  }}),
+                         {"new-name", "description", "labels"}),
   };
 }
 

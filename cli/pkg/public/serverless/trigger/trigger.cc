@@ -91,10 +91,9 @@ framework::Command UpdateKind(const std::string& word, std::vector<std::string> 
       .aliases = std::move(aliases),
       .short_help = short_help,
       .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Update(TriggerKind(), {.fields = std::move(rows),
-                                                .async_at = rc::AsyncAt::kBeforeObject,
-                                                .extras = {NewActions(std::move(spec))},
-                                                .object_last = true}),
+      .bind_runner = rc::InOrder(rc::Update(TriggerKind(),
+                                            {.fields = std::move(rows), .extras = {NewActions(std::move(spec))}}),
+                                 {rc::kOtherFlags, "async", "id", "name"}),
   };
 }
 
@@ -462,7 +461,8 @@ framework::Command UpdateGroup() {
             UpdateKind("mail", {}, "Update Mail trigger", rows("mail").Batch(), Actions("mail", "on the data from email")),
         };
       },
-      .bind_runner = rc::Update(TriggerKind(), {.fields = CommonUpdateRows(), .object_last = true}),
+      .bind_runner = rc::InOrder(rc::Update(TriggerKind(), {.fields = CommonUpdateRows()}),
+                                 {rc::kOtherFlags, "id", "name", "async"}),
   };
 }
 
