@@ -9,7 +9,7 @@
 #include "cli/pkg/cmdcommon/update_access_bindings.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::resourcecmd {
 
@@ -17,33 +17,26 @@ namespace {
 
 namespace gp = google::protobuf;
 using fendral::errors::Result;
-using internal::Call;
-using internal::MessagePtr;
-using internal::MethodName;
+using pieces::Call;
+using pieces::MessagePtr;
+using pieces::MethodName;
 
 // A command on one named object of the kind.
 class ObjectCmd : public framework::BindRunner, public Described {
  public:
   // `method`: the method's name in the kind's service.
   ObjectCmd(Kind kind, std::string method)
-      : kind_(std::move(kind)), method_(std::move(method)), arg_(kind_), organization_(kind_.organization) {}
+      : kind_(std::move(kind)), method_(std::move(method)), arg_(kind_), organization_(kind_.in_organization) {}
 
  protected:
-  // The object's flags with --organization-id around them as the kind says.
+  // The object's flags, then --organization-id of a kind in an organization.
   void BindObject(pkg::cmdline::FlagSet& fs) {
-    organization_.BindAt(fs, OrganizationAt::kBeforeObject);
     arg_.BindFlags(fs);
-    organization_.BindAt(fs, OrganizationAt::kAfterObject);
+    organization_.BindFlags(fs);
   }
-  template <class AsyncFlag>
-  void BindAsyncFlag(pkg::cmdline::FlagSet& fs, AsyncFlag& syncer) {
-    organization_.BindAt(fs, OrganizationAt::kBeforeAsync);
-    syncer.BindFlags(fs);
-  }
-  void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindRest(fs); }
 
   fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
-    return internal::Start(ctx, deps, organization_, sdk_, config_);
+    return pieces::Start(ctx, deps, organization_, sdk_, config_);
   }
   // Every resolver, the object's last, in one step.
   using Extra = std::function<std::vector<resolver::ResolverPtr>(const config::Config&)>;
@@ -52,7 +45,7 @@ class ObjectCmd : public framework::BindRunner, public Described {
     std::vector<resolver::ResolverPtr> resolvers;
     if (extra) resolvers = extra(config_);
     resolvers.push_back(arg_.Resolver(config_, args));
-    return internal::ResolveAll(ctx, *sdk_, resolvers);
+    return pieces::ResolveAll(ctx, *sdk_, resolvers);
   }
   // The SDK, the configuration, then every resolver.
   fendral::errors::Error ResolveWith(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
@@ -66,8 +59,8 @@ class ObjectCmd : public framework::BindRunner, public Described {
 
   Kind kind_;
   std::string method_;
-  internal::ObjectArg arg_;
-  internal::OrganizationFlag organization_;
+  pieces::ObjectArg arg_;
+  pieces::OrganizationFlag organization_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_;
 };
@@ -79,16 +72,15 @@ class ListAccessBindingsCmd : public ObjectCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
-    internal::BindLimit(fs, limit_, paging_);
-    BindEnd(fs);
+    pieces::BindLimit(fs, limit_, paging_);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(internal::CheckLimit(limit_.Limit, paging_));
+    ORU_RETURN_IF_ERROR(pieces::CheckLimit(limit_.Limit, paging_));
     ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args));
     Call call(Method());
-    internal::SetString(call.request(), "resource_id", arg_.ID());
-    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), "access_bindings", limit_.Limit, paging_);
+    pieces::SetString(call.request(), "resource_id", arg_.ID());
+    return pieces::TakeItems(ctx, *sdk_, Method(), call.request(), "access_bindings", limit_.Limit, paging_);
   }
 
   std::vector<MethodUse> Uses() const override {
@@ -106,9 +98,8 @@ class SetAccessBindingsCmd : public ObjectCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
-    BindAsyncFlag(fs, syncer_);
+    syncer_.BindFlags(fs);
     set_.BindFlags(fs);
-    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -121,7 +112,7 @@ class SetAccessBindingsCmd : public ObjectCmd {
     ORU_RETURN_IF_ERROR(ResolveStarted(ctx, args, [this](const config::Config& c) { return set_.Resolvers(c); }));
     ORU_ASSIGN_OR_RETURN(auto bindings, set_.AccessBindings());
     Call call(Method());
-    internal::SetString(call.request(), "resource_id", arg_.ID());
+    pieces::SetString(call.request(), "resource_id", arg_.ID());
     const gp::FieldDescriptor* f = call.request().GetDescriptor()->FindFieldByName("access_bindings");
     for (const auto& b : bindings) call.request().GetReflection()->AddMessage(&call.request(), f)->CopyFrom(b);
     auto waiter = syncer_.Sync(ctx, deps);
@@ -146,8 +137,7 @@ class UpdateAccessBindingCmd : public ObjectCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
     update_.BindFlags(fs);
-    BindAsyncFlag(fs, syncer_);
-    BindEnd(fs);
+    syncer_.BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -156,7 +146,7 @@ class UpdateAccessBindingCmd : public ObjectCmd {
         ResolveWith(ctx, deps, args, [this](const config::Config& c) { return update_.Resolvers(c); }));
     ORU_ASSIGN_OR_RETURN(auto deltas, update_.Deltas());
     Call call(Method());
-    internal::SetString(call.request(), "resource_id", arg_.ID());
+    pieces::SetString(call.request(), "resource_id", arg_.ID());
     const gp::FieldDescriptor* f = call.request().GetDescriptor()->FindFieldByName("access_binding_deltas");
     for (const auto& d : deltas) call.request().GetReflection()->AddMessage(&call.request(), f)->CopyFrom(d);
     auto waiter = syncer_.Sync(ctx, deps);
@@ -179,8 +169,7 @@ class UnauthenticatedInvokeCmd : public ObjectCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
-    BindAsyncFlag(fs, syncer_);
-    BindEnd(fs);
+    syncer_.BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -229,7 +218,7 @@ class LabelledObject : public cmdcommon::CmdWithSync {
 
  private:
   Kind kind_;
-  internal::ObjectArg arg_;
+  pieces::ObjectArg arg_;
   opwait::Syncer syncer_;
 };
 
@@ -243,17 +232,17 @@ class LabelsRunner : public framework::BindRunner, public Described {
                          const cmdcommon::LabelMap& current) -> Result<::zarvok::cloud::operation::Operation> {
           Call call(MethodName(kind_, "Update"));
           gp::Message& request = call.request();
-          internal::SetString(request, kind_.id_field, id);
-          internal::SetUpdateMask(request, edit.UpdateMask());
-          internal::SetStringMap(request, path_, edit.UpdatedLabels(current));
+          pieces::SetString(request, kind_.id_field, id);
+          pieces::SetUpdateMask(request, edit.UpdateMask());
+          pieces::SetStringMap(request, path_, edit.UpdatedLabels(current));
           return call.SendForOperation(ctx, sdk);
         },
         .Get = [this](const framework::Context& ctx, sdk::SDK& sdk,
                       const std::string& id) -> Result<cmdcommon::LabelMap> {
           Call call(MethodName(kind_, "Get"));
-          internal::SetString(call.request(), kind_.id_field, id);
+          pieces::SetString(call.request(), kind_.id_field, id);
           ORU_ASSIGN_OR_RETURN(MessagePtr object, call.Send(ctx, sdk));
-          return internal::GetStringMap(*object, path_);
+          return pieces::GetStringMap(*object, path_);
         },
         .map = std::move(map),
     };
@@ -288,21 +277,21 @@ class MetadataRunner : public framework::BindRunner, public Described {
                          const cmdcommon::UpdateMetadata& edit) -> Result<::zarvok::cloud::operation::Operation> {
           Call call(MethodName(kind_, "Update"));
           gp::Message& request = call.request();
-          internal::SetString(request, kind_.id_field, id);
-          internal::SetUpdateMask(request, edit.UpdateMask({spec_.prefix}));
+          pieces::SetString(request, kind_.id_field, id);
+          pieces::SetUpdateMask(request, edit.UpdateMask({spec_.prefix}));
           // The template holds only the metadata: the mask names nothing else.
-          internal::SetStringMap(request, Path(), edit.UpdatedMetadata().value_or(cmdcommon::MetadataMap{}));
+          pieces::SetStringMap(request, Path(), edit.UpdatedMetadata().value_or(cmdcommon::MetadataMap{}));
           return call.SendForOperation(ctx, sdk);
         },
         .Get = [this](const framework::Context& ctx, sdk::SDK& sdk,
                       const std::string& id) -> Result<cmdcommon::MetadataMap> {
           Call call(MethodName(kind_, "Get"));
-          internal::SetString(call.request(), kind_.id_field, id);
-          for (const auto& [path, value] : spec_.get_fixed) internal::SetEnumByName(call.request(), path, value);
+          pieces::SetString(call.request(), kind_.id_field, id);
+          for (const auto& [path, value] : spec_.get_fixed) pieces::SetEnumByName(call.request(), path, value);
           ORU_ASSIGN_OR_RETURN(MessagePtr object, call.Send(ctx, sdk));
           const gp::FieldDescriptor* field = object->GetDescriptor()->FindFieldByName(spec_.prefix);
           if (!object->GetReflection()->HasField(*object, field)) return cmdcommon::MetadataMap{};
-          return internal::GetStringMap(object->GetReflection()->GetMessage(*object, field), "metadata");
+          return pieces::GetStringMap(object->GetReflection()->GetMessage(*object, field), "metadata");
         },
     };
     inner_ = add ? recipe.AddCmd() : recipe.RemoveCmd();
@@ -342,8 +331,7 @@ class MoveCmd : public ObjectCmd {
     BindObject(fs);
     move_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(kind_.resource);
-    BindAsyncFlag(fs, syncer_);
-    BindEnd(fs);
+    syncer_.BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -353,8 +341,8 @@ class MoveCmd : public ObjectCmd {
       return resolvers;
     }));
     Call call(Method());
-    internal::SetString(call.request(), kind_.id_field, arg_.ID());
-    internal::SetString(call.request(), "destination_folder_id", move_.DestinationFolder->ID());
+    pieces::SetString(call.request(), kind_.id_field, arg_.ID());
+    pieces::SetString(call.request(), "destination_folder_id", move_.DestinationFolder->ID());
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }

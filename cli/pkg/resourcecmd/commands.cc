@@ -12,7 +12,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "api/pkg/log/logger.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::resourcecmd {
 
@@ -20,9 +20,9 @@ namespace {
 
 namespace gp = google::protobuf;
 using fendral::errors::Result;
-using internal::Call;
-using internal::MessagePtr;
-using internal::MethodName;
+using pieces::Call;
+using pieces::MessagePtr;
+using pieces::MethodName;
 
 // The request fields that name one object.
 std::vector<std::string> ObjectFields(const Kind& kind) {
@@ -39,7 +39,7 @@ class KindCmd : public framework::BindRunner, public Described {
  public:
   // `method`: the method's name in the kind's service ("Get").
   KindCmd(Kind kind, std::string method)
-      : kind_(std::move(kind)), method_(std::move(method)), organization_(kind_.organization) {}
+      : kind_(std::move(kind)), method_(std::move(method)), organization_(kind_.in_organization) {}
 
  protected:
   fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
@@ -47,43 +47,29 @@ class KindCmd : public framework::BindRunner, public Described {
       ORU_ASSIGN_OR_RETURN(sdk_, deps.SDK(ctx));
       return {};
     }
-    return internal::Start(ctx, deps, organization_, sdk_, config_);
+    return pieces::Start(ctx, deps, organization_, sdk_, config_);
   }
   // Start, then the one object `arg` names resolved.
   fendral::errors::Error StartWithObject(const framework::Context& ctx, framework::Deps& deps,
-                                         internal::ObjectArg& arg, const framework::Args& args) {
+                                         pieces::ObjectArg& arg, const framework::Args& args) {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(arg.Resolver(config_, args));
-    return internal::ResolveAll(ctx, *sdk_, resolvers);
+    return pieces::ResolveAll(ctx, *sdk_, resolvers);
   }
-  void BindOrganization(pkg::cmdline::FlagSet& fs, OrganizationAt place) { organization_.BindAt(fs, place); }
-  // The object's flags with --organization-id before or after them.
+  // The object's flags, then --organization-id of a kind in an organization.
   template <class ObjectFlags>
   void BindObject(pkg::cmdline::FlagSet& fs, ObjectFlags& object) {
-    BindOrganization(fs, OrganizationAt::kBeforeObject);
     object.BindFlags(fs);
-    BindOrganization(fs, OrganizationAt::kAfterObject);
-  }
-  // A command without an object takes --organization-id at its scope.
-  void BindScopeOrganization(pkg::cmdline::FlagSet& fs) {
-    BindOrganization(fs, OrganizationAt::kBeforeObject);
-    BindOrganization(fs, OrganizationAt::kAfterObject);
-  }
-  // --async, with --organization-id before it when the kind says so.
-  template <class AsyncFlag>
-  void BindAsyncFlag(pkg::cmdline::FlagSet& fs, AsyncFlag& syncer) {
-    BindOrganization(fs, OrganizationAt::kBeforeAsync);
-    syncer.BindFlags(fs);
+    organization_.BindFlags(fs);
   }
   // The syncer is made here, not with the command: only the run's command
   // binds its flags. `response`: the expected one when not the kind's;
   // `any`: none is expected.
   void BindAsync(pkg::cmdline::FlagSet& fs, const std::string& response = "", bool any = false) {
     syncer_ = opwait::Syncer::Named(any ? "" : response.empty() ? kind_.resource : response);
-    BindAsyncFlag(fs, syncer_);
+    syncer_.BindFlags(fs);
   }
-  void BindEnd(pkg::cmdline::FlagSet& fs) { organization_.BindRest(fs); }
   opwait::OperationWaiter Waiter(const framework::Context& ctx, framework::Deps& deps) {
     return syncer_.Sync(ctx, deps);
   }
@@ -93,19 +79,19 @@ class KindCmd : public framework::BindRunner, public Described {
   // it where the kind asks.
   template <class Object>
   fendral::errors::Error FillObject(const Object& object, gp::Message& request, const std::string& id) const {
-    if (!kind_.folder_field.empty()) internal::SetString(request, kind_.folder_field, config_.FolderID);
+    if (!kind_.folder_field.empty()) pieces::SetString(request, kind_.folder_field, config_.FolderID);
     if (kind_.number_id_error.empty()) {
       object.Fill(request, id);
       return {};
     }
     ORU_ASSIGN_OR_RETURN(int64_t number, ParseNumberId(id, kind_.number_id_error));
-    internal::SetInt64(request, kind_.id_field, number);
+    pieces::SetInt64(request, kind_.id_field, number);
     return {};
   }
 
   // The request of --file sent as it is, its operation awaited.
   Result<encoder::Value> SendFile(const framework::Context& ctx, framework::Deps& deps,
-                                  const internal::RequestFile& file) {
+                                  const pieces::RequestFile& file) {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     Call call(Method());
     ORU_RETURN_IF_ERROR(file.Load(call.request()));
@@ -118,7 +104,7 @@ class KindCmd : public framework::BindRunner, public Described {
 
   Kind kind_;
   std::string method_;
-  internal::OrganizationFlag organization_;
+  pieces::OrganizationFlag organization_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_;
 
@@ -141,14 +127,13 @@ class GetCmd : public KindCmd {
     args_.BindName(fs);
     if (!full_usage_.empty()) fs.Bool(&full_, "full", "", false, full_usage_);
     view_.BindFlags(fs);
-    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(args_.Check(args));
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
     std::vector<MessagePtr> found;
     for (const std::string& id : args_.IDs()) {
       Call call(Method());
@@ -173,7 +158,7 @@ class GetCmd : public KindCmd {
       found.push_back(std::move(item));
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());
-    return encoder::Value::List(internal::MethodOrDie(Method())->output_type(), std::move(found));
+    return encoder::Value::List(pieces::MethodOrDie(Method())->output_type(), std::move(found));
   }
 
   std::vector<MethodUse> Uses() const override {
@@ -187,8 +172,8 @@ class GetCmd : public KindCmd {
   std::function<void(gp::Message&)> shorten_;
   std::function<fendral::errors::Error(gp::Message&)> shorten_or_warn_;
   bool full_ = false;
-  internal::ViewFlag view_;
-  internal::ObjectArgs args_;
+  pieces::ViewFlag view_;
+  pieces::ObjectArgs args_;
 };
 
 class ListCmd : public KindCmd {
@@ -196,8 +181,6 @@ class ListCmd : public KindCmd {
   ListCmd(Kind kind, ListSpec spec)
       : KindCmd(std::move(kind), std::move(spec.method)),
         items_(std::move(spec.items_field)),
-        refs_first_(spec.references_before_limit),
-        fields_first_(spec.fields_before_limit),
         paging_(spec.paging),
         view_(std::move(spec.view)),
         scope_(std::move(spec.scope), organization_.scoped()),
@@ -207,37 +190,33 @@ class ListCmd : public KindCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
-    if (refs_first_) refs_.BindFlags(fs);
-    if (fields_first_) fields_.BindFlags(fs, Method());
-    if (paging_ != Paging::kWhole) internal::BindLimit(fs, limit_, paging_);
+    if (paging_ != Paging::kWhole) pieces::BindLimit(fs, limit_, paging_);
     view_.BindFlags(fs);
-    BindScopeOrganization(fs);
+    organization_.BindFlags(fs);
     scope_.BindFlags(fs);
-    if (!refs_first_) refs_.BindFlags(fs);
-    if (!fields_first_) fields_.BindFlags(fs, Method());
-    BindOrganization(fs, OrganizationAt::kBeforeAsync);
-    BindEnd(fs);
+    refs_.BindFlags(fs);
+    fields_.BindFlags(fs, Method());
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = refs_.Resolvers(config_);
     if (kind_.parent != nullptr) resolvers.insert(resolvers.begin(), parent_.Resolver(config_, args));
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
-    if (kind_.parent != nullptr) internal::SetString(call.request(), kind_.parent_field, parent_.ParentID());
+    if (kind_.parent != nullptr) pieces::SetString(call.request(), kind_.parent_field, parent_.ParentID());
     ORU_RETURN_IF_ERROR(scope_.Apply(config_, call.request()));
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     view_.Apply(call.request());
-    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
+    return pieces::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
   }
 
   std::vector<MethodUse> Uses() const override {
     std::vector<std::string> parent;
     if (kind_.parent != nullptr) parent.push_back(kind_.parent_field);
     MethodUse use{.method = Method(),
-                  .request_fields = internal::RequestPaths(scope_, parent, refs_, fields_),
+                  .request_fields = pieces::RequestPaths(scope_, parent, refs_, fields_),
                   .reply_fields = {items_},
                   .typed_fields = fields_.Typed()};
     view_.Report(use);
@@ -246,15 +225,13 @@ class ListCmd : public KindCmd {
 
  private:
   std::string items_;
-  bool refs_first_;
-  bool fields_first_;
   Paging paging_;
-  internal::ViewFlag view_;
+  pieces::ViewFlag view_;
   listcmd::LimitFlag limit_;
-  internal::ScopeValue scope_;
-  internal::ReferenceValues refs_;
-  internal::FieldValues fields_;
-  internal::ObjectArg parent_;
+  pieces::ScopeValue scope_;
+  pieces::ReferenceValues refs_;
+  pieces::FieldValues fields_;
+  pieces::ObjectArg parent_;
 };
 
 class CreateCmd : public KindCmd {
@@ -269,34 +246,24 @@ class CreateCmd : public KindCmd {
         prepare_(std::move(spec.prepare)),
         prepared_(std::move(spec.prepared_fields)),
         extras_(std::move(spec.extras)),
-        extras_before_row_(spec.extras_before_row),
         response_(std::move(spec.response)),
         arg_path_(std::move(spec.arg_path)),
-        async_at_(spec.async_at),
         file_(std::move(spec.request_file)),
         parent_(kind_) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     file_.BindFlags(fs);
     if (kind_.parent != nullptr) parent_.BindFlags(fs);
-    if (async_at_ == AsyncAt::kAfterArg) BindAsync(fs);
     parent_.BindName(fs);
     if (!name_usage_.empty()) name_.BindFlags(fs, name_usage_);
-    const auto bind_async = [&] { BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty()); };
-    if (async_at_ == AsyncAt::kAfterName) bind_async();
-    BindScopeOrganization(fs);
+    organization_.BindFlags(fs);
     scope_.BindFlags(fs);
     refs_.BindFlags(fs);
-    auto bind_extras = [&] {
-      for (const auto& extra : extras_) extra->BindFlags(fs);
-    };
     fields_.BindFlags(fs, Method(), [&](size_t row) {
       for (const auto& extra : extras_) extra->BindBeforeRow(fs, row);
-      if (extras_before_row_ == row) bind_extras();
     });
-    if (!extras_before_row_) bind_extras();
-    if (async_at_ != AsyncAt::kAfterArg && async_at_ != AsyncAt::kAfterName) bind_async();
-    BindEnd(fs);
+    for (const auto& extra : extras_) extra->BindFlags(fs);
+    BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -307,15 +274,15 @@ class CreateCmd : public KindCmd {
     if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
     auto resolvers = refs_.Resolvers(config_);
     if (kind_.parent != nullptr) resolvers.insert(resolvers.begin(), parent_.Resolver(config_, args));
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
-    if (kind_.parent != nullptr) internal::SetString(call.request(), kind_.parent_field, parent_.ParentID());
-    if (!arg_path_.empty()) internal::SetString(call.request(), arg_path_, parent_.ID());
+    if (kind_.parent != nullptr) pieces::SetString(call.request(), kind_.parent_field, parent_.ParentID());
+    if (!arg_path_.empty()) pieces::SetString(call.request(), arg_path_, parent_.ID());
     ORU_RETURN_IF_ERROR(scope_.Apply(config_, call.request()));
-    if (!name_usage_.empty()) internal::SetString(call.request(), "name", name_.Value());
+    if (!name_usage_.empty()) pieces::SetString(call.request(), "name", name_.Value());
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
-    for (const auto& [path, value] : fixed_) internal::SetEnumByName(call.request(), path, value);
+    for (const auto& [path, value] : fixed_) pieces::SetEnumByName(call.request(), path, value);
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
     auto waiter = Waiter(ctx, deps);
@@ -328,7 +295,7 @@ class CreateCmd : public KindCmd {
     if (!arg_path_.empty()) name.push_back(arg_path_);
     if (!name_usage_.empty()) name.push_back("name");
     MethodUse use{.method = Method(),
-                  .request_fields = internal::RequestPaths(scope_, name, refs_, fields_),
+                  .request_fields = pieces::RequestPaths(scope_, name, refs_, fields_),
                   .typed_fields = fields_.Typed()};
     for (const auto& [path, value] : fixed_) {
       use.request_fields.push_back(path);
@@ -344,60 +311,41 @@ class CreateCmd : public KindCmd {
  private:
   std::string name_usage_;
   argname::ArgName name_;
-  internal::ScopeValue scope_;
-  internal::ReferenceValues refs_;
-  internal::FieldValues fields_;
+  pieces::ScopeValue scope_;
+  pieces::ReferenceValues refs_;
+  pieces::FieldValues fields_;
   std::vector<std::pair<std::string, std::string>> fixed_;
   Prepare prepare_;
   std::vector<std::string> prepared_;
   std::vector<std::shared_ptr<Extra>> extras_;
-  std::optional<size_t> extras_before_row_;
   std::optional<std::string> response_;
   std::string arg_path_;
-  AsyncAt async_at_;
-  internal::RequestFile file_;
-  internal::ObjectArg parent_;
+  pieces::RequestFile file_;
+  pieces::ObjectArg parent_;
 };
 
 class UpdateCmd : public KindCmd {
  public:
   UpdateCmd(Kind kind, UpdateSpec spec)
       : KindCmd(std::move(kind), std::move(spec.method)),
-        async_at_(spec.async_at),
         response_(std::move(spec.response)),
         any_response_(spec.any_response),
         prepare_(std::move(spec.prepare)),
         extras_(std::move(spec.extras)),
-        object_last_(spec.object_last),
         object_first_(spec.object_first),
-        object_before_row_(spec.object_before_row),
         file_(std::move(spec.request_file)),
         arg_(kind_),
         fields_(std::move(spec.fields)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     file_.BindFlags(fs);
-    const bool object_first = !object_last_ && !object_before_row_;
-    if (object_first) BindObject(fs, arg_);
-    if (object_first && async_at_ == AsyncAt::kAfterArg) BindAsync(fs, response_, any_response_);
-    if (object_first) arg_.BindName(fs);
+    BindObject(fs, arg_);
+    arg_.BindName(fs);
     fields_.BindFlags(fs, Method(), [&](size_t row) {
       for (const auto& extra : extras_) extra->BindBeforeRow(fs, row);
-      if (object_before_row_ != row) return;
-      BindObject(fs, arg_);
-      arg_.BindName(fs);
     });
     for (const auto& extra : extras_) extra->BindFlags(fs);
-    const bool async_before_object = object_last_ && async_at_ == AsyncAt::kBeforeObject;
-    if (async_before_object) BindAsync(fs, response_, any_response_);
-    if (object_last_) {
-      BindObject(fs, arg_);
-      arg_.BindName(fs);
-    }
-    if (!async_before_object && (!object_first || async_at_ != AsyncAt::kAfterArg)) {
-      BindAsync(fs, response_, any_response_);
-    }
-    BindEnd(fs);
+    BindAsync(fs, response_, any_response_);
     mask_ = flags::MaskFlagSet(fs);
   }
 
@@ -405,13 +353,13 @@ class UpdateCmd : public KindCmd {
     if (file_.given()) return SendFile(ctx, deps, file_);
     ORU_RETURN_IF_ERROR(arg_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
-    const gp::Descriptor* request_type = internal::MethodOrDie(Method())->input_type();
+    const gp::Descriptor* request_type = pieces::MethodOrDie(Method())->input_type();
     if (object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
     if (!object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
     arg_.Fill(call.request());
-    internal::SetUpdateMask(call.request(), mask);
+    pieces::SetUpdateMask(call.request(), mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
@@ -440,17 +388,14 @@ class UpdateCmd : public KindCmd {
     return flags::MaskTable(table.begin(), table.end());
   }
 
-  AsyncAt async_at_;
   std::string response_;
   bool any_response_;
   Prepare prepare_;
   std::vector<std::shared_ptr<Extra>> extras_;
-  bool object_last_;
   bool object_first_;
-  std::optional<size_t> object_before_row_;
-  internal::RequestFile file_;
-  internal::ObjectArg arg_;
-  internal::FieldValues fields_;
+  pieces::RequestFile file_;
+  pieces::ObjectArg arg_;
+  pieces::FieldValues fields_;
   flags::MaskFlagSet mask_;
 };
 
@@ -475,16 +420,15 @@ class DeleteCmd : public KindCmd {
     }
     fields_.BindFlags(fs, Method());
     syncer_ = opwait::Syncer::Named(response_);
-    if (wait_) BindAsyncFlag(fs, syncer_);
+    if (wait_) syncer_.BindFlags(fs);
     args_.BindName(fs);
-    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(args_.Check(args));
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
     const std::vector<std::string> ids = args_.IDs();
     auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
       Call call(Method());
@@ -517,8 +461,8 @@ class DeleteCmd : public KindCmd {
   const resolver::Description* ignored_;
   std::string response_;
   std::shared_ptr<resolver::Arg> ignored_arg_;
-  internal::ObjectArgs args_;
-  internal::FieldValues fields_;
+  pieces::ObjectArgs args_;
+  pieces::FieldValues fields_;
   opwait::Syncer syncer_;
 };
 
@@ -533,14 +477,13 @@ class ActionEachCmd : public KindCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, args_);
     syncer_ = opwait::Syncer::Named(response_);
-    BindAsyncFlag(fs, syncer_);
-    BindEnd(fs);
+    syncer_.BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
-    ORU_RETURN_IF_ERROR(internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
     auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
       Call call(Method());
       ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
@@ -556,7 +499,7 @@ class ActionEachCmd : public KindCmd {
  private:
   std::string progress_;
   std::string response_;
-  internal::ObjectArgs args_;
+  pieces::ObjectArgs args_;
   opwait::Syncer syncer_;
 };
 
@@ -566,7 +509,6 @@ class ListItemsCmd : public KindCmd {
       : KindCmd(std::move(kind), std::move(spec.method)),
         items_(std::move(spec.items_field)),
         field_(spec.request_id_field.empty() ? kind_.id_field : spec.request_id_field),
-        limit_first_(spec.limit_first),
         paging_(spec.paging),
         arg_(kind_),
         fields_(std::move(spec.fields)) {}
@@ -574,20 +516,18 @@ class ListItemsCmd : public KindCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     // A list without pages takes no --limit.
     const bool limited = paging_ != Paging::kWhole;
-    if (limit_first_ && limited) internal::BindLimit(fs, limit_, paging_);
     BindObject(fs, arg_);
-    if (!limit_first_ && limited) internal::BindLimit(fs, limit_, paging_);
+    if (limited) pieces::BindLimit(fs, limit_, paging_);
     fields_.BindFlags(fs, Method());
-    BindEnd(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(internal::CheckLimit(limit_.Limit, paging_));
+    ORU_RETURN_IF_ERROR(pieces::CheckLimit(limit_.Limit, paging_));
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
     Call call(Method());
-    internal::SetString(call.request(), field_, arg_.ID());
+    pieces::SetString(call.request(), field_, arg_.ID());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
-    return internal::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
+    return pieces::TakeItems(ctx, *sdk_, Method(), call.request(), items_, limit_.Limit, paging_);
   }
 
   std::vector<MethodUse> Uses() const override {
@@ -599,11 +539,10 @@ class ListItemsCmd : public KindCmd {
  private:
   std::string items_;
   std::string field_;
-  bool limit_first_;
   Paging paging_;
-  internal::ObjectArg arg_;
+  pieces::ObjectArg arg_;
   listcmd::LimitFlag limit_;
-  internal::FieldValues fields_;
+  pieces::FieldValues fields_;
 };
 
 class ActionCmd : public KindCmd {
@@ -615,7 +554,6 @@ class ActionCmd : public KindCmd {
         response_(std::move(spec.response)),
         element_(std::move(spec.element)),
         fixed_(std::move(spec.fixed)),
-        async_at_(spec.async_at),
         args_field_(std::move(spec.args_field)),
         every_row_(spec.every_row),
         extras_(std::move(spec.extras)) {}
@@ -623,11 +561,9 @@ class ActionCmd : public KindCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, arg_);
     action_syncer_ = opwait::Syncer::Named(response_);
-    if (async_at_ == AsyncAt::kAfterArg) BindAsyncFlag(fs, action_syncer_);
     fields_.BindFlags(fs, Method());
     for (const auto& extra : extras_) extra->BindFlags(fs);
-    if (async_at_ != AsyncAt::kAfterArg) BindAsyncFlag(fs, action_syncer_);
-    BindEnd(fs);
+    action_syncer_.BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -643,7 +579,7 @@ class ActionCmd : public KindCmd {
     gp::Message* target = &request;
     if (!element_.empty()) {
       target = request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName(element_));
-      for (const auto& [path, value] : fixed_) internal::SetEnumByName(*target, path, value);
+      for (const auto& [path, value] : fixed_) pieces::SetEnumByName(*target, path, value);
     }
     ORU_RETURN_IF_ERROR(fields_.Apply(*target, /*every_row=*/every_row_ || !element_.empty()));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
@@ -671,12 +607,11 @@ class ActionCmd : public KindCmd {
   }
 
  private:
-  internal::ObjectArg arg_;
-  internal::FieldValues fields_;
+  pieces::ObjectArg arg_;
+  pieces::FieldValues fields_;
   std::string response_;
   std::string element_;
   std::vector<std::pair<std::string, std::string>> fixed_;
-  AsyncAt async_at_;
   std::string args_field_;
   bool every_row_;
   std::vector<std::shared_ptr<Extra>> extras_;
@@ -828,12 +763,6 @@ std::shared_ptr<framework::BindRunner> ListItems(const Kind& kind, ItemsSpec spe
 }
 std::shared_ptr<framework::BindRunner> Action(const Kind& kind, ActionSpec spec) {
   return std::make_shared<ActionCmd>(kind, std::move(spec));
-}
-
-Kind At(const Kind& kind, OrganizationAt place) {
-  Kind moved = kind;
-  moved.organization = place;
-  return moved;
 }
 
 std::string WordNames(const WordTable& table) {

@@ -1,5 +1,4 @@
-#include "cli/pkg/resourcecmd/flag_order.h"
-
+// InOrder: a command's flags in the help in an order of its group's own.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +17,8 @@ using pkg::cmdline::FlagSet;
 // the command line sets is what the inner command reads through its set.
 class InOrderRunner : public framework::BindRunner, public Described {
  public:
-  InOrderRunner(std::shared_ptr<framework::BindRunner> inner, std::vector<std::string> first)
-      : inner_(std::move(inner)), first_(std::move(first)) {}
+  InOrderRunner(std::shared_ptr<framework::BindRunner> inner, std::vector<std::string> order)
+      : inner_(std::move(inner)), order_(std::move(order)) {}
 
   void BindFlags(FlagSet& fs) override {
     bound_ = std::make_unique<FlagSet>(fs.name());
@@ -29,19 +28,31 @@ class InOrderRunner : public framework::BindRunner, public Described {
     inner_->BindFlags(*bound_);
     std::vector<FlagPtr> own(bound_->Ordered().begin() + static_cast<std::ptrdiff_t>(before),
                              bound_->Ordered().end());
-    std::vector<FlagPtr> placed;
-    for (const std::string& name : first_) {
-      auto it = std::find_if(own.begin(), own.end(), [&](const FlagPtr& f) { return f->name == name; });
-      if (it == own.end() || std::find(placed.begin(), placed.end(), *it) != placed.end()) {
+    // The flags named before kOtherFlags, the others, then those named after it.
+    std::vector<FlagPtr> head, tail;
+    bool others_seen = false;
+    for (const std::string& name : order_) {
+      auto named = [&](const FlagPtr& f) { return f->name == name; };
+      auto it = std::find_if(own.begin(), own.end(), named);
+      const bool placed = std::find_if(head.begin(), head.end(), named) != head.end() ||
+                          std::find_if(tail.begin(), tail.end(), named) != tail.end();
+      if (name == kOtherFlags ? others_seen : it == own.end() || placed) {
         std::fprintf(stderr, "flag set %s: cannot put --%s in order\n", fs.name().c_str(), name.c_str());
         std::abort();
       }
-      placed.push_back(*it);
+      if (name == kOtherFlags) {
+        others_seen = true;
+      } else {
+        (others_seen ? tail : head).push_back(*it);
+      }
     }
+    for (const FlagPtr& f : head) fs.AddFlag(f);
     for (const FlagPtr& f : own) {
-      if (std::find(placed.begin(), placed.end(), f) == placed.end()) placed.push_back(f);
+      const bool named =
+          std::find(head.begin(), head.end(), f) != head.end() || std::find(tail.begin(), tail.end(), f) != tail.end();
+      if (!named) fs.AddFlag(f);
     }
-    for (const FlagPtr& f : placed) fs.AddFlag(f);
+    for (const FlagPtr& f : tail) fs.AddFlag(f);
   }
 
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
@@ -56,15 +67,15 @@ class InOrderRunner : public framework::BindRunner, public Described {
 
  private:
   std::shared_ptr<framework::BindRunner> inner_;
-  std::vector<std::string> first_;
+  std::vector<std::string> order_;
   std::unique_ptr<FlagSet> bound_;
 };
 
 }  // namespace
 
 std::shared_ptr<framework::BindRunner> InOrder(std::shared_ptr<framework::BindRunner> inner,
-                                               std::vector<std::string> first) {
-  return std::make_shared<InOrderRunner>(std::move(inner), std::move(first));
+                                               std::vector<std::string> order) {
+  return std::make_shared<InOrderRunner>(std::move(inner), std::move(order));
 }
 
 }  // namespace cli::resourcecmd

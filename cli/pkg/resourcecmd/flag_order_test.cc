@@ -1,4 +1,4 @@
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +55,26 @@ TEST(InOrderTest, PutsTheNamedFlagsFirstAndSharesThem) {
   EXPECT_FALSE(sample->fs_->Changed("name"));
 }
 
+// Flags named after kOtherFlags follow the ones the order does not name.
+TEST(InOrderTest, TheOthersStandWhereTheOrderSays) {
+  struct Case {
+    std::vector<std::string> order;
+    std::vector<std::string> want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{kOtherFlags, "id", "name"}, {"async", "target", "id", "name"}},
+           {{"target", kOtherFlags, "id"}, {"target", "name", "async", "id"}},
+           {{"target", "async", kOtherFlags}, {"target", "async", "id", "name"}},
+       }) {
+    pkg::cmdline::FlagSet fs("update");
+    InOrder(std::make_shared<Sample>(), c.order)->BindFlags(fs);
+    EXPECT_EQ(Names(fs), c.want);
+  }
+}
+
 TEST(InOrderTest, ANameTheCommandDoesNotBindAborts) {
-  for (const std::vector<std::string>& first : {std::vector<std::string>{"nope"}, {"id", "id"}}) {
+  for (const std::vector<std::string>& first :
+       {std::vector<std::string>{"nope"}, {"id", "id"}, {"id", kOtherFlags, "id"}, {kOtherFlags, "id", kOtherFlags}}) {
     pkg::cmdline::FlagSet fs("update");
     EXPECT_DEATH(InOrder(std::make_shared<Sample>(), first)->BindFlags(fs), "cannot put --" + first.back());
   }

@@ -2,7 +2,7 @@
 #include "cli/pkg/cmdcommon/logging.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/logging/logging.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::resourcecmd {
 
@@ -11,8 +11,8 @@ namespace {
 namespace gp = google::protobuf;
 using fendral::errors::Error;
 using fendral::errors::Result;
-using internal::Call;
-using internal::MessagePtr;
+using pieces::Call;
+using pieces::MessagePtr;
 
 std::string StringOf(const gp::Message& m, const std::string& field) {
   const gp::FieldDescriptor* f = m.GetDescriptor()->FindFieldByName(field);
@@ -52,7 +52,7 @@ class LogsCmd : public framework::BindRunner, public Described {
   }
 
   std::vector<MethodUse> Uses() const override {
-    std::vector<MethodUse> uses = {{.method = internal::MethodName(kind_, spec_.get_method),
+    std::vector<MethodUse> uses = {{.method = pieces::MethodName(kind_, spec_.get_method),
                                     .request_fields = {kind_.id_field},
                                     .reply_fields = {spec_.profile_folder ? "id" : Owner()}}};
     if (!spec_.folder_owner_field.empty()) {
@@ -82,22 +82,22 @@ class LogsCmd : public framework::BindRunner, public Described {
   // The object resolved and read, then the folder its log group is in.
   Result<std::string> Folder(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
                              MessagePtr& object) {
-    ORU_RETURN_IF_ERROR(internal::Start(ctx, deps, internal::OrganizationFlag(OrganizationAt::kNone), sdk_, config_));
+    ORU_RETURN_IF_ERROR(pieces::Start(ctx, deps, sdk_, config_));
     ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk_, object_.Resolver(config_, args)));
-    Call get(internal::MethodName(kind_, spec_.get_method));
+    Call get(pieces::MethodName(kind_, spec_.get_method));
     object_.Fill(get.request());
     ORU_ASSIGN_OR_RETURN(object, get.Send(ctx, *sdk_));
     if (spec_.profile_folder) return config_.FolderID;
     if (spec_.folder_owner_field.empty()) return StringOf(*object, "folder_id");
     Call owner(spec_.folder_owner_method);
-    internal::SetString(owner.request(), spec_.folder_owner_field, StringOf(*object, spec_.folder_owner_field));
+    pieces::SetString(owner.request(), spec_.folder_owner_field, StringOf(*object, spec_.folder_owner_field));
     ORU_ASSIGN_OR_RETURN(MessagePtr found, owner.Send(ctx, *sdk_));
     return StringOf(*found, "folder_id");
   }
 
   Kind kind_;
   LogsSpec spec_;
-  internal::ObjectArg object_;
+  pieces::ObjectArg object_;
   logging::LogsListCmd logs_;
   pkg::cmdline::FlagSet* fs_ = nullptr;
   sdk::SDK* sdk_ = nullptr;

@@ -16,11 +16,11 @@ const resolver::Description& ThingDescription() {
   return *kDesc;
 }
 
-Kind ThingKind(OrganizationAt place) {
+Kind ThingKind(bool in_organization = true) {
   return Kind{.description = &ThingDescription(),
               .service = "zarvok.cloud.organizationmanager.v1.GroupService",
               .id_field = "group_id",
-              .organization = place};
+              .in_organization = in_organization};
 }
 
 std::vector<std::string> FlagOrder(framework::BindRunner& runner) {
@@ -31,11 +31,11 @@ std::vector<std::string> FlagOrder(framework::BindRunner& runner) {
   return names;
 }
 
-// The help lists flags in binding order, so the place a kind gives
-// --organization-id is what users see; the flag is bound exactly once, also
-// where an organization scope would bind it too.
-TEST(ResourceCmdOrganizationScope, TheFlagGoesWhereTheKindSays) {
-  using O = OrganizationAt;
+// The help lists flags in binding order: a kind in an organization takes
+// --organization-id exactly once, right after the object's flags or at the
+// scope of a list or create (also where an organization scope would bind it
+// too), and InOrder puts it anywhere else.
+TEST(ResourceCmdOrganizationScope, TheFlagFollowsTheObjectUnlessPutElsewhere) {
   const Scope in_organization{ScopeSource::kOrganization, "organization_id"};
   struct Case {
     const char* name;
@@ -43,52 +43,32 @@ TEST(ResourceCmdOrganizationScope, TheFlagGoesWhereTheKindSays) {
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"get, after the object", Get(ThingKind(O::kAfterObject)), {"id", "name", "organization-id"}},
-      {"get, before the object", Get(ThingKind(O::kBeforeObject)), {"organization-id", "id", "name"}},
-      {"unscoped kind: no flag", Get(ThingKind(O::kNone)), {"id", "name"}},
-      {"before --async in a command without it: last", Get(ThingKind(O::kBeforeAsync)),
-       {"id", "name", "organization-id"}},
-      {"delete, after the object", Delete(ThingKind(O::kAfterObject)), {"id", "name", "organization-id", "async"}},
-      {"delete, last", Delete(ThingKind(O::kEnd)), {"id", "name", "async", "organization-id"}},
-      {"create, before --async",
-       Create(ThingKind(O::kBeforeAsync),
-              {.name_usage = "Name.", .scope = in_organization, .fields = {{.flag = "description"}}}),
-       {"name", "description", "organization-id", "async"}},
+      {"get", Get(ThingKind()), {"id", "name", "organization-id"}},
+      {"a kind in no organization: no flag", Get(ThingKind(false)), {"id", "name"}},
+      {"delete", Delete(ThingKind()), {"id", "name", "organization-id", "async"}},
       {"create, at the scope",
-       Create(ThingKind(O::kAfterObject),
-              {.name_usage = "Name.", .scope = in_organization, .fields = {{.flag = "description"}}}),
+       Create(ThingKind(), {.name_usage = "Name.", .scope = in_organization, .fields = {{.flag = "description"}}}),
        {"name", "organization-id", "description", "async"}},
-      {"list with an organization scope", List(ThingKind(O::kAfterObject), {.items_field = "groups", .scope = in_organization}),
+      {"list with an organization scope", List(ThingKind(), {.items_field = "groups", .scope = in_organization}),
        {"limit", "organization-id"}},
-      {"items, last", ListItems(ThingKind(O::kEnd), {.method = "ListMembers", .items_field = "members"}),
-       {"id", "name", "limit", "organization-id"}},
-      {"items, --limit first",
-       ListItems(ThingKind(O::kAfterObject), {.method = "ListMembers", .items_field = "members", .limit_first = true}),
-       {"limit", "id", "name", "organization-id"}},
-      {"action, after the object",
-       Action(ThingKind(O::kAfterObject), {.method = "UpdateMembers", .fields = {{.flag = "subject-id"}}}),
+      {"items", ListItems(ThingKind(), {.method = "ListMembers", .items_field = "members"}),
+       {"id", "name", "organization-id", "limit"}},
+      {"action", Action(ThingKind(), {.method = "UpdateMembers", .fields = {{.flag = "subject-id"}}}),
        {"id", "name", "organization-id", "subject-id", "async"}},
-      {"update, before the object",
-       Update(ThingKind(O::kBeforeObject), {.fields = {{.flag = "new-name", .path = "name"}}}),
+      {"list-access-bindings", ListAccessBindings(ThingKind()), {"id", "name", "organization-id", "limit"}},
+      {"first", InOrder(Update(ThingKind(), {.fields = {{.flag = "new-name", .path = "name"}}}), {"organization-id"}),
        {"organization-id", "id", "name", "new-name", "async"}},
-      {"list-access-bindings, last", ListAccessBindings(ThingKind(O::kEnd)), {"id", "name", "limit", "organization-id"}},
+      {"before --async",
+       InOrder(Create(ThingKind(),
+                      {.name_usage = "Name.", .scope = in_organization, .fields = {{.flag = "description"}}}),
+               {kOtherFlags, "organization-id", "async"}),
+       {"name", "description", "organization-id", "async"}},
+      {"last", InOrder(Delete(ThingKind()), {kOtherFlags, "organization-id"}),
+       {"id", "name", "async", "organization-id"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FlagOrder(*c.runner), c.want);
-  }
-}
-
-// A list's references go before --limit when its ListSpec asks for it.
-TEST(ResourceCmdOrganizationScope, ReferencesBeforeLimit) {
-  for (bool first : {false, true}) {
-    auto runner = List(Kind{.service = "zarvok.cloud.organizationmanager.v1.GroupService"},
-                       {.items_field = "groups",
-                        .references = {{.description = &ThingDescription(), .path = "organization_id"}},
-                        .references_before_limit = first});
-    const std::vector<std::string> after = {"limit", "thing-id", "thing-name"};
-    const std::vector<std::string> before = {"thing-id", "thing-name", "limit"};
-    EXPECT_EQ(FlagOrder(*runner), first ? before : after);
   }
 }
 

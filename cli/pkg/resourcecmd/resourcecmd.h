@@ -41,18 +41,6 @@ enum class Naming {
               // are left to the command (the parts of the object it names)
 };
 
-// Where a command of a kind scoped by --organization-id binds that flag.
-// In commands that name no object (list, create) kBeforeObject and
-// kAfterObject both mean the place of the list's or create's scope; a
-// command without --async takes kBeforeAsync last.
-enum class OrganizationAt {
-  kNone,          // the kind is not scoped by --organization-id
-  kBeforeObject,  // before the object's --id and --name
-  kAfterObject,   // right after them
-  kBeforeAsync,   // after the field flags, before --async
-  kEnd,           // after every other flag
-};
-
 // For a kind with a parent: its objects named by the positional names or by
 // --name, never both. With `missing` and `conflict` empty, a non-empty --name
 // beside positional names is the user error "positional argument can not be
@@ -78,10 +66,11 @@ struct PartNaming {
 //   resource: the resource message's full name, the expected response of
 //     create and update operations; empty accepts any response.
 //   naming: how the commands take the object.
-//   organization: for a kind that lives in an organization, where the
-//     commands bind --organization-id; its value replaces the profile's
-//     organization for the run before any name resolves, so the object's
-//     and the references' names are looked up there, and a scope of
+//   in_organization: a kind that lives in an organization: its commands
+//     take --organization-id, bound right after the object's flags (in a
+//     list or create, at the scope's place); its value replaces the
+//     profile's organization for the run before any name resolves, so the
+//     object's and the references' names are looked up there, and a scope of
 //     kOrganization takes it. The label commands do not take the flag.
 //   global: a catalogue that lives in no folder or cloud; its commands read
 //     no configuration, so a profile without a folder serves.
@@ -103,7 +92,7 @@ struct Kind {
   std::string id_field;
   std::string resource;
   Naming naming = Naming::kIdOrName;
-  OrganizationAt organization = OrganizationAt::kNone;
+  bool in_organization = false;
   bool global = false;
   std::string number_id_error;
   std::string folder_field;
@@ -111,10 +100,6 @@ struct Kind {
   std::string parent_field;
   PartNaming part_name;
 };
-
-// The kind with --organization-id at another place, for the one command
-// whose flags put it elsewhere.
-Kind At(const Kind& kind, OrganizationAt place);
 
 // Where the parent of listed or created objects comes from.
 enum class ScopeSource {
@@ -257,12 +242,6 @@ struct Reference {
 //     is the plain error "limit must be positive" before any call.
 enum class Paging { kAll, kOnePage, kWhole, kTake };
 
-// Where the --async flag goes among a command's flags.
-//   kBeforeObject: in an update with object_last, right before the object's
-//     flags (elsewhere as kEnd).
-//   kAfterName: in a create, right after --name.
-enum class AsyncAt { kEnd, kAfterArg, kBeforeObject, kAfterName };
-
 // A view of the objects a get or list asks for: with --full the request's
 // enumeration `field` is FULL, else BASIC.
 struct FullView {
@@ -274,11 +253,8 @@ struct ListSpec {
   std::string method = "List";
   std::string items_field;  // the reply's page: "folders"
   Scope scope;
-  std::vector<Reference> references;  // bound after --limit, or before it
+  std::vector<Reference> references;  // bound after --limit and the scope
   std::vector<Field> fields;          // bound last
-  bool references_before_limit = false;
-  // The rows right after the references bound before --limit, before it too.
-  bool fields_before_limit = false;
   Paging paging = Paging::kAll;
   FullView view;  // --full right after --limit
 };
@@ -286,14 +262,12 @@ struct ListSpec {
 // The items of one named object: its operations, members, user accounts.
 //   request_id_field: the request's field naming the object; empty: the
 //     kind's id_field.
-//   limit_first: --limit before the object's flags.
 //   fields: rows of the request bound after the object and --limit (a tag
 //     whose history is listed).
 struct ItemsSpec {
   std::string method;
   std::string items_field;
   std::string request_id_field;
-  bool limit_first = false;
   Paging paging = Paging::kAll;
   std::vector<Field> fields;
 };
@@ -317,7 +291,6 @@ struct ActionSpec {
   std::string response;
   std::string element;
   std::vector<std::pair<std::string, std::string>> fixed;
-  AsyncAt async_at = AsyncAt::kEnd;
   std::string args_field;
   // Every row's field is set, given or not (a message of the request made
   // even when its flag was left out).
@@ -386,16 +359,12 @@ struct CreateSpec {
   // Request paths `prepare` sets beyond the rows', for the self-check.
   std::vector<std::string> prepared_fields;
   std::vector<std::shared_ptr<Extra>> extras;
-  // The extras' flags go before the row of this index instead of after
-  // every row.
-  std::optional<size_t> extras_before_row;
   // The operation's expected response: unset, the kind's resource; empty,
   // any (an empty response prints nothing).
   std::optional<std::string> response;
   // For a kind with a parent: the request field that takes the one
   // positional name ("database_spec.name").
   std::string arg_path;
-  AsyncAt async_at = AsyncAt::kEnd;
   // The usage of --file, bound first: the whole request read from a YAML or
   // JSON file and sent in place of every other flag, of which none may then
   // be given ("--file flag cannot be used in combination with other flags").
@@ -423,15 +392,12 @@ struct GetSpec {
 //   response: the operation's expected response; empty: the kind's resource.
 //   any_response: no response type is expected.
 //   prepare: runs after the object is resolved.
-//   object_last: the object's flags and --async after the rows and extras.
 struct UpdateSpec {
   std::string method = "Update";
   std::vector<Field> fields;
-  AsyncAt async_at = AsyncAt::kEnd;
   std::string response;
   Prepare prepare;
   std::vector<std::shared_ptr<Extra>> extras;
-  bool object_last = false;
   bool any_response = false;
   // As CreateSpec's; a request from the file names its object itself, and
   // the arguments are not resolved.
@@ -439,9 +405,6 @@ struct UpdateSpec {
   // The object is resolved before the mask is made, so an unknown object is
   // reported before "no fields to update".
   bool object_first = false;
-  // The object's flags go before the row of this index, --async after
-  // every flag.
-  std::optional<size_t> object_before_row;
 };
 
 // The response of an operation that answers with nothing, for a command
@@ -502,6 +465,24 @@ class Described {
   virtual std::vector<MethodUse> Uses() const = 0;
 };
 
+// The commands below bind their flags in this order, which is the order of
+// the help unless InOrder gives another:
+//   get: the object's flags (--id and --name, or the parent's pair),
+//     --organization-id, the part's --name, --full;
+//   list: the parent's pair, --limit, --full, --organization-id, the scope's
+//     flag, the references, the rows;
+//   create: --file, the parent's pair, the part's --name, --name,
+//     --organization-id, the scope's flag, the references, the rows, the
+//     extras, --async;
+//   update: --file, the object's flags, --organization-id, the part's
+//     --name, the rows, the extras, --async;
+//   delete (and ActionEach): the object's flags, --organization-id, the rows,
+//     --async, the part's --name;
+//   the items of one object: the object's flags, --organization-id, --limit,
+//     the rows;
+//   action: the object's flags, --organization-id, the rows, the extras,
+//     --async.
+// An extra's BindBeforeRow flags stand right before their row.
 std::shared_ptr<framework::BindRunner> Get(const Kind& kind, std::string method = "Get");
 std::shared_ptr<framework::BindRunner> Get(const Kind& kind, GetSpec spec);
 std::shared_ptr<framework::BindRunner> List(const Kind& kind, ListSpec spec);
@@ -637,6 +618,20 @@ fendral::errors::Result<encoder::Value> DeleteEach(
     const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
     const std::string& announce = "'{}' is deleting\n");
 
+// `inner` with its flags in the order `order` gives, where a group puts a
+// flag elsewhere than the command's builder binds it (--async right after
+// the object, the object's flags last): the flags it names (without dashes)
+// in that order, kOtherFlags standing for the flags it does not name, in
+// the order `inner` binds them; without kOtherFlags those follow the named
+// ones. It orders the help and completion only.
+//   InOrder(Update(kind, {...}), {"id", "name", "async"})
+//   InOrder(Update(kind, {...}), {kOtherFlags, "id", "name", "async"})
+// A name that `inner` does not bind, or one named twice, aborts when the
+// flags are bound (programming error).
+inline constexpr char kOtherFlags[] = "...";
+std::shared_ptr<framework::BindRunner> InOrder(std::shared_ptr<framework::BindRunner> inner,
+                                               std::vector<std::string> order);
+
 // The self-check's view of a tree: every use of every command built here
 // (and of hand-written ones that are Described), with the command's path;
 // groups that make their commands on demand make them on the way.
@@ -681,5 +676,41 @@ framework::Command Leaf(std::string use, std::string short_help, pkg::cmdline::A
 // negative).
 framework::Command Leaf(std::string use, std::string short_help, int max_args,
                         std::shared_ptr<framework::BindRunner> runner);
+
+// How use lines name the objects of a kind: one ("<FOLDER-NAME>|<FOLDER-ID>"),
+// one or more ("<FOLDER-NAME>|<FOLDER-ID> [<FOLDER-NAME>|<FOLDER-ID>...]"),
+// and the name a create takes ("<FOLDER-NAME>").
+struct UseWords {
+  std::string one;
+  std::string many;
+  std::string name;
+};
+// A kind named by name or by id: "FOLDER" gives the words above.
+UseWords NameOrID(const std::string& placeholder);
+// A kind named by one word, repeated for several: "<KEY-ID>" gives
+// "<KEY-ID> [<KEY-ID>...]"; a create takes the word itself.
+UseWords OneWord(std::string one);
+
+// The ends of use lines: the global flags alone, or the command's own too.
+inline constexpr char kGlobalFlags[] = " [Global Flags...]";
+inline constexpr char kAllFlags[] = " [Flags...] [Global Flags...]";
+
+// The leaves of the verbs most kinds have, made with Leaf; `tail` ends the
+// use line.
+//   get <many><tail>, aliases describe and show, any number of objects.
+framework::Command GetLeaf(const UseWords& words, std::string short_help,
+                           std::shared_ptr<framework::BindRunner> runner, const std::string& tail = kGlobalFlags);
+//   list<tail>, no positional arguments.
+framework::Command ListLeaf(std::string short_help, std::shared_ptr<framework::BindRunner> runner,
+                            const std::string& tail = kAllFlags);
+//   create <name><tail>, at most one positional argument.
+framework::Command CreateLeaf(const UseWords& words, std::string short_help,
+                              std::shared_ptr<framework::BindRunner> runner, const std::string& tail = kAllFlags);
+//   update <one><tail>, at most one positional argument.
+framework::Command UpdateLeaf(const UseWords& words, std::string short_help,
+                              std::shared_ptr<framework::BindRunner> runner, const std::string& tail = kAllFlags);
+//   delete <many><tail>, any number of objects.
+framework::Command DeleteLeaf(const UseWords& words, std::string short_help,
+                              std::shared_ptr<framework::BindRunner> runner, const std::string& tail = kGlobalFlags);
 
 }  // namespace cli::resourcecmd

@@ -414,7 +414,7 @@ class DeleteBackend : public Runner {
 
 template <class B>
 std::vector<Command> BackendCommands(const std::string& word, const std::string& proto) {
-  const std::string one = "<BACKEND_GROUP-NAME>|<BACKEND_GROUP-ID> [Flags...] [Global Flags...]";
+  const std::string one = rc::NameOrID("BACKEND_GROUP").one + rc::kAllFlags;
   return {
       Command{.use = "add-" + word + "-backend " + one,
               .short_help = "Add " + proto + " backend to the backend group",
@@ -436,34 +436,21 @@ std::vector<Command> BackendCommands(const std::string& word, const std::string&
 Command BackendGroupCommand() {
   RegisterBackendGroupTable();
   const rc::Kind& kind = BackendGroupKind();
-  const std::string one = "<BACKEND_GROUP-NAME>|<BACKEND_GROUP-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("BACKEND_GROUP");
   std::vector<Command> commands = {
-      Command{.use = "get " + many + " [Global Flags...]",
-              .aliases = {"describe", "show"},
-              .short_help = "Show information about the specified backend group",
-              .bind_runner = rc::Get(kind)},
-      Command{.use = "list [Flags...] [Global Flags...]",
-              .short_help = "List backend groups",
-              .args = pkg::cmdline::NoArgs(),
-              .bind_runner = rc::List(kind, {.items_field = "backend_groups",
-                                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                             .paging = rc::Paging::kOnePage})},
-      Command{.use = "create <BACKEND_GROUP-NAME> [Flags...] [Global Flags...]",
-              .short_help = "Create an backend group",
-              .args = pkg::cmdline::MaximumNArgs(1),
-              .bind_runner = rc::Create(
-                  kind, {.name_usage = "A name of the backend group.",
-                         .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                         .fields = {{.flag = "description", .usage = "A description of the backend group."},
-                                    {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}})},
-      Command{.use = "update " + one + " [Flags...] [Global Flags...]",
-              .short_help = "Update the specified backend group",
-              .args = pkg::cmdline::MaximumNArgs(1),
-              .bind_runner = std::make_shared<BackendGroupUpdate>()},
-      Command{.use = "delete " + many + " [Global Flags...]",
-              .short_help = "Delete the specified backend group",
-              .bind_runner = rc::Delete(kind)},
+      rc::GetLeaf(words, "Show information about the specified backend group", rc::Get(kind)),
+      rc::ListLeaf("List backend groups",
+                   rc::List(kind, {.items_field = "backend_groups",
+                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                   .paging = rc::Paging::kOnePage})),
+      rc::CreateLeaf(words, "Create an backend group",
+          rc::Create(
+              kind, {.name_usage = "A name of the backend group.",
+                     .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                     .fields = {{.flag = "description", .usage = "A description of the backend group."},
+                                {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}})),
+      rc::UpdateLeaf(words, "Update the specified backend group", std::make_shared<BackendGroupUpdate>()),
+      rc::DeleteLeaf(words, "Delete the specified backend group", rc::Delete(kind)),
   };
   for (auto&& c : BackendCommands<v1::HttpBackend>("http", "HTTP")) commands.push_back(std::move(c));
   for (auto&& c : BackendCommands<v1::GrpcBackend>("grpc", "gRPC")) commands.push_back(std::move(c));

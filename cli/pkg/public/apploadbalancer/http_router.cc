@@ -36,8 +36,7 @@ void RegisterRouterTable() {
 Command HTTPRouterCommand() {
   RegisterRouterTable();
   const rc::Kind& kind = HTTPRouterKind();
-  const std::string one = "<HTTP-ROUTER-NAME>|<HTTP-ROUTER-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("HTTP-ROUTER");
   const std::vector<rc::Field> fields = {
       {.flag = "description", .usage = "A description of the http router."},
       {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
@@ -50,29 +49,18 @@ Command HTTPRouterCommand() {
       .short_help = "Manage application load balancer http router",
       .sub_commands =
           {
-              Command{.use = "get " + many + " [Flags...] [Global Flags...]",
-                      .aliases = {"describe", "show"},
-                      .short_help = "Show information about the specified http router",
-                      .bind_runner = rc::Get(kind)},
-              Command{.use = "list [Flags...] [Global Flags...]",
-                      .short_help = "List http routers",
-                      .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = rc::List(kind, {.items_field = "http_routers",
-                                                     .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                     .paging = rc::Paging::kOnePage})},
-              Command{.use = "create <HTTP-ROUTER-NAME> [Flags...] [Global Flags...]",
-                      .short_help = "Create an http router",
-                      .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Create(kind, {.name_usage = "A name of the http router.",
-                                                       .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                       .fields = fields})},
-              Command{.use = "update " + one + " [Flags...] [Global Flags...]",
-                      .short_help = "Update the specified http router",
-                      .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Update(kind, {.fields = update_fields, .async_at = rc::AsyncAt::kAfterArg})},
-              Command{.use = "delete " + many + " [Flags...] [Global Flags...]",
-                      .short_help = "Delete the specified http router",
-                      .bind_runner = rc::Delete(kind)},
+              rc::GetLeaf(words, "Show information about the specified http router", rc::Get(kind), rc::kAllFlags),
+              rc::ListLeaf("List http routers",
+                           rc::List(kind, {.items_field = "http_routers",
+                                           .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                           .paging = rc::Paging::kOnePage})),
+              rc::CreateLeaf(words, "Create an http router",
+                             rc::Create(kind, {.name_usage = "A name of the http router.",
+                                               .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                               .fields = fields})),
+              rc::UpdateLeaf(words, "Update the specified http router",
+                             rc::InOrder(rc::Update(kind, {.fields = update_fields}), {"id", "name", "async"})),
+              rc::DeleteLeaf(words, "Delete the specified http router", rc::Delete(kind), rc::kAllFlags),
           },
   };
 }

@@ -450,7 +450,7 @@ class RemoveListener : public Runner {
 }  // namespace
 
 std::vector<Command> ListenerCommands() {
-  const std::string one = "<LOAD-BALANCER-NAME>|<LOAD-BALANCER-ID> [Flags...] [Global Flags...]";
+  const std::string one = rc::NameOrID("LOAD-BALANCER").one + rc::kAllFlags;
   return {
       Command{.use = "add-listener " + one,
               .aliases = {"add-http-listener"},

@@ -358,36 +358,23 @@ Result<v1::Listener> GetListener(const framework::Context& ctx, sdk::SDK& sdk, c
 Command LoadBalancerCommand() {
   RegisterTables();
   const rc::Kind& kind = LoadBalancerKind();
-  const std::string one = "<LOAD-BALANCER-NAME>|<LOAD-BALANCER-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("LOAD-BALANCER");
   std::vector<Command> commands = {
-      Command{.use = "get " + many + " [Global Flags...]",
-              .aliases = {"describe", "show"},
-              .short_help = "Show information about the specified load balancer",
-              .bind_runner = rc::Get(kind)},
-      Command{.use = "list [Flags...] [Global Flags...]",
-              .short_help = "List application load balancers",
-              .args = pkg::cmdline::NoArgs(),
-              .bind_runner = rc::List(kind, {.items_field = "load_balancers",
-                                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                             .paging = rc::Paging::kOnePage})},
-      Command{.use = "create <LOAD-BALANCER-NAME> [Flags...] [Global Flags...]",
-              .short_help = "Create an application load balancer",
-              .args = pkg::cmdline::MaximumNArgs(1),
-              .bind_runner = std::make_shared<LoadBalancerCreate>()},
-      Command{.use = "update " + one + " [Flags...] [Global Flags...]",
-              .short_help = "Update the specified application load balancer",
-              .args = pkg::cmdline::MaximumNArgs(1),
-              .bind_runner = std::make_shared<LoadBalancerUpdate>()},
-      Command{.use = "start " + many + " [Global Flags...]",
+      rc::GetLeaf(words, "Show information about the specified load balancer", rc::Get(kind)),
+      rc::ListLeaf("List application load balancers",
+                   rc::List(kind, {.items_field = "load_balancers",
+                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                   .paging = rc::Paging::kOnePage})),
+      rc::CreateLeaf(words, "Create an application load balancer", std::make_shared<LoadBalancerCreate>()),
+      rc::UpdateLeaf(words, "Update the specified application load balancer", std::make_shared<LoadBalancerUpdate>()),
+      Command{.use = "start " + words.many + " [Global Flags...]",
               .short_help = "Start the specified application load balancer",
               .bind_runner = std::make_shared<BatchExec>("Start", "starting")},
-      Command{.use = "stop " + many + " [Global Flags...]",
+      Command{.use = "stop " + words.many + " [Global Flags...]",
               .short_help = "Stop the specified application load balancer",
               .bind_runner = std::make_shared<BatchExec>("Stop", "stopping")},
-      Command{.use = "delete " + many + " [Global Flags...]",
-              .short_help = "Delete the specified application load balancer",
-              .bind_runner = std::make_shared<BatchExec>("Delete", "deleting")},
+      rc::DeleteLeaf(words, "Delete the specified application load balancer",
+                     std::make_shared<BatchExec>("Delete", "deleting")),
   };
   for (auto&& c : ListenerCommands()) commands.push_back(std::move(c));
   for (auto&& c : SNICommands()) commands.push_back(std::move(c));

@@ -166,7 +166,7 @@ class TargetStates : public Runner {
 }  // namespace
 
 std::vector<Command> PlacementCommands() {
-  const std::string one = "<LOAD-BALANCER-NAME>|<LOAD-BALANCER-ID> [Flags...] [Global Flags...]";
+  const std::string one = rc::NameOrID("LOAD-BALANCER").one + rc::kAllFlags;
   using C = AllocationCmd::Change;
   return {
       Command{.use = "list-operations " + one,
@@ -195,26 +195,32 @@ std::vector<Command> PlacementCommands() {
       Command{.use = "autoscale " + one,
               .short_help = "Modify scaling settings of the application load balancer.",
               .args = pkg::cmdline::MaximumNArgs(1),
-              .bind_runner = rc::Update(
-                  LoadBalancerKind(),
-                  {.fields = {{.flag = "min-zone-size",
-                               .type = rc::FieldType::kInt64,
-                               .usage = "Lower limit for the number of resource units in each availability zone.\n"
-                                        "If not specified previously (using other instruments such as management "
-                                        "console), the default value is 2. To revert to it, specify it explicitly.\n"
-                                        "The minimum value is 2.",
-                               .path = "auto_scale_policy.min_zone_size",
-                               .def = "0"},
-                              {.flag = "max-size",
-                               .type = rc::FieldType::kInt64,
-                               .usage = "Upper limit for the total number of resource units across all availability "
-                                        "zones.\nIf a positive value is specified, it must be at least the lower "
-                                        "limit in each zone multiplied by the number of zones in which the load "
-                                        "balancer is hosted.\nBy default, there is no upper limit. To remove it, "
-                                        "specify 0.",
-                               .path = "auto_scale_policy.max_size",
-                               .def = "0"}},
-                   .async_at = rc::AsyncAt::kAfterArg})},
+              .bind_runner = rc::InOrder(rc::Update(LoadBalancerKind(),
+                                                    {.fields = {{.flag = "min-zone-size",
+                                                                 .type = rc::FieldType::kInt64,
+                                                                 .usage = "Lower limit for the number of resource "
+                                                                          "units in each availability zone.\n"
+                                                                          "If not specified previously (using other "
+                                                                          "instruments such as management "
+                                                                          "console), the default value is 2. To "
+                                                                          "revert to it, specify it explicitly.\n"
+                                                                          "The minimum value is 2.",
+                                                                 .path = "auto_scale_policy.min_zone_size",
+                                                                 .def = "0"},
+                                                                {.flag = "max-size",
+                                                                 .type = rc::FieldType::kInt64,
+                                                                 .usage = "Upper limit for the total number of "
+                                                                          "resource units across all availability "
+                                                                          "zones.\nIf a positive value is specified, "
+                                                                          "it must be at least the lower "
+                                                                          "limit in each zone multiplied by the "
+                                                                          "number of zones in which the load "
+                                                                          "balancer is hosted.\nBy default, there is "
+                                                                          "no upper limit. To remove it, "
+                                                                          "specify 0.",
+                                                                 .path = "auto_scale_policy.max_size",
+                                                                 .def = "0"}}}),
+                                         {"id", "name", "async"})},
   };
 }
 

@@ -202,7 +202,7 @@ class RemoveSNIMatch : public Runner {
 }  // namespace
 
 std::vector<Command> SNICommands() {
-  const std::string one = "<LOAD-BALANCER-NAME>|<LOAD-BALANCER-ID> [Flags...] [Global Flags...]";
+  const std::string one = rc::NameOrID("LOAD-BALANCER").one + rc::kAllFlags;
   using V = SNIMatchCmd::Verb;
   return {
       Command{.use = "remove-sni " + one,

@@ -114,8 +114,7 @@ void RegisterTargetGroupTable() {
 Command TargetGroupCommand() {
   RegisterTargetGroupTable();
   const rc::Kind& kind = TargetGroupKind();
-  const std::string one = "<TARGET-GROUP-NAME>|<TARGET-GROUP-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("TARGET-GROUP");
   const rc::Field description{.flag = "description", .usage = "A description of the target group."};
   const rc::Field labels{.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage};
   return Command{
@@ -124,42 +123,31 @@ Command TargetGroupCommand() {
       .short_help = "Manage application load balancer target groups",
       .sub_commands =
           {
-              Command{.use = "get " + many + " [Global Flags...]",
-                      .aliases = {"describe", "show"},
-                      .short_help = "Show information about the specified target group",
-                      .bind_runner = rc::Get(kind)},
-              Command{.use = "list [Flags...] [Global Flags...]",
-                      .short_help = "List target groups",
-                      .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = rc::List(kind, {.items_field = "target_groups",
-                                                     .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                     .paging = rc::Paging::kOnePage})},
-              Command{.use = "create <TARGET-GROUP-NAME> [Flags...] [Global Flags...]",
-                      .short_help = "Create a target group",
-                      .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Create(kind, {.name_usage = "A name of the target group.",
-                                                       .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                       .fields = {description, labels},
-                                                       .extras = {std::make_shared<TargetsExtra>(false)}})},
-              Command{.use = "update " + one + " [Flags...] [Global Flags...]",
-                      .short_help = "Update the specified target group",
-                      .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Update(
-                          kind, {.fields = {{.flag = "new-name", .usage = "A new name of the target group.",
-                                             .path = "name"},
-                                            description, labels},
-                                 .extras = {std::make_shared<TargetsExtra>(true)},
-                                 .object_first = true})},
-              Command{.use = "delete " + many + " [Global Flags...]",
-                      .short_help = "Delete the specified application target group",
-                      .bind_runner = rc::Delete(kind)},
-              Command{.use = "add-targets " + one + " [Flags...] [Global Flags...]",
+              rc::GetLeaf(words, "Show information about the specified target group", rc::Get(kind)),
+              rc::ListLeaf("List target groups",
+                           rc::List(kind, {.items_field = "target_groups",
+                                           .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                           .paging = rc::Paging::kOnePage})),
+              rc::CreateLeaf(words, "Create a target group",
+                             rc::Create(kind, {.name_usage = "A name of the target group.",
+                                               .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                               .fields = {description, labels},
+                                               .extras = {std::make_shared<TargetsExtra>(false)}})),
+              rc::UpdateLeaf(words, "Update the specified target group",
+                  rc::Update(
+                      kind, {.fields = {{.flag = "new-name", .usage = "A new name of the target group.",
+                                         .path = "name"},
+                                        description, labels},
+                             .extras = {std::make_shared<TargetsExtra>(true)},
+                             .object_first = true})),
+              rc::DeleteLeaf(words, "Delete the specified application target group", rc::Delete(kind)),
+              Command{.use = "add-targets " + words.one + " [Flags...] [Global Flags...]",
                       .short_help = "Add targets to the specified target group",
                       .args = pkg::cmdline::MaximumNArgs(1),
                       .bind_runner = rc::Action(kind, {.method = "AddTargets",
                                                        .response = std::string(kPackage) + "TargetGroup",
                                                        .extras = {std::make_shared<TargetsExtra>(false)}})},
-              Command{.use = "remove-targets " + one + " [Flags...] [Global Flags...]",
+              Command{.use = "remove-targets " + words.one + " [Flags...] [Global Flags...]",
                       .short_help = "Remove targets from the specified target group",
                       .args = pkg::cmdline::MaximumNArgs(1),
                       .bind_runner = rc::Action(kind, {.method = "RemoveTargets",

@@ -10,7 +10,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "fendral/errors/wrapper.h"
 #include "zarvok/cloud/apploadbalancer/v1/virtual_host.pb.h"
 

@@ -253,8 +253,7 @@ using rc::Leaf;
 Command TrailCommand() {
   RegisterTables();
   const rc::Kind& kind = TrailKind();
-  const std::string one = "<TRAIL-ID|TRAIL-NAME>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::OneWord("<TRAIL-ID|TRAIL-NAME>");
   const auto at_most_one = pkg::cmdline::MaximumNArgs(1);
   const std::string description_usage = "Specifies the textual description of the trail.";
 
@@ -267,10 +266,10 @@ Command TrailCommand() {
       .short_help = "Manage trails",
       .sub_commands =
           {
-              Leaf("get " + many + " [Global Flags...]", "Show information about the specified trail", nullptr,
+              Leaf("get " + words.many + rc::kGlobalFlags, "Show information about the specified trail", nullptr,
                    rc::Get(kind)),
-              Leaf("list [Flags...] [Global Flags...]", "List trails", pkg::cmdline::NoArgs(),
-                   rc::List(kind, {.items_field = "trails", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
+              rc::ListLeaf("List trails",
+                           rc::List(kind, {.items_field = "trails", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
               Leaf("create <TRAIL-NAME> [Flags...] [Global Flags...]", "Create the specified trail", at_most_one,
                    rc::Create(kind,
                               {.name_usage = "A name of the trail.",
@@ -282,30 +281,31 @@ Command TrailCommand() {
                                                     "will be collected. Requires specifying "
                                                     "'filter-from-organisation-id'")},
                                .request_file = FileUsage()})),
-              Leaf("update " + one + " [Flags...] [Global Flags...]", "Update the specified trail", at_most_one,
-                   rc::Update(kind,
-                              {.fields = update_rows,
-                               .extras = {std::make_shared<DestinationFlags>(false),
-                                          std::make_shared<PathFilterFlags>(
-                                              false, "Specifies the list of cloud IDs from which all default events "
-                                                     "will be collected. Requires specifying "
-                                                     "'filter-from-organisation-id'")},
-                               .object_last = true,
-                               .request_file = FileUsage(),
-                               .object_first = true})),
-              Leaf("delete " + many + " [Global Flags...]", "Delete the specified trail", nullptr, rc::Delete(kind)),
-              Leaf("list-operations " + one + " [Flags...] [Global Flags...]",
+              rc::UpdateLeaf(words, "Update the specified trail",
+                  rc::InOrder(
+                      rc::Update(kind, {.fields = update_rows,
+                                        .extras = {std::make_shared<DestinationFlags>(false),
+                                                   std::make_shared<PathFilterFlags>(
+                                                       false,
+                                                       "Specifies the list of cloud IDs from which all default events "
+                                                       "will be collected. Requires specifying "
+                                                       "'filter-from-organisation-id'")},
+                                        .request_file = FileUsage(),
+                                        .object_first = true}),
+                      {rc::kOtherFlags, "id", "name", "async"})),
+              rc::DeleteLeaf(words, "Delete the specified trail", rc::Delete(kind)),
+              Leaf("list-operations " + words.one + " [Flags...] [Global Flags...]",
                    "List operations for the specified trail", at_most_one, rc::ListOperations(kind)),
-              Leaf("list-access-bindings " + one + " [Flags...] [Global Flags...]",
+              Leaf("list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                    "List access bindings for the specified trail", at_most_one,
                    rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-              Leaf("set-access-bindings " + one + " [Flags...] [Global Flags...]",
+              Leaf("set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                    "Set access bindings for the specified trail and delete all existing access bindings if there "
                    "were any",
                    at_most_one, rc::SetAccessBindings(kind)),
-              Leaf("add-access-binding " + one + " [Flags...] [Global Flags...]",
+              Leaf("add-access-binding " + words.one + " [Flags...] [Global Flags...]",
                    "Add access binding for the specified trail", at_most_one, rc::UpdateAccessBinding(kind, true)),
-              Leaf("remove-access-binding " + one + " [Flags...] [Global Flags...]",
+              Leaf("remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
                    "Remove access binding for the specified trail", at_most_one,
                    rc::UpdateAccessBinding(kind, false)),
           },

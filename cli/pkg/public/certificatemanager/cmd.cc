@@ -101,24 +101,24 @@ Command CertificateCommand() {
        .usage = "Remove deletion protection of certificate.", .path = "deletion_protection", .mask_only = true},
   };
 
-  const std::string many = " <CERTIFICATE> [<CERTIFICATE>...] [Global Flags...]";
-  const std::string one = " <CERTIFICATE> [Flags...] [Global Flags...]";
+  const rc::UseWords words = rc::OneWord("<CERTIFICATE>");
+  const std::string one = " " + words.one + rc::kAllFlags;
   return Command{
       .use = "certificate",
       .aliases = {"certificates"},
       .short_help = "Manage certificates",
       .sub_commands =
           {
-              Leaf("get" + many, {"describe", "show"}, "Show information about the specified certificate", nullptr,
-                   rc::Get(kind, rc::GetSpec{.view = {kFullUsage, "view"}})),
-              Leaf("content" + many, {"get-content", "download"},
+              rc::GetLeaf(words, "Show information about the specified certificate",
+                          rc::Get(kind, rc::GetSpec{.view = {kFullUsage, "view"}})),
+              Leaf("content " + words.many + rc::kGlobalFlags, {"get-content", "download"},
                    "Download content of the specified certificate: chain and private key", nullptr,
                    ContentCommand()),
-              Leaf("list [Flags...] [Global Flags...]", {}, "List certificates in the specified folder", none,
-                   rc::List(kind, {.items_field = "certificates",
-                                   .scope = folder,
-                                   .paging = rc::Paging::kOnePage,
-                                   .view = {kFullUsage, "view"}})),
+              rc::ListLeaf("List certificates in the specified folder",
+                           rc::List(kind, {.items_field = "certificates",
+                                           .scope = folder,
+                                           .paging = rc::Paging::kOnePage,
+                                           .view = {kFullUsage, "view"}})),
               Leaf("create [Flags...] [Global Flags...]", {"import"}, "Create an imported certificate", none,
                    rc::Create(kind, {.name_usage = "Specifies the name of the certificate.",
                                      .scope = folder,
@@ -129,12 +129,12 @@ Command CertificateCommand() {
                                      .name_usage = "Specifies the name of the certificate.",
                                      .scope = folder,
                                      .fields = request_rows})),
-              Leaf("update" + one, {}, "Update the specified certificate", at_most_one,
-                   rc::Update(kind, {.fields = update_rows,
-                                     .async_at = rc::AsyncAt::kAfterArg,
-                                     .extras = {rc::Conflicting("deletion-protection", "no-deletion-protection")}})),
-              Leaf("delete" + many, {}, "Delete the specified certificate", nullptr,
-                   rc::Delete(kind, {.response = kind.resource})),
+              rc::UpdateLeaf(words, "Update the specified certificate",
+                             rc::InOrder(rc::Update(kind, {.fields = update_rows,
+                                                           .extras = {rc::Conflicting("deletion-protection",
+                                                                                      "no-deletion-protection")}}),
+                                         {"id", "name", "async"})),
+              rc::DeleteLeaf(words, "Delete the specified certificate", rc::Delete(kind, {.response = kind.resource})),
               Leaf("list-operations" + one, {}, "List operations for the specified certificate", at_most_one,
                    rc::ListOperations(kind, "", rc::Paging::kOnePage)),
               Leaf("list-access-bindings" + one, {}, "List access bindings for the specified certificate",

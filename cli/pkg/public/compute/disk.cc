@@ -7,7 +7,6 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/common/access_bindings.h"
 #include "cli/pkg/public/compute/compute.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
 
@@ -59,10 +58,10 @@ void RegisterDiskTable() {
 class DiskResize : public framework::BindRunner, public rc::Described {
  public:
   explicit DiskResize(const rc::Kind& kind)
-      : update_(rc::Update(kind, {.fields = {{.flag = "size",
-                                              .type = rc::FieldType::kByteSize,
-                                              .usage = "Indicates the new size of the disk."}},
-                                  .async_at = rc::AsyncAt::kAfterArg})) {}
+      : update_(rc::InOrder(rc::Update(kind, {.fields = {{.flag = "size",
+                                                          .type = rc::FieldType::kByteSize,
+                                                          .usage = "Indicates the new size of the disk."}}}),
+                            {"id", "name", "async"})) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
@@ -90,7 +89,7 @@ class DiskResize : public framework::BindRunner, public rc::Described {
 Command DiskCMD() {
   RegisterDiskTable();
   const rc::Kind& kind = DiskKind();
-  const std::string one = "<DISK-NAME>|<DISK-ID>";
+  const rc::UseWords words = rc::NameOrID("DISK");
   return Command{
       .use = "disk",
       .aliases = {"disks"},
@@ -98,73 +97,58 @@ Command DiskCMD() {
       .sub_commands = common::WithAccessBindings(
           {
               Command{
-                  .use = "get " + one + " [" + one + "] [Global Flags...]",
+                  .use = "get " + words.one + " [" + words.one + "] [Global Flags...]",
                   .aliases = {"describe", "show"},
                   .short_help = "Show information about the specified disk",
                   .bind_runner = rc::Get(kind),
               },
+              rc::ListLeaf("List disks",
+                           rc::List(kind, {.items_field = "disks", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
+              rc::CreateLeaf(words, "Create a disk", DiskCreateRunner()),
+              rc::UpdateLeaf(words, "Update the specified disk",
+                  rc::InOrder(
+                      rc::Update(
+                          kind,
+                          {.fields = {{.flag = "new-name", .usage = "A name of the disk.", .path = "name"},
+                                      {.flag = "description", .usage = "Specifies a textual description of the disk."},
+                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
+                                      {.flag = "size",
+                                       .type = rc::FieldType::kByteSize,
+                                       .usage = "Indicates the new size of the disk."}}}),
+                      {"id", "name", "async"})),
               Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List disks",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(kind, {.items_field = "disks", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
-              },
-              Command{
-                  .use = "create <DISK-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create a disk",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = DiskCreateRunner(),
-              },
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified disk",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Update(
-                      kind, {.fields = {{.flag = "new-name", .usage = "A name of the disk.", .path = "name"},
-                                        {.flag = "description", .usage = "Specifies a textual description of the disk."},
-                                        {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
-                                        {.flag = "size",
-                                         .type = rc::FieldType::kByteSize,
-                                         .usage = "Indicates the new size of the disk."}},
-                             .async_at = rc::AsyncAt::kAfterArg}),
-              },
-              Command{
-                  .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                  .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to specified disk",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, true),
               },
               Command{
-                  .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .use = "remove-labels " + words.one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
                   .short_help = "Remove labels from specified disk",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, false),
               },
               Command{
-                  .use = "resize " + one + " --size <SIZE> [Global Flags...]",
+                  .use = "resize " + words.one + " --size <SIZE> [Global Flags...]",
                   .short_help = "Resize the specified disk",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = std::make_shared<DiskResize>(kind),
               },
+              rc::DeleteLeaf(words, "Delete the specified disk", rc::Delete(kind)),
               Command{
-                  .use = "delete " + one + " [" + one + "...] [Global Flags...]",
-                  .short_help = "Delete the specified disk",
-                  .bind_runner = rc::Delete(kind),
-              },
-              Command{
-                  .use = "move " + one + " [Flags...] [Global Flags...]",
+                  .use = "move " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Move the specified disk into the folder",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::InOrder(rc::Move(kind), {"id", "name", "async"}),
               },
               Command{
-                  .use = "relocate " + one + " [Flags...] [Global Flags...]",
+                  .use = "relocate " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Relocate the specified disk to the zone",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = DiskRelocateRunner(),
               },
               Command{
-                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified disk",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),

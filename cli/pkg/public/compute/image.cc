@@ -225,68 +225,46 @@ class ImageGetFromFamily : public framework::BindRunner, public rc::Described {
 Command ImageCMD() {
   RegisterImageTable();
   const rc::Kind& kind = ImageKind();
-  const std::string one = "<IMAGE-NAME>|<IMAGE-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("IMAGE");
   return Command{
       .use = "image",
       .aliases = {"images"},
       .short_help = "Manage images",
       .sub_commands = common::WithAccessBindings(
           {
-              Command{
-                  .use = "get " + many + " [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified image",
-                  .bind_runner = rc::Get(kind),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List images",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner =
-                      rc::List(kind, {.items_field = "images", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
-              },
+              rc::GetLeaf(words, "Show information about the specified image", rc::Get(kind)),
+              rc::ListLeaf("List images",
+                           rc::List(kind, {.items_field = "images", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
               Command{
                   .use = "get-latest-from-family <IMAGE-FAMILY> [Global Flags...]",
                   .short_help = "Show information about the latest image that is part of an image family",
                   .args = pkg::cmdline::ExactArgs(1),
                   .bind_runner = std::make_shared<ImageGetFromFamily>(),
               },
+              rc::CreateLeaf(words, "Create an image", std::make_shared<ImageCreate>()),
+              rc::UpdateLeaf(words, "Update the specified image",
+                  rc::InOrder(
+                      rc::Update(
+                          kind,
+                          {.fields = {{.flag = "new-name", .usage = "A new name of the image.", .path = "name"},
+                                      {.flag = "description", .usage = kDescriptionUsage},
+                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}}),
+                      {"id", "name", "async"})),
               Command{
-                  .use = "create <IMAGE-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create an image",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = std::make_shared<ImageCreate>(),
-              },
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified image",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Update(
-                      kind, {.fields = {{.flag = "new-name", .usage = "A new name of the image.", .path = "name"},
-                                        {.flag = "description", .usage = kDescriptionUsage},
-                                        {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}},
-                             .async_at = rc::AsyncAt::kAfterArg}),
-              },
-              Command{
-                  .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                  .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to specified image",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, true),
               },
               Command{
-                  .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .use = "remove-labels " + words.one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
                   .short_help = "Remove labels from specified image",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, false),
               },
+              rc::DeleteLeaf(words, "Delete the specified image", rc::Delete(kind)),
               Command{
-                  .use = "delete " + many + " [Global Flags...]",
-                  .short_help = "Delete the specified image",
-                  .bind_runner = rc::Delete(kind),
-              },
-              Command{
-                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified image",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::ListOperations(kind),

@@ -122,51 +122,29 @@ private:
 Command SnapshotCMD() {
   RegisterSnapshotTable();
   const rc::Kind &kind = SnapshotKind();
-  const std::string one = "<SNAPSHOT-NAME>|<SNAPSHOT-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("SNAPSHOT");
   return Command{
       .use = "snapshot",
       .aliases = {"snapshots"},
       .short_help = "Manage snapshots",
       .sub_commands = common::WithAccessBindings(
           {
-              Command{
-                  .use = "get " + many + " [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified snapshot",
-                  .bind_runner = rc::Get(kind),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List snapshots",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(
+              rc::GetLeaf(words, "Show information about the specified snapshot", rc::Get(kind)),
+              rc::ListLeaf("List snapshots",
+                  rc::List(
                       kind, {.items_field = "snapshots",
-                             .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
-              },
+                             .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
+              rc::CreateLeaf(words, "Create a snapshot of the specified disk", std::make_shared<SnapshotCreate>()),
+              rc::UpdateLeaf(words, "Update the specified snapshot",
+                  rc::InOrder(
+                      rc::Update(
+                          kind,
+                          {.fields = {{.flag = "new-name", .usage = "A new name of the snapshot.", .path = "name"},
+                                      {.flag = "description", .usage = kDescriptionUsage},
+                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}}),
+                      {"id", "name", "async"})),
               Command{
-                  .use = "create <SNAPSHOT-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create a snapshot of the specified disk",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = std::make_shared<SnapshotCreate>(),
-              },
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified snapshot",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Update(
-                      kind, {.fields = {{.flag = "new-name",
-                                         .usage = "A new name of the snapshot.",
-                                         .path = "name"},
-                                        {.flag = "description",
-                                         .usage = kDescriptionUsage},
-                                        {.flag = "labels",
-                                         .type = rc::FieldType::kStringMap,
-                                         .usage = kLabelsUsage}},
-                             .async_at = rc::AsyncAt::kAfterArg}),
-              },
-              Command{
-                  .use = "add-labels " + one +
+                  .use = "add-labels " + words.one +
                          " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] "
                          "[Global Flags...]",
                   .short_help = "Add labels to specified snapshot",
@@ -174,19 +152,15 @@ Command SnapshotCMD() {
                   .bind_runner = rc::Labels(kind, true),
               },
               Command{
-                  .use = "remove-labels " + one +
+                  .use = "remove-labels " + words.one +
                          " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
                   .short_help = "Remove labels from specified snapshot",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, false),
               },
+              rc::DeleteLeaf(words, "Delete the specified snapshot", rc::Delete(kind)),
               Command{
-                  .use = "delete " + many + " [Global Flags...]",
-                  .short_help = "Delete the specified snapshot",
-                  .bind_runner = rc::Delete(kind),
-              },
-              Command{
-                  .use = "list-operations " + one +
+                  .use = "list-operations " + words.one +
                          " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified snapshot",
                   .args = pkg::cmdline::MaximumNArgs(1),

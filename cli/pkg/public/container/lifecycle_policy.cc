@@ -246,7 +246,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
 Command LifecyclePolicyCommand() {
   RegisterPolicyTables();
   const auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
-  const std::string one = "<LIFECYCLE-POLICY-ID>";
+  const rc::UseWords words = rc::OneWord("<LIFECYCLE-POLICY-ID>");
   const std::string result = "<LIFECYCLE-POLICY-DRY-RUN-RESULT-ID>";
   return Command{
       .use = "lifecycle-policy",
@@ -254,37 +254,19 @@ Command LifecyclePolicyCommand() {
       .short_help = "Manage lifecycle policies for Docker image repositories.",
       .sub_commands =
           {
-              Command{
-                  .use = "get " + one + " [" + one + "...] [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Get information about a lifecycle policy.",
-                  .bind_runner = rc::Get(PolicyKind()),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List lifecycle policies.",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = std::make_shared<PolicyList>(),
-              },
+              rc::GetLeaf(words, "Get information about a lifecycle policy.", rc::Get(PolicyKind())),
+              rc::ListLeaf("List lifecycle policies.", std::make_shared<PolicyList>()),
               Command{
                   .use = "create <LIFECYCLE-POLICY-NAME> [Flags...] [Global Flags...]",
                   .short_help = "Create a lifecycle policy.",
                   .args = at_most_one(),
                   .bind_runner = std::make_shared<PolicyCreate>(),
               },
+              rc::UpdateLeaf(words, "Modify configuration or attributes of a lifecycle policy.",
+                             std::make_shared<PolicyUpdate>()),
+              rc::DeleteLeaf(words, "Delete a lifecycle policy.", rc::Delete(PolicyKind())),
               Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Modify configuration or attributes of a lifecycle policy.",
-                  .args = at_most_one(),
-                  .bind_runner = std::make_shared<PolicyUpdate>(),
-              },
-              Command{
-                  .use = "delete " + one + " [" + one + "...] [Global Flags...]",
-                  .short_help = "Delete a lifecycle policy.",
-                  .bind_runner = rc::Delete(PolicyKind()),
-              },
-              Command{
-                  .use = "dry-run " + one + " [Global Flags...]",
+                  .use = "dry-run " + words.one + " [Global Flags...]",
                   .short_help = "Dry run a lifecycle policy.",
                   .args = at_most_one(),
                   .bind_runner = rc::Action(
@@ -292,7 +274,7 @@ Command LifecyclePolicyCommand() {
                       {.method = "DryRun", .response = "zarvok.cloud.containerregistry.v1.DryRunLifecyclePolicyResult"}),
               },
               Command{
-                  .use = "list-dry-run-results " + one + " [Global Flags...]",
+                  .use = "list-dry-run-results " + words.one + " [Global Flags...]",
                   .short_help = "Dry run results for a lifecycle policy.",
                   .args = at_most_one(),
                   .bind_runner = rc::ListItems(PolicyKind(), {.method = "ListDryRunResults",

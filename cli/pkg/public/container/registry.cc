@@ -166,8 +166,7 @@ class IpPermissionsCmd : public framework::BindRunner, public rc::Described {
 Command RegistryCommand() {
   RegisterRegistryTables();
   const rc::Kind& kind = RegistryKind();
-  const std::string one = "<REGISTRY-NAME>|<REGISTRY-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("REGISTRY");
   const auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
   using Mode = IpPermissionsCmd::Mode;
   return Command{
@@ -176,105 +175,86 @@ Command RegistryCommand() {
       .short_help = "Manage registries.",
       .sub_commands =
           {
+              rc::GetLeaf(words, "Get information about a registry.", rc::Get(kind)),
+              rc::ListLeaf("List registries.",
+                           rc::List(kind, {.items_field = "registries",
+                                           .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                           .paging = rc::Paging::kOnePage})),
+              rc::CreateLeaf(words, "Create a registry.",
+                             rc::Create(kind, {.name_usage = "Name of the registry.",
+                                               .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                               .fields = {{.flag = "labels",
+                                                           .type = rc::FieldType::kStringMap,
+                                                           .usage = "List of label KEY=VALUE pairs to add."}}})),
+              rc::UpdateLeaf(words, "Modify configuration or attributes of a registry.",
+                  rc::InOrder(
+                      rc::Update(
+                          kind,
+                          {.fields = {{.flag = "new-name", .usage = "A new name of the registry.", .path = "name"},
+                                      {.flag = "labels",
+                                       .type = rc::FieldType::kStringMap,
+                                       .usage = "New set of labels for the registry as key-value pairs. Existing "
+                                                "set of labels will be completely overwritten."}}}),
+                      {"id", "name", "async"})),
               Command{
-                  .use = "get " + many + " [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Get information about a registry.",
-                  .bind_runner = rc::Get(kind),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List registries.",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(kind, {.items_field = "registries",
-                                                 .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                 .paging = rc::Paging::kOnePage}),
-              },
-              Command{
-                  .use = "create <REGISTRY-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create a registry.",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Create(kind, {.name_usage = "Name of the registry.",
-                                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                   .fields = {{.flag = "labels",
-                                                               .type = rc::FieldType::kStringMap,
-                                                               .usage = "List of label KEY=VALUE pairs to add."}}}),
-              },
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Modify configuration or attributes of a registry.",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Update(
-                      kind, {.fields = {{.flag = "new-name", .usage = "A new name of the registry.", .path = "name"},
-                                        {.flag = "labels",
-                                         .type = rc::FieldType::kStringMap,
-                                         .usage = "New set of labels for the registry as key-value pairs. Existing "
-                                                  "set of labels will be completely overwritten."}},
-                             .async_at = rc::AsyncAt::kAfterArg}),
-              },
-              Command{
-                  .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                  .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to a registry.",
                   .args = at_most_one(),
                   .bind_runner = rc::Labels(kind, true),
               },
               Command{
-                  .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .use = "remove-labels " + words.one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
                   .short_help = "Remove labels from a registry.",
                   .args = at_most_one(),
                   .bind_runner = rc::Labels(kind, false),
               },
+              rc::DeleteLeaf(words, "Delete a registry.", rc::Delete(kind)),
               Command{
-                  .use = "delete " + many + " [Global Flags...]",
-                  .short_help = "Delete a registry.",
-                  .bind_runner = rc::Delete(kind),
-              },
-              Command{
-                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List access bindings for the specified registry",
                   .args = at_most_one(),
                   .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
               },
               Command{
-                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Set access bindings for the specified registry and delete all existing access "
                                 "bindings if there were any",
                   .args = at_most_one(),
                   .bind_runner = rc::SetAccessBindings(kind),
               },
               Command{
-                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add access binding for the specified registry",
                   .args = at_most_one(),
                   .bind_runner = rc::UpdateAccessBinding(kind, true),
               },
               Command{
-                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove access binding for the specified registry",
                   .args = at_most_one(),
                   .bind_runner = rc::UpdateAccessBinding(kind, false),
               },
               Command{
-                  .use = "list-ip-permissions " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-ip-permissions " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List ip permissions for the specified registry",
                   .args = at_most_one(),
                   .bind_runner = std::make_shared<IpPermissionsCmd>(Mode::kList),
               },
               Command{
-                  .use = "set-ip-permissions " + one + " [Flags...] [Global Flags...]",
+                  .use = "set-ip-permissions " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Set ip permissions for the specified registry and delete all existing ip "
                                 "permission if there were any",
                   .args = at_most_one(),
                   .bind_runner = std::make_shared<IpPermissionsCmd>(Mode::kSet),
               },
               Command{
-                  .use = "add-ip-permissions " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-ip-permissions " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add ip permissions for the specified registry",
                   .args = at_most_one(),
                   .bind_runner = std::make_shared<IpPermissionsCmd>(Mode::kAdd),
               },
               Command{
-                  .use = "remove-ip-permissions " + one + " [Flags...] [Global Flags...]",
+                  .use = "remove-ip-permissions " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove ip permissions for the specified registry",
                   .args = at_most_one(),
                   .bind_runner = std::make_shared<IpPermissionsCmd>(Mode::kRemove),

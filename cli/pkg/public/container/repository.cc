@@ -40,7 +40,7 @@ void RegisterRepositoryTable() {
 Command RepositoryCommand() {
   RegisterRepositoryTable();
   const rc::Kind& kind = RepositoryKind();
-  const std::string one = "<REPOSITORY-NAME>|<REPOSITORY-ID>";
+  const rc::UseWords words = rc::NameOrID("REPOSITORY");
   const auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
   return Command{
       .use = "repository",
@@ -49,7 +49,7 @@ Command RepositoryCommand() {
       .sub_commands =
           {
               Command{
-                  .use = "get " + one + " [" + one + "...] [Flags...] [Global Flags...]",
+                  .use = "get " + words.many + " [Flags...] [Global Flags...]",
                   .short_help = "Get information about a Docker image repository.",
                   .bind_runner = rc::Get(kind),
               },
@@ -58,36 +58,35 @@ Command RepositoryCommand() {
                          "Flags...]",
                   .short_help = "List Docker image repositories.",
                   .args = at_most_one(),
-                  .bind_runner = rc::List(
-                      kind, {.items_field = "repositories",
-                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                             .references = {{.description = &RegistryDescription(),
-                                             .path = "registry_id",
-                                             .optional = true}},
-                             .references_before_limit = true,
-                             .paging = rc::Paging::kOnePage}),
+                  .bind_runner = rc::InOrder(rc::List(kind, {.items_field = "repositories",
+                                                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                             .references = {{.description = &RegistryDescription(),
+                                                                             .path = "registry_id",
+                                                                             .optional = true}},
+                                                             .paging = rc::Paging::kOnePage}),
+                                             {"registry-id", "registry-name"}),
               },
               Command{
-                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List access bindings for the specified repository",
                   .args = at_most_one(),
                   .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
               },
               Command{
-                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Set access bindings for the specified repository and delete all existing access "
                                 "bindings if there were any",
                   .args = at_most_one(),
                   .bind_runner = rc::SetAccessBindings(kind),
               },
               Command{
-                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add access binding for the specified repository",
                   .args = at_most_one(),
                   .bind_runner = rc::UpdateAccessBinding(kind, true),
               },
               Command{
-                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove access binding for the specified repository",
                   .args = at_most_one(),
                   .bind_runner = rc::UpdateAccessBinding(kind, false),

@@ -8,8 +8,8 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::dataproc {
@@ -46,11 +46,11 @@ class UpdateExtras : public rc::Extra {
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(service_account_->Resolver(config, {resolver::Optional()}));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
-    rc::internal::SetString(request, "service_account_id", service_account_->ID());
+    rc::pieces::SetString(request, "service_account_id", service_account_->ID());
     ORU_ASSIGN_OR_RETURN(auto properties, ParseProperties(properties_));
     if (properties.empty()) return nullptr;
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* hadoop = rc::internal::ParentOf(request, "config_spec.hadoop.properties", &f);
+    gp::Message* hadoop = rc::pieces::ParentOf(request, "config_spec.hadoop.properties", &f);
     for (const auto& [key, value] : properties) {
       gp::Message* entry = hadoop->GetReflection()->AddMessage(hadoop, f);
       entry->GetReflection()->SetString(entry, entry->GetDescriptor()->FindFieldByName("key"), key);

@@ -2,7 +2,7 @@
 // cancel, subcluster get.
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdk.h"
 
 namespace cli::public_::dataproc {
@@ -15,7 +15,7 @@ using fendral::errors::Result;
 class EachInClusterCmd : public framework::BindRunner, public rc::Described {
  public:
   EachInClusterCmd(rc::Kind kind, const std::string& method, InClusterArgs objects)
-      : kind_(std::move(kind)), method_(rc::internal::MethodName(kind_, method)), objects_(std::move(objects)) {}
+      : kind_(std::move(kind)), method_(rc::pieces::MethodName(kind_, method)), objects_(std::move(objects)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override { objects_.BindFlags(fs); }
 
@@ -26,14 +26,14 @@ class EachInClusterCmd : public framework::BindRunner, public rc::Described {
     ORU_RETURN_IF_ERROR(objects_.Resolve(ctx, *sdk, config, args));
     std::vector<encoder::MessagePtr> found;
     for (const std::string& id : objects_.IDs()) {
-      rc::internal::Call call(method_);
-      rc::internal::SetString(call.request(), kind_.parent_field, objects_.ClusterID());
-      rc::internal::SetString(call.request(), kind_.id_field, id);
+      rc::pieces::Call call(method_);
+      rc::pieces::SetString(call.request(), kind_.parent_field, objects_.ClusterID());
+      rc::pieces::SetString(call.request(), kind_.id_field, id);
       ORU_ASSIGN_OR_RETURN(encoder::MessagePtr one, call.Send(ctx, *sdk));
       found.push_back(std::move(one));
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());
-    return encoder::Value::List(rc::internal::MethodOrDie(method_)->output_type(), std::move(found));
+    return encoder::Value::List(rc::pieces::MethodOrDie(method_)->output_type(), std::move(found));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

@@ -12,13 +12,11 @@ namespace {
 using framework::Command;
 namespace rc = resourcecmd;
 
-constexpr const char* kOne = "<DNS-ZONE-NAME>|<DNS-ZONE-ID>";
-
 // A command on one zone: at most one positional argument.
 Command OnZone(const std::string& verb, const std::string& after, const char* short_help,
                std::shared_ptr<framework::BindRunner> runner, bool hidden = false) {
   return Command{
-      .use = fmt::format("{} {} {}[Global Flags...]", verb, kOne, after),
+      .use = fmt::format("{} {} {}[Global Flags...]", verb, rc::NameOrID("DNS-ZONE").one, after),
       .short_help = short_help,
       .args = pkg::cmdline::MaximumNArgs(1),
       .bind_runner = std::move(runner),
@@ -45,51 +43,41 @@ Command CMD() {
 Command ZoneCMD() {
   RegisterOutput();
   const rc::Kind& kind = ZoneKind();
-  const std::string many = fmt::format("{} [{}...] ", kOne, kOne);
+  const rc::UseWords words = rc::NameOrID("DNS-ZONE");
   const std::string flags = "[Flags...] ";
   return Command{
       .use = "zone",
       .aliases = {"zones"},
       .short_help = "Manage dns zones",
       .make_sub_commands =
-          [kind, many, flags] {
+          [kind, words, flags] {
             // The use lines of get and delete show several zones; the
             // argument rule admits one.
             Command get = OnZone("get", "", "Get information about a dns zone.", rc::Get(kind));
-            get.use = "get " + many + "[Global Flags...]";
+            get.use = "get " + words.many + rc::kGlobalFlags;
             get.aliases = {"describe", "show"};
             Command del = OnZone("delete", "", "Delete a dns zone.", rc::Delete(kind));
-            del.use = "delete " + many + "[Global Flags...]";
+            del.use = "delete " + words.many + rc::kGlobalFlags;
             return std::vector<Command>{
                 get,
-                Command{
-                    .use = "list [Flags...] [Global Flags...]",
-                    .short_help = "List dns zones in folder.",
-                    .args = pkg::cmdline::NoArgs(),
-                    .bind_runner = rc::List(kind, {.items_field = "dns_zones",
-                                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                   .paging = rc::Paging::kOnePage}),
-                },
-                Command{
-                    .use = "create <DNS-ZONE-NAME> [Flags...] [Global Flags...]",
-                    .short_help = "Create a dns zone in the specified folder.",
-                    .args = pkg::cmdline::MaximumNArgs(1),
-                    .bind_runner = ZoneCreateRunner(),
-                },
+                rc::ListLeaf("List dns zones in folder.",
+                             rc::List(kind, {.items_field = "dns_zones",
+                                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                             .paging = rc::Paging::kOnePage})),
+                rc::CreateLeaf(words, "Create a dns zone in the specified folder.", ZoneCreateRunner()),
                 OnZone("update", flags, "Modify configuration or attributes of a dns zone.", ZoneUpdateRunner()),
                 OnZone("update-private-networks", flags, "Modify private networks of a dns zone.",
-                       rc::Action(kind,
-                                  {.method = "UpdatePrivateNetworks",
-                                   .fields = {{.flag = "add-network-ids",
-                                               .type = rc::FieldType::kStringList,
-                                               .usage = "Networks to add.",
-                                               .path = "private_network_id_additions"},
-                                              {.flag = "delete-network-ids",
-                                               .type = rc::FieldType::kStringList,
-                                               .usage = "Networks to delete.",
-                                               .path = "private_network_id_deletions"}},
-                                   .response = "zarvok.cloud.dns.v1.DnsZone",
-                                   .async_at = rc::AsyncAt::kAfterArg})),
+                       rc::InOrder(rc::Action(kind, {.method = "UpdatePrivateNetworks",
+                                                     .fields = {{.flag = "add-network-ids",
+                                                                 .type = rc::FieldType::kStringList,
+                                                                 .usage = "Networks to add.",
+                                                                 .path = "private_network_id_additions"},
+                                                                {.flag = "delete-network-ids",
+                                                                 .type = rc::FieldType::kStringList,
+                                                                 .usage = "Networks to delete.",
+                                                                 .path = "private_network_id_deletions"}},
+                                                     .response = "zarvok.cloud.dns.v1.DnsZone"}),
+                                   {"id", "name", "async"})),
                 del,
                 OnZone("list-records", flags, "List dns zone records.", ZoneListRecordSetsRunner()),
                 OnZone("update-records", flags, "Update dns zone records.", ZoneRecordsUpdateRunner(), true),

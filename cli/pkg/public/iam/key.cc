@@ -242,12 +242,15 @@ Command KeyCMD() {
                   .use = "list [Flags...] [Global Flags...]",
                   .short_help = "List IAM keys for authenticated account or the specified service account",
                   .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(KeyKind(), {.items_field = "keys",
-                                                      .references = {{.description = &cmdcommon::descriptions::ServiceAccountDescription(),
-                                                                      .path = "service_account_id",
-                                                                      .optional = true,
-                                                                      .required_when_given = true}},
-                                                      .references_before_limit = true}),
+                  .bind_runner = rc::InOrder(rc::List(KeyKind(),
+                                                      {.items_field = "keys",
+                                                       .references =
+                                                           {{.description =
+                                                                 &cmdcommon::descriptions::ServiceAccountDescription(),
+                                                             .path = "service_account_id",
+                                                             .optional = true,
+                                                             .required_when_given = true}}}),
+                                             {"service-account-id", "service-account-name"}),
               },
               Command{
                   .use = "create [Flags...] [Global Flags...]",

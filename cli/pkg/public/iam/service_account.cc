@@ -41,8 +41,7 @@ void RegisterServiceAccountTable() {
 Command ServiceAccountCMD() {
   RegisterServiceAccountTable();
   const rc::Kind& kind = ServiceAccountKind();
-  const std::string one = "<SERVICE-ACCOUNT-NAME>|<SERVICE-ACCOUNT-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("SERVICE-ACCOUNT");
   const std::string description_usage = "Specifies a textual description of the service account.";
   return Command{
       .use = "service-account",
@@ -50,42 +49,21 @@ Command ServiceAccountCMD() {
       .short_help = "Manage service accounts",
       .sub_commands =
           {
-              Command{
-                  .use = "get " + many + " [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified service account",
-                  .bind_runner = rc::Get(kind),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List service accounts",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(
-                      kind, {.items_field = "service_accounts", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
-              },
-              Command{
-                  .use = "create <SERVICE-ACCOUNT-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create a service account",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Create(kind, {.name_usage = "A name of the service account.",
-                                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                   .fields = {{.flag = "description", .usage = description_usage}}}),
-              },
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified service account",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Update(
+              rc::GetLeaf(words, "Show information about the specified service account", rc::Get(kind)),
+              rc::ListLeaf("List service accounts",
+                  rc::List(
+                      kind, {.items_field = "service_accounts", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
+              rc::CreateLeaf(words, "Create a service account",
+                             rc::Create(kind, {.name_usage = "A name of the service account.",
+                                               .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                               .fields = {{.flag = "description", .usage = description_usage}}})),
+              rc::UpdateLeaf(words, "Update the specified service account",
+                  rc::Update(
                       kind, {.fields = {{.flag = "new-name", .usage = "A new name of the service account.", .path = "name"},
-                                        {.flag = "description", .usage = description_usage}}}),
-              },
+                                        {.flag = "description", .usage = description_usage}}})),
+              rc::DeleteLeaf(words, "Delete the specified service account", rc::Delete(kind)),
               Command{
-                  .use = "delete " + many + " [Global Flags...]",
-                  .short_help = "Delete the specified service account",
-                  .bind_runner = rc::Delete(kind),
-              },
-              Command{
-                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List access bindings for ACCESSING the specified service account. To determine if a "
                                 "service account has an access to a resource, use list-access-bindings command for "
                                 "the corresponding resource",
@@ -93,7 +71,7 @@ Command ServiceAccountCMD() {
                   .bind_runner = rc::ListAccessBindings(kind),
               },
               Command{
-                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Set access bindings for ACCESSING the specified service account and DELETE all "
                                 "existing access bindings if there were any. To configure service account access to "
                                 "a resource use set-access-bindings command for the corresponding resource",
@@ -101,7 +79,7 @@ Command ServiceAccountCMD() {
                   .bind_runner = rc::SetAccessBindings(kind),
               },
               Command{
-                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add access binding to ACCESS the specified service account as a resource. To "
                                 "configure service account access to a resource use add-access-binding command for "
                                 "the corresponding resource",
@@ -109,7 +87,7 @@ Command ServiceAccountCMD() {
                   .bind_runner = rc::UpdateAccessBinding(kind, true),
               },
               Command{
-                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove access binding for ACCESSING the specified service account as a resource. "
                                 "To configure service account access to a resource use remove-access-binding "
                                 "command for the corresponding resource",
@@ -117,7 +95,7 @@ Command ServiceAccountCMD() {
                   .bind_runner = rc::UpdateAccessBinding(kind, false),
               },
               Command{
-                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified service account",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::ListOperations(kind),

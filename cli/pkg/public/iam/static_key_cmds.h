@@ -113,12 +113,13 @@ class StaticKeyGet : public framework::BindRunner, public resourcecmd::Described
 // The list: the service account's flags before --limit.
 template <class T>
 std::shared_ptr<framework::BindRunner> StaticKeyList() {
-  return resourcecmd::List({.service = T::kService},
-                           {.items_field = T::kItemsField,
-                            .references = {{.description = &cmdcommon::descriptions::ServiceAccountDescription(),
-                                            .path = "service_account_id",
-                                            .optional = T::kServiceAccountOptional}},
-                            .references_before_limit = true});
+  return resourcecmd::InOrder(
+             resourcecmd::List({.service = T::kService},
+                               {.items_field = T::kItemsField,
+                                .references = {{.description = &cmdcommon::descriptions::ServiceAccountDescription(),
+                                                .path = "service_account_id",
+                                                .optional = T::kServiceAccountOptional}}}),
+             {"service-account-id", "service-account-name"});
 }
 
 // The response holds the key's secret: it goes to standard output once and

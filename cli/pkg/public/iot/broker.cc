@@ -57,33 +57,21 @@ Owner BrokerOwner() {
 Command BrokerCommand() {
   RegisterBrokerTables();
   const rc::Kind& kind = BrokerKind();
-  const std::string one = "<BROKER-NAME>|<BROKER-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("BROKER");
   return Command{
       .use = "broker",
       .aliases = {"brokers"},
       .short_help = "Manage IoT brokers",
       .sub_commands =
           {
-              Command{
-                  .use = "get " + many + " [Flags...] [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about specified broker",
-                  .bind_runner = rc::Failing(rc::Get(kind), "unable to get specified broker"),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List IoT brokers",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::Failing(
+              rc::GetLeaf(words, "Show information about specified broker",
+                          rc::Failing(rc::Get(kind), "unable to get specified broker"), rc::kAllFlags),
+              rc::ListLeaf("List IoT brokers",
+                  rc::Failing(
                       rc::List(kind, {.items_field = "brokers", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
-                      "unable to list IoT brokers"),
-              },
-              Command{
-                  .use = "create <BROKER-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create new broker",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Failing(
+                      "unable to list IoT brokers")),
+              rc::CreateLeaf(words, "Create new broker",
+                  rc::Failing(
                       rc::Create(kind,
                                  {.name_usage = "Name of broker.",
                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
@@ -93,41 +81,34 @@ Command BrokerCommand() {
                                   .extras = {CertificateFile("Path to X.509 certificate file to associate with "
                                                              "selected broker."),
                                              CreatePassword(), LogOptionsFlags("broker")}}),
-                      "unable to create new broker"),
-              },
+                      "unable to create new broker")),
+              rc::UpdateLeaf(words, "Update specified broker",
+                  rc::Failing(
+                      rc::InOrder(
+                          rc::Update(
+                              kind,
+                              {.fields = {{.flag = "new-name", .usage = "A new name of broker.", .path = "name"},
+                                          {.flag = "description", .usage = "Description of broker."},
+                                          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}},
+                               .extras = {LogOptionsFlags("broker")}}),
+                          {rc::kOtherFlags, "id", "name", "async"}),
+                      "unable to update specified broker")),
               Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update specified broker",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Failing(
-                      rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "A new name of broker.",
-                                                    .path = "name"},
-                                                   {.flag = "description", .usage = "Description of broker."},
-                                                   {.flag = "labels", .type = rc::FieldType::kStringMap,
-                                                    .usage = kLabelsUsage}},
-                                        .extras = {LogOptionsFlags("broker")},
-                                        .object_last = true}),
-                      "unable to update specified broker"),
-              },
-              Command{
-                  .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                  .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to specified broker",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, true),
               },
               Command{
-                  .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .use = "remove-labels " + words.one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
                   .short_help = "Remove labels from specified broker",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, false),
               },
+              rc::DeleteLeaf(words, "Delete specified broker",
+                             rc::Failing(rc::Delete(kind), "unable to delete specified broker"), rc::kAllFlags),
               Command{
-                  .use = "delete " + many + " [Flags...] [Global Flags...]",
-                  .short_help = "Delete specified broker",
-                  .bind_runner = rc::Failing(rc::Delete(kind), "unable to delete specified broker"),
-              },
-              Command{
-                  .use = "logs " + one + " [SINCE] [FILTER] [Flags...] [Global Flags...]",
+                  .use = "logs " + words.one + " [SINCE] [FILTER] [Flags...] [Global Flags...]",
                   .short_help = "Show logs for the specified broker",
                   .args = pkg::cmdline::MaximumNArgs(3),
                   .bind_runner = rc::Logs(kind, {.resource_type = "iot.broker",

@@ -73,32 +73,20 @@ const cmdcommon::MapFlag kTopicAliases = {.flag = "topic-aliases",
 Command DeviceCommand() {
   RegisterDeviceTables();
   const rc::Kind& kind = DeviceKind();
-  const std::string one = "<DEVICE-NAME>|<DEVICE-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("DEVICE");
   return Command{
       .use = "device",
       .aliases = {"devices"},
       .short_help = "Manage IoT devices",
       .sub_commands =
           {
-              Command{
-                  .use = "get " + many + " [Flags...] [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about specified device",
-                  .bind_runner = rc::Failing(rc::Get(kind), "unable to get specified device"),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List IoT devices",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::Failing(rc::List(kind, {.items_field = "devices", .references = InRegistry()}),
-                                             "unable to list IoT devices"),
-              },
-              Command{
-                  .use = "create <DEVICE-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create new device device",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Failing(
+              rc::GetLeaf(words, "Show information about specified device",
+                          rc::Failing(rc::Get(kind), "unable to get specified device"), rc::kAllFlags),
+              rc::ListLeaf("List IoT devices",
+                           rc::Failing(rc::List(kind, {.items_field = "devices", .references = InRegistry()}),
+                                       "unable to list IoT devices")),
+              rc::CreateLeaf(words, "Create new device device",
+                  rc::Failing(
                       rc::Create(kind, {.name_usage = "Name of device.",
                                         .references = InRegistry(),
                                         .fields = {{.flag = "description", .usage = "Description of device/"},
@@ -107,23 +95,20 @@ Command DeviceCommand() {
                                         .extras = {CertificateFile("Path to X.509 certificate file to associate "
                                                                    "with selected device."),
                                                    CreatePassword()}}),
-                      "unable to create new device"),
-              },
+                      "unable to create new device")),
+              rc::UpdateLeaf(words, "Update specified device",
+                  rc::Failing(
+                      rc::InOrder(
+                          rc::Update(kind,
+                                     {.fields = {{.flag = "new-name", .usage = "A new name of device.", .path = "name"},
+                                                 {.flag = "description", .usage = "Description of device."},
+                                                 {.flag = "topic-aliases",
+                                                  .type = rc::FieldType::kStringMap,
+                                                  .usage = kAliasesUsage}}}),
+                          {rc::kOtherFlags, "id", "name", "async"}),
+                      "unable to update specified device")),
               Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update specified device",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Failing(
-                      rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "A new name of device.",
-                                                    .path = "name"},
-                                                   {.flag = "description", .usage = "Description of device."},
-                                                   {.flag = "topic-aliases", .type = rc::FieldType::kStringMap,
-                                                    .usage = kAliasesUsage}},
-                                        .object_last = true}),
-                      "unable to update specified device"),
-              },
-              Command{
-                  .use = "logs <" + one + "  [Flags...] [Global Flags...]",
+                  .use = "logs <" + words.one + "  [Flags...] [Global Flags...]",
                   .short_help = "Show logs for the specified device",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Logs(kind, {.resource_type = "iot.device",
@@ -133,23 +118,21 @@ Command DeviceCommand() {
                                                  .wrap_group_error = true}),
               },
               Command{
-                  .use = "add-topic-aliases " + one +
+                  .use = "add-topic-aliases " + words.one +
                          " --topic-aliases ALIAS=TOPIC[,ALIAS=TOPIC...] [Flags...] [Global Flags...]",
                   .short_help = "Add aliases for topics of specified device",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, true, kTopicAliases),
               },
               Command{
-                  .use = "remove-topic-aliases " + one + " --topic-aliases ALIAS[,ALIAS...] [Flags...] [Global Flags...]",
+                  .use = "remove-topic-aliases " + words.one +
+                         " --topic-aliases ALIAS[,ALIAS...] [Flags...] [Global Flags...]",
                   .short_help = "Remove aliases for topics of specified device",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, false, kTopicAliases),
               },
-              Command{
-                  .use = "delete " + many + " [Flags...] [Global Flags...]",
-                  .short_help = "Delete specified device",
-                  .bind_runner = rc::Failing(rc::Delete(kind), "unable to delete specified device"),
-              },
+              rc::DeleteLeaf(words, "Delete specified device",
+                             rc::Failing(rc::Delete(kind), "unable to delete specified device"), rc::kAllFlags),
               CertificateCommand(kind, DeviceOwner()),
               PasswordCommand(kind, DeviceOwner()),
           },

@@ -7,7 +7,6 @@
 #include "cli/pkg/public/iot/owner_items.h"
 #include "cli/pkg/public/iot/request_parts.h"
 #include "cli/pkg/public/iot/resource_commands.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/iot/devices/v1/registry.pb.h"
 
@@ -124,33 +123,21 @@ Command ExportCommand(const rc::Kind& kind) {
 Command RegistryCommand() {
   RegisterRegistryTables();
   const rc::Kind& kind = RegistryKind();
-  const std::string one = "<REGISTRY-NAME>|<REGISTRY-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("REGISTRY");
   return Command{
       .use = "registry",
       .aliases = {"registries"},
       .short_help = "Manage IoT registries",
       .sub_commands =
           {
-              Command{
-                  .use = "get " + many + " [Flags...] [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about specified registry",
-                  .bind_runner = rc::Failing(rc::Get(kind), "unable to get specified registry"),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List IoT registries",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::Failing(
+              rc::GetLeaf(words, "Show information about specified registry",
+                          rc::Failing(rc::Get(kind), "unable to get specified registry"), rc::kAllFlags),
+              rc::ListLeaf("List IoT registries",
+                  rc::Failing(
                       rc::List(kind, {.items_field = "registries", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
-                      "unable to list IoT registries"),
-              },
-              Command{
-                  .use = "create <REGISTRY-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create new device registry",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Failing(
+                      "unable to list IoT registries")),
+              rc::CreateLeaf(words, "Create new device registry",
+                  rc::Failing(
                       rc::Create(kind,
                                  {.name_usage = "Name of registry.",
                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
@@ -160,55 +147,48 @@ Command RegistryCommand() {
                                   .extras = {CertificateFile("Path to X.509 certificate file to associate with "
                                                              "selected registry."),
                                              CreatePassword(), LogOptionsFlags("registry")}}),
-                      "unable to create new device registry"),
-              },
+                      "unable to create new device registry")),
+              rc::UpdateLeaf(words, "Update specified registry",
+                  rc::Failing(
+                      rc::InOrder(
+                          rc::Update(
+                              kind,
+                              {.fields = {{.flag = "new-name", .usage = "A new name of registry.", .path = "name"},
+                                          {.flag = "description", .usage = "Description of registry."},
+                                          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}},
+                               .extras = {LogOptionsFlags("registry")}}),
+                          {rc::kOtherFlags, "id", "name", "async"}),
+                      "unable to update specified registry")),
               Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update specified registry",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Failing(
-                      rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "A new name of registry.",
-                                                    .path = "name"},
-                                                   {.flag = "description", .usage = "Description of registry."},
-                                                   {.flag = "labels", .type = rc::FieldType::kStringMap,
-                                                    .usage = kLabelsUsage}},
-                                        .extras = {LogOptionsFlags("registry")},
-                                        .object_last = true}),
-                      "unable to update specified registry"),
-              },
-              Command{
-                  .use = "logs " + one + "  [Flags...] [Global Flags...]",
+                  .use = "logs " + words.one + "  [Flags...] [Global Flags...]",
                   .short_help = "Show logs for the specified registry",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Logs(kind, {.resource_type = "iot.registry",
                                                  .failure = "unable to get logs for the specified registry"}),
               },
               Command{
-                  .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                  .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to specified registry",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, true),
               },
               Command{
-                  .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .use = "remove-labels " + words.one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
                   .short_help = "Remove labels from specified registry",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, false),
               },
+              rc::DeleteLeaf(words, "Delete specified registry",
+                             rc::Failing(rc::Delete(kind), "unable to delete specified registry"), rc::kAllFlags),
               Command{
-                  .use = "delete " + many + " [Flags...] [Global Flags...]",
-                  .short_help = "Delete specified registry",
-                  .bind_runner = rc::Failing(rc::Delete(kind), "unable to delete specified registry"),
-              },
-              Command{
-                  .use = "list-device-topic-aliases " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-device-topic-aliases " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List all topic aliases set for devices in this registry",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner =
-                      rc::Failing(rc::ListItems(kind, {.method = "ListDeviceTopicAliases",
-                                                       .items_field = "aliases",
-                                                       .limit_first = true,
-                                                       .paging = rc::Paging::kOnePage}),
+                      rc::Failing(rc::InOrder(rc::ListItems(kind, {.method = "ListDeviceTopicAliases",
+                                                                   .items_field = "aliases",
+                                                                   .paging = rc::Paging::kOnePage}),
+                                              {"limit"}),
                                   "unable to list all topic aliases set for devices in this registry"),
               },
               CertificateCommand(kind, RegistryOwner()),

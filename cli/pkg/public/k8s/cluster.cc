@@ -112,12 +112,11 @@ Command ClusterCommand() {
             RegisterClustersTable();
             RegisterNodesTable();
             const rc::Kind& kind = ClusterKind();
-            const std::string one = "<CLUSTER-NAME>|<CLUSTER-ID>";
-            const std::string many = one + " [" + one + "...]";
-            auto on_one = [&one](const std::string& verb, std::string short_help,
+            const rc::UseWords words = rc::NameOrID("CLUSTER");
+            auto on_one = [&words](const std::string& verb, std::string short_help,
                                  std::shared_ptr<framework::BindRunner> runner, const std::string& rest) {
               return Command{
-                  .use = fmt::format("{} {} {}[Global Flags...]", verb, one, rest),
+                  .use = fmt::format("{} {} {}[Global Flags...]", verb, words.one, rest),
                   .short_help = std::move(short_help),
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = std::move(runner),
@@ -130,35 +129,22 @@ Command ClusterCommand() {
                 on_one("get-credentials", "Create or update kubeconfig for the specified Kubernetes cluster.",
                        NewGetCredentials(), ""),
                 Command{
-                    .use = "get " + many + " [Global Flags...]",
+                    .use = "get " + words.many + " [Global Flags...]",
                     .short_help = "Get information about a Kubernetes cluster.",
                     .bind_runner = rc::Get(kind),
                 },
-                Command{
-                    .use = "list [Flags...] [Global Flags...]",
-                    .short_help = "List Kubernetes clusters available in a folder.",
-                    .args = pkg::cmdline::NoArgs(),
-                    .bind_runner = rc::List(kind, {.items_field = "clusters",
-                                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                   .paging = rc::Paging::kOnePage}),
-                },
-                Command{
-                    .use = "create <CLUSTER-NAME> [Flags...] [Global Flags...]",
-                    .short_help = "Create a Kubernetes cluster.",
-                    .args = pkg::cmdline::MaximumNArgs(1),
-                    .bind_runner = NewClusterCreate(),
-                },
+                rc::ListLeaf("List Kubernetes clusters available in a folder.",
+                             rc::List(kind, {.items_field = "clusters",
+                                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                             .paging = rc::Paging::kOnePage})),
+                rc::CreateLeaf(words, "Create a Kubernetes cluster.", NewClusterCreate()),
                 on_one("update", "Modify configuration or attributes of a Kubernetes cluster.", NewClusterUpdate(),
                        "[Flags...] "),
                 on_one("add-labels", "Add labels to the specified Kubernetes cluster.", rc::Labels(kind, true),
                        "--labels KEY=VALUE[,KEY=VALUE...] [Flags...] "),
                 on_one("remove-labels", "Remove labels from the specified Kubernetes cluster.",
                        rc::Labels(kind, false), "--labels KEY,[KEY...] [Flags...] "),
-                Command{
-                    .use = "delete " + many + " [Global Flags...]",
-                    .short_help = "Delete a Kubernetes cluster.",
-                    .bind_runner = rc::Delete(kind),
-                },
+                rc::DeleteLeaf(words, "Delete a Kubernetes cluster.", rc::Delete(kind)),
                 on_one("stop", "Stop a Kubernetes cluster and all its node groups.",
                        rc::Action(kind, {.method = "Stop", .response = kClusterMessage}), ""),
                 on_one("start", "Start a Kubernetes cluster and all its node groups.",

@@ -46,12 +46,11 @@ Command NodeGroupCommand() {
             RegisterNodeGroupsTable();
             RegisterNodesTable();
             const rc::Kind& kind = NodeGroupKind();
-            const std::string one = "<NODE-GROUP-NAME>|<NODE-GROUP-ID>";
-            const std::string many = one + " [" + one + "...]";
-            auto on_one = [&one](const std::string& verb, std::string short_help,
+            const rc::UseWords words = rc::NameOrID("NODE-GROUP");
+            auto on_one = [&words](const std::string& verb, std::string short_help,
                                  std::shared_ptr<framework::BindRunner> runner, const std::string& rest = "") {
               return Command{
-                  .use = fmt::format("{} {} {}[Flags...] [Global Flags...]", verb, one, rest),
+                  .use = fmt::format("{} {} {}[Flags...] [Global Flags...]", verb, words.one, rest),
                   .short_help = std::move(short_help),
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = std::move(runner),
@@ -62,24 +61,15 @@ Command NodeGroupCommand() {
             const std::string remove = "--labels KEY,[KEY...] ";
             return std::vector<Command>{
                 Command{
-                    .use = "get " + many + " [Global Flags...]",
+                    .use = "get " + words.many + " [Global Flags...]",
                     .short_help = "Get information about a node group.",
                     .bind_runner = rc::Get(kind),
                 },
-                Command{
-                    .use = "list [Flags...] [Global Flags...]",
-                    .short_help = "List node groups available in a folder.",
-                    .args = pkg::cmdline::NoArgs(),
-                    .bind_runner = rc::List(kind, {.items_field = "node_groups",
-                                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                   .paging = rc::Paging::kOnePage}),
-                },
-                Command{
-                    .use = "create <NODE-GROUP-NAME> [Flags...] [Global Flags...]",
-                    .short_help = "Create a node group.",
-                    .args = pkg::cmdline::MaximumNArgs(1),
-                    .bind_runner = NewNodeGroupCreate(),
-                },
+                rc::ListLeaf("List node groups available in a folder.",
+                             rc::List(kind, {.items_field = "node_groups",
+                                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                             .paging = rc::Paging::kOnePage})),
+                rc::CreateLeaf(words, "Create a node group.", NewNodeGroupCreate()),
                 on_one("update", "Modify configuration or attributes of a node group.", NewNodeGroupUpdate()),
                 on_one("add-metadata", "Add or update metadata of the node template of the specified node group.",
                        rc::Metadata(kind, true, metadata)),
@@ -92,11 +82,7 @@ Command NodeGroupCommand() {
                        rc::Labels(kind, true, "node_labels"), add),
                 on_one("remove-node-labels", "Remove NODE labels from the specified node group.",
                        rc::Labels(kind, false, "node_labels"), remove),
-                Command{
-                    .use = "delete " + many + " [Global Flags...]",
-                    .short_help = "Delete a node group.",
-                    .bind_runner = rc::Delete(kind),
-                },
+                rc::DeleteLeaf(words, "Delete a node group.", rc::Delete(kind)),
                 on_one("list-operations", "List operations for the specified node group.",
                        rc::ListOperations(kind, "", rc::Paging::kOnePage)),
                 on_one("list-nodes", "List nodes for the specified node group.",

@@ -80,31 +80,27 @@ rc::Field NoDeletionProtection(const std::string& usage) {
 // get, list, [list-versions], create, update, delete: the shapes every key kind shares.
 std::vector<Command> KeyCommands(const rc::Kind& kind, const KeyWords& w, std::vector<rc::Field> create_fields,
                                  std::vector<rc::Field> update_fields) {
-  const std::string& k = w.placeholder;
-  const auto one = " <" + k + "> [Flags...] [Global Flags...]";
-  const auto many = " <" + k + "> [<" + k + ">...] [Global Flags...]";
+  const rc::UseWords words = rc::OneWord("<" + w.placeholder + ">");
   const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
   return {
-      Leaf("get" + many, {"describe", "show"}, "Show information about the specified " + w.noun, nullptr,
-           rc::Get(kind)),
-      Leaf("list [Flags...] [Global Flags...]", {}, "List " + w.noun + "s of the specified folder",
-           pkg::cmdline::NoArgs(),
-           rc::List(kind, {.items_field = "keys", .scope = folder, .paging = rc::Paging::kOnePage})),
+      rc::GetLeaf(words, "Show information about the specified " + w.noun, rc::Get(kind)),
+      rc::ListLeaf("List " + w.noun + "s of the specified folder",
+                   rc::List(kind, {.items_field = "keys", .scope = folder, .paging = rc::Paging::kOnePage})),
       Leaf("create [Flags...] [Global Flags...]", {}, "Create " + w.noun, pkg::cmdline::NoArgs(),
            rc::Create(kind, {.name_usage = "Name of a " + w.noun + ".", .scope = folder,
                              .fields = std::move(create_fields)})),
-      Leaf("update" + one, {}, "Update the specified " + w.noun, pkg::cmdline::MaximumNArgs(1),
-           rc::Update(kind, {.fields = std::move(update_fields),
-                             .async_at = rc::AsyncAt::kAfterArg,
-                             .extras = {rc::Conflicting("deletion-protection", "no-deletion-protection")}})),
-      Leaf("delete" + many, {}, "Delete the specified " + w.noun, nullptr,
-           rc::Delete(kind, {.response = kind.resource})),
+      rc::UpdateLeaf(words, "Update the specified " + w.noun,
+                     rc::InOrder(rc::Update(kind, {.fields = std::move(update_fields),
+                                                   .extras = {rc::Conflicting("deletion-protection",
+                                                                              "no-deletion-protection")}}),
+                                 {"id", "name", "async"})),
+      rc::DeleteLeaf(words, "Delete the specified " + w.noun, rc::Delete(kind, {.response = kind.resource})),
   };
 }
 
 // list-operations and the four access-binding commands.
 std::vector<Command> AccessCommands(const rc::Kind& kind, const KeyWords& w) {
-  const auto one = " <" + w.placeholder + "> [Flags...] [Global Flags...]";
+  const std::string one = " " + rc::OneWord("<" + w.placeholder + ">").one + rc::kAllFlags;
   const auto at_most_one = pkg::cmdline::MaximumNArgs(1);
   return {
       Leaf("list-operations" + one, {}, "List operations for the specified " + w.noun, at_most_one,
@@ -148,35 +144,44 @@ Command SymmetricKeyCommand() {
         .usage = "New rotation period for symmetric key version.", .zero_unset = true},
        DeletionProtection("Inhibits deletion of a symmetric key."),
        NoDeletionProtection("Allows deletion of a symmetric key.")});
-  const auto one = " <SYMMETRIC-KEY> [Flags...] [Global Flags...]";
+  const std::string one = " " + rc::OneWord("<" + w.placeholder + ">").one + rc::kAllFlags;
   const auto at_most_one = pkg::cmdline::MaximumNArgs(1);
   const std::string key_response = "zarvok.cloud.kms.v1.SymmetricKey";
   const std::string version_response = "zarvok.cloud.kms.v1.SymmetricKeyVersion";
   auto version = [](std::string usage) { return rc::Field{.flag = "version-id", .usage = std::move(usage)}; };
   std::vector<Command> subs = {keys[0], keys[1],
-                               Leaf("list-versions" + std::string(one), {"list-version"},
+                               Leaf("list-versions" + one, {"list-version"},
                                     "List versions of the specified symmetric key", at_most_one,
                                     rc::ListItems(kind, {.method = "ListVersions", .items_field = "key_versions",
                                                          .paging = rc::Paging::kOnePage})),
                                keys[2], keys[3], keys[4]};
-  subs.push_back(Leaf("set-primary-version" + std::string(one), {}, "Set primary version of the specified symmetric key",
+  subs.push_back(Leaf("set-primary-version" + one, {}, "Set primary version of the specified symmetric key",
                       at_most_one,
-                      rc::Action(kind, {.method = "SetPrimaryVersion",
-                                        .fields = {version("Active version of symmetric key to set primary.")},
-                                        .response = key_response, .async_at = rc::AsyncAt::kAfterArg})));
-  subs.push_back(Leaf("schedule-version-destruction" + std::string(one), {},
+                      rc::InOrder(rc::Action(kind,
+                                             {.method = "SetPrimaryVersion",
+                                              .fields = {version("Active version of symmetric key to set primary.")},
+                                              .response = key_response}),
+                                  {"id", "name", "async"})));
+  subs.push_back(Leaf("schedule-version-destruction" + one, {},
                       "Schedule destruction of the specified symmetric key version", at_most_one,
-                      rc::Action(kind, {.method = "ScheduleVersionDestruction",
-                                        .fields = {version("Active version of symmetric key to schedule destruction."),
-                                                   {.flag = "pending-period", .type = rc::FieldType::kDuration,
-                                                    .usage = "Pending period for destruction.", .zero_unset = true}},
-                                        .response = version_response, .async_at = rc::AsyncAt::kAfterArg})));
-  subs.push_back(Leaf("cancel-version-destruction" + std::string(one), {},
+                      rc::InOrder(
+                          rc::Action(kind,
+                                     {.method = "ScheduleVersionDestruction",
+                                      .fields = {version("Active version of symmetric key to schedule destruction."),
+                                                 {.flag = "pending-period",
+                                                  .type = rc::FieldType::kDuration,
+                                                  .usage = "Pending period for destruction.",
+                                                  .zero_unset = true}},
+                                      .response = version_response}),
+                          {"id", "name", "async"})));
+  subs.push_back(Leaf("cancel-version-destruction" + one, {},
                       "Cancel destruction of the scheduled for destruction symmetric key version", at_most_one,
-                      rc::Action(kind, {.method = "CancelVersionDestruction",
-                                        .fields = {version("Scheduled for destruction version of symmetric key to "
-                                                           "cancel destruction.")},
-                                        .response = version_response, .async_at = rc::AsyncAt::kAfterArg})));
+                      rc::InOrder(rc::Action(kind, {.method = "CancelVersionDestruction",
+                                                    .fields = {version(
+                                                        "Scheduled for destruction version of symmetric key to "
+                                                        "cancel destruction.")},
+                                                    .response = version_response}),
+                                  {"id", "name", "async"})));
   subs.push_back(Leaf("rotate <SYMMETRIC-KEY> [Global Flags...]", {},
                       "Rotate the specified symmetric key: creates a new key version and makes it the primary version",
                       at_most_one, rc::Action(kind, {.method = "Rotate", .response = key_response})));

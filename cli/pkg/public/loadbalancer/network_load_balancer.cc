@@ -8,7 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/loadbalancer/holders.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/loadbalancer/loadbalancer.h"
 #include "zarvok/cloud/loadbalancer/v1/network_load_balancer_service.oru.pb.h"
 
@@ -132,9 +132,8 @@ void RegisterTables() {
 Command NetworkLoadBalancerCommand() {
   RegisterTables();
   const rc::Kind& kind = NetworkLoadBalancerKind();
-  const std::string one = "<LOAD-BALANCER-NAME>|<LOAD-BALANCER-ID>";
-  const std::string many = one + " [" + one + "...]";
-  const std::string tail = " " + one + " [Flags...] [Global Flags...]";
+  const rc::UseWords words = rc::NameOrID("LOAD-BALANCER");
+  const std::string tail = " " + words.one + " [Flags...] [Global Flags...]";
   const std::string response = std::string(kPackage) + "NetworkLoadBalancer";
   const rc::Field description{.flag = "description", .usage = "A description of the network load balancer."};
   const rc::Field labels{.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage};
@@ -147,45 +146,34 @@ Command NetworkLoadBalancerCommand() {
       .short_help = "Manage network load balancer",
       .sub_commands =
           {
-              Command{.use = "get " + many + " [Global Flags...]",
-                      .aliases = {"describe", "show"},
-                      .short_help = "Show information about the specified load balancer",
-                      .bind_runner = rc::Get(kind)},
-              Command{.use = "list [Flags...] [Global Flags...]",
-                      .short_help = "List load balancers",
-                      .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = rc::List(kind, {.items_field = "network_load_balancers",
-                                                     .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                     .paging = rc::Paging::kOnePage})},
-              Command{.use = "create <LOAD-BALANCER-NAME> [Flags...] [Global Flags...]",
-                      .short_help = "Create a network load balancer",
-                      .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::InOrder(
-                          rc::Create(kind, {.name_usage = "A name of the network load balancer.",
-                                            .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                            .fields = {description, labels,
-                                                       {.flag = "region-id",
-                                                        .usage = "A region id of the network load balancer.",
-                                                        .def = config::DefaultRegion()},
-                                                       protection},
-                                            .extras = {std::make_shared<TypeExtra>(),
-                                                       TargetGroupsExtra("attached_target_groups", Take::kAll),
-                                                       ListenersExtra("listener_specs", Take::kAll)}}),
-                          {"name", "description", "labels", "region-id", "type"})},
-              Command{.use = "update " + one + " [Flags...] [Global Flags...]",
-                      .short_help = "Update the specified load balancer",
-                      .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::InOrder(
-                          rc::Update(kind, {.fields = {{.flag = "new-name",
-                                                        .usage = "A new name of the network load balancer.",
-                                                        .path = "name"},
-                                                       description, labels, protection},
-                                            .extras = {TargetGroupsExtra("attached_target_groups", Take::kAll),
-                                                       ListenersExtra("listener_specs", Take::kAll)}}),
-                          {"id", "name", "async", "target-group", "listener"})},
-              Command{.use = "delete " + many + " [Global Flags...]",
-                      .short_help = "Delete the specified load balancer",
-                      .bind_runner = rc::Delete(kind)},
+              rc::GetLeaf(words, "Show information about the specified load balancer", rc::Get(kind)),
+              rc::ListLeaf("List load balancers",
+                           rc::List(kind, {.items_field = "network_load_balancers",
+                                           .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                           .paging = rc::Paging::kOnePage})),
+              rc::CreateLeaf(words, "Create a network load balancer",
+                  rc::InOrder(
+                      rc::Create(kind, {.name_usage = "A name of the network load balancer.",
+                                        .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                        .fields = {description, labels,
+                                                   {.flag = "region-id",
+                                                    .usage = "A region id of the network load balancer.",
+                                                    .def = config::DefaultRegion()},
+                                                   protection},
+                                        .extras = {std::make_shared<TypeExtra>(),
+                                                   TargetGroupsExtra("attached_target_groups", Take::kAll),
+                                                   ListenersExtra("listener_specs", Take::kAll)}}),
+                      {"name", "description", "labels", "region-id", "type"})),
+              rc::UpdateLeaf(words, "Update the specified load balancer",
+                  rc::InOrder(
+                      rc::Update(kind, {.fields = {{.flag = "new-name",
+                                                    .usage = "A new name of the network load balancer.",
+                                                    .path = "name"},
+                                                   description, labels, protection},
+                                        .extras = {TargetGroupsExtra("attached_target_groups", Take::kAll),
+                                                   ListenersExtra("listener_specs", Take::kAll)}}),
+                      {"id", "name", "async", "target-group", "listener"})),
+              rc::DeleteLeaf(words, "Delete the specified load balancer", rc::Delete(kind)),
               Command{.use = "start" + tail,
                       .short_help = "Starts load balancing and health checking with the specified network load "
                                     "balancer.",

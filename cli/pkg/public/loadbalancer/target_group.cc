@@ -6,7 +6,7 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/loadbalancer/holders.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::loadbalancer {
 
@@ -47,9 +47,8 @@ void RegisterTable() {
 Command TargetGroupCommand() {
   RegisterTable();
   const rc::Kind& kind = TargetGroupKind();
-  const std::string one = "<TARGET-GROUP-NAME>|<TARGET-GROUP-ID>";
-  const std::string many = one + " [" + one + "...]";
-  const std::string tail = " " + one + " [Flags...] [Global Flags...]";
+  const rc::UseWords words = rc::NameOrID("TARGET-GROUP");
+  const std::string tail = " " + words.one + " [Flags...] [Global Flags...]";
   const std::string response = std::string(kPackage) + "TargetGroup";
   const rc::Field labels{.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage};
   return Command{
@@ -58,43 +57,32 @@ Command TargetGroupCommand() {
       .short_help = "Manage target groups",
       .sub_commands =
           {
-              Command{.use = "get " + many + " [Global Flags...]",
-                      .aliases = {"describe", "show"},
-                      .short_help = "Show information about the specified target group",
-                      .bind_runner = rc::Get(kind)},
-              Command{.use = "list [Flags...] [Global Flags...]",
-                      .short_help = "List target groups",
-                      .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = rc::List(kind, {.items_field = "target_groups",
-                                                     .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                     .paging = rc::Paging::kOnePage})},
-              Command{.use = "create <TARGET-GROUP-NAME> [Flags...] [Global Flags...]",
-                      .short_help = "Create a target group",
-                      .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::Create(
-                          kind, {.name_usage = "A name of the target group.",
-                                 .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                 .fields = {{.flag = "description", .usage = "A description of the target group."},
-                                            labels,
-                                            {.flag = "region-id",
-                                             .usage = "A region id of the target group.",
-                                             .def = config::DefaultRegion()}},
-                                 .extras = {TargetsExtra(false)}})},
-              Command{.use = "update " + one + " [Flags...] [Global Flags...]",
-                      .short_help = "Update the specified target group",
-                      .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::InOrder(
-                          rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "A new name of the target group.",
-                                                        .path = "name"},
-                                                       {.flag = "description",
-                                                        .usage =
-                                                            "Specifies a textual description of the target group."},
-                                                       labels},
-                                            .extras = {TargetsExtra(false)}}),
-                          {"id", "name", "async", "target"})},
-              Command{.use = "delete " + many + " [Global Flags...]",
-                      .short_help = "Delete the specified target group",
-                      .bind_runner = rc::Delete(kind)},
+              rc::GetLeaf(words, "Show information about the specified target group", rc::Get(kind)),
+              rc::ListLeaf("List target groups",
+                           rc::List(kind, {.items_field = "target_groups",
+                                           .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                           .paging = rc::Paging::kOnePage})),
+              rc::CreateLeaf(words, "Create a target group",
+                  rc::Create(
+                      kind, {.name_usage = "A name of the target group.",
+                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                             .fields = {{.flag = "description", .usage = "A description of the target group."},
+                                        labels,
+                                        {.flag = "region-id",
+                                         .usage = "A region id of the target group.",
+                                         .def = config::DefaultRegion()}},
+                             .extras = {TargetsExtra(false)}})),
+              rc::UpdateLeaf(words, "Update the specified target group",
+                  rc::InOrder(
+                      rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "A new name of the target group.",
+                                                    .path = "name"},
+                                                   {.flag = "description",
+                                                    .usage =
+                                                        "Specifies a textual description of the target group."},
+                                                   labels},
+                                        .extras = {TargetsExtra(false)}}),
+                      {"id", "name", "async", "target"})),
+              rc::DeleteLeaf(words, "Delete the specified target group", rc::Delete(kind)),
               Command{.use = "add-targets" + tail,
                       .aliases = {"add"},
                       .short_help = "Add targets to the specified target group",

@@ -52,8 +52,7 @@ void RegisterTables() {
 Command GroupCommand() {
   RegisterTables();
   const rc::Kind& kind = LogGroupKind();
-  const std::string one = "<LOG-GROUP-NAME>|<LOG-GROUP-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("LOG-GROUP");
   const std::string tail = " [Flags...] [Global Flags...]";
   auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
   Command group{
@@ -61,20 +60,11 @@ Command GroupCommand() {
       .short_help = "Manage log groups",
       .sub_commands =
           {
-              Command{
-                  .use = "get " + many + tail,
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified log group",
-                  .bind_runner = rc::Get(kind),
-              },
-              Command{
-                  .use = "list" + tail,
-                  .short_help = "List log groups",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(kind, {.items_field = "groups",
-                                                 .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                 .paging = rc::Paging::kOnePage}),
-              },
+              rc::GetLeaf(words, "Show information about the specified log group", rc::Get(kind), rc::kAllFlags),
+              rc::ListLeaf("List log groups",
+                           rc::List(kind, {.items_field = "groups",
+                                           .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                           .paging = rc::Paging::kOnePage})),
               Command{
                   .use = "create" + tail,
                   .short_help = "Create log group",
@@ -92,11 +82,8 @@ Command GroupCommand() {
                                          .def = "72h"},
                                         {.flag = "data-stream", .usage = "Data stream."}}}),
               },
-              Command{
-                  .use = "update " + one + tail,
-                  .short_help = "Update log group",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Update(
+              rc::UpdateLeaf(words, "Update log group",
+                  rc::Update(
                       kind, {.fields = {{.flag = "new-name", .usage = "New log group name.", .path = "name"},
                                         {.flag = "description", .usage = "New log group description."},
                                         {.flag = "labels",
@@ -106,21 +93,20 @@ Command GroupCommand() {
                                          .type = rc::FieldType::kDuration,
                                          .usage = "New retention period."},
                                         {.flag = "data-stream", .usage = "New data stream."}},
-                             .object_first = true}),
-              },
+                             .object_first = true})),
               Command{
-                  .use = "delete " + one + tail,
+                  .use = "delete " + words.one + tail,
                   .short_help = "Delete log group",
                   .args = at_most_one(),
                   .bind_runner = rc::Delete(kind, {.response = rc::kEmptyResponse}),
               },
               Command{
-                  .use = "stats " + many + tail,
+                  .use = "stats " + words.many + tail,
                   .short_help = "Show consumed resources for log group(s)",
                   .bind_runner = rc::Get(kind, "Stats"),
               },
               Command{
-                  .use = "list-resources " + one + tail,
+                  .use = "list-resources " + words.one + tail,
                   .short_help = "List log group resources",
                   .args = at_most_one(),
                   .bind_runner = rc::Get(kind, "ListResources"),
@@ -129,7 +115,7 @@ Command GroupCommand() {
   };
   const std::string set_help =
       "Set access bindings for the specified log group and delete all existing access bindings if there were any";
-  for (auto& c : AccessBindingCommands(kind, one,
+  for (auto& c : AccessBindingCommands(kind, words.one,
                                        {.list = "List log group access bindings",
                                         .set = set_help,
                                         .add = "Add access binding for the specified log group",
@@ -138,7 +124,7 @@ Command GroupCommand() {
     group.sub_commands.push_back(std::move(c));
   }
   group.sub_commands.push_back(Command{
-      .use = "list-operations " + one + tail,
+      .use = "list-operations " + words.one + tail,
       .short_help = "List log group operations",
       .args = at_most_one(),
       .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),

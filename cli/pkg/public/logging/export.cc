@@ -235,7 +235,7 @@ Command ExportCommand() {
           [] {
             RegisterTables();
             const rc::Kind& kind = ExportKind();
-            const std::string one = "<EXPORT-NAME>|<EXPORT-ID>";
+            const rc::UseWords words = rc::NameOrID("EXPORT");
             const std::string tail = " [Flags...] [Global Flags...]";
             auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
             const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
@@ -246,19 +246,9 @@ Command ExportCommand() {
                     .args = pkg::cmdline::NoArgs(),
                     .bind_runner = std::make_shared<ExportRun>(),
                 },
-                Command{
-                    .use = "get " + one + " [" + one + "...]" + tail,
-                    .aliases = {"describe", "show"},
-                    .short_help = "Show information about the specified logs export",
-                    .bind_runner = rc::Get(kind),
-                },
-                Command{
-                    .use = "list" + tail,
-                    .short_help = "List logs exports",
-                    .args = pkg::cmdline::NoArgs(),
-                    .bind_runner =
-                        rc::List(kind, {.items_field = "exports", .scope = folder, .paging = rc::Paging::kTake}),
-                },
+                rc::GetLeaf(words, "Show information about the specified logs export", rc::Get(kind), rc::kAllFlags),
+                rc::ListLeaf("List logs exports",
+                             rc::List(kind, {.items_field = "exports", .scope = folder, .paging = rc::Paging::kTake})),
                 Command{
                     .use = "create" + tail,
                     .short_help = "Create logs export",
@@ -274,11 +264,8 @@ Command ExportCommand() {
                                           {.flag = "sink-id", .usage = "Sink id"}},
                                .extras = {std::make_shared<Params>(true)}}),
                 },
-                Command{
-                    .use = "update " + one + tail,
-                    .short_help = "Update logs export",
-                    .args = at_most_one(),
-                    .bind_runner = rc::Update(
+                rc::UpdateLeaf(words, "Update logs export",
+                    rc::Update(
                         kind, {.fields = {{.flag = "new-name", .usage = "New export name.", .path = "name"},
                                           {.flag = "description", .usage = "New export description."},
                                           {.flag = "labels",
@@ -287,16 +274,15 @@ Command ExportCommand() {
                                           {.flag = "group-id", .usage = "New group id"},
                                           {.flag = "sink-id", .usage = "New sink id"}},
                                .extras = {std::make_shared<Params>(false)},
-                               .object_first = true}),
-                },
+                               .object_first = true})),
                 Command{
-                    .use = "delete " + one + tail,
+                    .use = "delete " + words.one + tail,
                     .short_help = "Delete logs export",
                     .args = at_most_one(),
                     .bind_runner = rc::Delete(kind, {.response = rc::kEmptyResponse}),
                 },
                 Command{
-                    .use = "list-operations " + one + tail,
+                    .use = "list-operations " + words.one + tail,
                     .short_help = "List export operations",
                     .args = at_most_one(),
                     .bind_runner = rc::ListOperations(kind, "", rc::Paging::kTake),
@@ -305,7 +291,7 @@ Command ExportCommand() {
             const std::string set_help =
                 "Set access bindings for the specified logs export and delete all existing access bindings if "
                 "there were any";
-            for (auto& c : AccessBindingCommands(kind, one,
+            for (auto& c : AccessBindingCommands(kind, words.one,
                                                  {.list = "List logs export access bindings",
                                                   .set = set_help,
                                                   .add = "Add access binding for the specified export",

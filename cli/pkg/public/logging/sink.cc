@@ -151,7 +151,7 @@ class Destination : public rc::Extra {
 Command SinkCommand() {
   RegisterTables();
   const rc::Kind& kind = SinkKind();
-  const std::string one = "<SINK-NAME>|<SINK-ID>";
+  const rc::UseWords words = rc::NameOrID("SINK");
   const std::string tail = " [Flags...] [Global Flags...]";
   auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
   const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
@@ -160,19 +160,9 @@ Command SinkCommand() {
       .short_help = "Manage log groups",
       .sub_commands =
           {
-              Command{
-                  .use = "get " + one + " [" + one + "...]" + tail,
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified logging sink",
-                  .bind_runner = rc::Get(kind),
-              },
-              Command{
-                  .use = "list" + tail,
-                  .short_help = "List log sinks",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner =
-                      rc::List(kind, {.items_field = "sinks", .scope = folder, .paging = rc::Paging::kTake}),
-              },
+              rc::GetLeaf(words, "Show information about the specified logging sink", rc::Get(kind), rc::kAllFlags),
+              rc::ListLeaf("List log sinks",
+                           rc::List(kind, {.items_field = "sinks", .scope = folder, .paging = rc::Paging::kTake})),
               Command{
                   .use = "create" + tail,
                   .short_help = "Create log sink",
@@ -188,11 +178,8 @@ Command SinkCommand() {
                              .extras = {std::make_shared<Destination>(true, "Storage sink parameters",
                                                                       "Zvds sink parameters")}}),
               },
-              Command{
-                  .use = "update " + one + tail,
-                  .short_help = "Update log sink",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Update(
+              rc::UpdateLeaf(words, "Update log sink",
+                  rc::Update(
                       kind, {.fields = {{.flag = "new-name", .usage = "New sink name.", .path = "name"},
                                         {.flag = "description", .usage = "New sink description."},
                                         {.flag = "labels",
@@ -201,16 +188,15 @@ Command SinkCommand() {
                                         {.flag = "service-account-id", .usage = "New service account ID"}},
                              .extras = {std::make_shared<Destination>(false, "New storage sink parameters",
                                                                       "New zvds sink parameters")},
-                             .object_first = true}),
-              },
+                             .object_first = true})),
               Command{
-                  .use = "delete " + one + tail,
+                  .use = "delete " + words.one + tail,
                   .short_help = "Delete log sink",
                   .args = at_most_one(),
                   .bind_runner = rc::Delete(kind, {.response = rc::kEmptyResponse}),
               },
               Command{
-                  .use = "list-operations " + one + tail,
+                  .use = "list-operations " + words.one + tail,
                   .short_help = "List sink operations",
                   .args = at_most_one(),
                   .bind_runner = rc::ListOperations(kind, "", rc::Paging::kTake),
@@ -220,7 +206,7 @@ Command SinkCommand() {
   // The texts speak of a log group, as the service's own pages do.
   const std::string set_help =
       "Set access bindings for the specified log group and delete all existing access bindings if there were any";
-  for (auto& c : AccessBindingCommands(kind, one,
+  for (auto& c : AccessBindingCommands(kind, words.one,
                                        {.list = "List log group access bindings",
                                         .set = set_help,
                                         .add = "Add access binding for the specified sink",

@@ -35,6 +35,7 @@ using framework::Args;
 using framework::Command;
 using framework::Context;
 using framework::Deps;
+namespace rc = resourcecmd;
 namespace saml = ::zarvok::cloud::organizationmanager::v1::saml;
 using saml::Certificate;
 using saml::CertificateServiceClient;
@@ -296,48 +297,25 @@ const resourcecmd::Kind& CertificateKind() {
 
 Command certificateCommand() {
   RegisterCertificateTable();
-  const std::string one = "<CERTIFICATE-NAME>|<CERTIFICATE-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("CERTIFICATE");
   return Command{
       .use = "certificate",
       .aliases = {"certificates"},
       .short_help = "Manage certificates for the SAML-compatible identity federation",
       .sub_commands =
           {
-              Command{
-                  .use = "get " + many + " [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified certificate",
-                  .bind_runner = std::make_shared<CertificateGet>(),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List certificates",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = resourcecmd::List(
+              rc::GetLeaf(words, "Show information about the specified certificate",
+                          std::make_shared<CertificateGet>()),
+              rc::ListLeaf("List certificates",
+                  resourcecmd::List(
                       CertificateKind(),
                       {.items_field = "certificates",
-                       .references = {{.description = &FederationDescription(), .path = "federation_id"}}}),
-              },
+                       .references = {{.description = &FederationDescription(), .path = "federation_id"}}})),
+              rc::CreateLeaf(words, "Create a certificate", std::make_shared<CertificateCreate>()),
+              rc::UpdateLeaf(words, "Update the specified certificate", std::make_shared<CertificateUpdate>()),
+              rc::DeleteLeaf(words, "Delete the specified certificate", std::make_shared<CertificateDelete>()),
               Command{
-                  .use = "create <CERTIFICATE-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create a certificate",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = std::make_shared<CertificateCreate>(),
-              },
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified certificate",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = std::make_shared<CertificateUpdate>(),
-              },
-              Command{
-                  .use = "delete " + many + " [Global Flags...]",
-                  .short_help = "Delete the specified certificate",
-                  .bind_runner = std::make_shared<CertificateDelete>(),
-              },
-              Command{
-                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified certificate",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = std::make_shared<CertificateListOperations>(),

@@ -9,6 +9,7 @@
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/organizationmanager/saml_helpers.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/organizationmanager/v1/saml/federation.pb.h"
 #include "zarvok/cloud/organizationmanager/v1/user_account.pb.h"
@@ -17,6 +18,7 @@ namespace cli::public_::organizationmanager {
 
 namespace {
 
+namespace rc = resourcecmd;
 using framework::Command;
 using ::zarvok::cloud::organizationmanager::v1::UserAccount;
 using ::zarvok::cloud::organizationmanager::v1::saml::Federation;
@@ -79,62 +81,37 @@ Command federationCommand() {
 
 Command samlCommand() {
   RegisterFederationTables();
-  const std::string one = "<FEDERATION-NAME>|<FEDERATION-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("FEDERATION");
   return Command{
       .use = "saml",
       .short_help = "Manage SAML-compatible identity federations",
       .sub_commands =
           {
+              rc::GetLeaf(words, "Show information about the specified federation", NewFederationGet()),
+              rc::ListLeaf("List federations", NewFederationList()),
+              rc::CreateLeaf(words, "Create a federation", NewFederationCreate()),
+              rc::UpdateLeaf(words, "Update the specified federation", NewFederationUpdate()),
+              rc::DeleteLeaf(words, "Delete the specified federation", NewFederationDelete()),
               Command{
-                  .use = "get " + many + " [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified federation",
-                  .bind_runner = NewFederationGet(),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List federations",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = NewFederationList(),
-              },
-              Command{
-                  .use = "create <FEDERATION-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create a federation",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = NewFederationCreate(),
-              },
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified federation",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = NewFederationUpdate(),
-              },
-              Command{
-                  .use = "delete " + many + " [Global Flags...]",
-                  .short_help = "Delete the specified federation",
-                  .bind_runner = NewFederationDelete(),
-              },
-              Command{
-                  .use = "add-user-accounts " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-user-accounts " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add user accounts to the specified federation",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = NewFederationAddUserAccounts(),
               },
               Command{
-                  .use = "delete-user-accounts " + one + " [Flags...] [Global Flags...]",
+                  .use = "delete-user-accounts " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Delete user accounts from the specified federation",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = NewFederationDeleteUserAccounts(),
               },
               Command{
-                  .use = "list-user-accounts " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-user-accounts " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List user accounts of the specified federation",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = NewFederationListUserAccounts(),
               },
               Command{
-                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified federation",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = NewFederationListOperations(),

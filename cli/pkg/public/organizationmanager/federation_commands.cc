@@ -22,7 +22,7 @@ const rc::Kind& FederationKind() {
       .service = "zarvok.cloud.organizationmanager.v1.saml.FederationService",
       .id_field = "federation_id",
       .resource = "zarvok.cloud.organizationmanager.v1.saml.Federation",
-      .organization = rc::OrganizationAt::kAfterObject,
+      .in_organization = true,
   };
   return *kKind;
 }
@@ -71,10 +71,10 @@ std::shared_ptr<framework::BindRunner> NewFederationList() {
                                      .scope = {rc::ScopeSource::kOrganization, "organization_id"}});
 }
 std::shared_ptr<framework::BindRunner> NewFederationCreate() {
-  return rc::Create(rc::At(FederationKind(), rc::OrganizationAt::kBeforeAsync),
-                    {.name_usage = "A name of the federation.",
-                     .scope = {rc::ScopeSource::kOrganization, "organization_id"},
-                     .fields = SettingsRows(/*create=*/true)});
+  return rc::InOrder(rc::Create(FederationKind(), {.name_usage = "A name of the federation.",
+                                                   .scope = {rc::ScopeSource::kOrganization, "organization_id"},
+                                                   .fields = SettingsRows(/*create=*/true)}),
+                     {rc::kOtherFlags, "organization-id", "async"});
 }
 std::shared_ptr<framework::BindRunner> NewFederationUpdate() {
   std::vector<rc::Field> rows = {{.flag = "new-name", .usage = "A new name of the federation.", .path = "name"}};

@@ -28,7 +28,7 @@ const rc::Kind& GroupKind() {
       .service = "zarvok.cloud.organizationmanager.v1.GroupService",
       .id_field = "group_id",
       .resource = "zarvok.cloud.organizationmanager.v1.Group",
-      .organization = rc::OrganizationAt::kAfterObject,
+      .in_organization = true,
   };
   return *kKind;
 }
@@ -49,13 +49,14 @@ void RegisterGroupTables() {
 
 // add-members and remove-members: one member delta of the action.
 std::shared_ptr<framework::BindRunner> MembersUpdate(const char* action) {
-  return rc::Action(GroupKind(),
-                    {.method = "UpdateMembers",
-                     .fields = {{.flag = "subject-id",
-                                 .usage = "ID of the subject that is being added or removed from a group."}},
-                     .element = "member_deltas",
-                     .fixed = {{"action", action}},
-                     .async_at = rc::AsyncAt::kAfterArg});
+  return rc::InOrder(
+             rc::Action(GroupKind(),
+                        {.method = "UpdateMembers",
+                         .fields = {{.flag = "subject-id",
+                                     .usage = "ID of the subject that is being added or removed from a group."}},
+                         .element = "member_deltas",
+                         .fixed = {{"action", action}}}),
+             {"id", "name", "organization-id", "async"});
 }
 
 }  // namespace
@@ -81,8 +82,7 @@ const resolver::Description& GroupDescription() {
 
 Command groupCommand() {
   RegisterGroupTables();
-  const std::string one = "<GROUP-NAME>|<GROUP-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("GROUP");
   const auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
   return Command{
       .use = "group",
@@ -90,89 +90,70 @@ Command groupCommand() {
       .short_help = "Manage groups in organizations",
       .sub_commands =
           {
+              rc::GetLeaf(words, "Show information about the specified group", rc::Get(GroupKind())),
+              rc::ListLeaf("List groups",
+                           rc::List(GroupKind(), {.items_field = "groups",
+                                                  .scope = {rc::ScopeSource::kOrganization, "organization_id"}})),
+              rc::CreateLeaf(words, "Create a group",
+                             rc::InOrder(rc::Create(GroupKind(),
+                                                    {.name_usage = "Name of the group.",
+                                                     .scope = {rc::ScopeSource::kOrganization, "organization_id"},
+                                                     .fields = {{.flag = "description", .usage = kDescriptionUsage}}}),
+                                         {rc::kOtherFlags, "organization-id", "async"})),
+              rc::UpdateLeaf(words, "Update the specified group",
+                             rc::Update(GroupKind(), {.fields = {{.flag = "new-name",
+                                                                   .usage = "A new name of the group.",
+                                                                   .path = "name"},
+                                                                  {.flag = "description",
+                                                                   .usage = kDescriptionUsage}}})),
+              rc::DeleteLeaf(words, "Delete the specified group", rc::Delete(GroupKind())),
               Command{
-                  .use = "get " + many + " [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified group",
-                  .bind_runner = rc::Get(GroupKind()),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List groups",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(GroupKind(), {.items_field = "groups",
-                                                        .scope = {rc::ScopeSource::kOrganization, "organization_id"}}),
-              },
-              Command{
-                  .use = "create <GROUP-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create a group",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Create(rc::At(GroupKind(), rc::OrganizationAt::kBeforeAsync),
-                                           {.name_usage = "Name of the group.",
-                                            .scope = {rc::ScopeSource::kOrganization, "organization_id"},
-                                            .fields = {{.flag = "description", .usage = kDescriptionUsage}}}),
-              },
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified group",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Update(GroupKind(), {.fields = {{.flag = "new-name",
-                                                                       .usage = "A new name of the group.",
-                                                                       .path = "name"},
-                                                                      {.flag = "description",
-                                                                       .usage = kDescriptionUsage}}}),
-              },
-              Command{
-                  .use = "delete " + many + " [Global Flags...]",
-                  .short_help = "Delete the specified group",
-                  .bind_runner = rc::Delete(GroupKind()),
-              },
-              Command{
-                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified group",
                   .args = at_most_one(),
-                  .bind_runner = rc::ListOperations(rc::At(GroupKind(), rc::OrganizationAt::kEnd)),
+                  .bind_runner = rc::InOrder(rc::ListOperations(GroupKind()), {rc::kOtherFlags, "organization-id"}),
               },
               Command{
-                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List access bindings for the specified group",
                   .args = at_most_one(),
-                  .bind_runner = rc::ListAccessBindings(rc::At(GroupKind(), rc::OrganizationAt::kEnd)),
+                  .bind_runner = rc::InOrder(rc::ListAccessBindings(GroupKind()), {rc::kOtherFlags, "organization-id"}),
               },
               Command{
-                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Set access bindings for the specified group and delete all existing access "
                                 "bindings if there were any",
                   .args = at_most_one(),
-                  .bind_runner = rc::SetAccessBindings(rc::At(GroupKind(), rc::OrganizationAt::kEnd)),
+                  .bind_runner = rc::InOrder(rc::SetAccessBindings(GroupKind()), {rc::kOtherFlags, "organization-id"}),
               },
               Command{
-                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add access binding for the specified group",
                   .args = at_most_one(),
                   .bind_runner = rc::UpdateAccessBinding(GroupKind(), true),
               },
               Command{
-                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove access binding for the specified group",
                   .args = at_most_one(),
                   .bind_runner = rc::UpdateAccessBinding(GroupKind(), false),
               },
               Command{
-                  .use = "list-members " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-members " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List members of the specified group",
                   .args = at_most_one(),
-                  .bind_runner = rc::ListItems(GroupKind(),
-                                                 {.method = "ListMembers", .items_field = "members", .limit_first = true}),
+                  .bind_runner = rc::InOrder(rc::ListItems(GroupKind(),
+                                                           {.method = "ListMembers", .items_field = "members"}),
+                                             {"limit"}),
               },
               Command{
-                  .use = "add-members " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-members " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add members to the specified group",
                   .args = at_most_one(),
                   .bind_runner = MembersUpdate("ADD"),
               },
               Command{
-                  .use = "remove-members " + one + " [Flags...] [Global Flags...]",
+                  .use = "remove-members " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove members from the specified group",
                   .args = at_most_one(),
                   .bind_runner = MembersUpdate("REMOVE"),

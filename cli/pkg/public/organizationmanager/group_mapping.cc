@@ -40,14 +40,20 @@ const rc::Kind& GroupMappingKind() {
       .service = kService,
       .id_field = "federation_id",
       .resource = "zarvok.cloud.organizationmanager.v1.GroupMapping",
-      .organization = rc::OrganizationAt::kBeforeObject,
+      .in_organization = true,
   };
   return *kKind;
 }
 
+// The group mapping's commands but get take --organization-id before the
+// federation's flags.
+std::shared_ptr<framework::BindRunner> OrganizationFirst(std::shared_ptr<framework::BindRunner> runner) {
+  return rc::InOrder(std::move(runner), {"organization-id"});
+}
+
 // add-mapping-items and remove-mapping-items: one item delta of the action.
 std::shared_ptr<framework::BindRunner> ItemsUpdate(const char* action) {
-  return rc::Action(
+  return OrganizationFirst(rc::Action(
       GroupMappingKind(),
       {.method = "UpdateItems",
        .fields = {{.flag = "external-group-id",
@@ -57,14 +63,14 @@ std::shared_ptr<framework::BindRunner> ItemsUpdate(const char* action) {
                    .usage = "ID of the internal group id that is being added or removed from mapping items.",
                    .path = "item.internal_group_id"}},
        .element = "group_mapping_item_deltas",
-       .fixed = {{"action", action}}});
+       .fixed = {{"action", action}}}));
 }
 
 }  // namespace
 
 Command groupMappingCommand() {
   RegisterGroupMappingTables();
-  const std::string one = "<FEDERATION-NAME>|<FEDERATION-ID>";
+  const rc::UseWords words = rc::NameOrID("FEDERATION");
   const auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
   return Command{
       .use = "group-mapping",
@@ -72,52 +78,45 @@ Command groupMappingCommand() {
       .short_help = "Manage group mappings for federation",
       .sub_commands =
           {
+              rc::GetLeaf(words, "Show group mapping information about the specified federation",
+                          rc::Get(GroupMappingKind())),
               Command{
-                  .use = "get " + one + " [" + one + "...] [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show group mapping information about the specified federation",
-                  .bind_runner = rc::Get(rc::At(GroupMappingKind(), rc::OrganizationAt::kAfterObject)),
-              },
-              Command{
-                  .use = "create " + one + " [Flags...] [Global Flags...]",
+                  .use = "create " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Create a group mapping for specified federation",
                   .args = at_most_one(),
-                  .bind_runner = rc::Action(GroupMappingKind(),
-                                           {.method = "Create",
-                                            .response = "zarvok.cloud.organizationmanager.v1.GroupMapping"}),
+                  .bind_runner = OrganizationFirst(
+                      rc::Action(GroupMappingKind(), {.method = "Create",
+                                                      .response = "zarvok.cloud.organizationmanager.v1.GroupMapping"})),
               },
               Command{
-                  .use = "delete " + one + " [Global Flags...]",
+                  .use = "delete " + words.one + " [Global Flags...]",
                   .short_help = "Delete a group mapping for specified federation",
                   // A delete names exactly the one mapping it removes: a
                   // second federation is refused, never silently skipped.
                   .args = at_most_one(),
-                  .bind_runner = rc::Action(GroupMappingKind(), {.method = "Delete"}),
+                  .bind_runner = OrganizationFirst(rc::Action(GroupMappingKind(), {.method = "Delete"})),
               },
+              rc::UpdateLeaf(words, "Update a group mapping for specified federation",
+                             OrganizationFirst(rc::Update(GroupMappingKind(),
+                                                          {.fields = {{.flag = "enabled",
+                                                                       .type = rc::FieldType::kBool,
+                                                                       .usage = "Specified whether group mapping is "
+                                                                                "enabled"}}}))),
               Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update a group mapping for specified federation",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Update(GroupMappingKind(),
-                                           {.fields = {{.flag = "enabled",
-                                                        .type = rc::FieldType::kBool,
-                                                        .usage = "Specified whether group mapping is enabled"}}}),
-              },
-              Command{
-                  .use = "list-mapping-items " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-mapping-items " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List group mapping items for specified federation",
                   .args = at_most_one(),
-                  .bind_runner = rc::ListItems(GroupMappingKind(),
-                                              {.method = "ListItems", .items_field = "group_mapping_items"}),
+                  .bind_runner = OrganizationFirst(
+                      rc::ListItems(GroupMappingKind(), {.method = "ListItems", .items_field = "group_mapping_items"})),
               },
               Command{
-                  .use = "add-mapping-items " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-mapping-items " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add group mapping items to the specified federation",
                   .args = at_most_one(),
                   .bind_runner = ItemsUpdate("ADD"),
               },
               Command{
-                  .use = "remove-mapping-items " + one + " [Flags...] [Global Flags...]",
+                  .use = "remove-mapping-items " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove group mapping items from the specified federation",
                   .args = at_most_one(),
                   .bind_runner = ItemsUpdate("REMOVE"),

@@ -124,70 +124,58 @@ const resolver::Description& OrganizationDescription() {
 Command organizationCommand() {
   RegisterOrganizationTable();
   const rc::Kind& kind = OrganizationKind();
-  const std::string one = "<ORGANIZATION-NAME>|<ORGANIZATION-ID>";
+  const rc::UseWords words = rc::NameOrID("ORGANIZATION");
   return Command{
       .use = "organization",
       .aliases = {"organizations"},
       .short_help = "Manage organizations",
       .sub_commands =
           {
+              rc::GetLeaf(words, "Show information about the specified organization", rc::Get(kind)),
+              rc::ListLeaf("List organizations", rc::List(kind, {.items_field = "organizations"})),
+              rc::UpdateLeaf(words, "Update the specified organization",
+                  rc::InOrder(rc::Update(kind,
+                                         {.fields = {{.flag = "new-name",
+                                                      .usage = "A new name for the organization.",
+                                                      .path = "name"},
+                                                     {.flag = "description",
+                                                      .usage = "Specifies a textual description of the organization."},
+                                                     {.flag = "title",
+                                                      .usage = "Specifies a display name of the organization."}}}),
+                              {"id", "name", "async"})),
               Command{
-                  .use = "get " + one + " [" + one + "...] [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified organization",
-                  .bind_runner = rc::Get(kind),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List organizations",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(kind, {.items_field = "organizations"}),
-              },
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified organization",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Update(
-                      kind,
-                      {.fields = {{.flag = "new-name", .usage = "A new name for the organization.", .path = "name"},
-                                  {.flag = "description",
-                                   .usage = "Specifies a textual description of the organization."},
-                                  {.flag = "title", .usage = "Specifies a display name of the organization."}},
-                       .async_at = rc::AsyncAt::kAfterArg}),
-              },
-              Command{
-                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List access bindings for the specified organization",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::ListAccessBindings(kind),
               },
               Command{
-                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Set access bindings for the specified organization and delete all existing "
                                 "access bindings if there were any",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::SetAccessBindings(kind),
               },
               Command{
-                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add access binding for the specified organization",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::UpdateAccessBinding(kind, true),
               },
               Command{
-                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove access binding for the specified organization",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::UpdateAccessBinding(kind, false),
               },
               Command{
-                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified organization",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::ListOperations(kind),
               },
               Command{
-                  .use = "leave " + one + " [Flags...] [Global Flags...]",
+                  .use = "leave " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove user accounts from the specified organization. Operation is performed by "
                                 "the account that wants to leave.",
                   .args = pkg::cmdline::MaximumNArgs(1),

@@ -57,63 +57,51 @@ const resolver::Description& CloudDescription() {
 Command CloudCMD() {
   RegisterCloudTable();
   const rc::Kind& kind = CloudKind();
-  const std::string one = "<CLOUD-NAME>|<CLOUD-ID>";
+  const rc::UseWords words = rc::NameOrID("CLOUD");
   return Command{
       .use = "cloud",
       .aliases = {"clouds"},
       .short_help = "Manage clouds",
       .sub_commands =
           {
+              rc::GetLeaf(words, "Show information about the specified cloud", rc::Get(kind)),
+              rc::ListLeaf("List clouds",
+                           rc::List(kind, {.items_field = "clouds",
+                                           .scope = {rc::ScopeSource::kOrganization, "organization_id"}})),
+              rc::UpdateLeaf(words, "Update the specified cloud",
+                  rc::InOrder(
+                      rc::Update(
+                          kind, {.fields = {{.flag = "new-name", .usage = "A new name for the cloud.", .path = "name"},
+                                            {.flag = "description",
+                                             .usage = "Specifies a textual description of the cloud."}}}),
+                      {"id", "name", "async"})),
               Command{
-                  .use = "get " + one + " [" + one + "...] [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified cloud",
-                  .bind_runner = rc::Get(kind),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List clouds",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(kind, {.items_field = "clouds",
-                                                 .scope = {rc::ScopeSource::kOrganization, "organization_id"}}),
-              },
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified cloud",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Update(
-                      kind, {.fields = {{.flag = "new-name", .usage = "A new name for the cloud.", .path = "name"},
-                                        {.flag = "description",
-                                         .usage = "Specifies a textual description of the cloud."}},
-                             .async_at = rc::AsyncAt::kAfterArg}),
-              },
-              Command{
-                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List access bindings for the specified cloud",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::ListAccessBindings(kind),
               },
               Command{
-                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Set access bindings for the specified cloud and delete all existing access "
                                 "bindings if there were any",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::SetAccessBindings(kind),
               },
               Command{
-                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add access binding for the specified cloud",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::UpdateAccessBinding(kind, true),
               },
               Command{
-                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove access binding for the specified cloud",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::UpdateAccessBinding(kind, false),
               },
               Command{
-                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified cloud",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::ListOperations(kind),

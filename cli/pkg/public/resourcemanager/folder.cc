@@ -66,93 +66,76 @@ const resolver::Description& FolderDescription() {
 Command FolderCMD() {
   RegisterFolderTable();
   const rc::Kind& kind = FolderKind();
-  const std::string one = "<FOLDER-NAME>|<FOLDER-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("FOLDER");
   return Command{
       .use = "folder",
       .aliases = {"folders"},
       .short_help = "Manage folders",
       .sub_commands =
           {
+              rc::GetLeaf(words, "Show information about the specified folder", rc::Get(kind)),
+              rc::ListLeaf("List folders",
+                           rc::List(kind, {.items_field = "folders", .scope = {rc::ScopeSource::kCloud, "cloud_id"}})),
+              rc::CreateLeaf(words, "Create a folder",
+                             rc::Create(kind, {.name_usage = "Name of the folder.",
+                                               .scope = {rc::ScopeSource::kCloud, "cloud_id"},
+                                               .fields = {{.flag = "description",
+                                                           .usage = "Specifies a textual description of the folder."},
+                                                          {.flag = "labels",
+                                                           .type = rc::FieldType::kStringMap,
+                                                           .usage = kLabelsUsage}}})),
+              rc::UpdateLeaf(words, "Update the specified folder",
+                             rc::InOrder(
+                                 rc::Update(kind,
+                                            {.fields = {{.flag = "new-name",
+                                                         .usage = "A new name for the folder.",
+                                                         .path = "name"},
+                                                        {.flag = "description",
+                                                         .usage = "Specifies a textual description of the folder."},
+                                                        {.flag = "labels",
+                                                         .type = rc::FieldType::kStringMap,
+                                                         .usage = kLabelsUsage}}}),
+                                 {"id", "name", "async"})),
               Command{
-                  .use = "get " + many + " [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified folder",
-                  .bind_runner = rc::Get(kind),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List folders",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner =
-                      rc::List(kind, {.items_field = "folders", .scope = {rc::ScopeSource::kCloud, "cloud_id"}}),
-              },
-              Command{
-                  .use = "create <FOLDER-NAME> [Flags...] [Global Flags...]",
-                  .short_help = "Create a folder",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Create(
-                      kind, {.name_usage = "Name of the folder.",
-                             .scope = {rc::ScopeSource::kCloud, "cloud_id"},
-                             .fields = {{.flag = "description",
-                                         .usage = "Specifies a textual description of the folder."},
-                                        {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}}),
-              },
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified folder",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::Update(
-                      kind, {.fields = {{.flag = "new-name", .usage = "A new name for the folder.", .path = "name"},
-                                        {.flag = "description",
-                                         .usage = "Specifies a textual description of the folder."},
-                                        {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}},
-                             .async_at = rc::AsyncAt::kAfterArg}),
-              },
-              Command{
-                  .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                  .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to specified folder",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, true),
               },
               Command{
-                  .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .use = "remove-labels " + words.one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
                   .short_help = "Remove labels from specified folder",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, false),
               },
+              rc::DeleteLeaf(words, "Delete the specified folder", rc::Delete(kind)),
               Command{
-                  .use = "delete " + many + " [Global Flags...]",
-                  .short_help = "Delete the specified folder",
-                  .bind_runner = rc::Delete(kind),
-              },
-              Command{
-                  .use = "list-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List access bindings for the specified folder",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::ListAccessBindings(kind),
               },
               Command{
-                  .use = "set-access-bindings " + one + " [Flags...] [Global Flags...]",
+                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Set access bindings for the specified folder and delete all existing access "
                                 "bindings if there were any",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::SetAccessBindings(kind),
               },
               Command{
-                  .use = "add-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Add access binding for the specified folder",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::UpdateAccessBinding(kind, true),
               },
               Command{
-                  .use = "remove-access-binding " + one + " [Flags...] [Global Flags...]",
+                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Remove access binding for the specified folder",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::UpdateAccessBinding(kind, false),
               },
               Command{
-                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified folder",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::ListOperations(kind),

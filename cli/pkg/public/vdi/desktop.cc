@@ -109,17 +109,11 @@ Command DesktopCommand() {
             RegisterDesktopTable();
             RegisterRdpFileText();
             const rc::Kind& kind = DesktopKind();
-            const std::string one = "<DESKTOP-NAME>|<DESKTOP-ID>";
-            const std::string many = one + " [" + one + "...]";
+            const rc::UseWords words = rc::NameOrID("DESKTOP");
             const std::string flags = " [Flags...] [Global Flags...]";
             auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
             return std::vector<Command>{
-                Command{
-                    .use = "get " + many + " [Global Flags...]",
-                    .aliases = {"describe", "show"},
-                    .short_help = "Get information about a desktop",
-                    .bind_runner = rc::Get(kind),
-                },
+                rc::GetLeaf(words, "Get information about a desktop", rc::Get(kind)),
                 Command{
                     .use = "list" + flags,
                     .short_help = "List desktops",
@@ -129,13 +123,13 @@ Command DesktopCommand() {
                                                    .paging = rc::Paging::kOnePage}),
                 },
                 Command{
-                    .use = "get-rdp-file " + one + flags,
+                    .use = "get-rdp-file " + words.one + flags,
                     .short_help = "Download desktop RDP file",
                     .args = at_most_one(),
                     .bind_runner = rc::Get(kind, "GetRdpFile"),
                 },
                 Command{
-                    .use = "list-operations " + one + flags,
+                    .use = "list-operations " + words.one + flags,
                     .short_help = "List operations for the specified desktop",
                     .args = at_most_one(),
                     .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),
@@ -154,19 +148,15 @@ Command DesktopCommand() {
                          .extras = {rc::Required("desktop-group-id", "flag --desktop-group-id is required."),
                                     rc::Required("subject-id", "flag --subject-id should be at least one.")}}),
                 },
+                rc::DeleteLeaf(words, "Delete the specified desktop", rc::Delete(kind)),
                 Command{
-                    .use = "delete " + many + " [Global Flags...]",
-                    .short_help = "Delete the specified desktop",
-                    .bind_runner = rc::Delete(kind),
-                },
-                Command{
-                    .use = "reset-password " + one + flags,
+                    .use = "reset-password " + words.one + flags,
                     .short_help = "Reset desktop Password",
                     .args = at_most_one(),
                     .bind_runner = std::make_shared<ResetPassword>(),
                 },
                 Command{
-                    .use = "restart " + one + " [Global Flags...]",
+                    .use = "restart " + words.one + " [Global Flags...]",
                     .short_help = "Restart the specified desktop",
                     .bind_runner = rc::ActionEach(kind, {.method = "Restart", .progress = "restarting"}),
                 },

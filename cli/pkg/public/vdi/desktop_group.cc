@@ -8,7 +8,6 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/vdi/vdi.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/clouddesktop/v1/desktop_group_service.pb.h"
 
@@ -129,16 +128,11 @@ Command DesktopGroupCommand() {
             const rc::Kind& kind = DesktopGroupKind();
             rc::Kind unscoped = kind;
             unscoped.global = true;
-            const std::string one = "<DESKTOP-GROUP-NAME>|<DESKTOP-GROUP-ID>";
+            const rc::UseWords words = rc::NameOrID("DESKTOP-GROUP");
             const std::string flags = " [Flags...] [Global Flags...]";
             auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
             return std::vector<Command>{
-                Command{
-                    .use = "get " + one + " [" + one + "...] [Global Flags...]",
-                    .aliases = {"describe", "show"},
-                    .short_help = "Get information about a desktop group",
-                    .bind_runner = rc::Get(kind),
-                },
+                rc::GetLeaf(words, "Get information about a desktop group", rc::Get(kind)),
                 Command{
                     .use = "list" + flags,
                     .short_help = "List desktops",
@@ -157,7 +151,7 @@ Command DesktopGroupCommand() {
                                                        .paging = rc::Paging::kOnePage}),
                 },
                 Command{
-                    .use = "list-operations " + one + flags,
+                    .use = "list-operations " + words.one + flags,
                     .short_help = "List operations for the specified desktop group",
                     .args = at_most_one(),
                     .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),
@@ -175,31 +169,31 @@ Command DesktopGroupCommand() {
                                                          std::make_shared<GroupSpecs>()}}),
                 },
                 Command{
-                    .use = "delete " + one + flags,
+                    .use = "delete " + words.one + flags,
                     .short_help = "Delete the specified desktop group",
                     .bind_runner = rc::Delete(kind),
                 },
                 Command{
-                    .use = "list-access-bindings " + one + flags,
+                    .use = "list-access-bindings " + words.one + flags,
                     .short_help = "List access bindings for the specified desktop group",
                     .args = at_most_one(),
                     .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
                 },
                 Command{
-                    .use = "set-access-bindings " + one + flags,
+                    .use = "set-access-bindings " + words.one + flags,
                     .short_help = "Set access bindings for the specified desktop group and delete all existing "
                                   "access bindings if there were any",
                     .args = at_most_one(),
                     .bind_runner = rc::SetAccessBindings(kind),
                 },
                 Command{
-                    .use = "add-access-bindings " + one + flags,
+                    .use = "add-access-bindings " + words.one + flags,
                     .short_help = "Add access binding for the specified desktop group",
                     .args = at_most_one(),
                     .bind_runner = rc::InOrder(rc::UpdateAccessBinding(kind, true), {"id", "name", "async"}),
                 },
                 Command{
-                    .use = "remove-access-bindings " + one + flags,
+                    .use = "remove-access-bindings " + words.one + flags,
                     .short_help = "Remove access binding for the specified desktop group",
                     .args = at_most_one(),
                     .bind_runner = rc::InOrder(rc::UpdateAccessBinding(kind, false), {"id", "name", "async"}),

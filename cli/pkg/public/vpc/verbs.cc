@@ -46,44 +46,26 @@ const rc::Kind& GatewayKind() {
   return Kept("Gateway", "gateway_id", [] { return &GatewayDesc(); });
 }
 
-std::string Verbs::One() const { return fmt::format("<{0}-NAME>|<{0}-ID>", word); }
+std::string Verbs::One() const { return rc::NameOrID(word).one; }
 
 Command Verbs::Get(std::string short_help, std::vector<std::string> aliases) const {
-  return Command{
-      .use = fmt::format("get {0} [{0}...] [Global Flags...]", One()),
-      .aliases = std::move(aliases),
-      .short_help = std::move(short_help),
-      .bind_runner = rc::Get(kind),
-  };
+  return rc::Leaf("get " + rc::NameOrID(word).many + rc::kGlobalFlags, std::move(aliases), std::move(short_help),
+                  pkg::cmdline::ArgsRule(), rc::Get(kind));
 }
 
 Command Verbs::List(std::string short_help) const {
-  return Command{
-      .use = "list [Flags...] [Global Flags...]",
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::NoArgs(),
-      .bind_runner = rc::List(kind, {.items_field = items_field,
-                                     .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                     .paging = rc::Paging::kOnePage}),
-  };
+  return rc::ListLeaf(std::move(short_help), rc::List(kind, {.items_field = items_field,
+                                                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                             .paging = rc::Paging::kOnePage}));
 }
 
 Command Verbs::Delete(std::string short_help) const {
-  return Command{
-      .use = fmt::format("delete {0} [{0}...] [Global Flags...]", One()),
-      .short_help = std::move(short_help),
-      .bind_runner = rc::Delete(kind),
-  };
+  return rc::DeleteLeaf(rc::NameOrID(word), std::move(short_help), rc::Delete(kind));
 }
 
 Command Verbs::Move(std::string short_help, std::vector<std::string> aliases) const {
-  return Command{
-      .use = fmt::format("move {} --destination-folder-id VALUE [Global Flags...]", One()),
-      .aliases = std::move(aliases),
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Move(kind),
-  };
+  return rc::Leaf(fmt::format("move {} --destination-folder-id VALUE [Global Flags...]", One()), std::move(aliases),
+                  std::move(short_help), pkg::cmdline::MaximumNArgs(1), rc::Move(kind));
 }
 
 Command Verbs::ListOperations(std::string short_help) const {
@@ -91,30 +73,17 @@ Command Verbs::ListOperations(std::string short_help) const {
 }
 
 Command Verbs::AddLabels(std::string short_help) const {
-  return Command{
-      .use = fmt::format("add-labels {} --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]", One()),
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Labels(kind, true),
-  };
+  return rc::Leaf(fmt::format("add-labels {} --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]", One()),
+                  std::move(short_help), 1, rc::Labels(kind, true));
 }
 
 Command Verbs::RemoveLabels(std::string short_help) const {
-  return Command{
-      .use = fmt::format("remove-labels {} --labels KEY,[KEY...] [Flags...] [Global Flags...]", One()),
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Labels(kind, false),
-  };
+  return rc::Leaf(fmt::format("remove-labels {} --labels KEY,[KEY...] [Flags...] [Global Flags...]", One()),
+                  std::move(short_help), 1, rc::Labels(kind, false));
 }
 
 Command Verbs::Create(std::string short_help, std::shared_ptr<framework::BindRunner> runner) const {
-  return Command{
-      .use = fmt::format("create <{}-NAME> [Flags...] [Global Flags...]", word),
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = std::move(runner),
-  };
+  return rc::CreateLeaf(rc::NameOrID(word), std::move(short_help), std::move(runner));
 }
 
 Command Verbs::Create(std::string short_help, const std::string& name_usage, std::string description_usage,
@@ -134,22 +103,19 @@ Command Verbs::Update(std::string short_help, std::string new_name_usage, std::s
                       std::string labels_usage) const {
   return OnOne(
       "update", std::move(short_help),
-      rc::Update(kind,
-                 {.fields = {{.flag = "new-name", .usage = std::move(new_name_usage), .path = "name"},
-                             {.flag = "description", .usage = std::move(description_usage)},
-                             {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = std::move(labels_usage)}},
-                  .async_at = rc::AsyncAt::kAfterArg}));
+      rc::InOrder(rc::Update(kind,
+                             {.fields = {{.flag = "new-name", .usage = std::move(new_name_usage), .path = "name"},
+                                         {.flag = "description", .usage = std::move(description_usage)},
+                                         {.flag = "labels",
+                                          .type = rc::FieldType::kStringMap,
+                                          .usage = std::move(labels_usage)}}}),
+                  {"id", "name", "async"}));
 }
 
 Command Verbs::OnOne(std::string verb, std::string short_help, std::shared_ptr<framework::BindRunner> runner,
                      std::vector<std::string> aliases) const {
-  return Command{
-      .use = fmt::format("{} {} [Flags...] [Global Flags...]", verb, One()),
-      .aliases = std::move(aliases),
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = std::move(runner),
-  };
+  return rc::Leaf(fmt::format("{} {} [Flags...] [Global Flags...]", verb, One()), std::move(aliases),
+                  std::move(short_help), pkg::cmdline::MaximumNArgs(1), std::move(runner));
 }
 
 }  // namespace cli::public_::vpc

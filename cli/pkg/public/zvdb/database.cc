@@ -15,7 +15,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/public/zvdb/specs.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/zvdb/v1/database_service.pb.h"
@@ -136,8 +136,7 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
         return flags::MaxOneFlagChangedError({"deletion-protection", "no-deletion-protection"});
       }
     }
-    const rc::internal::OrganizationFlag unscoped(rc::OrganizationAt::kNone);
-    ORU_RETURN_IF_ERROR(rc::internal::Start(ctx, deps, unscoped, sdk_, config_));
+    ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
     if (!update_) ORU_RETURN_IF_ERROR(name_.Parse(args));
     std::unique_ptr<gp::Message> request;
     if (update_) {
@@ -149,7 +148,7 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
     if (update_) {
       std::vector<resolver::ResolverPtr> resolvers;
       resolvers.push_back(database_->Resolver(config_, args));
-      ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
+      ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
       auto& u = static_cast<v1::UpdateDatabaseRequest&>(*request);
       u.set_database_id(database_->ID());
       *u.mutable_update_mask() = mask;
@@ -164,7 +163,7 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
       c.set_deletion_protection(deletion_protection_);
       ORU_RETURN_IF_ERROR(CreateType(c));
     }
-    rc::internal::Call call(Method());
+    rc::pieces::Call call(Method());
     call.request().CopyFrom(*request);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
@@ -218,14 +217,14 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
   // The fields create and update share, by name in either request.
   Error Fill(const framework::Context& ctx, gp::Message& request) {
     auto resolvers = network_.Resolvers(config_);
-    ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
     std::vector<std::string> subnets;
     for (const std::string& name : subnet_names_) {
       std::string id;
       std::vector<resolver::ResolverPtr> one;
       one.push_back(sdk::sdkresolvers::SubnetResolver(
           name, {sdk::sdkresolvers::FolderID(config_.FolderID), sdk::sdkresolvers::Out(&id)}));
-      ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, one));
+      ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, one));
       subnets.push_back(id);
     }
     subnets.insert(subnets.end(), subnet_ids_.begin(), subnet_ids_.end());
@@ -251,7 +250,7 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
     text("description", description_);
     text("resource_preset_id", resource_preset_);
     text("location_id", location_);
-    rc::internal::SetStringMap(request, "labels", labels_);
+    rc::pieces::SetStringMap(request, "labels", labels_);
     for (const auto& s : subnets) r->AddString(&request, d->FindFieldByName("subnet_ids"), s);
     return {};
   }
@@ -295,7 +294,7 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
   bool public_ip_ = false, deletion_protection_ = false, dedicated_ = false, serverless_ = false;
   bool sls_enable_throttling_ = false;
   int64_t sls_throttling_ = 0, sls_provisioned_ = 0, sls_storage_size_ = 0, fixed_size_ = 1;
-  rc::internal::ReferenceValues network_{
+  rc::pieces::ReferenceValues network_{
       {rc::Reference{.description = &vpc::NetworkDescription(), .path = "network_id", .optional = true}}};
   std::vector<std::string> subnet_names_, subnet_ids_;
   std::shared_ptr<StorageOptions> storage_;

@@ -9,43 +9,25 @@ namespace cli::public_::compute::common {
 namespace rc = resourcecmd;
 using framework::Command;
 
-std::string Grouping::One() const { return fmt::format("<{0}-NAME>|<{0}-ID>", word); }
-
 Command Grouping::Get(std::string short_help, bool more) const {
-  return Command{
-      .use = fmt::format("get {0} [{0}{1}] [Global Flags...]", One(), more ? "..." : ""),
-      .aliases = {"describe", "show"},
-      .short_help = std::move(short_help),
-      .bind_runner = rc::Get(kind),
-  };
+  if (more) return rc::GetLeaf(Words(), std::move(short_help), rc::Get(kind));
+  return rc::Leaf(fmt::format("get {0} [{0}] [Global Flags...]", Words().one), {"describe", "show"},
+                  std::move(short_help), pkg::cmdline::ArgsRule(), rc::Get(kind));
 }
 
 Command Grouping::List(std::string short_help, std::string items_field, rc::Paging paging) const {
-  return Command{
-      .use = "list [Flags...] [Global Flags...]",
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::NoArgs(),
-      .bind_runner = rc::List(
-          kind,
-          {.items_field = std::move(items_field), .scope = {rc::ScopeSource::kFolder, "folder_id"}, .paging = paging}),
-  };
+  return rc::ListLeaf(std::move(short_help),
+                      rc::List(kind, {.items_field = std::move(items_field),
+                                      .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                      .paging = paging}));
 }
 
 Command Grouping::Create(std::string short_help, std::shared_ptr<framework::BindRunner> runner) const {
-  return Command{
-      .use = fmt::format("create <{}-NAME> [Flags...] [Global Flags...]", word),
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = std::move(runner),
-  };
+  return rc::CreateLeaf(Words(), std::move(short_help), std::move(runner));
 }
 
 Command Grouping::Delete(std::string short_help) const {
-  return Command{
-      .use = fmt::format("delete {0} [{0}...] [Global Flags...]", One()),
-      .short_help = std::move(short_help),
-      .bind_runner = rc::Delete(kind),
-  };
+  return rc::DeleteLeaf(Words(), std::move(short_help), rc::Delete(kind));
 }
 
 Command Grouping::Update(std::string short_help, std::string new_name_usage, std::string description_usage,
@@ -56,31 +38,21 @@ Command Grouping::Update(std::string short_help, std::string new_name_usage, std
       {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
   };
   fields.insert(fields.end(), own.begin(), own.end());
-  return Command{
-      .use = fmt::format("update {} [Flags...] [Global Flags...]", One()),
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Update(
-          kind, {.fields = std::move(fields), .async_at = rc::AsyncAt::kAfterArg, .prepare = std::move(prepare)}),
-  };
+  return rc::UpdateLeaf(
+      Words(), std::move(short_help),
+      rc::InOrder(rc::Update(kind, {.fields = std::move(fields), .prepare = std::move(prepare)}),
+                  {"id", "name", "async"}));
 }
 
 Command Grouping::AddLabels(std::string short_help) const {
-  return Command{
-      .use = fmt::format("add-labels {} --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]", One()),
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Labels(kind, true),
-  };
+  return rc::Leaf(
+      fmt::format("add-labels {} --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]", Words().one),
+      std::move(short_help), 1, rc::Labels(kind, true));
 }
 
 Command Grouping::RemoveLabels(std::string short_help) const {
-  return Command{
-      .use = fmt::format("remove-labels {} --labels KEY,[KEY...] [Flags...] [Global Flags...]", One()),
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Labels(kind, false),
-  };
+  return rc::Leaf(fmt::format("remove-labels {} --labels KEY,[KEY...] [Flags...] [Global Flags...]", Words().one),
+                  std::move(short_help), 1, rc::Labels(kind, false));
 }
 
 Command Grouping::ListOperations(std::string short_help) const {
@@ -89,13 +61,8 @@ Command Grouping::ListOperations(std::string short_help) const {
 
 Command Grouping::Items(std::string verb, std::vector<std::string> aliases, std::string short_help,
                         rc::ItemsSpec spec) const {
-  return Command{
-      .use = fmt::format("{} {} [Flags...] [Global Flags...]", verb, One()),
-      .aliases = std::move(aliases),
-      .short_help = std::move(short_help),
-      .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::ListItems(kind, std::move(spec)),
-  };
+  return rc::Leaf(fmt::format("{} {} [Flags...] [Global Flags...]", verb, Words().one), std::move(aliases),
+                  std::move(short_help), pkg::cmdline::MaximumNArgs(1), rc::ListItems(kind, std::move(spec)));
 }
 
 }  // namespace cli::public_::compute::common

@@ -23,7 +23,8 @@ struct Grouping {
   // The placeholder's word: "GPU-CLUSTER" gives <GPU-CLUSTER-NAME>|<GPU-CLUSTER-ID>.
   std::string word;
 
-  std::string One() const;
+  // The use lines' words of the kind's objects.
+  resourcecmd::UseWords Words() const { return resourcecmd::NameOrID(word); }
   // "get ONE [ONE...]"; `more` false drops the "..." of the second one.
   framework::Command Get(std::string short_help, bool more = true) const;
   // Pages through the folder's objects up to --limit.

@@ -63,9 +63,10 @@ fendral::errors::Error PrepareCreate(google::protobuf::Message& message, const c
 class ResizeCmd : public framework::BindRunner, public rc::Described {
  public:
   explicit ResizeCmd(const rc::Kind& kind)
-      : update_(rc::Update(
-            kind, {.fields = {{.flag = "size", .type = rc::FieldType::kStrictByteSize, .usage = kNewSizeUsage}},
-                   .async_at = rc::AsyncAt::kAfterArg})) {}
+      : update_(rc::InOrder(rc::Update(kind, {.fields = {{.flag = "size",
+                                                          .type = rc::FieldType::kStrictByteSize,
+                                                          .usage = kNewSizeUsage}}}),
+                            {"id", "name", "async"})) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     update_->BindFlags(fs);

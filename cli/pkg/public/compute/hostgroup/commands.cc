@@ -148,16 +148,18 @@ Command CMD() {
                   // A bare duration counts on from now: "2h" is a deadline two
                   // hours ahead, not one already passed.
                   .bind_runner =
-                      rc::Update(kind, {.method = "UpdateHost",
-                                        .fields = {{.flag = "host-id", .usage = "Host id to update.", .unmasked = true},
-                                                   {.flag = "replacement-deadline",
-                                                    .type = rc::FieldType::kTimestamp,
-                                                    .usage = "New replacement deadline.",
-                                                    .path = "deadline_at",
-                                                    .future = true}},
-                                        .async_at = rc::AsyncAt::kAfterArg,
-                                        .response = "zarvok.cloud.compute.v1.Host",
-                                        .prepare = PrepareUpdateHost}),
+                      rc::InOrder(
+                          rc::Update(kind,
+                                     {.method = "UpdateHost",
+                                      .fields = {{.flag = "host-id", .usage = "Host id to update.", .unmasked = true},
+                                                 {.flag = "replacement-deadline",
+                                                  .type = rc::FieldType::kTimestamp,
+                                                  .usage = "New replacement deadline.",
+                                                  .path = "deadline_at",
+                                                  .future = true}},
+                                      .response = "zarvok.cloud.compute.v1.Host",
+                                      .prepare = PrepareUpdateHost}),
+                          {"id", "name", "async"}),
               },
               g.Items("list-instances", {"instances"}, "List instances of the specified host group",
                       {.method = "ListInstances", .items_field = "instances"}),

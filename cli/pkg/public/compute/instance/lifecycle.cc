@@ -3,8 +3,6 @@
 // instance's operations.
 #include <mutex>
 
-#include <fmt/format.h>
-
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/binding.h"
@@ -16,7 +14,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
@@ -31,15 +29,6 @@ using fendral::errors::Result;
 using framework::Command;
 
 constexpr const char* kInstance = "zarvok.cloud.compute.v1.Instance";
-
-// One verb on one instance: the argument, then --async.
-Command Verb(const char* verb, const char* flags, const char* short_help, const char* method, const char* response) {
-  return Command{
-      .use = fmt::format("{} <INSTANCE-NAME>|<INSTANCE-ID> {}[Global Flags...]", verb, flags),
-      .short_help = short_help,
-      .bind_runner = rc::Action(InstanceKind(), {.method = method, .response = response}),
-  };
-}
 
 // The console's text in the text format, its control characters (but line
 // breaks and tabs) made visible.
@@ -170,11 +159,8 @@ Command RelocateCommand() {
 }
 
 Command DeleteCommand() {
-  return Command{
-      .use = "delete <INSTANCE-NAME>|<INSTANCE-ID> [<INSTANCE-NAME>|<INSTANCE-ID>...] [Global Flags...]",
-      .short_help = "Delete the specified virtual machine instance",
-      .bind_runner = rc::Delete(InstanceKind()),
-  };
+  return rc::DeleteLeaf(rc::NameOrID("INSTANCE"), "Delete the specified virtual machine instance",
+                        rc::Delete(InstanceKind()));
 }
 
 Command GetSerialPortOutputCommand() {
@@ -186,19 +172,28 @@ Command GetSerialPortOutputCommand() {
   };
 }
 
-Command StopCommand() { return Verb("stop", "", "Stop the specified virtual machine instance", "Stop", ""); }
+// The verbs on one instance: the argument, then --async.
+Command StopCommand() {
+  return rc::Leaf("stop <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]", "Stop the specified virtual machine instance",
+                  -1, rc::Action(InstanceKind(), {.method = "Stop"}));
+}
 
 Command StartCommand() {
-  return Verb("start", "", "Start the specified virtual machine instance", "Start", kInstance);
+  return rc::Leaf("start <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]",
+                  "Start the specified virtual machine instance", -1,
+                  rc::Action(InstanceKind(), {.method = "Start", .response = kInstance}));
 }
 
 Command RestartCommand() {
-  return Verb("restart", "", "Restart the specified virtual machine instance", "Restart", "");
+  return rc::Leaf("restart <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]",
+                  "Restart the specified virtual machine instance", -1,
+                  rc::Action(InstanceKind(), {.method = "Restart"}));
 }
 
 Command SimulateMaintenanceEventCommand() {
-  return Verb("simulate-maintenance-event", "[Flags...] ",
-              "Simulate a maintenance event (maintenance policy must be set)", "SimulateMaintenanceEvent", "");
+  return rc::Leaf("simulate-maintenance-event <INSTANCE-NAME>|<INSTANCE-ID> [Flags...] [Global Flags...]",
+                  "Simulate a maintenance event (maintenance policy must be set)", -1,
+                  rc::Action(InstanceKind(), {.method = "SimulateMaintenanceEvent"}));
 }
 
 Command MoveCommand() {

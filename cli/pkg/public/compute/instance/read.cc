@@ -90,7 +90,7 @@ class InstanceGet : public framework::BindRunner, public rc::Described, public I
 Command GetCommand() {
   RegisterInstanceTable();
   return Command{
-      .use = "get <INSTANCE-NAME>|<INSTANCE-ID> [<INSTANCE-NAME>|<INSTANCE-ID>...] [--full] [Global Flags...]",
+      .use = "get " + rc::NameOrID("INSTANCE").many + " [--full]" + rc::kGlobalFlags,
       .short_help = "Show information about the specified virtual machine instance",
       .bind_runner = std::make_shared<InstanceGet>(),
   };

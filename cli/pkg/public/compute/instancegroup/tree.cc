@@ -18,25 +18,15 @@ rc::MetadataSpec TemplateMetadata() { return {.prefix = "instance_template", .ge
 Command CMD() {
   RegisterOutput();
   const rc::Kind& kind = Kind();
-  const std::string one = "<INSTANCE-GROUP-NAME>|<INSTANCE-GROUP-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("INSTANCE-GROUP");
   const std::string ids = "--instance-ids INSTANCE-ID[,INSTANCE-ID...]";
   std::vector<Command> commands = common::WithAccessBindings(
       {
-          Command{
-              .use = "get " + many + " [Global Flags...]",
-              .aliases = {"describe", "show"},
-              .short_help = "Show information about the specified instance group",
-              .bind_runner = NewGet(),
-          },
-          Command{
-              .use = "list [Flags...] [Global Flags...]",
-              .short_help = "List instance groups",
-              .args = pkg::cmdline::NoArgs(),
-              .bind_runner = rc::List(kind, {.items_field = "instance_groups",
-                                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                             .paging = rc::Paging::kOnePage}),
-          },
+          rc::GetLeaf(words, "Show information about the specified instance group", NewGet()),
+          rc::ListLeaf("List instance groups",
+                       rc::List(kind, {.items_field = "instance_groups",
+                                       .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                       .paging = rc::Paging::kOnePage})),
           Command{
               .use = "create [Flags...] [Global Flags...]",
               .short_help = "Create an instance group",
@@ -44,55 +34,51 @@ Command CMD() {
               .bind_runner = NewCreate(),
           },
           Command{
-              .use = "update " + one + " [Global Flags...]",
+              .use = "update " + words.one + " [Global Flags...]",
               .aliases = {"apply"},
               .short_help = "Update the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
               .bind_runner = NewUpdate(),
           },
           Command{
-              .use = "stop " + one + " [Global Flags...]",
+              .use = "stop " + words.one + " [Global Flags...]",
               .short_help = "Stop the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
               .bind_runner = rc::Action(kind, {.method = "Stop", .response = kGroup}),
           },
           Command{
-              .use = "start " + one + " [Global Flags...]",
+              .use = "start " + words.one + " [Global Flags...]",
               .short_help = "Start the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
               .bind_runner = rc::Action(kind, {.method = "Start", .response = kGroup}),
           },
           Command{
-              .use = "add-metadata " + one + " [Flags...] [Global Flags...]",
+              .use = "add-metadata " + words.one + " [Flags...] [Global Flags...]",
               .short_help = "Add or update metadata for instance template of the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
               .bind_runner = rc::Metadata(kind, true, TemplateMetadata()),
           },
           Command{
-              .use = "remove-metadata " + one + " [Flags...] [Global Flags...]",
+              .use = "remove-metadata " + words.one + " [Flags...] [Global Flags...]",
               .short_help = "Remove keys from metadata for instance template of the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
               .bind_runner = rc::Metadata(kind, false, TemplateMetadata()),
           },
           Command{
-              .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+              .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
               .short_help = "Add labels to specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
               .bind_runner = rc::Labels(kind, true),
           },
           Command{
-              .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+              .use = "remove-labels " + words.one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
               .short_help = "Remove labels from specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
               .bind_runner = rc::Labels(kind, false),
           },
+          rc::DeleteLeaf(words, "Delete the specified instance group", rc::Delete(kind)),
           Command{
-              .use = "delete " + many + " [Global Flags...]",
-              .short_help = "Delete the specified instance group",
-              .bind_runner = rc::Delete(kind),
-          },
-          Command{
-              .use = "list-instances " + one + " [Flags...] [Global Flags...]",
+              .use = "list-instances " + words.one + " [Flags...] [Global Flags...]",
               .aliases = {"instances"},
               .short_help = "List instances of the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
@@ -100,25 +86,25 @@ Command CMD() {
                   kind, {.method = "ListInstances", .items_field = "instances", .paging = rc::Paging::kOnePage}),
           },
           Command{
-              .use = "stop-instances " + one + " " + ids + " [Flags...] [Global Flags...]",
+              .use = "stop-instances " + words.one + " " + ids + " [Flags...] [Global Flags...]",
               .short_help = "Stop instances of the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
               .bind_runner = NewStopInstances(),
           },
           Command{
-              .use = "delete-instances " + one + " " + ids + " [Flags...] [Global Flags...]",
+              .use = "delete-instances " + words.one + " " + ids + " [Flags...] [Global Flags...]",
               .short_help = "Delete instances of the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
               .bind_runner = NewDeleteInstances(),
           },
           Command{
-              .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+              .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
               .short_help = "List operations for the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
               .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),
           },
           Command{
-              .use = "list-logs " + one + " [Flags...] [Global Flags...]",
+              .use = "list-logs " + words.one + " [Flags...] [Global Flags...]",
               .aliases = {"logs"},
               .short_help = "List logs for the specified instance group",
               .args = pkg::cmdline::MaximumNArgs(1),
@@ -127,13 +113,13 @@ Command CMD() {
       },
       kind, "INSTANCE-GROUP", "instance group");
   commands.push_back(Command{
-      .use = "rolling-restart " + one + " [" + ids + " | --all] [Flags...] [Global Flags...]",
+      .use = "rolling-restart " + words.one + " [" + ids + " | --all] [Flags...] [Global Flags...]",
       .short_help = "Restart instances of the specified instance group respecting policies",
       .args = pkg::cmdline::MaximumNArgs(1),
       .bind_runner = NewRollingRestart(),
   });
   commands.push_back(Command{
-      .use = "rolling-recreate " + one + " [" + ids + " | --all] [Flags...] [Global Flags...]",
+      .use = "rolling-recreate " + words.one + " [" + ids + " | --all] [Flags...] [Global Flags...]",
       .short_help = "Recreate instances of the specified instance group respecting policies",
       .args = pkg::cmdline::MaximumNArgs(1),
       .bind_runner = NewRollingRecreate(),

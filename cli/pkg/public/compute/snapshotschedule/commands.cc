@@ -47,16 +47,15 @@ Command CMD() {
   RegisterTable();
   const rc::Kind& kind = Kind();
   const common::Grouping g{kind, "SNAPSHOT-SCHEDULE"};
-  const std::string one = g.One();
+  const rc::UseWords words = g.Words();
   // A call on the schedule alone, or with the disk ids of --disk-id.
   auto action = [&](std::string verb, std::string short_help, rc::ActionSpec spec) {
     spec.response = kResource;
-    spec.async_at = rc::AsyncAt::kAfterArg;
     return Command{
-        .use = verb + " " + one + " [Flags...] [Global Flags...]",
+        .use = verb + " " + words.one + " [Flags...] [Global Flags...]",
         .short_help = std::move(short_help),
         .args = pkg::cmdline::MaximumNArgs(1),
-        .bind_runner = rc::Action(kind, std::move(spec)),
+        .bind_runner = rc::InOrder(rc::Action(kind, std::move(spec)), {"id", "name", "async"}),
     };
   };
   auto disks = [](std::string path, std::string usage) {
@@ -74,12 +73,7 @@ Command CMD() {
               g.Create("Create a snapshot schedule", CreateRunner()),
               action("disable", "Disable the specified snapshot schedule", {.method = "Disable"}),
               action("enable", "Enable the specified snapshot schedule", {.method = "Enable"}),
-              Command{
-                  .use = "update " + one + " [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified snapshot schedule",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = UpdateRunner(),
-              },
+              rc::UpdateLeaf(words, "Update the specified snapshot schedule", UpdateRunner()),
               action("add-disks", "Add disks to the specified snapshot schedule",
                      {.method = "UpdateDisks",
                       .fields = disks("add",

@@ -70,19 +70,18 @@ void RegisterTables() {
 using rc::Leaf;
 
 Command InstanceCommand() {
-  const std::string many = "<LICENSE-INSTANCE-ID> [<LICENSE-INSTANCE-ID>...] [Global Flags...]";
+  const rc::UseWords words = rc::OneWord("<LICENSE-INSTANCE-ID>");
   return Command{
       .use = "instance",
       .aliases = {"instances"},
       .short_help = "Manage license instances",
       .sub_commands =
           {
-              Leaf("get " + many, {"describe", "show"}, "Show information about the specified license instance",
-                   nullptr, rc::Get(InstanceKind())),
-              Leaf("list [Flags...] [Global Flags...]", {}, "List license instances", pkg::cmdline::NoArgs(),
-                   rc::List(InstanceKind(), {.items_field = "instances",
-                                             .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                             .paging = rc::Paging::kOnePage})),
+              rc::GetLeaf(words, "Show information about the specified license instance", rc::Get(InstanceKind())),
+              rc::ListLeaf("List license instances", rc::List(InstanceKind(), {.items_field = "instances",
+                                                                               .scope = {rc::ScopeSource::kFolder,
+                                                                                         "folder_id"},
+                                                                               .paging = rc::Paging::kOnePage})),
           },
   };
 }
@@ -97,7 +96,7 @@ std::shared_ptr<framework::BindRunner> LockCreate(std::string method) {
 
 Command LockCommand() {
   // The words are lock ids, whatever the use lines say.
-  const std::string many = "<LICENSE-INSTANCE-ID> [<LICENSE-INSTANCE-ID>...] [Global Flags...]";
+  const rc::UseWords words = rc::OneWord("<LICENSE-INSTANCE-ID>");
   const auto none = pkg::cmdline::MaximumNArgs(0);
   return Command{
       .use = "lock",
@@ -105,12 +104,11 @@ Command LockCommand() {
       .short_help = "Manage license locks",
       .sub_commands =
           {
-              Leaf("get " + many, {"describe", "show"}, "Show information about the specified license instance",
-                   nullptr, rc::Get(LockKind())),
+              rc::GetLeaf(words, "Show information about the specified license instance", rc::Get(LockKind())),
               Leaf("create [Flags...] [Global Flags...]", {"acquire"}, "Create license lock", none,
                    LockCreate("Create")),
               Leaf("ensure [Flags...] [Global Flags...]", {}, "Ensue license lock", none, LockCreate("Ensure")),
-              Leaf("delete " + many, {"release"}, "Delete the specified license lock", nullptr,
+              Leaf("delete " + words.many + rc::kGlobalFlags, {"release"}, "Delete the specified license lock", nullptr,
                    rc::Delete(LockKind())),
           },
   };

@@ -5,8 +5,8 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::clickhouse {
 
@@ -126,7 +126,7 @@ class AddZookeeperCmd : public engine::internal::ClusterCmd {
 
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  rc::internal::FieldValues resources_;
+  rc::pieces::FieldValues resources_;
   std::shared_ptr<hostspec::HostSpecs> hosts_;
   opwait::Syncer syncer_;
 };
@@ -178,21 +178,23 @@ framework::Command ClusterCMD() {
               },
               rc::Leaf(
                   one("reschedule-maintenance", flags), "Reschedule currently planned maintenance operation.", 1,
-                  rc::Action(cluster,
-                             {.method = "RescheduleMaintenance",
-                              .fields = {{.flag = "reschedule-type",
-                                          .type = FieldType::kEnum,
-                                          .usage = "Type of the reschedule of currently planned maintenance "
-                                                   "operation."},
-                                         {.flag = "delayed-until",
-                                          .type = FieldType::kTimestamp,
-                                          .usage = "New timestamp of currently maintenance operation when selected "
-                                                   "SPECIFIC_TIME reschedule type. Format: RFC-3339, HH:MM:SS, or a "
-                                                   "moment of time relative to the current time.\nExamples: "
-                                                   "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.",
-                                          .future = true}},
-                              .response = cluster.resource,
-                              .async_at = rc::AsyncAt::kAfterArg})),
+                  rc::InOrder(
+                      rc::Action(
+                          cluster,
+                          {.method = "RescheduleMaintenance",
+                           .fields = {{.flag = "reschedule-type",
+                                       .type = FieldType::kEnum,
+                                       .usage = "Type of the reschedule of currently planned maintenance "
+                                                "operation."},
+                                      {.flag = "delayed-until",
+                                       .type = FieldType::kTimestamp,
+                                       .usage = "New timestamp of currently maintenance operation when selected "
+                                                "SPECIFIC_TIME reschedule type. Format: RFC-3339, HH:MM:SS, or a "
+                                                "moment of time relative to the current time.\nExamples: "
+                                                "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.",
+                                       .future = true}},
+                           .response = cluster.resource}),
+                      {"id", "name", "async"})),
               rc::Leaf(one("update", flags), "Modify configuration or attributes of a ClickHouse cluster.", 1,
                        Update(ch)),
               rc::Leaf(one("update-config", flags), "Update the configuration of a ClickHouse cluster.", 1,

@@ -82,11 +82,11 @@ class ListCmd : public engine::internal::ClusterCmd {
     ORU_RETURN_IF_ERROR(Change(items));
     engine::internal::Call call = NewCall("Update");
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* parent = rc::internal::ParentOf(call.request(), std::string(kSettings) + "." + list_, &f);
+    gp::Message* parent = rc::pieces::ParentOf(call.request(), std::string(kSettings) + "." + list_, &f);
     for (auto& item : items) parent->GetReflection()->AddAllocatedMessage(parent, f, item.release());
     gp::FieldMask mask;
     mask.add_paths(std::string(kSettings) + "." + list_);
-    rc::internal::SetUpdateMask(call.request(), mask);
+    rc::pieces::SetUpdateMask(call.request(), mask);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }

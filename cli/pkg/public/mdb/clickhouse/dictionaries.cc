@@ -460,7 +460,7 @@ class AddDictionaryCmd : public engine::internal::ClusterCmd {
     if (fs_->Changed("structure-id") || fs_->Changed("structure-key")) {
       gp::Message* structure = Sub(*dict, "structure");
       AddAll(*structure, "attributes", attributes_->specs());
-      if (fs_->Changed("structure-id")) rc::internal::SetString(*Sub(*structure, "id"), "name", structure_id_);
+      if (fs_->Changed("structure-id")) rc::pieces::SetString(*Sub(*structure, "id"), "name", structure_id_);
       if (fs_->Changed("structure-key")) AddAll(*Sub(*structure, "key"), "attributes", keys_->specs());
     }
     r->SetString(dict.get(), d->FindFieldByName("name"), name_);
@@ -471,14 +471,14 @@ class AddDictionaryCmd : public engine::internal::ClusterCmd {
     }
     if (fs_->Changed("http-source") || fs_->Changed("http-source-url")) {
       gp::Message* http = Sub(*dict, "http_source");
-      rc::internal::SetString(*http, "url", http_->url);
-      rc::internal::SetString(*http, "format", http_->format);
+      rc::pieces::SetString(*http, "url", http_->url);
+      rc::pieces::SetString(*http, "format", http_->format);
     } else if (fs_->Changed("clickhouse-source")) {
       Copy(*dict, "clickhouse_source", *clickhouse_);
     } else if (fs_->Changed("mysql-source")) {
       Copy(*dict, "mysql_source", *mysql_);
       gp::Message* mysql = Sub(*dict, "mysql_source");
-      rc::internal::SetString(*mysql, "invalidate_query", mysql_invalidate_);
+      rc::pieces::SetString(*mysql, "invalidate_query", mysql_invalidate_);
       AddAll(*mysql, "replicas", replicas_->specs());
     } else if (fs_->Changed("mongodb-source")) {
       Copy(*dict, "mongodb_source", *mongodb_);
@@ -487,7 +487,7 @@ class AddDictionaryCmd : public engine::internal::ClusterCmd {
       gp::Message* pg = Sub(*dict, "postgresql_source");
       const gp::FieldDescriptor* hosts = pg->GetDescriptor()->FindFieldByName("hosts");
       for (const auto& h : postgresql_hosts_) pg->GetReflection()->AddString(pg, hosts, h);
-      rc::internal::SetString(*pg, "invalidate_query", postgresql_invalidate_);
+      rc::pieces::SetString(*pg, "invalidate_query", postgresql_invalidate_);
     }
     return dict;
   }
@@ -518,7 +518,7 @@ class RemoveDictionaryCmd : public engine::internal::ClusterCmd {
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "dict-name"));
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     engine::internal::Call call = NewCall("DeleteExternalDictionary");
-    rc::internal::SetString(call.request(), "external_dictionary_name", name_);
+    rc::pieces::SetString(call.request(), "external_dictionary_name", name_);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }

@@ -10,7 +10,7 @@
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/password/rules.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::clickhouse {
 
@@ -24,7 +24,7 @@ constexpr char kCloudStorage[] = "config_spec.cloud_storage";
 
 gp::Message* Mutable(gp::Message& request, const std::string& path) {
   const gp::FieldDescriptor* f = nullptr;
-  gp::Message* parent = resourcecmd::internal::ParentOf(request, path, &f);
+  gp::Message* parent = resourcecmd::pieces::ParentOf(request, path, &f);
   return parent->GetReflection()->MutableMessage(parent, f);
 }
 
@@ -42,7 +42,7 @@ class AdminPasswordExtra : public resourcecmd::Extra {
   Error Apply(const framework::Context&, framework::Deps& deps, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     ORU_ASSIGN_OR_RETURN(std::string password, password_.Resolve(deps));
-    if (!password.empty()) resourcecmd::internal::SetString(request, kAdminPassword, password);
+    if (!password.empty()) resourcecmd::pieces::SetString(request, kAdminPassword, password);
     return nullptr;
   }
 
@@ -94,7 +94,7 @@ class CloudStorageExtra : public resourcecmd::Extra {
     if (!update_ && !given) {
       // Without the switch the settings have no effect: nothing is sent.
       const gp::FieldDescriptor* f = nullptr;
-      gp::Message* parent = resourcecmd::internal::ParentOf(request, kCloudStorage, &f);
+      gp::Message* parent = resourcecmd::pieces::ParentOf(request, kCloudStorage, &f);
       parent->GetReflection()->ClearField(parent, f);
       return nullptr;
     }
@@ -149,7 +149,7 @@ class BackupIdsExtra : public resourcecmd::Extra {
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     if (ids_.empty()) return nullptr;
-    resourcecmd::internal::SetString(request, "backup_id", ids_.front());
+    resourcecmd::pieces::SetString(request, "backup_id", ids_.front());
     const gp::FieldDescriptor* more = request.GetDescriptor()->FindFieldByName("additional_backup_ids");
     for (size_t i = 1; i < ids_.size(); ++i) request.GetReflection()->AddString(&request, more, ids_[i]);
     return nullptr;

@@ -14,7 +14,7 @@
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::clickhouse {
@@ -80,7 +80,7 @@ std::vector<Field> ShardFields(const ResourceUsages& usages, const std::string& 
 // A new shard's ClickHouse part is always sent, its settings never.
 fendral::errors::Error MakeShardClickhouse(gp::Message& request, const config::Config&, framework::Deps&) {
   const gp::FieldDescriptor* f = nullptr;
-  gp::Message* parent = rc::internal::ParentOf(request, "config_spec.clickhouse", &f);
+  gp::Message* parent = rc::pieces::ParentOf(request, "config_spec.clickhouse", &f);
   parent->GetReflection()->MutableMessage(parent, f);
   return nullptr;
 }
@@ -107,11 +107,11 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
     engine::internal::Call call = NewCall("UpdateShard");
     gp::Message& request = call.request();
-    rc::internal::SetString(request, "shard_name", name_.Names(args).front());
+    rc::pieces::SetString(request, "shard_name", name_.Names(args).front());
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* parent = rc::internal::ParentOf(request, std::string(kShardSettings), &f);
+    gp::Message* parent = rc::pieces::ParentOf(request, std::string(kShardSettings), &f);
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*parent->GetReflection()->MutableMessage(parent, f), settings));
-    rc::internal::SetUpdateMask(request, dynamicconfig::BuildFieldMask(kShardSettings, settings));
+    rc::pieces::SetUpdateMask(request, dynamicconfig::BuildFieldMask(kShardSettings, settings));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -125,7 +125,7 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
  private:
   static constexpr char kShardSettings[] = "config_spec.clickhouse.config";
   rc::Kind shard_;
-  rc::internal::PartNames name_;
+  rc::pieces::PartNames name_;
   opwait::EmptySyncerCmd syncer_;
   std::vector<flags::StringMap> set_;
 };
@@ -200,29 +200,31 @@ framework::Command ShardsCMD() {
                    rc::List(shard, OnePage("ListShards", "shards"))),
           rc::Leaf("add " + name + kFlags, "Create new shard for the cluster in the specified availability zones.",
                    pkg::cmdline::MaximumNArgs(1),
-                   rc::Create(shard, {.method = "AddShard",
-                                      .fields = ShardFields(ClickhouseResourceUsages(),
-                                                            "Weight of the host in the shard.", true),
-                                      .prepare = MakeShardClickhouse,
-                                      .prepared_fields = {"config_spec.clickhouse"},
-                                      .extras = {engine::HostSpecsExtra(
-                                          CH "HostSpec", ShardHostRows(),
-                                          "Configurations for ClickHouse hosts that should be added to the shard.")},
-                                      .extras_before_row = 0,
-                                      .arg_path = "shard_name",
-                                      .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::InOrder(
+                       rc::Create(shard,
+                                  {.method = "AddShard",
+                                   .fields = ShardFields(ClickhouseResourceUsages(),
+                                                         "Weight of the host in the shard.", true),
+                                   .prepare = MakeShardClickhouse,
+                                   .prepared_fields = {"config_spec.clickhouse"},
+                                   .extras = {engine::HostSpecsExtra(
+                                       CH "HostSpec", ShardHostRows(),
+                                       "Configurations for ClickHouse hosts that should be added to the shard.")},
+                                   .arg_path = "shard_name"}),
+                       {"cluster-id", "cluster-name", "async", "name", "host"})),
           rc::Leaf("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard.",
                    pkg::cmdline::MaximumNArgs(1),
-                   rc::Update(shard,
-                              {.method = "UpdateShard",
-                               .fields = ShardFields({.preset = "New resource preset for computational resources "
-                                                                "(CPU, RAM etc.) available to a ClickHouse host in the "
-                                                                "shard.",
-                                                      .size = "Volume of the storage available to ClickHouse hosts in "
-                                                              "the shard.",
-                                                      .type = "Storage type for ClickHouse hosts in the shard."},
-                                                     "New weight of a ClickHouse host in the shard.", false),
-                               .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::InOrder(rc::Update(shard,
+                                          {.method = "UpdateShard",
+                                           .fields = ShardFields(
+                                               {.preset = "New resource preset for computational resources "
+                                                          "(CPU, RAM etc.) available to a ClickHouse host in the "
+                                                          "shard.",
+                                                .size = "Volume of the storage available to ClickHouse hosts in "
+                                                        "the shard.",
+                                                .type = "Storage type for ClickHouse hosts in the shard."},
+                                               "New weight of a ClickHouse host in the shard.", false)}),
+                               {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("update-config " + name + kFlags, "Update the configurationg for a shard.",
                    pkg::cmdline::MaximumNArgs(1), std::make_shared<ShardUpdateConfigCmd>()),
           rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard.", pkg::cmdline::ArbitraryArgs(),
@@ -255,14 +257,14 @@ framework::Command ShardGroupsCMD() {
           rc::Leaf("create " + name + kFlags,
                    "Create new shard group for the cluster in the specified availability zones.",
                    pkg::cmdline::MaximumNArgs(1),
-                   rc::Create(group, {.method = "CreateShardGroup",
-                                      .fields = fields(),
-                                      .arg_path = "shard_group_name",
-                                      .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::InOrder(rc::Create(group, {.method = "CreateShardGroup",
+                                                  .fields = fields(),
+                                                  .arg_path = "shard_group_name"}),
+                               {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard group.",
                    pkg::cmdline::MaximumNArgs(1),
-                   rc::Update(group,
-                              {.method = "UpdateShardGroup", .fields = fields(), .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::InOrder(rc::Update(group, {.method = "UpdateShardGroup", .fields = fields()}),
+                               {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard group.",
                    pkg::cmdline::ArbitraryArgs(), rc::Delete(group, {.method = "DeleteShardGroup"})),
       }};
@@ -282,7 +284,7 @@ framework::Command DatabaseCMD() {
                    rc::List(db, OnePage("List", "databases"))),
           rc::Leaf("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a ClickHouse cluster.",
                    pkg::cmdline::ExactArgs(1),
-                   rc::Create(db, {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::Create(db, {.arg_path = "database_spec.name"})),
           // At least one name, as get asks: a delete of nothing would end
           // successfully having done nothing.
           rc::Leaf("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags), "Delete a ClickHouse database.",
@@ -306,17 +308,18 @@ framework::Command UserCMD() {
           rc::Leaf(std::string("list") + kFlags, "List users for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
                    rc::List(user, OnePage("List", "users"))),
           rc::Leaf("create " + name + kFlags, "Create a ClickHouse user.", pkg::cmdline::ExactArgs(1),
-                   rc::Create(user, {.fields = {{.flag = "password",
-                                                 .usage = "Password of the ClickHouse user.",
-                                                 .path = "user_spec.password",
-                                                 .secret = true},
-                                                {.flag = "permissions",
-                                                 .type = FieldType::kItemList,
-                                                 .usage = "Databases that the user should be able to access.",
-                                                 .path = "user_spec.permissions"}},
-                                     .extras = {UserCreateSettings()},
-                                     .arg_path = "user_spec.name",
-                                     .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::InOrder(rc::Create(user,
+                                          {.fields = {{.flag = "password",
+                                                       .usage = "Password of the ClickHouse user.",
+                                                       .path = "user_spec.password",
+                                                       .secret = true},
+                                                      {.flag = "permissions",
+                                                       .type = FieldType::kItemList,
+                                                       .usage = "Databases that the user should be able to access.",
+                                                       .path = "user_spec.permissions"}},
+                                           .extras = {UserCreateSettings()},
+                                           .arg_path = "user_spec.name"}),
+                               {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("update " + name + kFlags, "Modify attributes of a ClickHouse user.", pkg::cmdline::ExactArgs(1),
                    UserUpdate()),
           rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a ClickHouse user.",
@@ -324,16 +327,19 @@ framework::Command UserCMD() {
           rc::Leaf(
               "grant-permission " + name + kFlags, "Grant a permission to a ClickHouse user.",
               pkg::cmdline::ExactArgs(1),
-              rc::Action(user,
-                         {.method = "GrantPermission",
-                          .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "permission.database_name"}},
-                          .async_at = rc::AsyncAt::kAfterArg,
-                          .every_row = true})),
+              rc::InOrder(rc::Action(user, {.method = "GrantPermission",
+                                            .fields = {{.flag = "database",
+                                                        .usage = kDatabaseUsage,
+                                                        .path = "permission.database_name"}},
+                                            .every_row = true}),
+                          {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("revoke-permission " + name + kFlags, "Revoke a permission from a ClickHouse user.",
                    pkg::cmdline::ExactArgs(1),
-                   rc::Action(user, {.method = "RevokePermission",
-                                     .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
-                                     .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::InOrder(rc::Action(user, {.method = "RevokePermission",
+                                                 .fields = {{.flag = "database",
+                                                             .usage = kDatabaseUsage,
+                                                             .path = "database_name"}}}),
+                               {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("add-quota " + name + kFlags, "Add quota to a ClickHouse user.", pkg::cmdline::ExactArgs(1),
                    UserAddQuota()),
           Command{.use = "update-quota " + name + " --interval <QUOTA-INTERVAL>" + kFlags,
@@ -392,16 +398,17 @@ framework::Command MlModelCMD() {
                    pkg::cmdline::NoArgs(), rc::List(model, OnePage("List", "ml_models"))),
           rc::Leaf("create " + name + kFlags, "Create machine learning model in a ClickHouse cluster.",
                    pkg::cmdline::MaximumNArgs(1),
-                   rc::Create(model, {.fields = {{.flag = "type",
-                                                  .type = FieldType::kEnum,
-                                                  .usage = "Type of machine learning model",
-                                                  .def = "ML_MODEL_TYPE_FELBRIN"},
-                                                 uri},
-                                      .arg_path = "ml_model_name",
-                                      .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::InOrder(rc::Create(model, {.fields = {{.flag = "type",
+                                                              .type = FieldType::kEnum,
+                                                              .usage = "Type of machine learning model",
+                                                              .def = "ML_MODEL_TYPE_FELBRIN"},
+                                                             uri},
+                                                  .arg_path = "ml_model_name"}),
+                               {"cluster-id", "cluster-name", "async"})),
           rc::Leaf(
               "update " + name + kFlags, "Modify configuration or attributes of a ClickHouse machine learning model.",
-              pkg::cmdline::MaximumNArgs(1), rc::Update(model, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
+              pkg::cmdline::MaximumNArgs(1), rc::InOrder(rc::Update(model, {.fields = {uri}}),
+                                                         {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse machine learning model.",
                    pkg::cmdline::ArbitraryArgs(), rc::Delete(model)),
       }};
@@ -424,14 +431,13 @@ framework::Command FormatSchemaCMD() {
                    rc::List(schema, OnePage("List", "format_schemas"))),
           rc::Leaf("create " + name + kFlags, "Create format schema in a ClickHouse cluster.",
                    pkg::cmdline::MaximumNArgs(1),
-                   rc::Create(schema, {.fields = {uri},
-                                       .extras = {std::make_shared<FormatSchemaTypeExtra>()},
-                                       .extras_before_row = 0,
-                                       .arg_path = "format_schema_name",
-                                       .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::InOrder(rc::Create(schema, {.fields = {uri},
+                                                   .extras = {std::make_shared<FormatSchemaTypeExtra>()},
+                                                   .arg_path = "format_schema_name"}),
+                               {"cluster-id", "cluster-name", "async", "name", "type"})),
           rc::Leaf("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse format schema.",
                    pkg::cmdline::MaximumNArgs(1),
-                   rc::Update(schema, {.fields = {uri}, .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::InOrder(rc::Update(schema, {.fields = {uri}}), {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse format schema.",
                    pkg::cmdline::ArbitraryArgs(), rc::Delete(schema)),
       }};

@@ -148,7 +148,7 @@ class UserQuotas : public flags::KeyValueCallback {
 
 void AddAll(gp::Message& m, const std::string& path, const std::vector<std::unique_ptr<gp::Message>>& items) {
   const gp::FieldDescriptor* f = nullptr;
-  gp::Message* parent = rc::internal::ParentOf(m, path, &f);
+  gp::Message* parent = rc::pieces::ParentOf(m, path, &f);
   parent->GetReflection()->ClearField(parent, f);
   for (const auto& item : items) parent->GetReflection()->AddMessage(parent, f)->CopyFrom(*item);
 }
@@ -174,7 +174,7 @@ class CreateSettingsExtra : public rc::Extra {
               gp::Message& request) override {
     ORU_ASSIGN_OR_RETURN(auto settings, Settings(settings_));
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* spec = rc::internal::ParentOf(request, "user_spec.settings", &f);
+    gp::Message* spec = rc::pieces::ParentOf(request, "user_spec.settings", &f);
     spec->GetReflection()->MutableMessage(spec, f)->CopyFrom(*settings);
     AddAll(request, "user_spec.quotas", quotas_->quotas());
     return nullptr;
@@ -196,13 +196,13 @@ class UserCmd : public engine::internal::ClusterCmd {
     arg_.BindFlags(fs);
     syncer_.BindFlags(fs);
   }
-  rc::internal::Call UserCall(const std::string& method, const std::string& user) const {
-    rc::internal::Call call(kUserService + method);
-    rc::internal::SetString(call.request(), "cluster_id", arg_.ID());
-    rc::internal::SetString(call.request(), "user_name", user);
+  rc::pieces::Call UserCall(const std::string& method, const std::string& user) const {
+    rc::pieces::Call call(kUserService + method);
+    rc::pieces::SetString(call.request(), "cluster_id", arg_.ID());
+    rc::pieces::SetString(call.request(), "user_name", user);
     return call;
   }
-  Result<encoder::Value> Send(const framework::Context& ctx, framework::Deps& deps, const rc::internal::Call& call) {
+  Result<encoder::Value> Send(const framework::Context& ctx, framework::Deps& deps, const rc::pieces::Call& call) {
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -241,7 +241,7 @@ class UserUpdateCmd : public UserCmd {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings keys, dynamicconfig::Join(settings_));
     gp::FieldMask mask = dynamicconfig::BuildFieldMask("settings", keys);
-    const gp::Descriptor* request_type = rc::internal::MethodOrDie(kUserService + std::string("Update"))->input_type();
+    const gp::Descriptor* request_type = rc::pieces::MethodOrDie(kUserService + std::string("Update"))->input_type();
     Result<gp::FieldMask> given = flags_.UpdateMaskFromFlags(MaskTable(), request_type);
     if (given.ok()) {
       for (const auto& p : given->paths()) mask.add_paths(p);
@@ -251,14 +251,14 @@ class UserUpdateCmd : public UserCmd {
     std::sort(mask.mutable_paths()->begin(), mask.mutable_paths()->end());
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(auto settings, Settings(settings_));
-    rc::internal::Call call = UserCall("Update", args.at(0));
+    rc::pieces::Call call = UserCall("Update", args.at(0));
     gp::Message& request = call.request();
-    rc::internal::SetUpdateMask(request, mask);
-    rc::internal::SetString(request, "password", password_);
+    rc::pieces::SetUpdateMask(request, mask);
+    rc::pieces::SetString(request, "password", password_);
     const gp::FieldDescriptor* permissions = request.GetDescriptor()->FindFieldByName("permissions");
     for (const auto& db : permissions_) {
       gp::Message* p = request.GetReflection()->AddMessage(&request, permissions);
-      rc::internal::SetString(*p, "database_name", db);
+      rc::pieces::SetString(*p, "database_name", db);
     }
     request.GetReflection()->MutableMessage(&request, request.GetDescriptor()->FindFieldByName("settings"))
         ->CopyFrom(*settings);
@@ -336,10 +336,10 @@ class QuotaCmd : public UserCmd {
         quotas.erase(found);
       }
     }
-    rc::internal::Call call = UserCall("Update", user);
+    rc::pieces::Call call = UserCall("Update", user);
     gp::FieldMask mask;
     mask.add_paths("quotas");
-    rc::internal::SetUpdateMask(call.request(), mask);
+    rc::pieces::SetUpdateMask(call.request(), mask);
     AddAll(call.request(), "quotas", quotas);
     return Send(ctx, deps, call);
   }

@@ -1,7 +1,7 @@
 // The cluster commands of the group.
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::elasticsearch {
 
@@ -46,7 +46,7 @@ class RestoreFolder : public rc::Extra {
                                google::protobuf::Message& request) override {
     const auto* f = request.GetDescriptor()->FindFieldByName("folder_id");
     if (request.GetReflection()->GetString(request, f).empty()) {
-      rc::internal::SetString(request, "folder_id", config.FolderID);
+      rc::pieces::SetString(request, "folder_id", config.FolderID);
     }
     return nullptr;
   }

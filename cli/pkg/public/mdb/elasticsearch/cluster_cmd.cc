@@ -13,7 +13,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::mdb::elasticsearch {
@@ -110,9 +110,9 @@ class AdminPasswordExtra : public rc::Extra {
               gp::Message& request) override {
     ORU_ASSIGN_OR_RETURN(std::string password, password_.Resolve(deps));
     if (required_ && password.empty()) return framework::clierrors::New("\"admin\" user password must be set");
-    if (required_ || Given()) rc::internal::SetString(request, kAdminPassword, password);
+    if (required_ || Given()) rc::pieces::SetString(request, kAdminPassword, password);
     const gp::FieldDescriptor* f = nullptr;
-    const gp::Message* spec = rc::internal::ParentOf(request, "config_spec.edition", &f);
+    const gp::Message* spec = rc::pieces::ParentOf(request, "config_spec.edition", &f);
     const std::string edition = spec->GetReflection()->GetString(*spec, f);
     if (!edition.empty() && std::find(Editions().begin(), Editions().end(), edition) == Editions().end()) {
       return framework::clierrors::Newf("Invalid edition: \"{}\". Possible values: [{}]", edition,
@@ -150,7 +150,7 @@ class HiddenServiceAccountExtra : public rc::Extra {
   }
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
-    if (fs_->Changed("service-account")) rc::internal::SetString(request, "service_account_id", value_);
+    if (fs_->Changed("service-account")) rc::pieces::SetString(request, "service_account_id", value_);
     return nullptr;
   }
   std::vector<std::string> Paths() const override { return {"service_account_id"}; }
@@ -184,7 +184,7 @@ Error ShortenConfig(gp::Message& cluster) {
   if (!r->HasField(cluster, config)) return nullptr;
   gp::Message* c = r->MutableMessage(&cluster, config);
   const gp::Message* es = c->GetReflection()->HasField(*c, c->GetDescriptor()->FindFieldByName("elasticsearch"))
-                              ? rc::internal::ParentOf(*c, "elasticsearch.data_node", &f)
+                              ? rc::pieces::ParentOf(*c, "elasticsearch.data_node", &f)
                               : nullptr;
   if (es == nullptr || !es->GetReflection()->HasField(*es, f)) return nullptr;
   gp::Message* data = es->GetReflection()->MutableMessage(const_cast<gp::Message*>(es), f);

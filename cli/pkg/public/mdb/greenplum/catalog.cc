@@ -5,7 +5,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::greenplum {
 
@@ -31,13 +31,13 @@ class PresetCmd : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    rc::internal::Call call(std::string(kPresetService) + (list_ ? "List" : "Get"));
-    rc::internal::SetEnumByName(call.request(), "type", type_);
+    rc::pieces::Call call(std::string(kPresetService) + (list_ ? "List" : "Get"));
+    rc::pieces::SetEnumByName(call.request(), "type", type_);
     if (list_) {
-      return rc::internal::TakeItems(ctx, *sdk, std::string(kPresetService) + "List", call.request(),
+      return rc::pieces::TakeItems(ctx, *sdk, std::string(kPresetService) + "List", call.request(),
                                      "resource_presets", limit_.Limit);
     }
-    rc::internal::SetString(call.request(), "resource_preset_id", args.at(0));
+    rc::pieces::SetString(call.request(), "resource_preset_id", args.at(0));
     ORU_ASSIGN_OR_RETURN(auto preset, call.Send(ctx, *sdk));
     return encoder::Value::Of(preset);
   }

@@ -38,9 +38,9 @@ class ExpandCmd : public engine::internal::ClusterCmd {
     if (segments_ < 0) return Newf("Add segment per host count cannot be less then 0, actual value is {}", segments_);
     if (duration_ < 0) return Newf("Duration cannot be less then 0, actual value is {}", duration_);
     Call call = NewCall("Expand");
-    rc::internal::SetInt64(call.request(), "segment_host_count", hosts_);
-    rc::internal::SetInt64(call.request(), "add_segments_per_host_count", segments_);
-    rc::internal::SetInt64(call.request(), "duration", duration_);
+    rc::pieces::SetInt64(call.request(), "segment_host_count", hosts_);
+    rc::pieces::SetInt64(call.request(), "add_segments_per_host_count", segments_);
+    rc::pieces::SetInt64(call.request(), "duration", duration_);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }

@@ -273,7 +273,7 @@ class PxfCmd : public engine::internal::ClusterCmd {
   PxfCmd() : ClusterCmd(GreenplumEngine(), rc::Naming::kFlagPair) {}
   Call PxfCall(const std::string& method) const {
     Call call(kService + method);
-    rc::internal::SetString(call.request(), "cluster_id", arg_.ID());
+    rc::pieces::SetString(call.request(), "cluster_id", arg_.ID());
     return call;
   }
 };
@@ -308,7 +308,7 @@ class PxfDeleteCmd : public PxfCmd {
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call = PxfCall("Delete");
-    rc::internal::SetString(call.request(), "datasource_name", args[0]);
+    rc::pieces::SetString(call.request(), "datasource_name", args[0]);
     ORU_ASSIGN_OR_RETURN(auto op, call.SendForOperation(ctx, *sdk_));
     return encoder::Value::Of(op);
   }
@@ -368,11 +368,11 @@ class PxfWriteCmd : public PxfCmd {
       if (flag_mask.ok()) loaded.insert(flag_mask->paths().begin(), flag_mask->paths().end());
       gp::FieldMask mask;
       for (const auto& p : loaded) mask.add_paths(p);
-      rc::internal::SetUpdateMask(request, mask);
+      rc::pieces::SetUpdateMask(request, mask);
     }
-    rc::internal::SetString(request, "datasource.name", args[0]);
+    rc::pieces::SetString(request, "datasource.name", args[0]);
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* ds = rc::internal::ParentOf(request, "datasource." + kind_.member, &f);
+    gp::Message* ds = rc::pieces::ParentOf(request, "datasource." + kind_.member, &f);
     ds->GetReflection()->MutableMessage(ds, f)->CopyFrom(*config_msg_);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));

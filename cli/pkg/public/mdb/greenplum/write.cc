@@ -145,9 +145,9 @@ class Subcluster {
       spec->GetReflection()->MutableMessage(spec, spec->GetDescriptor()->FindFieldByName("resources"));
       return;
     }
-    rc::internal::SetString(*spec, "resources.resource_preset_id", kDefaultPreset);
-    rc::internal::SetInt64(*spec, "resources.disk_size", kDefaultDisk);
-    rc::internal::SetString(*spec, "resources.disk_type_id", kDefaultDiskType);
+    rc::pieces::SetString(*spec, "resources.resource_preset_id", kDefaultPreset);
+    rc::pieces::SetInt64(*spec, "resources.disk_size", kDefaultDisk);
+    rc::pieces::SetString(*spec, "resources.disk_type_id", kDefaultDiskType);
   }
   std::vector<std::string> Paths() const {
     std::vector<std::string> out;
@@ -192,9 +192,9 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(engine::internal::StartRun(ctx, deps, sdk_, config_));
+    ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
     auto resolvers = network_.Resolvers(config_);
-    ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(environment_.Apply(request));
@@ -206,15 +206,15 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
             ->MutableMessage(&request, request.GetDescriptor()->FindFieldByName("maintenance_window"))
             ->CopyFrom(*window);
       }
-      rc::internal::SetString(request, "name", name_.Value());
-      rc::internal::SetString(request, "folder_id", config_.FolderID);
+      rc::pieces::SetString(request, "name", name_.Value());
+      rc::pieces::SetString(request, "folder_id", config_.FolderID);
       master_.Apply(request);
       segment_.Apply(request);
     }
     network_.Apply(request);
     for (const auto* rows : {&head_, &hosts_, &rest_}) ORU_RETURN_IF_ERROR(rows->Apply(request));
     const gp::FieldDescriptor* unused = nullptr;
-    rc::internal::ParentOf(request, "config.access.view_loom", &unused);
+    rc::pieces::ParentOf(request, "config.access.view_loom", &unused);
     if (!restore_) {
       const gp::Reflection* r = request.GetReflection();
       if (r->GetString(request, request.GetDescriptor()->FindFieldByName("user_name")).empty()) {
@@ -250,8 +250,8 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
   bool restore_;
   argname::ArgName name_;
-  rc::internal::FieldValues head_, hosts_, rest_;
-  rc::internal::ReferenceValues network_;
+  rc::pieces::FieldValues head_, hosts_, rest_;
+  rc::pieces::ReferenceValues network_;
   engine::EnvironmentFlag environment_;
   Subcluster master_, segment_;
   std::shared_ptr<specs::MaintenanceWindowSpec> window_;

@@ -20,7 +20,7 @@
 #include "cli/pkg/public/mdb/kafka/settings.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -35,7 +35,7 @@ using fendral::errors::Result;
 using framework::Command;
 using rc::Field;
 using rc::FieldType;
-using rc::internal::Call;
+using rc::pieces::Call;
 using engine::kFlags;
 
 constexpr char kBrokerPrefix[] = "config_spec.kafka.kafka_config_3";
@@ -126,7 +126,7 @@ class BrokerAndWindow {
     ORU_ASSIGN_OR_RETURN(std::vector<int> mechanisms, SaslMechanismsToGRPC(sasl_));
     if (!mechanisms.empty()) {
       const gp::FieldDescriptor* f = nullptr;
-      gp::Message* settings = rc::internal::ParentOf(request, std::string(kBrokerPrefix) + ".sasl_enabled_mechanisms", &f);
+      gp::Message* settings = rc::pieces::ParentOf(request, std::string(kBrokerPrefix) + ".sasl_enabled_mechanisms", &f);
       for (int n : mechanisms) settings->GetReflection()->AddEnumValue(settings, f, n);
     }
     return {};
@@ -135,7 +135,7 @@ class BrokerAndWindow {
   // The spec's Kafka part, whose version member holds the settings given.
   static gp::Message& Kafka(gp::Message& request) {
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* spec = rc::internal::ParentOf(request, "config_spec.kafka", &f);
+    gp::Message* spec = rc::pieces::ParentOf(request, "config_spec.kafka", &f);
     return *spec->GetReflection()->MutableMessage(spec, f);
   }
   static bool HasSettings(gp::Message& request) {
@@ -165,7 +165,7 @@ class BrokerAndWindow {
   static void AlwaysPresent(gp::Message& request) {
     for (const char* path : {"config_spec.kafka.resources", "config_spec.zookeeper.resources", "config_spec.access"}) {
       const gp::FieldDescriptor* f = nullptr;
-      gp::Message* parent = rc::internal::ParentOf(request, path, &f);
+      gp::Message* parent = rc::pieces::ParentOf(request, path, &f);
       parent->GetReflection()->MutableMessage(parent, f);
     }
   }
@@ -195,7 +195,7 @@ class BrokerAndWindow {
     return "";
   }
 
-  rc::internal::FieldValues brokers_{RecordRows(KafkaConfigRecord(), kBrokerPrefix, "SaslEnabledMechanisms")};
+  rc::pieces::FieldValues brokers_{RecordRows(KafkaConfigRecord(), kBrokerPrefix, "SaslEnabledMechanisms")};
   std::vector<std::string> sasl_;
   std::shared_ptr<specs::MaintenanceWindowSpec> window_;
   std::unique_ptr<gp::Message> window_message_;
@@ -227,22 +227,22 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(engine::internal::StartRun(ctx, deps, sdk_, config_value_));
+    ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_value_));
     ORU_RETURN_IF_ERROR(settings_.ReadWindow(*fs_));
     auto resolvers = network_.Resolvers(config_value_);
-    ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(environment_.Apply(request));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
-    rc::internal::SetString(request, "name", name_.Value());
-    rc::internal::SetString(request, "folder_id", config_value_.FolderID);
+    rc::pieces::SetString(request, "name", name_.Value());
+    rc::pieces::SetString(request, "folder_id", config_value_.FolderID);
     network_.Apply(request);
     for (auto* rows : {&head_, &labels_, &config_, &brokers_count_, &resources_, &schema_registry_, &tail_}) {
       ORU_RETURN_IF_ERROR(rows->Apply(request));
     }
     const gp::FieldDescriptor* zones = nullptr;
-    gp::Message* spec = rc::internal::ParentOf(request, "config_spec.zone_id", &zones);
+    gp::Message* spec = rc::pieces::ParentOf(request, "config_spec.zone_id", &zones);
     for (const auto& z : zones_) spec->GetReflection()->AddString(spec, zones, z);
     BrokerAndWindow::AlwaysPresent(request);
     ORU_RETURN_IF_ERROR(settings_.ApplyBrokers(request));
@@ -279,20 +279,20 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
   argname::ArgName name_;
-  rc::internal::FieldValues head_{{{.flag = "description", .usage = "Description of the cluster."}}};
-  rc::internal::FieldValues labels_{{{.flag = "labels",
+  rc::pieces::FieldValues head_{{{.flag = "description", .usage = "Description of the cluster."}}};
+  rc::pieces::FieldValues labels_{{{.flag = "labels",
                                       .type = FieldType::kStringMap,
                                       .usage = "A list of Kafka cluster labels as key-value pairs."}}};
-  rc::internal::ReferenceValues network_{{rc::Reference{.description = &vpc::NetworkDescription(), .path = "network_id"}}};
-  rc::internal::FieldValues config_{CreateRows(0, 2)};
-  rc::internal::FieldValues brokers_count_{{{.flag = "brokers-count",
+  rc::pieces::ReferenceValues network_{{rc::Reference{.description = &vpc::NetworkDescription(), .path = "network_id"}}};
+  rc::pieces::FieldValues config_{CreateRows(0, 2)};
+  rc::pieces::FieldValues brokers_count_{{{.flag = "brokers-count",
                                              .type = FieldType::kInt64Value,
                                              .usage = "Count of brokers in each availability zone.",
                                              .path = "config_spec.brokers_count",
                                              .def = "1"}}};
-  rc::internal::FieldValues resources_{CreateRows(2, -1)};
-  rc::internal::FieldValues schema_registry_{CreateRows(-1, 0)};
-  rc::internal::FieldValues tail_{
+  rc::pieces::FieldValues resources_{CreateRows(2, -1)};
+  rc::pieces::FieldValues schema_registry_{CreateRows(-1, 0)};
+  rc::pieces::FieldValues tail_{
       {{.flag = "subnet-ids",
         .type = FieldType::kStringList,
         .usage = "Optional list of subnets to place nodes of the cluster in. If not specified nodes will be placed in "
@@ -334,7 +334,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(settings_.ReadWindow(*fs_));
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    const gp::Descriptor* request_type = rc::internal::MethodOrDie(Method("Update"))->input_type();
+    const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
     Call call = NewCall("Update");
     gp::Message& request = call.request();
@@ -349,7 +349,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
       ORU_RETURN_IF_ERROR(CopyToVersion(BrokerAndWindow::Kafka(request), kBrokerMember, version));
       RenameConfigPaths(mask, kBrokerPrefix, version);
     }
-    rc::internal::SetUpdateMask(request, mask);
+    rc::pieces::SetUpdateMask(request, mask);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -388,7 +388,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
   }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  rc::internal::FieldValues fields_{Rows()};
+  rc::pieces::FieldValues fields_{Rows()};
   bool unmanaged_topics_ = false;  // deprecated; read by nothing
   BrokerAndWindow settings_;
   opwait::Syncer syncer_;
@@ -408,13 +408,13 @@ class ListHostsCmd : public engine::internal::ClusterCmd {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call = NewCall("ListHosts");
-    rc::internal::SetInt64(call.request(), "page_size", limit_.Limit);
-    ORU_ASSIGN_OR_RETURN(rc::internal::MessagePtr reply, call.Send(ctx, *sdk_));
+    rc::pieces::SetInt64(call.request(), "page_size", limit_.Limit);
+    ORU_ASSIGN_OR_RETURN(rc::pieces::MessagePtr reply, call.Send(ctx, *sdk_));
     const gp::FieldDescriptor* hosts = reply->GetDescriptor()->FindFieldByName("hosts");
     const gp::Reflection* r = reply->GetReflection();
-    std::vector<rc::internal::MessagePtr> items;
+    std::vector<rc::pieces::MessagePtr> items;
     for (int i = 0; i < r->FieldSize(*reply, hosts); ++i) {
-      items.push_back(rc::internal::MessagePtr(reply, &r->GetRepeatedMessage(*reply, hosts, i)));
+      items.push_back(rc::pieces::MessagePtr(reply, &r->GetRepeatedMessage(*reply, hosts, i)));
     }
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
       const bool ka = Role(*a) == "KAFKA", kb = Role(*b) == "KAFKA";
@@ -528,8 +528,8 @@ void RegisterOnce(const std::string& type, encoder::TextEncoderRegistry::TableMa
 
 Result<std::string> ClusterVersion(const framework::Context& ctx, sdk::SDK& sdk, const std::string& cluster_id) {
   Call get(KAFKA_PACKAGE "ClusterService.Get");
-  rc::internal::SetString(get.request(), "cluster_id", cluster_id);
-  ORU_ASSIGN_OR_RETURN(rc::internal::MessagePtr cluster, get.Send(ctx, sdk));
+  rc::pieces::SetString(get.request(), "cluster_id", cluster_id);
+  ORU_ASSIGN_OR_RETURN(rc::pieces::MessagePtr cluster, get.Send(ctx, sdk));
   const gp::Reflection* r = cluster->GetReflection();
   const gp::Message& config = r->GetMessage(*cluster, cluster->GetDescriptor()->FindFieldByName("config"));
   return config.GetReflection()->GetString(config, config.GetDescriptor()->FindFieldByName("version"));

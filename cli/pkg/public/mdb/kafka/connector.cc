@@ -19,7 +19,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::kafka {
@@ -33,7 +33,7 @@ using fendral::errors::Result;
 using framework::Command;
 using rc::Field;
 using rc::FieldType;
-using rc::internal::Call;
+using rc::pieces::Call;
 using engine::kFlags;
 
 constexpr char kService[] = KAFKA_PACKAGE "ConnectorService.";
@@ -47,7 +47,7 @@ class ConnectorCmd : public engine::internal::ClusterCmd {
   void BindCluster(pkg::cmdline::FlagSet& fs) { arg_.BindFlags(fs); }
   Call NewCall(const std::string& method) const {
     Call call(kService + method);
-    rc::internal::SetString(call.request(), kind_.id_field, arg_.ID());
+    rc::pieces::SetString(call.request(), kind_.id_field, arg_.ID());
     return call;
   }
 
@@ -142,16 +142,16 @@ class ConnectorWriteCmd : public ConnectorCmd {
     gp::Message& request = call.request();
     gp::Message& spec = Mutable(request, "connector_spec");
     if (update_) {
-      rc::internal::SetString(request, "connector_name", args.front());
+      rc::pieces::SetString(request, "connector_name", args.front());
     } else {
-      rc::internal::SetString(spec, "name", args.front());
+      rc::pieces::SetString(spec, "name", args.front());
     }
     if (tasks_max_) Mutable(spec, "tasks_max").CopyFrom(*tasks_max_);
-    rc::internal::SetStringMap(spec, "properties", properties_);
+    rc::pieces::SetStringMap(spec, "properties", properties_);
     ORU_RETURN_IF_ERROR(Fill(Mutable(spec, config_field_)));
     if (update_) {
       ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, Mask(request));
-      rc::internal::SetUpdateMask(request, mask);
+      rc::pieces::SetUpdateMask(request, mask);
     }
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
@@ -234,18 +234,18 @@ class MirrormakerCmd : public ConnectorWriteCmd {
     ORU_ASSIGN_OR_RETURN(auto sides, Sides());
     const auto& [this_side, external_side] = sides;
     gp::Message& external = Mutable(config, external_side + "_cluster");
-    rc::internal::SetString(external, "alias", external_->Value("alias"));
+    rc::pieces::SetString(external, "alias", external_->Value("alias"));
     gp::Message& connection = Mutable(external, "external_cluster");
     for (const auto& [key, usage] : ExternalCluster::Keys()) {
       if (key == "alias") continue;
       std::string field = key;
       std::replace(field.begin(), field.end(), '-', '_');
-      rc::internal::SetString(connection, field, external_->Value(key));
+      rc::pieces::SetString(connection, field, external_->Value(key));
     }
     gp::Message& self = Mutable(config, this_side + "_cluster");
-    rc::internal::SetString(self, "alias", this_alias_);
+    rc::pieces::SetString(self, "alias", this_alias_);
     Mutable(self, "this_cluster");
-    rc::internal::SetString(config, "topics", topics_);
+    rc::pieces::SetString(config, "topics", topics_);
     if (replication_factor_) Mutable(config, "replication_factor").CopyFrom(*replication_factor_);
     return {};
   }
@@ -330,16 +330,16 @@ class S3SinkCmd : public ConnectorWriteCmd {
 
  protected:
   Error Fill(gp::Message& config) override {
-    rc::internal::SetString(config, "topics", topics_);
-    if (!update_) rc::internal::SetString(config, "file_compression_type", compression_);
+    rc::pieces::SetString(config, "topics", topics_);
+    if (!update_) rc::pieces::SetString(config, "file_compression_type", compression_);
     if (file_max_records_) Mutable(config, "file_max_records").CopyFrom(*file_max_records_);
     gp::Message& s3 = Mutable(config, "s3_connection");
-    rc::internal::SetString(s3, "bucket_name", bucket_);
+    rc::pieces::SetString(s3, "bucket_name", bucket_);
     gp::Message& external = Mutable(s3, "external_s3");
-    rc::internal::SetString(external, "access_key_id", access_key_id_);
-    rc::internal::SetString(external, "secret_access_key", secret_access_key_);
-    rc::internal::SetString(external, "endpoint", endpoint_);
-    rc::internal::SetString(external, "region", region_);
+    rc::pieces::SetString(external, "access_key_id", access_key_id_);
+    rc::pieces::SetString(external, "secret_access_key", secret_access_key_);
+    rc::pieces::SetString(external, "endpoint", endpoint_);
+    rc::pieces::SetString(external, "region", region_);
     return {};
   }
 

@@ -12,7 +12,7 @@
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
 #include "cli/pkg/public/mdb/kafka/settings.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
@@ -78,7 +78,7 @@ class TopicVersion : public rc::Extra {
     ORU_RETURN_IF_ERROR(CopyToVersion(spec, "topic_config_", version, "cleanup_policy"));
     if (update_) {
       RenameConfigPaths(mask, kTopicPrefix, version);
-      rc::internal::SetUpdateMask(request, mask);
+      rc::pieces::SetUpdateMask(request, mask);
     }
     return {};
   }
@@ -151,7 +151,7 @@ class Permissions : public rc::Extra,
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* parent = rc::internal::ParentOf(request, path_, &f);
+    gp::Message* parent = rc::pieces::ParentOf(request, path_, &f);
     for (const auto& spec : specs_) {
       if (spec->topic.empty()) return Invalid(framework::clierrors::New("'topic' property is empty"));
       for (const std::string& name : spec->roles) {

@@ -48,9 +48,9 @@ struct Resources {
   std::string disk_type = "network-ssd";
 
   void Fill(gp::Message& resources) const {
-    rc::internal::SetString(resources, "resource_preset_id", preset);
-    rc::internal::SetInt64(resources, "disk_size", disk_size);
-    rc::internal::SetString(resources, "disk_type_id", disk_type);
+    rc::pieces::SetString(resources, "resource_preset_id", preset);
+    rc::pieces::SetInt64(resources, "disk_size", disk_size);
+    rc::pieces::SetString(resources, "disk_type_id", disk_type);
   }
 };
 
@@ -123,19 +123,19 @@ class ConfigSpecData {
   // of the roles marked.
   Error Build(gp::Message& request) const {
     ORU_ASSIGN_OR_RETURN(std::string member, SpecMember(version_));
-    rc::internal::SetString(request, "config_spec.version", version_);
+    rc::pieces::SetString(request, "config_spec.version", version_);
     ORU_RETURN_IF_ERROR(common_.Apply(request));
     const gp::FieldDescriptor* f = nullptr;
     for (const char* always : {"config_spec.performance_diagnostics", "config_spec.access"}) {
-      gp::Message* parent = rc::internal::ParentOf(request, always, &f);
+      gp::Message* parent = rc::pieces::ParentOf(request, always, &f);
       parent->GetReflection()->MutableMessage(parent, f);
     }
-    gp::Message* spec_parent = rc::internal::ParentOf(request, "config_spec." + member, &f);
+    gp::Message* spec_parent = rc::pieces::ParentOf(request, "config_spec." + member, &f);
     gp::Message* spec = spec_parent->GetReflection()->MutableMessage(spec_parent, f);
     for (const char* role : {kMongod, kMongos, kMongocfg, kMongoinfra}) {
       for (const auto& r : roles_) {
         if (r.role != role || !r.changed) continue;
-        gp::Message* resources = rc::internal::ParentOf(*spec, r.role + ".resources", &f);
+        gp::Message* resources = rc::pieces::ParentOf(*spec, r.role + ".resources", &f);
         r.values.Fill(*resources->GetReflection()->MutableMessage(resources, f));
       }
     }
@@ -194,7 +194,7 @@ class ConfigSpecData {
   }
 
   std::string version_;
-  rc::internal::FieldValues common_{CommonRows()};
+  rc::pieces::FieldValues common_{CommonRows()};
   std::vector<RoleResources> roles_;
 };
 
@@ -243,11 +243,11 @@ class ClusterWriteCmd : public framework::BindRunner, public rc::Described {
   }
 
   Error Begin(const framework::Context& ctx, framework::Deps& deps) {
-    return engine::internal::StartRun(ctx, deps, sdk_, config_);
+    return rc::pieces::Start(ctx, deps, sdk_, config_);
   }
   Error ResolveNetwork(const framework::Context& ctx) {
     auto resolvers = network_.Resolvers(config_);
-    return rc::internal::ResolveAll(ctx, *sdk_, resolvers);
+    return rc::pieces::ResolveAll(ctx, *sdk_, resolvers);
   }
   void FillNetworkAndHosts(gp::Message& request) const {
     network_.Apply(request);
@@ -258,7 +258,7 @@ class ClusterWriteCmd : public framework::BindRunner, public rc::Described {
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
 
-  MethodUse BaseUse(const rc::internal::FieldValues& rows) const {
+  MethodUse BaseUse(const rc::pieces::FieldValues& rows) const {
     MethodUse use{.method = method_, .request_fields = {"environment", "network_id"}};
     AddHostFields(use, host_rows_);
     for (const auto& p : confs_.Paths()) use.request_fields.push_back(p);
@@ -272,7 +272,7 @@ class ClusterWriteCmd : public framework::BindRunner, public rc::Described {
   ConfigSpecData confs_;
   const hostspec::HostRows& host_rows_;
   std::shared_ptr<hostspec::HostSpecs> hosts_;
-  rc::internal::ReferenceValues network_;
+  rc::pieces::ReferenceValues network_;
   engine::EnvironmentFlag environment_;
   opwait::Syncer syncer_;
   sdk::SDK* sdk_ = nullptr;
@@ -329,8 +329,8 @@ class CreateCmd : public ClusterWriteCmd {
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(environment_.Apply(request));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
-    rc::internal::SetString(request, "name", name_.Value());
-    rc::internal::SetString(request, "folder_id", config_.FolderID);
+    rc::pieces::SetString(request, "name", name_.Value());
+    rc::pieces::SetString(request, "folder_id", config_.FolderID);
     FillNetworkAndHosts(request);
     AddAll(request, "user_specs", users_->specs());
     AddAll(request, "database_specs", databases_->specs());
@@ -353,7 +353,7 @@ class CreateCmd : public ClusterWriteCmd {
 
  private:
   argname::ArgName name_;
-  rc::internal::FieldValues before_, after_;
+  rc::pieces::FieldValues before_, after_;
   std::shared_ptr<specs::RowSpecs> users_, databases_;
 };
 
@@ -398,7 +398,7 @@ class RestoreCmd : public ClusterWriteCmd {
     ORU_RETURN_IF_ERROR(before_.Apply(request));
     ORU_RETURN_IF_ERROR(after_.Apply(request));
     ORU_RETURN_IF_ERROR(confs_.Build(request));
-    if (recovery_target_ != 0) rc::internal::SetInt64(request, "recovery_target_spec.timestamp", recovery_target_);
+    if (recovery_target_ != 0) rc::pieces::SetInt64(request, "recovery_target_spec.timestamp", recovery_target_);
     return SendAndWait(ctx, deps, call);
   }
 
@@ -411,7 +411,7 @@ class RestoreCmd : public ClusterWriteCmd {
   }
 
  private:
-  rc::internal::FieldValues before_, after_;
+  rc::pieces::FieldValues before_, after_;
   int64_t recovery_target_ = 0;
 };
 
@@ -468,7 +468,7 @@ class UpdateCmd : public engine::internal::ClusterCmd {
     Call call = NewCall("Update");
     gp::Message& request = call.request();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(prefix), request));
-    rc::internal::SetUpdateMask(request, mask);
+    rc::pieces::SetUpdateMask(request, mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(request));
     ORU_RETURN_IF_ERROR(confs_.Build(request));
     ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
@@ -505,7 +505,7 @@ class UpdateCmd : public engine::internal::ClusterCmd {
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
   ConfigSpecData confs_;
-  rc::internal::FieldValues fields_;
+  rc::pieces::FieldValues fields_;
   opwait::Syncer syncer_;
   std::shared_ptr<specs::MaintenanceWindowSpec> window_;
   flags::MaskFlagSet mask_flags_;
@@ -557,7 +557,7 @@ class EnableShardingCmd : public engine::internal::ClusterCmd {
     for (const auto& [flag, usage, holder] : roles_) {
       if (!holder->parsed()) continue;
       const gp::FieldDescriptor* f = nullptr;
-      gp::Message* parent = rc::internal::ParentOf(request, flag + ".resources", &f);
+      gp::Message* parent = rc::pieces::ParentOf(request, flag + ".resources", &f);
       holder->parsed()->Fill(*parent->GetReflection()->MutableMessage(parent, f));
     }
     auto waiter = syncer_.Sync(ctx, deps);

@@ -57,7 +57,7 @@ class Permissions : public rc::Extra {
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* parent = rc::internal::ParentOf(request, field_, &f);
+    gp::Message* parent = rc::pieces::ParentOf(request, field_, &f);
     for (const auto& spec : list_->specs) {
       gp::Message* permission = parent->GetReflection()->AddMessage(parent, f);
       if (Error err = spec.Permission(*permission))
@@ -97,8 +97,8 @@ class GrantPermissionCmd : public engine::internal::ClusterCmd {
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call(Service());
     gp::Message& request = call.request();
-    rc::internal::SetString(request, "cluster_id", arg_.ID());
-    rc::internal::SetString(request, "user_name", args.front());
+    rc::pieces::SetString(request, "cluster_id", arg_.ID());
+    rc::pieces::SetString(request, "user_name", args.front());
     const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("permission");
     ORU_RETURN_IF_ERROR(spec_.Permission(*request.GetReflection()->MutableMessage(&request, f)));
     auto waiter = syncer_.Sync(ctx, deps);
@@ -165,7 +165,7 @@ framework::Command DatabaseCMD() {
                               pkg::cmdline::NoArgs(), rc::List(db, OnePage("databases"))),
                      rc::Leaf("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a MongoDB cluster.",
                               pkg::cmdline::ExactArgs(1),
-                              rc::Create(db, {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg})),
+                              rc::Create(db, {.arg_path = "database_spec.name"})),
                      rc::Leaf("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
                               "Delete a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
                  }};
@@ -190,32 +190,34 @@ framework::Command UserCMD() {
           rc::Leaf("list" + std::string(kFlags), "List users for a MongoDB cluster.", pkg::cmdline::NoArgs(),
                    rc::List(user, OnePage("users"))),
           rc::Leaf("create " + name + kFlags, "Create a MongoDB user.", pkg::cmdline::ExactArgs(1),
-                   rc::Create(user, {.fields = {{.flag = "password",
-                                                 .usage = "Password of the MongoDB user.",
-                                                 .path = "user_spec.password",
-                                                 .secret = true}},
-                                     .extras = {create_permissions},
-                                     .arg_path = "user_spec.name",
-                                     .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::InOrder(rc::Create(user, {.fields = {{.flag = "password",
+                                                             .usage = "Password of the MongoDB user.",
+                                                             .path = "user_spec.password",
+                                                             .secret = true}},
+                                                 .extras = {create_permissions},
+                                                 .arg_path = "user_spec.name"}),
+                               {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("update " + name + kFlags, "Modify attributes of a MongoDB user.", pkg::cmdline::ExactArgs(1),
-                   rc::Update(user, {.fields = {{.flag = "password",
-                                                 .usage = "New password for the user.",
-                                                 .path = "password",
-                                                 .secret = true}},
-                                     .async_at = rc::AsyncAt::kAfterArg,
-                                     .extras = {update_permissions},
-                                     .any_response = true})),
+                   rc::InOrder(rc::Update(user, {.fields = {{.flag = "password",
+                                                             .usage = "New password for the user.",
+                                                             .path = "password",
+                                                             .secret = true}},
+                                                 .extras = {update_permissions},
+                                                 .any_response = true}),
+                               {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a MongoDB user.",
                    pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
           rc::Leaf("grant-permission " + name + kFlags, "Grant a permission to the specified MongoDB user.",
                    pkg::cmdline::ExactArgs(1), std::make_shared<GrantPermissionCmd>()),
           rc::Leaf("revoke-permission " + name + kFlags, "Revoke a permission from the specified MongoDB user.",
                    pkg::cmdline::ExactArgs(1),
-                   rc::Action(user, {.method = "RevokePermission",
-                                     .fields = {{.flag = "database",
-                                                 .usage = "Name of the database that the permission grants access to.",
-                                                 .path = "database_name"}},
-                                     .async_at = rc::AsyncAt::kAfterArg})),
+                   rc::InOrder(
+                       rc::Action(user,
+                                  {.method = "RevokePermission",
+                                   .fields = {{.flag = "database",
+                                               .usage = "Name of the database that the permission grants access to.",
+                                               .path = "database_name"}}}),
+                       {"cluster-id", "cluster-name", "async"})),
       }};
 }
 

@@ -4,7 +4,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::mongodb {
 
@@ -100,14 +100,16 @@ framework::Command ShardsCMD() {
                                  {.method = "ListShards", .items_field = "shards", .paging = rc::Paging::kOnePage})),
           rc::Leaf("add <SHARD-NAME>" + flags, "Create new shard for the cluster in the specified availability zones.",
                    pkg::cmdline::MaximumNArgs(1),
-                   rc::InOrder(rc::Create(shard, {.method = "AddShard",
-                                                  .extras = {engine::HostSpecsExtra(
-                                                      std::string(kPackage) + "HostSpec", MongoHostRows(false, false),
-                                                      "Configurations for MongoDB hosts that should be added to the "
-                                                      "shard.")},
-                                                  .arg_path = "shard_name",
-                                                  .async_at = rc::AsyncAt::kAfterArg}),
-                               {"name"})),
+                   rc::InOrder(
+                       rc::InOrder(rc::Create(shard,
+                                              {.method = "AddShard",
+                                               .extras = {engine::HostSpecsExtra(
+                                                   std::string(kPackage) + "HostSpec", MongoHostRows(false, false),
+                                                   "Configurations for MongoDB hosts that should be added to the "
+                                                   "shard.")},
+                                               .arg_path = "shard_name"}),
+                                   {"name", "cluster-id", "cluster-name", "async"}),
+                       {"name"})),
           Command{.use = "delete <SHARD-NAME> [<SHARD-NAME>]" + flags,
                   .short_help = "Delete a shard.",
                   .bind_runner = rc::Delete(shard, {.method = "DeleteShard"})},

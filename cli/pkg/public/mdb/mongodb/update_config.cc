@@ -72,13 +72,13 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
     // "mongodb_5_0" -> "mongodb_spec_5_0".
     const std::string member = "mongodb_spec_" + version.substr(std::string("mongodb_").size());
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* parent = rc::internal::ParentOf(request, "config_spec." + member, &f);
+    gp::Message* parent = rc::pieces::ParentOf(request, "config_spec." + member, &f);
     gp::Message* spec = parent->GetReflection()->MutableMessage(parent, f);
     std::vector<std::string> paths;
     for (const char* role : kSettingsRoles) {
       auto it = by_role.find(role);
       if (it == by_role.end()) continue;
-      gp::Message* roled = rc::internal::ParentOf(*spec, std::string(role) + ".config", &f);
+      gp::Message* roled = rc::pieces::ParentOf(*spec, std::string(role) + ".config", &f);
       gp::Message* config = roled->GetReflection()->MutableMessage(roled, f);
       ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*config, it->second));
       const gp::FieldMask mask =
@@ -88,7 +88,7 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
     std::sort(paths.begin(), paths.end());
     gp::FieldMask mask;
     for (const auto& p : paths) mask.add_paths(p);
-    rc::internal::SetUpdateMask(request, mask);
+    rc::pieces::SetUpdateMask(request, mask);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }

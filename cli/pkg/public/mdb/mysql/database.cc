@@ -4,7 +4,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/mysql/engine.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::mysql {
 
@@ -110,7 +110,7 @@ std::vector<Field> UserFields(const std::string& spec) {
 rc::Prepare WithLimits(std::string path) {
   return [path = std::move(path)](google::protobuf::Message& request, const config::Config&, framework::Deps&) {
     const google::protobuf::FieldDescriptor* f = nullptr;
-    google::protobuf::Message* parent = rc::internal::ParentOf(request, path, &f);
+    google::protobuf::Message* parent = rc::pieces::ParentOf(request, path, &f);
     parent->GetReflection()->MutableMessage(parent, f);
     return fendral::errors::Error();
   };
@@ -131,7 +131,7 @@ framework::Command DatabaseCMD() {
                                 .create_short = "Create MySQL database",
                                 .kind = engine::PartKind(my, "DatabaseService", "database_name", "Database"),
                                 .table = {{"NAME", "name"}, {"CLUSTER ID", "cluster_id"}},
-                                .create = {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg}});
+                                .create = {.arg_path = "database_spec.name"}});
 }
 
 framework::Command UserCMD() {
@@ -140,7 +140,8 @@ framework::Command UserCMD() {
   const std::string name = "<USER-NAME>";
   framework::Command grant =
       rc::Leaf("grant-permission " + name + kFlags, "Grant permission to the specified MySQL user",
-               pkg::cmdline::ExactArgs(1), rc::Action(user, Permission("GrantPermission")));
+               pkg::cmdline::ExactArgs(1), rc::InOrder(rc::Action(user, Permission("GrantPermission")),
+                                                       {"cluster-id", "cluster-name", "async"}));
   grant.example = fmt::format(
       "{} mysql user grant-permission <USER-NAME> --cluster-id=<CLUSTER-ID> --database=<DB-NAME> "
       "--permissions=create,alter,delete",
@@ -155,16 +156,17 @@ framework::Command UserCMD() {
            .create = {.fields = UserFields("user_spec."),
                       .prepare = WithLimits("user_spec.connection_limits"),
                       .prepared_fields = {"user_spec.connection_limits"},
-                      .arg_path = "user_spec.name",
-                      .async_at = rc::AsyncAt::kAfterArg},
+                      .arg_path = "user_spec.name"},
            .middle = {rc::Leaf("update " + name + kFlags, "Update the specified MySQL user", pkg::cmdline::ExactArgs(1),
-                               rc::Update(user, {.fields = UserFields(""),
-                                                 .async_at = rc::AsyncAt::kAfterArg,
-                                                 .prepare = WithLimits("connection_limits"),
-                                                 .any_response = true}))},
+                               rc::InOrder(rc::Update(user, {.fields = UserFields(""),
+                                                             .prepare = WithLimits("connection_limits"),
+                                                             .any_response = true}),
+                                           {"cluster-id", "cluster-name", "async"}))},
            .last = {std::move(grant),
                     rc::Leaf("revoke-permission " + name + kFlags, "Revoke permission from the specified MySQL user",
-                             pkg::cmdline::ExactArgs(1), rc::Action(user, Permission("RevokePermission")))}});
+                             pkg::cmdline::ExactArgs(1), rc::InOrder(rc::Action(user,
+                                                                                Permission("RevokePermission")),
+                                                                     {"cluster-id", "cluster-name", "async"}))}});
 }
 
 }  // namespace cli::public_::mdb::mysql

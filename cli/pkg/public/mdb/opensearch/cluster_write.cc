@@ -12,7 +12,7 @@
 #include "cli/pkg/public/mdb/opensearch/cluster_write.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 
 namespace cli::public_::mdb::opensearch {
@@ -48,7 +48,7 @@ std::vector<std::string> NodeGroupFields(const std::string& prefix, bool roles) 
 
 Result<encoder::Value> Send(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
                             const std::string& method, const gp::Message& request, opwait::Syncer& syncer) {
-  rc::internal::Call call(ClusterMethod(method));
+  rc::pieces::Call call(ClusterMethod(method));
   call.request().CopyFrom(request);
   auto waiter = syncer.Sync(ctx, deps);
   return waiter.Wait(call.SendForOperation(ctx, sdk));
@@ -112,7 +112,7 @@ void ClusterCreateCmd::BindFlags(pkg::cmdline::FlagSet& fs) {
 
 Result<encoder::Value> ClusterCreateCmd::Run(const framework::Context& ctx, framework::Deps& deps,
                                              const framework::Args& args) {
-  ORU_RETURN_IF_ERROR(engine::internal::StartRun(ctx, deps, sdk_, config_));
+  ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
   if (restore_ && !fs_->Changed("backup-id")) return New("required argument '--backup-id' is not set");
   std::string backup_id;
   std::vector<resolver::ResolverPtr> extra;
@@ -241,7 +241,7 @@ Result<encoder::Value> ClusterUpdateCmd::Run(const framework::Context& ctx, fram
                                              const framework::Args& args) {
   ORU_ASSIGN_OR_RETURN(gp::FieldMask mask,
                        mask_.UpdateMaskFromFlags(ClusterUpdatePathMap(), os::UpdateClusterRequest::descriptor()));
-  ORU_RETURN_IF_ERROR(engine::internal::StartRun(ctx, deps, sdk_, config_));
+  ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
   std::vector<resolver::ResolverPtr> resolvers;
   resolvers.push_back(cluster_->Resolver(config_, args));
   std::vector<std::string> security_groups;
@@ -304,9 +304,9 @@ Error ClusterUpdateCmd::Access(const framework::Context& ctx, os::Access& access
     access.set_serverless(v);
   }
   if (data_transfer == serverless) return nullptr;
-  rc::internal::Call get(ClusterMethod("Get"));
-  rc::internal::SetString(get.request(), "cluster_id", cluster_->ID());
-  ORU_ASSIGN_OR_RETURN(rc::internal::MessagePtr found, get.Send(ctx, *sdk_));
+  rc::pieces::Call get(ClusterMethod("Get"));
+  rc::pieces::SetString(get.request(), "cluster_id", cluster_->ID());
+  ORU_ASSIGN_OR_RETURN(rc::pieces::MessagePtr found, get.Send(ctx, *sdk_));
   os::Cluster cluster;
   cluster.CopyFrom(*found);
   if (!data_transfer) access.set_data_transfer(cluster.config().access().data_transfer());

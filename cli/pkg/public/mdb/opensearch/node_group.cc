@@ -8,7 +8,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/opensearch/cluster_write.h"
 #include "cli/pkg/resolver/opensearch_node_group.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 
 namespace cli::public_::mdb::opensearch {
@@ -32,7 +32,7 @@ class NodeGroupCmd : public framework::BindRunner, public rc::Described {
     syncer_.BindFlags(fs);
   }
   Error Start(const framework::Context& ctx, framework::Deps& deps) {
-    return engine::internal::StartRun(ctx, deps, sdk_, config_);
+    return rc::pieces::Start(ctx, deps, sdk_, config_);
   }
   // The cluster, then the node group named by --node-group-name, in two
   // resolutions: the group's lookup needs the cluster's id.
@@ -49,7 +49,7 @@ class NodeGroupCmd : public framework::BindRunner, public rc::Described {
   }
   Result<encoder::Value> Send(const framework::Context& ctx, framework::Deps& deps, const std::string& method,
                               const gp::Message& request) {
-    rc::internal::Call call(ClusterMethod(method));
+    rc::pieces::Call call(ClusterMethod(method));
     call.request().CopyFrom(request);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));

@@ -47,15 +47,15 @@ framework::Command DatabaseCMD() {
                                  {.flag = "template-db",
                                   .usage = "Name of the PostgreSQL database template.",
                                   .path = "database_spec.template_db"}},
-                      .arg_path = "database_spec.name",
-                      .async_at = rc::AsyncAt::kAfterArg},
+                      .arg_path = "database_spec.name"},
            .middle = {rc::Leaf(
                "update " + name + kFlags, "Update the specified PostgreSQL database", pkg::cmdline::ExactArgs(1),
-               rc::Update(db, {.fields = {{.flag = "extensions",
-                                           .type = FieldType::kSortedPairs,
-                                           .usage = "A list of extensions NAME=VERSION pairs to update."}},
-                               .async_at = rc::AsyncAt::kAfterArg,
-                               .any_response = true}))}});
+               rc::InOrder(rc::Update(db,
+                                      {.fields = {{.flag = "extensions",
+                                                   .type = FieldType::kSortedPairs,
+                                                   .usage = "A list of extensions NAME=VERSION pairs to update."}},
+                                       .any_response = true}),
+                           {"cluster-id", "cluster-name", "async"}))}});
 }
 
 }  // namespace cli::public_::mdb::postgresql

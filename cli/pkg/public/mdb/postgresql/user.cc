@@ -55,26 +55,29 @@ framework::Command UserCMD() {
        .kind = user,
        .table = {{"NAME", "name"}, {"PERMISSIONS", "permissions", FieldCell::kList}, {"CONN LIMIT", "conn_limit"}},
        .create = {.fields = fields("user_spec.", true),
-                  .arg_path = "user_spec.name",
-                  .async_at = rc::AsyncAt::kAfterArg},
+                  .arg_path = "user_spec.name"},
        .middle = {rc::Leaf(
            "update " + name + kFlags, "Update the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
-           rc::Update(user, {.fields = fields("", false), .async_at = rc::AsyncAt::kAfterArg, .any_response = true}))},
+           rc::InOrder(rc::Update(user, {.fields = fields("", false), .any_response = true}),
+                       {"cluster-id", "cluster-name", "async"}))},
        .last = {
            rc::Leaf(
                "grant-permission " + name + kFlags, "Grant permission to the specified PostgreSQL user",
                pkg::cmdline::ExactArgs(1),
-               rc::Action(
-                   user, {.method = "GrantPermission",
-                          .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "permission.database_name"}},
-                          .async_at = rc::AsyncAt::kAfterArg,
-                          .every_row = true})),
+               rc::InOrder(rc::Action(user, {.method = "GrantPermission",
+                                             .fields = {{.flag = "database",
+                                                         .usage = kDatabaseUsage,
+                                                         .path = "permission.database_name"}},
+                                             .every_row = true}),
+                           {"cluster-id", "cluster-name", "async"})),
            rc::Leaf(
                "revoke-permission " + name + kFlags, "Revoke permission from the specified PostgreSQL user",
                pkg::cmdline::ExactArgs(1),
-               rc::Action(user, {.method = "RevokePermission",
-                                 .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}},
-                                 .async_at = rc::AsyncAt::kAfterArg}))}});
+               rc::InOrder(
+                   rc::Action(user,
+                              {.method = "RevokePermission",
+                               .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}}}),
+                   {"cluster-id", "cluster-name", "async"}))}});
 }
 
 }  // namespace cli::public_::mdb::postgresql

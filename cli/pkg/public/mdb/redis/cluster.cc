@@ -4,7 +4,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::redis {
 
@@ -70,13 +70,14 @@ framework::Command ClusterCMD() {
                   .bind_runner = ClusterCreate(true),
               },
               rc::Leaf(one("start-failover", ""), "Start manual failover for the specified Redis cluster", 1,
-                       rc::Action(cluster, {.method = "StartFailover",
-                                            .fields = {{.flag = "hostnames",
-                                                        .type = FieldType::kStringList,
-                                                        .usage = "A list of hostnames that should not be masters.",
-                                                        .path = "host_names"}},
-                                            .response = cluster.resource,
-                                            .async_at = rc::AsyncAt::kAfterArg})),
+                       rc::InOrder(rc::Action(cluster,
+                                              {.method = "StartFailover",
+                                               .fields = {{.flag = "hostnames",
+                                                           .type = FieldType::kStringList,
+                                                           .usage = "A list of hostnames that should not be masters.",
+                                                           .path = "host_names"}},
+                                               .response = cluster.resource}),
+                                   {"id", "name", "async"})),
               rc::Leaf(
                   one("reschedule-maintenance", flags), "Reschedule currently planned maintenance operation.", 1,
                   engine::RescheduleMaintenance(

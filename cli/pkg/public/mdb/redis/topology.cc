@@ -7,7 +7,7 @@
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/internal/mask/mask.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::redis {
@@ -64,8 +64,8 @@ class HostsUpdateCmd : public PairCmd {
     for (const std::string& host : args) {
       gp::Message* spec = request.GetReflection()->AddMessage(&request, specs);
       spec->CopyFrom(*spec_);
-      rc::internal::SetString(*spec, "host_name", host);
-      rc::internal::SetUpdateMask(*spec, mask);
+      rc::pieces::SetString(*spec, "host_name", host);
+      rc::pieces::SetUpdateMask(*spec, mask);
     }
     return SendAndWait(ctx, deps, call);
   }
@@ -148,14 +148,15 @@ framework::Command ShardsCMD() {
               Command{.use = "add <SHARD-NAME> [Flags...] [Global Flags...]",
                       .short_help = "Create new shard for the cluster in the specified availability zones.",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::InOrder(
-                          rc::Create(shard, {.method = "AddShard",
-                                             .extras = {engine::HostSpecsExtra(
-                                                 RD "HostSpec", ShardHostRows(),
-                                                 "Configurations for redis hosts that should be added to the shard.")},
-                                             .arg_path = "shard_name",
-                                             .async_at = rc::AsyncAt::kAfterArg}),
-                          {"name"})},
+                      .bind_runner = rc::InOrder(rc::InOrder(rc::Create(shard,
+                                                                        {.method = "AddShard",
+                                                                         .extras = {engine::HostSpecsExtra(
+                                                                             RD "HostSpec", ShardHostRows(),
+                                                                             "Configurations for redis hosts that "
+                                                                             "should be added to the shard.")},
+                                                                         .arg_path = "shard_name"}),
+                                                             {"name", "cluster-id", "cluster-name", "async"}),
+                                                 {"name"})},
               Command{.use = "delete <SHARD-NAME> [<SHARD-NAME>...] [Flags...] [Global Flags...]",
                       .short_help = "Delete shard.",
                       .bind_runner = rc::Delete(shard, {.method = "DeleteShard"})},

@@ -140,13 +140,13 @@ class BufferLimit : public flags::KeyValueCallback {
 
 void SetMessage(gp::Message& request, const std::string& path, const gp::Message& value) {
   const gp::FieldDescriptor* f = nullptr;
-  gp::Message* parent = rc::internal::ParentOf(request, path, &f);
+  gp::Message* parent = rc::pieces::ParentOf(request, path, &f);
   parent->GetReflection()->MutableMessage(parent, f)->CopyFrom(value);
 }
 
 void Touch(gp::Message& request, const std::string& path) {
   const gp::FieldDescriptor* f = nullptr;
-  gp::Message* parent = rc::internal::ParentOf(request, path, &f);
+  gp::Message* parent = rc::pieces::ParentOf(request, path, &f);
   parent->GetReflection()->MutableMessage(parent, f);
 }
 
@@ -210,17 +210,17 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(engine::internal::StartRun(ctx, deps, sdk_, config_));
+    ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
     auto resolvers = network_.Resolvers(config_);
-    ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method(restore_ ? "Restore" : "Create"));
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(environment_.Apply(request));
     ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
     if (!restore_) {
       ORU_RETURN_IF_ERROR(name_.Parse(args));
-      rc::internal::SetString(request, "name", name_.Value());
-      rc::internal::SetString(request, "folder_id", config_.FolderID);
+      rc::pieces::SetString(request, "name", name_.Value());
+      rc::pieces::SetString(request, "folder_id", config_.FolderID);
     }
     network_.Apply(request);
     const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName("host_specs");
@@ -269,8 +269,8 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
   bool restore_;
   argname::ArgName name_;
-  rc::internal::FieldValues head_, settings_, resources_, labels_, tail_, protection_;
-  rc::internal::ReferenceValues network_;
+  rc::pieces::FieldValues head_, settings_, resources_, labels_, tail_, protection_;
+  rc::pieces::ReferenceValues network_;
   engine::EnvironmentFlag environment_;
   std::string persistence_;
   std::shared_ptr<hostspec::HostSpecs> hosts_;
@@ -322,12 +322,12 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    const gp::Descriptor* request_type = rc::internal::MethodOrDie(Method("Update"))->input_type();
+    const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call = NewCall("Update");
     gp::Message& request = call.request();
-    rc::internal::SetUpdateMask(request, mask);
+    rc::pieces::SetUpdateMask(request, mask);
     ORU_RETURN_IF_ERROR(head_.Apply(request));
     ORU_RETURN_IF_ERROR(config_rows_.Apply(request));
     // A spec is always sent; the mask says what of it counts.
@@ -369,7 +369,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     return out;
   }
 
-  rc::internal::FieldValues head_, config_rows_;
+  rc::pieces::FieldValues head_, config_rows_;
   std::string persistence_;
   bool force_ = false;
   opwait::Syncer syncer_;
@@ -497,7 +497,7 @@ class ClusterUpdateConfigCmd : public engine::internal::ClusterCmd {
                                 mask.mutable_paths()->end());
     Call call = NewCall("Update");
     SetMessage(call.request(), kRedis, *config);
-    rc::internal::SetUpdateMask(call.request(), mask);
+    rc::pieces::SetUpdateMask(call.request(), mask);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }

@@ -57,7 +57,6 @@ rc::ActionSpec DatabaseAction(std::string method, std::vector<rc::Field> fields,
   return {.method = std::move(method),
           .fields = std::move(fields),
           .response = SQ "Database",
-          .async_at = rc::AsyncAt::kAfterArg,
           .extras = std::move(extras)};
 }
 
@@ -69,7 +68,7 @@ framework::Command DatabaseCMD() {
   const std::string name = "<DATABASE_NAME>";
   auto one = [&](const std::string& verb, std::string short_help, rc::ActionSpec spec) {
     return rc::Leaf(verb + " " + name + kFlags, std::move(short_help), pkg::cmdline::ExactArgs(1),
-                    rc::Action(db, std::move(spec)));
+                    rc::InOrder(rc::Action(db, std::move(spec)), {"cluster-id", "cluster-name", "async"}));
   };
   return engine::PartGroup(
       sq, {.word = "database",
@@ -78,7 +77,7 @@ framework::Command DatabaseCMD() {
            .create_short = "Create SQLServer database",
            .kind = db,
            .table = {{"NAME", "name"}, {"CLUSTER ID", "cluster_id"}},
-           .create = {.arg_path = "database_spec.name", .async_at = rc::AsyncAt::kAfterArg},
+           .create = {.arg_path = "database_spec.name"},
            .middle = {
                one("restore", "Restore SQLServer database",
                    DatabaseAction("Restore",
@@ -116,7 +115,8 @@ framework::Command UserCMD() {
   framework::Command grant =
       rc::Leaf("grant-permission " + name + kFlags, "Grant database access to the specified SQLServer user",
                pkg::cmdline::ExactArgs(1),
-               rc::Action(user, engine::RolesAction("GrantPermission", kDatabaseUsage, "roles", Roles())));
+               rc::InOrder(rc::Action(user, engine::RolesAction("GrantPermission", kDatabaseUsage, "roles", Roles())),
+                           {"cluster-id", "cluster-name", "async"}));
   grant.example =
       "oru sqlserver user grant-permission <USER-NAME> --cluster-id=<CLUSTER-ID> --database=<DB-NAME> "
       "--roles=DB_DATAREADER,DB_DATAWRITER";
@@ -135,23 +135,25 @@ framework::Command UserCMD() {
                                   .type = FieldType::kItemList,
                                   .usage = kDatabasesUsage,
                                   .path = "user_spec.permissions"}},
-                      .arg_path = "user_spec.name",
-                      .async_at = rc::AsyncAt::kAfterArg},
+                      .arg_path = "user_spec.name"},
            .middle = {rc::Leaf(
                "update " + name + kFlags, "Update the specified SQLServer user", pkg::cmdline::ExactArgs(1),
-               rc::Update(user,
-                          {.fields = {{.flag = "password", .usage = "Password of the SQLServer user.", .secret = true},
-                                      {.flag = "databases",
-                                       .type = FieldType::kItemList,
-                                       .usage = kDatabasesUsage,
-                                       .path = "permissions"}},
-                           .async_at = rc::AsyncAt::kAfterArg,
-                           .any_response = true}))},
+               rc::InOrder(rc::Update(user, {.fields = {{.flag = "password",
+                                                         .usage = "Password of the SQLServer user.",
+                                                         .secret = true},
+                                                        {.flag = "databases",
+                                                         .type = FieldType::kItemList,
+                                                         .usage = kDatabasesUsage,
+                                                         .path = "permissions"}},
+                                             .any_response = true}),
+                           {"cluster-id", "cluster-name", "async"}))},
            .last = {
                std::move(grant),
                rc::Leaf("revoke-permission " + name + kFlags,
                         "Revoke database access from the specified SQLServer user", pkg::cmdline::ExactArgs(1),
-                        rc::Action(user, engine::RolesAction("RevokePermission", kDatabaseUsage, "roles", Roles())))}});
+                        rc::InOrder(rc::Action(user, engine::RolesAction("RevokePermission", kDatabaseUsage,
+                                                                         "roles", Roles())),
+                                    {"cluster-id", "cluster-name", "async"}))}});
 }
 
 #undef SQ

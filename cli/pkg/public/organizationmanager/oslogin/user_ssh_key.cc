@@ -154,44 +154,26 @@ const resolver::Description& userKeyDescription() {
 Command userSSHKeyCommand() {
   RegisterUserSSHKeyTable();
   const rc::Kind& kind = UserSSHKeyKind();
-  const std::string many = "<USER-SSH-KEY-ID> [<USER-SSH-KEY-ID>...]";
+  const rc::UseWords words = rc::OneWord("<USER-SSH-KEY-ID>");
   return Command{
       .use = "user-ssh-key",
       .aliases = {"user-ssh-keys"},
       .short_help = "Manage organizations",
       .sub_commands =
           {
-              Command{
-                  .use = "get " + many + " [Global Flags...]",
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified SSH key",
-                  .bind_runner = rc::Get(kind),
-              },
+              rc::GetLeaf(words, "Show information about the specified SSH key", rc::Get(kind)),
               Command{
                   .use = "create [Flags...] [Global Flags...]",
                   .short_help = "Create a user SSH key",
                   .args = pkg::cmdline::NoArgs(),
                   .bind_runner = std::make_shared<UserSSHKeyCreate>(),
               },
-              Command{
-                  .use = "update <USER-SSH-KEY-ID> [Flags...] [Global Flags...]",
-                  .short_help = "Update the specified SSH key",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = std::make_shared<UserSSHKeyUpdate>(),
-              },
-              Command{
-                  .use = "list [Flags...] [Global Flags...]",
-                  .short_help = "List SSH keys",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(kind, {.items_field = "ssh_keys",
-                                                 .scope = {rc::ScopeSource::kOrganization, "organization_id"},
-                                                 .fields = {{.flag = "subject-id", .usage = kSubjectUsage}}}),
-              },
-              Command{
-                  .use = "delete " + many + " [Global Flags...]",
-                  .short_help = "Delete the specified SSH key",
-                  .bind_runner = rc::Delete(kind),
-              },
+              rc::UpdateLeaf(words, "Update the specified SSH key", std::make_shared<UserSSHKeyUpdate>()),
+              rc::ListLeaf("List SSH keys",
+                           rc::List(kind, {.items_field = "ssh_keys",
+                                           .scope = {rc::ScopeSource::kOrganization, "organization_id"},
+                                           .fields = {{.flag = "subject-id", .usage = kSubjectUsage}}})),
+              rc::DeleteLeaf(words, "Delete the specified SSH key", rc::Delete(kind)),
           },
   };
 }

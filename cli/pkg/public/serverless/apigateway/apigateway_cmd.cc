@@ -44,8 +44,7 @@ constexpr char kNoLogging[] = "Disable logging from api-gateway.";
 std::vector<framework::Command> SubCommands() {
   RegisterEncoders();
   const rc::Kind& kind = APIGatewayKind();
-  const std::string one = "<API-GATEWAY-NAME>|<API-GATEWAY-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("API-GATEWAY");
   const std::string tail = " [Flags...] [Global Flags...]";
   const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
   auto spec_row = [](std::string usage) {
@@ -58,61 +57,63 @@ std::vector<framework::Command> SubCommands() {
                       .reply_fields = {"id", "name", "description", "labels", "connectivity", "log_options",
                                        "variables", "canary"}}});
   };
-  auto get = Leaf("get " + many + tail, "Get API Gateway", -1, rc::Get(kind));
-  get.aliases = {"describe", "show"};
   return {
-              get,
+              rc::GetLeaf(words, "Get API Gateway", rc::Get(kind), rc::kAllFlags),
               Leaf("list" + tail, "List API Gateways", 0,
                    rc::List(kind, {.items_field = "api_gateways", .scope = folder, .paging = rc::Paging::kOnePage})),
-              Leaf("get-spec " + one + tail, "Get API Gateway openapi specification", 1,
+              Leaf("get-spec " + words.one + tail, "Get API Gateway openapi specification", 1,
                    BareText(rc::Get(kind, "GetOpenapiSpec"))),
               Leaf("create <API-GATEWAY-NAME>" + tail, "Create API Gateway", 1,
-                   rc::Create(kind, {.name_usage = "Api-gateway name.",
-                                     .scope = folder,
-                                     .fields = {{.flag = "description", .usage = "Api-gateway description."},
-                                                {.flag = "labels",
-                                                 .type = rc::FieldType::kStringMap,
-                                                 .usage = "A list of label KEY=VALUE pairs to add. For example, to add "
-                                                          "two labels named 'foo' and 'bar', both with the value "
-                                                          "'baz', use '--labels foo=baz,bar=baz'."},
-                                                spec_row("Api-gateway specification file name.")},
-                                     .extras = {SpecRequired(), ConnectivityFlags(false), rc::LogOptions(kNoLogging),
-                                                VariableFlags()},
-                                     .async_at = rc::AsyncAt::kAfterName})),
-              Leaf("update " + one + tail, "Update API Gateway", 1,
-                   rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "New api-gateway name.", .path = "name"},
-                                                {.flag = "description", .usage = "New api-gateway description."},
-                                                {.flag = "labels",
-                                                 .type = rc::FieldType::kStringMap,
-                                                 .usage = "New list of label KEY=VALUE pairs to replace existing list."},
-                                                spec_row("New api-gateway specification file name.")},
-                                     .async_at = rc::AsyncAt::kAfterArg,
-                                     .extras = {ConnectivityFlags(true), rc::LogOptions(kNoLogging), VariableFlags()},
-                                     .object_first = true})),
-              Leaf("delete " + many + tail, "Delete API Gateway", -1, rc::Delete(kind)),
-              Leaf("list-operations " + one + tail, "List API Gateway operations", 1,
+                   rc::InOrder(
+                       rc::Create(kind,
+                                  {.name_usage = "Api-gateway name.",
+                                   .scope = folder,
+                                   .fields = {{.flag = "description", .usage = "Api-gateway description."},
+                                              {.flag = "labels",
+                                               .type = rc::FieldType::kStringMap,
+                                               .usage = "A list of label KEY=VALUE pairs to add. For example, to add "
+                                                        "two labels named 'foo' and 'bar', both with the value "
+                                                        "'baz', use '--labels foo=baz,bar=baz'."},
+                                              spec_row("Api-gateway specification file name.")},
+                                   .extras = {SpecRequired(), ConnectivityFlags(false), rc::LogOptions(kNoLogging),
+                                              VariableFlags()}}),
+                       {"name", "async"})),
+              rc::UpdateLeaf(words, "Update API Gateway",
+                  rc::InOrder(
+                      rc::Update(kind,
+                                 {.fields = {{.flag = "new-name", .usage = "New api-gateway name.", .path = "name"},
+                                             {.flag = "description", .usage = "New api-gateway description."},
+                                             {.flag = "labels",
+                                              .type = rc::FieldType::kStringMap,
+                                              .usage = "New list of label KEY=VALUE pairs to replace existing list."},
+                                             spec_row("New api-gateway specification file name.")},
+                                  .extras = {ConnectivityFlags(true), rc::LogOptions(kNoLogging), VariableFlags()},
+                                  .object_first = true}),
+                      {"id", "name", "async"})),
+              rc::DeleteLeaf(words, "Delete API Gateway", rc::Delete(kind), rc::kAllFlags),
+              Leaf("list-operations " + words.one + tail, "List API Gateway operations", 1,
                    rc::ListOperations(kind, "", rc::Paging::kOnePage)),
-              Leaf("list-access-bindings " + one + tail, "List API Gateway access bindings", 1,
+              Leaf("list-access-bindings " + words.one + tail, "List API Gateway access bindings", 1,
                    rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-              Leaf("set-access-bindings " + one + tail,
+              Leaf("set-access-bindings " + words.one + tail,
                    "Set access bindings for the specified API Gateway and delete all existing access bindings if "
                    "there were any",
                    1, rc::SetAccessBindings(kind)),
-              Leaf("add-access-binding " + one + tail, "Add access binding for the specified API Gateway", 1,
+              Leaf("add-access-binding " + words.one + tail, "Add access binding for the specified API Gateway", 1,
                    rc::UpdateAccessBinding(kind, true)),
-              Leaf("remove-access-binding " + one + tail, "Remove access binding for the specified API Gateway", 1,
-                   rc::UpdateAccessBinding(kind, false)),
-              Leaf("add-domain " + one + " --domain <DOMAIN> --certificate-id <CERTIFICATE-ID>" + tail,
+              Leaf("remove-access-binding " + words.one + tail,
+                   "Remove access binding for the specified API Gateway", 1, rc::UpdateAccessBinding(kind, false)),
+              Leaf("add-domain " + words.one + " --domain <DOMAIN> --certificate-id <CERTIFICATE-ID>" + tail,
                    "Attach domain to the specified API Gateway", 1,
                    rc::Action(kind, {.method = "AddDomain", .response = "", .extras = {DomainFlags()}})),
-              Leaf("remove-domain " + one + " --domain-id <DOMAIN-ID>" + tail,
+              Leaf("remove-domain " + words.one + " --domain-id <DOMAIN-ID>" + tail,
                    "Detach domain from the specified API Gateway", 1,
                    rc::Action(kind, {.method = "RemoveDomain",
                                      .fields = {{.flag = "domain-id", .usage = "Id of detaching domain."}},
                                      .response = ""})),
-              Leaf("release-canary " + one + tail,
+              Leaf("release-canary " + words.one + tail,
                    "Set gateway specification variables to canary values and delete canary settings", 1, canary(true)),
-              Leaf("rollback-canary " + one + tail,
+              Leaf("rollback-canary " + words.one + tail,
                    "Suspend sending requests to canary release(set canary weight to zero)", 1, canary(false)),
               websocket::Command(),
   };

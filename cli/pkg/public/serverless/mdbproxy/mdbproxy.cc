@@ -10,7 +10,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/serverless/mdbproxy/v1/proxy.pb.h"
@@ -88,7 +88,7 @@ class ClusterTarget : public rc::Extra {
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
     ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, sdk, cluster_->Resolver(config)));
-    rc::internal::SetString(request, engine_.member + ".cluster_id", cluster_->ID());
+    rc::pieces::SetString(request, engine_.member + ".cluster_id", cluster_->ID());
     return nullptr;
   }
 
@@ -126,18 +126,22 @@ Command CreateFor(const Engine& e) {
       .use = e.use + " <PROXY-NAME> [Flags...] [Global Flags...]",
       .short_help = e.use == "postgresql" ? "Create postgres proxy" : "Create clickhouse proxy",
       .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Create(
-          ProxyKind(),
-          {.name_usage = "Proxy name.",
-           .scope = {rc::ScopeSource::kFolder, "folder_id"},
-           .fields = {{.flag = "description", .usage = "Proxy description."},
-                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kCreateLabelsUsage},
-                      {.flag = "user", .usage = e.word + " user.", .path = e.member + ".user"},
-                      {.flag = "password", .usage = e.word + " password.", .path = e.member + ".password",
-                       .secret = true},
-                      {.flag = "database", .usage = e.word + " database name.", .path = e.member + ".db"}},
-           .extras = {std::make_shared<ClusterTarget>(e)},
-           .extras_before_row = 2}),
+      .bind_runner = rc::InOrder(
+                         rc::Create(
+                             ProxyKind(),
+                             {.name_usage = "Proxy name.",
+                              .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                              .fields =
+                                  {{.flag = "description", .usage = "Proxy description."},
+                                   {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kCreateLabelsUsage},
+                                   {.flag = "user", .usage = e.word + " user.", .path = e.member + ".user"},
+                                   {.flag = "password",
+                                    .usage = e.word + " password.",
+                                    .path = e.member + ".password",
+                                    .secret = true},
+                                   {.flag = "database", .usage = e.word + " database name.", .path = e.member + ".db"}},
+                              .extras = {std::make_shared<ClusterTarget>(e)}}),
+                         {"name", "description", "labels", "cluster-id", "cluster-name"}),
   };
 }
 
@@ -149,22 +153,28 @@ Command UpdateFor(const Engine& e) {
       .use = e.use + " <PROXY-NAME>|<PROXY-ID> [Flags...] [Global Flags...]",
       .short_help = "Update the specified proxy",
       .args = pkg::cmdline::MaximumNArgs(4),
-      .bind_runner = rc::Update(
-          ProxyKind(),
-          {.fields = {{.flag = "new-name", .usage = "New proxy name.", .path = "name"},
-                      {.flag = "description", .usage = "Proxy description."},
-                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = "A list of label KEY=VALUE pairs."},
-                      {.flag = "new-database", .usage = e.word + " database.", .path = member + ".db"},
-                      {.flag = "new-password", .usage = e.word + " password.", .path = member + ".password",
-                       .secret = true},
-                      {.flag = "new-user", .usage = e.word + " user.", .path = member + ".user"}},
-           .prepare =
-               [member](gp::Message& request, const config::Config&, framework::Deps&) {
-                 const gp::FieldDescriptor* field = nullptr;
-                 rc::internal::ParentOf(request, member + ".db", &field);
-                 return Error();
-               },
-           .object_before_row = 3}),
+      .bind_runner = rc::InOrder(
+                         rc::Update(
+                             ProxyKind(),
+                             {.fields =
+                                  {{.flag = "new-name", .usage = "New proxy name.", .path = "name"},
+                                   {.flag = "description", .usage = "Proxy description."},
+                                   {.flag = "labels",
+                                    .type = rc::FieldType::kStringMap,
+                                    .usage = "A list of label KEY=VALUE pairs."},
+                                   {.flag = "new-database", .usage = e.word + " database.", .path = member + ".db"},
+                                   {.flag = "new-password",
+                                    .usage = e.word + " password.",
+                                    .path = member + ".password",
+                                    .secret = true},
+                                   {.flag = "new-user", .usage = e.word + " user.", .path = member + ".user"}},
+                              .prepare =
+                                  [member](gp::Message& request, const config::Config&, framework::Deps&) {
+                                    const gp::FieldDescriptor* field = nullptr;
+                                    rc::pieces::ParentOf(request, member + ".db", &field);
+                                    return Error();
+                                  }}),
+                         {"new-name", "description", "labels"}),
   };
 }
 
@@ -185,8 +195,8 @@ framework::Command Command() {
           [] {
             RegisterProxyTable();
             const rc::Kind& kind = ProxyKind();
-            const std::string one = "<PROXY-NAME>|<PROXY-ID>";
-            const std::string many = one + " [" + one + "...] [Flags...] [Global Flags...]";
+            const rc::UseWords words = rc::NameOrID("PROXY");
+            const std::string many = words.many + " [Flags...] [Global Flags...]";
             return std::vector<framework::Command>{
                 framework::Command{
                     .use = "get " + many,
@@ -194,26 +204,22 @@ framework::Command Command() {
                     .short_help = "Show information about the specified proxy",
                     .bind_runner = rc::Get(kind),
                 },
-                framework::Command{
-                    .use = "list [Flags...] [Global Flags...]",
-                    .short_help = "List proxies",
-                    .args = pkg::cmdline::NoArgs(),
-                    .bind_runner =
-                        rc::List(kind, {.items_field = "proxies", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
-                },
+                rc::ListLeaf("List proxies", rc::List(kind, {.items_field = "proxies",
+                                                             .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
                 framework::Command{
                     .use = "update",
                     .short_help = "Update the specified proxy",
                     .sub_commands = {UpdateFor(kPostgreSQL), UpdateFor(kClickhouse)},
                 },
                 framework::Command{
-                    .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                    .use = "add-labels " + words.one +
+                           " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                     .short_help = "Add labels to specified proxy",
                     .args = pkg::cmdline::MaximumNArgs(1),
                     .bind_runner = rc::Labels(kind, true),
                 },
                 framework::Command{
-                    .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                    .use = "remove-labels " + words.one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
                     .short_help = "Remove labels from specified proxy",
                     .args = pkg::cmdline::MaximumNArgs(1),
                     .bind_runner = rc::Labels(kind, false),
@@ -224,7 +230,7 @@ framework::Command Command() {
                     .bind_runner = rc::Delete(kind),
                 },
                 framework::Command{
-                    .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                    .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                     .short_help = "Show history of the tag for the specified proxy",
                     .args = pkg::cmdline::MaximumNArgs(1),
                     .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),

@@ -9,7 +9,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -164,7 +164,7 @@ class TriggerCleanup : public framework::BindRunner, public rc::Described {
   }
 
  private:
-  rc::internal::ObjectArg object_{NetworkKind()};
+  rc::pieces::ObjectArg object_{NetworkKind()};
 };
 
 }  // namespace
@@ -179,7 +179,7 @@ const resolver::Description& NetworkDescription() {
 
 framework::Command Command() {
   RegisterTables();
-  const std::string one = "<NETWORK-NAME>|<NETWORK-ID>";
+  const rc::UseWords words = rc::NameOrID("NETWORK");
   return framework::Command{
       .use = "network",
       .aliases = {"networks"},
@@ -187,7 +187,7 @@ framework::Command Command() {
       .sub_commands =
           {
               framework::Command{
-                  .use = "get-used " + one + " [" + one + "...] [Flags...] [Global Flags...]",
+                  .use = "get-used " + words.many + " [Flags...] [Global Flags...]",
                   .aliases = {"get"},
                   .short_help = "Show information about the specified network used in serverless resources",
                   .bind_runner = rc::Get(NetworkKind(), "GetUsed"),
@@ -208,7 +208,7 @@ framework::Command Command() {
                   .bind_runner = std::make_shared<ListConnections>(),
               },
               framework::Command{
-                  .use = "trigger-used-cleanup " + one + " [Flags...] [Global Flags...]",
+                  .use = "trigger-used-cleanup " + words.one + " [Flags...] [Global Flags...]",
                   .aliases = {"trigger-cleanup", "cleanup"},
                   .short_help = "Force obsolete used network to start cleanup process as soon as possible",
                   .bind_runner = std::make_shared<TriggerCleanup>(),

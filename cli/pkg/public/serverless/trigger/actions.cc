@@ -16,7 +16,7 @@
 #include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/strutil/case.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/serverless/triggers/v1/trigger.pb.h"
@@ -50,7 +50,7 @@ Error ResolvePair(const framework::Context& ctx, sdk::SDK& sdk, const config::Co
 void PutAction(gp::Message& request, const std::string& path, const gp::Message& once,
                const std::optional<tr::RetrySettings>& retry, const std::optional<tr::PutQueueMessage>& dlq) {
   const gp::FieldDescriptor* f = nullptr;
-  gp::Message* parent = rc::internal::ParentOf(request, path, &f);
+  gp::Message* parent = rc::pieces::ParentOf(request, path, &f);
   gp::Message* action = parent->GetReflection()->MutableMessage(parent, f);
   if (action->GetDescriptor() == once.GetDescriptor()) {
     action->CopyFrom(once);
@@ -131,7 +131,7 @@ class Actions : public rc::Extra {
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
     const gp::FieldDescriptor* f = nullptr;
-    gp::Message* parent = rc::internal::ParentOf(request, "rule." + spec_.member, &f);
+    gp::Message* parent = rc::pieces::ParentOf(request, "rule." + spec_.member, &f);
     gp::Message& member = *parent->GetReflection()->MutableMessage(parent, f);
     if (Step(PairStep::kBeforeDeadLetter)) ORU_RETURN_IF_ERROR(ResolveOwn(ctx, sdk, config, request));
     std::optional<tr::PutQueueMessage> dlq;
@@ -284,13 +284,13 @@ class Actions : public rc::Extra {
     if (own.when_given && !fs_->Changed(names.ID) && !fs_->Changed(names.Name)) {
       if (own.only_with_pair) {
         const gp::FieldDescriptor* f = nullptr;
-        gp::Message* outer = rc::internal::ParentOf(request, own.path.substr(0, own.path.rfind('.')), &f);
+        gp::Message* outer = rc::pieces::ParentOf(request, own.path.substr(0, own.path.rfind('.')), &f);
         outer->GetReflection()->ClearField(outer, f);
       }
       return nullptr;
     }
     ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, sdk, own_->Resolver(config)));
-    rc::internal::SetString(request, own.path, own_->ID());
+    rc::pieces::SetString(request, own.path, own_->ID());
     return nullptr;
   }
 

@@ -91,10 +91,9 @@ framework::Command UpdateKind(const std::string& word, std::vector<std::string> 
       .aliases = std::move(aliases),
       .short_help = short_help,
       .args = pkg::cmdline::MaximumNArgs(1),
-      .bind_runner = rc::Update(TriggerKind(), {.fields = std::move(rows),
-                                                .async_at = rc::AsyncAt::kBeforeObject,
-                                                .extras = {NewActions(std::move(spec))},
-                                                .object_last = true}),
+      .bind_runner = rc::InOrder(rc::Update(TriggerKind(),
+                                            {.fields = std::move(rows), .extras = {NewActions(std::move(spec))}}),
+                                 {rc::kOtherFlags, "async", "id", "name"}),
   };
 }
 
@@ -462,7 +461,8 @@ framework::Command UpdateGroup() {
             UpdateKind("mail", {}, "Update Mail trigger", rows("mail").Batch(), Actions("mail", "on the data from email")),
         };
       },
-      .bind_runner = rc::Update(TriggerKind(), {.fields = CommonUpdateRows(), .object_last = true}),
+      .bind_runner = rc::InOrder(rc::Update(TriggerKind(), {.fields = CommonUpdateRows()}),
+                                 {rc::kOtherFlags, "id", "name", "async"}),
   };
 }
 
@@ -477,19 +477,14 @@ const resolver::Description& TriggerDescription() {
 
 framework::Command Command() {
   RegisterTables();
-  const std::string one = "<TRIGGER-NAME>|<TRIGGER-ID>";
-  const std::string several = one + " [" + one + "...] [Flags...] [Global Flags...]";
+  const rc::UseWords words = rc::NameOrID("TRIGGER");
+  const std::string several = words.many + " [Flags...] [Global Flags...]";
   return framework::Command{
       .use = "trigger",
       .short_help = "Manage triggers",
       .sub_commands =
           {
-              framework::Command{
-                  .use = "get " + several,
-                  .aliases = {"describe", "show"},
-                  .short_help = "Show information about the specified trigger",
-                  .bind_runner = rc::Get(TriggerKind()),
-              },
+              rc::GetLeaf(words, "Show information about the specified trigger", rc::Get(TriggerKind()), rc::kAllFlags),
               framework::Command{
                   .use = "list [Flags...] [Global Flags...]",
                   .short_help = "List triggers",
@@ -500,22 +495,18 @@ framework::Command Command() {
                                            .paging = rc::Paging::kOnePage}),
               },
               framework::Command{
-                  .use = "add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
+                  .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to specified trigger",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(TriggerKind(), true),
               },
               framework::Command{
-                  .use = "remove-labels " + one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .use = "remove-labels " + words.one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
                   .short_help = "Remove labels from specified trigger",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(TriggerKind(), false),
               },
-              framework::Command{
-                  .use = "delete " + several,
-                  .short_help = "Delete the specified trigger",
-                  .bind_runner = rc::Delete(TriggerKind()),
-              },
+              rc::DeleteLeaf(words, "Delete the specified trigger", rc::Delete(TriggerKind()), rc::kAllFlags),
               framework::Command{
                   .use = "pause " + several,
                   .short_help = "Pause the specified trigger",
@@ -527,7 +518,7 @@ framework::Command Command() {
                   .bind_runner = rc::ActionEach(TriggerKind(), {.method = "Resume", .progress = "resuming"}),
               },
               framework::Command{
-                  .use = "list-operations " + one + " [Flags...] [Global Flags...]",
+                  .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "Show history of the tag for the specified trigger",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::ListOperations(TriggerKind(), "", rc::Paging::kOnePage),

@@ -4,16 +4,11 @@
 
 namespace cli::public_::mdb::engine::internal {
 
-Error StartRun(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config) {
-  const resourcecmd::internal::OrganizationFlag unscoped(resourcecmd::OrganizationAt::kNone);
-  return resourcecmd::internal::Start(ctx, deps, unscoped, sdk, config);
-}
-
 Error ClusterCmd::Start(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) {
-  ORU_RETURN_IF_ERROR(StartRun(ctx, deps, sdk_, config_));
+  ORU_RETURN_IF_ERROR(resourcecmd::pieces::Start(ctx, deps, sdk_, config_));
   std::vector<resolver::ResolverPtr> resolvers;
   resolvers.push_back(arg_.Resolver(config_, args));
-  return resourcecmd::internal::ResolveAll(ctx, *sdk_, resolvers);
+  return resourcecmd::pieces::ResolveAll(ctx, *sdk_, resolvers);
 }
 
 Result<MessagePtr> ClusterCmd::GetCluster(const framework::Context& ctx) {
@@ -22,12 +17,12 @@ Result<MessagePtr> ClusterCmd::GetCluster(const framework::Context& ctx) {
 
 Call ClusterCmd::NewCall(const std::string& method) const {
   Call call(Method(method));
-  resourcecmd::internal::SetString(call.request(), kind_.id_field, arg_.ID());
+  resourcecmd::pieces::SetString(call.request(), kind_.id_field, arg_.ID());
   return call;
 }
 
 std::string ElementType(const std::string& method, const std::string& field) {
-  return resourcecmd::internal::MethodOrDie(method)->input_type()->FindFieldByName(field)->message_type()->full_name();
+  return resourcecmd::pieces::MethodOrDie(method)->input_type()->FindFieldByName(field)->message_type()->full_name();
 }
 
 size_t PairCount(const std::vector<flags::StringMap>& occurrences) {

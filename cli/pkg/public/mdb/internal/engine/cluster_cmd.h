@@ -7,25 +7,22 @@
 
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::engine::internal {
 
 using fendral::errors::Error;
 using fendral::errors::Result;
-using resourcecmd::internal::Call;
-using resourcecmd::internal::MessagePtr;
-
-// The start of every run of the engines' commands: the SDK, then the
-// configuration; no engine's kinds are scoped by --organization-id.
-Error StartRun(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config);
+using resourcecmd::pieces::Call;
+using resourcecmd::pieces::MessagePtr;
 
 class ClusterCmd : public framework::BindRunner, public resourcecmd::Described {
  protected:
   ClusterCmd(const Engine& engine, resourcecmd::Naming naming)
       : engine_(engine), kind_(ClusterKind(engine, naming)), arg_(kind_) {}
 
-  // StartRun, then the cluster resolved alone.
+  // The run started (no engine's kinds are scoped by --organization-id),
+  // then the cluster resolved alone.
   Error Start(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args);
   // The cluster read with Get.
   Result<MessagePtr> GetCluster(const framework::Context& ctx);
@@ -35,7 +32,7 @@ class ClusterCmd : public framework::BindRunner, public resourcecmd::Described {
 
   const Engine& engine_;
   resourcecmd::Kind kind_;
-  resourcecmd::internal::ObjectArg arg_;
+  resourcecmd::pieces::ObjectArg arg_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_;
 };

@@ -80,17 +80,17 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(internal::StartRun(ctx, deps, sdk_, config_value_));
+    ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_value_));
     // The network first, then every subnet of --host together.
     auto resolvers = network_.Resolvers(config_value_);
-    ORU_RETURN_IF_ERROR(rc::internal::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
     ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_value_, *sdk_));
     Call call(Method());
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(environment_.Apply(request));
     if (form_.name_arg) {
       ORU_RETURN_IF_ERROR(name_.Parse(args));
-      rc::internal::SetString(request, "name", name_.Value());
+      rc::pieces::SetString(request, "name", name_.Value());
     }
     network_.Apply(request);
     AddAll(request, kHostSpecs, hosts_->hosts());
@@ -102,10 +102,10 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     ORU_RETURN_IF_ERROR(config_.Apply(request));
     ORU_RETURN_IF_ERROR(after_.Apply(request));
     // The profile's folder, over a --folder-id row of the command's own.
-    if (form_.folder) rc::internal::SetString(request, "folder_id", config_value_.FolderID);
+    if (form_.folder) rc::pieces::SetString(request, "folder_id", config_value_.FolderID);
     for (const std::string& path : engine_.write.always) {
       const gp::FieldDescriptor* f = nullptr;
-      gp::Message* parent = rc::internal::ParentOf(request, path, &f);
+      gp::Message* parent = rc::pieces::ParentOf(request, path, &f);
       parent->GetReflection()->MutableMessage(parent, f);
     }
     for (const auto& extra : form_.extras) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_value_, request));
@@ -145,8 +145,8 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   const Engine& engine_;
   CreateForm form_;
   argname::ArgName name_;
-  rc::internal::FieldValues before_, config_, after_;
-  rc::internal::ReferenceValues network_;
+  rc::pieces::FieldValues before_, config_, after_;
+  rc::pieces::ReferenceValues network_;
   EnvironmentFlag environment_;
   std::shared_ptr<hostspec::HostSpecs> hosts_;
   std::shared_ptr<specs::RowSpecs> users_, databases_;
@@ -191,7 +191,7 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    const gp::Descriptor* request_type = rc::internal::MethodOrDie(Method("Update"))->input_type();
+    const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call = NewCall("Update");
@@ -202,10 +202,10 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     // has them.
     const gp::FieldDescriptor* unused = nullptr;
     if (engine_.write.access.empty()) {
-      gp::Message* parent = rc::internal::ParentOf(request, engine_.settings.spec, &unused);
+      gp::Message* parent = rc::pieces::ParentOf(request, engine_.settings.spec, &unused);
       parent->GetReflection()->MutableMessage(parent, unused);
     } else {
-      rc::internal::ParentOf(request, engine_.write.access.front().path, &unused);
+      rc::pieces::ParentOf(request, engine_.write.access.front().path, &unused);
     }
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
     if (window_) {
@@ -223,13 +223,13 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
       if (objects_[i]->paths().empty()) continue;
       for (const auto& p : objects_[i]->paths()) mask.add_paths(p);
       const gp::FieldDescriptor* f = nullptr;
-      gp::Message* parent = rc::internal::ParentOf(request, coarse, &f);
+      gp::Message* parent = rc::pieces::ParentOf(request, coarse, &f);
       parent->GetReflection()->MutableMessage(parent, f)->CopyFrom(*objects_[i]->parsed());
     }
     // A specification given empty and nothing else names no field: sending
     // an empty mask could read as "change everything".
     if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
-    rc::internal::SetUpdateMask(request, mask);
+    rc::pieces::SetUpdateMask(request, mask);
     if (engine_.write.paid) ORU_RETURN_IF_ERROR(payment_.Apply(ctx, deps, *sdk_, config_, request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
@@ -267,7 +267,7 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     return out;
   }
 
-  rc::internal::FieldValues fields_, spec_rows_;
+  rc::pieces::FieldValues fields_, spec_rows_;
   payment::Confirmation payment_;
   std::vector<std::shared_ptr<rc::Extra>> extras_;
   opwait::Syncer syncer_;

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/resourcecmd/flag_order.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::engine {
 
@@ -192,10 +192,11 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   leaves.push_back(rc::Leaf(std::string("restore") + kFlags, "Restore " + x, pkg::cmdline::NoArgs(), Restore(engine)));
   leaves.push_back(rc::Leaf(
       one("start-failover", ""), "Start manual failover for " + specified, 1,
-      rc::Action(cluster, {.method = "StartFailover",
-                           .fields = {{.flag = "host", .usage = verbs.failover_host_usage, .path = "host_name"}},
-                           .response = cluster.resource,
-                           .async_at = rc::AsyncAt::kAfterArg})));
+      rc::InOrder(rc::Action(cluster,
+                             {.method = "StartFailover",
+                              .fields = {{.flag = "host", .usage = verbs.failover_host_usage, .path = "host_name"}},
+                              .response = cluster.resource}),
+                  {"id", "name", "async"})));
   if (verbs.reschedule_maintenance) {
     leaves.push_back(
         rc::Leaf(one("reschedule-maintenance", kFlags), "Reschedule currently planned maintenance operation.", 1,
@@ -275,7 +276,7 @@ Command PartGroup(const Engine& engine, PartVerbs verbs) {
       rc::Leaf(std::string("list") + kFlags, verbs.list_short, pkg::cmdline::NoArgs(),
                rc::List(verbs.kind, OnePage(verbs.word + "s"))),
       rc::Leaf("create " + name + kFlags, verbs.create_short, pkg::cmdline::ExactArgs(1),
-               rc::Create(verbs.kind, std::move(verbs.create))),
+               rc::InOrder(rc::Create(verbs.kind, std::move(verbs.create)), {"cluster-id", "cluster-name", "async"})),
   };
   for (Command& c : verbs.middle) leaves.push_back(std::move(c));
   leaves.push_back(rc::Leaf(Several("delete", name, kFlags), "Delete the specified " + x, pkg::cmdline::MinimumNArgs(1),
@@ -296,7 +297,6 @@ rc::ActionSpec RolesAction(std::string method, std::string database_usage, std::
                       .usage = "User database access roles, possible values: " + rc::WordNames(roles),
                       .path = "permission.roles",
                       .words = &roles}},
-          .async_at = rc::AsyncAt::kAfterArg,
           .every_row = true};
 }
 

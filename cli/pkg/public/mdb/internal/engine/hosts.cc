@@ -82,7 +82,7 @@ class HostsAddCmd : public HostsCmd {
 
  private:
   std::shared_ptr<hostspec::HostSpecs> hosts_;
-  rc::internal::FieldValues fields_;
+  rc::pieces::FieldValues fields_;
 };
 
 class HostsUpdateCmd : public HostsCmd {
@@ -110,8 +110,8 @@ class HostsUpdateCmd : public HostsCmd {
     for (const std::string& host : args) {
       gp::Message* spec = request.GetReflection()->AddMessage(&request, specs);
       spec->CopyFrom(*spec_);
-      resourcecmd::internal::SetString(*spec, kHostName, host);
-      resourcecmd::internal::SetUpdateMask(*spec, mask);
+      resourcecmd::pieces::SetString(*spec, kHostName, host);
+      resourcecmd::pieces::SetUpdateMask(*spec, mask);
     }
     return SendAndWait(ctx, deps, call);
   }

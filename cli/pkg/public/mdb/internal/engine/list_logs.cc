@@ -54,7 +54,7 @@ struct RecordView {
       timestamp.CopyFrom(record.GetReflection()->GetMessage(record, ts));
       view.timestamp = &timestamp;
     }
-    view.message = rc::internal::GetStringMap(record, "message");
+    view.message = rc::pieces::GetStringMap(record, "message");
   }
   gp::Timestamp timestamp;
   LogRecord view;
@@ -77,7 +77,7 @@ class LogsHandler : public output::StreamHandler {
       : engine_(engine), sdk_(sdk), request_(std::move(request)), method_(std::move(method)) {}
 
   std::unique_ptr<gp::Message> ConstructMessage() override {
-    const gp::Descriptor* reply = rc::internal::MethodOrDie(method_)->output_type();
+    const gp::Descriptor* reply = rc::pieces::MethodOrDie(method_)->output_type();
     return std::unique_ptr<gp::Message>(pkg::protoregistry::Prototype(reply->full_name())->New());
   }
 
@@ -99,7 +99,7 @@ class LogsHandler : public output::StreamHandler {
 
   Result<std::unique_ptr<output::RecordStream>> OpenStream(const pkg::context::Context& ctx,
                                                            const std::string& position) override {
-    if (!position.empty()) rc::internal::SetString(*request_, kToken, position);
+    if (!position.empty()) rc::pieces::SetString(*request_, kToken, position);
     ORU_ASSIGN_OR_RETURN(auto call, sdk::reflectcall::DynamicCall::For(method_));
     ORU_ASSIGN_OR_RETURN(auto stream, call.OpenServerStream(ctx, sdk_, *request_, {}));
     return std::unique_ptr<output::RecordStream>(std::make_unique<RecordStream>(std::move(stream)));
@@ -151,7 +151,7 @@ class ListLogsCmd : public internal::ClusterCmd {
     fs_ = &fs;
     arg_.BindFlags(fs);
     limit_.BindFlags(fs);
-    const gp::Descriptor* type = rc::internal::MethodOrDie(Method(engine_.logs.method))->input_type();
+    const gp::Descriptor* type = rc::pieces::MethodOrDie(Method(engine_.logs.method))->input_type();
     request_.reset(pkg::protoregistry::Prototype(type->full_name())->New());
     // An engine whose log has one service (Kafka) takes no --service-type.
     if (HasServiceType()) {
@@ -174,9 +174,9 @@ class ListLogsCmd : public internal::ClusterCmd {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     gp::Message& req = *request_;
-    rc::internal::SetString(req, kind_.id_field, arg_.ID());
+    rc::pieces::SetString(req, kind_.id_field, arg_.ID());
     for (const auto& c : columns_) req.GetReflection()->AddString(&req, req.GetDescriptor()->FindFieldByName(kColumns), c);
-    rc::internal::SetString(req, kFilter, filter_);
+    rc::pieces::SetString(req, kFilter, filter_);
     const bool until = req.GetReflection()->HasField(req, req.GetDescriptor()->FindFieldByName(kTo));
     if (follow_) {
       if (until) return fendral::errors::New("flags 'until' and 'follow' are exclusive and cannot be set together");
@@ -217,7 +217,7 @@ class ListLogsCmd : public internal::ClusterCmd {
 
  private:
   bool HasServiceType() const {
-    return rc::internal::MethodOrDie(Method(engine_.logs.method))->input_type()->FindFieldByName(kServiceType) !=
+    return rc::pieces::MethodOrDie(Method(engine_.logs.method))->input_type()->FindFieldByName(kServiceType) !=
            nullptr;
   }
 

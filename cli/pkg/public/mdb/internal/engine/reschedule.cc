@@ -6,17 +6,18 @@ namespace cli::public_::mdb::engine {
 std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engine,
                                                              const std::string& delayed_until_usage, bool future) {
   namespace rc = resourcecmd;
-  return rc::Action(engine.cluster,
-                    {.method = "RescheduleMaintenance",
-                     .fields = {{.flag = "reschedule-type",
-                                 .type = rc::FieldType::kEnum,
-                                 .usage = "Type of the reschedule of currently planned maintenance operation."},
-                                {.flag = "delayed-until",
-                                 .type = rc::FieldType::kTimestamp,
-                                 .usage = delayed_until_usage,
-                                 .future = future}},
-                     .response = engine.cluster.resource,
-                     .async_at = rc::AsyncAt::kAfterArg});
+  return rc::InOrder(
+             rc::Action(engine.cluster,
+                        {.method = "RescheduleMaintenance",
+                         .fields = {{.flag = "reschedule-type",
+                                     .type = rc::FieldType::kEnum,
+                                     .usage = "Type of the reschedule of currently planned maintenance operation."},
+                                    {.flag = "delayed-until",
+                                     .type = rc::FieldType::kTimestamp,
+                                     .usage = delayed_until_usage,
+                                     .future = future}},
+                         .response = engine.cluster.resource}),
+             {"id", "name", "async"});
 }
 
 }  // namespace cli::public_::mdb::engine

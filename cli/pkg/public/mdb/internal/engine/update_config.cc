@@ -91,7 +91,7 @@ class UpdateConfigCmd : public SetCmd {
     ORU_ASSIGN_OR_RETURN(auto target,
                          internal::SettingsIn(engine_, cluster.get(), *MutableField(call.request(), engine_.settings.spec)));
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
-    resourcecmd::internal::SetUpdateMask(
+    resourcecmd::pieces::SetUpdateMask(
         call.request(), dynamicconfig::BuildFieldMask(engine_.settings.spec + "." + target.member, settings));
     return SendAndWait(ctx, deps, call);
   }
@@ -124,7 +124,7 @@ class HostsUpdateConfigCmd : public SetCmd {
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
     for (const std::string& host : args) {
       gp::Message* spec = request.GetReflection()->AddMessage(&request, specs);
-      resourcecmd::internal::SetString(*spec, kHostName, host);
+      resourcecmd::pieces::SetString(*spec, kHostName, host);
       spec->GetReflection()->MutableMessage(spec, container)->CopyFrom(*config);
     }
     return SendAndWait(ctx, deps, call);

@@ -8,7 +8,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "fendral/errors/wrapper.h"
 
 namespace cli::public_::mdb::payment {

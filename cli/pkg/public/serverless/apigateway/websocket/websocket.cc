@@ -6,7 +6,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/values.h"
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/fs/fs.h"
 #include "pkg/strutil/case.h"
 #include "sdk/nested_groups.h"
@@ -131,7 +131,7 @@ class ConnectionSend : public framework::BindRunner, public rc::Described {
     }
   }
 
-  rc::internal::ObjectArg object_{ConnectionKind()};
+  rc::pieces::ObjectArg object_{ConnectionKind()};
   std::string type_;
   std::string data_;
   std::string file_;

@@ -25,18 +25,15 @@ void RegisterTables() {
 std::vector<framework::Command> SubCommands() {
   RegisterTables();
   const rc::Kind& kind = ConnectionKind();
-  const std::string many = "<CONNECTION-ID> [<CONNECTION-ID>...] [Flags...] [Global Flags...]";
+  const rc::UseWords words = rc::OneWord("<CONNECTION-ID>");
   return {
-      framework::Command{.use = "get " + many,
-                         .aliases = {"describe", "show"},
-                         .short_help = "Get connection",
-                         .bind_runner = rc::Get(kind)},
+      rc::GetLeaf(words, "Get connection", rc::Get(kind), rc::kAllFlags),
       framework::Command{.use = "send <CONNECTION-ID> [Flags...] [Global Flags...]",
                          .aliases = {"push", "forward"},
                          .short_help = "Send data to connection",
                          .args = pkg::cmdline::MaximumNArgs(1),
                          .bind_runner = ConnectionSendCmd()},
-      framework::Command{.use = "disconnect " + many,
+      framework::Command{.use = "disconnect " + words.many + rc::kAllFlags,
                          .aliases = {"close"},
                          .short_help = "Close connection",
                          .bind_runner = rc::Get(kind, "Disconnect")},

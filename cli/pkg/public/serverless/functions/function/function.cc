@@ -68,11 +68,8 @@ const rc::Kind& FunctionKind() {
 framework::Command Command() {
   RegisterTables();
   const rc::Kind& kind = FunctionKind();
-  const std::string one = "<FUNCTION-NAME>|<FUNCTION-ID>";
-  const std::string many = one + " [" + one + "...]";
+  const rc::UseWords words = rc::NameOrID("FUNCTION");
   const std::string tail = " [Flags...] [Global Flags...]";
-  auto get = Leaf("get " + many + tail, "Show information about the specified function", -1, rc::Get(kind));
-  get.aliases = {"describe", "show"};
   auto count = [](const char* name) {
     return rc::Field{.flag = name, .type = rc::FieldType::kInt64};
   };
@@ -88,7 +85,7 @@ framework::Command Command() {
       .short_help = "Manage functions",
       .sub_commands =
           {
-              get,
+              rc::GetLeaf(words, "Show information about the specified function", rc::Get(kind), rc::kAllFlags),
               Leaf("list" + tail, "List functions", 0,
                    rc::List(kind, {.items_field = "functions",
                                    .scope = {rc::ScopeSource::kFolder, "folder_id"},
@@ -102,54 +99,58 @@ framework::Command Command() {
                                                  .usage = "A list of label KEY=VALUE pairs to add. For example, to add "
                                                           "two labels named 'foo' and 'bar', both with the value "
                                                           "'baz', use '--labels foo=baz,bar=baz'."}}})),
-              Leaf("update " + one + tail, "Update the specified function", 1,
-                   rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "New function name.", .path = "name"},
-                                                {.flag = "description", .usage = "Function description."},
-                                                {.flag = "labels",
-                                                 .type = rc::FieldType::kStringMap,
-                                                 .usage = "A list of label KEY=VALUE pairs."}},
-                                     .object_last = true})),
-              Leaf("add-labels " + one + " --labels KEY=VALUE[,KEY=VALUE...]" + tail,
+              rc::UpdateLeaf(words, "Update the specified function",
+                  rc::InOrder(
+                      rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "New function name.", .path = "name"},
+                                                   {.flag = "description", .usage = "Function description."},
+                                                   {.flag = "labels",
+                                                    .type = rc::FieldType::kStringMap,
+                                                    .usage = "A list of label KEY=VALUE pairs."}}}),
+                      {rc::kOtherFlags, "id", "name", "async"})),
+              Leaf("add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...]" + tail,
                    "Add labels to specified function", 1, rc::Labels(kind, true)),
-              Leaf("remove-labels " + one + " --labels KEY,[KEY...]" + tail, "Remove labels from specified function",
-                   1, rc::Labels(kind, false)),
-              Leaf("delete " + many + tail, "Delete the specified function", -1, rc::Delete(kind)),
-              Leaf("tag-history " + one + " --tag <TAG>" + tail, "Show history of the tag for the specified function",
-                   1,
+              Leaf("remove-labels " + words.one + " --labels KEY,[KEY...]" + tail,
+                   "Remove labels from specified function", 1, rc::Labels(kind, false)),
+              rc::DeleteLeaf(words, "Delete the specified function", rc::Delete(kind), rc::kAllFlags),
+              Leaf("tag-history " + words.one + " --tag <TAG>" + tail,
+                   "Show history of the tag for the specified function", 1,
                    rc::ListItems(kind, {.method = "ListTagHistory",
                                         .items_field = "function_tag_history_record",
                                         .paging = rc::Paging::kWhole,
                                         .fields = {TagRow("Tag.", kLatestTag)}})),
-              Leaf("list-operations " + one + tail, "Show operations for the specified function", 1,
+              Leaf("list-operations " + words.one + tail, "Show operations for the specified function", 1,
                    rc::ListOperations(kind, "", rc::Paging::kOnePage)),
-              Leaf("logs " + one + " [SINCE] [FILTER] [--tag <TAG>]" + tail, "Show logs for the specified function", 3,
-                   FunctionLogs(kind)),
-              Leaf("invoke " + one + tail, "Invoke the specified function", 1, FunctionInvokeCmd()),
-              Leaf("list-access-bindings " + one + tail, "List access bindings for the specified function", 1,
+              Leaf("logs " + words.one + " [SINCE] [FILTER] [--tag <TAG>]" + tail,
+                   "Show logs for the specified function", 3, FunctionLogs(kind)),
+              Leaf("invoke " + words.one + tail, "Invoke the specified function", 1, FunctionInvokeCmd()),
+              Leaf("list-access-bindings " + words.one + tail, "List access bindings for the specified function", 1,
                    rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-              Leaf("set-access-bindings " + one + tail,
+              Leaf("set-access-bindings " + words.one + tail,
                    "Set access bindings for the specified function and delete all existing access bindings if there "
                    "were any",
                    1, rc::SetAccessBindings(kind)),
-              Leaf("add-access-binding " + one + tail, "Add access binding for the specified function", 1,
+              Leaf("add-access-binding " + words.one + tail, "Add access binding for the specified function", 1,
                    rc::UpdateAccessBinding(kind, true)),
-              Leaf("remove-access-binding " + one + tail, "Remove access binding for the specified function", 1,
+              Leaf("remove-access-binding " + words.one + tail, "Remove access binding for the specified function", 1,
                    rc::UpdateAccessBinding(kind, false)),
-              Leaf("allow-unauthenticated-invoke " + one + tail, "Allow unauthenticated invoke for the specified function",
-                   1, rc::UnauthenticatedInvoke(kind, true, kInvokerRole)),
-              Leaf("deny-unauthenticated-invoke " + one + tail, "Deny unauthenticated invoke for the specified function",
-                   1, rc::UnauthenticatedInvoke(kind, false, kInvokerRole)),
-              Leaf("list-scaling-policies " + one + tail, "List existing scaling policies for specified function", 1,
+              Leaf("allow-unauthenticated-invoke " + words.one + tail,
+                   "Allow unauthenticated invoke for the specified function", 1,
+                   rc::UnauthenticatedInvoke(kind, true, kInvokerRole)),
+              Leaf("deny-unauthenticated-invoke " + words.one + tail,
+                   "Deny unauthenticated invoke for the specified function", 1,
+                   rc::UnauthenticatedInvoke(kind, false, kInvokerRole)),
+              Leaf("list-scaling-policies " + words.one + tail,
+                   "List existing scaling policies for specified function", 1,
                    rc::ListItems(kind, {.method = "ListScalingPolicies",
                                         .items_field = "scaling_policies",
                                         .paging = rc::Paging::kOnePage})),
-              Leaf("set-scaling-policy " + one + " [--tag <TAG>]" + tail,
+              Leaf("set-scaling-policy " + words.one + " [--tag <TAG>]" + tail,
                    "Set scaling policy for specified function and tag", 1,
                    rc::Action(kind, {.method = "SetScalingPolicy",
                                      .fields = {TagRow("Version tag"), zone_instances, zone_requests, provisioned},
                                      .response = "",
                                      .every_row = true})),
-              Leaf("remove-scaling-policy " + one + " [--tag <TAG>]" + tail,
+              Leaf("remove-scaling-policy " + words.one + " [--tag <TAG>]" + tail,
                    "Remove scaling policy for specified function and tag", 1,
                    rc::Action(kind, {.method = "RemoveScalingPolicy",
                                      .fields = {TagRow("Version tag")},

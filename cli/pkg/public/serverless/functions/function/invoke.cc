@@ -12,7 +12,7 @@
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/serverless/functions/function/function_internal.h"
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/fs/fs.h"
 #include "sdk/nested_groups.h"
 #include "sdk/pkg/retry/interceptor.h"
@@ -204,7 +204,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
   }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  rc::internal::ObjectArg object_{FunctionKind()};
+  rc::pieces::ObjectArg object_{FunctionKind()};
   std::string tag_;
   std::string data_;
   std::string file_;

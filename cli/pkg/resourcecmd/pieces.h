@@ -1,5 +1,11 @@
-// The parts the command shapes are built from: the object argument of each
-// naming, the values of field-flag rows, and calls by method name.
+// The pieces the command shapes are built from, for a group that writes a
+// run of its own: calls by method name, request fields set by dotted path,
+// the object a command names, the values of field-flag rows, references,
+// scopes and the run's start.
+//
+//   pieces::Call call(pieces::MethodName(kind, "Get"));
+//   pieces::SetString(call.request(), kind.id_field, object.ID());
+//   ORU_ASSIGN_OR_RETURN(auto reply, call.Send(ctx, *sdk));
 #pragma once
 
 #include <map>
@@ -27,11 +33,15 @@
 #include "sdk/sdk.h"
 #include "zarvok/cloud/operation/operation.pb.h"
 
-namespace cli::resourcecmd::internal {
+namespace cli::resourcecmd::pieces {
 
 using fendral::errors::Error;
 using fendral::errors::Result;
 using MessagePtr = encoder::MessagePtr;
+
+// A table that the tree's self-check refuses (a method or field the pool
+// lacks): the message on standard error, then abort.
+[[noreturn]] void Die(const std::string& what);
 
 // "package.Service.Method"; aborts when the pool has no such method (the
 // tables are checked by the tree's self-check).
@@ -141,26 +151,27 @@ class ObjectArgs {
 
 using resolver::ResolveAll;
 
-// --organization-id of a kind scoped by it.
+// --organization-id of a kind in an organization.
 class OrganizationFlag {
  public:
-  explicit OrganizationFlag(OrganizationAt at) : at_(at) {}
-  // Binds the flag when `place` is the kind's place for it.
-  void BindAt(pkg::cmdline::FlagSet& fs, OrganizationAt place);
-  // Binds the flag last when the command has no place the kind names (no
-  // --async for kBeforeAsync), so a scoped command always takes it.
-  void BindRest(pkg::cmdline::FlagSet& fs);
-  bool scoped() const { return at_ != OrganizationAt::kNone; }
+  explicit OrganizationFlag(bool scoped) : scoped_(scoped) {}
+  // Binds the flag for a scoped kind.
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  bool scoped() const { return scoped_; }
+  // For a scoped kind, the run's organization becomes the flag's when it was
+  // given.
+  void Apply(config::Config& config) const;
 
  private:
-  friend Error Start(const framework::Context&, framework::Deps&, const OrganizationFlag&, sdk::SDK*&,
-                     config::Config&);
-  OrganizationAt at_;
+  bool scoped_;
   cmdcommon::OrganizationCmd organization_;
 };
 
-// The start of every run: the SDK, then the run's configuration, whose
-// organization is the flag's when the kind is scoped and it was given.
+// The start of every run: GetSDKAndConfig, the SDK and then the run's
+// configuration, into the command's own fields; the first error is returned
+// unchanged.
+Error Start(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config);
+// The same with the organization of a kind scoped by --organization-id.
 Error Start(const framework::Context& ctx, framework::Deps& deps, const OrganizationFlag& organization,
             sdk::SDK*& sdk, config::Config& config);
 
@@ -276,4 +287,4 @@ class RequestFile {
 std::vector<std::string> RequestPaths(const ScopeValue& scope, const std::vector<std::string>& extra,
                                       const ReferenceValues& refs, const FieldValues& fields);
 
-}  // namespace cli::resourcecmd::internal
+}  // namespace cli::resourcecmd::pieces

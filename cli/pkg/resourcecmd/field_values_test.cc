@@ -1,4 +1,4 @@
-#include "cli/pkg/resourcecmd/internal.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "zarvok/cloud/iam/v1/saml/federation_service.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder_service.pb.h"
 
-namespace cli::resourcecmd::internal {
+namespace cli::resourcecmd::pieces {
 namespace {
 
 using ::zarvok::cloud::iam::v1::saml::ListFederationsRequest;
@@ -156,4 +156,4 @@ TEST(ResourceCmdPartNames, PositionalNamesAndTheNameFlag) {
 }
 
 }  // namespace
-}  // namespace cli::resourcecmd::internal
+}  // namespace cli::resourcecmd::pieces

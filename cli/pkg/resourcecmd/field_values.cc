@@ -1,0 +1,398 @@
+// The values of a command's field-flag rows: each row's flag bound, and its
+// value set into the request field the row names.
+#include "cli/pkg/resourcecmd/pieces.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/cmdcommon/request_loader.h"
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/byte_size.h"
+#include "cli/pkg/flags/enum_flags.h"
+#include "cli/pkg/flags/message_slot.h"
+#include "cli/pkg/flags/optional_values.h"
+#include "cli/pkg/flags/string_map.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/keyvalue/flag_set.h"
+#include "pkg/strutil/case.h"
+#include "pkg/strutil/numbers.h"
+#include "pkg/timeutil/duration.h"
+#include "fendral/errors/wrapper.h"
+
+namespace cli::resourcecmd::pieces {
+
+namespace gp = google::protobuf;
+
+namespace {
+
+std::string DefaultPath(const Field& row) {
+  if (!row.path.empty()) return row.path;
+  std::string path = row.flag;
+  for (char& c : path) {
+    if (c == '-') c = '_';
+  }
+  return path;
+}
+
+const gp::FieldDescriptor* FieldAt(const gp::Descriptor* type, const std::string& path) {
+  const gp::FieldDescriptor* field = nullptr;
+  size_t start = 0;
+  while (type != nullptr) {
+    size_t dot = path.find('.', start);
+    field = type->FindFieldByName(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (field == nullptr || dot == std::string::npos) return field;
+    type = field->message_type();
+    start = dot + 1;
+  }
+  return nullptr;
+}
+
+// An optional 64-bit integer whose base comes from its prefix.
+class AnyBaseInt64Value : public pkg::cmdline::FlagValue {
+ public:
+  explicit AnyBaseInt64Value(std::optional<gp::Int64Value>* out) : out_(out) {}
+  Error Set(const std::string& text) override {
+    if (text.empty()) {
+      out_->reset();
+      return {};
+    }
+    ORU_ASSIGN_OR_RETURN(int64_t v, pkg::strutil::ParseInt(text, 0, 64));
+    out_->emplace().set_value(v);
+    return {};
+  }
+  std::string String() const override { return out_->has_value() ? std::to_string((*out_)->value()) : ""; }
+  std::string Type() const override { return "int64"; }
+
+ private:
+  std::optional<gp::Int64Value>* out_;
+};
+
+}  // namespace
+
+void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method,
+                            const std::function<void(size_t row)>& before_row) {
+  fs_ = &fs;
+  slots_.clear();
+  for (const Field& row : rows_) {
+    if (before_row) before_row(slots_.size());
+    auto slot = std::make_unique<Slot>();
+    Slot* s = slot.get();
+    switch (row.type) {
+      case FieldType::kString:
+      case FieldType::kEnumText:
+        fs.String(&s->text, row.flag, "", row.def, row.usage);
+        break;
+      case FieldType::kBool:
+        fs.Bool(&s->flag, row.flag, "", row.def == "true", row.usage);
+        break;
+      case FieldType::kInt64:
+        fs.Int64(&s->number, row.flag, "", row.def.empty() ? 0 : std::stoll(row.def), row.usage);
+        break;
+      case FieldType::kByteSize:
+        fs.Var(flags::NewByteSizeValue(row.def.empty() ? 0 : std::stoull(row.def), "GB", &s->number), row.flag, "",
+               row.usage);
+        break;
+      case FieldType::kStrictByteSize:
+        fs.Var(flags::NewByteSizeValue(0, "", &s->number), row.flag, "", row.usage);
+        break;
+      case FieldType::kTimestamp:
+        flags::TimestampVar(fs, flags::MessageSlot::Of(&s->timestamp), row.flag, nullptr, row.usage,
+                            row.future ? flags::FutureMode() : flags::TimestampOptions{});
+        break;
+      case FieldType::kStringMap:
+        flags::StringMapVar(fs, &s->map, row.flag, {}, row.usage);
+        break;
+      case FieldType::kStringList:
+      case FieldType::kItemList:
+        fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
+        break;
+      case FieldType::kWords: {
+        const gp::FieldDescriptor* f = FieldAt(MethodOrDie(method)->input_type(), DefaultPath(row));
+        if (f != nullptr && f->is_repeated()) {
+          fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
+        } else {
+          fs.String(&s->text, row.flag, "", row.def, row.usage);
+        }
+        break;
+      }
+      case FieldType::kStringArray:
+        fs.StringArray(&s->list, row.flag, "", {}, row.usage);
+        break;
+      case FieldType::kMessageFile:
+      case FieldType::kFileText:
+        fs.String(&s->text, row.flag, "", "", row.usage);
+        break;
+      case FieldType::kSortedPairs:
+        flags::StringMapVar(fs, &s->map, row.flag, {}, row.usage);
+        break;
+      case FieldType::kBoolValue:
+        fs.Bool(&s->flag, row.flag, "", row.def == "true", row.usage);
+        break;
+      case FieldType::kInt64Value:
+        if (row.any_base) {
+          fs.Var(std::make_shared<AnyBaseInt64Value>(&s->int64_value), row.flag, "", row.usage);
+        } else {
+          std::optional<gp::Int64Value> def;
+          if (!row.def.empty()) def.emplace().set_value(std::stoll(row.def));
+          flags::Int64WrapperVar(fs, flags::MessageSlot::Of(&s->int64_value), row.flag, def ? &*def : nullptr,
+                                 row.usage);
+        }
+        break;
+      case FieldType::kTimeOfDay:
+        flags::TimeOfDayVar(fs, flags::MessageSlot::Of(&s->time_of_day), row.flag, nullptr, row.usage);
+        break;
+      case FieldType::kEnum: {
+        const gp::Descriptor* request = MethodOrDie(method)->input_type();
+        const gp::FieldDescriptor* f = FieldAt(request, DefaultPath(row));
+        if (f == nullptr || f->enum_type() == nullptr) {
+          Die(request->full_name() + ": no enum field " + DefaultPath(row));
+        }
+        int def = 0;
+        if (!row.def.empty()) {
+          const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(row.def);
+          if (v == nullptr) Die(f->full_name() + " has no enumeration value " + row.def);
+          def = v->number();
+        }
+        flags::CommandLineFlags flags(fs);
+        flags::EnumTarget target{f->enum_type(), [s] { return s->enum_value; }, [s](int n) { s->enum_value = n; }};
+        if (row.trimmed) {
+          flags::TrimmedEnumVar(flags, std::move(target), row.flag, def, row.usage,
+                                row.bare_usage ? flags::IgnoreValuesInUsage() : flags::EnumOptions{});
+        } else {
+          flags::EnumVar(flags, std::move(target), row.flag, def, row.usage,
+                         row.bare_usage ? flags::IgnoreValuesInUsage() : flags::EnumOptions{});
+        }
+        break;
+      }
+      case FieldType::kDuration: {
+        std::optional<gp::Duration> def;
+        if (!row.def.empty()) {
+          Result<int64_t> ns = pkg::timeutil::ParseDuration(row.def);
+          if (!ns.ok()) Die("--" + row.flag + ": bad default " + row.def);
+          def.emplace();
+          def->set_seconds(*ns / 1000000000);
+          def->set_nanos(static_cast<int32_t>(*ns % 1000000000));
+        }
+        flags::DurationVar(fs, flags::MessageSlot::Of(&s->duration), row.flag, def ? &*def : nullptr, row.usage);
+        break;
+      }
+    }
+    pkg::cmdline::Flag* flag = fs.Lookup(row.flag);
+    if (row.secret) flag->secret = true;
+    if (!row.secret_keys.empty()) {
+      flag->mask_value = [keys = row.secret_keys](const std::string& value) {
+        return keyvalue::MaskSecretProperties(
+            value, [&keys](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
+      };
+    }
+    slots_.push_back(std::move(slot));
+  }
+}
+
+namespace {
+
+// A message field set to the slot's value, or cleared when it holds none.
+template <class M>
+void SetOrClear(gp::Message& parent, const gp::FieldDescriptor* f, const std::optional<M>& value) {
+  if (value) {
+    parent.GetReflection()->MutableMessage(&parent, f)->CopyFrom(*value);
+  } else {
+    parent.GetReflection()->ClearField(&parent, f);
+  }
+}
+
+}  // namespace
+
+Error FieldValues::Apply(gp::Message& request, bool every_row) const {
+  // The rows checked first, then the others, each part in row order: the
+  // first failing row is the one reported.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].checked_first) order.push_back(i);
+  }
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (!rows_[i].checked_first) order.push_back(i);
+  }
+  for (const size_t i : order) {
+    const Field& row = rows_[i];
+    const Slot& s = *slots_[i];
+    const std::string path = DefaultPath(row);
+    if (row.mask_only) continue;
+    if (!every_row && fs_ != nullptr && row.def.empty() && !fs_->Changed(row.flag)) {
+      const gp::FieldDescriptor* top = request.GetDescriptor()->FindFieldByName(path);
+      if (top == nullptr || top->has_presence()) continue;
+    }
+    const gp::FieldDescriptor* f = nullptr;
+    gp::Message* parent = ParentOf(request, path, &f);
+    const gp::Reflection* r = parent->GetReflection();
+    switch (row.type) {
+      case FieldType::kString:
+        r->SetString(parent, f, s.text);
+        break;
+      case FieldType::kBool:
+        r->SetBool(parent, f, s.flag);
+        break;
+      case FieldType::kInt64:
+      case FieldType::kByteSize:
+      case FieldType::kStrictByteSize:
+        switch (f->cpp_type()) {
+          case gp::FieldDescriptor::CPPTYPE_INT64:
+            r->SetInt64(parent, f, s.number);
+            break;
+          case gp::FieldDescriptor::CPPTYPE_INT32:
+            if (s.number < std::numeric_limits<int32_t>::min() || s.number > std::numeric_limits<int32_t>::max()) {
+              return framework::clierrors::Newf("--{}: value {} is out of range", row.flag, s.number);
+            }
+            r->SetInt32(parent, f, static_cast<int32_t>(s.number));
+            break;
+          case gp::FieldDescriptor::CPPTYPE_UINT32:
+            if (s.number < 0 || s.number > int64_t{std::numeric_limits<uint32_t>::max()}) {
+              return framework::clierrors::Newf("--{}: value {} is out of range", row.flag, s.number);
+            }
+            r->SetUInt32(parent, f, static_cast<uint32_t>(s.number));
+            break;
+          case gp::FieldDescriptor::CPPTYPE_UINT64:
+            if (s.number < 0) return framework::clierrors::Newf("--{}: value {} is out of range", row.flag, s.number);
+            r->SetUInt64(parent, f, static_cast<uint64_t>(s.number));
+            break;
+          default:
+            Die(f->full_name() + " is not an integer field");
+        }
+        break;
+      case FieldType::kStringMap:
+        SetStringMap(*parent, f->name(), s.map);
+        break;
+      case FieldType::kStringList:
+      case FieldType::kStringArray:
+        r->ClearField(parent, f);
+        for (const auto& v : s.list) r->AddString(parent, f, v);
+        break;
+      case FieldType::kEnum:
+        r->SetEnumValue(parent, f, s.enum_value);
+        break;
+      case FieldType::kFileText: {
+        // An empty path sets nothing, so a field of a oneof stays unchosen.
+        if (s.text.empty()) break;
+        auto read = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), s.text, pkg::fs::kInputFileLimit);
+        if (!read.ok()) {
+          if (row.file_error.empty()) return read.error();
+          return framework::clierrors::WithMessage(read.error(), row.file_error);
+        }
+        // A text field takes only UTF-8; bytes take anything.
+        if (f->type() == google::protobuf::FieldDescriptor::TYPE_STRING) {
+          ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText("file '" + s.text + "'", *read));
+        }
+        r->SetString(parent, f, *read);
+        break;
+      }
+      case FieldType::kMessageFile: {
+        ORU_ASSIGN_OR_RETURN(auto items,
+                             cmdcommon::LoadMessageList(s.text, *r->GetMessageFactory()->GetPrototype(f->message_type())));
+        r->ClearField(parent, f);
+        for (auto& item : items) r->AddAllocatedMessage(parent, f, item.release());
+        break;
+      }
+      case FieldType::kDuration:
+        if (row.zero_unset && s.duration && s.duration->seconds() == 0 && s.duration->nanos() == 0) {
+          r->ClearField(parent, f);
+        } else {
+          SetOrClear(*parent, f, s.duration);
+        }
+        break;
+      case FieldType::kTimestamp:
+        SetOrClear(*parent, f, s.timestamp);
+        break;
+      case FieldType::kInt64Value:
+        SetOrClear(*parent, f, s.int64_value);
+        break;
+      case FieldType::kTimeOfDay:
+        SetOrClear(*parent, f, s.time_of_day);
+        break;
+      case FieldType::kBoolValue: {
+        gp::BoolValue value;
+        value.set_value(s.flag);
+        r->MutableMessage(parent, f)->CopyFrom(value);
+        break;
+      }
+      case FieldType::kEnumText: {
+        std::string name = pkg::strutil::ToUpper(s.text);
+        const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
+        if (v == nullptr || v->number() == 0) {
+          return framework::clierrors::Newf("Invalid --{} value \"{}\"", row.flag, s.text);
+        }
+        r->SetEnumValue(parent, f, v->number());
+        break;
+      }
+      case FieldType::kWords: {
+        const auto value = [&row, f](const std::string& word) -> Result<int> {
+          std::string upper = word;
+          if (!row.words->exact) {
+            upper = pkg::strutil::ToUpper(upper);
+          }
+          for (const auto& [w, name] : row.words->words) {
+            if (w == upper) return f->enum_type()->FindValueByName(name)->number();
+          }
+          if (row.words->unknown_unspecified) return 0;
+          return fendral::errors::New(fmt::format(fmt::runtime(row.words->error), word, WordNames(*row.words)));
+        };
+        if (!f->is_repeated()) {
+          ORU_ASSIGN_OR_RETURN(int v, value(s.text));
+          r->SetEnumValue(parent, f, v);
+          break;
+        }
+        std::vector<int> values;
+        for (const auto& word : s.list) {
+          ORU_ASSIGN_OR_RETURN(int v, value(word));
+          values.push_back(v);
+        }
+        r->ClearField(parent, f);
+        for (int v : values) r->AddEnumValue(parent, f, v);
+        break;
+      }
+      case FieldType::kItemList:
+        r->ClearField(parent, f);
+        for (const auto& v : s.list) {
+          gp::Message* item = r->AddMessage(parent, f);
+          item->GetReflection()->SetString(item, item->GetDescriptor()->field(0), v);
+        }
+        break;
+      case FieldType::kSortedPairs:
+        r->ClearField(parent, f);
+        for (const auto& [key, value] : s.map) {  // a std::map: sorted by key
+          gp::Message* item = r->AddMessage(parent, f);
+          item->GetReflection()->SetString(item, item->GetDescriptor()->field(0), key);
+          item->GetReflection()->SetString(item, item->GetDescriptor()->field(1), value);
+        }
+        break;
+    }
+  }
+  return {};
+}
+
+std::map<std::string, std::string> FieldValues::MaskTable() const {
+  std::map<std::string, std::string> table;
+  for (const Field& row : rows_) {
+    if (!row.unmasked) table[row.flag] = row.mask.empty() ? DefaultPath(row) : row.mask;
+  }
+  return table;
+}
+
+std::vector<std::string> FieldValues::Paths() const {
+  std::vector<std::string> paths;
+  for (const Field& row : rows_) {
+    if (!row.mask_only) paths.push_back(DefaultPath(row));
+  }
+  return paths;
+}
+
+std::vector<std::pair<std::string, FieldType>> FieldValues::Typed() const {
+  std::vector<std::pair<std::string, FieldType>> out;
+  for (const Field& row : rows_) {
+    if (!row.mask_only) out.emplace_back(DefaultPath(row), row.type);
+  }
+  return out;
+}
+
+}  // namespace cli::resourcecmd::pieces
