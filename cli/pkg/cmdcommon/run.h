@@ -15,15 +15,14 @@
 namespace cli::cmdcommon {
 
 // The SDK, then the configuration; an error of either is returned unchanged.
-fendral::errors::Result<std::pair<sdk::SDK *, config::Config>>
-GetSDKAndConfig(const pkg::context::Context &ctx, framework::Deps &deps);
+fendral::errors::Result<std::pair<sdk::SDK*, config::Config>> GetSDKAndConfig(const pkg::context::Context& ctx,
+                                                                              framework::Deps& deps);
 // GetSDKAndConfig, then the argument resolved; its id is read from `arg`.
-fendral::errors::Result<sdk::SDK *>
-GetSDKAndResolve(const pkg::context::Context &ctx, framework::Deps &deps,
-                 resolver::Arg &arg, const std::vector<std::string> &args);
+fendral::errors::Result<sdk::SDK*> GetSDKAndResolve(const pkg::context::Context& ctx, framework::Deps& deps,
+                                                    resolver::Arg& arg, const std::vector<std::string>& args);
 // The same for several positional values, all resolved in one step.
-fendral::errors::Result<sdk::SDK *> GetSDKAndMultipleResolve(
-    const pkg::context::Context &ctx, framework::Deps &deps,
-    resolver::MultipleObjectsArg &arg, const std::vector<std::string> &args);
+fendral::errors::Result<sdk::SDK*> GetSDKAndMultipleResolve(const pkg::context::Context& ctx, framework::Deps& deps,
+                                                            resolver::MultipleObjectsArg& arg,
+                                                            const std::vector<std::string>& args);
 
-} // namespace cli::cmdcommon
+}  // namespace cli::cmdcommon

@@ -26,15 +26,14 @@ using ::zarvok::cloud::compute::v1::Snapshot;
 using ::zarvok::cloud::compute::v1::SnapshotServiceClient;
 namespace rc = resourcecmd;
 
-constexpr const char *kLabelsUsage =
+constexpr const char* kLabelsUsage =
     "A list of label KEY=VALUE pairs to add. For example, to add two labels "
     "named 'foo' and 'bar', both with the "
     "value 'baz', use '--labels foo=baz,bar=baz'.";
-constexpr const char *kDescriptionUsage =
-    "Specifies a textual description of the snapshot.";
+constexpr const char* kDescriptionUsage = "Specifies a textual description of the snapshot.";
 
-const rc::Kind &SnapshotKind() {
-  static const rc::Kind *const kKind = new rc::Kind{
+const rc::Kind& SnapshotKind() {
+  static const rc::Kind* const kKind = new rc::Kind{
       .description = &SnapshotDescription(),
       .service = "zarvok.cloud.compute.v1.SnapshotService",
       .id_field = "snapshot_id",
@@ -47,11 +46,10 @@ void RegisterSnapshotTable() {
   static std::once_flag once;
   std::call_once(once, [] {
     encoder::MustRegisterTableEncoder<Snapshot>({
-        {"ID", [](const Snapshot &s) { return s.id(); }},
-        {"NAME", [](const Snapshot &s) { return s.name(); }},
+        {"ID", [](const Snapshot& s) { return s.id(); }},
+        {"NAME", [](const Snapshot& s) { return s.name(); }},
         {"PRODUCT IDS", encoder::CommaSeparated(&Snapshot::product_ids)},
-        {"STATUS",
-         [](const Snapshot &s) { return s.status(); }},
+        {"STATUS", [](const Snapshot& s) { return s.status(); }},
     });
   });
 }
@@ -59,34 +57,28 @@ void RegisterSnapshotTable() {
 // Create: the source disk by id as given (the service checks it) or by name
 // in the profile's folder.
 class SnapshotCreate : public framework::BindRunner, public rc::Described {
-public:
-  void BindFlags(pkg::cmdline::FlagSet &fs) override {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
     name_.BindFlags(fs, "A name of the snapshot.");
-    fs.String(&disk_id_, "disk-id", "", "",
-              "An ID of the source disk used to create the snapshot.");
-    fs.String(&disk_name_, "disk-name", "", "",
-              "A source disk used to create the snapshot.");
+    fs.String(&disk_id_, "disk-id", "", "", "An ID of the source disk used to create the snapshot.");
+    fs.String(&disk_name_, "disk-name", "", "", "A source disk used to create the snapshot.");
     fs.String(&description_, "description", "", "", kDescriptionUsage);
     flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
     syncer_.BindFlags(fs);
   }
 
-  fendral::errors::Error Validate() const {
-    return flags::ExactlyOneFlagChanged(*fs_, {"disk-id", "disk-name"});
-  }
+  fendral::errors::Error Validate() const { return flags::ExactlyOneFlagChanged(*fs_, {"disk-id", "disk-name"}); }
 
-  Result<encoder::Value> Run(const framework::Context &ctx,
-                             framework::Deps &deps,
-                             const framework::Args &args) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Validate());
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
     std::string disk_id = disk_id_;
     std::vector<resolver::ResolverPtr> resolvers;
     if (fs_->Changed("disk-name")) {
-      resolvers.push_back(
-          DiskDescription().GetByNameResolver(config, &disk_id, disk_name_));
+      resolvers.push_back(DiskDescription().GetByNameResolver(config, &disk_id, disk_name_));
     }
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
@@ -97,18 +89,16 @@ public:
     req.set_name(name_.Value());
     req.set_description(description_);
     req.mutable_labels()->insert(labels_.begin(), labels_.end());
-    return waiter.Wait(
-        sdk->Compute().Snapshot().Create(ctx, req));
+    return waiter.Wait(sdk->Compute().Snapshot().Create(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = "zarvok.cloud.compute.v1.SnapshotService.Create",
-             .request_fields = {"folder_id", "disk_id", "name", "description",
-                                "labels"}}};
+             .request_fields = {"folder_id", "disk_id", "name", "description", "labels"}}};
   }
 
-private:
-  pkg::cmdline::FlagSet *fs_ = nullptr;
+ private:
+  pkg::cmdline::FlagSet* fs_ = nullptr;
   argname::ArgName name_;
   std::string description_;
   flags::StringMap labels_;
@@ -117,11 +107,11 @@ private:
   opwait::Syncer syncer_ = opwait::Syncer::For<Snapshot>();
 };
 
-} // namespace
+}  // namespace
 
 Command SnapshotCMD() {
   RegisterSnapshotTable();
-  const rc::Kind &kind = SnapshotKind();
+  const rc::Kind& kind = SnapshotKind();
   const rc::UseWords words = rc::NameOrID("SNAPSHOT");
   return Command{
       .use = "snapshot",
@@ -130,12 +120,11 @@ Command SnapshotCMD() {
       .sub_commands = common::WithAccessBindings(
           {
               rc::GetLeaf(words, "Show information about the specified snapshot", rc::Get(kind)),
-              rc::ListLeaf("List snapshots",
-                  rc::List(
-                      kind, {.items_field = "snapshots",
-                             .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
+              rc::ListLeaf("List snapshots", rc::List(kind, {.items_field = "snapshots",
+                                                             .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
               rc::CreateLeaf(words, "Create a snapshot of the specified disk", std::make_shared<SnapshotCreate>()),
-              rc::UpdateLeaf(words, "Update the specified snapshot",
+              rc::UpdateLeaf(
+                  words, "Update the specified snapshot",
                   rc::InOrder(
                       rc::Update(
                           kind,
@@ -152,16 +141,14 @@ Command SnapshotCMD() {
                   .bind_runner = rc::Labels(kind, true),
               },
               Command{
-                  .use = "remove-labels " + words.one +
-                         " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
+                  .use = "remove-labels " + words.one + " --labels KEY,[KEY...] [Flags...] [Global Flags...]",
                   .short_help = "Remove labels from specified snapshot",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::Labels(kind, false),
               },
               rc::DeleteLeaf(words, "Delete the specified snapshot", rc::Delete(kind)),
               Command{
-                  .use = "list-operations " + words.one +
-                         " [Flags...] [Global Flags...]",
+                  .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified snapshot",
                   .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = rc::ListOperations(kind),
@@ -171,4 +158,4 @@ Command SnapshotCMD() {
   };
 }
 
-} // namespace cli::public_::compute
+}  // namespace cli::public_::compute

@@ -35,8 +35,7 @@ using framework::Command;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kOutputStart[] = "======== Data Proc job output ========\n";
-constexpr char kOutputEnd[] =
-    "======== End of Data Proc job output ========\n\n";
+constexpr char kOutputEnd[] = "======== End of Data Proc job output ========\n\n";
 
 // How often the log is read while the job runs; once the wait has ended,
 // how long after an empty or failed read, and how long without new output
@@ -47,23 +46,20 @@ constexpr auto kFinalLimit = std::chrono::seconds(10);
 
 constexpr char kListLogMethod[] = DP "JobService.ListLog";
 
-void SleepWithCtx(const framework::Context &ctx, Clock::duration d) {
-  (void)ctx.Sleep(d);
-}
+void SleepWithCtx(const framework::Context& ctx, Clock::duration d) { (void)ctx.Sleep(d); }
 
-std::string JobType(const v1::Job &job) {
+std::string JobType(const v1::Job& job) {
   switch (job.job_spec_case()) {
-  case v1::Job::kPysparkJob:
-    return "pyspark";
-  case v1::Job::kSparkJob:
-    return "spark";
-  case v1::Job::kMapreduceJob:
-    return "mapreduce";
-  case v1::Job::kHiveJob:
-    return "hive";
-  default:
-    return fmt::format("Unexpected job type: {}, ",
-                       v1::Job::descriptor()->full_name());
+    case v1::Job::kPysparkJob:
+      return "pyspark";
+    case v1::Job::kSparkJob:
+      return "spark";
+    case v1::Job::kMapreduceJob:
+      return "mapreduce";
+    case v1::Job::kHiveJob:
+      return "hive";
+    default:
+      return fmt::format("Unexpected job type: {}, ", v1::Job::descriptor()->full_name());
   }
 }
 
@@ -72,16 +68,12 @@ void RegisterTable() {
   static std::once_flag once;
   std::call_once(once, [] {
     encoder::MustRegisterTableEncoder<v1::Job>({
-        {"ID", [](const v1::Job &j) { return j.id(); }},
-        {"CLUSTER ID", [](const v1::Job &j) { return j.cluster_id(); }},
-        {"NAME", [](const v1::Job &j) { return j.name(); }},
-        {"STATUS",
-         [](const v1::Job &j) { return j.status(); }},
-        {"CREATED BY", [](const v1::Job &j) { return j.created_by(); }},
-        {"CREATED AT",
-         [](const v1::Job &j) {
-           return encoder::PrintTimestamp(j.created_at());
-         }},
+        {"ID", [](const v1::Job& j) { return j.id(); }},
+        {"CLUSTER ID", [](const v1::Job& j) { return j.cluster_id(); }},
+        {"NAME", [](const v1::Job& j) { return j.name(); }},
+        {"STATUS", [](const v1::Job& j) { return j.status(); }},
+        {"CREATED BY", [](const v1::Job& j) { return j.created_by(); }},
+        {"CREATED AT", [](const v1::Job& j) { return encoder::PrintTimestamp(j.created_at()); }},
         {"TYPE", JobType},
     });
   });
@@ -97,20 +89,18 @@ InClusterArgs JobArgs() { return {"job", "Name of the job.", "ID of the job."}; 
 // job log: each job's log to standard output, page by page, until it is
 // complete.
 class JobLogCmd : public framework::BindRunner, public rc::Described {
-public:
-  void BindFlags(pkg::cmdline::FlagSet &fs) override { jobs_.BindFlags(fs); }
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { jobs_.BindFlags(fs); }
 
-  Result<encoder::Value> Run(const framework::Context &ctx,
-                             framework::Deps &deps,
-                             const framework::Args &args) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(jobs_.Resolve(ctx, *sdk, config, args));
     auto client = sdk->Dataproc().Job();
     bool first = true;
-    for (const std::string &id : jobs_.IDs()) {
-      if (!first)
-        ORU_RETURN_IF_ERROR(deps.Stdout().Write("\n"));
+    for (const std::string& id : jobs_.IDs()) {
+      if (!first) ORU_RETURN_IF_ERROR(deps.Stdout().Write("\n"));
       first = false;
       ORU_RETURN_IF_ERROR(deps.Stdout().Write(fmt::format("# Job {}:\n", id)));
       std::string token;
@@ -122,8 +112,7 @@ public:
         req.set_page_token(token);
         ORU_ASSIGN_OR_RETURN(auto page, client.ListLog(ctx, req));
         ORU_RETURN_IF_ERROR(deps.Stdout().Write(encoder::VisibleDocument(page.content())));
-        if (page.next_page_token().empty())
-          break;
+        if (page.next_page_token().empty()) break;
         // The token asked with again: no new output yet, the same page
         // after a pause. Going back to any earlier token is a loop.
         if (page.next_page_token() == token)
@@ -142,7 +131,7 @@ public:
              .reply_fields = {"content", "next_page_token"}}};
   }
 
-private:
+ private:
   InClusterArgs jobs_ = JobArgs();
 };
 
@@ -151,16 +140,14 @@ private:
 // printed output reads on until the log is complete (at once while pages
 // bring content, 1 s after an empty or failed read) but gives up after 10 s
 // without new output; one that has printed nothing makes one last read.
-void TailOutput(const framework::Context &tail_ctx,
-                const framework::Context &cmd_ctx, framework::Deps &deps,
-                sdk::SDK &sdk, const std::string &cluster_id,
-                const std::string &job_id,
-                const std::function<void()> &stop_progress) {
+void TailOutput(const framework::Context& tail_ctx, const framework::Context& cmd_ctx, framework::Deps& deps,
+                sdk::SDK& sdk, const std::string& cluster_id, const std::string& job_id,
+                const std::function<void()>& stop_progress) {
   auto client = sdk.Dataproc().Job();
   bool running = true;
   bool seen = false;
-  bool waited = false; // the wait has ended
-  bool pause = false;  // the last read after the wait brought nothing
+  bool waited = false;  // the wait has ended
+  bool pause = false;   // the last read after the wait brought nothing
   Clock::time_point last_output;
   std::string token;
   sdk::grpcclient::PageWalk walk(kListLogMethod);
@@ -176,10 +163,8 @@ void TailOutput(const framework::Context &tail_ctx,
         (void)deps.Stderr().Write("WARN: job output may be incomplete\n");
         return;
       }
-      if (pause)
-        SleepWithCtx(cmd_ctx, kFinalPause);
-      if (cmd_ctx.Done())
-        return;
+      if (pause) SleepWithCtx(cmd_ctx, kFinalPause);
+      if (cmd_ctx.Done()) return;
     }
     v1::ListJobLogRequest req;
     req.set_cluster_id(cluster_id);
@@ -187,8 +172,7 @@ void TailOutput(const framework::Context &tail_ctx,
     req.set_page_token(token);
     auto page = client.ListLog(cmd_ctx, req);
     if (!page.ok()) {
-      (void)deps.Stderr().Write(fmt::format(
-          "WARN: Failed to load job output: {}\n", page.error()->Text()));
+      (void)deps.Stderr().Write(fmt::format("WARN: Failed to load job output: {}\n", page.error()->Text()));
       pause = true;
       continue;
     }
@@ -206,8 +190,7 @@ void TailOutput(const framework::Context &tail_ctx,
       }
       (void)deps.Stderr().Write(page->content());
       seen = true;
-      if (!repeated)
-        last_output = Clock::now();
+      if (!repeated) last_output = Clock::now();
     }
     if (seen && token.empty()) {
       (void)deps.Stderr().Write(kOutputEnd);
@@ -216,45 +199,36 @@ void TailOutput(const framework::Context &tail_ctx,
   }
 }
 
-Result<encoder::Value>
-CreateJobAndTailItsOutput(const framework::Context &ctx, framework::Deps &deps,
-                          sdk::SDK &sdk, const opwait::Syncer &syncer,
-                          const v1::CreateJobRequest &request) {
-  ORU_ASSIGN_OR_RETURN(
-      auto op, sdk.Dataproc().Job().Create(ctx, request));
+Result<encoder::Value> CreateJobAndTailItsOutput(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
+                                                 const opwait::Syncer& syncer, const v1::CreateJobRequest& request) {
+  ORU_ASSIGN_OR_RETURN(auto op, sdk.Dataproc().Job().Create(ctx, request));
   v1::CreateJobMetadata metadata;
   if (!op.metadata().UnpackTo(&metadata)) {
-    return framework::clierrors::New(
-        "failed to unpack the job's creation metadata");
+    return framework::clierrors::New("failed to unpack the job's creation metadata");
   }
   Result<encoder::Value> result = encoder::Value();
   if (!deps.Details().UserOutput) {
     result = opwait::Syncer(syncer).Sync(ctx, deps).Wait(op);
   } else {
     auto [tail_ctx, cancel_tail] = ctx.WithCancel();
-    auto [progress_ctx, cancel_progress] =
-        framework::Context::Background().WithCancel();
-    std::thread tail(
-        [&, tail_ctx = tail_ctx, cancel_progress = cancel_progress] {
-          TailOutput(tail_ctx, ctx, deps, sdk, request.cluster_id(),
-                     metadata.job_id(), cancel_progress);
-        });
+    auto [progress_ctx, cancel_progress] = framework::Context::Background().WithCancel();
+    std::thread tail([&, tail_ctx = tail_ctx, cancel_progress = cancel_progress] {
+      TailOutput(tail_ctx, ctx, deps, sdk, request.cluster_id(), metadata.job_id(), cancel_progress);
+    });
     opwait::Syncer copy(syncer);
-    result = copy.Sync(ctx, deps, {opwait::WithProgressContext(progress_ctx)})
-                 .Wait(op);
+    result = copy.Sync(ctx, deps, {opwait::WithProgressContext(progress_ctx)}).Wait(op);
     cancel_tail();
     tail.join();
     cancel_progress();
   }
-  if (!result.ok())
-    return framework::clierrors::Newf("Job {} failed", metadata.job_id());
+  if (!result.ok()) return framework::clierrors::Newf("Job {} failed", metadata.job_id());
   return result;
 }
 
 // What the four create commands share: the cluster, the name and the wait.
 class JobCreateCmd : public framework::BindRunner, public rc::Described {
-public:
-  void BindFlags(pkg::cmdline::FlagSet &fs) override {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
     flags::CommandLineFlags flags(fs);
     cluster_ = ClusterDescription().BindFlag(flags);
     fs.String(&name_, "name", "", "", "Optional job name");
@@ -263,9 +237,7 @@ public:
     syncer_.BindFlags(fs);
   }
 
-  Result<encoder::Value> Run(const framework::Context &ctx,
-                             framework::Deps &deps,
-                             const framework::Args &) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     std::vector<resolver::ResolverPtr> resolvers;
@@ -280,37 +252,30 @@ public:
 
   std::vector<rc::MethodUse> Uses() const override {
     std::vector<std::string> fields = {"cluster_id", "name"};
-    for (const std::string &f : JobFields())
-      fields.push_back(f);
+    for (const std::string& f : JobFields()) fields.push_back(f);
     return {{.method = DP "JobService.Create", .request_fields = fields},
             {.method = DP "JobService.ListLog",
              .request_fields = {"cluster_id", "job_id", "page_token"},
              .reply_fields = {"content", "next_page_token"}}};
   }
 
-protected:
-  virtual void BindJobFlags(pkg::cmdline::FlagSet &fs) = 0;
-  virtual Error FillJob(v1::CreateJobRequest &request) const = 0;
+ protected:
+  virtual void BindJobFlags(pkg::cmdline::FlagSet& fs) = 0;
+  virtual Error FillJob(v1::CreateJobRequest& request) const = 0;
   virtual std::vector<std::string> JobFields() const = 0;
 
   using List = std::vector<std::string>;
   using Map = std::map<std::string, std::string>;
-  static void Set(gp::RepeatedPtrField<std::string> *to, const List &from) {
-    to->Assign(from.begin(), from.end());
-  }
-  static void Set(gp::Map<std::string, std::string> *to, const Map &from) {
-    to->insert(from.begin(), from.end());
-  }
-  static void ListFlag(pkg::cmdline::FlagSet &fs, List *to, const char *name,
-                       const char *usage) {
+  static void Set(gp::RepeatedPtrField<std::string>* to, const List& from) { to->Assign(from.begin(), from.end()); }
+  static void Set(gp::Map<std::string, std::string>* to, const Map& from) { to->insert(from.begin(), from.end()); }
+  static void ListFlag(pkg::cmdline::FlagSet& fs, List* to, const char* name, const char* usage) {
     fs.StringArray(to, name, "", {}, usage);
   }
-  static void MapFlag(pkg::cmdline::FlagSet &fs, Map *to, const char *name,
-                      const char *usage) {
+  static void MapFlag(pkg::cmdline::FlagSet& fs, Map* to, const char* name, const char* usage) {
     fs.StringToString(to, name, "", {}, usage);
   }
 
-private:
+ private:
   std::shared_ptr<resolver::Flag> cluster_;
   std::string name_;
   opwait::Syncer syncer_;
@@ -319,65 +284,57 @@ private:
 // The lists and properties of the Spark, PySpark and MapReduce jobs; the
 // packages only of the first two.
 struct SparkLists {
-  std::vector<std::string> jar_file_uris, file_uris, archive_uris, packages,
-      repositories, exclude_packages, args;
+  std::vector<std::string> jar_file_uris, file_uris, archive_uris, packages, repositories, exclude_packages, args;
   std::map<std::string, std::string> properties;
 
-  void BindFlags(pkg::cmdline::FlagSet &fs, bool with_packages) {
+  void BindFlags(pkg::cmdline::FlagSet& fs, bool with_packages) {
     fs.StringArray(&jar_file_uris, "jar-file-uris", "", {}, "JAR file URIs");
     fs.StringArray(&file_uris, "file-uris", "", {}, "File URIs");
     fs.StringArray(&archive_uris, "archive-uris", "", {}, "Archive URIs");
     if (with_packages) {
       fs.StringArray(&packages, "packages", "", {}, "Packages");
       fs.StringArray(&repositories, "repositories", "", {}, "Repositories");
-      fs.StringArray(&exclude_packages, "exclude-packages", "", {},
-                     "Packages to exclude");
+      fs.StringArray(&exclude_packages, "exclude-packages", "", {}, "Packages to exclude");
     }
     fs.StringToString(&properties, "properties", "", {}, "Properties");
     fs.StringArray(&args, "args", "", {}, "Arguments");
   }
 
-  template <class J> void Fill(J *job) const {
-    job->mutable_jar_file_uris()->Assign(jar_file_uris.begin(),
-                                         jar_file_uris.end());
+  template <class J>
+  void Fill(J* job) const {
+    job->mutable_jar_file_uris()->Assign(jar_file_uris.begin(), jar_file_uris.end());
     job->mutable_file_uris()->Assign(file_uris.begin(), file_uris.end());
-    job->mutable_archive_uris()->Assign(archive_uris.begin(),
-                                        archive_uris.end());
+    job->mutable_archive_uris()->Assign(archive_uris.begin(), archive_uris.end());
     if constexpr (!std::is_same_v<J, v1::MapreduceJob>) {
       job->mutable_packages()->Assign(packages.begin(), packages.end());
-      job->mutable_repositories()->Assign(repositories.begin(),
-                                          repositories.end());
-      job->mutable_exclude_packages()->Assign(exclude_packages.begin(),
-                                              exclude_packages.end());
+      job->mutable_repositories()->Assign(repositories.begin(), repositories.end());
+      job->mutable_exclude_packages()->Assign(exclude_packages.begin(), exclude_packages.end());
     }
     job->mutable_properties()->insert(properties.begin(), properties.end());
     job->mutable_args()->Assign(args.begin(), args.end());
   }
 
   // The request paths below `job` ("spark_job").
-  static std::vector<std::string> Paths(const std::string &job,
-                                        bool with_packages) {
+  static std::vector<std::string> Paths(const std::string& job, bool with_packages) {
     std::vector<std::string> out;
-    for (const char *f :
-         {"jar_file_uris", "file_uris", "archive_uris", "properties", "args"})
+    for (const char* f : {"jar_file_uris", "file_uris", "archive_uris", "properties", "args"})
       out.push_back(job + "." + f);
     if (with_packages) {
-      for (const char *f : {"packages", "repositories", "exclude_packages"})
-        out.push_back(job + "." + f);
+      for (const char* f : {"packages", "repositories", "exclude_packages"}) out.push_back(job + "." + f);
     }
     return out;
   }
 };
 
 class SparkCreate : public JobCreateCmd {
-protected:
-  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
+ protected:
+  void BindJobFlags(pkg::cmdline::FlagSet& fs) override {
     fs.String(&main_class_, "main-class", "", "", "Main class name");
     fs.String(&main_jar_, "main-jar-file-uri", "", "", "Mai JAR file URI");
     l_.BindFlags(fs, true);
   }
-  Error FillJob(v1::CreateJobRequest &request) const override {
-    auto *job = request.mutable_spark_job();
+  Error FillJob(v1::CreateJobRequest& request) const override {
+    auto* job = request.mutable_spark_job();
     job->set_main_jar_file_uri(main_jar_);
     job->set_main_class(main_class_);
     l_.Fill(job);
@@ -385,26 +342,24 @@ protected:
   }
   std::vector<std::string> JobFields() const override {
     auto out = SparkLists::Paths("spark_job", true);
-    out.insert(out.end(),
-               {"spark_job.main_jar_file_uri", "spark_job.main_class"});
+    out.insert(out.end(), {"spark_job.main_jar_file_uri", "spark_job.main_class"});
     return out;
   }
 
-private:
+ private:
   std::string main_class_, main_jar_;
   SparkLists l_;
 };
 
 class PysparkCreate : public JobCreateCmd {
-protected:
-  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
-    fs.String(&main_python_, "main-python-file-uri", "", "",
-              "Main Python file URI");
+ protected:
+  void BindJobFlags(pkg::cmdline::FlagSet& fs) override {
+    fs.String(&main_python_, "main-python-file-uri", "", "", "Main Python file URI");
     ListFlag(fs, &python_file_uris_, "python-file-uris", "Python file URIs");
     l_.BindFlags(fs, true);
   }
-  Error FillJob(v1::CreateJobRequest &request) const override {
-    auto *job = request.mutable_pyspark_job();
+  Error FillJob(v1::CreateJobRequest& request) const override {
+    auto* job = request.mutable_pyspark_job();
     job->set_main_python_file_uri(main_python_);
     Set(job->mutable_python_file_uris(), python_file_uris_);
     l_.Fill(job);
@@ -412,63 +367,58 @@ protected:
   }
   std::vector<std::string> JobFields() const override {
     auto out = SparkLists::Paths("pyspark_job", true);
-    out.insert(out.end(), {"pyspark_job.main_python_file_uri",
-                           "pyspark_job.python_file_uris"});
+    out.insert(out.end(), {"pyspark_job.main_python_file_uri", "pyspark_job.python_file_uris"});
     return out;
   }
 
-private:
+ private:
   std::string main_python_;
   std::vector<std::string> python_file_uris_;
   SparkLists l_;
 };
 
 class MapreduceCreate : public JobCreateCmd {
-protected:
-  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
+ protected:
+  void BindJobFlags(pkg::cmdline::FlagSet& fs) override {
     fs.String(&main_class_, "main-class", "", "", "Main class name");
     fs.String(&main_jar_, "main-jar-file-uri", "", "", "Mai JAR file URI");
     l_.BindFlags(fs, false);
   }
-  Error FillJob(v1::CreateJobRequest &request) const override {
-    auto *job = request.mutable_mapreduce_job();
+  Error FillJob(v1::CreateJobRequest& request) const override {
+    auto* job = request.mutable_mapreduce_job();
     if (!main_jar_.empty()) {
       job->set_main_jar_file_uri(main_jar_);
     } else if (!main_class_.empty()) {
       job->set_main_class(main_class_);
     } else {
-      return framework::clierrors::New(
-          "Main class name or main JAR file URI must be provided");
+      return framework::clierrors::New("Main class name or main JAR file URI must be provided");
     }
     l_.Fill(job);
     return nullptr;
   }
   std::vector<std::string> JobFields() const override {
     auto out = SparkLists::Paths("mapreduce_job", false);
-    out.insert(out.end(),
-               {"mapreduce_job.main_jar_file_uri", "mapreduce_job.main_class"});
+    out.insert(out.end(), {"mapreduce_job.main_jar_file_uri", "mapreduce_job.main_class"});
     return out;
   }
 
-private:
+ private:
   std::string main_class_, main_jar_;
   SparkLists l_;
 };
 
 class HiveCreate : public JobCreateCmd {
-protected:
-  void BindJobFlags(pkg::cmdline::FlagSet &fs) override {
+ protected:
+  void BindJobFlags(pkg::cmdline::FlagSet& fs) override {
     fs.String(&query_file_, "query-file-uri", "", "", "Query file URI");
-    query_list_flag_ =
-        fs.StringArray(&query_list_, "query-list", "", {}, "Query List");
-    fs.Bool(&continue_on_failure_, "continue-on-failure", "", false,
-            "Continue on query failure");
+    query_list_flag_ = fs.StringArray(&query_list_, "query-list", "", {}, "Query List");
+    fs.Bool(&continue_on_failure_, "continue-on-failure", "", false, "Continue on query failure");
     MapFlag(fs, &script_variables_, "script-variables", "Script variables");
     MapFlag(fs, &properties_, "properties", "Properties");
     ListFlag(fs, &jar_file_uris_, "jar-file-uris", "JAR file URIs");
   }
-  Error FillJob(v1::CreateJobRequest &request) const override {
-    auto *job = request.mutable_hive_job();
+  Error FillJob(v1::CreateJobRequest& request) const override {
+    auto* job = request.mutable_hive_job();
     job->set_continue_on_failure(continue_on_failure_);
     Set(job->mutable_script_variables(), script_variables_);
     Set(job->mutable_properties(), properties_);
@@ -478,40 +428,35 @@ protected:
     } else if (query_list_flag_ != nullptr && query_list_flag_->changed) {
       Set(job->mutable_query_list()->mutable_queries(), query_list_);
     } else {
-      return framework::clierrors::New(
-          "Query file URI or query list must be provided");
+      return framework::clierrors::New("Query file URI or query list must be provided");
     }
     return nullptr;
   }
   std::vector<std::string> JobFields() const override {
-    return {"hive_job.continue_on_failure", "hive_job.script_variables",
-            "hive_job.properties",          "hive_job.jar_file_uris",
-            "hive_job.query_file_uri",      "hive_job.query_list.queries"};
+    return {"hive_job.continue_on_failure", "hive_job.script_variables", "hive_job.properties",
+            "hive_job.jar_file_uris",       "hive_job.query_file_uri",   "hive_job.query_list.queries"};
   }
 
-private:
+ private:
   std::string query_file_;
   std::vector<std::string> query_list_;
-  pkg::cmdline::Flag *query_list_flag_ = nullptr;
+  pkg::cmdline::Flag* query_list_flag_ = nullptr;
   bool continue_on_failure_ = false;
   std::map<std::string, std::string> script_variables_, properties_;
   std::vector<std::string> jar_file_uris_;
 };
 
-} // namespace
+}  // namespace
 
-void InClusterArgs::BindFlags(pkg::cmdline::FlagSet &fs) {
+void InClusterArgs::BindFlags(pkg::cmdline::FlagSet& fs) {
   flags::CommandLineFlags flags(fs);
   cluster_ = ClusterDescription().BindFlag(flags);
-  if (!in_cluster_)
-    in_cluster_ =
-        InClusterDescription(kind_, name_usage_, id_usage_, &cluster_id_);
+  if (!in_cluster_) in_cluster_ = InClusterDescription(kind_, name_usage_, id_usage_, &cluster_id_);
   objects_.FlagArg = in_cluster_->BindArg(flags);
 }
 
-Error InClusterArgs::Resolve(const framework::Context &ctx, sdk::SDK &sdk,
-                             const config::Config &config,
-                             const std::vector<std::string> &args) {
+Error InClusterArgs::Resolve(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
+                             const std::vector<std::string>& args) {
   std::vector<resolver::ResolverPtr> first;
   first.push_back(cluster_->Resolver(config, {resolver::Optional()}));
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, first));
@@ -519,31 +464,24 @@ Error InClusterArgs::Resolve(const framework::Context &ctx, sdk::SDK &sdk,
   return resolver::ResolveAll(ctx, sdk, objects_.Resolver(config, args));
 }
 
-std::unique_ptr<resolver::Description>
-InClusterDescription(const std::string &kind, std::string name_usage,
-                     std::string id_usage, const std::string *cluster_id) {
+std::unique_ptr<resolver::Description> InClusterDescription(const std::string& kind, std::string name_usage,
+                                                            std::string id_usage, const std::string* cluster_id) {
   resolver::NameResolverConstructor by_name =
-      kind == "job" ? resolver::NameResolverConstructor(
-                          sdk::sdkresolvers::DataprocJobResolver)
-                    : resolver::NameResolverConstructor(
-                          sdk::sdkresolvers::DataprocSubclusterResolver);
+      kind == "job" ? resolver::NameResolverConstructor(sdk::sdkresolvers::DataprocJobResolver)
+                    : resolver::NameResolverConstructor(sdk::sdkresolvers::DataprocSubclusterResolver);
   resolver::IDResolverConstructor by_id =
-      kind == "job" ? resolver::DataprocJobArgResolver
-                    : resolver::DataprocSubclusterArgResolver;
+      kind == "job" ? resolver::DataprocJobArgResolver : resolver::DataprocSubclusterArgResolver;
   return std::make_unique<resolver::Description>(resolver::Description{
       .Args = resolver::SimpleArgNames(kind),
       .NameDescription = std::move(name_usage),
       .IDDescription = std::move(id_usage),
       .GetByNameResolver =
-          [by_name, cluster_id](const config::Config &, std::string *out,
-                                const std::string &name) {
-            return by_name(name, {sdk::sdkresolvers::ClusterID(*cluster_id),
-                                  sdk::sdkresolvers::Out(out)});
+          [by_name, cluster_id](const config::Config&, std::string* out, const std::string& name) {
+            return by_name(name, {sdk::sdkresolvers::ClusterID(*cluster_id), sdk::sdkresolvers::Out(out)});
           },
       .GetByIDResolver =
-          [by_id, cluster_id](std::string *out, const std::string &id) {
-            return by_id(id, {sdk::sdkresolvers::ClusterID(*cluster_id),
-                              sdk::sdkresolvers::Out(out)});
+          [by_id, cluster_id](std::string* out, const std::string& id) {
+            return by_id(id, {sdk::sdkresolvers::ClusterID(*cluster_id), sdk::sdkresolvers::Out(out)});
           },
   });
 }
@@ -551,13 +489,12 @@ InClusterDescription(const std::string &kind, std::string name_usage,
 framework::Command JobCMD() {
   RegisterTable();
   const std::string flags = " [Flags...] [Global Flags...]";
-  auto create = [&](std::string verb, std::string alias, std::string help,
-                    std::shared_ptr<framework::BindRunner> r, bool one_arg) {
+  auto create = [&](std::string verb, std::string alias, std::string help, std::shared_ptr<framework::BindRunner> r,
+                    bool one_arg) {
     return Command{.use = verb + flags,
                    .aliases = {std::move(alias)},
                    .short_help = std::move(help),
-                   .args = one_arg ? pkg::cmdline::MaximumNArgs(1)
-                                   : pkg::cmdline::NoArgs(),
+                   .args = one_arg ? pkg::cmdline::MaximumNArgs(1) : pkg::cmdline::NoArgs(),
                    .bind_runner = std::move(r)};
   };
   return Command{
@@ -583,18 +520,14 @@ framework::Command JobCMD() {
                       .bind_runner = std::make_shared<JobLogCmd>()},
               // The one positional argument of create-spark is accepted and not
               // read.
-              create("create-spark", "submit-spark",
-                     "Create a Dataproc Spark job.",
-                     std::make_shared<SparkCreate>(), true),
-              create("create-pyspark", "submit-pyspark",
-                     "Create a Dataproc PySpark job.",
+              create("create-spark", "submit-spark", "Create a Dataproc Spark job.", std::make_shared<SparkCreate>(),
+                     true),
+              create("create-pyspark", "submit-pyspark", "Create a Dataproc PySpark job.",
                      std::make_shared<PysparkCreate>(), false),
-              create("create-mapreduce", "submit-mapreduce",
-                     "Create a Dataproc MapReduce job.",
+              create("create-mapreduce", "submit-mapreduce", "Create a Dataproc MapReduce job.",
                      std::make_shared<MapreduceCreate>(), false),
-              create("create-hive", "submit-hive",
-                     "Create a Dataproc Hive job.",
-                     std::make_shared<HiveCreate>(), false),
+              create("create-hive", "submit-hive", "Create a Dataproc Hive job.", std::make_shared<HiveCreate>(),
+                     false),
               Command{.use = "cancel <JOB-ID>|<JOB-NAME> [Global Flags...]",
                       .short_help = "Cancel Dataproc job.",
                       .args = pkg::cmdline::MaximumNArgs(1),
@@ -603,4 +536,4 @@ framework::Command JobCMD() {
   };
 }
 
-} // namespace cli::public_::dataproc
+}  // namespace cli::public_::dataproc

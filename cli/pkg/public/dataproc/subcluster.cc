@@ -46,59 +46,50 @@ InClusterArgs SubclusterArgs() { return {"subcluster", "Name of the subcluster."
 
 // delete: one call per subcluster in argument order.
 class SubclusterDeleteCmd : public framework::BindRunner, public rc::Described {
-public:
-  void BindFlags(pkg::cmdline::FlagSet &fs) override {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
     objects_.BindFlags(fs);
     syncer_.BindFlags(fs);
-    fs.Int64(&decommission_timeout_, "decommission-timeout", "", 0,
-             "Graceful decommission timeout in seconds.");
+    fs.Int64(&decommission_timeout_, "decommission-timeout", "", 0, "Graceful decommission timeout in seconds.");
   }
 
-  Result<encoder::Value> Run(const framework::Context &ctx,
-                             framework::Deps &deps,
-                             const framework::Args &args) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(objects_.Resolve(ctx, *sdk, config, args));
     auto client = sdk->Dataproc().Subcluster();
-    return rc::DeleteEach(
-        ctx, deps, args, objects_.IDs(), syncer_,
-        [&](const std::string &id) -> Result<opwait::OperationMessage> {
-          v1::DeleteSubclusterRequest req;
-          req.set_cluster_id(objects_.ClusterID());
-          req.set_subcluster_id(id);
-          req.set_decommission_timeout(decommission_timeout_);
-          return client.Delete(ctx, req);
-        });
+    return rc::DeleteEach(ctx, deps, args, objects_.IDs(), syncer_,
+                          [&](const std::string& id) -> Result<opwait::OperationMessage> {
+                            v1::DeleteSubclusterRequest req;
+                            req.set_cluster_id(objects_.ClusterID());
+                            req.set_subcluster_id(id);
+                            req.set_decommission_timeout(decommission_timeout_);
+                            return client.Delete(ctx, req);
+                          });
   }
 
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = DP "SubclusterService.Delete",
-             .request_fields = {"cluster_id", "subcluster_id",
-                                "decommission_timeout"}}};
+             .request_fields = {"cluster_id", "subcluster_id", "decommission_timeout"}}};
   }
 
-private:
+ private:
   InClusterArgs objects_ = SubclusterArgs();
   opwait::EmptySyncerCmd syncer_;
   int64_t decommission_timeout_ = 0;
 };
 
 class SubclusterCreateCmd : public framework::BindRunner, public rc::Described {
-public:
-  void BindFlags(pkg::cmdline::FlagSet &fs) override {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
     flags::CommandLineFlags flags(fs);
     cluster_ = ClusterDescription().BindFlag(flags);
     name_.BindFlags(fs, "Name of a subcluster.");
-    flags::EnumVar(flags, &role_, "role", v1::Role::ROLE_UNSPECIFIED,
-                   "Role of a subcluster");
-    fs.String(&preset_, "resource-preset", "", kDefaultPreset,
-              "Preset of computational resources available to a host");
-    fs.String(&disk_type_, "disk-type", "", DefaultDiskType(),
-              "Type of the storage environment for a host.");
-    subnet_ = vpc::SubnetDescription()
-                  .WithUsages("Subnet id.", "Subnet name.")
-                  ->BindFlag(flags);
+    flags::EnumVar(flags, &role_, "role", v1::Role::ROLE_UNSPECIFIED, "Role of a subcluster");
+    fs.String(&preset_, "resource-preset", "", kDefaultPreset, "Preset of computational resources available to a host");
+    fs.String(&disk_type_, "disk-type", "", DefaultDiskType(), "Type of the storage environment for a host.");
+    subnet_ = vpc::SubnetDescription().WithUsages("Subnet id.", "Subnet name.")->BindFlag(flags);
     flags::ByteSizeVar(flags, &disk_size_, "disk-size", kDefaultDiskSize,
                        "Amount of disk storage available to a host in GB.");
     fs.Int64(&hosts_count_, "hosts-count", "", 1, kHostsCountUsage);
@@ -108,9 +99,8 @@ public:
     syncer_.BindFlags(fs);
   }
 
-  Result<encoder::Value> Run(const framework::Context &ctx,
-                             framework::Deps &deps,
-                             const framework::Args &args) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
@@ -128,27 +118,21 @@ public:
     req.set_subnet_id(subnet_->ID());
     req.set_hosts_count(hosts_count_);
     autoscaling_.Fill(req.mutable_autoscaling_config());
-    if (autoscaling_.max_hosts_count == 0)
-      req.clear_autoscaling_config();
-    return syncer_.Sync(ctx, deps).Wait(
-        sdk->Dataproc().Subcluster().Create(ctx, req));
+    if (autoscaling_.max_hosts_count == 0) req.clear_autoscaling_config();
+    return syncer_.Sync(ctx, deps).Wait(sdk->Dataproc().Subcluster().Create(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = DP "SubclusterService.Create",
-             .request_fields = {
-                 "cluster_id", "name", "role", "resources.resource_preset_id",
-                 "resources.disk_type_id", "resources.disk_size", "subnet_id",
-                 "hosts_count", "autoscaling_config.max_hosts_count",
-                 "autoscaling_config.preemptible",
-                 "autoscaling_config.warmup_duration",
-                 "autoscaling_config.stabilization_duration",
-                 "autoscaling_config.measurement_duration",
-                 "autoscaling_config.cpu_utilization_target",
-                 "autoscaling_config.decommission_timeout"}}};
+    return {
+        {.method = DP "SubclusterService.Create",
+         .request_fields = {"cluster_id", "name", "role", "resources.resource_preset_id", "resources.disk_type_id",
+                            "resources.disk_size", "subnet_id", "hosts_count", "autoscaling_config.max_hosts_count",
+                            "autoscaling_config.preemptible", "autoscaling_config.warmup_duration",
+                            "autoscaling_config.stabilization_duration", "autoscaling_config.measurement_duration",
+                            "autoscaling_config.cpu_utilization_target", "autoscaling_config.decommission_timeout"}}};
   }
 
-private:
+ private:
   std::shared_ptr<resolver::Flag> cluster_;
   argname::ArgName name_;
   v1::Role role_ = v1::Role::ROLE_UNSPECIFIED;
@@ -162,8 +146,8 @@ private:
 
 // update: only what the user changed, named in the mask.
 class SubclusterUpdateCmd : public framework::BindRunner, public rc::Described {
-public:
-  void BindFlags(pkg::cmdline::FlagSet &fs) override {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = flags::MaskFlagSet(fs);
     flags::CommandLineFlags flags(fs);
     object_.BindFlags(fs);
@@ -175,29 +159,23 @@ public:
     fs.String(&preset_, "resource-preset", "", "",
               "Preset of computational resources available to a host of a "
               "subcluster");
-    flags::ByteSizeVar(
-        flags, &disk_size_, "disk-size", 0,
-        "Amount of disk storage available to a host of a subcluster.");
+    flags::ByteSizeVar(flags, &disk_size_, "disk-size", 0,
+                       "Amount of disk storage available to a host of a subcluster.");
     fs.Int64(&hosts_count_, "hosts-count", "", 0, kHostsCountUsage);
-    fs.Int64(&autoscaling_.max_hosts_count, "max-hosts-count", "", 0,
-             kMaxHostsCountUsage);
-    fs.Bool(&enable_preemptible_, "enable-preemptible", "", false,
-            kPreemptibleUsage);
+    fs.Int64(&autoscaling_.max_hosts_count, "max-hosts-count", "", 0, kMaxHostsCountUsage);
+    fs.Bool(&enable_preemptible_, "enable-preemptible", "", false, kPreemptibleUsage);
     fs.Bool(&disable_preemptible_, "disable-preemptible", "", false,
             "Disables VMs preemption for autoscaling compute subcluster.");
     CommandLineVars vars(fs);
     autoscaling_.BindDurations(vars, /*update=*/true);
-    fs.Float64(&autoscaling_.cpu_utilization_target, "cpu-utilization-target",
-               "", 0, kCpuUsage);
-    fs.Int64(&autoscaling_.decommission_timeout,
-             "autoscaling-decommission-timeout", "", 0, kDecommissionUsage);
+    fs.Float64(&autoscaling_.cpu_utilization_target, "cpu-utilization-target", "", 0, kCpuUsage);
+    fs.Int64(&autoscaling_.decommission_timeout, "autoscaling-decommission-timeout", "", 0, kDecommissionUsage);
     syncer_ = opwait::Syncer::Named(DP "Subcluster");
     syncer_.BindFlags(fs);
   }
 
-  Result<encoder::Value> Run(const framework::Context &ctx,
-                             framework::Deps &deps,
-                             const framework::Args &args) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(object_.Resolve(ctx, *sdk, config, args));
@@ -209,54 +187,45 @@ public:
     req.mutable_resources()->set_resource_preset_id(preset_);
     req.mutable_resources()->set_disk_size(disk_size_);
     req.set_hosts_count(hosts_count_);
-    auto *autoscaling = req.mutable_autoscaling_config();
+    auto* autoscaling = req.mutable_autoscaling_config();
     autoscaling->set_max_hosts_count(autoscaling_.max_hosts_count);
-    autoscaling->set_cpu_utilization_target(
-        autoscaling_.cpu_utilization_target);
+    autoscaling->set_cpu_utilization_target(autoscaling_.cpu_utilization_target);
     autoscaling->set_decommission_timeout(autoscaling_.decommission_timeout);
     autoscaling_.FillGivenDurations(autoscaling);
-    if (enable_preemptible_)
-      autoscaling->set_preemptible(true);
-    if (disable_preemptible_)
-      autoscaling->set_preemptible(false);
+    if (enable_preemptible_) autoscaling->set_preemptible(true);
+    if (disable_preemptible_) autoscaling->set_preemptible(false);
     auto mask = fs_.UpdateMaskFromFlags(MaskTable(), req);
-    if (!mask.ok())
-      return mask.error();
-    if (mask->paths().empty())
-      return framework::clierrors::New("no fields to update");
+    if (!mask.ok()) return mask.error();
+    if (mask->paths().empty()) return framework::clierrors::New("no fields to update");
     *req.mutable_update_mask() = *mask;
-    return syncer_.Sync(ctx, deps).Wait(
-        sdk->Dataproc().Subcluster().Update(ctx, req));
+    return syncer_.Sync(ctx, deps).Wait(sdk->Dataproc().Subcluster().Update(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{
-        .method = DP "SubclusterService.Update",
-        .request_fields = {"cluster_id", "subcluster_id", "update_mask"}};
-    for (const auto &[flag, path] : MaskTable()) {
+    rc::MethodUse use{.method = DP "SubclusterService.Update",
+                      .request_fields = {"cluster_id", "subcluster_id", "update_mask"}};
+    for (const auto& [flag, path] : MaskTable()) {
       use.request_fields.push_back(path);
       use.mask.emplace_back(flag, path);
     }
     return {use};
   }
 
-private:
+ private:
   static flags::MaskTable MaskTable() {
-    return {
-        {"hosts-count", "hosts_count"},
-        {"new-name", "name"},
-        {"disk-size", "resources.disk_size"},
-        {"resource-preset", "resources.resource_preset_id"},
-        {"decommission-timeout", "decommission_timeout"},
-        {"max-hosts-count", "autoscaling_config.max_hosts_count"},
-        {"enable-preemptible", "autoscaling_config.preemptible"},
-        {"disable-preemptible", "autoscaling_config.preemptible"},
-        {"warmup-duration", "autoscaling_config.warmup_duration"},
-        {"stabilization-duration", "autoscaling_config.stabilization_duration"},
-        {"measurement-duration", "autoscaling_config.measurement_duration"},
-        {"cpu-utilization-target", "autoscaling_config.cpu_utilization_target"},
-        {"autoscaling-decommission-timeout",
-         "autoscaling_config.decommission_timeout"}};
+    return {{"hosts-count", "hosts_count"},
+            {"new-name", "name"},
+            {"disk-size", "resources.disk_size"},
+            {"resource-preset", "resources.resource_preset_id"},
+            {"decommission-timeout", "decommission_timeout"},
+            {"max-hosts-count", "autoscaling_config.max_hosts_count"},
+            {"enable-preemptible", "autoscaling_config.preemptible"},
+            {"disable-preemptible", "autoscaling_config.preemptible"},
+            {"warmup-duration", "autoscaling_config.warmup_duration"},
+            {"stabilization-duration", "autoscaling_config.stabilization_duration"},
+            {"measurement-duration", "autoscaling_config.measurement_duration"},
+            {"cpu-utilization-target", "autoscaling_config.cpu_utilization_target"},
+            {"autoscaling-decommission-timeout", "autoscaling_config.decommission_timeout"}};
   }
 
   flags::MaskFlagSet fs_;
@@ -268,7 +237,7 @@ private:
   opwait::Syncer syncer_;
 };
 
-} // namespace
+}  // namespace
 
 std::string DefaultDiskType() { return buildtype::GetParams().DefaultDiskType; }
 
@@ -277,20 +246,12 @@ framework::Command SubclusterCMD() {
   static std::once_flag once;
   std::call_once(once, [] {
     encoder::MustRegisterTableEncoder<v1::Subcluster>({
-        {"ID", [](const v1::Subcluster &s) { return s.id(); }},
-        {"NAME", [](const v1::Subcluster &s) { return s.name(); }},
-        {"ROLE",
-         [](const v1::Subcluster &s) { return s.role(); }},
-        {"CREATED AT",
-         [](const v1::Subcluster &s) {
-           return encoder::PrintTimestamp(s.created_at());
-         }},
-        {"HOSTS COUNT",
-         [](const v1::Subcluster &s) {
-           return std::to_string(s.hosts_count());
-         }},
-        {"INSTANCE_GROUP_ID",
-         [](const v1::Subcluster &s) { return s.instance_group_id(); }},
+        {"ID", [](const v1::Subcluster& s) { return s.id(); }},
+        {"NAME", [](const v1::Subcluster& s) { return s.name(); }},
+        {"ROLE", [](const v1::Subcluster& s) { return s.role(); }},
+        {"CREATED AT", [](const v1::Subcluster& s) { return encoder::PrintTimestamp(s.created_at()); }},
+        {"HOSTS COUNT", [](const v1::Subcluster& s) { return std::to_string(s.hosts_count()); }},
+        {"INSTANCE_GROUP_ID", [](const v1::Subcluster& s) { return s.instance_group_id(); }},
     });
   });
   const std::string the = "<SUBCLUSTER-NAME>|<SUBCLUSTER-ID>";
@@ -300,35 +261,31 @@ framework::Command SubclusterCMD() {
       .short_help = "Manage Dataproc subclusters.",
       .sub_commands =
           {
-              Command{
-                  .use = "get " + the + " [" + the + "...] [Global Flags...]",
-                  .short_help = "Get information about a subcluster.",
-                  .bind_runner = EachInCluster(SubclusterKind(), "Get", SubclusterArgs())},
+              Command{.use = "get " + the + " [" + the + "...] [Global Flags...]",
+                      .short_help = "Get information about a subcluster.",
+                      .bind_runner = EachInCluster(SubclusterKind(), "Get", SubclusterArgs())},
               Command{.use = std::string("list") + kFlags,
                       .short_help = "List subclusters in a cluster.",
                       .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = rc::InOrder(rc::List(rc::Kind{.service = DP "SubclusterService",
-                                                                   .resource = DP "Subcluster"},
-                                                          {.items_field = "subclusters",
-                                                           .references = {{.description = &ClusterDescription(),
-                                                                           .path = "cluster_id"}},
-                                                           .paging = rc::Paging::kOnePage}),
-                                                 {"cluster-id", "cluster-name"})},
+                      .bind_runner = rc::InOrder(
+                          rc::List(rc::Kind{.service = DP "SubclusterService", .resource = DP "Subcluster"},
+                                   {.items_field = "subclusters",
+                                    .references = {{.description = &ClusterDescription(), .path = "cluster_id"}},
+                                    .paging = rc::Paging::kOnePage}),
+                          {"cluster-id", "cluster-name"})},
               Command{.use = "create <SUBCLUSTER-NAME>" + std::string(kFlags),
                       .short_help = "Create a subcluster.",
                       .args = pkg::cmdline::MaximumNArgs(1),
                       .bind_runner = std::make_shared<SubclusterCreateCmd>()},
               Command{.use = "update " + the + kFlags,
-                      .short_help =
-                          "Modify configuration or attributes of a subcluster.",
+                      .short_help = "Modify configuration or attributes of a subcluster.",
                       .args = pkg::cmdline::MaximumNArgs(1),
                       .bind_runner = std::make_shared<SubclusterUpdateCmd>()},
-              Command{.use = "delete " + the + " [" + the +
-                             "...] [Global Flags...]",
+              Command{.use = "delete " + the + " [" + the + "...] [Global Flags...]",
                       .short_help = "Delete a subcluster.",
                       .bind_runner = std::make_shared<SubclusterDeleteCmd>()},
           },
   };
 }
 
-} // namespace cli::public_::dataproc
+}  // namespace cli::public_::dataproc

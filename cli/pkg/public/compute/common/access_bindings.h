@@ -13,15 +13,14 @@ namespace cli::public_::compute::common {
 enum class AccessBindingVerb { kList, kSet, kAdd, kRemove };
 
 // One of the kind's access-binding commands.
-framework::Command AccessBindingCommand(AccessBindingVerb verb, const resourcecmd::Kind &kind,
-                                        const std::string &word, const std::string &noun);
+framework::Command AccessBindingCommand(AccessBindingVerb verb, const resourcecmd::Kind& kind, const std::string& word,
+                                        const std::string& noun);
 
 // `commands` followed by the kind's four access-binding commands.
 // `word`: the placeholder's word ("DISK" gives <DISK-NAME>|<DISK-ID>);
 // `noun`: the kind in the short helps ("disk").
-std::vector<framework::Command>
-WithAccessBindings(std::vector<framework::Command> commands,
-                   const resourcecmd::Kind &kind, const std::string &word,
-                   const std::string &noun);
+std::vector<framework::Command> WithAccessBindings(std::vector<framework::Command> commands,
+                                                   const resourcecmd::Kind& kind, const std::string& word,
+                                                   const std::string& noun);
 
-} // namespace cli::public_::compute::common
+}  // namespace cli::public_::compute::common

@@ -86,10 +86,9 @@ const resolver::Description& ServiceAccountPair() {
   return *kDesc;
 }
 
-bool AnyChanged(const pkg::cmdline::FlagSet &fs, auto names) {
+bool AnyChanged(const pkg::cmdline::FlagSet& fs, auto names) {
   for (std::string_view name : names) {
-    if (fs.Changed(name))
-      return true;
+    if (fs.Changed(name)) return true;
   }
   return false;
 }
@@ -132,8 +131,7 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
     flags::DurationVar(fs, flags::MessageSlot::Of(&grace_period_), "maintenance-grace-period", nullptr,
                        "Time between notification via metadata service and maintenance.");
     placement_group_ = PlacementGroupPair().BindFlag(flags);
-    fs.Int64(&partition_, "placement-group-partition", "", 0,
-             "Specifies placement group partition for the instance.");
+    fs.Int64(&partition_, "placement-group-partition", "", 0, "Specifies placement group partition for the instance.");
     host_group_ = HostGroupPair().BindFlag(flags);
     fs.String(&host_id_, "host-id", "", "",
               "Host to place the instance to (to remove all affinity rules use --no-host-affinity-rules).");
@@ -184,22 +182,36 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse update{
-        .method = fmt::format("{}.Update", kService),
-        .request_fields = {"instance_id", "update_mask", "name", "description", "labels", "metadata",
-                           "platform_id", "resources_spec.memory", "resources_spec.cores",
-                           "resources_spec.core_fraction", "resources_spec.gpus", "service_account_id",
-                           "network_settings.type", "serial_port_settings.ssh_authorization", "metadata_options",
-                           "placement_policy.placement_group_id", "placement_policy.placement_group_partition",
-                           "placement_policy.host_affinity_rules", "scheduling_policy.preemptible",
-                           "maintenance_policy", "maintenance_grace_period"}};
+    rc::MethodUse update{.method = fmt::format("{}.Update", kService),
+                         .request_fields = {"instance_id",
+                                            "update_mask",
+                                            "name",
+                                            "description",
+                                            "labels",
+                                            "metadata",
+                                            "platform_id",
+                                            "resources_spec.memory",
+                                            "resources_spec.cores",
+                                            "resources_spec.core_fraction",
+                                            "resources_spec.gpus",
+                                            "service_account_id",
+                                            "network_settings.type",
+                                            "serial_port_settings.ssh_authorization",
+                                            "metadata_options",
+                                            "placement_policy.placement_group_id",
+                                            "placement_policy.placement_group_partition",
+                                            "placement_policy.host_affinity_rules",
+                                            "scheduling_policy.preemptible",
+                                            "maintenance_policy",
+                                            "maintenance_grace_period"}};
     for (const auto& [flag, path] : UpdateMaskTable()) update.mask.emplace_back(flag, path);
     update.mask.emplace_back("cores", "resources_spec");
     for (const char* option : {"aws_v1_http_endpoint", "aws_v1_http_token", "gce_http_endpoint", "gce_http_token"}) {
       update.mask.emplace_back("metadata-options", fmt::format("metadata_options.{}", option));
     }
-    return {update,
-            {.method = fmt::format("{}.Get", kService), .request_fields = {"instance_id"}, .reply_fields = {"resources"}}};
+    return {
+        update,
+        {.method = fmt::format("{}.Get", kService), .request_fields = {"instance_id"}, .reply_fields = {"resources"}}};
   }
 
  private:
