@@ -57,7 +57,10 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
     }
     pollfd p{pipefd[0], POLLIN, 0};
     int ready = ::poll(&p, 1, wait_ms);
-    if (ready < 0 && errno != EINTR) break;
+    if (ready < 0 && errno != EINTR) {
+      stopped = fendral::errors::Newf("cannot read the output of {}: {}", path, pkg::fs::ErrnoText(errno));
+      break;
+    }
     if (ready <= 0) continue;
     ssize_t n = ::read(pipefd[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
@@ -70,9 +73,24 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
     }
   }
   ::close(pipefd[0]);
-  if (stopped) ::kill(pid, SIGKILL);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  bool reaped = false;
+  // A program may close its output and go on running: the time limit holds
+  // until it has ended, not only while it writes.
+  while (!stopped && limits.time.count() > 0) {
+    pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) {
+      reaped = done == pid;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      stopped = fendral::errors::Newf("stopped after running for {} s", limits.time.count() / 1000.0);
+      break;
+    }
+    ::usleep(10000);
+  }
+  if (stopped) ::kill(pid, SIGKILL);
+  while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (stopped) return {captured, stopped};
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {

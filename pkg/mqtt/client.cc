@@ -429,9 +429,8 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
   // most the grace period from the first loss it sees, however often a
   // reconnect succeeds meanwhile: one the broker answers with a broken
   // packet every time fails in the end.
-  void OnLost(const Error& why) {
+  void OnLost() {
     std::lock_guard lock(mu);
-    last_lost = why;
     ++generation;
     control.clear();
     std::deque<std::shared_ptr<Pending>> again;
@@ -570,9 +569,10 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     std::vector<Written> writing;
     Error err = ServeLoop(conn, writing);
     std::lock_guard lock(mu);
+    if (err) last_lost = err;
     for (auto& w : writing) {
       if (w.pending && w.pending->id == 0) {
-        Finish(w.pending, fendral::errors::Plain(err ? "the connection to the broker was lost" : "the client was disconnected"));
+        Finish(w.pending, fendral::errors::Plain(err ? LostText() : "the client was disconnected"));
       }
     }
     return err;
@@ -750,11 +750,10 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       Logf(LogLevel::kWarning, "connection lost: {}", lost->Text());
       if (!options.auto_reconnect) {
         std::lock_guard lock(mu);
-        last_lost = lost;
         FailAll(LostText());
         break;
       }
-      OnLost(lost);
+      OnLost();
       if (Clock::now() - served_from >= options.reconnect_longest_pause) pause = options.reconnect_first_pause;
       Notify({.lost = true, .why = lost, .retry_in = pause});
       bool stopped = false;

@@ -20,16 +20,17 @@ namespace {
 
 using Millis = std::chrono::milliseconds;
 
-// The error number of one non-blocking connect, waited for at most
-// `timeout`: 0 on success, ETIMEDOUT when nothing answered.
-int ConnectOnce(int family, const sockaddr* addr, socklen_t len, Millis timeout) {
+using Deadline = std::chrono::steady_clock::time_point;
+
+// The error number of one non-blocking connect, waited for until `until`:
+// 0 on success, ETIMEDOUT when nothing answered.
+int ConnectOnce(int family, const sockaddr* addr, socklen_t len, Deadline until) {
   const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return errno;
   int err = 0;
   if (::connect(fd, addr, len) != 0) err = errno;
   if (err == EINPROGRESS) {
     pollfd p{.fd = fd, .events = POLLOUT, .revents = 0};
-    const auto until = std::chrono::steady_clock::now() + timeout;
     int ready = 0;
     do {
       const auto left = std::chrono::duration_cast<Millis>(until - std::chrono::steady_clock::now());
@@ -51,7 +52,8 @@ std::optional<std::string> UnixFailure(const std::string& path, Millis timeout) 
   addr.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof addr.sun_path) return std::nullopt;
   std::memcpy(addr.sun_path, path.data(), path.size());
-  const int err = ConnectOnce(AF_UNIX, reinterpret_cast<const sockaddr*>(&addr), sizeof addr, timeout);
+  const int err = ConnectOnce(AF_UNIX, reinterpret_cast<const sockaddr*>(&addr), sizeof addr,
+                                std::chrono::steady_clock::now() + timeout);
   if (err == 0) return std::nullopt;
   return ConnectErrorText(err);
 }
@@ -65,9 +67,12 @@ std::optional<std::string> TcpFailure(const std::string& host, const std::string
   if (rc == EAI_NONAME || rc == EAI_NODATA) return "host name not found";
   if (rc != 0) return "host name lookup failed";
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, ::freeaddrinfo);
+  // One time for all the addresses, not for each.
+  const Deadline until = std::chrono::steady_clock::now() + timeout;
   std::optional<std::string> last;
   for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    const int err = ConnectOnce(a->ai_family, a->ai_addr, a->ai_addrlen, timeout);
+    if (last && std::chrono::steady_clock::now() >= until) break;
+    const int err = ConnectOnce(a->ai_family, a->ai_addr, a->ai_addrlen, until);
     if (err == 0) return std::nullopt;
     last = ConnectErrorText(err);
   }
