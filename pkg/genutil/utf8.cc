@@ -47,6 +47,7 @@ fendral::errors::Error Check(const gp::Message& message, const std::string& pref
 fendral::errors::Error CheckUTF8(const google::protobuf::Message& message) { return Check(message, ""); }
 
 fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view text) {
+  if (pkg::protojson::ValidText(text)) return nullptr;
   const size_t bad = pkg::protojson::InvalidUTF8At(text);
   if (bad == std::string_view::npos) return nullptr;
   size_t line = 1;

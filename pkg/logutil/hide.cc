@@ -9,10 +9,11 @@
 namespace pkg::logutil {
 namespace {
 
-// Values of this many bytes and more get the checksum form, whose length is
-// that of "*** Hidden. (CRC-32c: XXXXXXXX) ***".
+// Values of this many bytes and more get the checksum form, eight hex
+// digits in the frame below.
 constexpr size_t kChecksumFormFrom = 32;
-constexpr size_t kChecksumFormSize = 34;
+constexpr std::string_view kChecksumForm = "*** Hidden. (CRC-32c: {}) ***";
+constexpr size_t kChecksumFormSize = kChecksumForm.size() - 2 + 8;
 
 std::vector<std::string_view> SplitDots(std::string_view value, bool keep_empty) {
   std::vector<std::string_view> pieces;
@@ -44,7 +45,7 @@ std::string CRC32String(std::string_view value) { return CRC32Bytes(value); }
 std::string HideCRC32String(std::string_view value) {
   if (value.empty()) return {};
   if (value.size() < kChecksumFormFrom) return std::string(kHiddenText);
-  return fmt::format("*** Hidden. (CRC-32c: {}) ***", CRC32String(value));
+  return fmt::format(kChecksumForm, CRC32String(value));
 }
 
 bool HideCRC32StringChanges(std::string_view value) {

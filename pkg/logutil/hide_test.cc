@@ -41,7 +41,7 @@ TEST(HideTest, CRC32StringCountsBytes) {
 // can be: it must agree with masking the value and comparing.
 TEST(HideTest, CRC32StringChangesAgreesWithMasking) {
   const std::string v34(34, 'x');
-  // 34 bytes of the form's own shape: only its checksum tells.
+  // A value of the form's own shape and length: only its checksum tells.
   const std::string own_form = HideCRC32String(v34);
   for (const std::string& v : {std::string(), std::string("*** hidden ***"), std::string("short"),
                                std::string(31, 'x'), std::string(32, 'x'), std::string(33, 'x'), v34, own_form,

@@ -22,7 +22,6 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/path_error.h"
-#include "pkg/strutil/case.h"
 
 namespace pkg::netconn {
 
@@ -310,7 +309,7 @@ Error Conn::Wait(const pkg::context::Context& ctx, short events, std::optional<C
     int n = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(1, slice.count())));
     if (n > 0) return nullptr;
     if (n < 0 && errno != EINTR) {
-      return fendral::errors::Newf("cannot wait on the connection: {}", pkg::strutil::ToLower(std::strerror(errno)));
+      return fendral::errors::Newf("cannot wait on the connection: {}", pkg::fs::ErrnoText(errno));
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "pkg/protojson/json_text.h"
+#include "pkg/protojson/utf8.h"
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/time_util.h>
@@ -34,27 +35,6 @@ using fendral::errors::Result;
 using google::protobuf::util::TimeUtil;
 
 constexpr const char* kKeyMessage = "zarvok.cloud.sdk.v1.Key";
-
-bool ValidUTF8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc >> 6) != 0x2) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
-}
 
 std::string JSONString(std::string_view s) { return pkg::protojson::QuoteJSON(s, true); }
 
@@ -193,7 +173,7 @@ Result<std::vector<KeyMember>> Members(const Key& key) {
   std::vector<KeyMember> members;
   auto add_string = [&](std::string_view name, const std::string& value, bool always) -> Error {
     if (value.empty() && !always) return nullptr;
-    if (!ValidUTF8(value)) {
+    if (!pkg::protojson::ValidText(value)) {
       return ParseError(fmt::format("field {}.{} holds invalid UTF-8", kKeyMessage, name));
     }
     members.push_back({name, value, false});

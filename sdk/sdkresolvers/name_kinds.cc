@@ -553,7 +553,6 @@ Error TableNameResolver::ListWholeScope(const pkg::context::Context& ctx, SDK& s
   std::vector<const gp::Message*> gathered;
   std::string token;
   grpcclient::PageWalk walk(std::string(kind_.list_method));
-  walk.Begin(token);
   do {
     auto request = call.NewRequest();
     pkg::protofield::SetString(*request, kind_.scope_field, ScopeValue());

@@ -385,7 +385,7 @@ void BlockEmitter::EndMapping(bool empty) {
 }
 
 bool BlockEmitter::IsSimpleKey(std::string_view key) {
-  return !Analyze(key).multiline && key.size() <= kMaxSimpleKeyLength;
+  return key.size() <= kMaxSimpleKeyLength && !Analyze(key).multiline;
 }
 
 std::string BlockEmitter::Finish() {

@@ -100,8 +100,8 @@ Error CheckFileText(const std::string& what, std::string_view data) {
   return nullptr;
 }
 
-Result<std::string> YAMLToJSON(std::string_view yaml) {
-  ORU_RETURN_IF_ERROR(CheckFileText("the document", yaml));
+Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what) {
+  ORU_RETURN_IF_ERROR(CheckFileText(what, yaml));
   json doc;
   try {
     doc = ToJSON(api::yamlutil::LoadDocument(std::string(yaml)));
@@ -120,8 +120,7 @@ void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage)
 Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::FileSystem& fs) const {
   auto data = pkg::fs::ReadFile(fs, filepath, pkg::fs::kInputFileLimit);
   if (!data.ok()) return cli::framework::clierrors::WithMessagef(data.error(), "request file '{}' read failed", filepath);
-  ORU_RETURN_IF_ERROR(CheckFileText("request file '" + filepath + "'", *data));
-  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data));
+  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, "request file '" + filepath + "'"));
   pkg::protoregistry::EnsureRegistered(request->GetDescriptor()->full_name());
   auto status = google::protobuf::util::JsonStringToMessage(text, request);
   if (!status.ok()) return Plain(std::string(status.message()));
@@ -134,8 +133,7 @@ Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
   if (path.empty()) return out;
   auto data = pkg::fs::ReadFile(fs, path, pkg::fs::kInputFileLimit);
   if (!data.ok()) return cli::framework::clierrors::New("Can't read file " + path);
-  ORU_RETURN_IF_ERROR(CheckFileText("file '" + path + "'", *data));
-  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data));
+  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, "file '" + path + "'"));
   nlohmann::json list = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (list.is_discarded()) return Plain("invalid JSON");
   if (list.is_null()) return out;

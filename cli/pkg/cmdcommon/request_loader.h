@@ -50,8 +50,8 @@ fendral::errors::Result<std::vector<std::unique_ptr<google::protobuf::Message>>>
 
 // The first YAML document as JSON text; mappings become objects with string
 // keys, plain scalars numbers, booleans or null where they read as such. A
-// text that is not UTF-8 is refused as "the document" (CheckFileText).
-fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml);
+// text that is not UTF-8 is refused as `what` (CheckFileText).
+fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what = "the document");
 
 // The user error that refuses the text of a file read whole when it is not
 // valid UTF-8, naming the file as `what` gives it ("request file 'r.yaml'")

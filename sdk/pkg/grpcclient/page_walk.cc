@@ -34,6 +34,4 @@ fendral::errors::Error PageWalk::Follow(std::string_view token) {
   return nullptr;
 }
 
-bool PageWalk::Followed(std::string_view token) const { return !token.empty() && followed_.contains(Hash(token)); }
-
 }  // namespace sdk::grpcclient

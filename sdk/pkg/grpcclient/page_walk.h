@@ -34,8 +34,6 @@ class PageWalk {
   // walk and is never an error; a token followed before in this walk is, and
   // so is a page past kMaxPages.
   fendral::errors::Error Follow(std::string_view token);
-  // Whether the walk has followed the token already (never for "").
-  bool Followed(std::string_view token) const;
 
  private:
   std::string listing_;

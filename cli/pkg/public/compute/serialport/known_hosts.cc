@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/pkg/public/compute/oslogin/certificate.h"
+#include "sdk/dial/proxy.h"
 
 namespace cli::public_::compute::serialport {
 
@@ -68,23 +69,8 @@ Result<std::vector<KnownHost>> ParseKnownHosts(std::string_view list) {
   return entries;
 }
 
-std::pair<std::string, std::string> SplitHostPort(std::string_view address) {
-  if (address.starts_with('[')) {
-    size_t close = address.find(']');
-    if (close != std::string_view::npos) {
-      std::string_view after = address.substr(close + 1);
-      return {std::string(address.substr(1, close - 1)),
-              after.starts_with(':') ? std::string(after.substr(1)) : std::string()};
-    }
-  }
-  size_t colon = address.rfind(':');
-  // Several colons without brackets: an IPv6 address alone.
-  if (colon == std::string_view::npos || address.find(':') != colon) return {std::string(address), ""};
-  return {std::string(address.substr(0, colon)), std::string(address.substr(colon + 1))};
-}
-
 std::string HostKeyName(std::string_view address) {
-  auto [host, port] = SplitHostPort(address);
+  auto [host, port] = sdk::dial::SplitHostPort(address);
   if (port.empty() || port == "22") return host;
   return fmt::format("[{}]:{}", host, port);
 }

@@ -30,10 +30,6 @@ struct KnownHost {
 // last entry. A malformed line fails with its number.
 fendral::errors::Result<std::vector<KnownHost>> ParseKnownHosts(std::string_view list);
 
-// "host:port", "[host]:port" or a bare host split; the port is empty when
-// the address has none.
-std::pair<std::string, std::string> SplitHostPort(std::string_view address);
-
 // The name a known-hosts list gives "host:port": the host alone for port
 // 22 (or no port), else "[host]:port".
 std::string HostKeyName(std::string_view address);
