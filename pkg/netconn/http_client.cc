@@ -14,6 +14,8 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/netconn/conn.h"
+#include "pkg/netconn/proxy.h"
+#include "pkg/strutil/base64.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
@@ -270,39 +272,11 @@ Error ReadBody(Link& link, std::string buf, const Framing& framing, size_t max, 
   }
 }
 
-// The proxy for a host from the environment, as "host:port"; empty for none.
-std::string ProxyFor(const URL& u) {
-  if (IsLoopbackHost(u.host) || u.scheme != "https") return "";
-  const char* p = std::getenv("HTTPS_PROXY");
-  if (!p || !*p) p = std::getenv("https_proxy");
-  if (!p || !*p) return "";
-  const char* np = std::getenv("NO_PROXY");
-  if (!np || !*np) np = std::getenv("no_proxy");
-  std::string no_proxy = np ? np : "";
-  std::string host = pkg::strutil::ToLower(u.host);
-  size_t start = 0;
-  while (start <= no_proxy.size()) {
-    size_t end = no_proxy.find(',', start);
-    if (end == std::string::npos) end = no_proxy.size();
-    std::string entry = pkg::strutil::ToLower(no_proxy.substr(start, end - start));
-    entry.erase(0, entry.find_first_not_of(' '));
-    entry.erase(entry.find_last_not_of(' ') + 1);
-    if (size_t colon = entry.rfind(':'); colon != std::string::npos && entry.find(']') == std::string::npos &&
-                                          entry.find(':') == colon) {
-      entry.erase(colon);
-    }
-    if (entry == "*") return "";
-    if (!entry.empty()) {
-      if (entry[0] == '.') entry.erase(0, 1);
-      if (host == entry || (host.size() > entry.size() && host.ends_with("." + entry))) return "";
-    }
-    start = end + 1;
-  }
-  std::string proxy = p;
-  if (proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
-  auto parsed = ParseURL(proxy);
-  if (!parsed.ok()) return "";
-  return Bracketed(parsed->host) + ":" + std::to_string(parsed->port);
+// The proxy for an https address from the environment; none for http
+// (plain requests go to the metadata service and loopback only).
+Result<std::optional<ProxyURL>> ProxyFor(const URL& u) {
+  if (u.scheme != "https") return std::optional<ProxyURL>();
+  return ProxyForAddress(Bracketed(u.host) + ":" + std::to_string(u.port));
 }
 
 // The request's body in chunks, then the last, empty one.
@@ -443,12 +417,20 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
     ~Cancel() { fn(); }
   } cancel_at_end{cancel};
 
-  const std::string proxy = options.use_env_proxy ? ProxyFor(u) : "";
-  ORU_ASSIGN_OR_RETURN(auto conn, Connect(ctx, bounded, u, options, proxy));
+  std::optional<ProxyURL> proxy;
+  if (options.use_env_proxy) {
+    ORU_ASSIGN_OR_RETURN(proxy, ProxyFor(u));
+  }
+  ORU_ASSIGN_OR_RETURN(auto conn, Connect(ctx, bounded, u, options, proxy ? proxy->host : ""));
   Link link(std::move(conn), ctx, bounded);
-  if (!proxy.empty()) {
+  if (proxy) {
     const std::string target = Bracketed(u.host) + ":" + std::to_string(u.port);
-    ORU_RETURN_IF_ERROR(link.Write(fmt::format("CONNECT {0} HTTP/1.1\r\nHost: {0}\r\n\r\n", target)));
+    std::string authorization;
+    if (!proxy->user_info.empty()) {
+      authorization = "Proxy-Authorization: Basic " + pkg::strutil::Base64(proxy->user_info) + "\r\n";
+    }
+    ORU_RETURN_IF_ERROR(
+        link.Write(fmt::format("CONNECT {0} HTTP/1.1\r\nHost: {0}\r\n{1}\r\n", target, authorization)));
     std::string buf;
     ORU_ASSIGN_OR_RETURN(size_t end, ReadHead(link, &buf));
     ORU_ASSIGN_OR_RETURN(HttpResponse answer, ParseHead(buf, end));

@@ -153,6 +153,21 @@ TEST(HttpClientTest, ExchangeReportsTheBodyApart) {
   EXPECT_EQ(skipped->body_error, nullptr);
 }
 
+// An https request goes through the environment's proxy by the one proxy
+// rule, with the proxy's user and password as Basic authorisation.
+TEST(HttpClientTest, TunnelsThroughTheEnvironmentsProxy) {
+  TestingHttpServer proxy({{"service.test:443", {407, "Proxy Authentication Required", ""}}});
+  ::setenv("HTTPS_PROXY", ("http://u:p@127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
+  ::setenv("NO_PROXY", "", 1);
+  auto r = HttpGet(pkg::context::Context::Background(), "https://service.test/x",
+                   {.request_timeout = std::chrono::seconds(5), .use_env_proxy = true});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(TextOf(r.error()), "GET https://service.test/x: the proxy refused the tunnel: 407 Proxy Authentication Required");
+  ASSERT_EQ(proxy.Heads().size(), 1u);
+  EXPECT_EQ(proxy.Heads()[0],
+            "CONNECT service.test:443 HTTP/1.1\r\nHost: service.test:443\r\nProxy-Authorization: Basic dTpw\r\n\r\n");
+}
+
 TEST(HttpClientTest, RefusesPlainHttpOffLoopbackWhenTLSIsRequired) {
   auto r = HttpGet(pkg::context::Context::Background(), "http://updates.example.org/x", {.require_tls = true});
   ASSERT_FALSE(r.ok());

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "pkg/fs/path_error.h"
-#include "sdk/dial/proxy.h"
+#include "pkg/netconn/proxy.h"
 
 namespace sdk::dial {
 
@@ -95,7 +95,7 @@ std::optional<std::string> ConnectFailure(const std::string& address, std::chron
       break;
     }
   }
-  auto [host, port] = SplitHostPort(target);
+  auto [host, port] = pkg::netconn::SplitHostPort(target);
   if (host.empty() || port.empty() || target.find(',') != std::string::npos) return std::nullopt;
   return TcpFailure(host, port, timeout);
 }

@@ -10,7 +10,7 @@
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/grpcstatus/status.h"
 #include "sdk/dial/probe.h"
-#include "sdk/dial/proxy.h"
+#include "pkg/netconn/proxy.h"
 #include "sdk/pkg/grpcclient/channel_security.h"
 #include "sdk/pkg/grpcclient/transport.h"
 
@@ -141,7 +141,7 @@ Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<
   // Where the channel's connections go: the proxy when one tunnels them.
   std::string connects_to = target;
   if (settings.proxy_from_environment && !target.starts_with("unix:")) {
-    ORU_ASSIGN_OR_RETURN(auto proxy, dial::ProxyForAddress(target));
+    ORU_ASSIGN_OR_RETURN(auto proxy, pkg::netconn::ProxyForAddress(target));
     if (proxy) {
       args.SetInt("grpc.enable_http_proxy", 1);
       args.SetString("grpc.http_proxy", proxy->url);

@@ -18,7 +18,7 @@
 #include "cli/pkg/public/compute/serialport/known_hosts.h"
 #include "cli/pkg/public/compute/serialport/ssh_keys.h"
 #include "pkg/fs/path_error.h"
-#include "sdk/dial/proxy.h"
+#include "pkg/netconn/proxy.h"
 
 namespace cli::public_::compute::serialport {
 
@@ -42,7 +42,7 @@ Error Errno(const std::string& what) { return fendral::errors::Plain(what + ": "
 // A connected TCP socket, or the dial's error; the time limit covers the
 // name lookup's result list and every connect attempt.
 Result<int> Dial(const std::string& address, std::chrono::milliseconds limit) {
-  auto [host, port] = sdk::dial::SplitHostPort(address);
+  auto [host, port] = pkg::netconn::SplitHostPort(address);
   if (port.empty()) port = "22";
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
@@ -169,7 +169,7 @@ Result<std::unique_ptr<Client>> Client::Connect(const ConnectOptions& options) {
   std::unique_ptr<Client> client(new Client());
   ssh_session s = client->session_ = ssh_new();
   if (s == nullptr) return fendral::errors::Plain("cannot set up an SSH session");
-  auto [host, port] = sdk::dial::SplitHostPort(options.address);
+  auto [host, port] = pkg::netconn::SplitHostPort(options.address);
   int no = 0;
   // The user's and the system's ssh configuration and known-hosts files
   // play no part: the gateway's keys come from the cloud's list alone.

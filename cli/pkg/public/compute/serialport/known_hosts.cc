@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "cli/pkg/public/compute/oslogin/certificate.h"
-#include "sdk/dial/proxy.h"
+#include "pkg/netconn/proxy.h"
 
 namespace cli::public_::compute::serialport {
 
@@ -70,7 +70,7 @@ Result<std::vector<KnownHost>> ParseKnownHosts(std::string_view list) {
 }
 
 std::string HostKeyName(std::string_view address) {
-  auto [host, port] = sdk::dial::SplitHostPort(address);
+  auto [host, port] = pkg::netconn::SplitHostPort(address);
   if (port.empty() || port == "22") return host;
   return fmt::format("[{}]:{}", host, port);
 }

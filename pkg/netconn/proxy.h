@@ -1,8 +1,8 @@
-// The HTTPS proxy that applies to a service address, by the standard
-// environment rule: HTTPS_PROXY (or https_proxy) unless NO_PROXY (or
-// no_proxy) exempts the host; localhost and loopback addresses go direct.
-// The gRPC runtime opens the CONNECT tunnel itself through its proxy
-// channel argument (with Basic authorisation from "user:pass@").
+// The HTTPS proxy that applies to an address, by the standard environment
+// rule: HTTPS_PROXY (or https_proxy) unless NO_PROXY (or no_proxy) exempts
+// the host; localhost and loopback addresses go direct. One rule for the
+// gRPC channels (whose runtime opens the CONNECT tunnel itself, with Basic
+// authorisation from "user:pass@") and the HTTP client.
 //
 //   ORU_ASSIGN_OR_RETURN(auto proxy, ProxyForAddress("compute.api.example:443"));
 #pragma once
@@ -14,7 +14,7 @@
 
 #include "fendral/errors/error.h"
 
-namespace sdk::dial {
+namespace pkg::netconn {
 
 struct ProxyEnvironment {
   std::string https_proxy;  // HTTPS_PROXY, else https_proxy
@@ -30,11 +30,12 @@ const ProxyEnvironment& EnvironmentProxies();
 // A proxy as the runtime takes it: "http://[user[:password]@]host:port".
 struct ProxyURL {
   std::string url;
-  std::string host;  // host:port of the proxy
+  std::string host;       // host:port of the proxy
+  std::string user_info;  // "user[:password]" before the "@", empty for none
 };
 
 // No proxy (nullopt) means dial directly. A value without a scheme is read
-// as http; any scheme but http fails, since the runtime can tunnel through
+// as http; any scheme but http fails, since a tunnel is opened through
 // nothing else.
 fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironment& env, const std::string& address);
 
@@ -42,4 +43,4 @@ inline fendral::errors::Result<std::optional<ProxyURL>> ProxyForAddress(const st
   return ChooseProxy(EnvironmentProxies(), address);
 }
 
-}  // namespace sdk::dial
+}  // namespace pkg::netconn

@@ -1,8 +1,8 @@
-#include "sdk/dial/proxy.h"
+#include "pkg/netconn/proxy.h"
 
 #include <gtest/gtest.h>
 
-namespace sdk::dial {
+namespace pkg::netconn {
 namespace {
 
 TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
@@ -36,9 +36,10 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
   }
   auto proxy = ChooseProxy({"http://u:p@proxy.test", ""}, "a.example:443");
   EXPECT_EQ((*proxy)->host, "proxy.test:80");
+  EXPECT_EQ((*proxy)->user_info, "u:p");
   EXPECT_EQ(fendral::errors::TextOf(ChooseProxy({"https://proxy:1", ""}, "a.example:443").error()),
             "unsupported proxy scheme \"https\" in https://proxy:1");
 }
 
 }  // namespace
-}  // namespace sdk::dial
+}  // namespace pkg::netconn

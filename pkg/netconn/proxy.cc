@@ -1,4 +1,4 @@
-#include "sdk/dial/proxy.h"
+#include "pkg/netconn/proxy.h"
 
 #include <arpa/inet.h>
 
@@ -10,7 +10,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/strutil/case.h"
 
-namespace sdk::dial {
+namespace pkg::netconn {
 
 namespace {
 
@@ -130,15 +130,17 @@ fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironm
   }
   std::string scheme = ToLower(url.substr(0, scheme_end));
   std::string rest = url.substr(scheme_end + 3);
-  // The runtime tunnels through plain-HTTP proxies only.
+  // Tunnels go through plain-HTTP proxies only.
   if (scheme != "http") {
     return fendral::errors::Newf("unsupported proxy scheme \"{}\" in {}", scheme, env.https_proxy);
   }
   rest = rest.substr(0, rest.find('/'));
-  std::string hostport = rest.substr(rest.rfind('@') == std::string::npos ? 0 : rest.rfind('@') + 1);
+  const size_t at = rest.rfind('@');
+  std::string hostport = rest.substr(at == std::string::npos ? 0 : at + 1);
   if (hostport.empty()) return fendral::errors::Newf("invalid proxy address {}", env.https_proxy);
   if (SplitHostPort(hostport).second.empty()) hostport += ":80";
-  return std::optional<ProxyURL>(ProxyURL{.url = url, .host = hostport});
+  return std::optional<ProxyURL>(
+      ProxyURL{.url = url, .host = hostport, .user_info = at == std::string::npos ? "" : rest.substr(0, at)});
 }
 
-}  // namespace sdk::dial
+}  // namespace pkg::netconn
