@@ -66,6 +66,23 @@ bool FindInvalidText(const Json& value, const std::string& at, std::string* foun
   return false;
 }
 
+// Whether every key and string of the document is valid UTF-8: the plain
+// walk, with no pointer built.
+template <class Json>
+bool AllText(const Json& value) {
+  if (value.is_string()) return ValidText(value.template get_ref<const std::string&>());
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (!ValidText(it.key()) || !AllText(it.value())) return false;
+    }
+  } else if (value.is_array()) {
+    for (const auto& item : value) {
+      if (!AllText(item)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace dump_internal
 
 // value.dump(indent) when every key and string of the document is valid
@@ -75,7 +92,7 @@ bool FindInvalidText(const Json& value, const std::string& at, std::string* foun
 template <class Json>
 fendral::errors::Result<std::string> Dump(const Json& value, int indent = -1) {
   std::string found;
-  if (dump_internal::FindInvalidText(value, "", &found)) {
+  if (!dump_internal::AllText(value) && dump_internal::FindInvalidText(value, "", &found)) {
     return fendral::errors::Plain("the text" + (found.empty() ? "" : " at " + found) + " is not valid UTF-8");
   }
   return value.dump(indent);
