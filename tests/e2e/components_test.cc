@@ -35,25 +35,11 @@ int ModeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path) { return FileMode(path) >= 0; }
 
 // The version the update source publishes as the latest, and its download path.
 constexpr char kNext[] = "0.123.0-next";
 const std::string kNextPath = std::string("/release/") + kNext + "/linux/amd64/oru";
-
-// A bound on the address space of a run, as a shell prefix; none under
-// AddressSanitizer, whose shadow memory needs more.
-std::string MemoryBound(long mib) {
-#ifdef __SANITIZE_ADDRESS__
-  (void)mib;
-  return "";
-#else
-  return "ulimit -v " + std::to_string(mib * 1024) + "; ";
-#endif
-}
 
 // A fresh installation "<tmp>/zc" holding a copy of the binary.
 struct Installation {
@@ -65,8 +51,9 @@ struct Installation {
     auto r = RunBash("mkdir -p '" + dir + "/bin' '" + dir + "/.install' && cp '" + ORU_BINARY + "' '" + exe + "'");
     EXPECT_EQ(r.exit_code, 0) << r.err;
   }
-  RunResult Run(const std::string& args, const std::string& prefix = "") {
-    return RunBash(prefix + "'" + exe + "' " + args, {{"HOME", home}, {"SHELL", "/bin/bash"}});
+  // A `memory_mib` above 0 bounds the run's address space.
+  RunResult Run(const std::string& args, long memory_mib = 0) {
+    return RunBash("'" + exe + "' " + args, {{"HOME", home}, {"SHELL", "/bin/bash"}}, memory_mib);
   }
   // The installed program answers, and there is a previous installation to
   // restore or not.
@@ -159,6 +146,8 @@ TEST(ComponentsTest, HostileReleasesLeaveAWorkingInstallation) {
     const char* name;
     Answer release;
     std::string error;
+    // The run's address space in MiB.
+    long memory_mib = 1024;
   };
   const Case cases[] = {
       {"a download that ends early without a length", {.raw = ok + "\r\n" + stub.substr(0, stub.size() / 3)},
@@ -166,9 +155,13 @@ TEST(ComponentsTest, HostileReleasesLeaveAWorkingInstallation) {
       {"a body shorter than its length",
        {.raw = ok + "Content-Length: " + std::to_string(stub.size()) + "\r\n\r\n" + stub.substr(0, 1000)},
        "the connection closed after 1000 of the"},
-      {"a chunk size that wraps, then a flood",
-       {.raw = ok + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFEC\r\n", .flood = std::string(1 << 16, 'x')},
+      {"a chunk size that wraps", {.raw = ok + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFEC\r\n"},
        "the response body is larger than 536870912 bytes"},
+      // The release is held whole in memory up to its 512 MiB limit, and
+      // growing the buffer past half of it holds the old and the new one at
+      // once: 1024 MiB runs out before the limit is reached.
+      {"a body without a length that never ends", {.raw = ok + "\r\n", .flood = std::string(1 << 16, 'x')},
+       "the response body is larger than 536870912 bytes", 2048},
       {"a chunk size line that is no number", {.raw = ok + "Transfer-Encoding: chunked\r\n\r\nZZ\r\n"},
        "the chunk size line \"ZZ\" is not a hexadecimal number"},
       {"another program", {200, "OK", Read("/bin/ls")}, "does not run here: exit status 2"},
@@ -180,7 +173,7 @@ TEST(ComponentsTest, HostileReleasesLeaveAWorkingInstallation) {
     SCOPED_TRACE(c.name);
     TestingHttpServer source({{"/release/stable", {200, "OK", kNext}}, {kNextPath, c.release}});
     auto start = std::chrono::steady_clock::now();
-    auto r = inst.Run("components update --update-source " + source.URL(), MemoryBound(1024));
+    auto r = inst.Run("components update --update-source " + source.URL(), c.memory_mib);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(r.err, HasSubstr(c.error));
@@ -220,7 +213,7 @@ TEST(ComponentsTest, HostileUpdateSourceLeavesACommandAlone) {
   });
   const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
   const TestingHttpServer::Answer answers[] = {
-      {.raw = chunked + "FFFFFFFFFFFFFFEC\r\n", .flood = std::string(1 << 16, 'x')},
+      {.raw = chunked + "FFFFFFFFFFFFFFEC\r\n"},
       {.raw = "HTTP/1.1 200 OK\r\n\r\n", .flood = std::string(1 << 16, '1')},
   };
   for (const auto& answer : answers) {

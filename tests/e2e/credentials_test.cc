@@ -119,10 +119,10 @@ TEST(InstanceMetadataTest, HostileServiceEndsTheRunInBounds) {
     bool probe = false;
   };
   const Answer wrapping{.raw = chunked + "FFFFFFFFFFFFFFEC\r\n"};
-  const Answer flooding{.raw = wrapping.raw, .flood = std::string(1 << 16, 'x')};
+  const Answer flooding{.raw = "HTTP/1.1 200 OK\r\n\r\n", .flood = std::string(1 << 16, 'x')};
   const Case cases[] = {
       {"a chunk size that wraps the offset", wrapping, 1, "the response body is larger than 1048576 bytes"},
-      {"a wrapping chunk size, then a flood", flooding, 1, "the response body is larger than 1048576 bytes"},
+      {"a body without a length that never ends", flooding, 1, "the response body is larger than 1048576 bytes"},
       {"the same through the start-up probe", flooding, 1, "the response body is larger than 1048576 bytes", true},
       {"a chunk size line that is no number", Answer{.raw = chunked + "ZZ\r\n{}\r\n0\r\n\r\n"}, 1,
        "the chunk size line \"ZZ\" is not a hexadecimal number"},

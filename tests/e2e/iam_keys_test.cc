@@ -508,23 +508,11 @@ TEST_F(IamStaticKeysTest, CreatePrintsTheSecretOnlyOnStandardOutput) {
 }
 
 TEST_F(IamStaticKeysTest, SubgroupHelp) {
-  RunCases(*cloud_, {
-      {.name = "key",
-       .args = Iam({"key", "--help"}),
-       .golden = "help/iam_key.txt",
-       .calls = {}},
-      {.name = "key create",
-       .args = Iam({"key", "create", "--help"}),
-       .golden = "help/iam_key_create.txt",
-       .calls = {}},
-      {.name = "api-key",
-       .args = Iam({"api-key", "--help"}),
-       .golden = "help/iam_api-key.txt",
-       .calls = {}},
-      {.name = "access-key",
-       .args = Iam({"access-key", "--help"}),
-       .golden = "help/iam_access-key.txt",
-       .calls = {}},
+  ExpectHelp({
+      {{"iam", "key"}},
+      {{"iam", "key", "create"}},
+      {{"iam", "api-key"}},
+      {{"iam", "access-key"}},
   });
 }
 

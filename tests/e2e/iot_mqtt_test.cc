@@ -29,7 +29,7 @@ constexpr const char* kTraceID = "11111111-2222-4333-8444-555555555555";
 // The largest payload the service carries, and the address space a
 // subscribe is given where it must not grow.
 constexpr size_t kMaxMessage = 262144;
-constexpr long kMemoryKib = 1 << 20;
+constexpr long kMemoryMib = 1024;
 constexpr const char* kRuleLine =
     "Invalid password: password should be at least 14 characters long and contain at least 3 of 4 ASCII character "
     "groups: upper case latin, lower case latin, numbers and special symbols";
@@ -366,8 +366,7 @@ FakeMqttBroker::Script BreakingBroker(OnSubscribe on_subscribe) {
 
 std::string Granted(const std::string& id) { return std::string("\x90\x03", 2) + id + std::string("\x00", 1); }
 
-// A PUBLISH at qos 0 with a body of `size` bytes on "tele/x"; its length
-// bytes say `size` whatever follows.
+// The fixed header of a qos 0 PUBLISH whose remaining length says `size`.
 std::string PublishHeader(size_t size) {
   std::string out = "\x30";
   do {
@@ -444,14 +443,11 @@ TEST_F(IotMqttTest, ABrokerThatBreaksTheProtocol) {
     const std::string fifo = dir_ + "/stdout.fifo";
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string script = "exec 4<>'" + fifo + "'; ";
-#ifndef __SANITIZE_ADDRESS__
-    script += "ulimit -v " + std::to_string(kMemoryKib) + "; ";
-#endif
-    script += "exec timeout -s KILL " + std::to_string(c.run_for.count()) + " " ORU_BINARY
-              " iot mqtt subscribe -t tele/x --cert '" + cert + "' --key '" + key + "' > '" + fifo + "'";
+    const std::string script = "exec 4<>'" + fifo + "'; exec timeout -s KILL " + std::to_string(c.run_for.count()) +
+                               " " ORU_BINARY " iot mqtt subscribe -t tele/x --cert '" + cert + "' --key '" + key +
+                               "' > '" + fifo + "'";
     auto start = Clock::now();
-    RunResult r = RunBash(script, env);
+    RunResult r = RunBash(script, env, kMemoryMib);
     EXPECT_LT(Clock::now() - start, c.run_for + seconds(3));
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;

@@ -77,9 +77,7 @@ void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& ca
     cloud.ClearCalls();
     RunResult r = RunCase(cloud, c);
     EXPECT_EQ(r.exit_code, c.exit_code) << "stdout:\n" << r.out << "stderr:\n" << r.err;
-    if (!c.golden.empty()) {
-      ExpectGolden(c.golden, r.out);
-    } else if (!c.out_contains.empty()) {
+    if (!c.out_contains.empty()) {
       EXPECT_NE(r.out.find(c.out_contains), std::string::npos) << r.out;
     } else {
       EXPECT_EQ(r.out, c.out);

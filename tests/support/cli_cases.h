@@ -30,12 +30,9 @@ struct CliCase {
   std::vector<std::string> args;
   std::string stdin_text;
   int exit_code = 0;
-  // Exact standard output, unless `out_contains` or `golden` is set.
+  // Exact standard output, unless `out_contains` is set.
   std::string out;
   std::string out_contains;
-  // A golden under tests/testdata ("help/vpc.txt", see golden.h) standard
-  // output must equal, instead of `out`.
-  std::string golden;
   // A text standard error must contain ("" checks nothing).
   std::string err_contains;
   // The calls in any order, the endpoint listing left out; checked only when

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_oru.h"
+
 namespace oru::testing {
 
 namespace {
@@ -43,15 +45,6 @@ void AddLine(std::ostringstream& out, char mark, std::string_view line) {
 bool Updating() {
   const char* v = std::getenv(kUpdateGoldens);
   return v != nullptr && std::string_view(v) == "1";
-}
-
-bool ReadFile(const fs::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return !in.bad();
 }
 
 // Writes to a temporary file beside `path` and renames it over `path`.
@@ -115,11 +108,11 @@ void ExpectGoldenFile(const fs::path& path, const std::string& got) {
     WriteFile(path, got);
     return;
   }
-  std::string want;
-  if (!ReadFile(path, want)) {
+  if (FileMode(path.string()) < 0) {
     ADD_FAILURE() << "golden " << path.string() << " cannot be read; " << kUpdateGoldens << "=1 writes it";
     return;
   }
+  const std::string want = ReadWholeFile(path.string());
   if (want == got) return;
   ADD_FAILURE() << "golden " << path.string() << " differs from what the test got (" << kUpdateGoldens
                 << "=1 rewrites it after a deliberate change):\n--- " << path.filename().string() << "\n+++ got\n"

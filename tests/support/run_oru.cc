@@ -315,8 +315,8 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   return r;
 }
 
-RunResult RunBash(const std::string& script, const std::map<std::string, std::string>& env) {
-  return RunProcess({"/bin/bash", "--norc", "--noprofile", "-c", script}, env, "");
+RunResult RunBash(const std::string& script, const std::map<std::string, std::string>& env, long memory_mib) {
+  return RunProcess({"/bin/bash", "--norc", "--noprofile", "-c", script}, env, "", {.memory_mib = memory_mib});
 }
 
 }  // namespace oru::testing

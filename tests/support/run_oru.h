@@ -61,7 +61,10 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
 // only, plus the test's PATH unless they give one.
 std::vector<std::string> RunEnvironment(const std::map<std::string, std::string>& env);
 
-// Runs a shell script with bash; returns its output.
-RunResult RunBash(const std::string& script, const std::map<std::string, std::string>& env = {});
+// Runs a shell script with bash; returns its output. A `memory_mib` above 0
+// bounds the address space of the shell and all it starts, as
+// RunOptions::memory_mib does.
+RunResult RunBash(const std::string& script, const std::map<std::string, std::string>& env = {},
+                  long memory_mib = 0);
 
 }  // namespace oru::testing
