@@ -660,12 +660,18 @@ Result<int64_t> ParseNumberId(const std::string& id, const std::string& error_fo
 
 namespace {
 
-// The loop of EachOperation over either kind of syncer.
-template <class AnySyncer>
-Result<encoder::Value> EachOperationOf(const framework::Context& ctx, framework::Deps& deps,
-                                       const std::vector<std::string>& ids, AnySyncer& syncer,
-                                       const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
-                                       const std::function<std::string(size_t i)>& announce) {
+std::function<std::string(size_t i)> DeletingLine(const framework::Args& args, const std::string& announce) {
+  return [&args, &announce](size_t i) {
+    return args.size() > 1 ? fmt::format(fmt::runtime(announce), args[i]) : std::string();
+  };
+}
+
+}  // namespace
+
+Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::Deps& deps,
+                                     const std::vector<std::string>& ids, opwait::Syncer& syncer,
+                                     const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
+                                     const std::function<std::string(size_t i)>& announce) {
   std::vector<MessagePtr> operations;
   std::vector<MessagePtr> responses;
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -694,40 +700,11 @@ Result<encoder::Value> EachOperationOf(const framework::Context& ctx, framework:
   return encoder::Value::List(type, std::move(kept));
 }
 
-std::function<std::string(size_t i)> DeletingLine(const framework::Args& args, const std::string& announce) {
-  return [&args, &announce](size_t i) {
-    return args.size() > 1 ? fmt::format(fmt::runtime(announce), args[i]) : std::string();
-  };
-}
-
-}  // namespace
-
-Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::Deps& deps,
-                                     const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
-                                     const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
-                                     const std::function<std::string(size_t i)>& announce) {
-  return EachOperationOf(ctx, deps, ids, syncer, send, announce);
-}
-
-Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::Deps& deps,
-                                     const std::vector<std::string>& ids, opwait::Syncer& syncer,
-                                     const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
-                                     const std::function<std::string(size_t i)>& announce) {
-  return EachOperationOf(ctx, deps, ids, syncer, send, announce);
-}
-
-Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
-                                  const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
-                                  const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
-                                  const std::string& announce) {
-  return EachOperationOf(ctx, deps, ids, syncer, send, DeletingLine(args, announce));
-}
-
 Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
                                   const std::vector<std::string>& ids, opwait::Syncer& syncer,
                                   const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
                                   const std::string& announce) {
-  return EachOperationOf(ctx, deps, ids, syncer, send, DeletingLine(args, announce));
+  return EachOperation(ctx, deps, ids, syncer, send, DeletingLine(args, announce));
 }
 
 std::shared_ptr<framework::BindRunner> ActionEach(const Kind& kind, EachSpec spec) {

@@ -582,12 +582,6 @@ fendral::errors::Result<int64_t> ParseNumberId(const std::string& id, const std:
 // responses that are not Empty (the objects deleted), one alone or a list,
 // or nothing.
 fendral::errors::Result<encoder::Value> EachOperation(
-    const framework::Context& ctx, framework::Deps& deps, const std::vector<std::string>& ids,
-    opwait::EmptySyncerCmd& syncer,
-    const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
-    const std::function<std::string(size_t i)>& announce = nullptr);
-// The same with a syncer that checks each response's type.
-fendral::errors::Result<encoder::Value> EachOperation(
     const framework::Context& ctx, framework::Deps& deps, const std::vector<std::string>& ids, opwait::Syncer& syncer,
     const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
     const std::function<std::string(size_t i)>& announce = nullptr);
@@ -607,11 +601,6 @@ std::shared_ptr<framework::BindRunner> Failing(std::shared_ptr<framework::BindRu
 // deleting" on standard error before each when several were named, each
 // deletion awaited unless --async. The first error ends it; what was deleted
 // stays deleted. The result is EachOperation's.
-fendral::errors::Result<encoder::Value> DeleteEach(
-    const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
-    const std::vector<std::string>& ids, opwait::EmptySyncerCmd& syncer,
-    const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
-    const std::string& announce = "'{}' is deleting\n");
 fendral::errors::Result<encoder::Value> DeleteEach(
     const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
     const std::vector<std::string>& ids, opwait::Syncer& syncer,

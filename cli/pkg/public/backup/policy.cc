@@ -274,7 +274,7 @@ class PolicyDelete : public framework::BindRunner, public rc::Described {
 
  private:
   ManyIds ids_{PolicyDescription()};
-  opwait::EmptySyncerCmd syncer_;
+  opwait::Syncer syncer_;
 };
 
 // Apply or revoke one policy on each of the machines, one after another.
@@ -313,7 +313,7 @@ class PolicyApplyRevoke : public framework::BindRunner, public rc::Described {
 
  private:
   bool apply_;
-  opwait::EmptySyncerCmd syncer_;
+  opwait::Syncer syncer_;
   OneId id_{PolicyDescription()};
   std::vector<std::string> instance_ids_;
 };

@@ -95,7 +95,7 @@ class ResourceDelete : public framework::BindRunner, public rc::Described {
 
  private:
   ManyIds ids_{ResourceDescription()};
-  opwait::EmptySyncerCmd syncer_;
+  opwait::Syncer syncer_;
 };
 
 // The lists of one machine: its tasks, the policies applied to it and those

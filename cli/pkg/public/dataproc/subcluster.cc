@@ -76,7 +76,7 @@ class SubclusterDeleteCmd : public framework::BindRunner, public rc::Described {
 
  private:
   InClusterArgs objects_ = SubclusterArgs();
-  opwait::EmptySyncerCmd syncer_;
+  opwait::Syncer syncer_;
   int64_t decommission_timeout_ = 0;
 };
 

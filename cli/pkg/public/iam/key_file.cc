@@ -18,8 +18,9 @@ namespace {
 
 namespace clierrors = framework::clierrors;
 
-fendral::errors::Error WriteFail(const std::string& path, const std::string& op, const std::string& file, int err) {
-  return clierrors::WithMessage(pkg::fs::MakePathError(op, file, err), fmt::format("file '{}' write fail", path));
+// The failure of `op` on `path`, the file the user asked for.
+fendral::errors::Error WriteFail(const std::string& path, const std::string& op, int err) {
+  return clierrors::WithMessage(pkg::fs::MakePathError(op, path, err), fmt::format("file '{}' write fail", path));
 }
 
 // A file can be made in the directory of `path` (the writer's temporary file
@@ -28,7 +29,7 @@ fendral::errors::Error WriteFail(const std::string& path, const std::string& op,
 fendral::errors::Error ProbeDirectory(const std::string& path) {
   std::string tmpl = pkg::fs::Join(pkg::fs::Dir(path), "." + pkg::fs::Base(path) + ".probe-XXXXXX");
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return WriteFail(path, "open", path, errno);
+  if (fd < 0) return WriteFail(path, "open", errno);
   ::close(fd);
   ::unlink(tmpl.c_str());
   return nullptr;
@@ -50,12 +51,12 @@ fendral::errors::Result<std::unique_ptr<KeyFileOutput>> KeyFileOutput::Open(cons
   }
   if (fd < 0) {
     // A link: the writer replaces it rather than writing through it.
-    if (errno != ELOOP) return WriteFail(path, "open", path, errno);
+    if (errno != ELOOP) return WriteFail(path, "open", errno);
   } else if (created && ::fchmod(fd, 0600) != 0) {
     int err = errno;
     ::close(fd);
     ::unlink(path.c_str());
-    return WriteFail(path, "chmod", path, err);
+    return WriteFail(path, "chmod", err);
   }
   return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, fd, created));
 }

@@ -262,7 +262,7 @@ class CertificateDelete : public CertificateArgsCommand {
   }
 
  private:
-  opwait::EmptySyncerCmd syncer_;
+  opwait::Syncer syncer_;
 };
 
 class CertificateListOperations : public CertificateArgCommand {

@@ -6,12 +6,12 @@
 //
 //   v.OnOne("update", "...", std::make_shared<ListUpdate<RouteTableRoutes>>());
 //
-// Types Request, Object (of the operation) and Specs (the spec flag's
-// entries); the texts kList, kUsages, kClearUsage, kSetterUsage, kService and
-// kIdField; Desc(), the object's names; NewSpecs(); Given(specs), whether any
-// spec is given; Items(ctx, sdk, config, specs), the specs' names looked up
-// and the list's items made; List(request), the list field; and
-// Update(ctx, sdk, request), the call.
+// Types Request and Specs (the spec flag's entries); the texts kList,
+// kUsages, kClearUsage and kSetterUsage; Kind(), the object's kind (its
+// names, service, id field and the operation's response); NewSpecs();
+// Given(specs), whether any spec is given; Items(ctx, sdk, config, specs), the
+// specs' names looked up and the list's items made; List(request), the list
+// field; and Update(ctx, sdk, request), the call.
 #pragma once
 
 #include <fmt/format.h>
@@ -32,7 +32,7 @@ template <class K>
 class ListUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    BindUpdate(fs, K::Desc(), opwait::Syncer::For<typename K::Object>(), K::kUsages);
+    BindUpdate(fs, *K::Kind().description, opwait::Syncer::Named(K::Kind().resource), K::kUsages);
     fs.Bool(&clear_, K::kList.clear, "", false, K::kClearUsage);
     flags::KeyValueFlagSetVar(fs, specs_, K::kList.setter, K::kSetterUsage);
   }
@@ -46,7 +46,7 @@ class ListUpdate : public framework::BindRunner, public resourcecmd::Described, 
     ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args, /*config_first=*/true));
     auto& [sdk, config] = resolved;
     ORU_ASSIGN_OR_RETURN(auto items, K::Items(ctx, *sdk, config, *specs_));
-    pkg::protofield::SetString(request, K::kIdField, object_->ID());
+    pkg::protofield::SetString(request, K::Kind().id_field, object_->ID());
     Fill(request);
     K::List(request)->Add(items.begin(), items.end());
     auto waiter = syncer_.Sync(ctx, deps);
@@ -54,8 +54,8 @@ class ListUpdate : public framework::BindRunner, public resourcecmd::Described, 
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.Update", K::kService),
-             .request_fields = {K::kIdField, "update_mask", "name", "description", "labels", K::kList.path},
+    return {{.method = fmt::format("{}.Update", K::Kind().service),
+             .request_fields = {K::Kind().id_field, "update_mask", "name", "description", "labels", K::kList.path},
              .mask = MaskUses({}, K::kList)}};
   }
 

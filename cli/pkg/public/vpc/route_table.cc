@@ -83,7 +83,6 @@ class RouteTableCreate : public framework::BindRunner, public resourcecmd::Descr
 // The routes of `route-table update`: --route replaces them, --clear-routes empties them.
 struct RouteTableRoutes {
   using Request = v1::UpdateRouteTableRequest;
-  using Object = v1::RouteTable;
   using Specs = staticRoutes;
   static constexpr ClearableList kList{.setter = "route", .clear = "clear-routes", .path = "static_routes"};
   static constexpr UpdateCmd::Usages kUsages{
@@ -93,10 +92,8 @@ struct RouteTableRoutes {
                 "completely overwritten."};
   static constexpr const char* kClearUsage = "Clear all routes from a table.";
   static constexpr const char* kSetterUsage = "New list of static routes for table.";
-  static constexpr const char* kService = kRouteTableService;
-  static constexpr const char* kIdField = "route_table_id";
 
-  static const resolver::Description& Desc() { return RouteTableDescription(); }
+  static const resourcecmd::Kind& Kind() { return RouteTableKind(); }
   static std::shared_ptr<Specs> NewSpecs() { return std::make_shared<staticRoutes>(NextHopGatewayDesc()); }
   static bool Given(const Specs& specs) { return !specs.routes().empty(); }
   static Result<std::vector<StaticRoute>> Items(const pkg::context::Context& ctx, sdk::SDK& sdk,

@@ -104,7 +104,6 @@ class SecurityGroupCreate : public framework::BindRunner, public resourcecmd::De
 // The rules of `security-group update`: --rule replaces them, --clear-rules empties them.
 struct SecurityGroupRules {
   using Request = v1::UpdateSecurityGroupRequest;
-  using Object = v1::SecurityGroup;
   using Specs = ruleSpecs;
   static constexpr ClearableList kList{.setter = "rule", .clear = "clear-rules", .path = "rule_specs"};
   static constexpr UpdateCmd::Usages kUsages{
@@ -114,10 +113,8 @@ struct SecurityGroupRules {
                 "be completely overwritten."};
   static constexpr const char* kClearUsage = "Clear all rules from a security group.";
   static constexpr const char* kSetterUsage = "New list of rules for security group.";
-  static constexpr const char* kService = kSecurityGroupService;
-  static constexpr const char* kIdField = "security_group_id";
 
-  static const resolver::Description& Desc() { return SGDesc(); }
+  static const resourcecmd::Kind& Kind() { return SecurityGroupKind(); }
   static std::shared_ptr<Specs> NewSpecs() { return NewRuleSpecs(); }
   static bool Given(const Specs& specs) { return !specs.rules().empty(); }
   static Result<std::vector<SecurityGroupRuleSpec>> Items(const pkg::context::Context& ctx, sdk::SDK& sdk,

@@ -172,28 +172,32 @@ Command GetSerialPortOutputCommand() {
   };
 }
 
-// The verbs on one instance: the argument, then --async.
-Command StopCommand() {
-  return rc::Leaf("stop <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]", "Stop the specified virtual machine instance",
-                  -1, rc::Action(InstanceKind(), {.method = "Stop"}));
+namespace {
+
+// A verb on one instance: "<verb> <INSTANCE-NAME>|<INSTANCE-ID><tail>", the
+// argument, then --async.
+Command OnInstance(const std::string& verb, std::string short_help, rc::ActionSpec spec,
+                   const std::string& tail = rc::kGlobalFlags) {
+  return rc::Leaf(verb + " " + rc::NameOrID("INSTANCE").one + tail, std::move(short_help), -1,
+                  rc::Action(InstanceKind(), std::move(spec)));
 }
 
+}  // namespace
+
+Command StopCommand() { return OnInstance("stop", "Stop the specified virtual machine instance", {.method = "Stop"}); }
+
 Command StartCommand() {
-  return rc::Leaf("start <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]",
-                  "Start the specified virtual machine instance", -1,
-                  rc::Action(InstanceKind(), {.method = "Start", .response = kInstance}));
+  return OnInstance("start", "Start the specified virtual machine instance",
+                    {.method = "Start", .response = kInstance});
 }
 
 Command RestartCommand() {
-  return rc::Leaf("restart <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]",
-                  "Restart the specified virtual machine instance", -1,
-                  rc::Action(InstanceKind(), {.method = "Restart"}));
+  return OnInstance("restart", "Restart the specified virtual machine instance", {.method = "Restart"});
 }
 
 Command SimulateMaintenanceEventCommand() {
-  return rc::Leaf("simulate-maintenance-event <INSTANCE-NAME>|<INSTANCE-ID> [Flags...] [Global Flags...]",
-                  "Simulate a maintenance event (maintenance policy must be set)", -1,
-                  rc::Action(InstanceKind(), {.method = "SimulateMaintenanceEvent"}));
+  return OnInstance("simulate-maintenance-event", "Simulate a maintenance event (maintenance policy must be set)",
+                    {.method = "SimulateMaintenanceEvent"}, rc::kAllFlags);
 }
 
 Command MoveCommand() {

@@ -29,7 +29,7 @@ using encoder::FieldCell;
 using framework::Command;
 using rc::Field;
 using rc::FieldType;
-using engine::kFlags;
+using rc::kAllFlags;
 
 rc::ListSpec OnePage(const std::string& method, const std::string& items) {
   rc::ListSpec spec = engine::OnePage(items);
@@ -163,15 +163,14 @@ framework::Command HostsCMD() {
       .aliases = {"host"},
       .short_help = "Manage hosts of a ClickHouse cluster.",
       .sub_commands = {
-          rc::Leaf(std::string("list") + kFlags, "List hosts for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-                   engine::HostsList(ch)),
-          rc::Leaf(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
+          rc::ListLeaf("List hosts for a ClickHouse cluster.", engine::HostsList(ch)),
+          rc::Leaf(std::string("add") + kAllFlags, "Add new hosts to the cluster in specified availability zones.",
                    pkg::cmdline::NoArgs(), engine::HostsAdd(ch)),
-          rc::Leaf("update " + hosts + kFlags, "Update the specified hosts", pkg::cmdline::MinimumNArgs(1),
+          rc::Leaf("update " + hosts + kAllFlags, "Update the specified hosts", pkg::cmdline::MinimumNArgs(1),
                    engine::HostsUpdate(ch)),
-          rc::Leaf("delete " + hosts + kFlags, "Remove specified hosts from the cluster.",
+          rc::Leaf("delete " + hosts + kAllFlags, "Remove specified hosts from the cluster.",
                    pkg::cmdline::MinimumNArgs(1), engine::HostsDelete(ch)),
-          rc::Leaf("restart " + hosts + kFlags, "Restart specified hosts of the cluster.",
+          rc::Leaf("restart " + hosts + kAllFlags, "Restart specified hosts of the cluster.",
                    pkg::cmdline::MinimumNArgs(1),
                    rc::Action(engine::ClusterKind(ch, rc::Naming::kFlagPair),
                               {.method = "RestartHosts", .args_field = "host_names"})),
@@ -193,42 +192,41 @@ framework::Command ShardsCMD() {
       .aliases = {"shard"},
       .short_help = "Manage shards in a ClickHouse cluster.",
       .sub_commands = {
-          rc::Leaf("get " + name + " [" + name + "...]" + kFlags,
+          rc::Leaf("get " + name + " [" + name + "...]" + kAllFlags,
                    "Get information about a shard in a ClickHouse cluster.", pkg::cmdline::ArbitraryArgs(),
                    rc::Get(shard, "GetShard")),
-          rc::Leaf(std::string("list") + kFlags, "List shards for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-                   rc::List(shard, OnePage("ListShards", "shards"))),
-          rc::Leaf("add " + name + kFlags, "Create new shard for the cluster in the specified availability zones.",
-                   pkg::cmdline::MaximumNArgs(1),
-                   rc::InOrder(
-                       rc::Create(shard,
-                                  {.method = "AddShard",
-                                   .fields = ShardFields(ClickhouseResourceUsages(),
-                                                         "Weight of the host in the shard.", true),
-                                   .prepare = MakeShardClickhouse,
-                                   .prepared_fields = {"config_spec.clickhouse"},
-                                   .extras = {engine::HostSpecsExtra(
-                                       CH "HostSpec", ShardHostRows(),
-                                       "Configurations for ClickHouse hosts that should be added to the shard.")},
-                                   .arg_path = "shard_name"}),
-                       {"cluster-id", "cluster-name", "async", "name", "host"})),
-          rc::Leaf("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard.",
-                   pkg::cmdline::MaximumNArgs(1),
-                   rc::InOrder(rc::Update(shard,
-                                          {.method = "UpdateShard",
-                                           .fields = ShardFields(
-                                               {.preset = "New resource preset for computational resources "
-                                                          "(CPU, RAM etc.) available to a ClickHouse host in the "
-                                                          "shard.",
-                                                .size = "Volume of the storage available to ClickHouse hosts in "
-                                                        "the shard.",
-                                                .type = "Storage type for ClickHouse hosts in the shard."},
-                                               "New weight of a ClickHouse host in the shard.", false)}),
-                               {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf("update-config " + name + kFlags, "Update the configurationg for a shard.",
+          rc::ListLeaf("List shards for a ClickHouse cluster.", rc::List(shard, OnePage("ListShards", "shards"))),
+          rc::Leaf(
+              "add " + name + kAllFlags, "Create new shard for the cluster in the specified availability zones.",
+              pkg::cmdline::MaximumNArgs(1),
+              rc::InOrder(
+                  rc::Create(shard, {.method = "AddShard",
+                                     .fields = ShardFields(ClickhouseResourceUsages(),
+                                                           "Weight of the host in the shard.", true),
+                                     .prepare = MakeShardClickhouse,
+                                     .prepared_fields = {"config_spec.clickhouse"},
+                                     .extras = {engine::HostSpecsExtra(
+                                         CH "HostSpec", ShardHostRows(),
+                                         "Configurations for ClickHouse hosts that should be added to the shard.")},
+                                     .arg_path = "shard_name"}),
+                  {"cluster-id", "cluster-name", "async", "name", "host"})),
+          rc::Leaf(
+              "update " + name + kAllFlags, "Modify configuration or attributes of a ClickHouse shard.",
+              pkg::cmdline::MaximumNArgs(1),
+              rc::InOrder(rc::Update(shard, {.method = "UpdateShard",
+                                             .fields = ShardFields(
+                                                 {.preset = "New resource preset for computational resources "
+                                                            "(CPU, RAM etc.) available to a ClickHouse host in the "
+                                                            "shard.",
+                                                  .size = "Volume of the storage available to ClickHouse hosts in "
+                                                          "the shard.",
+                                                  .type = "Storage type for ClickHouse hosts in the shard."},
+                                                 "New weight of a ClickHouse host in the shard.", false)}),
+                          {"cluster-id", "cluster-name", "async"})),
+          rc::Leaf("update-config " + name + kAllFlags, "Update the configurationg for a shard.",
                    pkg::cmdline::MaximumNArgs(1), std::make_shared<ShardUpdateConfigCmd>()),
-          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard.", pkg::cmdline::ArbitraryArgs(),
-                   rc::Delete(shard, {.method = "DeleteShard"})),
+          rc::Leaf("delete " + name + " [" + name + "...]" + kAllFlags, "Delete a shard.",
+                   pkg::cmdline::ArbitraryArgs(), rc::Delete(shard, {.method = "DeleteShard"})),
       }};
 }
 
@@ -249,23 +247,23 @@ framework::Command ShardGroupsCMD() {
       .aliases = {"shard-group"},
       .short_help = "Manage shard groups in a ClickHouse cluster.",
       .sub_commands = {
-          rc::Leaf("get " + name + " [" + name + "...]" + kFlags,
+          rc::Leaf("get " + name + " [" + name + "...]" + kAllFlags,
                    "Get information about a shard group in a ClickHouse cluster.", pkg::cmdline::ArbitraryArgs(),
                    rc::Get(group, "GetShardGroup")),
-          rc::Leaf(std::string("list") + kFlags, "List shard groups for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-                   rc::List(group, OnePage("ListShardGroups", "shard_groups"))),
-          rc::Leaf("create " + name + kFlags,
-                   "Create new shard group for the cluster in the specified availability zones.",
-                   pkg::cmdline::MaximumNArgs(1),
-                   rc::InOrder(rc::Create(group, {.method = "CreateShardGroup",
-                                                  .fields = fields(),
-                                                  .arg_path = "shard_group_name"}),
-                               {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse shard group.",
+          rc::ListLeaf("List shard groups for a ClickHouse cluster.",
+                       rc::List(group, OnePage("ListShardGroups", "shard_groups"))),
+          rc::Leaf(
+              "create " + name + kAllFlags,
+              "Create new shard group for the cluster in the specified availability zones.",
+              pkg::cmdline::MaximumNArgs(1),
+              rc::InOrder(
+                  rc::Create(group, {.method = "CreateShardGroup", .fields = fields(), .arg_path = "shard_group_name"}),
+                  {"cluster-id", "cluster-name", "async"})),
+          rc::Leaf("update " + name + kAllFlags, "Modify configuration or attributes of a ClickHouse shard group.",
                    pkg::cmdline::MaximumNArgs(1),
                    rc::InOrder(rc::Update(group, {.method = "UpdateShardGroup", .fields = fields()}),
                                {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a shard group.",
+          rc::Leaf("delete " + name + " [" + name + "...]" + kAllFlags, "Delete a shard group.",
                    pkg::cmdline::ArbitraryArgs(), rc::Delete(group, {.method = "DeleteShardGroup"})),
       }};
 }
@@ -278,17 +276,15 @@ framework::Command DatabaseCMD() {
       .aliases = {"databases"},
       .short_help = "Manage ClickHouse databases.",
       .sub_commands = {
-          rc::Leaf("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
+          rc::Leaf("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kAllFlags),
                    "Get information about a ClickHouse database.", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
-          rc::Leaf(std::string("list") + kFlags, "List databases for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-                   rc::List(db, OnePage("List", "databases"))),
-          rc::Leaf("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a ClickHouse cluster.",
-                   pkg::cmdline::ExactArgs(1),
-                   rc::Create(db, {.arg_path = "database_spec.name"})),
+          rc::ListLeaf("List databases for a ClickHouse cluster.", rc::List(db, OnePage("List", "databases"))),
+          rc::Leaf("create <DATABASE-NAME>" + std::string(kAllFlags), "Create a database in a ClickHouse cluster.",
+                   pkg::cmdline::ExactArgs(1), rc::Create(db, {.arg_path = "database_spec.name"})),
           // At least one name, as get asks: a delete of nothing would end
           // successfully having done nothing.
-          rc::Leaf("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags), "Delete a ClickHouse database.",
-                   pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
+          rc::Leaf("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kAllFlags),
+                   "Delete a ClickHouse database.", pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
       }};
 }
 
@@ -303,46 +299,44 @@ framework::Command UserCMD() {
       .aliases = {"users"},
       .short_help = "Manage ClickHouse users.",
       .sub_commands = {
-          rc::Leaf("get " + name + " [" + name + "...]" + kFlags, "Get information about a ClickHouse user.",
+          rc::Leaf("get " + name + " [" + name + "...]" + kAllFlags, "Get information about a ClickHouse user.",
                    pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
-          rc::Leaf(std::string("list") + kFlags, "List users for a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-                   rc::List(user, OnePage("List", "users"))),
-          rc::Leaf("create " + name + kFlags, "Create a ClickHouse user.", pkg::cmdline::ExactArgs(1),
-                   rc::InOrder(rc::Create(user,
-                                          {.fields = {{.flag = "password",
-                                                       .usage = "Password of the ClickHouse user.",
-                                                       .path = "user_spec.password",
-                                                       .secret = true},
-                                                      {.flag = "permissions",
-                                                       .type = FieldType::kItemList,
-                                                       .usage = "Databases that the user should be able to access.",
-                                                       .path = "user_spec.permissions"}},
-                                           .extras = {UserCreateSettings()},
-                                           .arg_path = "user_spec.name"}),
-                               {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf("update " + name + kFlags, "Modify attributes of a ClickHouse user.", pkg::cmdline::ExactArgs(1),
-                   UserUpdate()),
-          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a ClickHouse user.",
-                   pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
+          rc::ListLeaf("List users for a ClickHouse cluster.", rc::List(user, OnePage("List", "users"))),
           rc::Leaf(
-              "grant-permission " + name + kFlags, "Grant a permission to a ClickHouse user.",
-              pkg::cmdline::ExactArgs(1),
-              rc::InOrder(rc::Action(user, {.method = "GrantPermission",
-                                            .fields = {{.flag = "database",
-                                                        .usage = kDatabaseUsage,
-                                                        .path = "permission.database_name"}},
-                                            .every_row = true}),
+              "create " + name + kAllFlags, "Create a ClickHouse user.", pkg::cmdline::ExactArgs(1),
+              rc::InOrder(rc::Create(user, {.fields = {{.flag = "password",
+                                                        .usage = "Password of the ClickHouse user.",
+                                                        .path = "user_spec.password",
+                                                        .secret = true},
+                                                       {.flag = "permissions",
+                                                        .type = FieldType::kItemList,
+                                                        .usage = "Databases that the user should be able to access.",
+                                                        .path = "user_spec.permissions"}},
+                                            .extras = {UserCreateSettings()},
+                                            .arg_path = "user_spec.name"}),
                           {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf("revoke-permission " + name + kFlags, "Revoke a permission from a ClickHouse user.",
+          rc::Leaf("update " + name + kAllFlags, "Modify attributes of a ClickHouse user.", pkg::cmdline::ExactArgs(1),
+                   UserUpdate()),
+          rc::Leaf("delete " + name + " [" + name + "...]" + kAllFlags, "Delete a ClickHouse user.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
+          rc::Leaf("grant-permission " + name + kAllFlags, "Grant a permission to a ClickHouse user.",
                    pkg::cmdline::ExactArgs(1),
-                   rc::InOrder(rc::Action(user, {.method = "RevokePermission",
+                   rc::InOrder(rc::Action(user, {.method = "GrantPermission",
                                                  .fields = {{.flag = "database",
                                                              .usage = kDatabaseUsage,
-                                                             .path = "database_name"}}}),
+                                                             .path = "permission.database_name"}},
+                                                 .every_row = true}),
                                {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf("add-quota " + name + kFlags, "Add quota to a ClickHouse user.", pkg::cmdline::ExactArgs(1),
+          rc::Leaf("revoke-permission " + name + kAllFlags, "Revoke a permission from a ClickHouse user.",
+                   pkg::cmdline::ExactArgs(1),
+                   rc::InOrder(
+                       rc::Action(user,
+                                  {.method = "RevokePermission",
+                                   .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}}}),
+                       {"cluster-id", "cluster-name", "async"})),
+          rc::Leaf("add-quota " + name + kAllFlags, "Add quota to a ClickHouse user.", pkg::cmdline::ExactArgs(1),
                    UserAddQuota()),
-          Command{.use = "update-quota " + name + " --interval <QUOTA-INTERVAL>" + kFlags,
+          Command{.use = "update-quota " + name + " --interval <QUOTA-INTERVAL>" + kAllFlags,
                   .short_help = "Update ClickHouse user quota by interval.",
                   .long_help = "Update ClickHouse user quota by the interval. Interval is used as key and can not be "
                                "updated.User quota should be removed and recreated to update interval duration.",
@@ -375,8 +369,7 @@ framework::Command BackupCMD() {
       .sub_commands = {
           rc::Leaf("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]", "Get information about a ClickHouse backup.",
                    pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
-          rc::Leaf("list [Global Flags...]", "List ClickHouse backups available in a folder.", pkg::cmdline::NoArgs(),
-                   rc::List(in_folder, list)),
+          rc::ListLeaf("List ClickHouse backups available in a folder.", rc::List(in_folder, list), rc::kGlobalFlags),
       }};
 }
 
@@ -391,12 +384,12 @@ framework::Command MlModelCMD() {
       .aliases = {"ml-models"},
       .short_help = "Manage ClickHouse machine learning models.",
       .sub_commands = {
-          rc::Leaf("get " + name + " [" + name + "...]" + kFlags,
+          rc::Leaf("get " + name + " [" + name + "...]" + kAllFlags,
                    "Get information about a ClickHouse machine learning model.", pkg::cmdline::ArbitraryArgs(),
                    rc::Get(model)),
-          rc::Leaf(std::string("list") + kFlags, "List machine learning models in a ClickHouse cluster.",
-                   pkg::cmdline::NoArgs(), rc::List(model, OnePage("List", "ml_models"))),
-          rc::Leaf("create " + name + kFlags, "Create machine learning model in a ClickHouse cluster.",
+          rc::ListLeaf("List machine learning models in a ClickHouse cluster.",
+                       rc::List(model, OnePage("List", "ml_models"))),
+          rc::Leaf("create " + name + kAllFlags, "Create machine learning model in a ClickHouse cluster.",
                    pkg::cmdline::MaximumNArgs(1),
                    rc::InOrder(rc::Create(model, {.fields = {{.flag = "type",
                                                               .type = FieldType::kEnum,
@@ -405,11 +398,11 @@ framework::Command MlModelCMD() {
                                                              uri},
                                                   .arg_path = "ml_model_name"}),
                                {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf(
-              "update " + name + kFlags, "Modify configuration or attributes of a ClickHouse machine learning model.",
-              pkg::cmdline::MaximumNArgs(1), rc::InOrder(rc::Update(model, {.fields = {uri}}),
-                                                         {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse machine learning model.",
+          rc::Leaf("update " + name + kAllFlags,
+                   "Modify configuration or attributes of a ClickHouse machine learning model.",
+                   pkg::cmdline::MaximumNArgs(1),
+                   rc::InOrder(rc::Update(model, {.fields = {uri}}), {"cluster-id", "cluster-name", "async"})),
+          rc::Leaf("delete " + name + " [" + name + "...]" + kAllFlags, "Delete ClickHouse machine learning model.",
                    pkg::cmdline::ArbitraryArgs(), rc::Delete(model)),
       }};
 }
@@ -425,20 +418,20 @@ framework::Command FormatSchemaCMD() {
       .aliases = {"format-schemas"},
       .short_help = "Manage ClickHouse format schemas.",
       .sub_commands = {
-          rc::Leaf("get " + name + " [" + name + "...]" + kFlags, "Get information about a ClickHouse format schema.",
-                   pkg::cmdline::ArbitraryArgs(), rc::Get(schema)),
-          rc::Leaf(std::string("list") + kFlags, "List format schemas in a ClickHouse cluster.", pkg::cmdline::NoArgs(),
-                   rc::List(schema, OnePage("List", "format_schemas"))),
-          rc::Leaf("create " + name + kFlags, "Create format schema in a ClickHouse cluster.",
+          rc::Leaf("get " + name + " [" + name + "...]" + kAllFlags,
+                   "Get information about a ClickHouse format schema.", pkg::cmdline::ArbitraryArgs(), rc::Get(schema)),
+          rc::ListLeaf("List format schemas in a ClickHouse cluster.",
+                       rc::List(schema, OnePage("List", "format_schemas"))),
+          rc::Leaf("create " + name + kAllFlags, "Create format schema in a ClickHouse cluster.",
                    pkg::cmdline::MaximumNArgs(1),
                    rc::InOrder(rc::Create(schema, {.fields = {uri},
                                                    .extras = {std::make_shared<FormatSchemaTypeExtra>()},
                                                    .arg_path = "format_schema_name"}),
                                {"cluster-id", "cluster-name", "async", "name", "type"})),
-          rc::Leaf("update " + name + kFlags, "Modify configuration or attributes of a ClickHouse format schema.",
+          rc::Leaf("update " + name + kAllFlags, "Modify configuration or attributes of a ClickHouse format schema.",
                    pkg::cmdline::MaximumNArgs(1),
                    rc::InOrder(rc::Update(schema, {.fields = {uri}}), {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete ClickHouse format schema.",
+          rc::Leaf("delete " + name + " [" + name + "...]" + kAllFlags, "Delete ClickHouse format schema.",
                    pkg::cmdline::ArbitraryArgs(), rc::Delete(schema)),
       }};
 }
@@ -452,8 +445,8 @@ framework::Command VersionCMD() {
   return Command{.use = "version",
                  .aliases = {"versions"},
                  .short_help = "Manage available ClickHouse versions.",
-                 .sub_commands = {rc::Leaf("list [Global Flags...]", "List available ClickHouse versions.",
-                                           pkg::cmdline::NoArgs(), rc::List(version, OnePage("List", "version")))}};
+                 .sub_commands = {rc::ListLeaf("List available ClickHouse versions.",
+                                               rc::List(version, OnePage("List", "version")), rc::kGlobalFlags)}};
 }
 
 #undef CH

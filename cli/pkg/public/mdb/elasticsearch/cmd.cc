@@ -13,7 +13,7 @@ namespace {
 namespace rc = resourcecmd;
 using framework::Command;
 using rc::FieldType;
-using engine::kFlags;
+using rc::kAllFlags;
 
 // A flag that must be given, checked once the object is found: the request
 // has no mask, and leaving the flag out would send its zero value as a
@@ -42,11 +42,10 @@ framework::Command HostsCMD() {
       .aliases = {"host"},
       .short_help = "Manage hosts of a ElasticSearch cluster.",
       .sub_commands = {
-          rc::Leaf(std::string("list") + kFlags, "List hosts for a ElasticSearch cluster.", pkg::cmdline::NoArgs(),
-                   engine::HostsList(es)),
-          rc::Leaf(std::string("add") + kFlags, "Add new hosts to the cluster in specified availability zones.",
+          rc::ListLeaf("List hosts for a ElasticSearch cluster.", engine::HostsList(es)),
+          rc::Leaf(std::string("add") + kAllFlags, "Add new hosts to the cluster in specified availability zones.",
                    pkg::cmdline::NoArgs(), engine::HostsAdd(es)),
-          rc::Leaf("delete <HOST-NAME> [<HOST-NAME>...]" + std::string(kFlags),
+          rc::Leaf("delete <HOST-NAME> [<HOST-NAME>...]" + std::string(kAllFlags),
                    "Remove specified hosts from the cluster.", pkg::cmdline::MinimumNArgs(1), engine::HostsDelete(es)),
       }};
 }
@@ -60,9 +59,9 @@ framework::Command BackupCMD() {
       .sub_commands = {
           rc::Leaf("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]",
                    "Get information about a Elasticsearch backup.", pkg::cmdline::MinimumNArgs(1), rc::Get(backup)),
-          rc::Leaf("list [Global Flags...]", "List Elasticsearch backups available in a folder.",
-                   pkg::cmdline::NoArgs(),
-                   rc::List(backup, {.items_field = "backups", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
+          rc::ListLeaf("List Elasticsearch backups available in a folder.",
+                       rc::List(backup, {.items_field = "backups", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
+                       rc::kGlobalFlags),
       }};
 }
 
@@ -83,12 +82,11 @@ framework::Command ExtensionCMD() {
       .aliases = {"extensions"},
       .short_help = "Manage Elasticsearch extensions.",
       .sub_commands = {
-          rc::Leaf("get " + ids + kFlags, "Get information about a Elasticsearch extension.",
+          rc::Leaf("get " + ids + kAllFlags, "Get information about a Elasticsearch extension.",
                    pkg::cmdline::MinimumNArgs(1), rc::Get(extension)),
-          rc::Leaf(std::string("list") + kFlags, "List Elasticsearch extension created for the cluster.",
-                   pkg::cmdline::NoArgs(),
-                   rc::List(extension, {.items_field = "extensions", .paging = rc::Paging::kOnePage})),
-          rc::Leaf(std::string("create") + kFlags, "Create new extension to the cluster.", pkg::cmdline::NoArgs(),
+          rc::ListLeaf("List Elasticsearch extension created for the cluster.",
+                       rc::List(extension, {.items_field = "extensions", .paging = rc::Paging::kOnePage})),
+          rc::Leaf(std::string("create") + kAllFlags, "Create new extension to the cluster.", pkg::cmdline::NoArgs(),
                    rc::InOrder(rc::Create(extension,
                                           {.fields = {{.flag = "name", .usage = "Name for Elasticsearch extension."},
                                                       {.flag = "uri", .usage = "URI to extension data archive."},
@@ -96,9 +94,9 @@ framework::Command ExtensionCMD() {
                                                        .type = FieldType::kBool,
                                                        .usage = "Flag to create extension without installing it."}}}),
                                {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf("delete " + ids + kFlags, "Remove specified extension from the cluster.",
+          rc::Leaf("delete " + ids + kAllFlags, "Remove specified extension from the cluster.",
                    pkg::cmdline::MinimumNArgs(1), rc::Delete(extension, {.quiet = true})),
-          rc::Leaf("update <EXTENSION-ID>" + std::string(kFlags), "Update specified extension from the cluster.",
+          rc::Leaf("update <EXTENSION-ID>" + std::string(kAllFlags), "Update specified extension from the cluster.",
                    pkg::cmdline::ExactArgs(1),
                    rc::InOrder(rc::Action(extension, {.method = "Update",
                                                       .fields = {{.flag = "active",

@@ -35,8 +35,8 @@ using fendral::errors::Result;
 using framework::Command;
 using rc::Field;
 using rc::FieldType;
+using rc::kAllFlags;
 using rc::pieces::Call;
-using engine::kFlags;
 
 constexpr char kBrokerPrefix[] = "config_spec.kafka.kafka_config_3";
 constexpr char kBrokerMember[] = "kafka_config_";
@@ -555,7 +555,7 @@ framework::Command ClusterCMD() {
           Command{.use = "get " + the + " [" + the + "...] [Global Flags...]",
                   .short_help = "Show information about the specified Kafka cluster",
                   .bind_runner = rc::Get(cluster)},
-          Command{.use = std::string("list") + kFlags,
+          Command{.use = std::string("list") + kAllFlags,
                   .short_help = "List Kafka clusters",
                   .args = pkg::cmdline::NoArgs(),
                   .bind_runner = rc::List(cluster, {.items_field = "clusters",
@@ -564,7 +564,7 @@ framework::Command ClusterCMD() {
           Command{.use = "delete " + the + " [" + the + "...] [Global Flags...]",
                   .short_help = "Delete the specified Kafka cluster",
                   .bind_runner = rc::Delete(cluster)},
-          Command{.use = one("list-operations", kFlags),
+          Command{.use = one("list-operations", kAllFlags),
                   .short_help = "List operations for the specified Kafka cluster",
                   .args = at_most_one,
                   .bind_runner = rc::ListOperations(cluster, "", rc::Paging::kOnePage)},
@@ -572,38 +572,38 @@ framework::Command ClusterCMD() {
                   .short_help = "List hosts for a cluster.",
                   .args = at_most_one,
                   .bind_runner = std::make_shared<ListHostsCmd>()},
-          Command{.use = one("list-logs", kFlags),
+          Command{.use = one("list-logs", kAllFlags),
                   .short_help = "Retrieve logs for a Kafka cluster.",
                   .args = at_most_one,
                   .bind_runner = engine::ListLogs(kafka)},
-          Command{.use = one("start", kFlags),
+          Command{.use = one("start", kAllFlags),
                   .short_help = "Start the specified Kafka cluster",
                   .args = at_most_one,
                   .bind_runner = rc::Action(cluster, {.method = "Start", .response = cluster.resource})},
-          Command{.use = one("stop", kFlags),
+          Command{.use = one("stop", kAllFlags),
                   .short_help = "Stop the specified Kafka cluster",
                   .args = at_most_one,
                   .bind_runner = rc::Action(cluster, {.method = "Stop", .response = cluster.resource})},
-          Command{.use = std::string("create <CLUSTER-NAME>") + kFlags,
+          Command{.use = std::string("create <CLUSTER-NAME>") + kAllFlags,
                   .short_help = "Create Kafka cluster",
                   .args = at_most_one,
                   .bind_runner = std::make_shared<ClusterCreateCmd>()},
-          Command{.use = std::string("update <CLUSTER-NAME|CLUSTER-ID>") + kFlags,
+          Command{.use = std::string("update <CLUSTER-NAME|CLUSTER-ID>") + kAllFlags,
                   .short_help = "Modify configuration or attributes of a Kafka cluster.",
                   .args = at_most_one,
                   .bind_runner = std::make_shared<ClusterUpdateCmd>()},
-          Command{.use = one("move", kFlags),
+          Command{.use = one("move", kAllFlags),
                   .short_help = "Move the specified Kafka cluster into the folder",
                   .args = at_most_one,
                   .bind_runner = rc::InOrder(rc::Move(cluster), {"id", "name", "async"})},
-          Command{
-              .use = one("reschedule-maintenance", kFlags),
-              .short_help = "Reschedule currently planned maintenance operation.",
-              .args = at_most_one,
-              .bind_runner = engine::RescheduleMaintenance(
-                  kafka, "New timestamp of planned maintenance operation when selected SPECIFIC_TIME reschedule type. "
-                         "Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
-                         "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.")},
+          Command{.use = one("reschedule-maintenance", kAllFlags),
+                  .short_help = "Reschedule currently planned maintenance operation.",
+                  .args = at_most_one,
+                  .bind_runner = engine::RescheduleMaintenance(
+                      kafka,
+                      "New timestamp of planned maintenance operation when selected SPECIFIC_TIME reschedule type. "
+                      "Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
+                      "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.")},
       }};
 }
 

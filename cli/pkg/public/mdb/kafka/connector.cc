@@ -33,8 +33,8 @@ using fendral::errors::Result;
 using framework::Command;
 using rc::Field;
 using rc::FieldType;
+using rc::kAllFlags;
 using rc::pieces::Call;
-using engine::kFlags;
 
 constexpr char kService[] = KAFKA_PACKAGE "ConnectorService.";
 constexpr char kConnector[] = KAFKA_PACKAGE "Connector";
@@ -378,27 +378,26 @@ framework::Command ConnectorCMD() {
              }}});
   });
   const std::string name = "<CONNECTOR-NAME>";
-  const std::string several = name + " [" + name + "...]" + kFlags;
-  return Command{
-      .use = "connector",
-      .aliases = {"connectors"},
-      .short_help = "Manage Kafka connectors.",
-      .sub_commands = {
-          rc::Leaf("get " + several, "Get information about a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-                   rc::Get(connector)),
-          rc::Leaf(std::string("list") + kFlags, "List connectors of a Kafka cluster.", pkg::cmdline::NoArgs(),
-                   rc::List(connector, {.items_field = "connectors", .paging = rc::Paging::kOnePage})),
-          rc::Leaf("delete " + several, "Delete a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-                   rc::Delete(connector)),
-          rc::Leaf("pause " + several, "Pause a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-                   rc::ActionEach(connector, {.method = "Pause", .progress = "pausing"})),
-          rc::Leaf("resume " + several, "Resume a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
-                   rc::ActionEach(connector, {.method = "Resume", .progress = "resuming"})),
-      }};
+  const std::string several = name + " [" + name + "...]" + kAllFlags;
+  return Command{.use = "connector",
+                 .aliases = {"connectors"},
+                 .short_help = "Manage Kafka connectors.",
+                 .sub_commands = {
+                     rc::Leaf("get " + several, "Get information about a Kafka connector.",
+                              pkg::cmdline::MinimumNArgs(1), rc::Get(connector)),
+                     rc::ListLeaf("List connectors of a Kafka cluster.",
+                                  rc::List(connector, {.items_field = "connectors", .paging = rc::Paging::kOnePage})),
+                     rc::Leaf("delete " + several, "Delete a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                              rc::Delete(connector)),
+                     rc::Leaf("pause " + several, "Pause a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                              rc::ActionEach(connector, {.method = "Pause", .progress = "pausing"})),
+                     rc::Leaf("resume " + several, "Resume a Kafka connector.", pkg::cmdline::MinimumNArgs(1),
+                              rc::ActionEach(connector, {.method = "Resume", .progress = "resuming"})),
+                 }};
 }
 
 framework::Command MirrormakerCMD() {
-  const std::string use = " <CONNECTOR-NAME>" + std::string(kFlags);
+  const std::string use = " <CONNECTOR-NAME>" + std::string(kAllFlags);
   return Command{.use = "connector-mirrormaker",
                  .aliases = {"mirrormaker"},
                  .short_help = "Manage Kafka Mirrormaker connector.",
@@ -411,7 +410,7 @@ framework::Command MirrormakerCMD() {
 }
 
 framework::Command S3SinkCMD() {
-  const std::string use = " <CONNECTOR-NAME>" + std::string(kFlags);
+  const std::string use = " <CONNECTOR-NAME>" + std::string(kAllFlags);
   return Command{.use = "connector-s3-sink",
                  .aliases = {"s3-sink"},
                  .short_help = "Manage Kafka S3-Sink connector.",

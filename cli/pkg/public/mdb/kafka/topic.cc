@@ -27,7 +27,7 @@ using fendral::errors::Error;
 using framework::Command;
 using rc::Field;
 using rc::FieldType;
-using engine::kFlags;
+using rc::kAllFlags;
 
 constexpr char kTopicPrefix[] = "topic_spec.topic_config_3";
 
@@ -245,20 +245,20 @@ framework::Command TopicCMD() {
       .aliases = {"topics"},
       .short_help = "Manage Kafka topics.",
       .sub_commands = {
-          rc::Leaf("get " + name + " [" + name + "...]" + kFlags, "Get information about a Kafka topic.",
+          rc::Leaf("get " + name + " [" + name + "...]" + kAllFlags, "Get information about a Kafka topic.",
                    pkg::cmdline::MinimumNArgs(1), rc::Get(topic)),
-          rc::Leaf(std::string("list") + kFlags, "List topics of a Kafka cluster.", pkg::cmdline::NoArgs(),
-                   rc::List(topic, {.items_field = "topics", .paging = rc::Paging::kOnePage})),
-          rc::Leaf("create " + name + kFlags, "Create a Kafka topic.", pkg::cmdline::ExactArgs(1),
+          rc::ListLeaf("List topics of a Kafka cluster.",
+                       rc::List(topic, {.items_field = "topics", .paging = rc::Paging::kOnePage})),
+          rc::Leaf("create " + name + kAllFlags, "Create a Kafka topic.", pkg::cmdline::ExactArgs(1),
                    rc::Create(topic, {.fields = TopicRows(true),
                                       .extras = {std::make_shared<TopicVersion>(false)},
                                       .arg_path = "topic_spec.name"})),
-          rc::Leaf("update " + name + kFlags, "Modify attributes of a Kafka topic.", pkg::cmdline::ExactArgs(1),
+          rc::Leaf("update " + name + kAllFlags, "Modify attributes of a Kafka topic.", pkg::cmdline::ExactArgs(1),
                    rc::Update(topic, {.fields = TopicRows(false),
                                       .extras = {std::make_shared<TopicVersion>(true)},
                                       .any_response = true,
                                       .object_first = true})),
-          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a Kafka topic.",
+          rc::Leaf("delete " + name + " [" + name + "...]" + kAllFlags, "Delete a Kafka topic.",
                    pkg::cmdline::MinimumNArgs(1), rc::Delete(topic)),
       }};
 }
@@ -276,11 +276,11 @@ framework::Command UserCMD() {
       .aliases = {"users"},
       .short_help = "Manage Kafka users.",
       .sub_commands = {
-          rc::Leaf("get " + name + " [" + name + "...]" + kFlags, "Get information about a Kafka user.",
+          rc::Leaf("get " + name + " [" + name + "...]" + kAllFlags, "Get information about a Kafka user.",
                    pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
-          rc::Leaf(std::string("list") + kFlags, "List users of a Kafka cluster.", pkg::cmdline::NoArgs(),
-                   rc::List(user, {.items_field = "users", .paging = rc::Paging::kOnePage})),
-          rc::Leaf("create " + name + kFlags, "Create a Kafka user.", pkg::cmdline::ExactArgs(1),
+          rc::ListLeaf("List users of a Kafka cluster.",
+                       rc::List(user, {.items_field = "users", .paging = rc::Paging::kOnePage})),
+          rc::Leaf("create " + name + kAllFlags, "Create a Kafka user.", pkg::cmdline::ExactArgs(1),
                    rc::Create(user, {.fields = {{.flag = "password",
                                                  .usage = "Password of the Kafka user.",
                                                  .path = "user_spec.password",
@@ -290,7 +290,7 @@ framework::Command UserCMD() {
                                                                "specified multiple times.")},
                                      .arg_path = "user_spec.name"})),
           rc::Leaf(
-              "update " + name + kFlags, "Modify attributes of a Kafka user.", pkg::cmdline::ExactArgs(1),
+              "update " + name + kAllFlags, "Modify attributes of a Kafka user.", pkg::cmdline::ExactArgs(1),
               rc::Update(user,
                          {.fields = {{.flag = "password", .usage = "New password of the Kafka user.", .secret = true}},
                           .extras = {NewPermissions("permissions",
@@ -298,7 +298,7 @@ framework::Command UserCMD() {
                                                     "multiple times.")},
                           .any_response = true,
                           .object_first = true})),
-          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a Kafka user.",
+          rc::Leaf("delete " + name + " [" + name + "...]" + kAllFlags, "Delete a Kafka user.",
                    pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
       }};
 }

@@ -23,7 +23,7 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 using framework::Command;
 using rc::Field;
-using engine::kFlags;
+using rc::kAllFlags;
 
 using engine::OnePage;
 
@@ -155,20 +155,19 @@ void RegisterUserTable(const std::string& user_type) {
 framework::Command DatabaseCMD() {
   const rc::Kind db = engine::PartKind(MongoDBEngine(), "DatabaseService", "database_name", "Database");
   encoder::MustRegisterFieldTable(db.resource, {{"NAME", "name"}, {"CLUSTER ID", "cluster_id"}});
-  return Command{.use = "database",
-                 .aliases = {"databases"},
-                 .short_help = "Manage MongoDB databases.",
-                 .sub_commands = {
-                     rc::Leaf("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
-                              "Get information about a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
-                     rc::Leaf("list" + std::string(kFlags), "List databases for a MongoDB cluster.",
-                              pkg::cmdline::NoArgs(), rc::List(db, OnePage("databases"))),
-                     rc::Leaf("create <DATABASE-NAME>" + std::string(kFlags), "Create a database in a MongoDB cluster.",
-                              pkg::cmdline::ExactArgs(1),
-                              rc::Create(db, {.arg_path = "database_spec.name"})),
-                     rc::Leaf("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kFlags),
-                              "Delete a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
-                 }};
+  return Command{
+      .use = "database",
+      .aliases = {"databases"},
+      .short_help = "Manage MongoDB databases.",
+      .sub_commands = {
+          rc::Leaf("get <DATABASE_NAME> [<DATABASE_NAME>...]" + std::string(kAllFlags),
+                   "Get information about a MongoDB database.", pkg::cmdline::MinimumNArgs(1), rc::Get(db)),
+          rc::ListLeaf("List databases for a MongoDB cluster.", rc::List(db, OnePage("databases"))),
+          rc::Leaf("create <DATABASE-NAME>" + std::string(kAllFlags), "Create a database in a MongoDB cluster.",
+                   pkg::cmdline::ExactArgs(1), rc::Create(db, {.arg_path = "database_spec.name"})),
+          rc::Leaf("delete <DATABASE-NAME> [<DATABASE_NAME>...]" + std::string(kAllFlags), "Delete a MongoDB database.",
+                   pkg::cmdline::MinimumNArgs(1), rc::Delete(db)),
+      }};
 }
 
 framework::Command UserCMD() {
@@ -185,11 +184,10 @@ framework::Command UserCMD() {
       .aliases = {"users"},
       .short_help = "Manage MongoDB users.",
       .sub_commands = {
-          rc::Leaf("get " + name + " [" + name + "...]" + kFlags, "Get information about a MongoDB user.",
+          rc::Leaf("get " + name + " [" + name + "...]" + kAllFlags, "Get information about a MongoDB user.",
                    pkg::cmdline::MinimumNArgs(1), rc::Get(user)),
-          rc::Leaf("list" + std::string(kFlags), "List users for a MongoDB cluster.", pkg::cmdline::NoArgs(),
-                   rc::List(user, OnePage("users"))),
-          rc::Leaf("create " + name + kFlags, "Create a MongoDB user.", pkg::cmdline::ExactArgs(1),
+          rc::ListLeaf("List users for a MongoDB cluster.", rc::List(user, OnePage("users"))),
+          rc::Leaf("create " + name + kAllFlags, "Create a MongoDB user.", pkg::cmdline::ExactArgs(1),
                    rc::InOrder(rc::Create(user, {.fields = {{.flag = "password",
                                                              .usage = "Password of the MongoDB user.",
                                                              .path = "user_spec.password",
@@ -197,7 +195,7 @@ framework::Command UserCMD() {
                                                  .extras = {create_permissions},
                                                  .arg_path = "user_spec.name"}),
                                {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf("update " + name + kFlags, "Modify attributes of a MongoDB user.", pkg::cmdline::ExactArgs(1),
+          rc::Leaf("update " + name + kAllFlags, "Modify attributes of a MongoDB user.", pkg::cmdline::ExactArgs(1),
                    rc::InOrder(rc::Update(user, {.fields = {{.flag = "password",
                                                              .usage = "New password for the user.",
                                                              .path = "password",
@@ -205,19 +203,19 @@ framework::Command UserCMD() {
                                                  .extras = {update_permissions},
                                                  .any_response = true}),
                                {"cluster-id", "cluster-name", "async"})),
-          rc::Leaf("delete " + name + " [" + name + "...]" + kFlags, "Delete a MongoDB user.",
+          rc::Leaf("delete " + name + " [" + name + "...]" + kAllFlags, "Delete a MongoDB user.",
                    pkg::cmdline::MinimumNArgs(1), rc::Delete(user)),
-          rc::Leaf("grant-permission " + name + kFlags, "Grant a permission to the specified MongoDB user.",
+          rc::Leaf("grant-permission " + name + kAllFlags, "Grant a permission to the specified MongoDB user.",
                    pkg::cmdline::ExactArgs(1), std::make_shared<GrantPermissionCmd>()),
-          rc::Leaf("revoke-permission " + name + kFlags, "Revoke a permission from the specified MongoDB user.",
-                   pkg::cmdline::ExactArgs(1),
-                   rc::InOrder(
-                       rc::Action(user,
-                                  {.method = "RevokePermission",
-                                   .fields = {{.flag = "database",
-                                               .usage = "Name of the database that the permission grants access to.",
-                                               .path = "database_name"}}}),
-                       {"cluster-id", "cluster-name", "async"})),
+          rc::Leaf(
+              "revoke-permission " + name + kAllFlags, "Revoke a permission from the specified MongoDB user.",
+              pkg::cmdline::ExactArgs(1),
+              rc::InOrder(
+                  rc::Action(user, {.method = "RevokePermission",
+                                    .fields = {{.flag = "database",
+                                                .usage = "Name of the database that the permission grants access to.",
+                                                .path = "database_name"}}}),
+                  {"cluster-id", "cluster-name", "async"})),
       }};
 }
 
@@ -232,18 +230,18 @@ framework::Command BackupCMD() {
                                                    {"TYPE", "type"}});
   rc::ListSpec list = OnePage("backups");
   list.scope = {rc::ScopeSource::kFolder, "folder_id"};
-  return Command{.use = "backup",
-                 .aliases = {"backups"},
-                 .short_help = "Manage MongoDB backups.",
-                 .sub_commands = {
-                     rc::Leaf("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]",
-                              "Get information about the specified MongoDB backup.", pkg::cmdline::MinimumNArgs(1),
-                              rc::Get(by_id)),
-                     rc::Leaf("delete <BACKUP-ID> [Global Flags...]", "Delete MongoDB backup.",
-                              pkg::cmdline::ExactArgs(1), rc::Delete(by_id)),
-                     rc::Leaf("list [Global Flags...]", "List MongoDB backups available in a folder.",
-                              pkg::cmdline::NoArgs(), rc::List(in_folder, list)),
-                 }};
+  return Command{
+      .use = "backup",
+      .aliases = {"backups"},
+      .short_help = "Manage MongoDB backups.",
+      .sub_commands = {
+          rc::Leaf("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]",
+                   "Get information about the specified MongoDB backup.", pkg::cmdline::MinimumNArgs(1),
+                   rc::Get(by_id)),
+          rc::Leaf("delete <BACKUP-ID> [Global Flags...]", "Delete MongoDB backup.", pkg::cmdline::ExactArgs(1),
+                   rc::Delete(by_id)),
+          rc::ListLeaf("List MongoDB backups available in a folder.", rc::List(in_folder, list), rc::kGlobalFlags),
+      }};
 }
 
 }  // namespace cli::public_::mdb::mongodb

@@ -67,8 +67,7 @@ framework::Command HostsCMD() {
       .aliases = {"host"},
       .short_help = "Manage hosts of a MongoDB cluster.",
       .sub_commands = {
-          rc::Leaf("list [Flags...] [Global Flags...]", "List hosts for a MongoDB cluster.", pkg::cmdline::NoArgs(),
-                   engine::HostsList(*kHostsEngine)),
+          rc::ListLeaf("List hosts for a MongoDB cluster.", engine::HostsList(*kHostsEngine)),
           rc::Leaf("add [Flags...] [Global Flags...]", "Add new hosts to the cluster in specified availability zones.",
                    pkg::cmdline::NoArgs(), engine::HostsAdd(*kHostsEngine)),
           rc::Leaf("delete" + names, "Remove specified hosts from the a cluster.", pkg::cmdline::MinimumNArgs(1),
@@ -86,7 +85,7 @@ framework::Command ShardsCMD() {
   const engine::Engine& mongo = MongoDBEngine();
   const rc::Kind shard = engine::ShardKind(mongo);
   encoder::MustRegisterFieldTable(shard.resource, {{"NAME", "name"}});
-  const std::string flags = " [Flags...] [Global Flags...]";
+  const std::string flags = rc::kAllFlags;
   return Command{
       .use = "shards",
       .aliases = {"shard"},
@@ -95,21 +94,19 @@ framework::Command ShardsCMD() {
           Command{.use = "get <SHARD-NAME> [<SHARD-NAME>...]" + flags,
                   .short_help = "Get information about a shard in a MongoDB cluster.",
                   .bind_runner = rc::Get(shard, "GetShard")},
-          rc::Leaf("list" + flags, "List shards for a MongoDB cluster.", pkg::cmdline::NoArgs(),
-                   rc::ListItems(engine::ClusterKind(mongo, rc::Naming::kFlagPair),
-                                 {.method = "ListShards", .items_field = "shards", .paging = rc::Paging::kOnePage})),
+          rc::ListLeaf(
+              "List shards for a MongoDB cluster.",
+              rc::ListItems(engine::ClusterKind(mongo, rc::Naming::kFlagPair),
+                            {.method = "ListShards", .items_field = "shards", .paging = rc::Paging::kOnePage})),
           rc::Leaf("add <SHARD-NAME>" + flags, "Create new shard for the cluster in the specified availability zones.",
                    pkg::cmdline::MaximumNArgs(1),
-                   rc::InOrder(
-                       rc::InOrder(rc::Create(shard,
-                                              {.method = "AddShard",
-                                               .extras = {engine::HostSpecsExtra(
-                                                   std::string(kPackage) + "HostSpec", MongoHostRows(false, false),
-                                                   "Configurations for MongoDB hosts that should be added to the "
-                                                   "shard.")},
-                                               .arg_path = "shard_name"}),
-                                   {"name", "cluster-id", "cluster-name", "async"}),
-                       {"name"})),
+                   rc::InOrder(rc::Create(shard, {.method = "AddShard",
+                                                  .extras = {engine::HostSpecsExtra(
+                                                      std::string(kPackage) + "HostSpec", MongoHostRows(false, false),
+                                                      "Configurations for MongoDB hosts that should be added to the "
+                                                      "shard.")},
+                                                  .arg_path = "shard_name"}),
+                               {"name", "cluster-id", "cluster-name", "async"})),
           Command{.use = "delete <SHARD-NAME> [<SHARD-NAME>]" + flags,
                   .short_help = "Delete a shard.",
                   .bind_runner = rc::Delete(shard, {.method = "DeleteShard"})},

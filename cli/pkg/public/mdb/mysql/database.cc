@@ -13,7 +13,7 @@ namespace {
 namespace rc = resourcecmd;
 using rc::Field;
 using rc::FieldType;
-using engine::kFlags;
+using rc::kAllFlags;
 
 constexpr char kRoleError[] = "unsupported database permission role flag: {}, supported values: {}";
 
@@ -139,34 +139,35 @@ framework::Command UserCMD() {
   const rc::Kind user = engine::PartKind(my, "UserService", "user_name", "User");
   const std::string name = "<USER-NAME>";
   framework::Command grant =
-      rc::Leaf("grant-permission " + name + kFlags, "Grant permission to the specified MySQL user",
-               pkg::cmdline::ExactArgs(1), rc::InOrder(rc::Action(user, Permission("GrantPermission")),
-                                                       {"cluster-id", "cluster-name", "async"}));
+      rc::Leaf("grant-permission " + name + kAllFlags, "Grant permission to the specified MySQL user",
+               pkg::cmdline::ExactArgs(1),
+               rc::InOrder(rc::Action(user, Permission("GrantPermission")), {"cluster-id", "cluster-name", "async"}));
   grant.example = fmt::format(
       "{} mysql user grant-permission <USER-NAME> --cluster-id=<CLUSTER-ID> --database=<DB-NAME> "
       "--permissions=create,alter,delete",
       buildtype::Get(buildtype::kPublic).BinName);
   return engine::PartGroup(
-      my, {.word = "user",
-           .placeholder = name,
-           .list_short = "List users for the specified MySQL cluster",
-           .create_short = "Create a MySQL user",
-           .kind = user,
-           .table = {{"NAME", "name"}, {"PERMISSIONS", "permissions", encoder::FieldCell::kList}},
-           .create = {.fields = UserFields("user_spec."),
-                      .prepare = WithLimits("user_spec.connection_limits"),
-                      .prepared_fields = {"user_spec.connection_limits"},
-                      .arg_path = "user_spec.name"},
-           .middle = {rc::Leaf("update " + name + kFlags, "Update the specified MySQL user", pkg::cmdline::ExactArgs(1),
-                               rc::InOrder(rc::Update(user, {.fields = UserFields(""),
-                                                             .prepare = WithLimits("connection_limits"),
-                                                             .any_response = true}),
-                                           {"cluster-id", "cluster-name", "async"}))},
-           .last = {std::move(grant),
-                    rc::Leaf("revoke-permission " + name + kFlags, "Revoke permission from the specified MySQL user",
-                             pkg::cmdline::ExactArgs(1), rc::InOrder(rc::Action(user,
-                                                                                Permission("RevokePermission")),
-                                                                     {"cluster-id", "cluster-name", "async"}))}});
+      my,
+      {.word = "user",
+       .placeholder = name,
+       .list_short = "List users for the specified MySQL cluster",
+       .create_short = "Create a MySQL user",
+       .kind = user,
+       .table = {{"NAME", "name"}, {"PERMISSIONS", "permissions", encoder::FieldCell::kList}},
+       .create = {.fields = UserFields("user_spec."),
+                  .prepare = WithLimits("user_spec.connection_limits"),
+                  .prepared_fields = {"user_spec.connection_limits"},
+                  .arg_path = "user_spec.name"},
+       .middle = {rc::Leaf("update " + name + kAllFlags, "Update the specified MySQL user", pkg::cmdline::ExactArgs(1),
+                           rc::InOrder(rc::Update(user, {.fields = UserFields(""),
+                                                         .prepare = WithLimits("connection_limits"),
+                                                         .any_response = true}),
+                                       {"cluster-id", "cluster-name", "async"}))},
+       .last = {std::move(grant),
+                rc::Leaf("revoke-permission " + name + kAllFlags, "Revoke permission from the specified MySQL user",
+                         pkg::cmdline::ExactArgs(1),
+                         rc::InOrder(rc::Action(user, Permission("RevokePermission")),
+                                     {"cluster-id", "cluster-name", "async"}))}});
 }
 
 }  // namespace cli::public_::mdb::mysql

@@ -10,7 +10,7 @@ namespace {
 namespace rc = resourcecmd;
 using encoder::FieldCell;
 using rc::FieldType;
-using engine::kFlags;
+using rc::kAllFlags;
 
 }  // namespace
 
@@ -49,12 +49,11 @@ framework::Command DatabaseCMD() {
                                   .path = "database_spec.template_db"}},
                       .arg_path = "database_spec.name"},
            .middle = {rc::Leaf(
-               "update " + name + kFlags, "Update the specified PostgreSQL database", pkg::cmdline::ExactArgs(1),
-               rc::InOrder(rc::Update(db,
-                                      {.fields = {{.flag = "extensions",
-                                                   .type = FieldType::kSortedPairs,
-                                                   .usage = "A list of extensions NAME=VERSION pairs to update."}},
-                                       .any_response = true}),
+               "update " + name + kAllFlags, "Update the specified PostgreSQL database", pkg::cmdline::ExactArgs(1),
+               rc::InOrder(rc::Update(db, {.fields = {{.flag = "extensions",
+                                                       .type = FieldType::kSortedPairs,
+                                                       .usage = "A list of extensions NAME=VERSION pairs to update."}},
+                                           .any_response = true}),
                            {"cluster-id", "cluster-name", "async"}))}});
 }
 

@@ -11,7 +11,7 @@ namespace rc = resourcecmd;
 using encoder::FieldCell;
 using rc::Field;
 using rc::FieldType;
-using engine::kFlags;
+using rc::kAllFlags;
 
 }  // namespace
 
@@ -47,37 +47,32 @@ framework::Command UserCMD() {
   };
   constexpr char kDatabaseUsage[] = "Name of the database that the permission grants access to.";
   return engine::PartGroup(
-      pg,
-      {.word = "user",
-       .placeholder = name,
-       .list_short = "List users for the specified PostgreSQL cluster",
-       .create_short = "Create a PostgreSQL user",
-       .kind = user,
-       .table = {{"NAME", "name"}, {"PERMISSIONS", "permissions", FieldCell::kList}, {"CONN LIMIT", "conn_limit"}},
-       .create = {.fields = fields("user_spec.", true),
-                  .arg_path = "user_spec.name"},
-       .middle = {rc::Leaf(
-           "update " + name + kFlags, "Update the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
-           rc::InOrder(rc::Update(user, {.fields = fields("", false), .any_response = true}),
-                       {"cluster-id", "cluster-name", "async"}))},
-       .last = {
-           rc::Leaf(
-               "grant-permission " + name + kFlags, "Grant permission to the specified PostgreSQL user",
-               pkg::cmdline::ExactArgs(1),
-               rc::InOrder(rc::Action(user, {.method = "GrantPermission",
-                                             .fields = {{.flag = "database",
-                                                         .usage = kDatabaseUsage,
-                                                         .path = "permission.database_name"}},
-                                             .every_row = true}),
-                           {"cluster-id", "cluster-name", "async"})),
-           rc::Leaf(
-               "revoke-permission " + name + kFlags, "Revoke permission from the specified PostgreSQL user",
-               pkg::cmdline::ExactArgs(1),
-               rc::InOrder(
-                   rc::Action(user,
-                              {.method = "RevokePermission",
-                               .fields = {{.flag = "database", .usage = kDatabaseUsage, .path = "database_name"}}}),
-                   {"cluster-id", "cluster-name", "async"}))}});
+      pg, {.word = "user",
+           .placeholder = name,
+           .list_short = "List users for the specified PostgreSQL cluster",
+           .create_short = "Create a PostgreSQL user",
+           .kind = user,
+           .table = {{"NAME", "name"}, {"PERMISSIONS", "permissions", FieldCell::kList}, {"CONN LIMIT", "conn_limit"}},
+           .create = {.fields = fields("user_spec.", true), .arg_path = "user_spec.name"},
+           .middle = {rc::Leaf("update " + name + kAllFlags, "Update the specified PostgreSQL user",
+                               pkg::cmdline::ExactArgs(1),
+                               rc::InOrder(rc::Update(user, {.fields = fields("", false), .any_response = true}),
+                                           {"cluster-id", "cluster-name", "async"}))},
+           .last = {rc::Leaf("grant-permission " + name + kAllFlags,
+                             "Grant permission to the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
+                             rc::InOrder(rc::Action(user, {.method = "GrantPermission",
+                                                           .fields = {{.flag = "database",
+                                                                       .usage = kDatabaseUsage,
+                                                                       .path = "permission.database_name"}},
+                                                           .every_row = true}),
+                                         {"cluster-id", "cluster-name", "async"})),
+                    rc::Leaf("revoke-permission " + name + kAllFlags,
+                             "Revoke permission from the specified PostgreSQL user", pkg::cmdline::ExactArgs(1),
+                             rc::InOrder(rc::Action(user, {.method = "RevokePermission",
+                                                           .fields = {{.flag = "database",
+                                                                       .usage = kDatabaseUsage,
+                                                                       .path = "database_name"}}}),
+                                         {"cluster-id", "cluster-name", "async"}))}});
 }
 
 }  // namespace cli::public_::mdb::postgresql

@@ -148,15 +148,13 @@ framework::Command ShardsCMD() {
               Command{.use = "add <SHARD-NAME> [Flags...] [Global Flags...]",
                       .short_help = "Create new shard for the cluster in the specified availability zones.",
                       .args = pkg::cmdline::MaximumNArgs(1),
-                      .bind_runner = rc::InOrder(rc::InOrder(rc::Create(shard,
-                                                                        {.method = "AddShard",
-                                                                         .extras = {engine::HostSpecsExtra(
-                                                                             RD "HostSpec", ShardHostRows(),
-                                                                             "Configurations for redis hosts that "
-                                                                             "should be added to the shard.")},
-                                                                         .arg_path = "shard_name"}),
-                                                             {"name", "cluster-id", "cluster-name", "async"}),
-                                                 {"name"})},
+                      .bind_runner = rc::InOrder(rc::Create(shard, {.method = "AddShard",
+                                                                    .extras = {engine::HostSpecsExtra(
+                                                                        RD "HostSpec", ShardHostRows(),
+                                                                        "Configurations for redis hosts that "
+                                                                        "should be added to the shard.")},
+                                                                    .arg_path = "shard_name"}),
+                                                 {"name", "cluster-id", "cluster-name", "async"})},
               Command{.use = "delete <SHARD-NAME> [<SHARD-NAME>...] [Flags...] [Global Flags...]",
                       .short_help = "Delete shard.",
                       .bind_runner = rc::Delete(shard, {.method = "DeleteShard"})},

@@ -15,7 +15,7 @@ namespace {
 namespace gp = google::protobuf;
 namespace rc = resourcecmd;
 using rc::FieldType;
-using engine::kFlags;
+using rc::kAllFlags;
 
 constexpr char kDatabasesUsage[] = "Names of the databases that user is permitted to connect to.";
 
@@ -67,7 +67,7 @@ framework::Command DatabaseCMD() {
   const rc::Kind db = engine::PartKind(sq, "DatabaseService", "database_name", "Database");
   const std::string name = "<DATABASE_NAME>";
   auto one = [&](const std::string& verb, std::string short_help, rc::ActionSpec spec) {
-    return rc::Leaf(verb + " " + name + kFlags, std::move(short_help), pkg::cmdline::ExactArgs(1),
+    return rc::Leaf(verb + " " + name + kAllFlags, std::move(short_help), pkg::cmdline::ExactArgs(1),
                     rc::InOrder(rc::Action(db, std::move(spec)), {"cluster-id", "cluster-name", "async"}));
   };
   return engine::PartGroup(
@@ -113,7 +113,7 @@ framework::Command UserCMD() {
   const std::string name = "<USER-NAME>";
   constexpr char kDatabaseUsage[] = "Name of the database that user is permitted to connect to.";
   framework::Command grant =
-      rc::Leaf("grant-permission " + name + kFlags, "Grant database access to the specified SQLServer user",
+      rc::Leaf("grant-permission " + name + kAllFlags, "Grant database access to the specified SQLServer user",
                pkg::cmdline::ExactArgs(1),
                rc::InOrder(rc::Action(user, engine::RolesAction("GrantPermission", kDatabaseUsage, "roles", Roles())),
                            {"cluster-id", "cluster-name", "async"}));
@@ -121,39 +121,39 @@ framework::Command UserCMD() {
       "oru sqlserver user grant-permission <USER-NAME> --cluster-id=<CLUSTER-ID> --database=<DB-NAME> "
       "--roles=DB_DATAREADER,DB_DATAWRITER";
   return engine::PartGroup(
-      sq, {.word = "user",
-           .placeholder = name,
-           .list_short = "List users for the specified SQLServer cluster",
-           .create_short = "Create a SQLServer user",
-           .kind = user,
-           .table = {{"NAME", "name"}, {"PERMISSIONS", "permissions", encoder::FieldCell::kList}},
-           .create = {.fields = {{.flag = "password",
-                                  .usage = "Password of the SQLServer user.",
-                                  .path = "user_spec.password",
-                                  .secret = true},
-                                 {.flag = "databases",
-                                  .type = FieldType::kItemList,
-                                  .usage = kDatabasesUsage,
-                                  .path = "user_spec.permissions"}},
-                      .arg_path = "user_spec.name"},
-           .middle = {rc::Leaf(
-               "update " + name + kFlags, "Update the specified SQLServer user", pkg::cmdline::ExactArgs(1),
-               rc::InOrder(rc::Update(user, {.fields = {{.flag = "password",
-                                                         .usage = "Password of the SQLServer user.",
-                                                         .secret = true},
-                                                        {.flag = "databases",
-                                                         .type = FieldType::kItemList,
-                                                         .usage = kDatabasesUsage,
-                                                         .path = "permissions"}},
-                                             .any_response = true}),
-                           {"cluster-id", "cluster-name", "async"}))},
-           .last = {
-               std::move(grant),
-               rc::Leaf("revoke-permission " + name + kFlags,
-                        "Revoke database access from the specified SQLServer user", pkg::cmdline::ExactArgs(1),
-                        rc::InOrder(rc::Action(user, engine::RolesAction("RevokePermission", kDatabaseUsage,
-                                                                         "roles", Roles())),
-                                    {"cluster-id", "cluster-name", "async"}))}});
+      sq,
+      {.word = "user",
+       .placeholder = name,
+       .list_short = "List users for the specified SQLServer cluster",
+       .create_short = "Create a SQLServer user",
+       .kind = user,
+       .table = {{"NAME", "name"}, {"PERMISSIONS", "permissions", encoder::FieldCell::kList}},
+       .create = {.fields = {{.flag = "password",
+                              .usage = "Password of the SQLServer user.",
+                              .path = "user_spec.password",
+                              .secret = true},
+                             {.flag = "databases",
+                              .type = FieldType::kItemList,
+                              .usage = kDatabasesUsage,
+                              .path = "user_spec.permissions"}},
+                  .arg_path = "user_spec.name"},
+       .middle = {rc::Leaf(
+           "update " + name + kAllFlags, "Update the specified SQLServer user", pkg::cmdline::ExactArgs(1),
+           rc::InOrder(
+               rc::Update(user,
+                          {.fields = {{.flag = "password", .usage = "Password of the SQLServer user.", .secret = true},
+                                      {.flag = "databases",
+                                       .type = FieldType::kItemList,
+                                       .usage = kDatabasesUsage,
+                                       .path = "permissions"}},
+                           .any_response = true}),
+               {"cluster-id", "cluster-name", "async"}))},
+       .last = {std::move(grant),
+                rc::Leaf("revoke-permission " + name + kAllFlags,
+                         "Revoke database access from the specified SQLServer user", pkg::cmdline::ExactArgs(1),
+                         rc::InOrder(rc::Action(user, engine::RolesAction("RevokePermission", kDatabaseUsage, "roles",
+                                                                          Roles())),
+                                     {"cluster-id", "cluster-name", "async"}))}});
 }
 
 #undef SQ

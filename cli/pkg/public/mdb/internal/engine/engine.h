@@ -37,11 +37,6 @@
 
 namespace cli::public_::mdb::engine {
 
-// The tails of the use lines: the command's own flags and the global ones
-// ("list [Flags...] [Global Flags...]"), or the global ones alone.
-inline constexpr char kFlags[] = " [Flags...] [Global Flags...]";
-inline constexpr char kGlobalFlags[] = " [Global Flags...]";
-
 // The usages of list-logs' time flags that most engines share.
 inline constexpr char kSinceUsage[] =
     "Start timestamp for the logs request. Format: timestamp in HH:MM:SS format or RFC-3339, or duration since "

@@ -13,13 +13,15 @@ namespace rc = resourcecmd;
 using encoder::FieldCell;
 using framework::Command;
 using rc::FieldType;
+using rc::kAllFlags;
+using rc::kGlobalFlags;
 
 // `text`, or `otherwise` where it is empty.
 std::string Or(const std::string& text, std::string otherwise) { return text.empty() ? std::move(otherwise) : text; }
 
 // "get <X> [<X>...]<rest>".
 std::string Several(const std::string& verb, const std::string& placeholder, const std::string& rest) {
-  return verb + " " + placeholder + " [" + placeholder + "...]" + rest;
+  return verb + " " + rc::OneWord(placeholder).many + rest;
 }
 
 constexpr char kLabelsUsage[] =
@@ -186,10 +188,10 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
                                          (void)ShortenConfig(engine, c);  // an unknown variant is shown whole
                                        }}),
   });
+  leaves.push_back(rc::ListLeaf("List " + x + "s", ClusterList(cluster)));
+  leaves.push_back(rc::Leaf(std::string("create <CLUSTER-NAME>") + kAllFlags, "Create " + x, 1, Create(engine)));
   leaves.push_back(
-      rc::Leaf(std::string("list") + kFlags, "List " + x + "s", pkg::cmdline::NoArgs(), ClusterList(cluster)));
-  leaves.push_back(rc::Leaf(std::string("create <CLUSTER-NAME>") + kFlags, "Create " + x, 1, Create(engine)));
-  leaves.push_back(rc::Leaf(std::string("restore") + kFlags, "Restore " + x, pkg::cmdline::NoArgs(), Restore(engine)));
+      rc::Leaf(std::string("restore") + kAllFlags, "Restore " + x, pkg::cmdline::NoArgs(), Restore(engine)));
   leaves.push_back(rc::Leaf(
       one("start-failover", ""), "Start manual failover for " + specified, 1,
       rc::InOrder(rc::Action(cluster,
@@ -199,18 +201,19 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
                   {"id", "name", "async"})));
   if (verbs.reschedule_maintenance) {
     leaves.push_back(
-        rc::Leaf(one("reschedule-maintenance", kFlags), "Reschedule currently planned maintenance operation.", 1,
+        rc::Leaf(one("reschedule-maintenance", kAllFlags), "Reschedule currently planned maintenance operation.", 1,
                  RescheduleMaintenance(engine,
                                        "New timestamp of currently maintenance operation when selected SPECIFIC_TIME "
                                        "reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of time relative to "
                                        "the current time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or "
                                        "'3h30m ago'.")));
   }
-  leaves.push_back(rc::Leaf(one("update", kFlags), "Update " + specified, 1, Update(engine)));
-  leaves.push_back(rc::Leaf(one("update-config", kFlags), "Update " + specified + " config", 1, UpdateConfig(engine)));
-  leaves.push_back(rc::Leaf(one("add-labels", std::string(" --labels KEY=VALUE[,KEY=VALUE...]") + kFlags),
+  leaves.push_back(rc::Leaf(one("update", kAllFlags), "Update " + specified, 1, Update(engine)));
+  leaves.push_back(
+      rc::Leaf(one("update-config", kAllFlags), "Update " + specified + " config", 1, UpdateConfig(engine)));
+  leaves.push_back(rc::Leaf(one("add-labels", std::string(" --labels KEY=VALUE[,KEY=VALUE...]") + kAllFlags),
                             "Add labels to " + x, 1, rc::Labels(cluster, true)));
-  leaves.push_back(rc::Leaf(one("remove-labels", std::string(" --labels KEY,[KEY...]") + kFlags),
+  leaves.push_back(rc::Leaf(one("remove-labels", std::string(" --labels KEY,[KEY...]") + kAllFlags),
                             "Remove labels from " + x, 1, rc::Labels(cluster, false)));
   leaves.push_back(Command{.use = Several("delete", the, kGlobalFlags),
                            .short_help = "Delete " + specified,
@@ -221,18 +224,18 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
       one("list-backups", kGlobalFlags), "List available backups for " + specified, 1,
       rc::ListItems(cluster, {.method = "ListBackups", .items_field = "backups", .paging = rc::Paging::kOnePage})));
   if (verbs.list_logs) {
-    leaves.push_back(rc::Leaf(one("list-logs", kFlags), "Retrieves logs for " + specified, 1, ListLogs(engine)));
+    leaves.push_back(rc::Leaf(one("list-logs", kAllFlags), "Retrieves logs for " + specified, 1, ListLogs(engine)));
   }
-  leaves.push_back(rc::Leaf(one("list-operations", kFlags), "List operations for " + specified, 1,
+  leaves.push_back(rc::Leaf(one("list-operations", kAllFlags), "List operations for " + specified, 1,
                             rc::ListOperations(cluster, "", rc::Paging::kOnePage)));
   if (verbs.move) {
-    leaves.push_back(rc::Leaf(one("move", kFlags), "Move " + specified + " into the folder", 1,
+    leaves.push_back(rc::Leaf(one("move", kAllFlags), "Move " + specified + " into the folder", 1,
                               rc::InOrder(rc::Move(cluster), {"id", "name", "async"})));
   }
   leaves.push_back(rc::Leaf(
-      one("start", kFlags), "Start " + specified, 1,
+      one("start", kAllFlags), "Start " + specified, 1,
       rc::Action(cluster, {.method = "Start", .response = cluster.resource, .extras = std::move(verbs.start_extras)})));
-  leaves.push_back(rc::Leaf(one("stop", kFlags), "Stop " + specified, 1,
+  leaves.push_back(rc::Leaf(one("stop", kAllFlags), "Stop " + specified, 1,
                             rc::Action(cluster, {.method = "Stop", .response = cluster.resource})));
   return Command{.use = "cluster",
                  .aliases = {"clusters"},
@@ -241,12 +244,11 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
 }
 
 Command HostsGroup(const Engine& engine, HostsVerbs verbs) {
-  const std::string hosts = " <HOST-NAME> [<HOST-NAME>...]" + std::string(kFlags);
+  const std::string hosts = " <HOST-NAME> [<HOST-NAME>...]" + std::string(kAllFlags);
   std::vector<Command> leaves;
-  leaves.push_back(rc::Leaf(std::string("list") + kFlags, "List hosts for the specified " + engine.noun + " cluster",
-                            pkg::cmdline::NoArgs(), HostsList(engine)));
+  leaves.push_back(rc::ListLeaf("List hosts for the specified " + engine.noun + " cluster", HostsList(engine)));
   if (verbs.add_and_delete) {
-    leaves.push_back(rc::Leaf(std::string("add") + kFlags,
+    leaves.push_back(rc::Leaf(std::string("add") + kAllFlags,
                               "Create new hosts for the cluster in the specified availability zones",
                               pkg::cmdline::NoArgs(), HostsAdd(engine)));
   }
@@ -271,16 +273,15 @@ Command PartGroup(const Engine& engine, PartVerbs verbs) {
   const std::string x = engine.noun + " " + verbs.word;
   const std::string& name = verbs.placeholder;
   std::vector<Command> leaves = {
-      rc::Leaf(Several("get", name, kFlags), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
-               rc::Get(verbs.kind)),
-      rc::Leaf(std::string("list") + kFlags, verbs.list_short, pkg::cmdline::NoArgs(),
-               rc::List(verbs.kind, OnePage(verbs.word + "s"))),
-      rc::Leaf("create " + name + kFlags, verbs.create_short, pkg::cmdline::ExactArgs(1),
+      rc::Leaf(Several("get", name, kAllFlags), "Show information about the specified " + x,
+               pkg::cmdline::MinimumNArgs(1), rc::Get(verbs.kind)),
+      rc::ListLeaf(verbs.list_short, rc::List(verbs.kind, OnePage(verbs.word + "s"))),
+      rc::Leaf("create " + name + kAllFlags, verbs.create_short, pkg::cmdline::ExactArgs(1),
                rc::InOrder(rc::Create(verbs.kind, std::move(verbs.create)), {"cluster-id", "cluster-name", "async"})),
   };
   for (Command& c : verbs.middle) leaves.push_back(std::move(c));
-  leaves.push_back(rc::Leaf(Several("delete", name, kFlags), "Delete the specified " + x, pkg::cmdline::MinimumNArgs(1),
-                            rc::Delete(verbs.kind)));
+  leaves.push_back(rc::Leaf(Several("delete", name, kAllFlags), "Delete the specified " + x,
+                            pkg::cmdline::MinimumNArgs(1), rc::Delete(verbs.kind)));
   for (Command& c : verbs.last) leaves.push_back(std::move(c));
   return Command{.use = verbs.word,
                  .aliases = {verbs.word + "s"},
@@ -314,10 +315,9 @@ Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
   rc::ListSpec list = OnePage("backups");
   list.scope = {rc::ScopeSource::kFolder, "folder_id"};
   std::vector<Command> leaves = {
-      rc::Leaf(Several("get", id, kGlobalFlags), "Show information about the specified " + x, pkg::cmdline::MinimumNArgs(1),
-               rc::Get(by_id)),
-      rc::Leaf(std::string("list") + kGlobalFlags, "List available backups", pkg::cmdline::NoArgs(),
-               rc::List(in_folder, list)),
+      rc::Leaf(Several("get", id, kGlobalFlags), "Show information about the specified " + x,
+               pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
+      rc::ListLeaf("List available backups", rc::List(in_folder, list), kGlobalFlags),
   };
   if (verbs.remove) {
     // --id and --name come with the command's base and are not read.
@@ -347,8 +347,8 @@ Command ResourcePresetGroup(const Engine& engine) {
       .sub_commands = {
           rc::Leaf(Several("get", id, kGlobalFlags), Or(texts.get_short, "Show information about the specified " + x),
                    pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-          rc::Leaf(std::string("list") + kGlobalFlags, Or(texts.list_short, "List available " + x + "s."),
-                   pkg::cmdline::NoArgs(), rc::List(preset, OnePage("resource_presets"))),
+          rc::ListLeaf(Or(texts.list_short, "List available " + x + "s."),
+                       rc::List(preset, OnePage("resource_presets")), kGlobalFlags),
       }};
 }
 
