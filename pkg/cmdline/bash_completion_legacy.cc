@@ -1,6 +1,5 @@
 #include "pkg/cmdline/bash_completion_legacy.h"
 
-#include "pkg/strutil/case.h"
 #include "pkg/strutil/replace.h"
 
 #include <algorithm>
@@ -18,17 +17,18 @@ namespace {
 using pkg::strutil::Quote;
 
 // The shared functions. 1 the program, 2 the request command, 3 to 7 the
-// directive bits, 8 the variable that turns help lines off.
+// directive bits, 8 the variable that turns help lines off, 9 the variable
+// that names the debug file.
 constexpr std::string_view kPreamble = R"SCRIPT(
 __@1@_debug()
 {
-    if [[ -n ${BASH_COMP_DEBUG_FILE:-} ]]; then
-        echo "$*" >> "${BASH_COMP_DEBUG_FILE}"
+    if [[ -n ${@9@:-} ]]; then
+        echo "$*" >> "${@9@}"
     fi
 }
 
-# Homebrew on Macs have version 1.3 of bash-completion which doesn't include
-# _init_completion. This is a very minimal version of that function.
+# bash-completion releases before 2.0 have no _init_completion; this is a
+# minimal version of that function.
 __@1@_init_completion()
 {
     COMPREPLY=()
@@ -56,7 +56,7 @@ __@1@_contains_word()
     return 1
 }
 
-__@1@_handle_go_custom_completion()
+__@1@_handle_program_completion()
 {
     __@1@_debug "${FUNCNAME[0]}: cur is ${cur}, words[*] is ${words[*]}, #words[@] is ${#words[@]}"
 
@@ -71,7 +71,7 @@ __@1@_handle_go_custom_completion()
     # Prepare the command to request completions for the program.
     # Calling ${words[0]} instead of directly @1@ allows to handle aliases
     args=("${words[@]:1}")
-    # Disable ActiveHelp which is not supported for bash completion v1
+    # This script shows no help lines: the program is asked for none
     requestComp="@8@=0 ${words[0]} @2@ ${args[*]}"
 
     lastParam=${words[$((${#words[@]}-1))]}
@@ -80,7 +80,7 @@ __@1@_handle_go_custom_completion()
 
     if [ -z "${cur}" ] && [ "${lastChar}" != "=" ]; then
         # If the last parameter is complete (there is a space following it)
-        # We add an extra empty parameter so we can indicate this to the go method.
+        # An extra empty parameter tells the program that the last word is complete.
         __@1@_debug "${FUNCNAME[0]}: Adding extra empty parameter"
         requestComp="${requestComp} \"\""
     fi
@@ -102,7 +102,7 @@ __@1@_handle_go_custom_completion()
 
     if [ $((directive & shellCompDirectiveError)) -ne 0 ]; then
         # Error code.  No completion.
-        __@1@_debug "${FUNCNAME[0]}: received error from custom completion go code"
+        __@1@_debug "${FUNCNAME[0]}: the program reported a completion error"
         return
     else
         if [ $((directive & shellCompDirectiveNoSpace)) -ne 0 ]; then
@@ -195,8 +195,8 @@ __@1@_handle_reply()
 
             if [[ -z "${flag_parsing_disabled}" ]]; then
                 # If flag parsing is enabled, we have completed the flags and can return.
-                # If flag parsing is disabled, we may not know all (or any) of the flags, so we fallthrough
-                # to possibly call handle_go_custom_completion.
+                # If flag parsing is disabled, we may not know all (or any) of the flags, so we fall through
+                # to possibly ask the program for completions.
                 return 0;
             fi
             ;;
@@ -220,8 +220,8 @@ __@1@_handle_reply()
     if [[ ${#must_have_one_noun[@]} -ne 0 ]]; then
         completions+=("${must_have_one_noun[@]}")
     elif [[ -n "${has_completion_function}" ]]; then
-        # if a go completion function is provided, defer to that function
-        __@1@_handle_go_custom_completion
+        # the program completes this command's arguments itself
+        __@1@_handle_program_completion
     fi
     if [[ ${#must_have_one_flag[@]} -ne 0 ]]; then
         completions+=("${must_have_one_flag[@]}")
@@ -246,7 +246,7 @@ __@1@_handle_reply()
         fi
     fi
 
-    # available in bash-completion >= 2, not always present on macOS
+    # available in bash-completion 2.0 and later only
     if declare -F __ltrim_colon_completions >/dev/null; then
         __ltrim_colon_completions "$cur"
     fi
@@ -422,13 +422,6 @@ fi
 
 )SCRIPT";
 
-
-// The variable that switches the program's help lines off: "ORU_ACTIVE_HELP".
-std::string ActiveHelpEnvVar(const std::string& name) {
-  std::string var = pkg::strutil::ToUpper(name + "_ACTIVE_HELP");
-  return pkg::strutil::ReplaceAll(var, "-", "_");
-}
-
 bool NonCompletableFlag(const Flag& flag) { return flag.hidden || !flag.deprecated.empty(); }
 
 std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
@@ -449,9 +442,10 @@ class Generator {
     auto num = [](int v) { return std::to_string(v); };
     out_ += fmt::format("# bash completion for {:<36} -*- shell-script -*-\n", name);
     out_ += internal::FillTemplate(
-        kPreamble, {name, std::string(kShellCompNoDescRequestCmd), num(kShellCompDirectiveError),
-                    num(kShellCompDirectiveNoSpace), num(kShellCompDirectiveNoFileComp),
-                    num(kShellCompDirectiveFilterFileExt), num(kShellCompDirectiveFilterDirs), ActiveHelpEnvVar(name)});
+        kPreamble,
+        {name, std::string(kShellCompNoDescRequestCmd), num(kShellCompDirectiveError), num(kShellCompDirectiveNoSpace),
+         num(kShellCompDirectiveNoFileComp), num(kShellCompDirectiveFilterFileExt), num(kShellCompDirectiveFilterDirs),
+         internal::ProgramEnvVar(name, "COMPLETION_HELP"), internal::CompletionDebugFileVar(name)});
     if (!root_.bash_completion_function.empty()) out_ += root_.bash_completion_function + "\n";
     Gen(root_);
     std::string start = pkg::strutil::ReplaceAll(name, ":", "__");
@@ -525,7 +519,7 @@ class Generator {
   void WriteFlagHandler(const std::string& name, const Flag& flag) {
     std::map<std::string, std::vector<std::string>> annotations = flag.annotations;
     if (with_completion_.count(&flag)) {
-      annotations[std::string(kBashCompCustom)] = {"__" + root_.Name() + "_handle_go_custom_completion"};
+      annotations[std::string(kBashCompCustom)] = {"__" + root_.Name() + "_handle_program_completion"};
     }
     for (const auto& [key, value] : annotations) {
       if (key == kBashCompFilenameExt) {

@@ -14,15 +14,15 @@ namespace pkg::cmdline {
 
 // Flag annotations that completion understands.
 // File names with one of the listed extensions (none listed: any file).
-inline constexpr std::string_view kBashCompFilenameExt = "annotation_bash_completion_filename_extensions";
+inline constexpr std::string_view kBashCompFilenameExt = "completion_filename_extensions";
 // Shell code that completes the flag's value (legacy script only).
-inline constexpr std::string_view kBashCompCustom = "annotation_bash_completion_custom";
+inline constexpr std::string_view kBashCompCustom = "completion_shell_code";
 // A flag the command requires: offered before any other.
-inline constexpr std::string_view kBashCompOneRequiredFlag = "annotation_bash_completion_one_required_flag";
+inline constexpr std::string_view kBashCompOneRequiredFlag = "completion_required_flag";
 // Directories, inside the one listed directory when there is one.
-inline constexpr std::string_view kBashCompSubdirsInDir = "annotation_bash_completion_subdirs_in_dir";
+inline constexpr std::string_view kBashCompSubdirsInDir = "completion_subdirs_in_dir";
 // Marks the flags that the library added by itself (such as "--help").
-inline constexpr std::string_view kFlagSetByLibraryAnnotation = "annotation_flag_set_by_library";
+inline constexpr std::string_view kFlagSetByLibraryAnnotation = "flag_added_by_library";
 
 // The script for root's tree, with root's bash_completion_function written
 // after the shared functions.

@@ -269,12 +269,12 @@ TEST(BashCompletionScriptTest, NamesAndDirectivesFilledIn) {
 
   std::string legacy = GenBashCompletionLegacy(*tree.root);
   EXPECT_EQ(legacy.rfind("# bash completion for prog                                 -*- shell-script -*-\n", 0), 0u);
-  EXPECT_NE(legacy.find("requestComp=\"PROG_ACTIVE_HELP=0 ${words[0]} __completeNoDesc ${args[*]}\""),
+  EXPECT_NE(legacy.find("requestComp=\"PROG_COMPLETION_HELP=0 ${words[0]} __completeNoDesc ${args[*]}\""),
             std::string::npos);
   EXPECT_NE(legacy.find("_prog_compute_instance_list()\n{\n    last_command=\"prog_compute_instance_list\"\n"),
             std::string::npos);
   EXPECT_NE(legacy.find("    flags_with_completion+=(\"--format\")\n"
-                        "    flags_completion+=(\"__prog_handle_go_custom_completion\")\n"),
+                        "    flags_completion+=(\"__prog_handle_program_completion\")\n"),
             std::string::npos);
   EXPECT_NE(legacy.find("    local_nonpersistent_flags+=(\"--limit\")\n    local_nonpersistent_flags+=(\"--limit=\")\n"),
             std::string::npos);

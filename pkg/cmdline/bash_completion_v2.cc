@@ -6,28 +6,31 @@
 
 #include <fmt/format.h>
 
+#include "pkg/strutil/case.h"
+#include "pkg/strutil/replace.h"
+
 namespace pkg::cmdline {
 
 namespace {
 
 // Prefix of the lines that completion functions mean as help for the user
 // rather than as completions.
-constexpr std::string_view kActiveHelpMarker = "_activeHelp_ ";
+constexpr std::string_view kHelpLineMarker = "_help_line_ ";
 
 // Written with numbered slots "@n@": 1 the program, 2 the request command,
 // 3 to 8 the directive bits, 9 the help-line marker, 10 the program padded
-// to 36 bytes.
+// to 36 bytes, 11 the variable that names the debug file.
 constexpr std::string_view kScript = R"SCRIPT(# bash completion V2 for @10@ -*- shell-script -*-
 
 __@1@_debug()
 {
-    if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
-        echo "$*" >> "${BASH_COMP_DEBUG_FILE}"
+    if [[ -n ${@11@-} ]]; then
+        echo "$*" >> "${@11@}"
     fi
 }
 
-# Macs have bash3 for which the bash-completion package doesn't include
-# _init_completion. This is a minimal version of that function.
+# bash-completion releases before 2.0 have no _init_completion; this is a
+# minimal version of that function.
 __@1@_init_completion()
 {
     COMPREPLY=()
@@ -50,7 +53,7 @@ __@1@_get_completion_results() {
 
     if [[ -z ${cur} && ${lastChar} != = ]]; then
         # If the last parameter is complete (there is a space following it)
-        # We add an extra empty parameter so we can indicate this to the go method.
+        # An extra empty parameter tells the program that the last word is complete.
         __@1@_debug "Adding extra empty parameter"
         requestComp="${requestComp} ''"
     fi
@@ -88,7 +91,7 @@ __@1@_process_completion_results() {
 
     if (((directive & shellCompDirectiveError) != 0)); then
         # Error code.  No completion.
-        __@1@_debug "Received error from custom completion go code"
+        __@1@_debug "The program reported a completion error"
         return
     else
         if (((directive & shellCompDirectiveNoSpace) != 0)); then
@@ -122,10 +125,10 @@ __@1@_process_completion_results() {
         fi
     fi
 
-    # Separate activeHelp from normal completions
+    # Separate help lines from normal completions
     local completions=()
-    local activeHelp=()
-    __@1@_extract_activeHelp
+    local helpLines=()
+    __@1@_extract_help_lines
 
     if (((directive & shellCompDirectiveFilterFileExt) != 0)); then
         # File extension filtering
@@ -159,10 +162,10 @@ __@1@_process_completion_results() {
     __@1@_handle_special_char "$cur" :
     __@1@_handle_special_char "$cur" =
 
-    # Print the activeHelp statements before we finish
-    if ((${#activeHelp[*]} != 0)); then
+    # Print the help lines before we finish
+    if ((${#helpLines[*]} != 0)); then
         printf "\n";
-        printf "%s\n" "${activeHelp[@]}"
+        printf "%s\n" "${helpLines[@]}"
         printf "\n"
 
         # The prompt format is only available from bash 4.4.
@@ -177,21 +180,21 @@ __@1@_process_completion_results() {
     fi
 }
 
-# Separate activeHelp lines from real completions.
-# Fills the $activeHelp and $completions arrays.
-__@1@_extract_activeHelp() {
-    local activeHelpMarker="@9@"
-    local endIndex=${#activeHelpMarker}
+# Separate help lines from real completions.
+# Fills the $helpLines and $completions arrays.
+__@1@_extract_help_lines() {
+    local helpLineMarker="@9@"
+    local endIndex=${#helpLineMarker}
 
     while IFS='' read -r comp; do
-        if [[ ${comp:0:endIndex} == $activeHelpMarker ]]; then
+        if [[ ${comp:0:endIndex} == $helpLineMarker ]]; then
             comp=${comp:endIndex}
-            __@1@_debug "ActiveHelp found: $comp"
+            __@1@_debug "Help line found: $comp"
             if [[ -n $comp ]]; then
-                activeHelp+=("$comp")
+                helpLines+=("$comp")
             fi
         else
-            # Not an activeHelp line but a normal completion
+            # Not a help line but a normal completion
             completions+=("$comp")
         fi
     done <<<"${out}"
@@ -360,6 +363,11 @@ fi
 
 namespace internal {
 
+std::string ProgramEnvVar(std::string_view program, std::string_view suffix) {
+  std::string var = pkg::strutil::ToUpper(std::string(program) + "_" + std::string(suffix));
+  return pkg::strutil::ReplaceAll(var, "-", "_");
+}
+
 std::string FillTemplate(std::string_view tmpl, const std::vector<std::string>& values) {
   std::string out;
   out.reserve(tmpl.size() + 1024);
@@ -388,11 +396,11 @@ std::string FillTemplate(std::string_view tmpl, const std::vector<std::string>& 
 std::string GenBashCompletionV2(Command& root, bool include_desc) {
   std::string_view request = include_desc ? kShellCompRequestCmd : kShellCompNoDescRequestCmd;
   auto num = [](int v) { return std::to_string(v); };
-  return internal::FillTemplate(kScript, {root.Name(), std::string(request), num(kShellCompDirectiveError),
-                                          num(kShellCompDirectiveNoSpace), num(kShellCompDirectiveNoFileComp),
-                                          num(kShellCompDirectiveFilterFileExt), num(kShellCompDirectiveFilterDirs),
-                                          num(kShellCompDirectiveKeepOrder), std::string(kActiveHelpMarker),
-                                          fmt::format("{:<36}", root.Name())});
+  return internal::FillTemplate(
+      kScript, {root.Name(), std::string(request), num(kShellCompDirectiveError), num(kShellCompDirectiveNoSpace),
+                num(kShellCompDirectiveNoFileComp), num(kShellCompDirectiveFilterFileExt),
+                num(kShellCompDirectiveFilterDirs), num(kShellCompDirectiveKeepOrder), std::string(kHelpLineMarker),
+                fmt::format("{:<36}", root.Name()), internal::CompletionDebugFileVar(root.Name())});
 }
 
 }  // namespace pkg::cmdline

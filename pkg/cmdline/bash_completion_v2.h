@@ -23,6 +23,15 @@ namespace internal {
 // values[n-1]; an "@" that does not start such a slot stays as it is.
 std::string FillTemplate(std::string_view tmpl, const std::vector<std::string>& values);
 
+// The environment variable of the program for `suffix`: the program's name
+// upper-cased, "-" as "_", then "_" and the suffix ("ORU_COMPLETION_HELP").
+std::string ProgramEnvVar(std::string_view program, std::string_view suffix);
+// The variable whose value, when set, names the file the completion scripts
+// and the program append their debug lines to ("ORU_COMPLETION_DEBUG_FILE").
+inline std::string CompletionDebugFileVar(std::string_view program) {
+  return ProgramEnvVar(program, "COMPLETION_DEBUG_FILE");
+}
+
 }  // namespace internal
 
 }  // namespace pkg::cmdline

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "pkg/cmdline/bash_completion_v2.h"
 #include "pkg/cmdline/command.h"
 
 namespace pkg::cmdline {
@@ -61,10 +62,12 @@ std::string DirectiveText(int directive) {
 }
 
 // A completion problem goes to standard error (which the scripts drop) and to
-// the debug file that BASH_COMP_DEBUG_FILE names, if any.
+// the debug file that the program's completion debug variable names, if any.
 void CompError(const Command& cmd, const std::string& message) {
   std::string text = "[Error] " + message + "\n";
-  if (const char* path = std::getenv("BASH_COMP_DEBUG_FILE"); path && *path) {
+  const Command* root = &cmd;
+  while (root->Parent() != nullptr) root = root->Parent();
+  if (const char* path = std::getenv(internal::CompletionDebugFileVar(root->Name()).c_str()); path && *path) {
     if (std::FILE* f = std::fopen(path, "a")) {
       std::fwrite(text.data(), 1, text.size(), f);
       std::fclose(f);

@@ -7,7 +7,7 @@
 // Beside it, the services that the schemas declare but that get no SDK client
 // and no iterator: the plugin writes nothing for them, and cmake/Protos.cmake
 // reads the same list, so a file whose every service is listed has no client
-// files at all.
+// files at all. Last, the list methods that get no iterator.
 #pragma once
 
 #include <string_view>
@@ -85,6 +85,13 @@ inline constexpr ServiceIdRow kServiceIds[] = {
     {"zarvok.cloud.webwarden", "webwarden"},
     {"zarvok.cloud.zedoradeduve", "zedoradeduve"},
     {"zarvok.cloud.zvdb", "zvdb"},
+};
+
+// List methods ("package.Service.Method") whose client offers the plain call
+// only, without an iterator.
+inline constexpr std::string_view kListsWithoutIterator[] = {
+    // Its callers cut the one reply to their limit themselves.
+    "zarvok.cloud.cdn.v1.OriginService.List",
 };
 
 // Full names of services without a client. Rows are plain quoted names, one

@@ -1032,6 +1032,8 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
       {{"clickhouse", "shard-groups", "update"}, "managed-clickhouse_shard-groups_update"},
       {{"clickhouse", "ml-model", "create"}, "managed-clickhouse_ml-model_create"},
       {{"clickhouse", "format-schema", "create"}, "managed-clickhouse_format-schema_create"},
+      // The keys of --host with the type last.
+      {{"clickhouse", "hosts", "add"}, "managed-clickhouse_hosts_add"},
   });
 }
 

@@ -59,6 +59,10 @@ TEST(ComputeGpuClusterTest, TableAndInstances) {
                        "| gc-1 | train | INFINIBAND        | zone-a | READY  |             |\n"
                        "+------+-------+-------------------+--------+--------+-------------+\n\n",
                 .check_calls = false},
+               {.name = "list-instances prints the instance table",
+                .args = {"compute", "gpu-cluster", "list-instances", "--id", "gc-1"},
+                .out_contains = "| vm-1 |",
+                .check_calls = false},
                {.name = "list-instances: the cluster's instances only",
                 .args = {"compute", "gpu-cluster", "list-instances", "--id", "gc-1", "--format", "json"},
                 .out_contains = "\"id\": \"vm-1\"",

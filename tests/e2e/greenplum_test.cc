@@ -381,6 +381,8 @@ TEST_F(GreenplumTest, HelpOfEverySubgroup) {
                         help({"resource-preset", "get"}, "master"),
                         help({"resource-preset", "list"}, "List available Greenplum resource presets for segment hosts."),
                     });
+  // The access switches before the configuration flags.
+  ExpectHelp({{{"managed-greenplum", "cluster", "update"}, "managed-greenplum_cluster_update"}});
 }
 
 #undef GP

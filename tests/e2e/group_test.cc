@@ -263,11 +263,16 @@ TEST_F(OrganizationGroupsTest, GroupMappingCommands) {
        .args = Mapping({"get", "--id", "fed1"}),
        .out = "group_mapping:\n  federation_id: fed1\n\n",
        .calls = {{"GroupMappingService/Get", R"({"federation_id":"fed1"})"}}},
+      {.name = "get of two federations prints the responses as a YAML list",
+       .args = Mapping({"get", "fed1", "fed1"}),
+       .out = "- group_mapping:\n    federation_id: fed1\n- group_mapping:\n    federation_id: fed1\n\n",
+       .check_calls = false},
       {.name = "add-mapping-items sends one ADD delta with both ids",
        .args = Mapping({"add-mapping-items", "--id", "fed1", "--external-group-id", "e1", "--internal-group-id", "g1"}),
        .out_contains = "group_mapping_item_deltas",
-       .calls = {{"GroupMappingService/UpdateItems",
-                  R"({"federation_id":"fed1","group_mapping_item_deltas":[{"item":{"external_group_id":"e1","internal_group_id":"g1"},"action":"ADD"}]})"}}},
+       .calls =
+           {{"GroupMappingService/UpdateItems",
+             R"({"federation_id":"fed1","group_mapping_item_deltas":[{"item":{"external_group_id":"e1","internal_group_id":"g1"},"action":"ADD"}]})"}}},
       {.name = "list-mapping-items shows the internal id first",
        .args = Mapping({"list-mapping-items", "--id", "fed1"}),
        .out = "+-------------------+-------------------+\n"
@@ -277,14 +282,17 @@ TEST_F(OrganizationGroupsTest, GroupMappingCommands) {
               "+-------------------+-------------------+\n\n",
        .calls = {{"GroupMappingService/ListItems", R"({"federation_id":"fed1","page_size":"1000"})"}}},
       {.name = "remove-mapping-items sends the same item with REMOVE",
-       .args = Mapping({"remove-mapping-items", "--id", "fed1", "--external-group-id", "e1", "--internal-group-id", "g1"}),
+       .args =
+           Mapping({"remove-mapping-items", "--id", "fed1", "--external-group-id", "e1", "--internal-group-id", "g1"}),
        .out_contains = "group_mapping_item_deltas",
-       .calls = {{"GroupMappingService/UpdateItems",
-                  R"({"federation_id":"fed1","group_mapping_item_deltas":[{"item":{"external_group_id":"e1","internal_group_id":"g1"},"action":"REMOVE"}]})"}}},
+       .calls =
+           {{"GroupMappingService/UpdateItems",
+             R"({"federation_id":"fed1","group_mapping_item_deltas":[{"item":{"external_group_id":"e1","internal_group_id":"g1"},"action":"REMOVE"}]})"}}},
       {.name = "delete refuses a second federation instead of ignoring it, and deletes nothing",
        .args = Mapping({"delete", "fed1", "fed2"}),
        .exit_code = 1,
-       .err_contains = "accepts at most 1 arg(s), received 2\n\nUsage: oru organization-manager federation group-mapping delete <FEDERATION-NAME>|<FEDERATION-ID> "
+       .err_contains = "accepts at most 1 arg(s), received 2\n\nUsage: oru organization-manager federation "
+                       "group-mapping delete <FEDERATION-NAME>|<FEDERATION-ID> "
                        "[Global Flags...]"},
       {.name = "delete of the one federation named",
        .args = Mapping({"delete", "--id", "fed1"}),

@@ -271,17 +271,36 @@ TEST_F(OperationGroupTest, CallsCarryTraceIdAndTokenThatTheTraceLogHides) {
   EXPECT_EQ(log.find("token-42"), std::string::npos) << log;
 }
 
+// A command and the call of it that the cloud answers with a done operation
+// that holds nothing.
+struct WaitRow {
+  std::vector<std::string> args;
+  std::string method;
+};
+
+// The rows as cases in the profile's folder, each expecting `want` of its run.
+std::vector<CliCase> WaitCases(const std::vector<WaitRow>& rows, const CliCase& want) {
+  std::vector<CliCase> cases;
+  for (const WaitRow& row : rows) {
+    CliCase c = want;
+    c.name = row.args[0] + " " + row.args[1] + " " + row.args[2];
+    c.args = row.args;
+    c.args.insert(c.args.end(), {"--folder-id", "folder-1"});
+    c.check_calls = false;
+    c.setup = [method = row.method](tests::testcloud::TestCloud& cloud) {
+      cloud.SetHandler(method, tests::testcloud::DoneWithoutResponse());
+    };
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
 // The commands whose wait expects a response of a given type: an operation
 // that finishes without one is an error, not an empty success. One row per
-// command; the cloud answers its call with a done operation that holds
-// nothing.
+// command.
 TEST(WaitResultTest, AMissingResponseIsAnError) {
   auto cloud = tests::testcloud::TestCloud::Start();
-  struct Row {
-    std::vector<std::string> args;
-    std::string method;  // the call answered without a response
-  };
-  const Row rows[] = {
+  const std::vector<WaitRow> rows = {
       {{"safebin", "secret", "delete", "--id", "secret-1"}, "/zarvok.cloud.safebin.v1.SecretService/Delete"},
       {{"safebin", "secret", "activate", "--id", "secret-1"}, "/zarvok.cloud.safebin.v1.SecretService/Activate"},
       {{"safebin", "secret", "deactivate", "--id", "secret-1"}, "/zarvok.cloud.safebin.v1.SecretService/Deactivate"},
@@ -297,20 +316,41 @@ TEST(WaitResultTest, AMissingResponseIsAnError) {
       {{"logging", "sink", "delete", "--id", "sink-1"}, "/zarvok.cloud.logging.v1.SinkService/Delete"},
       {{"loadtesting", "test", "stop", "test-1"}, "/zarvok.cloud.loadtesting.api.v1.TestService/Stop"},
   };
-  std::vector<CliCase> cases;
-  for (const Row& row : rows) {
-    std::vector<std::string> args = row.args;
-    args.insert(args.end(), {"--folder-id", "folder-1"});
-    cases.push_back({.name = row.args[0] + " " + row.args[1] + " " + row.args[2],
-                     .args = args,
-                     .exit_code = 1,
-                     .err_contains = "operation response is missing",
-                     .check_calls = false,
-                     .setup = [method = row.method](tests::testcloud::TestCloud& c) {
-                       c.SetHandler(method, tests::testcloud::DoneWithoutResponse());
-                     }});
-  }
-  RunCases(*cloud, cases);
+  RunCases(*cloud, WaitCases(rows, {.exit_code = 1, .err_contains = "operation response is missing"}));
+}
+
+// The commands whose wait expects no response type: an operation that
+// finishes without a response is a success that prints nothing. One row per
+// command.
+TEST(WaitResultTest, NoExpectedResponseTakesAnOperationWithoutOne) {
+  auto cloud = tests::testcloud::TestCloud::Start();
+  const std::vector<std::string> to_folder = {"--destination-folder-id", "folder-2"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<WaitRow> rows = {
+      {with({"vpc", "network", "move", "--id", "net-1"}, to_folder), "/zarvok.cloud.vpc.v1.NetworkService/Move"},
+      {with({"vpc", "subnet", "move", "--id", "subnet-1"}, to_folder), "/zarvok.cloud.vpc.v1.SubnetService/Move"},
+      {with({"vpc", "route-table", "move", "--id", "rt-1"}, to_folder), "/zarvok.cloud.vpc.v1.RouteTableService/Move"},
+      {with({"vpc", "security-group", "move", "--id", "sg-1"}, to_folder),
+       "/zarvok.cloud.vpc.v1.SecurityGroupService/Move"},
+      {with({"vpc", "address", "move", "--id", "addr-1"}, to_folder), "/zarvok.cloud.vpc.v1.AddressService/Move"},
+      {with({"vpc", "gateway", "move", "--id", "gw-1"}, to_folder), "/zarvok.cloud.vpc.v1.GatewayService/Move"},
+      {with({"zvdb", "database", "move", "--id", "db-1"}, to_folder), "/zarvok.cloud.zvdb.v1.DatabaseService/Move"},
+      {with({"compute", "instance", "move", "--id", "inst-1"}, to_folder),
+       "/zarvok.cloud.compute.v1.InstanceService/Move"},
+      {{"compute", "instance", "start", "--id", "inst-1"}, "/zarvok.cloud.compute.v1.InstanceService/Start"},
+      {{"dns", "zone", "update-private-networks", "--id", "zone-1", "--add-network-ids", "net-1"},
+       "/zarvok.cloud.dns.v1.DnsZoneService/UpdatePrivateNetworks"},
+      {{"backup", "policy", "create", "--name", "policy-1"}, "/zarvok.cloud.backup.v1.PolicyService/Create"},
+      {{"audit-trails", "trail", "create", "trail-1", "--destination-log-group-id", "group-1", "--service-account-id",
+        "sa-1", "--filter-all-folder-id", "folder-1"},
+       "/zarvok.cloud.audittrails.v1.TrailService/Create"},
+      {{"audit-trails", "trail", "update", "--id", "trail-1", "--description", "d"},
+       "/zarvok.cloud.audittrails.v1.TrailService/Update"},
+  };
+  RunCases(*cloud, WaitCases(rows, {.out = ""}));
 }
 
 }  // namespace

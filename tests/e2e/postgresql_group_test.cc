@@ -341,7 +341,7 @@ TEST_F(PostgresqlGroupTest, ClusterUpdate) {
   };
   const std::string head = R"(cluster_id: "cluster-1" update_mask { )";
   const std::vector<Row> rows = {
-      {"the worked example: sorted paths, then the specification's keys",
+      {"flag paths sorted, then the --performance-diagnostics keys",
        {"--description", "d", "--performance-diagnostics", "statements-sampling-interval=300,enabled=true"},
        head +
            R"(paths: "description" paths: "config_spec.performance_diagnostics.enabled" )"

@@ -302,7 +302,7 @@ class WebsocketTest : public ServerlessApiGatewayTest {
  protected:
   void SetUp() override {
     ServerlessApiGatewayTest::SetUp();
-    for (const char* id : {"conn-1", "conn-2"}) {
+    for (const char* id : {"conn-1", "conn-2", "conn-3"}) {
       ServerlessHandlers::Connection c;
       c.set_id(id);
       c.set_gateway_id("gw1");
@@ -320,72 +320,79 @@ std::vector<std::string> Ws(std::vector<std::string> args) {
 TEST_F(WebsocketTest, GetSendDisconnect) {
   const std::string file = dir_ + "/payload.bin";
   std::ofstream(file) << "aGk=";
-  RunCases(*cloud_, {
-      {.name = "get of two prints the table",
-       .args = Ws({"get", "conn-1", "conn-2"}),
-       .out = "+--------+------------+\n"
-              "|   ID   | GATEWAY ID |\n"
-              "+--------+------------+\n"
-              "| conn-1 | gw1        |\n"
-              "| conn-2 | gw1        |\n"
-              "+--------+------------+\n\n",
-       .check_calls = false},
-      {.name = "get of one by the alias ws",
-       .args = {"sls", "gw", "ws", "show", "--id", "conn-1"},
-       .out = "id: conn-1\ngateway_id: gw1\n\n",
-       .calls = {{"ConnectionService/Get", R"({"connection_id":"conn-1"})"}}},
-      {.name = "a positional id beside --id",
-       .args = Ws({"get", "conn-1", "--id", "conn-2"}),
-       .exit_code = 1,
-       .err_contains = "positional argument 'connection' cannot be used together with --id",
-       .calls = {}},
-      {.name = "text from --data, the type in any case",
-       .args = Ws({"send", "conn-1", "--type", "text", "--data", "hi"}),
-       .out = "{}\n\n",
-       .check_calls = false},
-      {.name = "binary --data is decoded",
-       .args = Ws({"send", "conn-1", "-t", "Binary", "-d", "aGk="}),
-       .out = "{}\n\n",
-       .calls = {{"ConnectionService/Send", R"({"connection_id":"conn-1","data":"aGk=","type":"BINARY"})"}}},
-      {.name = "a binary file is sent unchanged",
-       .args = Ws({"send", "conn-1", "-t", "BINARY", "-f", file}),
-       .out = "{}\n\n",
-       .calls = {{"ConnectionService/Send", R"({"connection_id":"conn-1","data":"YUdrPQ==","type":"BINARY"})"}}},
-      {.name = "invalid base64",
-       .args = Ws({"send", "conn-1", "-t", "BINARY", "-d", "a!"}),
-       .exit_code = 1,
-       .err_contains = "failed to send data to connection\ninvalid Base64 at byte",
-       .calls = {}},
-      {.name = "two sources",
-       .args = Ws({"send", "conn-1", "--data", "x", "--file", file}),
-       .exit_code = 1,
-       .err_contains = "only one of [data, file, stdin] flags should be specified",
-       .calls = {}},
-      {.name = "a wrong type comes before the missing source",
-       .args = Ws({"send", "conn-1", "--type", "json"}),
-       .exit_code = 1,
-       .err_contains = "Unknown value of type. Type should be TEXT or BINARY.",
-       .calls = {}},
-      {.name = "no source",
-       .args = Ws({"send", "conn-1"}),
-       .exit_code = 1,
-       .err_contains = "one of [data, file, stdin] flags should be specified",
-       .calls = {}},
-      {.name = "no id",
-       .args = Ws({"send", "--data", "x"}),
-       .exit_code = 1,
-       .err_contains = "failed to send data to connection\neither --id or positional arg are required",
-       .calls = {}},
-      {.name = "an unknown connection: the call error as it is",
-       .args = Ws({"send", "conn-9", "--data", "x"}),
-       .exit_code = 1,
-       .err_contains = "Connection conn-9 not found",
-       .check_calls = false},
-      {.name = "disconnect of one",
-       .args = Ws({"close", "conn-2"}),
-       .out = "{}\n\n",
-       .calls = {{"ConnectionService/Disconnect", R"({"connection_id":"conn-2"})"}}},
-  });
+  RunCases(
+      *cloud_,
+      {
+          {.name = "get of two prints the table",
+           .args = Ws({"get", "conn-1", "conn-2"}),
+           .out = "+--------+------------+\n"
+                  "|   ID   | GATEWAY ID |\n"
+                  "+--------+------------+\n"
+                  "| conn-1 | gw1        |\n"
+                  "| conn-2 | gw1        |\n"
+                  "+--------+------------+\n\n",
+           .check_calls = false},
+          {.name = "get of one by the alias ws",
+           .args = {"sls", "gw", "ws", "show", "--id", "conn-1"},
+           .out = "id: conn-1\ngateway_id: gw1\n\n",
+           .calls = {{"ConnectionService/Get", R"({"connection_id":"conn-1"})"}}},
+          {.name = "a positional id beside --id",
+           .args = Ws({"get", "conn-1", "--id", "conn-2"}),
+           .exit_code = 1,
+           .err_contains = "positional argument 'connection' cannot be used together with --id",
+           .calls = {}},
+          {.name = "text from --data, the type in any case",
+           .args = Ws({"send", "conn-1", "--type", "text", "--data", "hi"}),
+           .out = "{}\n\n",
+           .check_calls = false},
+          {.name = "binary --data is decoded",
+           .args = Ws({"send", "conn-1", "-t", "Binary", "-d", "aGk="}),
+           .out = "{}\n\n",
+           .calls = {{"ConnectionService/Send", R"({"connection_id":"conn-1","data":"aGk=","type":"BINARY"})"}}},
+          {.name = "a binary file is sent unchanged",
+           .args = Ws({"send", "conn-1", "-t", "BINARY", "-f", file}),
+           .out = "{}\n\n",
+           .calls = {{"ConnectionService/Send", R"({"connection_id":"conn-1","data":"YUdrPQ==","type":"BINARY"})"}}},
+          {.name = "invalid base64",
+           .args = Ws({"send", "conn-1", "-t", "BINARY", "-d", "a!"}),
+           .exit_code = 1,
+           .err_contains = "failed to send data to connection\ninvalid Base64 at byte",
+           .calls = {}},
+          {.name = "two sources",
+           .args = Ws({"send", "conn-1", "--data", "x", "--file", file}),
+           .exit_code = 1,
+           .err_contains = "only one of [data, file, stdin] flags should be specified",
+           .calls = {}},
+          {.name = "a wrong type comes before the missing source",
+           .args = Ws({"send", "conn-1", "--type", "json"}),
+           .exit_code = 1,
+           .err_contains = "Unknown value of type. Type should be TEXT or BINARY.",
+           .calls = {}},
+          {.name = "no source",
+           .args = Ws({"send", "conn-1"}),
+           .exit_code = 1,
+           .err_contains = "one of [data, file, stdin] flags should be specified",
+           .calls = {}},
+          {.name = "no id",
+           .args = Ws({"send", "--data", "x"}),
+           .exit_code = 1,
+           .err_contains = "failed to send data to connection\neither --id or positional arg are required",
+           .calls = {}},
+          {.name = "an unknown connection: the call error as it is",
+           .args = Ws({"send", "conn-9", "--data", "x"}),
+           .exit_code = 1,
+           .err_contains = "Connection conn-9 not found",
+           .check_calls = false},
+          {.name = "disconnect of one",
+           .args = Ws({"close", "conn-2"}),
+           .out = "{}\n\n",
+           .calls = {{"ConnectionService/Disconnect", R"({"connection_id":"conn-2"})"}}},
+          {.name = "disconnect of two prints both empty responses",
+           .args = Ws({"disconnect", "conn-1", "conn-3"}),
+           .out = "- {}\n- {}\n\n",
+           .calls = {{"ConnectionService/Disconnect", R"({"connection_id":"conn-1"})"},
+                     {"ConnectionService/Disconnect", R"({"connection_id":"conn-3"})"}}},
+      });
   ASSERT_GE(serverless_->Sent().size(), 1u);
   EXPECT_EQ(serverless_->Sent()[0].data(), "hi");
   EXPECT_EQ(serverless_->Sent()[0].type(), ServerlessHandlers::SendRequest::TEXT);

@@ -91,10 +91,9 @@ TEST_F(StorageTest, ReadAndDelete) {
            .args = Bucket({"stats", "--name", "logs", "--format", "json"}),
            .out_contains = "\"default_storage_class\": \"COLD\"",
            .calls = {{"BucketService/GetStats", R"({"name":"logs"})"}}},
-          {.name = "several stats have no table in the text format",
+          {.name = "several stats print as YAML in the text format",
            .args = Bucket({"stats", "photos", "logs"}),
-           .exit_code = 1,
-           .err_contains = "there is no text encoder for type list of zarvok.cloud.storage.v1.BucketStats",
+           .out_contains = "- name: photos\n",
            .calls = {{"BucketService/GetStats", R"({"name":"photos"})"},
                      {"BucketService/GetStats", R"({"name":"logs"})"}}},
           {.name = "list prints the table; --limit 0 takes every bucket",
@@ -120,8 +119,7 @@ TEST_F(StorageTest, ReadAndDelete) {
           {.name = "delete of two buckets with --async prints both operations",
            .args = Bucket({"delete", "photos", "logs", "--async", "--format", "json"}),
            .out_contains = "\"id\": \"storage-op-2\"",
-           .calls = {{"BucketService/Delete", R"({"name":"photos"})"},
-                     {"BucketService/Delete", R"({"name":"logs"})"}}},
+           .calls = {{"BucketService/Delete", R"({"name":"photos"})"}, {"BucketService/Delete", R"({"name":"logs"})"}}},
       });
   EXPECT_FALSE(buckets_->Find("logs").has_value());
 }

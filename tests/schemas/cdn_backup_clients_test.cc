@@ -45,6 +45,16 @@ using sdk::sdkresolvers::Out;
 
 using CdnBackupClientsTest = oru::testing::CloudClientsTest;
 
+// The origin list has the plain call only; the activated providers, whose
+// request has no paging either, have their single-call iterator.
+template <class Client, class Request>
+constexpr bool kListsThroughIterator = requires(Client c, const pkg::context::Context& ctx, Request& r) {
+  c.OriginIterator(ctx, r);
+}
+|| requires(Client c, const pkg::context::Context& ctx, Request& r) { c.ProviderActivatedIterator(ctx, r); };
+static_assert(!kListsThroughIterator<cdn::OriginServiceClient, cdn::ListOriginsRequest>);
+static_assert(kListsThroughIterator<cdn::ProviderServiceClient, cdn::ListActivatedProvidersRequest>);
+
 TEST_F(CdnBackupClientsTest, OriginGroupsAndTheirOrigins) {
   static_assert(cdn::OriginGroupServiceClient::kServiceId == std::string_view("cdn"));
   auto groups = sdk_->ServiceClient<cdn::OriginGroupServiceClient>();

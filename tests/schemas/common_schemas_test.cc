@@ -112,4 +112,34 @@ TEST(CommonSchemas, WireNumbersAndOptions) {
   EXPECT_EQ(priv->value_count(), 11);
 }
 
+// The metadata and response names of every operation option, read as a peer
+// reads them: relative to the method's service, then its package and each
+// enclosing package, then as full names. Each must name a message.
+TEST(CommonSchemas, EveryOperationOptionNamesAKnownMessage) {
+  std::vector<std::string> unresolved;
+  size_t options = 0;
+  for (std::string_view service_name : reg::AllNames(pkg::protoregistry::Kind::kService)) {
+    const google::protobuf::ServiceDescriptor* service = reg::FindServiceByName(service_name);
+    ASSERT_NE(service, nullptr) << service_name;
+    for (int i = 0; i < service->method_count(); ++i) {
+      const google::protobuf::MethodDescriptor* method = service->method(i);
+      if (!method->options().HasExtension(zarvok::cloud::api::operation)) continue;
+      const auto& option = method->options().GetExtension(zarvok::cloud::api::operation);
+      for (const std::string& name : {option.metadata(), option.response()}) {
+        if (name.empty()) continue;
+        ++options;
+        bool found = false;
+        for (std::string scope = service->full_name(); !found; scope.resize(scope.rfind('.'))) {
+          found = reg::FindMessageTypeByName(scope + "." + name) != nullptr;
+          if (scope.find('.') == std::string::npos) break;
+        }
+        if (!found) found = reg::FindMessageTypeByName(name) != nullptr;
+        if (!found) unresolved.push_back(method->full_name() + ": " + name);
+      }
+    }
+  }
+  EXPECT_GT(options, 0u);
+  EXPECT_EQ(unresolved, std::vector<std::string>{});
+}
+
 }  // namespace

@@ -122,7 +122,7 @@ TEST(IamSchemas, WireNumbersAndMethodOptions) {
             "/resource-manager/v1/clouds/{resource_id}:updateAccessBindings");
   EXPECT_TRUE(update_ab->options().GetExtension(zarvok::cloud::api::tools::method).lint_skip().http_verb());
   EXPECT_EQ(update_ab->options().GetExtension(zarvok::cloud::api::operation).response(),
-            "AccessBindingsOperationResult");
+            "access.AccessBindingsOperationResult");
   const auto* delete_folder = method("/zarvok.cloud.resourcemanager.v1.FolderService/Delete");
   EXPECT_EQ(delete_folder->options().GetExtension(google::api::http).delete_(),
             "/resource-manager/v1/folders/{folder_id}");

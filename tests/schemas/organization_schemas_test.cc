@@ -145,9 +145,9 @@ TEST(OrganizationSchemas, WireNumbersAndMethodOptions) {
             "/organization-manager/v1/organizations/{resource_id}:updateAccessBindings");
   EXPECT_TRUE(update_ab->options().GetExtension(zarvok::cloud::api::tools::method).lint_skip().http_verb());
   EXPECT_EQ(update_ab->options().GetExtension(zarvok::cloud::api::operation).response(), "google.protobuf.Empty");
-  EXPECT_EQ(method(v1 + "GroupService/SetAccessBindings")->options().GetExtension(zarvok::cloud::api::operation)
-                .response(),
-            "AccessBindingsOperationResult");
+  EXPECT_EQ(
+      method(v1 + "GroupService/SetAccessBindings")->options().GetExtension(zarvok::cloud::api::operation).response(),
+      "access.AccessBindingsOperationResult");
   const auto* leave = method(v1 + "UserService/DeleteMembership");
   EXPECT_EQ(leave->options().GetExtension(google::api::http).delete_(),
             "/organization-manager/v1/organizations/{organization_id}/users/{subject_id}");

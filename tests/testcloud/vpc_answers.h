@@ -24,7 +24,7 @@ namespace tests::testcloud {
 
 // Create of an address: with an external spec, the address (the spec's, else
 // one of 203.0.113.0/24 by the address's number) in the spec's zone, type
-// EXTERNAL and IPv4; a DNS record per spec.
+// EXTERNAL and IPv4; one DNS record for each DNS record spec of the request.
 grpc::Status AddressFromSpec(const google::protobuf::Message& request, google::protobuf::Message* resource);
 // Create and Update of a security group (Update only where its mask is empty
 // or names rule_specs): the group's rules become its rule specs, each with a

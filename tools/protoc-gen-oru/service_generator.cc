@@ -1,5 +1,8 @@
 #include "tools/protoc-gen-oru/service_generator.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <google/protobuf/compiler/cpp/names.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/unknown_field_set.h>
@@ -87,6 +90,10 @@ ServiceGenerator::Vars ServiceGenerator::MethodVars(const gp::MethodDescriptor* 
 
 ServiceGenerator::Vars ServiceGenerator::IteratorVars(const gp::MethodDescriptor* method) const {
   if (!method->name().starts_with("List") || method->client_streaming() || method->server_streaming()) return {};
+  if (std::ranges::find(sdk::gen::kListsWithoutIterator, method->full_name()) !=
+      std::end(sdk::gen::kListsWithoutIterator)) {
+    return {};
+  }
   const gp::Descriptor* reply = method->output_type();
   const gp::FieldDescriptor* items = nullptr;
   for (int i = 0; i < reply->field_count() && items == nullptr; ++i) {

@@ -95,6 +95,40 @@ json ToJSON(const YAML::Node& node) {
 
 }  // namespace
 
+std::string JSONKindName(const json& value) {
+  if (value.is_object()) return "an object";
+  if (value.is_array()) return "a list";
+  if (value.is_string()) return "a string";
+  if (value.is_number()) return "a number";
+  if (value.is_boolean()) return "a boolean";
+  return "null";
+}
+
+std::string JSONToMessage(const std::string& text, google::protobuf::Message* out,
+                          const google::protobuf::util::JsonParseOptions& options) {
+  const std::string& type = out->GetDescriptor()->full_name();
+  pkg::protoregistry::EnsureRegistered(type);
+  // The well-known types but Struct have JSON forms of other kinds.
+  const bool object_form = !type.starts_with("google.protobuf.") || type == "google.protobuf.Struct";
+  const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (object_form && !doc.is_discarded() && !doc.is_object()) {
+    return "the top level is " + JSONKindName(doc) + ", not an object";
+  }
+  auto status = google::protobuf::util::JsonStringToMessage(text, out, options);
+  if (status.ok()) return "";
+  std::string problem(status.message());
+  // The reader puts the place first, nothing when it is the top level.
+  if (problem.starts_with(": ")) problem.erase(0, 2);
+  return problem.empty() ? "the text does not fit the message" : problem;
+}
+
+Error ReadJSONMessage(const std::string& text, google::protobuf::Message* out, std::string_view what,
+                      const google::protobuf::util::JsonParseOptions& options) {
+  const std::string problem = JSONToMessage(text, out, options);
+  if (problem.empty()) return nullptr;
+  return Plain(std::string(what) + ": " + problem);
+}
+
 Error CheckFileText(const std::string& what, std::string_view data) {
   if (Error err = pkg::genutil::CheckTextUTF8(what, data)) return cli::framework::clierrors::New(err->Text());
   return nullptr;
@@ -120,11 +154,9 @@ void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage)
 Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::FileSystem& fs) const {
   auto data = pkg::fs::ReadFile(fs, filepath, pkg::fs::kInputFileLimit);
   if (!data.ok()) return cli::framework::clierrors::WithMessagef(data.error(), "request file '{}' read failed", filepath);
-  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, "request file '" + filepath + "'"));
-  pkg::protoregistry::EnsureRegistered(request->GetDescriptor()->full_name());
-  auto status = google::protobuf::util::JsonStringToMessage(text, request);
-  if (!status.ok()) return Plain(std::string(status.message()));
-  return nullptr;
+  const std::string what = "request file '" + filepath + "'";
+  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, what));
+  return ReadJSONMessage(text, request, what);
 }
 
 Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
@@ -137,11 +169,11 @@ Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
   nlohmann::json list = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (list.is_discarded()) return Plain("invalid JSON");
   if (list.is_null()) return out;
-  if (!list.is_array()) return Plain("cannot read a list: the top level is a " + std::string(list.type_name()));
+  if (!list.is_array()) return Plain("cannot read a list: the top level is " + JSONKindName(list));
   for (const nlohmann::json& item : list) {
     std::unique_ptr<google::protobuf::Message> message(prototype.New());
-    auto status = google::protobuf::util::JsonStringToMessage(item.dump(), message.get());
-    if (!status.ok()) return Plain(std::string(status.message()));
+    ORU_RETURN_IF_ERROR(ReadJSONMessage(item.dump(), message.get(),
+                                        "element " + std::to_string(out.size() + 1) + " of file '" + path + "'"));
     out.push_back(std::move(message));
   }
   return out;

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include <google/protobuf/message.h>
+#include <google/protobuf/util/json_util.h>
+#include <nlohmann/json.hpp>
 
 #include "fendral/errors/error.h"
 #include "pkg/cmdline/command.h"
@@ -30,8 +32,8 @@ struct RequestLoader {
   void BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage);
   // Fills `request` from the file. An unreadable file is the user error
   // "request file '...' read failed" with the cause; a file that is not UTF-8
-  // is refused by CheckFileText; YAML and JSON-mapping errors (a field the
-  // message lacks among them) come back as they are.
+  // is refused by CheckFileText; a YAML error comes back as it is, a
+  // JSON-mapping one (a field the message lacks among them) names the file.
   fendral::errors::Error LoadRequest(google::protobuf::Message* request,
                                      pkg::fs::FileSystem& fs = pkg::fs::OsFileSystem::Instance()) const;
   // Marks --file for completion of file names ending in "yaml"; a command's
@@ -42,8 +44,9 @@ struct RequestLoader {
 // The elements of a YAML file whose top level is a list, each in the JSON
 // form of `prototype`'s type (keys in JSON or schema form; a key the message
 // lacks is refused). An empty path or an empty document gives none. An
-// unreadable file is the user error "Can't read file <path>"; the YAML, list
-// and mapping errors come back as they are. Nothing is returned on an error.
+// unreadable file is the user error "Can't read file <path>"; the YAML and
+// list errors come back as they are, a mapping error names the element and
+// the file. Nothing is returned on an error.
 fendral::errors::Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
     const std::string& path, const google::protobuf::Message& prototype,
     pkg::fs::FileSystem& fs = pkg::fs::OsFileSystem::Instance());
@@ -52,6 +55,22 @@ fendral::errors::Result<std::vector<std::unique_ptr<google::protobuf::Message>>>
 // keys, plain scalars numbers, booleans or null where they read as such. A
 // text that is not UTF-8 is refused as `what` (CheckFileText).
 fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what = "the document");
+
+// Reads JSON text into `out` in the schema's JSON form (field names in JSON or
+// schema form; unknown fields refused unless `options` take them). Returns
+// what is wrong with the text, "" when nothing is: a top level of another
+// kind than the message's object ("the top level is a list, not an object"),
+// else the reader's complaint with the place it names.
+std::string JSONToMessage(const std::string& text, google::protobuf::Message* out,
+                          const google::protobuf::util::JsonParseOptions& options = {});
+// JSONToMessage, a problem being the plain error "<what>: <problem>", where
+// `what` is the thing read ("the policy", "request file 'r.yaml'").
+fendral::errors::Error ReadJSONMessage(const std::string& text, google::protobuf::Message* out, std::string_view what,
+                                       const google::protobuf::util::JsonParseOptions& options = {});
+
+// The kind of a JSON value with its article: "an object", "a list",
+// "a string", "a number", "a boolean", "null".
+std::string JSONKindName(const nlohmann::json& value);
 
 // The user error that refuses the text of a file read whole when it is not
 // valid UTF-8, naming the file as `what` gives it ("request file 'r.yaml'")

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <google/protobuf/struct.pb.h>
+
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 
@@ -79,6 +81,37 @@ TEST_F(RequestLoaderTest, Failures) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "request file '" + dir_ + "/missing.yaml' read failed");
   EXPECT_NE(messages[1].find("no such file or directory"), std::string::npos) << messages[1];
+}
+
+// A JSON text that does not fit its message is reported with what was read
+// and what is wrong, in the tool's words where the top level is of the
+// wrong kind.
+TEST_F(RequestLoaderTest, WhatWasReadIsNamed) {
+  const std::string list = Write("list.yaml", "[1]\n");
+  EXPECT_EQ(Load(list), "error: request file '" + list + "': the top level is a list, not an object");
+  const std::string text = Write("text.yaml", "just words\n");
+  EXPECT_EQ(Load(text), "error: request file '" + text + "': the top level is a string, not an object");
+
+  google::protobuf::Struct payload;
+  auto err = ReadJSONMessage("[1,2]", &payload, "the JSON payload");
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text(), "the JSON payload: the top level is a list, not an object");
+  Sample sample;
+  err = ReadJSONMessage(R"({"size": 3})", &sample, "the sample");
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text().rfind("the sample: ", 0), 0u) << err->Text();
+  EXPECT_EQ(err->Text().find(": :"), std::string::npos) << err->Text();
+  EXPECT_NE(err->Text().find("size"), std::string::npos) << err->Text();
+  EXPECT_EQ(ReadJSONMessage(R"({"id": "1"})", &sample, "the sample"), nullptr);
+
+  auto not_a_list = LoadMessageList(Write("object.yaml", "a: 1\n"), Sample());
+  ASSERT_FALSE(not_a_list.ok());
+  EXPECT_EQ(not_a_list.error()->Text(), "cannot read a list: the top level is an object");
+  const std::string numbers = Write("numbers.yaml", "- id: x\n- 7\n");
+  auto bad_element = LoadMessageList(numbers, Sample());
+  ASSERT_FALSE(bad_element.ok());
+  EXPECT_EQ(bad_element.error()->Text(),
+            "element 2 of file '" + numbers + "': the top level is a number, not an object");
 }
 
 // Bytes that are not UTF-8 anywhere in a request file are refused before

@@ -32,7 +32,7 @@ class SetAccessBindingsCmd {
   // true: go on; false with no error: the user declined ("The operation was
   // canceled." already printed). A run that cannot ask only warns.
   fendral::errors::Result<bool> Confirm(framework::Deps& deps) const;
-  // Per spec, its service-account then its user-account resolver; an entry
+  // For each --access-binding entry, its service-account then its user-account resolver; an entry
   // is a resolver that yields nothing when the spec did not name the account.
   std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config);
   // The bindings in spec order, after Resolvers ran; no specs give none.

@@ -42,12 +42,13 @@ const google::protobuf::Timestamp* Present(const google::protobuf::Timestamp& ts
 }  // namespace
 
 std::string PrintTimestamp(const google::protobuf::Timestamp* ts) {
-  if (!ts) return "";
+  // An unset field's accessor hands out the default instance.
+  if (!ts || ts == &google::protobuf::Timestamp::default_instance()) return "";
   int millis;
   return DateTime(ts->seconds(), ts->nanos(), &millis);
 }
 
-std::string PrintTimestamp(const google::protobuf::Timestamp& ts) { return PrintTimestamp(Present(ts)); }
+std::string PrintTimestamp(const google::protobuf::Timestamp& ts) { return PrintTimestamp(&ts); }
 
 std::string PrintTimestampISO8601(const google::protobuf::Timestamp* ts) {
   int millis;

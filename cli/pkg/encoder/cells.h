@@ -22,9 +22,8 @@ namespace cli::encoder {
 template <class M>
 using CellGetter = std::function<std::string(const M&)>;
 
-// "2023-04-05 06:07:08" in UTC; empty text for an absent timestamp. The
-// reference form treats the default instance (what an unset field's accessor
-// returns) as absent.
+// "2023-04-05 06:07:08" in UTC; empty text for an absent timestamp: null, or
+// the default instance (what an unset field's accessor returns).
 std::string PrintTimestamp(const google::protobuf::Timestamp* ts);
 std::string PrintTimestamp(const google::protobuf::Timestamp& ts);
 

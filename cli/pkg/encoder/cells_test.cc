@@ -36,6 +36,7 @@ TEST(CellsTest, Timestamps) {
   EXPECT_EQ(PrintTimestampISO8601(&ts), "2023-04-05 06:07:08.120+00");
   EXPECT_EQ(PrintTimestamp(nullptr), "");
   EXPECT_EQ(PrintTimestamp(Timestamp::default_instance()), "");
+  EXPECT_EQ(PrintTimestamp(&Timestamp::default_instance()), "") << "an unset field, by pointer";
   EXPECT_EQ(PrintTimestampISO8601(nullptr), "1970-01-01 00:00:00.000+00");
   Timestamp before_epoch;
   before_epoch.set_seconds(-1);

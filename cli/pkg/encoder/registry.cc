@@ -107,6 +107,10 @@ void MustRegisterTextEncoderFunc(const Value& sample, EncoderFunc::Fn fn) {
   MustRegisterTextEncoderFunc(sample.type(), std::move(fn));
 }
 
+void MustRegisterYAMLListEncoder(const std::string& row_full_name) {
+  MustRegisterTextEncoderFunc("[]*" + row_full_name, [](const Value& list) { return Encode("yaml", list); });
+}
+
 void AbortStartup(const Error& err) {
   std::cerr << fendral::errors::TextOf(err) << std::endl;
   std::abort();

@@ -72,6 +72,10 @@ void MustRegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encod
 void MustRegisterTextEncoderFunc(const std::string& type, EncoderFunc::Fn fn);
 void MustRegisterTextEncoderFunc(const Value& sample, EncoderFunc::Fn fn);
 
+// Lists of the message of that full name print in the text format as YAML,
+// as one such message does: results with no columns worth a table.
+void MustRegisterYAMLListEncoder(const std::string& row_full_name);
+
 // Aborts start-up with the error's text.
 [[noreturn]] void AbortStartup(const fendral::errors::Error& err);
 

@@ -143,7 +143,8 @@ std::optional<encoder::Value> MaskedForLog(const encoder::Value& value) {
 Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
   auto bytes = deps.Encode(ctx, value);
   if (!bytes.ok()) {
-    return fendral::errors::WithMessage(bytes.error(), "result encode failed", {api::log::String("type", value.type())});
+    return fendral::errors::WithMessage(bytes.error(), "result encode failed",
+                                        {api::log::String("type", encoder::ShownTypeName(value.type()))});
   }
   // Standard output gets the result as asked for; the trace log gets its
   // masked rendering, or nothing of a secret.

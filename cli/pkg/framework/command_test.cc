@@ -6,6 +6,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/global_params.h"
+#include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
 #include "tests/support/fake_deps.h"
 
@@ -162,6 +163,12 @@ TEST(CommandTest, FailuresBecomeCallErrors) {
             0u)
       << err->Text();
   EXPECT_FALSE(clierrors::NeedTraceIDs(err));
+  // The log field names the type as the message does.
+  std::string type;
+  for (const auto& f : fendral::errors::UnwrapWhile(err, [](const Error&) { return true; }).fields) {
+    if (f.key == "type") type = f.string;
+  }
+  EXPECT_EQ(type, "list of google.protobuf.Duration");
 
   FakeDeps deps2;
   auto root2 = Tree();

@@ -3,13 +3,24 @@
 // it reads and every update-mask path it may send.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/framework/global_params.h"
 #include "cli/pkg/framework/masked_args.h"
 #include "cli/pkg/public/cmd.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::public_ {
 namespace {
@@ -84,6 +95,119 @@ TEST(CommandTreeSelfCheck, EveryTextTableIsMade) {
   MakeAll(*root, root->Name());
   encoder::GlobalTextEncoderRegistry().MakeAllLazyTables();
   EXPECT_NE(encoder::GlobalTextEncoderRegistry().Get("[]*zarvok.cloud.resourcemanager.v1.Folder"), nullptr);
+}
+
+// The full names of the messages a use says its command lists; the lists of
+// several named objects count only where the command takes several. A
+// listed field that is no repeated message field of the reply is a problem.
+std::vector<std::string> ListedTypes(const resourcecmd::MethodUse& use, bool several,
+                                     std::vector<std::string>& problems) {
+  std::vector<std::string> types;
+  if (several && !use.listed_type.empty()) types.push_back(use.listed_type);
+  if (use.listed.empty() || (use.listed == "." && !several)) return types;
+  const auto* method = pkg::protoregistry::FindMethodByName(use.method);
+  if (method == nullptr) return types;  // the schema check reports it
+  if (use.listed == ".") {
+    types.push_back(method->output_type()->full_name());
+    return types;
+  }
+  const auto* field = method->output_type()->FindFieldByName(use.listed);
+  if (field == nullptr || !field->is_repeated() || field->message_type() == nullptr) {
+    problems.push_back(use.method + ": no repeated message field " + use.listed + " to list");
+  } else {
+    types.push_back(field->message_type()->full_name());
+  }
+  return types;
+}
+
+struct Listed {
+  std::string command;
+  std::string type;
+};
+
+// Builds the tree afresh in a child process as a run into `group` builds it
+// (the groups on the path, then the group's own commands) and returns the
+// lists that then have no text table.
+std::vector<std::string> ListsWithoutTable(const std::string& group, const std::vector<Listed>& lists) {
+  int fds[2];
+  if (pipe(fds) != 0) return {"pipe failed"};
+  const pid_t pid = fork();
+  if (pid < 0) return {"fork failed"};
+  if (pid == 0) {
+    close(fds[0]);
+    std::string out;
+    auto root = CMD();
+    framework::Command* node = root.get();
+    std::istringstream words(group);
+    std::string word;
+    words >> word;  // the program
+    while (node != nullptr && words >> word) {
+      framework::Command* next = nullptr;
+      for (auto& child : node->SubCommands()) {
+        if (child.Name() == word) next = &child;
+      }
+      node = next;
+    }
+    if (node == nullptr) out = group + ": not found\n";
+    if (node != nullptr) node->SubCommands();
+    for (const Listed& l : lists) {
+      if (node == nullptr) break;
+      const auto* type = pkg::protoregistry::FindMessageTypeByName(l.type);
+      if (type == nullptr || encoder::GlobalTextEncoderRegistry().Get(encoder::ListTypeName(type)) == nullptr) {
+        out += l.command + ": no text table for lists of " + l.type + "\n";
+      }
+    }
+    for (size_t done = 0; done < out.size();) {
+      const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::vector<std::string> problems;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) problems.push_back(group + ": the fresh build failed");
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) problems.push_back(line);
+  return problems;
+}
+
+// Every list a command prints has its text table by the time the run enters
+// the command: the groups on its path register their tables when they are
+// built, so a command may not list a type whose table only another group
+// registers.
+TEST(CommandTreeSelfCheck, EveryListHasItsTable) {
+  auto root = CMD();
+  std::vector<std::string> problems;
+  std::map<std::string, std::vector<Listed>> by_group;
+  const pkg::cmdline::Command node;
+  std::function<void(framework::Command&, const std::string&)> walk = [&](framework::Command& cmd,
+                                                                          const std::string& group) {
+    const std::string path = group + " " + cmd.Name();
+    if (const auto* described = dynamic_cast<const resourcecmd::Described*>(cmd.bind_runner.get())) {
+      const bool several = !cmd.args || cmd.args(node, {"a", "b"}) == nullptr;
+      for (const auto& use : described->Uses()) {
+        for (const auto& type : ListedTypes(use, several, problems)) by_group[group].push_back({path, type});
+      }
+    }
+    for (auto& child : cmd.SubCommands()) walk(child, path);
+  };
+  for (auto& child : root->SubCommands()) walk(child, root->Name());
+  ASSERT_GT(by_group.size(), 100u);
+  for (const auto& [group, lists] : by_group) {
+    for (auto& p : ListsWithoutTable(group, lists)) problems.push_back(std::move(p));
+  }
+  EXPECT_TRUE(problems.empty()) << [&] {
+    std::string all;
+    for (const auto& p : problems) all += p + "\n";
+    return all;
+  }();
 }
 
 TEST(CommandTreeSelfCheck, ABrokenTableIsReported) {

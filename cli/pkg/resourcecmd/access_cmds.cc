@@ -84,7 +84,10 @@ class ListAccessBindingsCmd : public ObjectCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = Method(), .request_fields = {"resource_id"}, .reply_fields = {"access_bindings"}}};
+    return {{.method = Method(),
+             .request_fields = {"resource_id"},
+             .reply_fields = {"access_bindings"},
+             .listed = "access_bindings"}};
   }
 
  private:
@@ -324,13 +327,12 @@ class MetadataRunner : public framework::BindRunner, public Described {
 
 class MoveCmd : public ObjectCmd {
  public:
-  MoveCmd(Kind kind, const std::string& method)
-      : ObjectCmd(std::move(kind), method) {}
+  MoveCmd(Kind kind, const MoveSpec& spec) : ObjectCmd(std::move(kind), spec.method), any_(spec.any_response) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
     move_.BindFlags(fs);
-    syncer_ = opwait::Syncer::Named(kind_.resource);
+    syncer_ = opwait::Syncer::Named(any_ ? "" : kind_.resource);
     syncer_.BindFlags(fs);
   }
 
@@ -352,6 +354,7 @@ class MoveCmd : public ObjectCmd {
   }
 
  private:
+  bool any_;
   cmdcommon::MoveCmd move_;
   opwait::Syncer syncer_;
 };
@@ -380,8 +383,8 @@ std::shared_ptr<framework::BindRunner> Labels(const Kind& kind, bool add, std::s
 std::shared_ptr<framework::BindRunner> Metadata(const Kind& kind, bool add, MetadataSpec spec) {
   return std::make_shared<MetadataRunner>(kind, add, std::move(spec));
 }
-std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method) {
-  return std::make_shared<MoveCmd>(kind, method);
+std::shared_ptr<framework::BindRunner> Move(const Kind& kind, MoveSpec spec) {
+  return std::make_shared<MoveCmd>(kind, spec);
 }
 
 }  // namespace cli::resourcecmd

@@ -33,6 +33,10 @@ std::vector<std::string> ObjectFields(const Kind& kind) {
   return fields;
 }
 
+// The messages a loop over several objects lists: the operations' responses
+// of a type other than the empty one.
+std::string ListedResponse(const std::string& response) { return response == kEmptyResponse ? "" : response; }
+
 // The common part of the commands: the kind, --organization-id of a kind
 // scoped by it, and the SDK and configuration every run starts with.
 class KindCmd : public framework::BindRunner, public Described {
@@ -162,7 +166,7 @@ class GetCmd : public KindCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = Method(), .request_fields = ObjectFields(kind_)};
+    MethodUse use{.method = Method(), .request_fields = ObjectFields(kind_), .listed = "."};
     view_.Report(use);
     return {use};
   }
@@ -218,7 +222,8 @@ class ListCmd : public KindCmd {
     MethodUse use{.method = Method(),
                   .request_fields = pieces::RequestPaths(scope_, parent, refs_, fields_),
                   .reply_fields = {items_},
-                  .typed_fields = fields_.Typed()};
+                  .typed_fields = fields_.Typed(),
+                  .listed = items_};
     view_.Report(use);
     return {use};
   }
@@ -447,7 +452,9 @@ class DeleteCmd : public KindCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    MethodUse use{.method = Method(), .request_fields = ObjectFields(kind_)};
+    MethodUse use{.method = Method(),
+                  .request_fields = ObjectFields(kind_),
+                  .listed_type = wait_ && !quiet_ ? ListedResponse(response_) : ""};
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
     for (const auto& [path, type] : fields_.Typed()) use.typed_fields.emplace_back(path, type);
     return {use};
@@ -494,7 +501,9 @@ class ActionEachCmd : public KindCmd {
     });
   }
 
-  std::vector<MethodUse> Uses() const override { return {{.method = Method(), .request_fields = ObjectFields(kind_)}}; }
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = Method(), .request_fields = ObjectFields(kind_), .listed_type = ListedResponse(response_)}};
+  }
 
  private:
   std::string progress_;
@@ -533,7 +542,11 @@ class ListItemsCmd : public KindCmd {
   std::vector<MethodUse> Uses() const override {
     std::vector<std::string> request = {field_};
     for (const auto& p : fields_.Paths()) request.push_back(p);
-    return {{.method = Method(), .request_fields = request, .reply_fields = {items_}, .typed_fields = fields_.Typed()}};
+    return {{.method = Method(),
+             .request_fields = request,
+             .reply_fields = {items_},
+             .typed_fields = fields_.Typed(),
+             .listed = items_}};
   }
 
  private:

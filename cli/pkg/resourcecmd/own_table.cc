@@ -34,7 +34,11 @@ class OwnTableRunner : public framework::BindRunner, public Described {
 
   std::vector<MethodUse> Uses() const override {
     const auto* described = dynamic_cast<const Described*>(inner_.get());
-    return described ? described->Uses() : std::vector<MethodUse>{};
+    if (described == nullptr) return {};
+    // Its lists print with the table of its own.
+    std::vector<MethodUse> uses = described->Uses();
+    for (auto& use : uses) use.listed.clear();
+    return uses;
   }
 
  private:

@@ -457,6 +457,14 @@ struct MethodUse {
   // The request path of the message the mask applies to, when not the
   // request itself ("update_host_specs[]": one mask in every element).
   std::string mask_of;
+  // The reply's repeated message field whose elements the command prints as
+  // a list ("instances"); "." for the replies themselves, a list when several
+  // objects are named. Empty: no list of this call's messages.
+  std::string listed;
+  // The full name of the messages the command prints as a list when several
+  // objects are named, where they are not the call's reply (the responses of
+  // its operations).
+  std::string listed_type;
 };
 
 class Described {
@@ -567,7 +575,13 @@ struct LogsSpec {
 };
 std::shared_ptr<framework::BindRunner> Logs(const Kind& kind, LogsSpec spec);
 // Move to --destination-folder-id / --destination-folder-name.
-std::shared_ptr<framework::BindRunner> Move(const Kind& kind, std::string method = "Move");
+//   any_response: the operation's response is printed as it comes, without
+//     a type check; otherwise it must be the kind's resource.
+struct MoveSpec {
+  std::string method = "Move";
+  bool any_response = false;
+};
+std::shared_ptr<framework::BindRunner> Move(const Kind& kind, MoveSpec spec = {});
 
 // An id that is a signed 64-bit number on the wire, parsed in base 10; a
 // text that is none gives the user error of `error_format` with the id in

@@ -154,7 +154,8 @@ class TargetStates : public Runner {
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = Method(kService, "GetTargetStates"),
              .request_fields = {"load_balancer_id", "backend_group_id", "target_group_id"},
-             .reply_fields = {"target_states"}}};
+             .reply_fields = {"target_states"},
+             .listed = "target_states"}};
   }
 
  private:

@@ -271,27 +271,34 @@ Command TrailCommand() {
               rc::ListLeaf("List trails",
                            rc::List(kind, {.items_field = "trails", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
               Leaf("create <TRAIL-NAME> [Flags...] [Global Flags...]", "Create the specified trail", at_most_one,
-                   rc::Create(kind,
-                              {.name_usage = "A name of the trail.",
-                               .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                               .fields = CommonRows(description_usage),
-                               .extras = {std::make_shared<DestinationFlags>(true),
-                                          std::make_shared<PathFilterFlags>(
-                                              true, "Specifies a list of cloud IDs from which all default events "
+                   rc::Create(kind, {.name_usage = "A name of the trail.",
+                                     .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                     .fields = CommonRows(description_usage),
+                                     .extras = {std::make_shared<DestinationFlags>(true),
+                                                std::make_shared<PathFilterFlags>(
+                                                    true,
+                                                    "Specifies a list of cloud IDs from which all default events "
                                                     "will be collected. Requires specifying "
                                                     "'filter-from-organisation-id'")},
-                               .request_file = FileUsage()})),
-              rc::UpdateLeaf(words, "Update the specified trail",
+                                     // The trail is printed as the operation answers it.
+                                     .response = "",
+                                     .request_file = FileUsage()})),
+              rc::UpdateLeaf(
+                  words, "Update the specified trail",
                   rc::InOrder(
-                      rc::Update(kind, {.fields = update_rows,
-                                        .extras = {std::make_shared<DestinationFlags>(false),
-                                                   std::make_shared<PathFilterFlags>(
-                                                       false,
-                                                       "Specifies the list of cloud IDs from which all default events "
-                                                       "will be collected. Requires specifying "
-                                                       "'filter-from-organisation-id'")},
-                                        .request_file = FileUsage(),
-                                        .object_first = true}),
+                      rc::Update(
+                          kind,
+                          {.fields = update_rows,
+                           .extras =
+                               {std::make_shared<DestinationFlags>(false),
+                                std::make_shared<PathFilterFlags>(
+                                    false,
+                                    "Specifies the list of cloud IDs from which all default events "
+                                    "will be collected. Requires specifying "
+                                    "'filter-from-organisation-id'")},
+                           .any_response = true,
+                           .request_file = FileUsage(),
+                           .object_first = true}),
                       {rc::kOtherFlags, "id", "name", "async"})),
               rc::DeleteLeaf(words, "Delete the specified trail", rc::Delete(kind)),
               Leaf("list-operations " + words.one + " [Flags...] [Global Flags...]",
@@ -306,8 +313,7 @@ Command TrailCommand() {
               Leaf("add-access-binding " + words.one + " [Flags...] [Global Flags...]",
                    "Add access binding for the specified trail", at_most_one, rc::UpdateAccessBinding(kind, true)),
               Leaf("remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                   "Remove access binding for the specified trail", at_most_one,
-                   rc::UpdateAccessBinding(kind, false)),
+                   "Remove access binding for the specified trail", at_most_one, rc::UpdateAccessBinding(kind, false)),
           },
   };
 }

@@ -137,7 +137,7 @@ class PolicyGet : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Policies("Get"), .request_fields = {"policy_id"}}};
+    return {{.method = Policies("Get"), .request_fields = {"policy_id"}, .listed = "."}};
   }
 
  private:
@@ -174,7 +174,8 @@ class PolicyCreate : public framework::BindRunner, public rc::Described {
 
  private:
   SettingsFlags settings_;
-  opwait::Syncer syncer_ = opwait::Syncer::For<bk::Policy>();
+  // The policy is printed as the operation answers it, without a type check.
+  opwait::Syncer syncer_;
   std::string name_;
 };
 
@@ -245,7 +246,8 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
   OneId id_{PolicyDescription()};
-  opwait::Syncer syncer_ = opwait::Syncer::For<bk::Policy>();
+  // The policy is printed as the operation answers it, without a type check.
+  opwait::Syncer syncer_;
   SettingsFlags settings_;
   SettingSetters set_;
 };

@@ -1,7 +1,6 @@
 #include "cli/pkg/public/backup/policy_settings.h"
 
-#include <google/protobuf/util/json_util.h>
-
+#include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "pkg/protojson/printer.h"
@@ -36,10 +35,9 @@ void SetMaxAge(Settings& s, Interval::Type type, int64_t count) {
 fendral::errors::Result<Settings> LoadSettings(const std::string& path) {
   ORU_ASSIGN_OR_RETURN(std::string text, ::cli::metadata::LoadFileString(path));
   Settings settings;
-  google::protobuf::util::JsonParseOptions options;
-  options.ignore_unknown_fields = false;
-  auto status = google::protobuf::util::JsonStringToMessage(text, &settings, options);
-  if (!status.ok()) return framework::clierrors::New(std::string(status.message()));
+  if (std::string problem = cmdcommon::JSONToMessage(text, &settings); !problem.empty()) {
+    return framework::clierrors::New("settings file '" + path + "': " + problem);
+  }
   return settings;
 }
 

@@ -61,7 +61,10 @@ class ResourceGet : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Resources("Get"), .request_fields = {"compute_instance_id"}, .reply_fields = {"resource"}}};
+    return {{.method = Resources("Get"),
+             .request_fields = {"compute_instance_id"},
+             .reply_fields = {"resource"},
+             .listed_type = "zarvok.cloud.backup.v1.Resource"}};
   }
 
  private:

@@ -59,7 +59,8 @@ class OriginList : public framework::BindRunner, public rc::Described {
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = std::string(kService) + ".List",
              .request_fields = {"folder_id", "origin_group_id"},
-             .reply_fields = {"origins"}}};
+             .reply_fields = {"origins"},
+             .listed = "origins"}};
   }
 
  private:

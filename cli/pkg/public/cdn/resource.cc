@@ -75,7 +75,7 @@ class ResourceGet : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Method("Get"), .request_fields = {"resource_id"}}};
+    return {{.method = Method("Get"), .request_fields = {"resource_id"}, .listed = "."}};
   }
 
  private:
@@ -104,7 +104,10 @@ class ResourceList : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Method("List"), .request_fields = {"folder_id", "page_size"}, .reply_fields = {"resources"}}};
+    return {{.method = Method("List"),
+             .request_fields = {"folder_id", "page_size"},
+             .reply_fields = {"resources"},
+             .listed = "resources"}};
   }
 
  private:

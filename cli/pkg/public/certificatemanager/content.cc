@@ -60,7 +60,8 @@ class CertificateGetContent : public framework::BindRunner, public resourcecmd::
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = "zarvok.cloud.certificatemanager.v1.CertificateContentService.Get",
              .request_fields = {"certificate_id", "private_key_format"},
-             .reply_fields = {"certificate_chain", "private_key"}}};
+             .reply_fields = {"certificate_chain", "private_key"},
+             .listed = "."}};
   }
 
  private:

@@ -171,11 +171,13 @@ class ScanListCmd : public framework::BindRunner, public rc::Described {
       case Mode::kResults:
         return {{.method = service + ".List",
                  .request_fields = {"image_id", "repository_id", "page_size", "filter"},
-                 .reply_fields = {"scan_results"}}};
+                 .reply_fields = {"scan_results"},
+                 .listed = "scan_results"}};
       case Mode::kVulnerabilities:
         return {{.method = service + ".ListVulnerabilities",
                  .request_fields = {"scan_result_id", "page_size", "filter"},
-                 .reply_fields = {"vulnerabilities"}}};
+                 .reply_fields = {"vulnerabilities"},
+                 .listed = "vulnerabilities"}};
     }
     return {};
   }

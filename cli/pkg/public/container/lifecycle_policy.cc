@@ -102,7 +102,8 @@ class PolicyList : public framework::BindRunner, public rc::Described {
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = std::string(kPolicyService) + ".List",
              .request_fields = {"registry_id", "repository_id", "page_size"},
-             .reply_fields = {"lifecycle_policies"}}};
+             .reply_fields = {"lifecycle_policies"},
+             .listed = "lifecycle_policies"}};
   }
 
  private:

@@ -123,7 +123,8 @@ class IpPermissionsCmd : public framework::BindRunner, public rc::Described {
       case Mode::kList:
         return {{.method = std::string(kRegistryService) + ".ListIpPermission",
                  .request_fields = {"registry_id"},
-                 .reply_fields = {"permissions"}}};
+                 .reply_fields = {"permissions"},
+                 .listed = "permissions"}};
       case Mode::kSet:
         return {{.method = std::string(kRegistryService) + ".SetIpPermission",
                  .request_fields = {"registry_id", "ip_permission"}}};

@@ -37,7 +37,7 @@ class EachInClusterCmd : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = method_, .request_fields = {kind_.parent_field, kind_.id_field}}};
+    return {{.method = method_, .request_fields = {kind_.parent_field, kind_.id_field}, .listed = "."}};
   }
 
  private:

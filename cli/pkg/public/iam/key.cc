@@ -124,7 +124,9 @@ class KeyGet : public framework::BindRunner, public rc::Described {
     return encoder::Value::List(found);
   }
 
-  std::vector<rc::MethodUse> Uses() const override { return {{.method = Method("Get"), .request_fields = {"key_id"}}}; }
+  std::vector<rc::MethodUse> Uses() const override {
+    return {{.method = Method("Get"), .request_fields = {"key_id"}, .listed = "."}};
+  }
 
  private:
   KeyCmdMultiple keys_;

@@ -56,7 +56,7 @@ class RoleList : public framework::BindRunner, public resourcecmd::Described {
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = "zarvok.cloud.iam.v1.RoleService.List", .reply_fields = {"roles"}}};
+    return {{.method = "zarvok.cloud.iam.v1.RoleService.List", .reply_fields = {"roles"}, .listed = "roles"}};
   }
 
  private:

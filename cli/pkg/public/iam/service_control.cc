@@ -84,7 +84,8 @@ class ServiceControlGet : public framework::BindRunner, public resourcecmd::Desc
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = std::string(kService) + "Get",
-             .request_fields = {"service_id", "resource.id", "resource.type"}}};
+             .request_fields = {"service_id", "resource.id", "resource.type"},
+             .listed = "."}};
   }
 
  private:
@@ -108,7 +109,8 @@ class ServiceControlList : public framework::BindRunner, public resourcecmd::Des
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = std::string(kService) + "List",
              .request_fields = {"resource.id", "resource.type"},
-             .reply_fields = {"services"}}};
+             .reply_fields = {"services"},
+             .listed = "services"}};
   }
 
  private:
@@ -154,7 +156,8 @@ class ServiceControlChange : public framework::BindRunner, public resourcecmd::D
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
     resourcecmd::MethodUse use{.method = std::string(kService) + MethodName(),
-                               .request_fields = {"service_id", "resource.id", "resource.type"}};
+                               .request_fields = {"service_id", "resource.id", "resource.type"},
+                               .listed_type = "zarvok.cloud.iam.v1.Service"};
     if (change_ == Change::kPause) use.request_fields.push_back("force");
     return {use};
   }

@@ -1,5 +1,8 @@
 // The user-account subgroup: accounts named by id or by their login.
+#include <mutex>
+
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
@@ -20,8 +23,10 @@ const resourcecmd::Kind& UserAccountKind() {
 }  // namespace
 
 framework::Command UserAccountCMD() {
-  // A list of user accounts has no table: the text format prints one account
-  // as YAML and refuses a list.
+  // Accounts have no table: the text format prints one as YAML, and several
+  // as a YAML list.
+  static std::once_flag once;
+  std::call_once(once, [] { encoder::MustRegisterYAMLListEncoder("zarvok.cloud.iam.v1.UserAccount"); });
   return framework::Command{
       .use = "user-account",
       .aliases = {"user-accounts"},

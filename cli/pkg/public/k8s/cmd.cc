@@ -43,7 +43,9 @@ class ListVersions : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = "zarvok.cloud.k8s.v1.VersionService.List", .reply_fields = {"available_versions"}}};
+    return {{.method = "zarvok.cloud.k8s.v1.VersionService.List",
+             .reply_fields = {"available_versions"},
+             .listed = "available_versions"}};
   }
 };
 

@@ -92,7 +92,8 @@ class TargetStates : public framework::BindRunner, public rc::Described {
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = std::string(kPackage) + "NetworkLoadBalancerService.GetTargetStates",
              .request_fields = {"network_load_balancer_id", "target_group_id"},
-             .reply_fields = {"target_states"}}};
+             .reply_fields = {"target_states"},
+             .listed = "target_states"}};
   }
 
  private:

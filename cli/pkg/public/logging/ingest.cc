@@ -3,10 +3,10 @@
 // shared cloud-log reader. Both take the group first among their positional
 // values; the two values after it stand for flags.
 #include <google/protobuf/struct.pb.h>
-#include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/time_util.h>
 
 #include "cli/pkg/cmdcommon/logging.h"
+#include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -15,7 +15,6 @@
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/fs/fs.h"
-#include "pkg/protoregistry/registry.h"
 #include "sdk/gen/logingestion/logingestion.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/logging/v1/log_ingestion_service.oru.pb.h"
@@ -34,13 +33,10 @@ bool GroupNamed(pkg::cmdline::FlagSet& fs, const framework::Args& args) {
   return fs.Changed("group-id") || fs.Changed("group-name") || !args.empty();
 }
 
-// JSON text that must be one object, into a Struct; the reader's error as
-// it is.
+// JSON text that must be one object, into a Struct.
 Result<google::protobuf::Struct> ParsePayload(const std::string& text) {
-  pkg::protoregistry::EnsureRegistered(google::protobuf::Struct::descriptor()->full_name());
   google::protobuf::Struct payload;
-  auto status = google::protobuf::util::JsonStringToMessage(text, &payload);
-  if (!status.ok()) return fendral::errors::Plain(std::string(status.message()));
+  ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(text, &payload, "the JSON payload"));
   return payload;
 }
 

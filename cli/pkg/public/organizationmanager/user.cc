@@ -58,7 +58,8 @@ class OrganizationListUserAccounts : public framework::BindRunner, public rc::De
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = "zarvok.cloud.organizationmanager.v1.UserService.ListMembers",
              .request_fields = {"organization_id"},
-             .reply_fields = {"users"}}};
+             .reply_fields = {"users"},
+             .listed = "users"}};
   }
 
  private:

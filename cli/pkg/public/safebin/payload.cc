@@ -1,7 +1,6 @@
 // Payloads: the --payload value of create and add-version, and payload get.
 #include <sys/stat.h>
 
-#include <google/protobuf/util/json_util.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/pkg/cmdcommon/request_loader.h"
@@ -109,8 +108,8 @@ Result<std::vector<sb::PayloadEntryChange>> DeserializePayloadChanges(const std:
   if (!parsed.is_array()) return framework::clierrors::New(kNotAnArray);
   for (const auto& element : parsed) {
     sb::PayloadEntryChange change;
-    auto status = google::protobuf::util::JsonStringToMessage(element.dump(), &change);
-    if (!status.ok()) return fendral::errors::Plain(std::string(status.message()));
+    ORU_RETURN_IF_ERROR(
+        cmdcommon::ReadJSONMessage(element.dump(), &change, "payload entry " + std::to_string(changes.size() + 1)));
     changes.push_back(std::move(change));
   }
   return changes;

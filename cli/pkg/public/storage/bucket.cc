@@ -101,7 +101,7 @@ class BucketGet : public MultipleBuckets {
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = Method("Get"), .request_fields = {"name", "view"}}};
+    return {{.method = Method("Get"), .request_fields = {"name", "view"}, .listed = "."}};
   }
 
  private:
@@ -121,7 +121,7 @@ class BucketStats : public MultipleBuckets {
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = Method("GetStats"), .request_fields = {"name"}}};
+    return {{.method = Method("GetStats"), .request_fields = {"name"}, .listed = "."}};
   }
 };
 
@@ -151,7 +151,7 @@ class BucketHTTPSConfigGet : public MultipleBuckets {
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = Method("GetHTTPSConfig"), .request_fields = {"name"}}};
+    return {{.method = Method("GetHTTPSConfig"), .request_fields = {"name"}, .listed = "."}};
   }
 };
 

@@ -6,10 +6,10 @@
 #include <optional>
 
 #include <google/protobuf/struct.pb.h>
-#include <google/protobuf/util/json_util.h>
 #include <google/protobuf/wrappers.pb.h>
 
 #include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/message_slot.h"
@@ -20,7 +20,6 @@
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/public/storage/bucket.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
-#include "pkg/protoregistry/registry.h"
 #include "sdk/gen/storage-api/storage_api.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/storage/v1/bucket_service.oru.pb.h"
@@ -39,15 +38,6 @@ constexpr char kExampleHost[] = "example.com";
 constexpr char kTagsUsage[] =
     "A list of tags KEY=VALUE pairs to add. For example, to add two tags named 'foo' and 'bar', both with the value "
     "'baz', use '--tags foo=baz,bar=baz'.";
-
-// Reads JSON text into `out` with the runtime's own reader: both field-name
-// forms, unknown fields refused; its error is passed on as it is.
-Error ReadJSON(const std::string& text, google::protobuf::Message* out) {
-  pkg::protoregistry::EnsureRegistered(out->GetDescriptor()->full_name());
-  auto status = google::protobuf::util::JsonStringToMessage(text, out);
-  if (!status.ok()) return fendral::errors::Plain(std::string(status.message()));
-  return nullptr;
-}
 
 // JSON text from a flag, else from the file another flag names; nullopt
 // when neither was given.
@@ -190,7 +180,7 @@ class BucketUpdate : public framework::BindRunner, public resourcecmd::Described
     }
     ORU_ASSIGN_OR_RETURN(auto policy, TextOrFile(policy_, policy_file_));
     if (policy) {
-      ORU_RETURN_IF_ERROR(ReadJSON(*policy, request.mutable_policy()));
+      ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(*policy, request.mutable_policy(), "the policy"));
       mask->add_paths("policy");
     }
     if (versioning_ != st::VERSIONING_UNSPECIFIED) {
@@ -212,7 +202,8 @@ class BucketUpdate : public framework::BindRunner, public resourcecmd::Described
     }
     ORU_ASSIGN_OR_RETURN(auto website, TextOrFile(website_settings_, website_settings_file_));
     if (website) {
-      ORU_RETURN_IF_ERROR(ReadJSON(*website, request.mutable_website_settings()));
+      ORU_RETURN_IF_ERROR(
+          cmdcommon::ReadJSONMessage(*website, request.mutable_website_settings(), "the website settings"));
       mask->add_paths("website_settings");
     } else if (remove_website_) {
       mask->add_paths("website_settings");
@@ -220,7 +211,7 @@ class BucketUpdate : public framework::BindRunner, public resourcecmd::Described
     ORU_ASSIGN_OR_RETURN(auto lifecycle, TextOrFile(lifecycle_rules_, lifecycle_rules_file_));
     if (lifecycle) {
       st::Bucket bucket;
-      ORU_RETURN_IF_ERROR(ReadJSON(*lifecycle, &bucket));
+      ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(*lifecycle, &bucket, "the lifecycle rules"));
       *request.mutable_lifecycle_rules() = bucket.lifecycle_rules();
       mask->add_paths("lifecycle_rules");
     } else if (remove_lifecycle_) {

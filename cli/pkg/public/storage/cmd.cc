@@ -27,6 +27,9 @@ void RegisterBucketTable() {
         {"CREATED AT",
          [](const st::Bucket& b) { return encoder::PrintTimestamp(b.has_created_at() ? &b.created_at() : nullptr); }},
     });
+    // Several buckets' stats or HTTPS settings print as YAML, as one does.
+    encoder::MustRegisterYAMLListEncoder("zarvok.cloud.storage.v1.BucketStats");
+    encoder::MustRegisterYAMLListEncoder("zarvok.cloud.storage.v1.HTTPSConfig");
   });
 }
 

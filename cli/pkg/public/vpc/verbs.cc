@@ -65,7 +65,9 @@ Command Verbs::Delete(std::string short_help) const {
 
 Command Verbs::Move(std::string short_help, std::vector<std::string> aliases) const {
   return rc::Leaf(fmt::format("move {} --destination-folder-id VALUE [Global Flags...]", One()), std::move(aliases),
-                  std::move(short_help), pkg::cmdline::MaximumNArgs(1), rc::Move(kind));
+                  std::move(short_help), pkg::cmdline::MaximumNArgs(1),
+                  // The moved object is printed as the operation answers it.
+                  rc::Move(kind, {.any_response = true}));
 }
 
 Command Verbs::ListOperations(std::string short_help) const {

@@ -88,7 +88,7 @@ Command DatabaseCMD() {
                              .paging = rc::Paging::kOnePage})),
       rc::Leaf(std::string("create <DATABASE-NAME>") + kFlags, "Create ZVDB database.", one, DatabaseCreate()),
       rc::Leaf("move " + the + " --destination-folder-id VALUE [Global Flags...]",
-               "Move ZVDB database to another folder.", one, rc::Move(db)),
+               "Move ZVDB database to another folder.", one, rc::Move(db, {.any_response = true})),
       rc::Leaf("backup  " + the + kFlags, "Backup ZVDB database.", one,
                rc::Action(db, {.method = "Backup",
                                .fields = {{.flag = "source",

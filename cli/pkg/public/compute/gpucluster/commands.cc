@@ -8,6 +8,7 @@
 #include "cli/pkg/public/compute/common/grouping.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/gpucluster/gpucluster.h"
+#include "cli/pkg/public/compute/instance/instance.h"
 #include "zarvok/cloud/compute/v1/gpu_cluster_service.pb.h"
 
 namespace cli::public_::compute::gpucluster {
@@ -57,6 +58,7 @@ fendral::errors::Error PrepareCreate(google::protobuf::Message& message, const c
 
 Command CMD() {
   RegisterTable();
+  instance::RegisterInstanceTable();  // list-instances prints them
   const rc::Kind& kind = Kind();
   const common::Grouping g{kind, "GPU-CLUSTER"};
   return Command{

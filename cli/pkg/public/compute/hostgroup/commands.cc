@@ -9,6 +9,7 @@
 #include "cli/pkg/public/compute/common/grouping.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/hostgroup/hostgroup.h"
+#include "cli/pkg/public/compute/instance/instance.h"
 #include "zarvok/cloud/compute/v1/host_group_service.pb.h"
 
 namespace cli::public_::compute::hostgroup {
@@ -97,6 +98,7 @@ fendral::errors::Error PrepareUpdateHost(google::protobuf::Message& message, con
 
 Command CMD() {
   RegisterTables();
+  instance::RegisterInstanceTable();  // list-instances prints them
   const rc::Kind& kind = Kind();
   const common::Grouping g{kind, "HOST-GROUP"};
   return Command{

@@ -30,6 +30,9 @@ namespace cli::public_::compute::instance {
 const resolver::Description& InstanceDescription();
 // The instance service as the row-built commands see it.
 const resourcecmd::Kind& InstanceKind();
+// Registers the table in which lists of instances print, once; every group
+// that lists instances calls it when it is built.
+void RegisterInstanceTable();
 
 // "not created with Docker container optimized image", compared by identity.
 const fendral::errors::Error& ErrNotCOI();

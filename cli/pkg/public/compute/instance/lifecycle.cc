@@ -28,8 +28,6 @@ namespace rc = resourcecmd;
 using fendral::errors::Result;
 using framework::Command;
 
-constexpr const char* kInstance = "zarvok.cloud.compute.v1.Instance";
-
 // The console's text in the text format, its control characters (but line
 // breaks and tabs) made visible.
 void RegisterSerialText() {
@@ -187,8 +185,8 @@ Command OnInstance(const std::string& verb, std::string short_help, rc::ActionSp
 Command StopCommand() { return OnInstance("stop", "Stop the specified virtual machine instance", {.method = "Stop"}); }
 
 Command StartCommand() {
-  return OnInstance("start", "Start the specified virtual machine instance",
-                    {.method = "Start", .response = kInstance});
+  // The started instance is printed as the operation answers it.
+  return OnInstance("start", "Start the specified virtual machine instance", {.method = "Start"});
 }
 
 Command RestartCommand() {
@@ -204,7 +202,7 @@ Command MoveCommand() {
   return Command{
       .use = "move <INSTANCE-NAME>|<INSTANCE-ID> [Global Flags...]",
       .short_help = "Move the specified virtual machine instance into the folder",
-      .bind_runner = rc::InOrder(rc::Move(InstanceKind()), {"id", "name", "async"}),
+      .bind_runner = rc::InOrder(rc::Move(InstanceKind(), {.any_response = true}), {"id", "name", "async"}),
   };
 }
 

@@ -39,6 +39,8 @@ std::vector<std::string> InternalIPs(const v1::Instance& in) {
   return out;
 }
 
+}  // namespace
+
 void RegisterInstanceTable() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -52,6 +54,8 @@ void RegisterInstanceTable() {
     });
   });
 }
+
+namespace {
 
 class InstanceGet : public framework::BindRunner, public rc::Described, public InstanceCmdMultiple {
  public:
@@ -78,7 +82,9 @@ class InstanceGet : public framework::BindRunner, public rc::Described, public I
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = "zarvok.cloud.compute.v1.InstanceService.Get", .request_fields = {"instance_id", "view"}}};
+    return {{.method = "zarvok.cloud.compute.v1.InstanceService.Get",
+             .request_fields = {"instance_id", "view"},
+             .listed = "."}};
   }
 
  private:

@@ -60,7 +60,7 @@ class InstanceGroupGet : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = MethodOf("Get"), .request_fields = {"instance_group_id", "view"}}};
+    return {{.method = MethodOf("Get"), .request_fields = {"instance_group_id", "view"}, .listed = "."}};
   }
 
  private:
@@ -196,7 +196,8 @@ class InstanceGroupListLogs : public framework::BindRunner, public rc::Described
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = MethodOf("ListLogRecords"),
              .request_fields = {"instance_group_id", "page_size", "filter"},
-             .reply_fields = {"log_records"}}};
+             .reply_fields = {"log_records"},
+             .listed = "log_records"}};
   }
 
  private:

@@ -8,6 +8,7 @@
 #include "cli/pkg/public/compute/common/access_bindings.h"
 #include "cli/pkg/public/compute/common/grouping.h"
 #include "cli/pkg/public/compute/common/named_create.h"
+#include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
 #include "sdk/gen/compute/compute.h"
 #include "zarvok/cloud/compute/v1/placement_group_service.oru.pb.h"
@@ -95,6 +96,7 @@ class PlacementGroupCreate : public framework::BindRunner, public rc::Described 
 
 Command CMD() {
   RegisterTable();
+  instance::RegisterInstanceTable();  // list-instances prints them
   const common::Grouping g{Kind(), "PLACEMENT-GROUP"};
   return Command{
       .use = "placement-group",

@@ -2,7 +2,6 @@
 // send it whole under its one mask path: the compression rules (set, clear)
 // and the graphite rollups (add from a YAML file, remove by name).
 #include <google/protobuf/descriptor.h>
-#include <google/protobuf/util/json_util.h>
 
 #include <cctype>
 #include <cstring>
@@ -222,11 +221,9 @@ Result<std::unique_ptr<gp::Message>> LoadRollup(const std::string& path) {
   }
   const gp::Message* prototype = pkg::protoregistry::Prototype(CONFIG "GraphiteRollup");
   std::unique_ptr<gp::Message> rollup(prototype->New());
-  auto status = gp::util::JsonStringToMessage(*json, rollup.get());
-  if (!status.ok()) {
-    return framework::clierrors::New(fmt::format("{} failed to parse JSON as {}: {}", quoted,
-                                                 prototype->GetDescriptor()->full_name(),
-                                                 std::string(status.message())));
+  if (std::string problem = cmdcommon::JSONToMessage(*json, rollup.get()); !problem.empty()) {
+    return framework::clierrors::New(
+        fmt::format("{} failed to parse JSON as {}: {}", quoted, prototype->GetDescriptor()->full_name(), problem));
   }
   return rollup;
 }

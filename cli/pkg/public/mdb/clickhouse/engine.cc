@@ -64,11 +64,12 @@ const std::vector<properties::Property>& DatabaseSpecRows() {
   return *kRows;
 }
 
-// The type key of create's, restore's and hosts add's --host, after the zone.
+// The type key of create's, restore's and hosts add's --host, after every
+// other key.
 hostspec::TypeKey TypeKey() {
   return {.usage = "Type of the host to be created. Supported values: 'clickhouse', 'zookeeper'.",
           .error = "unknown host type: '{}'",
-          .at = 1,
+          .last = true,
           .refuse_unspecified = true};
 }
 

@@ -42,7 +42,11 @@ class PresetCmd : public framework::BindRunner, public rc::Described {
     return encoder::Value::Of(preset);
   }
   std::vector<rc::MethodUse> Uses() const override {
-    if (list_) return {{.method = std::string(kPresetService) + "List", .request_fields = {"type", "page_size", "page_token"}}};
+    if (list_) {
+      return {{.method = std::string(kPresetService) + "List",
+               .request_fields = {"type", "page_size", "page_token"},
+               .listed = "resource_presets"}};
+    }
     return {{.method = std::string(kPresetService) + "Get", .request_fields = {"type", "resource_preset_id"}}};
   }
 

@@ -55,17 +55,23 @@ class ExpandCmd : public engine::internal::ClusterCmd {
 };
 
 std::shared_ptr<framework::BindRunner> Update(const engine::Engine& e) {
-  return engine::ClusterUpdate(
-      e, {{.flag = "description", .usage = "Cluster description."},
-          {.flag = "labels", .type = FieldType::kStringMap, .usage = "A list of label KEY=VALUE pairs to add."},
-          {.flag = "new-name", .usage = "New name for the Greenplum cluster", .path = "name"},
-          {.flag = "deletion-protection",
-           .type = FieldType::kBool,
-           .usage = "Deletion Protection inhibits deletion of the cluster."},
-          {.flag = "user-password", .usage = "Owner user password. Must be 8-128 characters long.", .secret = true},
-          {.flag = "security-group-ids",
-           .type = FieldType::kStringList,
-           .usage = "A list of security groups for the Greenplum cluster."}});
+  std::vector<rc::Field> fields = {
+      {.flag = "description", .usage = "Cluster description."},
+      {.flag = "labels", .type = FieldType::kStringMap, .usage = "A list of label KEY=VALUE pairs to add."},
+      {.flag = "new-name", .usage = "New name for the Greenplum cluster", .path = "name"},
+      {.flag = "deletion-protection",
+       .type = FieldType::kBool,
+       .usage = "Deletion Protection inhibits deletion of the cluster."},
+      {.flag = "user-password", .usage = "Owner user password. Must be 8-128 characters long.", .secret = true},
+      {.flag = "security-group-ids",
+       .type = FieldType::kStringList,
+       .usage = "A list of security groups for the Greenplum cluster."}};
+  // The access switches come right after these, before the configuration flags.
+  std::vector<std::string> order = {"id", "name", "async"};
+  for (const auto& f : fields) order.push_back(f.flag);
+  for (const auto& f : e.write.access) order.push_back(f.flag);
+  order.push_back(rc::kOtherFlags);
+  return rc::InOrder(engine::ClusterUpdate(e, std::move(fields)), std::move(order));
 }
 
 }  // namespace

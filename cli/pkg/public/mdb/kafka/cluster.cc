@@ -428,7 +428,8 @@ class ListHostsCmd : public engine::internal::ClusterCmd {
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = Method("ListHosts"),
              .request_fields = {kind_.id_field, "page_size"},
-             .reply_fields = {"hosts", "hosts[].name", "hosts[].role"}}};
+             .reply_fields = {"hosts", "hosts[].name", "hosts[].role"},
+             .listed = "hosts"}};
   }
 
  private:

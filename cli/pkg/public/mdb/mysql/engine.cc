@@ -68,16 +68,18 @@ const engine::Engine& MySQLEngine() {
       .set_usage = "Set MySQL cluster parameters. Can be used multiple times.",
       .logs = {.default_service_type = "MYSQL_ERROR",
                .formats = {{"MYSQL_ERROR", FormatMySQLLogLine}},
-               .filter_usage = kFilterUsage},
+               .filter_usage = kFilterUsage,
+               .until_usage = engine::kUntilUsageAlone},
       .hosts = {.type = MY "Host",
                 .table = engine::HostTable({{"REPLICATION SOURCE", "replication_source"},
                                             {"PRIORITY", "priority"},
                                             {"BACKUP PRIORITY", "backup_priority"}}),
-                .spec = engine::HostKeys({{.name = "replication-source",
-                                           .usage = "Name of the host to be used as the replication source for "
-                                                    "cascaded replication."},
-                                          {.name = "backup-priority", .kind = Kind::kInt64, .usage = kBackupPriorityUsage},
-                                          {.name = "priority", .kind = Kind::kInt64, .usage = kPriorityUsage}}),
+                .spec =
+                    engine::HostKeys({{.name = "replication-source",
+                                       .usage = "Name of the host to be used as the replication source for "
+                                                "cascaded replication."},
+                                      {.name = "backup-priority", .kind = Kind::kInt64, .usage = kBackupPriorityUsage},
+                                      {.name = "priority", .kind = Kind::kInt64, .usage = kPriorityUsage}}),
                 .add_usage = "Configurations for MySQL hosts that should be added to the cluster.",
                 .update_flags = {{.name = "replication-source",
                                   .usage = "Host name of the host to be used as the replication source (for "

@@ -90,7 +90,8 @@ class ListUsed : public framework::BindRunner, public rc::Described {
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = "zarvok.cloud.serverless.functions.v1.NetworkService.ListUsed",
              .request_fields = {"folder_id", "cloud_id", "page_size"},
-             .reply_fields = {"networks"}}};
+             .reply_fields = {"networks"},
+             .listed = "networks"}};
   }
 
  private:
@@ -135,7 +136,8 @@ class ListConnections : public framework::BindRunner, public rc::Described {
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = "zarvok.cloud.serverless.functions.v1.NetworkService.ListConnectedResources",
              .request_fields = {"network_id", "folder_id", "cloud_id", "page_size"},
-             .reply_fields = {"resources"}}};
+             .reply_fields = {"resources"},
+             .listed = "resources"}};
   }
 
  private:

@@ -44,6 +44,10 @@ inline constexpr char kSinceUsage[] =
 inline constexpr char kUntilUsage[] =
     "End timestamp for the logs request. Exclusive with 'follow' flag. Format: timestamp in HH:MM:SS format or "
     "RFC-3339, or duration since now.\nExamples: '10:30:00', '2026-01-15T10:30:00Z', '2h', '3h30m ago'";
+// The same without the word on --follow.
+inline constexpr char kUntilUsageAlone[] =
+    "End timestamp for the logs request. Format: timestamp in HH:MM:SS format or RFC-3339, or duration since "
+    "now.\nExamples: '10:30:00', '2026-01-15T10:30:00Z', '2h', '3h30m ago'";
 
 // A log record as the line formats read it: its time (null when absent) and
 // its columns (an absent key reads as "").

@@ -232,9 +232,12 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
     leaves.push_back(rc::Leaf(one("move", kAllFlags), "Move " + specified + " into the folder", 1,
                               rc::InOrder(rc::Move(cluster), {"id", "name", "async"})));
   }
-  leaves.push_back(rc::Leaf(
-      one("start", kAllFlags), "Start " + specified, 1,
-      rc::Action(cluster, {.method = "Start", .response = cluster.resource, .extras = std::move(verbs.start_extras)})));
+  // The base's flags first, --async among them, then start's own.
+  leaves.push_back(rc::Leaf(one("start", kAllFlags), "Start " + specified, 1,
+                            rc::InOrder(rc::Action(cluster, {.method = "Start",
+                                                             .response = cluster.resource,
+                                                             .extras = std::move(verbs.start_extras)}),
+                                        {"id", "name", "async"})));
   leaves.push_back(rc::Leaf(one("stop", kAllFlags), "Stop " + specified, 1,
                             rc::Action(cluster, {.method = "Stop", .response = cluster.resource})));
   return Command{.use = "cluster",

@@ -1,6 +1,7 @@
 // serverless api-gateway websocket: the group's command tree.
 #include <mutex>
 
+#include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
 #include "zarvok/cloud/serverless/apigateway/websocket/v1/connection.pb.h"
@@ -19,6 +20,9 @@ void RegisterTables() {
         {"ID", [](const ws::Connection& c) { return c.id(); }},
         {"GATEWAY ID", [](const ws::Connection& c) { return c.gateway_id(); }},
     });
+    // The empty responses of several disconnects print as YAML, as the one of
+    // a single disconnect does.
+    encoder::MustRegisterYAMLListEncoder("zarvok.cloud.serverless.apigateway.websocket.v1.DisconnectResponse");
   });
 }
 

@@ -71,7 +71,8 @@ class RevisionList : public framework::BindRunner, public rc::Described {
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = "zarvok.cloud.serverless.containers.v1.ContainerService.ListRevisions",
              .request_fields = {"container_id", "folder_id", "page_size"},
-             .reply_fields = {"revisions"}}};
+             .reply_fields = {"revisions"},
+             .listed = "revisions"}};
   }
 
  private:

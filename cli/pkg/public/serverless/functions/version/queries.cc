@@ -76,7 +76,8 @@ class VersionList : public framework::BindRunner, public rc::Described {
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = "zarvok.cloud.serverless.functions.v1.FunctionService.ListVersions",
              .request_fields = {"function_id", "folder_id", "page_size"},
-             .reply_fields = {"versions"}}};
+             .reply_fields = {"versions"},
+             .listed = "versions"}};
   }
 
  private:
