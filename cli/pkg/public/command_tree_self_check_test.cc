@@ -120,43 +120,17 @@ std::vector<std::string> ListedTypes(const resourcecmd::MethodUse& use, bool sev
   return types;
 }
 
-struct Listed {
-  std::string command;
-  std::string type;
-};
-
-// Builds the tree afresh in a child process as a run into `group` builds it
-// (the groups on the path, then the group's own commands) and returns the
-// lists that then have no text table.
-std::vector<std::string> ListsWithoutTable(const std::string& group, const std::vector<Listed>& lists) {
+// Runs `body` in a child process forked from this one, which has built no
+// command tree, and returns what it wrote, one problem a line; a child that
+// does not end normally is a problem of `what`.
+std::vector<std::string> InFreshProcess(const std::string& what, const std::function<std::string()>& body) {
   int fds[2];
   if (pipe(fds) != 0) return {"pipe failed"};
   const pid_t pid = fork();
   if (pid < 0) return {"fork failed"};
   if (pid == 0) {
     close(fds[0]);
-    std::string out;
-    auto root = CMD();
-    framework::Command* node = root.get();
-    std::istringstream words(group);
-    std::string word;
-    words >> word;  // the program
-    while (node != nullptr && words >> word) {
-      framework::Command* next = nullptr;
-      for (auto& child : node->SubCommands()) {
-        if (child.Name() == word) next = &child;
-      }
-      node = next;
-    }
-    if (node == nullptr) out = group + ": not found\n";
-    if (node != nullptr) node->SubCommands();
-    for (const Listed& l : lists) {
-      if (node == nullptr) break;
-      const auto* type = pkg::protoregistry::FindMessageTypeByName(l.type);
-      if (type == nullptr || encoder::GlobalTextEncoderRegistry().Get(encoder::ListTypeName(type)) == nullptr) {
-        out += l.command + ": no text table for lists of " + l.type + "\n";
-      }
-    }
+    const std::string out = body();
     for (size_t done = 0; done < out.size();) {
       const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
       if (n <= 0) break;
@@ -171,37 +145,78 @@ std::vector<std::string> ListsWithoutTable(const std::string& group, const std::
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  std::vector<std::string> problems;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) problems.push_back(group + ": the fresh build failed");
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) problems.push_back(line);
-  return problems;
+  std::vector<std::string> lines;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) lines.push_back(what + ": the child process failed");
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 // Every list a command prints has its text table by the time the run enters
 // the command: the groups on its path register their tables when they are
 // built, so a command may not list a type whose table only another group
-// registers.
+// registers. The lists are gathered in one child process; each group's are
+// then checked in a child of its own that builds the tree as a run into that
+// group does (the groups on the path, then the group's own commands).
 TEST(CommandTreeSelfCheck, EveryListHasItsTable) {
-  auto root = CMD();
-  std::vector<std::string> problems;
-  std::map<std::string, std::vector<Listed>> by_group;
-  const pkg::cmdline::Command node;
-  std::function<void(framework::Command&, const std::string&)> walk = [&](framework::Command& cmd,
-                                                                          const std::string& group) {
-    const std::string path = group + " " + cmd.Name();
-    if (const auto* described = dynamic_cast<const resourcecmd::Described*>(cmd.bind_runner.get())) {
-      const bool several = !cmd.args || cmd.args(node, {"a", "b"}) == nullptr;
-      for (const auto& use : described->Uses()) {
-        for (const auto& type : ListedTypes(use, several, problems)) by_group[group].push_back({path, type});
+  // Lines "<group>\t<command>\t<type>", or a problem.
+  const std::vector<std::string> listed = InFreshProcess("gathering", [] {
+    std::string out;
+    std::vector<std::string> problems;
+    auto root = CMD();
+    const pkg::cmdline::Command node;
+    std::function<void(framework::Command&, const std::string&)> walk = [&](framework::Command& cmd,
+                                                                            const std::string& group) {
+      const std::string path = group + " " + cmd.Name();
+      if (const auto* described = dynamic_cast<const resourcecmd::Described*>(cmd.bind_runner.get())) {
+        const bool several = !cmd.args || cmd.args(node, {"a", "b"}) == nullptr;
+        for (const auto& use : described->Uses()) {
+          for (const auto& type : ListedTypes(use, several, problems)) out += group + "\t" + path + "\t" + type + "\n";
+        }
       }
+      for (auto& child : cmd.SubCommands()) walk(child, path);
+    };
+    for (auto& child : root->SubCommands()) walk(child, root->Name());
+    for (const auto& p : problems) out += p + "\n";
+    return out;
+  });
+  std::vector<std::string> problems;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> by_group;
+  for (const std::string& line : listed) {
+    const size_t tab = line.find('\t'), second = line.find('\t', tab + 1);
+    if (second == std::string::npos) {
+      problems.push_back(line);
+      continue;
     }
-    for (auto& child : cmd.SubCommands()) walk(child, path);
-  };
-  for (auto& child : root->SubCommands()) walk(child, root->Name());
+    by_group[line.substr(0, tab)].emplace_back(line.substr(tab + 1, second - tab - 1), line.substr(second + 1));
+  }
   ASSERT_GT(by_group.size(), 100u);
   for (const auto& [group, lists] : by_group) {
-    for (auto& p : ListsWithoutTable(group, lists)) problems.push_back(std::move(p));
+    const auto found = InFreshProcess(group, [&group = group, &lists = lists] {
+      auto root = CMD();
+      framework::Command* node = root.get();
+      std::istringstream words(group);
+      std::string word;
+      words >> word;  // the program
+      while (node != nullptr && words >> word) {
+        framework::Command* next = nullptr;
+        for (auto& child : node->SubCommands()) {
+          if (child.Name() == word) next = &child;
+        }
+        node = next;
+      }
+      if (node == nullptr) return group + ": not found\n";
+      node->SubCommands();
+      std::string out;
+      for (const auto& [command, type_name] : lists) {
+        const auto* type = pkg::protoregistry::FindMessageTypeByName(type_name);
+        if (type == nullptr || encoder::GlobalTextEncoderRegistry().Get(encoder::ListTypeName(type)) == nullptr) {
+          out += command + ": no text table for lists of " + type_name + "\n";
+        }
+      }
+      return out;
+    });
+    problems.insert(problems.end(), found.begin(), found.end());
   }
   EXPECT_TRUE(problems.empty()) << [&] {
     std::string all;
