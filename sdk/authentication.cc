@@ -43,8 +43,8 @@ std::chrono::system_clock::time_point ClockTime(const google::protobuf::Timestam
       std::chrono::duration_cast<std::chrono::seconds>(system_clock::time_point::max().time_since_epoch()).count() - 1;
   const int64_t seconds = std::clamp<int64_t>(ts.seconds(), kFirst, kLast);
   const int32_t nanos = seconds == ts.seconds() ? ts.nanos() : 0;
-  return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(
-      std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanos)));
+  return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(std::chrono::seconds(seconds) +
+                                                                                     std::chrono::nanoseconds(nanos)));
 }
 
 }  // namespace

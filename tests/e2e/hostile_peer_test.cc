@@ -20,8 +20,8 @@ namespace oru::testing {
 namespace {
 
 using std::chrono::seconds;
-using tests::testcloud::Reply;
 using tests::testcloud::RecordedCall;
+using tests::testcloud::Reply;
 using tests::testcloud::TestCloud;
 namespace rm = ::zarvok::cloud::resourcemanager::v1;
 
@@ -82,7 +82,7 @@ class HostilePeerTest : public ::testing::Test {
 // a plain error naming the place, and no call made with it.
 TEST_F(HostilePeerTest, ATokenNoHeaderMayCarryIsRefusedBeforeAnyCall) {
   const std::vector<std::pair<const char*, std::string>> bytes = {
-      {"carriage return", "\r"}, {"line feed", "\n"}, {"tab", "\t"},
+      {"carriage return", "\r"}, {"line feed", "\n"},           {"tab", "\t"},
       {"delete", "\x7f"},        {"nul", std::string(1, '\0')}, {"non-ASCII", "\xc3\xa9"},
   };
   for (const auto& [what, byte] : bytes) {
@@ -92,8 +92,9 @@ TEST_F(HostilePeerTest, ATokenNoHeaderMayCarryIsRefusedBeforeAnyCall) {
     AnswerTokens(token, 2000000000);
     RunResult from_service = Run({"resource-manager", "folder", "list"});
     EXPECT_EQ(from_service.exit_code, 1) << from_service.err;
-    EXPECT_NE(from_service.err.find("the IAM token from the IAM token service holds a character that no header may carry"),
-              std::string::npos)
+    EXPECT_NE(
+        from_service.err.find("the IAM token from the IAM token service holds a character that no header may carry"),
+        std::string::npos)
         << from_service.err;
     EXPECT_EQ(CallsBeyondTheToken(), 0u);
 
@@ -115,10 +116,9 @@ TEST_F(HostilePeerTest, ATokenNoHeaderMayCarryIsRefusedBeforeAnyCall) {
 // The instance metadata service as the token's source.
 TEST_F(HostilePeerTest, AMetadataTokenNoHeaderMayCarryIsRefused) {
   using Answer = TestingHttpServer::Answer;
-  TestingHttpServer metadata(
-      {{"/computeMetadata/v1/instance/service-accounts/default/token",
-        Answer{200, "OK", R"({"access_token":"metadata-token\u000d-1","expires_in":3600})"}}},
-      "169.254.169.254", 80);
+  TestingHttpServer metadata({{"/computeMetadata/v1/instance/service-accounts/default/token",
+                               Answer{200, "OK", R"({"access_token":"metadata-token\u000d-1","expires_in":3600})"}}},
+                             "169.254.169.254", 80);
   ASSERT_TRUE(metadata.listening());
   const std::string home = MakeTempDir();
   ASSERT_EQ(RunOru({"config", "set", "instance-service-account", "true"}, {.home = home}).exit_code, 0);
@@ -176,19 +176,19 @@ TEST_F(HostilePeerTest, APeersControlCharactersAreMadeVisibleOnStandardError) {
   EXPECT_NE(r.err.find(shown), std::string::npos) << r.err;
   for (const char* raw : {"\x1b", "\x07", "\r", "\xc2\x9b"}) EXPECT_EQ(r.err.find(raw), std::string::npos) << r.err;
 
-  cloud_->SetHandler("/zarvok.cloud.resourcemanager.v1.FolderService/Update",
-                     [&](const RecordedCall&, Reply& reply) {
-                       auto* op = static_cast<zarvok::cloud::operation::Operation*>(reply.Add());
-                       op->set_id("op-\x1b[2J");
-                       op->set_done(true);
-                       op->mutable_error()->set_code(9);
-                       op->mutable_error()->set_message(hostile);
-                       return grpc::Status::OK;
-                     });
+  cloud_->SetHandler("/zarvok.cloud.resourcemanager.v1.FolderService/Update", [&](const RecordedCall&, Reply& reply) {
+    auto* op = static_cast<zarvok::cloud::operation::Operation*>(reply.Add());
+    op->set_id("op-\x1b[2J");
+    op->set_done(true);
+    op->mutable_error()->set_code(9);
+    op->mutable_error()->set_message(hostile);
+    return grpc::Status::OK;
+  });
   RunResult update = Run({"resource-manager", "folder", "update", "folder-1", "--description", "d"});
   EXPECT_EQ(update.exit_code, 1);
   EXPECT_NE(update.err.find(shown), std::string::npos) << update.err;
-  for (const char* raw : {"\x1b", "\x07", "\r", "\xc2\x9b"}) EXPECT_EQ(update.err.find(raw), std::string::npos) << update.err;
+  for (const char* raw : {"\x1b", "\x07", "\r", "\xc2\x9b"})
+    EXPECT_EQ(update.err.find(raw), std::string::npos) << update.err;
 }
 
 // Answers no peer may give: each an error at once, naming what was wrong.

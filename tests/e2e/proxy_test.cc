@@ -35,7 +35,8 @@ class HttpsProxyTest : public ::testing::Test {
     ASSERT_NE(proxy_, nullptr);
     ca_ = IssueCertificate({.common_name = "proxy test CA", .ca = true});
     leaf_ = IssueCertificate({.common_name = kHost, .alt_names = std::string("IP:") + kHost}, &ca_);
-    certs_ = TestCertificates{.ca_pem = ca_.cert_pem, .server_cert_pem = leaf_.cert_pem, .server_key_pem = leaf_.key_pem};
+    certs_ =
+        TestCertificates{.ca_pem = ca_.cert_pem, .server_cert_pem = leaf_.cert_pem, .server_key_pem = leaf_.key_pem};
     cloud_ = TestCloud::Start({.certificates = &certs_, .host = kHost, .listen = kHost});
     ASSERT_NE(cloud_, nullptr);
     cloud_->Put("zarvok.cloud.resourcemanager.v1.FolderService", Folder());
@@ -79,7 +80,7 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
     const char* name;
     std::map<std::string, std::string> env;
     int exit_code;
-    const char* err;  // a part of standard error; empty when the run succeeds
+    const char* err;     // a part of standard error; empty when the run succeeds
     bool through_proxy;  // whether the proxy tunnelled the run's calls
   };
   const std::vector<Case> cases = {
@@ -87,11 +88,7 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
       {"lower-case variable", {{"https_proxy", proxy_->Url()}}, 0, "", true},
       {"no-proxy names the endpoint's address", {{"HTTPS_PROXY", proxy_->Url()}, {"NO_PROXY", kHost}}, 0, "", false},
       {"no-proxy range and port", {{"HTTPS_PROXY", proxy_->Url()}, {"NO_PROXY", "192.0.2.0/24"}}, 0, "", false},
-      {"wrong password",
-       {{"HTTPS_PROXY", proxy_->Url("wrong-Passw0rd")}},
-       1,
-       "through the proxy 127.0.0.1:",
-       false},
+      {"wrong password", {{"HTTPS_PROXY", proxy_->Url("wrong-Passw0rd")}}, 1, "through the proxy 127.0.0.1:", false},
       {"nothing listens at the proxy",
        {{"HTTPS_PROXY", "http://" + std::string(ProxyFixture::kUser) + ":" + ProxyFixture::kPassword +
                             "@127.0.0.1:" + std::to_string(closed_port)}},

@@ -37,8 +37,6 @@ size_t Count(const std::string& text, const std::string& what) {
 
 }  // namespace
 
-
-
 std::unique_ptr<MosquittoFixture> MosquittoFixture::Start() {
   for (const char* program : {kMosquitto, "/usr/bin/mosquitto_passwd", "/usr/bin/mosquitto_sub"}) {
     if (::access(program, X_OK) != 0) {

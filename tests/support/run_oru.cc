@@ -180,8 +180,7 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   if (asked_for_stacks) {
     std::string command;
     for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
-    ADD_FAILURE() << command << ": still running after " << kRunLimit.count()
-                  << " s, stopped; its standard error:\n"
+    ADD_FAILURE() << command << ": still running after " << kRunLimit.count() << " s, stopped; its standard error:\n"
                   << r.err;
   }
   if (in[1] >= 0) close(in[1]);
@@ -303,6 +302,24 @@ std::vector<std::string> DirEntries(const std::string& dir) {
   return names;
 }
 
+// Standard error without the line that shows a password the command line
+// asked to be generated (in yaml and json it is shown there, not on
+// standard output): everything else on it is still searched.
+static std::string WithoutShownPassword(const std::string& err, const std::vector<std::string>& args) {
+  const bool generated = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+    return a.starts_with("--generate-") && a.ends_with("password");
+  });
+  if (!generated) return err;
+  std::string kept;
+  for (size_t start = 0; start < err.size();) {
+    size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(start, 10, "Password: ") != 0) kept.append(err, start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
 RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options) {
   std::vector<std::string> argv = {ORU_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -326,7 +343,7 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   }
   for (auto& s : SecretFlagValues(args)) secrets.push_back(std::move(s));
   if (auto it = env.find("ORU_IAM_TOKEN"); it != env.end()) secrets.push_back({"IAM token", it->second});
-  ExpectNoSecrets(r.err, "standard error", secrets, args);
+  ExpectNoSecrets(WithoutShownPassword(r.err, args), "standard error", secrets, args);
   for (const auto& path : watch.Written()) {
     ExpectNoSecrets(ReadWholeFile(path), "the trace log " + path, secrets, args);
   }

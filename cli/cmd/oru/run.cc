@@ -20,8 +20,8 @@
 
 #include "api/pkg/cliutil/fedcreds/token_cache.h"
 #include "api/pkg/cliutil/tracelogs/log_file.h"
-#include "api/pkg/grpc/util/status.h"
 #include "api/pkg/cliutil/tracelogs/logger.h"
+#include "api/pkg/grpc/util/status.h"
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/buildtype/buildtype.h"

@@ -71,8 +71,8 @@ PasswordIO IOFromDeps(framework::Deps& deps) {
   // In yaml and json standard output holds the document alone: a generated
   // password is shown on standard error there (never in the trace log).
   const std::string format = deps.OutputFormat();
-  const bool document = format == encoder::kFormatYAML || format == encoder::kFormatJSON ||
-                        format == encoder::kFormatJSONRest;
+  const bool document =
+      format == encoder::kFormatYAML || format == encoder::kFormatJSON || format == encoder::kFormatJSONRest;
   pkg::ioutil2::Writer* out = document ? &deps.Stderr() : &deps.Stdout();
   PasswordIO io{.in = &deps.Stdin(), .out = out, .read_terminal = {}};
   if (isatty(STDIN_FILENO)) io.read_terminal = [] { return ReadTerminalPassword(STDIN_FILENO); };

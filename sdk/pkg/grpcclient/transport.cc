@@ -7,10 +7,10 @@
 #include <grpcpp/grpcpp.h>
 
 #include "fendral/errors/wrapper.h"
-#include "sdk/pkg/grpcclient/conn.h"
-#include "sdk/pkg/grpcclient/message_codec.h"
 #include "pkg/grpcstatus/status.h"
 #include "pkg/timeutil/duration.h"
+#include "sdk/pkg/grpcclient/conn.h"
+#include "sdk/pkg/grpcclient/message_codec.h"
 
 namespace sdk::grpcclient {
 

@@ -55,7 +55,8 @@ TEST(RetryTest, AttemptsAndKeys) {
 // with the last attempt's error.
 TEST(RetryTest, UnlimitedRetriesEndWithTheirTime) {
   Attempts a;
-  auto retry = Interceptor({WithMax(-1), WithCodes({Code::kUnavailable}), WithUnlimitedRetriesFor(std::chrono::milliseconds(200)),
+  auto retry = Interceptor({WithMax(-1), WithCodes({Code::kUnavailable}),
+                            WithUnlimitedRetriesFor(std::chrono::milliseconds(200)),
                             WithBackoff([](int) { return std::chrono::milliseconds(20); })});
   const auto start = std::chrono::steady_clock::now();
   auto err = RunCall(retry, a, Code::kUnavailable);
