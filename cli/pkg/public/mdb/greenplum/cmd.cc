@@ -15,7 +15,7 @@ framework::Command CMD() {
             return std::vector<framework::Command>{
                 ClusterCMD(), PXFCMD(), HostsCMD(),
                 engine::BackupGroup(GreenplumEngine(),
-                                    {.remove = true, .short_help = "Manage Greenplum cluster backups"}),
+                                    {.remove = true, .texts = {{"", "Manage Greenplum cluster backups"}}}),
                 ResourcePresetCMD()};
           },
   };

@@ -56,6 +56,8 @@ const resolver::Description& ClusterDescription() {
 
 const engine::Engine& MongoDBEngine() {
   static const engine::Engine* const kEngine = new engine::Engine{
+      .noun = "MongoDB",
+      .wording = engine::Wording::kDescribed,
       .cluster = {.description = &ClusterDescription(),
                   .service = std::string(kPackage) + "ClusterService",
                   .id_field = "cluster_id",
@@ -69,9 +71,6 @@ const engine::Engine& MongoDBEngine() {
                .until_usage = kUntilUsage,
                .service_type_usage = "Type of the service to request logs from.",
                .columns_usage = "Columns from logs table to request."},
-      .presets = {.short_help = "Learn about MongoDB resource presets.",
-                  .get_short = "Get information about a MongoDB resource preset.",
-                  .list_short = "List available resource presets for Managed Service for MongoDB."},
   };
   return *kEngine;
 }
