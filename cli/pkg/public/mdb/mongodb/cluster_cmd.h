@@ -13,9 +13,7 @@
 
 namespace cli::public_::mdb::mongodb {
 
-// The subgroups, in the group's order.
-framework::Command ClusterCMD();
-framework::Command HostsCMD();
+// The subgroups the group builds itself.
 framework::Command DatabaseCMD();
 framework::Command UserCMD();
 framework::Command BackupCMD();

@@ -9,6 +9,7 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
+#include "cli/pkg/public/mdb/mongodb/hosts.h"
 #include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "fendral/errors/wrapper.h"
@@ -28,6 +29,42 @@ constexpr char kSinceUsage[] =
 constexpr char kUntilUsage[] =
     "End timestamp for the logs request. Format: RFC-3339, HH:MM:SS, or a moment  of time relative to the current "
     "time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.";
+
+namespace rc = resourcecmd;
+
+framework::Command ClusterCMD() {
+  const engine::Engine& mongo = MongoDBEngine();
+  return engine::ClusterGroup(
+      mongo, {.order = {"get", "list", "create", "restore", "reschedule-maintenance", "update", "update-config",
+                        "add-labels", "remove-labels", "delete", "backup", "list-backups", "list-logs",
+                        "list-operations", "move", "start", "stop", "enable-sharding"},
+              .own = {rc::Leaf(std::string("enable-sharding") + rc::kAllFlags, "Enable sharding for MongoDB cluster.",
+                               pkg::cmdline::NoArgs(), ClusterEnableSharding())},
+              .texts = {{"get", "Get information about the specified MongoDB cluster."},
+                        {"delete", "Delete the specified MongoDB cluster."},
+                        {"backup", "Create a backup for the specified MongoDB cluster."},
+                        {"list-backups", "List available backups for the specified MongoDB cluster."},
+                        {"list-logs", "Retrieve logs for the specified MongoDB cluster."},
+                        {"list-operations", "List operations for the specified MongoDB cluster."}},
+              .full_usage = "Also show the entirety of the default and the effective MongoDB configurations.",
+              .create = ClusterCreate(),
+              .restore = ClusterRestore(),
+              .update = ClusterUpdate(),
+              .update_config = ClusterUpdateConfig()});
+}
+
+framework::Command HostsCMD() {
+  const engine::Engine& mongo = MongoDBEngine();
+  return engine::HostsGroup(
+      mongo, {.order = {"list", "add", "delete", "resetup", "restart", "stepdown"},
+              .own = {engine::HostsLeaf("resetup", "Resetup specified MongoD hosts.",
+                                        engine::HostsAction(mongo, "ResetupHosts")),
+                      engine::HostsLeaf("restart", "Restart specified MongoD hosts.",
+                                        engine::HostsAction(mongo, "RestartHosts")),
+                      engine::HostsLeaf("stepdown", "Stepdown specified MongoD hosts.",
+                                        engine::HostsAction(mongo, "StepdownHosts"))},
+              .texts = {{"delete", "Remove specified hosts from the a cluster."}}});
+}
 
 }  // namespace
 
@@ -71,6 +108,17 @@ const engine::Engine& MongoDBEngine() {
                .until_usage = kUntilUsage,
                .service_type_usage = "Type of the service to request logs from.",
                .columns_usage = "Columns from logs table to request."},
+      .hosts = {.type = std::string(kPackage) + "Host",
+                .table = {{"NAME", "name"},
+                          {"CLUSTER ID", "cluster_id"},
+                          {"TYPE", "type"},
+                          {"SHARD NAME", "shard_name"},
+                          {"ROLE", "role"},
+                          {"HEALTH", "health"},
+                          {"ZONE ID", "zone_id"},
+                          {"PUBLIC IP", "assign_public_ip"}},
+                .spec = MongoHostRows(true, true),
+                .add_usage = "Configurations for MongoDB hosts that should be added to the cluster."},
   };
   return *kEngine;
 }
