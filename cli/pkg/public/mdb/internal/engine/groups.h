@@ -48,7 +48,8 @@ ObjectSpecRows PerformanceDiagnostics(std::string type, std::string sessions_usa
 // wording unless `texts` gives its short help. Building it registers the
 // cluster table.
 //   own: the group's own commands, listed where `order` names them
-//     (ClusterLeaf makes one).
+//     (ClusterLeaf makes one); one named as a verb of the template's stands
+//     in its place (a use line of the group's own).
 //   texts: short helps by verb where the group's differ from its wording's;
 //     "" is the subgroup's own.
 //   full_usage: get's --full; empty: no --full, the cluster shown whole.
