@@ -8,12 +8,15 @@
 //   Command{.use = "update-config ...", .bind_runner = engine::UpdateConfig(PostgreSQLEngine())}
 //
 // A new group: its cluster description (the kind "cluster", its usages, its
-// resolver rows), then the row in a function-local static, then one Command
-// literal per command whose runner is a template here or a resourcecmd
-// shape over `cluster` (ClusterKind gives the --cluster-id/--cluster-name
-// form). Where the group departs from the row, the row gets a field with the
-// common value as its default; a command the templates cannot say (settings
-// split by server role) builds on dynamicconfig and internal::ClusterCmd.
+// resolver rows), then the row in a function-local static, then its
+// subgroups from groups.h (ClusterGroup, HostsGroup, ...), each given the
+// verbs, texts and runners that are the group's own. Where the group
+// departs from the row, the row (or the subgroup's verbs) gets a field with
+// the common value as its default; a command the templates cannot say
+// (settings split by server role) is the group's own, built on a template
+// here, a resourcecmd shape over `cluster` (ClusterKind gives the
+// --cluster-id/--cluster-name form) or dynamicconfig and
+// internal::ClusterCmd.
 #pragma once
 
 #include <map>

@@ -1,7 +1,9 @@
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 
 #include "cli/pkg/encoder/table.h"
@@ -116,14 +118,27 @@ std::string Worded(const Engine& engine, const Wordings& wordings, const Texts& 
 }
 
 // The leaves of `order`: the group's own command of that name, else the
-// template's.
+// template's. A name that is neither, and an own command `order` leaves
+// out, are faults of the group's rows.
 std::vector<Command> Ordered(const std::vector<std::string>& order, std::vector<Command> own,
                              const std::map<std::string, std::function<Command()>>& made) {
+  auto broken = [](const std::string& what) {
+    std::cerr << "managed-database subgroup: " << what << std::endl;
+    std::abort();
+  };
   std::vector<Command> leaves;
   for (const std::string& verb : order) {
     auto it = std::find_if(own.begin(), own.end(), [&](const Command& c) { return c.Name() == verb; });
-    leaves.push_back(it != own.end() ? std::move(*it) : made.at(verb)());
+    if (it != own.end()) {
+      leaves.push_back(std::move(*it));
+      own.erase(it);
+    } else if (auto m = made.find(verb); m != made.end()) {
+      leaves.push_back(m->second());
+    } else {
+      broken("no command \"" + verb + "\"");
+    }
   }
+  if (!own.empty()) broken("\"" + own.front().Name() + "\" is not in the order");
   return leaves;
 }
 
@@ -296,7 +311,7 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   };
   auto on_cluster = [&](const std::string& verb, const std::string& tail,
                         std::shared_ptr<framework::BindRunner> r) { return ClusterLeaf(verb, tail, text(verb), r); };
-  auto changing = [&](const std::string& method, std::vector<std::shared_ptr<rc::Extra>> extras = {}) {
+  auto returning_cluster = [&](const std::string& method, std::vector<std::shared_ptr<rc::Extra>> extras = {}) {
     return rc::Action(cluster, {.method = method, .response = cluster.resource, .extras = std::move(extras)});
   };
   const std::map<std::string, std::function<Command()>> made = {
@@ -380,8 +395,8 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
        }},
       {"move",
        [&] { return on_cluster("move", kAllFlags, rc::InOrder(rc::Move(cluster), {"id", "name", "async"})); }},
-      {"start", [&] { return on_cluster("start", kAllFlags, changing("Start", std::move(verbs.start_extras))); }},
-      {"stop", [&] { return on_cluster("stop", kAllFlags, changing("Stop")); }},
+      {"start", [&] { return on_cluster("start", kAllFlags, returning_cluster("Start", std::move(verbs.start_extras))); }},
+      {"stop", [&] { return on_cluster("stop", kAllFlags, returning_cluster("Stop")); }},
   };
   return Command{.use = "cluster",
                  .aliases = {"clusters"},
