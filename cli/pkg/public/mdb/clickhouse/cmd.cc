@@ -15,10 +15,9 @@ framework::Command CMD() {
             const engine::Engine& ch = ClickhouseEngine();
             return std::vector<framework::Command>{
                 ClusterCMD(),
-                engine::HostsGroup(
-                    ch, {.order = {"list", "add", "update", "delete", "restart"},
-                         .own = {engine::HostsLeaf("restart", "Restart specified hosts of the cluster.",
-                                                   engine::HostsAction(ch, "RestartHosts"))}}),
+                engine::HostsGroup(ch, {.order = {"list", "add", "update", "delete", "restart"},
+                                        .own = {engine::HostsLeaf("restart", "Restart specified hosts of the cluster.",
+                                                                  engine::HostsAction(ch, "RestartHosts"))}}),
                 ShardsCMD(),
                 ShardGroupsCMD(),
                 DatabaseCMD(),

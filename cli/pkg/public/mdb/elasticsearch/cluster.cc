@@ -84,22 +84,22 @@ std::shared_ptr<framework::BindRunner> Update(const engine::Engine& es) {
 framework::Command ClusterCMD() {
   const engine::Engine& es = ElasticsearchEngine();
   return engine::ClusterGroup(
-      es, {.order = {"get", "list", "create", "restore", "delete", "backup", "list-backups", "list-logs",
-                     "list-operations", "start", "stop", "update", "update-config", "add-labels", "remove-labels",
-                     "reschedule-maintenance"},
-           .texts = {{"get", "Get information about an ElasticSearch cluster."},
-                     {"restore", "Restore a Elasticsearch cluster from a backup."},
-                     {"backup", "Create a backup for a Elasticsearch cluster."},
-                     {"list-backups", "List available backups for a Elasticsearch cluster."},
-                     {"start", "Start the specified ElasticSearch cluster."},
-                     {"stop", "Stop the specified ElasticSearch cluster."}},
-           .full_usage = "Also show the entirety of the default and the effective ElasticSearch configurations.",
-           .shorten_or_warn = ShortenConfig,
-           .backups_paging = rc::Paging::kAll,
-           .delayed_until_future = false,
-           .create = Create(es),
-           .restore = Restore(es),
-           .update = Update(es)});
+      es,
+      {.order = {"get", "list", "create", "restore", "delete", "backup", "list-backups", "list-logs", "list-operations",
+                 "start", "stop", "update", "update-config", "add-labels", "remove-labels", "reschedule-maintenance"},
+       .texts = {{"get", "Get information about an ElasticSearch cluster."},
+                 {"restore", "Restore a Elasticsearch cluster from a backup."},
+                 {"backup", "Create a backup for a Elasticsearch cluster."},
+                 {"list-backups", "List available backups for a Elasticsearch cluster."},
+                 {"start", "Start the specified ElasticSearch cluster."},
+                 {"stop", "Stop the specified ElasticSearch cluster."}},
+       .full_usage = "Also show the entirety of the default and the effective ElasticSearch configurations.",
+       .shorten_or_warn = ShortenConfig,
+       .backups_paging = rc::Paging::kAll,
+       .delayed_until_future = false,
+       .create = Create(es),
+       .restore = Restore(es),
+       .update = Update(es)});
 }
 
 }  // namespace cli::public_::mdb::elasticsearch

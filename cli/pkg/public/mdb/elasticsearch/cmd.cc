@@ -3,9 +3,9 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
+#include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
-#include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
 
 namespace cli::public_::mdb::elasticsearch {
 

@@ -540,21 +540,20 @@ framework::Command ClusterCMD() {
   const engine::Engine& kafka = KafkaEngine();
   RegisterHostTable();
   return engine::ClusterGroup(
-      kafka,
-      {.order = {"get", "list", "delete", "list-operations", "list-hosts", "list-logs", "start", "stop", "create",
-                 "update", "move", "reschedule-maintenance"},
-       // update names its cluster in a use line of its own.
-       .own = {engine::ClusterLeaf("list-hosts", rc::kGlobalFlags, "List hosts for a cluster.",
-                                   std::make_shared<ListHostsCmd>()),
-               rc::Leaf(std::string("update <CLUSTER-NAME|CLUSTER-ID>") + kAllFlags,
-                        "Modify configuration or attributes of a Kafka cluster.", 1,
-                        std::make_shared<ClusterUpdateCmd>())},
-       .texts = {{"", "Manage Kafka clusters."}, {"list-logs", "Retrieve logs for a Kafka cluster."}},
-       .delayed_until_usage =
-           "New timestamp of planned maintenance operation when selected SPECIFIC_TIME reschedule type. Format: "
-           "RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
-           "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.",
-       .create = std::make_shared<ClusterCreateCmd>()});
+      kafka, {.order = {"get", "list", "delete", "list-operations", "list-hosts", "list-logs", "start", "stop",
+                        "create", "update", "move", "reschedule-maintenance"},
+              // update names its cluster in a use line of its own.
+              .own = {engine::ClusterLeaf("list-hosts", rc::kGlobalFlags, "List hosts for a cluster.",
+                                          std::make_shared<ListHostsCmd>()),
+                      rc::Leaf(std::string("update <CLUSTER-NAME|CLUSTER-ID>") + kAllFlags,
+                               "Modify configuration or attributes of a Kafka cluster.", 1,
+                               std::make_shared<ClusterUpdateCmd>())},
+              .texts = {{"", "Manage Kafka clusters."}, {"list-logs", "Retrieve logs for a Kafka cluster."}},
+              .delayed_until_usage =
+                  "New timestamp of planned maintenance operation when selected SPECIFIC_TIME reschedule type. Format: "
+                  "RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
+                  "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.",
+              .create = std::make_shared<ClusterCreateCmd>()});
 }
 
 }  // namespace cli::public_::mdb::kafka

@@ -55,15 +55,14 @@ framework::Command ClusterCMD() {
 
 framework::Command HostsCMD() {
   const engine::Engine& mongo = MongoDBEngine();
-  return engine::HostsGroup(
-      mongo, {.order = {"list", "add", "delete", "resetup", "restart", "stepdown"},
-              .own = {engine::HostsLeaf("resetup", "Resetup specified MongoD hosts.",
-                                        engine::HostsAction(mongo, "ResetupHosts")),
-                      engine::HostsLeaf("restart", "Restart specified MongoD hosts.",
-                                        engine::HostsAction(mongo, "RestartHosts")),
-                      engine::HostsLeaf("stepdown", "Stepdown specified MongoD hosts.",
-                                        engine::HostsAction(mongo, "StepdownHosts"))},
-              .texts = {{"delete", "Remove specified hosts from the a cluster."}}});
+  return engine::HostsGroup(mongo, {.order = {"list", "add", "delete", "resetup", "restart", "stepdown"},
+                                    .own = {engine::HostsLeaf("resetup", "Resetup specified MongoD hosts.",
+                                                              engine::HostsAction(mongo, "ResetupHosts")),
+                                            engine::HostsLeaf("restart", "Restart specified MongoD hosts.",
+                                                              engine::HostsAction(mongo, "RestartHosts")),
+                                            engine::HostsLeaf("stepdown", "Stepdown specified MongoD hosts.",
+                                                              engine::HostsAction(mongo, "StepdownHosts"))},
+                                    .texts = {{"delete", "Remove specified hosts from the a cluster."}}});
 }
 
 }  // namespace

@@ -18,9 +18,26 @@ Command ClusterCMD() {
     return rc::Action(rd.cluster, {.method = method, .response = rd.cluster.resource});
   };
   return engine::ClusterGroup(
-      rd, {.order = {"get", "list", "create", "restore", "start-failover", "reschedule-maintenance", "update",
-                     "update-config", "add-labels", "remove-labels", "delete", "rebalance", "enable-sharding",
-                     "backup", "list-backups", "list-logs", "list-operations", "move", "start", "stop"},
+      rd, {.order = {"get",
+                     "list",
+                     "create",
+                     "restore",
+                     "start-failover",
+                     "reschedule-maintenance",
+                     "update",
+                     "update-config",
+                     "add-labels",
+                     "remove-labels",
+                     "delete",
+                     "rebalance",
+                     "enable-sharding",
+                     "backup",
+                     "list-backups",
+                     "list-logs",
+                     "list-operations",
+                     "move",
+                     "start",
+                     "stop"},
            .own = {engine::ClusterLeaf("rebalance", rc::kGlobalFlags, "Rebalance the specified Redis cluster",
                                        on_cluster("Rebalance")),
                    engine::ClusterLeaf("enable-sharding", rc::kGlobalFlags,
@@ -52,11 +69,9 @@ framework::Command CMD() {
           [] {
             const engine::Engine& rd = RedisEngine();
             return std::vector<framework::Command>{
-                ClusterCMD(),
-                engine::HostsGroup(rd, {.update = HostsUpdate()}),
-                engine::BackupGroup(rd, {}),
-                engine::ResourcePresetGroup(rd, {.texts = {{"list", "List available Redis resource presets"}},
-                                                 .cores = false}),
+                ClusterCMD(), engine::HostsGroup(rd, {.update = HostsUpdate()}), engine::BackupGroup(rd, {}),
+                engine::ResourcePresetGroup(
+                    rd, {.texts = {{"list", "List available Redis resource presets"}}, .cores = false}),
                 ShardsCMD()};
           },
   };

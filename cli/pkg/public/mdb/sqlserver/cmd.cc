@@ -101,8 +101,8 @@ framework::Command CMD() {
             return std::vector<framework::Command>{
                 engine::ClusterGroup(
                     sq, {.order = {"get", "list", "create", "restore", "start-failover", "update", "update-config",
-                                   "add-labels", "remove-labels", "delete", "backup", "list-backups",
-                                   "list-operations", "start", "stop"},
+                                   "add-labels", "remove-labels", "delete", "backup", "list-backups", "list-operations",
+                                   "start", "stop"},
                          .full_usage = "Also show default and effective sqlserver configs.",
                          .failover = {.flag = "host", .usage = "Hostname of replica to promote", .path = "host_name"},
                          .start_extras = {std::make_shared<payment::Confirmation>()}}),

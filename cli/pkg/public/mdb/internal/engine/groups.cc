@@ -306,11 +306,10 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   }
   auto text = [&](const std::string& verb) { return Worded(engine, kClusterTexts, verbs.texts, verb); };
   // The group's own runner, else the template's.
-  auto runner = [](std::shared_ptr<framework::BindRunner>& own, auto make) {
-    return own ? std::move(own) : make();
+  auto runner = [](std::shared_ptr<framework::BindRunner>& own, auto make) { return own ? std::move(own) : make(); };
+  auto on_cluster = [&](const std::string& verb, const std::string& tail, std::shared_ptr<framework::BindRunner> r) {
+    return ClusterLeaf(verb, tail, text(verb), r);
   };
-  auto on_cluster = [&](const std::string& verb, const std::string& tail,
-                        std::shared_ptr<framework::BindRunner> r) { return ClusterLeaf(verb, tail, text(verb), r); };
   auto returning_cluster = [&](const std::string& method, std::vector<std::shared_ptr<rc::Extra>> extras = {}) {
     return rc::Action(cluster, {.method = method, .response = cluster.resource, .extras = std::move(extras)});
   };
@@ -358,11 +357,11 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
          return on_cluster("reschedule-maintenance", kAllFlags,
                            RescheduleMaintenance(engine, verbs.delayed_until_usage, verbs.delayed_until_future));
        }},
-      {"update",
-       [&] { return on_cluster("update", kAllFlags, runner(verbs.update, [&] { return Update(engine); })); }},
+      {"update", [&] { return on_cluster("update", kAllFlags, runner(verbs.update, [&] { return Update(engine); })); }},
       {"update-config",
        [&] {
-         return on_cluster("update-config", kAllFlags, runner(verbs.update_config, [&] { return UpdateConfig(engine); }));
+         return on_cluster("update-config", kAllFlags,
+                           runner(verbs.update_config, [&] { return UpdateConfig(engine); }));
        }},
       {"add-labels",
        [&] {
@@ -386,7 +385,8 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
        [&] {
          return on_cluster(
              "list-backups", kGlobalFlags,
-             rc::ListItems(cluster, {.method = "ListBackups", .items_field = "backups", .paging = verbs.backups_paging}));
+             rc::ListItems(cluster,
+                           {.method = "ListBackups", .items_field = "backups", .paging = verbs.backups_paging}));
        }},
       {"list-logs", [&] { return on_cluster("list-logs", kAllFlags, ListLogs(engine)); }},
       {"list-operations",
@@ -394,8 +394,11 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
          return on_cluster("list-operations", kAllFlags, rc::ListOperations(cluster, "", verbs.operations_paging));
        }},
       {"move",
-       [&] { return on_cluster("move", kAllFlags, rc::InOrder(rc::Move(cluster), {"id", "name", "async"})); }},
-      {"start", [&] { return on_cluster("start", kAllFlags, returning_cluster("Start", std::move(verbs.start_extras))); }},
+       [&] {
+         return on_cluster("move", kAllFlags, rc::InOrder(rc::Move(cluster), {"id", "name", "async"}));
+       }},
+      {"start",
+       [&] { return on_cluster("start", kAllFlags, returning_cluster("Start", std::move(verbs.start_extras))); }},
       {"stop", [&] { return on_cluster("stop", kAllFlags, returning_cluster("Stop")); }},
   };
   return Command{.use = "cluster",
@@ -418,10 +421,9 @@ Command HostsGroup(const Engine& engine, HostsVerbs verbs) {
   const std::map<std::string, std::function<Command()>> made = {
       {"list", [&] { return rc::ListLeaf(text("list"), HostsList(engine)); }},
       {"add",
-       [&] {
-         return rc::Leaf(std::string("add") + kAllFlags, text("add"), pkg::cmdline::NoArgs(), HostsAdd(engine));
-       }},
-      {"update", [&] { return HostsLeaf("update", text("update"), verbs.update ? verbs.update : HostsUpdate(engine)); }},
+       [&] { return rc::Leaf(std::string("add") + kAllFlags, text("add"), pkg::cmdline::NoArgs(), HostsAdd(engine)); }},
+      {"update",
+       [&] { return HostsLeaf("update", text("update"), verbs.update ? verbs.update : HostsUpdate(engine)); }},
       {"delete", [&] { return HostsLeaf("delete", text("delete"), HostsDelete(engine)); }},
       {"update-config", [&] { return HostsLeaf("update-config", text("update-config"), HostsUpdateConfig(engine)); }},
   };
@@ -497,14 +499,14 @@ Command ResourcePresetGroup(const Engine& engine, PresetVerbs verbs) {
   encoder::MustRegisterFieldTable(preset.resource, std::move(table));
   auto text = [&](const std::string& verb) { return Worded(engine, kPresetTexts, verbs.texts, verb); };
   const std::string id = "<RESOURCE-PRESET-ID>";
-  return Command{.use = "resource-preset",
-                 .aliases = {"resource-presets"},
-                 .short_help = text(""),
-                 .sub_commands = {
-                     rc::Leaf(Several("get", id, kGlobalFlags), text("get"), pkg::cmdline::MinimumNArgs(1),
-                              rc::Get(preset)),
-                     rc::ListLeaf(text("list"), rc::List(preset, OnePage("resource_presets")), kGlobalFlags),
-                 }};
+  return Command{
+      .use = "resource-preset",
+      .aliases = {"resource-presets"},
+      .short_help = text(""),
+      .sub_commands = {
+          rc::Leaf(Several("get", id, kGlobalFlags), text("get"), pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
+          rc::ListLeaf(text("list"), rc::List(preset, OnePage("resource_presets")), kGlobalFlags),
+      }};
 }
 
 }  // namespace cli::public_::mdb::engine

@@ -65,11 +65,10 @@ ObjectSpecRows PerformanceDiagnostics(std::string type, std::string sessions_usa
 //     tail) around the engine's own.
 //   start_extras: start's own flags and checks (a payment confirmation).
 struct ClusterVerbs {
-  std::vector<std::string> order = {"get",           "list",          "create",       "restore",
-                                    "start-failover", "reschedule-maintenance",       "update",
-                                    "update-config", "add-labels",    "remove-labels", "delete",
-                                    "backup",        "list-backups",  "list-logs",    "list-operations",
-                                    "move",          "start",         "stop"};
+  std::vector<std::string> order = {
+      "get",          "list",          "create",          "restore",       "start-failover", "reschedule-maintenance",
+      "update",       "update-config", "add-labels",      "remove-labels", "delete",         "backup",
+      "list-backups", "list-logs",     "list-operations", "move",          "start",          "stop"};
   std::vector<framework::Command> own;
   std::map<std::string, std::string> texts;
   std::string full_usage;
@@ -81,8 +80,9 @@ struct ClusterVerbs {
   resourcecmd::Paging operations_paging = resourcecmd::Paging::kOnePage;
   // start-failover's flag.
   resourcecmd::Field failover = {.flag = "host",
-                                 .usage = "Hostname of replica to promote. If omitted replica will be chosen "
-                                          "automatically",
+                                 .usage =
+                                     "Hostname of replica to promote. If omitted replica will be chosen "
+                                     "automatically",
                                  .path = "host_name"};
   // reschedule-maintenance's --delayed-until; `delayed_until_future`: a
   // bare duration counts on from now (else back).
