@@ -37,73 +37,85 @@ struct Wordings {
   Texts described;
 };
 
-const Wordings kClusterTexts = {
-    .specified = {{"", "Manage {} clusters"},
-                  {"get", "Show information about the specified {} cluster"},
-                  {"list", "List {} clusters"},
-                  {"create", "Create {} cluster"},
-                  {"restore", "Restore {} cluster"},
-                  {"start-failover", "Start manual failover for the specified {} cluster"},
-                  {"reschedule-maintenance", "Reschedule currently planned maintenance operation."},
-                  {"update", "Update the specified {} cluster"},
-                  {"update-config", "Update the specified {} cluster config"},
-                  {"add-labels", "Add labels to {} cluster"},
-                  {"remove-labels", "Remove labels from {} cluster"},
-                  {"delete", "Delete the specified {} cluster"},
-                  {"backup", "Create a backup for the specified {} cluster"},
-                  {"list-backups", "List available backups for the specified {} cluster"},
-                  {"list-logs", "Retrieves logs for the specified {} cluster"},
-                  {"list-operations", "List operations for the specified {} cluster"},
-                  {"move", "Move the specified {} cluster into the folder"},
-                  {"start", "Start the specified {} cluster"},
-                  {"stop", "Stop the specified {} cluster"}},
-    .described = {{"", "Manage {} clusters."},
-                  {"get", "Get information about a {} cluster."},
-                  {"list", "List {} clusters in a folder."},
-                  {"create", "Create a {} cluster."},
-                  {"restore", "Restore a {} cluster from a backup."},
-                  {"update", "Modify configuration or attributes of a {} cluster."},
-                  {"update-config", "Update the configuration of a {} cluster."},
-                  {"add-labels", "Assign labels to a {} cluster."},
-                  {"remove-labels", "Remove labels from specified {} cluster"},
-                  {"delete", "Delete a {} cluster."},
-                  {"backup", "Create a backup for a {} cluster."},
-                  {"list-backups", "List available backups for a {} cluster."},
-                  {"list-logs", "Retrieve logs for a {} cluster."},
-                  {"list-operations", "List operations for a {} cluster."}},
-};
+const Wordings& ClusterTexts() {
+  static const auto* const kTexts = new Wordings{
+      .specified = {{"", "Manage {} clusters"},
+                    {"get", "Show information about the specified {} cluster"},
+                    {"list", "List {} clusters"},
+                    {"create", "Create {} cluster"},
+                    {"restore", "Restore {} cluster"},
+                    {"start-failover", "Start manual failover for the specified {} cluster"},
+                    {"reschedule-maintenance", "Reschedule currently planned maintenance operation."},
+                    {"update", "Update the specified {} cluster"},
+                    {"update-config", "Update the specified {} cluster config"},
+                    {"add-labels", "Add labels to {} cluster"},
+                    {"remove-labels", "Remove labels from {} cluster"},
+                    {"delete", "Delete the specified {} cluster"},
+                    {"backup", "Create a backup for the specified {} cluster"},
+                    {"list-backups", "List available backups for the specified {} cluster"},
+                    {"list-logs", "Retrieves logs for the specified {} cluster"},
+                    {"list-operations", "List operations for the specified {} cluster"},
+                    {"move", "Move the specified {} cluster into the folder"},
+                    {"start", "Start the specified {} cluster"},
+                    {"stop", "Stop the specified {} cluster"}},
+      .described = {{"", "Manage {} clusters."},
+                    {"get", "Get information about a {} cluster."},
+                    {"list", "List {} clusters in a folder."},
+                    {"create", "Create a {} cluster."},
+                    {"restore", "Restore a {} cluster from a backup."},
+                    {"update", "Modify configuration or attributes of a {} cluster."},
+                    {"update-config", "Update the configuration of a {} cluster."},
+                    {"add-labels", "Assign labels to a {} cluster."},
+                    {"remove-labels", "Remove labels from specified {} cluster"},
+                    {"delete", "Delete a {} cluster."},
+                    {"backup", "Create a backup for a {} cluster."},
+                    {"list-backups", "List available backups for a {} cluster."},
+                    {"list-logs", "Retrieve logs for a {} cluster."},
+                    {"list-operations", "List operations for a {} cluster."}},
+  };
+  return *kTexts;
+}
 
-const Wordings kHostsTexts = {
-    .specified = {{"", "Manage {} cluster hosts"},
-                  {"list", "List hosts for the specified {} cluster"},
-                  {"add", "Create new hosts for the cluster in the specified availability zones"},
-                  {"update", "Update the specified hosts"},
-                  {"delete", "Delete the specified hosts"},
-                  {"update-config", "Updates {} config for the specified hosts"}},
-    .described = {{"", "Manage hosts of a {} cluster."},
-                  {"list", "List hosts for a {} cluster."},
-                  {"add", "Add new hosts to the cluster in specified availability zones."},
-                  {"delete", "Remove specified hosts from the cluster."}},
-};
+const Wordings& HostsTexts() {
+  static const auto* const kTexts = new Wordings{
+      .specified = {{"", "Manage {} cluster hosts"},
+                    {"list", "List hosts for the specified {} cluster"},
+                    {"add", "Create new hosts for the cluster in the specified availability zones"},
+                    {"update", "Update the specified hosts"},
+                    {"delete", "Delete the specified hosts"},
+                    {"update-config", "Updates {} config for the specified hosts"}},
+      .described = {{"", "Manage hosts of a {} cluster."},
+                    {"list", "List hosts for a {} cluster."},
+                    {"add", "Add new hosts to the cluster in specified availability zones."},
+                    {"delete", "Remove specified hosts from the cluster."}},
+  };
+  return *kTexts;
+}
 
-const Wordings kBackupTexts = {
-    .specified = {{"", "Manage {} backups"},
-                  {"get", "Show information about the specified {} backup"},
-                  {"list", "List available backups"},
-                  {"delete", "Delete the specified {} backup"}},
-    .described = {{"", "Manage {} backups."},
-                  {"get", "Get information about a {} backup."},
-                  {"list", "List {} backups available in a folder."}},
-};
+const Wordings& BackupTexts() {
+  static const auto* const kTexts = new Wordings{
+      .specified = {{"", "Manage {} backups"},
+                    {"get", "Show information about the specified {} backup"},
+                    {"list", "List available backups"},
+                    {"delete", "Delete the specified {} backup"}},
+      .described = {{"", "Manage {} backups."},
+                    {"get", "Get information about a {} backup."},
+                    {"list", "List {} backups available in a folder."}},
+  };
+  return *kTexts;
+}
 
-const Wordings kPresetTexts = {
-    .specified = {{"", "Manage {} resource presets"},
-                  {"get", "Show information about the specified {} resource preset"},
-                  {"list", "List available {} resource presets."}},
-    .described = {{"", "Learn about {} resource presets."},
-                  {"get", "Get information about a {} resource preset."},
-                  {"list", "List available resource presets for Managed Service for {}."}},
-};
+const Wordings& PresetTexts() {
+  static const auto* const kTexts = new Wordings{
+      .specified = {{"", "Manage {} resource presets"},
+                    {"get", "Show information about the specified {} resource preset"},
+                    {"list", "List available {} resource presets."}},
+      .described = {{"", "Learn about {} resource presets."},
+                    {"get", "Get information about a {} resource preset."},
+                    {"list", "List available resource presets for Managed Service for {}."}},
+  };
+  return *kTexts;
+}
 
 // The short help of `verb`: the group's own text, else its wording's.
 std::string Worded(const Engine& engine, const Wordings& wordings, const Texts& own, const std::string& verb) {
@@ -304,7 +316,7 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   } else {
     encoder::MustRegisterFieldTable(cluster.resource, std::move(verbs.table));
   }
-  auto text = [&](const std::string& verb) { return Worded(engine, kClusterTexts, verbs.texts, verb); };
+  auto text = [&](const std::string& verb) { return Worded(engine, ClusterTexts(), verbs.texts, verb); };
   // The group's own runner, else the template's.
   auto runner = [](std::shared_ptr<framework::BindRunner>& own, auto make) { return own ? std::move(own) : make(); };
   auto on_cluster = [&](const std::string& verb, const std::string& tail, std::shared_ptr<framework::BindRunner> r) {
@@ -417,7 +429,7 @@ std::shared_ptr<framework::BindRunner> HostsAction(const Engine& engine, const s
 }
 
 Command HostsGroup(const Engine& engine, HostsVerbs verbs) {
-  auto text = [&](const std::string& verb) { return Worded(engine, kHostsTexts, verbs.texts, verb); };
+  auto text = [&](const std::string& verb) { return Worded(engine, HostsTexts(), verbs.texts, verb); };
   const std::map<std::string, std::function<Command()>> made = {
       {"list", [&] { return rc::ListLeaf(text("list"), HostsList(engine)); }},
       {"add",
@@ -475,7 +487,7 @@ Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
                                              {"STARTED AT", "started_at", FieldCell::kTimestamp}};
   table.insert(table.end(), verbs.more.begin(), verbs.more.end());
   encoder::MustRegisterFieldTable(by_id.resource, std::move(table));
-  auto text = [&](const std::string& verb) { return Worded(engine, kBackupTexts, verbs.texts, verb); };
+  auto text = [&](const std::string& verb) { return Worded(engine, BackupTexts(), verbs.texts, verb); };
   const std::string id = "<BACKUP-ID>";
   rc::ListSpec list = OnePage("backups");
   list.scope = {rc::ScopeSource::kFolder, "folder_id"};
@@ -497,7 +509,7 @@ Command ResourcePresetGroup(const Engine& engine, PresetVerbs verbs) {
   if (verbs.cores) table.push_back({"CORES", "cores"});
   table.push_back({"MEMORY", "memory", FieldCell::kSize});
   encoder::MustRegisterFieldTable(preset.resource, std::move(table));
-  auto text = [&](const std::string& verb) { return Worded(engine, kPresetTexts, verbs.texts, verb); };
+  auto text = [&](const std::string& verb) { return Worded(engine, PresetTexts(), verbs.texts, verb); };
   const std::string id = "<RESOURCE-PRESET-ID>";
   return Command{
       .use = "resource-preset",
