@@ -16,7 +16,6 @@ namespace cli::public_::mdb::mongodb {
 // The subgroups the group builds itself.
 framework::Command DatabaseCMD();
 framework::Command UserCMD();
-framework::Command BackupCMD();
 framework::Command ShardsCMD();
 
 // The cluster commands built in cluster_write.cc and update_config.cc.

@@ -74,10 +74,20 @@ framework::Command CMD() {
       .short_help = "Manage MongoDB clusters, hosts, databases, backups and users.",
       .make_sub_commands =
           [] {
-            return std::vector<framework::Command>{ClusterCMD(),  HostsCMD(),
-                                                   DatabaseCMD(), UserCMD(),
-                                                   BackupCMD(),   engine::ResourcePresetGroup(MongoDBEngine()),
-                                                   ShardsCMD()};
+            const engine::Engine& mongo = MongoDBEngine();
+            return std::vector<framework::Command>{
+                ClusterCMD(),
+                HostsCMD(),
+                DatabaseCMD(),
+                UserCMD(),
+                engine::BackupGroup(
+                    mongo, {.order = {"get", "delete", "list"},
+                            .own = {rc::Leaf("delete <BACKUP-ID> [Global Flags...]", "Delete MongoDB backup.",
+                                             pkg::cmdline::ExactArgs(1), rc::Delete(engine::BackupKind(mongo, true)))},
+                            .texts = {{"get", "Get information about the specified MongoDB backup."}},
+                            .more = {{"SIZE", "size", encoder::FieldCell::kSize}, {"TYPE", "type"}}}),
+                engine::ResourcePresetGroup(mongo),
+                ShardsCMD()};
           },
   };
 }

@@ -18,7 +18,7 @@ framework::Command CMD() {
                 engine::HostsGroup(pg, {.order = {"list", "add", "update", "delete", "update-config"}}),
                 DatabaseCMD(),
                 UserCMD(),
-                engine::BackupGroup(pg, {.remove = true}),
+                engine::BackupGroup(pg, {.order = {"get", "list", "delete"}}),
                 engine::ResourcePresetGroup(pg),
             };
           },

@@ -478,9 +478,12 @@ rc::ActionSpec RolesAction(std::string method, std::string database_usage, std::
           .every_row = true};
 }
 
+rc::Kind BackupKind(const Engine& engine, bool global) {
+  return ByID(engine, "BackupService", "backup_id", "Backup", global);
+}
+
 Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
-  const rc::Kind by_id = ByID(engine, "BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = ByID(engine, "BackupService", "backup_id", "Backup", false);
+  const rc::Kind by_id = BackupKind(engine, true);
   std::vector<encoder::FieldColumn> table = {{"ID", "id"},
                                              {"CREATED AT", "created_at", FieldCell::kTimestamp},
                                              {"SOURCE CLUSTER ID", "source_cluster_id"},
@@ -489,18 +492,28 @@ Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
   encoder::MustRegisterFieldTable(by_id.resource, std::move(table));
   auto text = [&](const std::string& verb) { return Worded(engine, BackupTexts(), verbs.texts, verb); };
   const std::string id = "<BACKUP-ID>";
-  rc::ListSpec list = OnePage("backups");
-  list.scope = {rc::ScopeSource::kFolder, "folder_id"};
-  std::vector<Command> leaves = {
-      rc::Leaf(Several("get", id, kGlobalFlags), text("get"), pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
-      rc::ListLeaf(text("list"), rc::List(in_folder, list), kGlobalFlags),
+  const std::map<std::string, std::function<Command()>> made = {
+      {"get",
+       [&] {
+         return rc::Leaf(Several("get", id, kGlobalFlags), text("get"), pkg::cmdline::MinimumNArgs(1), rc::Get(by_id));
+       }},
+      {"list",
+       [&] {
+         rc::ListSpec list = OnePage("backups");
+         list.scope = {rc::ScopeSource::kFolder, "folder_id"};
+         return rc::ListLeaf(text("list"), rc::List(BackupKind(engine, false), list), kGlobalFlags);
+       }},
+      // --id and --name come with the command's base and are not read.
+      {"delete",
+       [&] {
+         return rc::Leaf(Several("delete", id, kGlobalFlags), text("delete"), pkg::cmdline::MinimumNArgs(1),
+                         rc::Delete(by_id, {.ignored = engine.cluster.description}));
+       }},
   };
-  if (verbs.remove) {
-    // --id and --name come with the command's base and are not read.
-    leaves.push_back(rc::Leaf(Several("delete", id, kGlobalFlags), text("delete"), pkg::cmdline::MinimumNArgs(1),
-                              rc::Delete(by_id, {.ignored = engine.cluster.description})));
-  }
-  return Command{.use = "backup", .aliases = {"backups"}, .short_help = text(""), .sub_commands = leaves};
+  return Command{.use = "backup",
+                 .aliases = {"backups"},
+                 .short_help = text(""),
+                 .sub_commands = Ordered(verbs.order, std::move(verbs.own), made)};
 }
 
 Command ResourcePresetGroup(const Engine& engine, PresetVerbs verbs) {

@@ -146,16 +146,21 @@ framework::Command PartGroup(const Engine& engine, PartVerbs verbs);
 resourcecmd::ActionSpec RolesAction(std::string method, std::string database_usage, std::string roles_flag,
                                     const resourcecmd::WordTable& roles);
 
-// The backups of the profile's folder: get (by id), list and, where the
-// engine has it, delete, worded by the engine's wording unless `texts`
-// gives a short help ("" the subgroup's own). The table's columns are ID,
-// CREATED AT, SOURCE CLUSTER ID and STARTED AT, then `more`.
+// The backups of the profile's folder: the verbs of `order` (get by id,
+// list and delete), worded by the engine's wording unless `texts` gives a
+// short help ("" the subgroup's own); the group's `own` commands where
+// `order` names them. The table's columns are ID, CREATED AT, SOURCE
+// CLUSTER ID and STARTED AT, then `more`.
 struct BackupVerbs {
-  bool remove = false;
-  std::vector<encoder::FieldColumn> more;
+  std::vector<std::string> order = {"get", "list"};
+  std::vector<framework::Command> own;
   std::map<std::string, std::string> texts;
+  std::vector<encoder::FieldColumn> more;
 };
 framework::Command BackupGroup(const Engine& engine, BackupVerbs verbs);
+// The kind of the engine's backups, named by id; `global`: its commands
+// read no configuration.
+resourcecmd::Kind BackupKind(const Engine& engine, bool global);
 
 // The resource presets: get and list, worded by the engine's wording unless
 // `texts` gives a short help ("" the subgroup's own).
