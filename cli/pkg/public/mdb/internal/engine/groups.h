@@ -1,5 +1,5 @@
 // The subgroups a managed-database group is made of, worded by the engine's
-// noun: the cluster verbs, the hosts, the parts of a cluster named by their
+// noun and wording: the cluster verbs, the hosts, the parts of a cluster named by their
 // names (databases, users), the folder's backups and the resource presets.
 // A group takes them with the runners and rows that are its own:
 //
@@ -57,6 +57,8 @@ ObjectSpecRows PerformanceDiagnostics(std::string type, std::string sessions_usa
 //     where ShortenConfig does not (the settings sets an engine keeps whole,
 //     a warning for an unknown variant).
 //   table: the list's columns; empty: ID, NAME, CREATED AT, HEALTH, STATUS.
+//   list_paging, backups_paging, operations_paging: the pages list,
+//     list-backups and list-operations read.
 //   create, restore, update, update_config: the group's own runners; null:
 //     the template's. The template's create, restore and update take the
 //     rows every engine has (create's and restore's name and description,
