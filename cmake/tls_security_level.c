@@ -6,7 +6,7 @@
 
 int main(void) {
   OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, NULL);
-  SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   if (ctx == NULL) return 1;
   printf("%d", SSL_CTX_get_security_level(ctx));
   return 0;

@@ -43,7 +43,8 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 3, column 5: unknown key \"x\" in a profile\n"
        "line 4, column 5: unknown key \"y\" in a profile"},
       {"broken syntax", "profiles: [a\n", "invalid YAML at line 2, column 1: a '[' list is not closed"},
-      {"current not a string", "current:\n  x: y\nprofiles: {}\n", "line 2, column 3: a mapping where a string belongs"},
+      {"current not a string", "current:\n  x: y\nprofiles: {}\n",
+       "line 2, column 3: a mapping where a string belongs"},
       {"profile not a mapping", "profiles:\n  a: 'x'\n",
        "line 2, column 6: the text \"x\" where a profile (a mapping) belongs"},
   };
