@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <google/protobuf/any.pb.h>
 
@@ -26,6 +27,9 @@ namespace sdk::operation {
 using fendral::errors::Error;
 using fendral::errors::Result;
 using OperationMessage = ::zarvok::cloud::operation::Operation;
+
+// The method a wait polls an operation with.
+inline constexpr std::string_view kOperationGetMethod = "/zarvok.cloud.operation.OperationService/Get";
 
 // What the handle needs of the operation service.
 class OperationServiceClient {

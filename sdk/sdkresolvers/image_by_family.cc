@@ -10,8 +10,6 @@ namespace sdk::sdkresolvers {
 
 namespace {
 
-constexpr char kGetLatestByFamily[] = "zarvok.cloud.compute.v1.ImageService.GetLatestByFamily";
-
 class ImageByFamily : public sdk::Resolver, public BaseNameResolver {
  public:
   ImageByFamily(std::string family, const ResolveOptionList& opts)
@@ -21,7 +19,7 @@ class ImageByFamily : public sdk::Resolver, public BaseNameResolver {
   std::string ID() const override { return BaseNameResolver::ID(); }
   Error Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) override {
     if (Error err = EnsureFolderID()) return err;
-    auto call = reflectcall::DynamicCall::For(kGetLatestByFamily);
+    auto call = reflectcall::DynamicCall::For(kImageByFamilyMethod);
     if (!call.ok()) return SetErr(call.error());
     auto request = call->NewRequest();
     pkg::protofield::SetString(*request, "folder_id", FolderID());

@@ -14,6 +14,9 @@
 
 namespace sdk::sdkresolvers {
 
+// The one method the lookup calls.
+inline constexpr char kImageByFamilyMethod[] = "zarvok.cloud.compute.v1.ImageService.GetLatestByFamily";
+
 // Without a folder it fails before any call, as a not-found error.
 std::unique_ptr<sdk::Resolver> ImageByFamilyResolver(std::string family, ResolveOptionList opts = {});
 

@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/pkg/framework/global_params.h"
+#include "cli/pkg/framework/masked_args.h"
+#include "cli/pkg/public/cmd.h"
+#include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protojson/printer.h"
+#include "sdk/core_schemas.h"
+#include "sdk/operation/operation.h"
 #include "tests/support/golden.h"
 
 namespace oru::testing {
@@ -27,7 +34,50 @@ bool Matches(const ExpectedCall& want, const ExpectedCall& got) {
   return want.request.empty() || want.request == got.request;
 }
 
+// "package.Service.Method" as the cloud records it.
+std::string WirePath(const std::string& method) {
+  const size_t dot = method.rfind('.');
+  return "/" + method.substr(0, dot) + "/" + method.substr(dot + 1);
+}
+
+// Fails the test for every call from the `from`-th on that the command line
+// does not declare.
+void ExpectDeclared(const tests::testcloud::TestCloud& cloud, size_t from, const std::vector<std::string>& args) {
+  const std::vector<tests::testcloud::RecordedCall> calls = cloud.Calls();
+  if (calls.size() <= from) return;
+  const std::set<std::string> declared = DeclaredMethods(args);
+  std::set<std::string> undeclared;
+  for (size_t i = from; i < calls.size(); ++i) {
+    if (!declared.contains(calls[i].method)) undeclared.insert(calls[i].method);
+  }
+  EXPECT_TRUE(undeclared.empty()) << [&] {
+    std::string text = "the run of";
+    for (const auto& word : args) text += " " + word;
+    text += "\nmade calls that its command does not declare among its uses (Described::Uses):\n";
+    for (const auto& m : undeclared) text += "  " + m + "\n";
+    return text;
+  }();
+}
+
 }  // namespace
+
+std::set<std::string> DeclaredMethods(const std::vector<std::string>& args) {
+  std::set<std::string> out = {std::string(sdk::kEndpointListMethod), std::string(sdk::kIamTokenCreateMethod),
+                               std::string(sdk::kIamTokenCreateForServiceAccountMethod),
+                               std::string(sdk::operation::kOperationGetMethod)};
+  for (std::string_view method : cli::resolver::LookupMethods()) out.insert(WirePath(std::string(method)));
+  auto walked = cli::public_::CMD();
+  walked->flag_binder = cli::framework::BindGlobalFlags;
+  const std::vector<std::string> path = cli::framework::CommandPath(*walked, args);
+  // The command is read from a tree whose flags nothing has bound.
+  auto root = cli::public_::CMD();
+  cli::framework::Command* cmd = root->Find(path);
+  if (cmd == nullptr) return out;
+  if (auto* described = dynamic_cast<const cli::resourcecmd::Described*>(cmd->bind_runner.get())) {
+    for (const auto& use : described->Uses()) out.insert(WirePath(use.method));
+  }
+  return out;
+}
 
 size_t CountCalls(const tests::testcloud::TestCloud& cloud, const std::string& method) {
   size_t n = 0;
@@ -62,12 +112,15 @@ RunResult RunCase(tests::testcloud::TestCloud& cloud, const CliCase& c) {
   args.insert(args.end(), c.args.begin(), c.args.end());
   auto env = cloud.ClientEnvironment();
   for (const auto& [k, v] : c.env) env[k] = v;
-  return RunOru(args, {.stdin_text = c.stdin_text,
-                       .env = env,
-                       .home = c.home,
-                       .secrets = c.secrets,
-                       .memory_mib = c.memory_mib,
-                       .cpu_seconds = c.cpu_seconds});
+  const size_t before = cloud.Calls().size();
+  RunResult r = RunOru(args, {.stdin_text = c.stdin_text,
+                              .env = env,
+                              .home = c.home,
+                              .secrets = c.secrets,
+                              .memory_mib = c.memory_mib,
+                              .cpu_seconds = c.cpu_seconds});
+  ExpectDeclared(cloud, before, args);
+  return r;
 }
 
 void RunCases(tests::testcloud::TestCloud& cloud, const std::vector<CliCase>& cases) {

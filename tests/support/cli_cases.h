@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +54,8 @@ struct CliCase {
 
 // Runs one case with "--endpoint <cloud>" put first and the cloud's client
 // environment (a fixed IAM token); cases give --cloud-id, --folder-id and the
-// like themselves. Checks nothing.
+// like themselves. Checks only that every call the run made is one that the
+// command it ran declares (DeclaredMethods); the rest is the caller's.
 RunResult RunCase(tests::testcloud::TestCloud& cloud, const CliCase& c);
 
 // Runs every case (each with the calls cleared first) as a SCOPED_TRACE.
@@ -69,6 +71,14 @@ std::vector<CliCase> AtHome(const std::string& home, std::vector<CliCase> cases)
 // The calls that reached the cloud since the last ClearCalls, as method and
 // compact JSON, the endpoint listing left out.
 std::vector<ExpectedCall> RecordedCalls(const tests::testcloud::TestCloud& cloud);
+
+// The methods a command line (the words after the program name) may call,
+// as the cloud records them ("/package.Service/Method"): those the command
+// it runs declares for the self-check, which proves them against the
+// schemas, and those any run may make on the way (the endpoint list, IAM
+// tokens, operation polls, the lookups of names and ids). A command that
+// declares nothing may make only the latter.
+std::set<std::string> DeclaredMethods(const std::vector<std::string>& args);
 
 // How many recorded calls' methods contain `method` ("/Read").
 size_t CountCalls(const tests::testcloud::TestCloud& cloud, const std::string& method);

@@ -2,9 +2,9 @@
 // A check compares what a test got with its golden; with the environment
 // switch ORU_UPDATE_GOLDENS=1 it writes what it got to the file instead, so a
 // deliberate change of output is made by a run of the tests and reviewed as
-// a diff:
+// a diff (every test that checks a help golden has "Help" in its name):
 //
-//   ORU_UPDATE_GOLDENS=1 ctest -R 'HelpTest' && git diff tests/testdata
+//   cd build && ORU_UPDATE_GOLDENS=1 ctest -R Help && git diff ../tests/testdata
 //
 //   ExpectGolden("help/compute_disk.txt", r.out);
 #pragma once

@@ -1,9 +1,11 @@
-// How a command object receives the run's configuration and SDK before it
+// How a command object can receive the run's configuration and SDK before it
 // runs: it derives from InjectedConfig, InjectedSDK or InjectedConfigAndSDK,
 // and the framework calls Inject with a provider backed by the run's Deps.
+// The commands of the tree take neither so today: they ask the run's Deps in
+// Run (deps.SDK(ctx)). A command object that took both would read:
 //
-//   class FolderList : public framework::BindRunner, public dependency::InjectedConfigAndSDK { ... };
-//   ... SDK().ResourceManager() ... Config().FolderID ...
+//   class Lister : public framework::BindRunner, public dependency::InjectedConfigAndSDK { ... };
+//   // in Run: SDK().ResourceManager() ... Config().FolderID ...
 #pragma once
 
 #include <memory>

@@ -14,4 +14,9 @@ namespace cli::framework {
 // flags in its flag binder; the words are those after the program name.
 Args MaskedCommandLine(Command& root, const Args& args);
 
+// The names of the commands a command line runs through, found the same
+// way: the root's first, the command it runs last ({"oru", "resource-manager",
+// "folder", "get"}), as Command::Find takes them.
+Args CommandPath(Command& root, const Args& args);
+
 }  // namespace cli::framework

@@ -113,5 +113,29 @@ TEST(MaskedCommandLineTest, HidesSecretsInEveryForm) {
   }
 }
 
+// The path is found through the values of the flags of every command on it.
+TEST(CommandPathTest, StepsOverFlagValues) {
+  struct Case {
+    const char* what;
+    Args args;
+    Args want;
+  } cases[] = {
+      {"a leaf", {"db", "user", "create", "x"}, {"oru", "db", "user", "create"}},
+      {"a global flag's value before the group",
+       {"--format", "db", "db", "user", "create"},
+       {"oru", "db", "user", "create"}},
+      {"a flag of a later command takes the next word",
+       {"db", "--password", "user", "user", "create"},
+       {"oru", "db", "user", "create"}},
+      {"a group", {"db", "--format", "json"}, {"oru", "db"}},
+      {"an unknown word ends the path", {"db", "nope", "create"}, {"oru", "db"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree;
+    EXPECT_EQ(CommandPath(tree.root, c.args), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace cli::framework

@@ -6,9 +6,12 @@
 
 #include <google/protobuf/message.h>
 
+#include "cli/pkg/resolver/opensearch_node_group.h"
 #include "pkg/protofield/protofield.h"
 #include "pkg/strutil/numbers.h"
 #include "sdk/reflectcall/dynamic_call.h"
+#include "sdk/sdkresolvers/image_by_family.h"
+#include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::resolver {
 
@@ -333,6 +336,15 @@ const IdKind& IdKindOf(std::string_view constructor) {
   }
   std::fprintf(stderr, "resolver: no id kind %.*s\n", static_cast<int>(constructor.size()), constructor.data());
   std::abort();
+}
+
+std::vector<std::string_view> LookupMethods() {
+  std::vector<std::string_view> out;
+  for (const IdKind& kind : kIdKinds) out.push_back(kind.get_method);
+  for (const auto& kind : sdk::sdkresolvers::NameKinds()) out.push_back(kind.list_method);
+  out.push_back(sdk::sdkresolvers::kImageByFamilyMethod);
+  out.push_back(kOpenSearchNodeGroupMethod);
+  return out;
 }
 
 ResolverPtr NewArgResolver(const IdKind& kind, std::string id, ResolveOptionList opts) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/pkg/resolver/combinators.h"
 
@@ -39,6 +40,12 @@ struct IdKind {
 std::span<const IdKind> IdKinds();
 // The row of a constructor name; aborts for an unknown one.
 const IdKind& IdKindOf(std::string_view constructor);
+
+// Every method a lookup of a name or an id may call ("package.Service.Method"):
+// the rows of this table and of the by-name one, the image family lookup and
+// the OpenSearch node group lookup. A run may make these calls for any
+// command that takes such a name; each command declares only its own.
+std::vector<std::string_view> LookupMethods();
 
 // The by-id resolver of one row; no call is made until Run.
 ResolverPtr NewArgResolver(const IdKind& kind, std::string id, ResolveOptionList opts = {});

@@ -17,8 +17,6 @@ namespace {
 
 namespace gp = google::protobuf;
 
-constexpr char kClusterGet[] = "zarvok.cloud.mdb.opensearch.v1.ClusterService.Get";
-
 // The set message field `name` of `m`; null when `m` is null or leaves it unset.
 const gp::Message* Part(const gp::Message* m, const char* name) {
   if (m == nullptr) return nullptr;
@@ -34,7 +32,7 @@ Error OpensearchNodeGroupResolver::Run(const pkg::context::Context& ctx, sdk::SD
   if (ClusterID().empty()) {
     return SetErr(sdk::sdkresolvers::NewErrNotFound("can't resolve OpenSearch node group without cluster id"));
   }
-  auto call = sdk::reflectcall::DynamicCall::For(kClusterGet);
+  auto call = sdk::reflectcall::DynamicCall::For(kOpenSearchNodeGroupMethod);
   if (!call.ok()) return SetErr(call.error());
   auto request = call->NewRequest();
   pkg::protofield::SetString(*request, "cluster_id", ClusterID());

@@ -16,6 +16,9 @@
 
 namespace cli::resolver {
 
+// The one method the lookup calls: it reads the cluster.
+inline constexpr char kOpenSearchNodeGroupMethod[] = "zarvok.cloud.mdb.opensearch.v1.ClusterService.Get";
+
 enum class OpensearchNodeGroupKind : int32_t {
   kUnresolved = 0,
   kOpenSearch = 1,  // a group of the cluster's OpenSearch part

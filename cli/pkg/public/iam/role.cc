@@ -31,18 +31,28 @@ void RegisterRoleTable() {
   });
 }
 
-Result<encoder::Value> RoleGet(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) {
-  ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-  std::vector<Role> roles;
-  for (const std::string& id : args) {
-    GetRoleRequest request;
-    request.set_role_id(id);
-    ORU_ASSIGN_OR_RETURN(Role role, sdk->IAM().Role().Get(ctx, request));
-    roles.push_back(std::move(role));
+class RoleGet : public framework::BindRunner, public resourcecmd::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet&) override {}
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    std::vector<Role> roles;
+    for (const std::string& id : args) {
+      GetRoleRequest request;
+      request.set_role_id(id);
+      ORU_ASSIGN_OR_RETURN(Role role, sdk->IAM().Role().Get(ctx, request));
+      roles.push_back(std::move(role));
+    }
+    if (roles.size() == 1) return encoder::Value::Of(roles.front());
+    return encoder::Value::List(roles);
   }
-  if (roles.size() == 1) return encoder::Value::Of(roles.front());
-  return encoder::Value::List(roles);
-}
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = "zarvok.cloud.iam.v1.RoleService.Get", .request_fields = {"role_id"}}};
+  }
+};
 
 class RoleList : public framework::BindRunner, public resourcecmd::Described {
  public:
@@ -78,7 +88,7 @@ Command RoleCMD() {
                   .aliases = {"describe", "show"},
                   .short_help = "Show information about the specified role",
                   .args = pkg::cmdline::MinimumNArgs(1),
-                  .run = RoleGet,
+                  .bind_runner = std::make_shared<RoleGet>(),
               },
               Command{
                   .use = "list [Flags...] [Global Flags...]",

@@ -141,7 +141,7 @@ class CertificateArgsCommand : public FederationFlagCommand {
   resolver::MultipleObjectsArg certificates_;
 };
 
-class CertificateGet : public CertificateArgsCommand {
+class CertificateGet : public CertificateArgsCommand, public resourcecmd::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override { BindCertificates(fs); }
 
@@ -156,6 +156,10 @@ class CertificateGet : public CertificateArgsCommand {
     }
     if (found.size() == 1) return encoder::Value::Of(found.front());
     return encoder::Value::List(found);
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = std::string(kService) + "Get", .request_fields = {"certificate_id"}}};
   }
 };
 
@@ -245,7 +249,7 @@ class CertificateUpdate : public CertificateArgCommand, public resourcecmd::Desc
   flags::MaskFlagSet mask_;
 };
 
-class CertificateDelete : public CertificateArgsCommand {
+class CertificateDelete : public CertificateArgsCommand, public resourcecmd::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindCertificates(fs);
@@ -261,11 +265,15 @@ class CertificateDelete : public CertificateArgsCommand {
     });
   }
 
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = std::string(kService) + "Delete", .request_fields = {"certificate_id"}}};
+  }
+
  private:
   opwait::Syncer syncer_;
 };
 
-class CertificateListOperations : public CertificateArgCommand {
+class CertificateListOperations : public CertificateArgCommand, public resourcecmd::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindCertificate(fs);
@@ -278,6 +286,12 @@ class CertificateListOperations : public CertificateArgCommand {
     req.set_certificate_id(certificate_->ID());
     ORU_ASSIGN_OR_RETURN(auto operations, Client().CertificateOperationsIterator(ctx, req).Take(limit_.Limit));
     return encoder::Value::List(operations);
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = std::string(kService) + "ListOperations",
+             .request_fields = {"certificate_id"},
+             .reply_fields = {"operations"}}};
   }
 
  private:

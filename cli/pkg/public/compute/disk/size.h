@@ -2,7 +2,7 @@
 // size of its image or snapshot, rounded up to whole GiB, else DefaultSize.
 // Disk create and instance create share these.
 //
-//   ASSIGN_OR_RETURN(int64_t size, disk::SizeFromImage(ctx, sdk, image_id));
+//   ORU_ASSIGN_OR_RETURN(int64_t size, disk::SizeFromImage(ctx, sdk, image_id));
 #pragma once
 
 #include <cstdint>
