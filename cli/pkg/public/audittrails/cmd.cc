@@ -8,6 +8,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/public/audittrails/audittrails.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/audittrails/v1/trail.pb.h"
@@ -264,24 +265,25 @@ Command TrailCommand() {
   return Command{
       .use = "trail",
       .short_help = "Manage trails",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               Leaf("get " + words.many + rc::kGlobalFlags, "Show information about the specified trail", nullptr,
                    rc::Get(kind)),
               rc::ListLeaf("List trails",
                            rc::List(kind, {.items_field = "trails", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
               Leaf("create <TRAIL-NAME> [Flags...] [Global Flags...]", "Create the specified trail", at_most_one,
-                   rc::Create(kind,
-                              {.name_usage = "A name of the trail.",
-                               .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                               .fields = CommonRows(description_usage),
-                               .extras = {std::make_shared<DestinationFlags>(true),
-                                          std::make_shared<PathFilterFlags>(
-                                              true, "Specifies a list of cloud IDs from which all default events "
+                   rc::Create(kind, {.name_usage = "A name of the trail.",
+                                     .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                     .fields = CommonRows(description_usage),
+                                     .extras = {std::make_shared<DestinationFlags>(true),
+                                                std::make_shared<PathFilterFlags>(
+                                                    true,
+                                                    "Specifies a list of cloud IDs from which all default events "
                                                     "will be collected. Requires specifying "
                                                     "'filter-from-organisation-id'")},
-                               .request_file = FileUsage()})),
-              rc::UpdateLeaf(words, "Update the specified trail",
+                                     .request_file = FileUsage()})),
+              rc::UpdateLeaf(
+                  words, "Update the specified trail",
                   rc::InOrder(
                       rc::Update(kind, {.fields = update_rows,
                                         .extras = {std::make_shared<DestinationFlags>(false),
@@ -296,19 +298,10 @@ Command TrailCommand() {
               rc::DeleteLeaf(words, "Delete the specified trail", rc::Delete(kind)),
               Leaf("list-operations " + words.one + " [Flags...] [Global Flags...]",
                    "List operations for the specified trail", at_most_one, rc::ListOperations(kind)),
-              Leaf("list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                   "List access bindings for the specified trail", at_most_one,
-                   rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-              Leaf("set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                   "Set access bindings for the specified trail and delete all existing access bindings if there "
-                   "were any",
-                   at_most_one, rc::SetAccessBindings(kind)),
-              Leaf("add-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                   "Add access binding for the specified trail", at_most_one, rc::UpdateAccessBinding(kind, true)),
-              Leaf("remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                   "Remove access binding for the specified trail", at_most_one,
-                   rc::UpdateAccessBinding(kind, false)),
           },
+          rc::AccessBindingCommands(
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("trail"), .paging = rc::Paging::kOnePage}),
+      }),
   };
 }
 

@@ -8,6 +8,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/container/container.h"
 #include "cli/pkg/public/container/credhelper/credhelper.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/containerregistry/containerregistry.h"
 #include "sdk/sdk.h"
@@ -173,20 +174,20 @@ Command RegistryCommand() {
       .use = "registry",
       .aliases = {"registries", "reg"},
       .short_help = "Manage registries.",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               rc::GetLeaf(words, "Get information about a registry.", rc::Get(kind)),
-              rc::ListLeaf("List registries.",
-                           rc::List(kind, {.items_field = "registries",
-                                           .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                           .paging = rc::Paging::kOnePage})),
+              rc::ListLeaf("List registries.", rc::List(kind, {.items_field = "registries",
+                                                               .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                               .paging = rc::Paging::kOnePage})),
               rc::CreateLeaf(words, "Create a registry.",
                              rc::Create(kind, {.name_usage = "Name of the registry.",
                                                .scope = {rc::ScopeSource::kFolder, "folder_id"},
                                                .fields = {{.flag = "labels",
                                                            .type = rc::FieldType::kStringMap,
                                                            .usage = "List of label KEY=VALUE pairs to add."}}})),
-              rc::UpdateLeaf(words, "Modify configuration or attributes of a registry.",
+              rc::UpdateLeaf(
+                  words, "Modify configuration or attributes of a registry.",
                   rc::InOrder(
                       rc::Update(
                           kind,
@@ -209,31 +210,10 @@ Command RegistryCommand() {
                   .bind_runner = rc::Labels(kind, false),
               },
               rc::DeleteLeaf(words, "Delete a registry.", rc::Delete(kind)),
-              Command{
-                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "List access bindings for the specified registry",
-                  .args = at_most_one(),
-                  .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
-              },
-              Command{
-                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Set access bindings for the specified registry and delete all existing access "
-                                "bindings if there were any",
-                  .args = at_most_one(),
-                  .bind_runner = rc::SetAccessBindings(kind),
-              },
-              Command{
-                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Add access binding for the specified registry",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(kind, true),
-              },
-              Command{
-                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Remove access binding for the specified registry",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(kind, false),
-              },
+          },
+          rc::AccessBindingCommands(
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("registry"), .paging = rc::Paging::kOnePage}),
+          {
               Command{
                   .use = "list-ip-permissions " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List ip permissions for the specified registry",
@@ -261,6 +241,7 @@ Command RegistryCommand() {
               },
               credhelper::ConfigureCMD(),
           },
+      }),
   };
 }
 

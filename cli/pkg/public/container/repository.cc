@@ -4,6 +4,7 @@
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/container/container.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/containerregistry/v1/repository.pb.h"
 
@@ -46,7 +47,7 @@ Command RepositoryCommand() {
       .use = "repository",
       .aliases = {"repositories", "repo"},
       .short_help = "Manage Docker image repositories.",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               Command{
                   .use = "get " + words.many + " [Flags...] [Global Flags...]",
@@ -66,33 +67,13 @@ Command RepositoryCommand() {
                                                              .paging = rc::Paging::kOnePage}),
                                              {"registry-id", "registry-name"}),
               },
-              Command{
-                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "List access bindings for the specified repository",
-                  .args = at_most_one(),
-                  .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
-              },
-              Command{
-                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Set access bindings for the specified repository and delete all existing access "
-                                "bindings if there were any",
-                  .args = at_most_one(),
-                  .bind_runner = rc::SetAccessBindings(kind),
-              },
-              Command{
-                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Add access binding for the specified repository",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(kind, true),
-              },
-              Command{
-                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Remove access binding for the specified repository",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(kind, false),
-              },
+          },
+          rc::AccessBindingCommands(
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("repository"), .paging = rc::Paging::kOnePage}),
+          {
               LifecyclePolicyCommand(),
           },
+      }),
   };
 }
 

@@ -7,6 +7,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/kms/commands.h"
 #include "cli/pkg/public/kms/kms.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "zarvok/cloud/kms/v1/asymmetricencryption/asymmetric_encryption_key.pb.h"
 #include "zarvok/cloud/kms/v1/asymmetricsignature/asymmetric_signature_key.pb.h"
 #include "zarvok/cloud/kms/v1/symmetric_key.pb.h"
@@ -98,24 +99,15 @@ std::vector<Command> KeyCommands(const rc::Kind& kind, const KeyWords& w, std::v
   };
 }
 
-// list-operations and the four access-binding commands.
+// list-operations and the access-binding commands.
 std::vector<Command> AccessCommands(const rc::Kind& kind, const KeyWords& w) {
-  const std::string one = " " + rc::OneWord("<" + w.placeholder + ">").one + rc::kAllFlags;
-  const auto at_most_one = pkg::cmdline::MaximumNArgs(1);
-  return {
-      Leaf("list-operations" + one, {}, "List operations for the specified " + w.noun, at_most_one,
-           rc::ListOperations(kind, "", rc::Paging::kOnePage)),
-      Leaf("list-access-bindings" + one, {}, "List access bindings for the specified " + w.noun, at_most_one,
-           rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-      Leaf("set-access-bindings" + one, {},
-           "Set access bindings for the specified " + w.noun +
-               " and delete all existing access bindings if there were any",
-           at_most_one, rc::SetAccessBindings(kind)),
-      Leaf("add-access-binding" + one, {}, "Add access binding for the specified " + w.noun, at_most_one,
-           rc::UpdateAccessBinding(kind, true)),
-      Leaf("remove-access-binding" + one, {}, "Remove access binding for the specified " + w.noun, at_most_one,
-           rc::UpdateAccessBinding(kind, false)),
-  };
+  const std::string object = rc::OneWord("<" + w.placeholder + ">").one;
+  return rc::Joined<Command>({
+      {Leaf("list-operations " + object + rc::kAllFlags, {}, "List operations for the specified " + w.noun,
+            pkg::cmdline::MaximumNArgs(1), rc::ListOperations(kind, "", rc::Paging::kOnePage))},
+      rc::AccessBindingCommands(
+          kind, {.object = object, .texts = rc::UsualAccessTexts(w.noun), .paging = rc::Paging::kOnePage}),
+  });
 }
 
 Command SymmetricKeyCommand() {

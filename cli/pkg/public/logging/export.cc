@@ -15,8 +15,8 @@
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
-#include "cli/pkg/public/logging/access.h"
 #include "cli/pkg/public/logging/logging.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/strutil/case.h"
 #include "sdk/gen/logging/logging.h"
@@ -291,12 +291,13 @@ Command ExportCommand() {
             const std::string set_help =
                 "Set access bindings for the specified logs export and delete all existing access bindings if "
                 "there were any";
-            for (auto& c : AccessBindingCommands(kind, words.one,
-                                                 {.list = "List logs export access bindings",
-                                                  .set = set_help,
-                                                  .add = "Add access binding for the specified export",
-                                                  .remove = "Remove access binding from the specified export"},
-                                                 rc::Paging::kTake)) {
+            for (auto& c :
+                 rc::AccessBindingCommands(kind, {.object = words.one,
+                                                 .texts = {.list = "List logs export access bindings",
+                                                          .set = set_help,
+                                                          .add = "Add access binding for the specified export",
+                                                          .remove = "Remove access binding from the specified export"},
+                                                 .paging = rc::Paging::kTake})) {
               commands.push_back(std::move(c));
             }
             return commands;

@@ -6,8 +6,8 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/key_value_flag.h"
-#include "cli/pkg/public/logging/access.h"
 #include "cli/pkg/public/logging/logging.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/logging/v1/sink.pb.h"
 
@@ -206,12 +206,12 @@ Command SinkCommand() {
   // The texts speak of a log group, as the service's own pages do.
   const std::string set_help =
       "Set access bindings for the specified log group and delete all existing access bindings if there were any";
-  for (auto& c : AccessBindingCommands(kind, words.one,
-                                       {.list = "List log group access bindings",
-                                        .set = set_help,
-                                        .add = "Add access binding for the specified sink",
-                                        .remove = "Rempve access binding from the specified sink"},
-                                       rc::Paging::kTake)) {
+  for (auto& c : rc::AccessBindingCommands(kind, {.object = words.one,
+                                                 .texts = {.list = "List log group access bindings",
+                                                          .set = set_help,
+                                                          .add = "Add access binding for the specified sink",
+                                                          .remove = "Rempve access binding from the specified sink"},
+                                                 .paging = rc::Paging::kTake})) {
     sink.sub_commands.push_back(std::move(c));
   }
   return sink;

@@ -6,6 +6,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 
@@ -71,31 +72,29 @@ Command FolderCMD() {
       .use = "folder",
       .aliases = {"folders"},
       .short_help = "Manage folders",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               rc::GetLeaf(words, "Show information about the specified folder", rc::Get(kind)),
               rc::ListLeaf("List folders",
                            rc::List(kind, {.items_field = "folders", .scope = {rc::ScopeSource::kCloud, "cloud_id"}})),
-              rc::CreateLeaf(words, "Create a folder",
-                             rc::Create(kind, {.name_usage = "Name of the folder.",
-                                               .scope = {rc::ScopeSource::kCloud, "cloud_id"},
-                                               .fields = {{.flag = "description",
-                                                           .usage = "Specifies a textual description of the folder."},
-                                                          {.flag = "labels",
-                                                           .type = rc::FieldType::kStringMap,
-                                                           .usage = kLabelsUsage}}})),
-              rc::UpdateLeaf(words, "Update the specified folder",
-                             rc::InOrder(
-                                 rc::Update(kind,
-                                            {.fields = {{.flag = "new-name",
-                                                         .usage = "A new name for the folder.",
-                                                         .path = "name"},
-                                                        {.flag = "description",
-                                                         .usage = "Specifies a textual description of the folder."},
-                                                        {.flag = "labels",
-                                                         .type = rc::FieldType::kStringMap,
-                                                         .usage = kLabelsUsage}}}),
-                                 {"id", "name", "async"})),
+              rc::CreateLeaf(
+                  words, "Create a folder",
+                  rc::Create(
+                      kind,
+                      {.name_usage = "Name of the folder.",
+                       .scope = {rc::ScopeSource::kCloud, "cloud_id"},
+                       .fields = {{.flag = "description", .usage = "Specifies a textual description of the folder."},
+                                  {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}})),
+              rc::UpdateLeaf(
+                  words, "Update the specified folder",
+                  rc::InOrder(
+                      rc::Update(
+                          kind,
+                          {.fields = {{.flag = "new-name", .usage = "A new name for the folder.", .path = "name"},
+                                      {.flag = "description",
+                                       .usage = "Specifies a textual description of the folder."},
+                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}}),
+                      {"id", "name", "async"})),
               Command{
                   .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to specified folder",
@@ -109,31 +108,9 @@ Command FolderCMD() {
                   .bind_runner = rc::Labels(kind, false),
               },
               rc::DeleteLeaf(words, "Delete the specified folder", rc::Delete(kind)),
-              Command{
-                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "List access bindings for the specified folder",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::ListAccessBindings(kind),
-              },
-              Command{
-                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Set access bindings for the specified folder and delete all existing access "
-                                "bindings if there were any",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::SetAccessBindings(kind),
-              },
-              Command{
-                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Add access binding for the specified folder",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::UpdateAccessBinding(kind, true),
-              },
-              Command{
-                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Remove access binding for the specified folder",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::UpdateAccessBinding(kind, false),
-              },
+          },
+          rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("folder")}),
+          {
               Command{
                   .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified folder",
@@ -141,6 +118,7 @@ Command FolderCMD() {
                   .bind_runner = rc::ListOperations(kind),
               },
           },
+      }),
   };
 }
 

@@ -8,6 +8,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/vdi/vdi.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/clouddesktop/v1/desktop_group_service.pb.h"
 
@@ -131,7 +132,7 @@ Command DesktopGroupCommand() {
             const rc::UseWords words = rc::NameOrID("DESKTOP-GROUP");
             const std::string flags = " [Flags...] [Global Flags...]";
             auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
-            return std::vector<Command>{
+            const std::vector<Command> commands = {
                 rc::GetLeaf(words, "Get information about a desktop group", rc::Get(kind)),
                 Command{
                     .use = "list" + flags,
@@ -144,11 +145,11 @@ Command DesktopGroupCommand() {
                     .use = "list-desktops" + flags,
                     .short_help = "List desktops of the specified desktop group",
                     .args = at_most_one(),
-                    .bind_runner = rc::List(unscoped, {.method = "ListDesktops",
-                                                       .items_field = "desktops",
-                                                       .fields = {{.flag = "desktop-group-id",
-                                                                   .usage = "Desktop group id"}},
-                                                       .paging = rc::Paging::kOnePage}),
+                    .bind_runner =
+                        rc::List(unscoped, {.method = "ListDesktops",
+                                            .items_field = "desktops",
+                                            .fields = {{.flag = "desktop-group-id", .usage = "Desktop group id"}},
+                                            .paging = rc::Paging::kOnePage}),
                 },
                 Command{
                     .use = "list-operations " + words.one + flags,
@@ -160,45 +161,26 @@ Command DesktopGroupCommand() {
                     .use = "create" + flags,
                     .short_help = "Create a desktop group",
                     .args = at_most_one(),
-                    .bind_runner =
-                        rc::Create(unscoped, {.fields = {{.flag = "folder-id", .usage = "Desktop folder id."},
-                                                         {.flag = "name", .usage = "Desktop name."},
-                                                         {.flag = "description", .usage = "Desktop description."}},
-                                              .extras = {rc::Required("folder-id", "flag --folder-id is required."),
-                                                         rc::Required("name", "flag --name is required."),
-                                                         std::make_shared<GroupSpecs>()}}),
+                    .bind_runner = rc::Create(
+                        unscoped,
+                        {.fields = {{.flag = "folder-id", .usage = "Desktop folder id."},
+                                    {.flag = "name", .usage = "Desktop name."},
+                                    {.flag = "description", .usage = "Desktop description."}},
+                         .extras = {rc::Required("folder-id", "flag --folder-id is required."),
+                                    rc::Required("name", "flag --name is required."), std::make_shared<GroupSpecs>()}}),
                 },
                 Command{
                     .use = "delete " + words.one + flags,
                     .short_help = "Delete the specified desktop group",
                     .bind_runner = rc::Delete(kind),
                 },
-                Command{
-                    .use = "list-access-bindings " + words.one + flags,
-                    .short_help = "List access bindings for the specified desktop group",
-                    .args = at_most_one(),
-                    .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
-                },
-                Command{
-                    .use = "set-access-bindings " + words.one + flags,
-                    .short_help = "Set access bindings for the specified desktop group and delete all existing "
-                                  "access bindings if there were any",
-                    .args = at_most_one(),
-                    .bind_runner = rc::SetAccessBindings(kind),
-                },
-                Command{
-                    .use = "add-access-bindings " + words.one + flags,
-                    .short_help = "Add access binding for the specified desktop group",
-                    .args = at_most_one(),
-                    .bind_runner = rc::InOrder(rc::UpdateAccessBinding(kind, true), {"id", "name", "async"}),
-                },
-                Command{
-                    .use = "remove-access-bindings " + words.one + flags,
-                    .short_help = "Remove access binding for the specified desktop group",
-                    .args = at_most_one(),
-                    .bind_runner = rc::InOrder(rc::UpdateAccessBinding(kind, false), {"id", "name", "async"}),
-                },
             };
+            return rc::Joined(
+                {commands, rc::AccessBindingCommands(kind, {.object = words.one,
+                                                            .texts = rc::UsualAccessTexts("desktop group"),
+                                                            .paging = rc::Paging::kOnePage,
+                                                            .update_order = {"id", "name", "async"},
+                                                            .plural_updates = true})});
           },
   };
 }
