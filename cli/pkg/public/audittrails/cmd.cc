@@ -23,7 +23,7 @@ namespace rc = resourcecmd;
 using fendral::errors::Error;
 using framework::Command;
 
-constexpr const char* kLabelsUsage =
+constexpr const char* kTrailLabelsUsage =
     "Specifies the list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', "
     "both with the value 'baz', use '--labels foo=baz,bar=baz'.";
 
@@ -245,7 +245,7 @@ std::string FileUsage() {
 
 std::vector<rc::Field> CommonRows(const std::string& description_usage) {
   return {{.flag = "description", .usage = description_usage},
-          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
+          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kTrailLabelsUsage},
           {.flag = "service-account-id", .usage = "Specifies the trail service account ID."}};
 }
 

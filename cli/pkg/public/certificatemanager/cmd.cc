@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/certificatemanager/commands.h"
@@ -18,9 +19,7 @@ namespace cm = ::zarvok::cloud::certificatemanager::v1;
 namespace rc = resourcecmd;
 using framework::Command;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 constexpr const char* kFullUsage = "Also show a list of active challenges to validate domains";
 
 const rc::Kind& CertificateKind() {

@@ -105,13 +105,14 @@ Command DiskCMD() {
               rc::ListLeaf("List disks",
                            rc::List(kind, {.items_field = "disks", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
               rc::CreateLeaf(words, "Create a disk", DiskCreateRunner()),
-              rc::UpdateLeaf(words, "Update the specified disk",
+              rc::UpdateLeaf(
+                  words, "Update the specified disk",
                   rc::InOrder(
                       rc::Update(
                           kind,
                           {.fields = {{.flag = "new-name", .usage = "A name of the disk.", .path = "name"},
                                       {.flag = "description", .usage = "Specifies a textual description of the disk."},
-                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
+                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
                                       {.flag = "size",
                                        .type = rc::FieldType::kByteSize,
                                        .usage = "Indicates the new size of the disk."}}}),

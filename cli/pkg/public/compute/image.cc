@@ -46,9 +46,6 @@ namespace rc = resourcecmd;
 namespace sr = sdk::sdkresolvers;
 
 constexpr char kService[] = "zarvok.cloud.compute.v1.ImageService";
-constexpr char kLabelsUsage[] =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
 constexpr char kDescriptionUsage[] = "Specifies a textual description of the image.";
 
 std::string Method(const char* name) { return fmt::format("{}.{}", kService, name); }

@@ -26,10 +26,6 @@ using ::zarvok::cloud::compute::v1::Snapshot;
 using ::zarvok::cloud::compute::v1::SnapshotServiceClient;
 namespace rc = resourcecmd;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels "
-    "named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
 constexpr const char* kDescriptionUsage = "Specifies a textual description of the snapshot.";
 
 const rc::Kind& SnapshotKind() {

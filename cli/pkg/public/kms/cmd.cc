@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/kms/commands.h"
@@ -22,9 +23,7 @@ namespace sig = ::zarvok::cloud::kms::v1::asymmetricsignature;
 namespace rc = resourcecmd;
 using framework::Command;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 constexpr const char* kFormats = "Can be 'raw' (default), 'hex' and 'base64'.";
 
 void RegisterTables() {

@@ -2,6 +2,7 @@
 // with the listener and target group specs as request parts.
 #include <mutex>
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -23,9 +24,7 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 using framework::Command;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 
 const rc::Kind& NetworkLoadBalancerKind() {
   static const rc::Kind* const kKind = new rc::Kind{

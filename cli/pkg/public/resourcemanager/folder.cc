@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
@@ -18,9 +19,7 @@ using framework::Command;
 using ::zarvok::cloud::resourcemanager::v1::Folder;
 namespace rc = resourcecmd;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 
 const rc::Kind& FolderKind() {
   static const rc::Kind* const kKind = new rc::Kind{

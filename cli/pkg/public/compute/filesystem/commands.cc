@@ -109,7 +109,7 @@ Command CMD() {
                        .scope = {rc::ScopeSource::kFolder, "folder_id"},
                        .fields = {{.flag = "description",
                                    .usage = "Specifies a textual description of the filesystem."},
-                                  {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
+                                  {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
                                   {.flag = "zone", .usage = "The zone of the filesystem to create.", .path = "zone_id"},
                                   {.flag = "type",
                                    .usage = "Specifies the type of the filesystem to create.",

@@ -75,7 +75,7 @@ Command CMD() {
                        .scope = {rc::ScopeSource::kFolder, "folder_id"},
                        .fields =
                            {{.flag = "description", .usage = "Specifies a textual description of the GPU cluster."},
-                            {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
+                            {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
                             {.flag = "zone", .usage = "The zone of the GPU cluster to create.", .path = "zone_id"},
                             {.flag = "interconnect-type", .type = rc::FieldType::kEnum, .usage = "Interconnect type."}},
                        .prepare = PrepareCreate})),

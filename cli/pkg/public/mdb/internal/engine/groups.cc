@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
@@ -24,9 +25,7 @@ std::string Several(const std::string& verb, const std::string& placeholder, con
   return verb + " " + rc::OneWord(placeholder).many + rest;
 }
 
-constexpr char kLabelsUsage[] =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 
 rc::Field Description() { return {.flag = "description", .usage = "Cluster description."}; }
 rc::Field Labels() { return {.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage}; }

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/public/serverless/containers/containerdesc/container_description.h"
@@ -19,9 +20,7 @@ namespace rc = resourcecmd;
 namespace ct = ::zarvok::cloud::serverless::containers::v1;
 
 constexpr char kInvokerRole[] = "serverless.containers.invoker";
-constexpr char kLabelsUsage[] =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 
 void RegisterTables() {
   static std::once_flag once;
