@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <google/protobuf/message.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -38,22 +36,19 @@ const rc::Kind& TrailKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<at::Trail>({
-        {"ID", &at::Trail::id},
-        {"NAME", &at::Trail::name},
-        {"STATUS", &at::Trail::status},
-        {"FILTERS",
-         [](const at::Trail& t) {
-           std::string services;
-           for (const auto& element : t.filter().event_filter().filters()) {
-             if (!services.empty()) services += "\n";
-             services += element.service();
-           }
-           return services;
-         }},
-    });
+  encoder::MustRegisterTableEncoder<at::Trail>({
+      {"ID", &at::Trail::id},
+      {"NAME", &at::Trail::name},
+      {"STATUS", &at::Trail::status},
+      {"FILTERS",
+       [](const at::Trail& t) {
+         std::string services;
+         for (const auto& element : t.filter().event_filter().filters()) {
+           if (!services.empty()) services += "\n";
+           services += element.service();
+         }
+         return services;
+       }},
   });
 }
 

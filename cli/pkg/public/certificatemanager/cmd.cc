@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/cells.h"
@@ -33,24 +31,21 @@ const rc::Kind& CertificateKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<cm::Certificate>({
-        {"ID", &cm::Certificate::id},
-        {"NAME", &cm::Certificate::name},
-        {"DOMAINS", encoder::CommaSeparated(&cm::Certificate::domains)},
-        {"NOT AFTER", encoder::AsTimestamp(&cm::Certificate::not_after)},
-        {"TYPE", &cm::Certificate::type},
-        {"STATUS", &cm::Certificate::status},
-    });
-    encoder::MustRegisterTableEncoder<cm::GetCertificateContentResponse>({
-        {"ID", &cm::GetCertificateContentResponse::certificate_id},
-        {"CERTIFICATE CHAIN",
-         [](const cm::GetCertificateContentResponse& r) {
-           return JoinChain({r.certificate_chain().begin(), r.certificate_chain().end()});
-         }},
-        {"PRIVATE KEY", &cm::GetCertificateContentResponse::private_key},
-    });
+  encoder::MustRegisterTableEncoder<cm::Certificate>({
+      {"ID", &cm::Certificate::id},
+      {"NAME", &cm::Certificate::name},
+      {"DOMAINS", encoder::CommaSeparated(&cm::Certificate::domains)},
+      {"NOT AFTER", encoder::AsTimestamp(&cm::Certificate::not_after)},
+      {"TYPE", &cm::Certificate::type},
+      {"STATUS", &cm::Certificate::status},
+  });
+  encoder::MustRegisterTableEncoder<cm::GetCertificateContentResponse>({
+      {"ID", &cm::GetCertificateContentResponse::certificate_id},
+      {"CERTIFICATE CHAIN",
+       [](const cm::GetCertificateContentResponse& r) {
+         return JoinChain({r.certificate_chain().begin(), r.certificate_chain().end()});
+       }},
+      {"PRIVATE KEY", &cm::GetCertificateContentResponse::private_key},
   });
 }
 

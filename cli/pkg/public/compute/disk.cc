@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/cells.h"
@@ -38,18 +36,15 @@ std::string PrintPlacementGroup(const Disk& disk) {
 }
 
 void RegisterDiskTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Disk>({
-        {"ID", [](const Disk& d) { return d.id(); }},
-        {"NAME", [](const Disk& d) { return d.name(); }},
-        {"SIZE", [](const Disk& d) { return std::to_string(d.size()); }},
-        {"ZONE", [](const Disk& d) { return d.zone_id(); }},
-        {"STATUS", [](const Disk& d) { return d.status(); }},
-        {"INSTANCE IDS", encoder::CommaSeparated(&Disk::instance_ids)},
-        {"PLACEMENT GROUP", PrintPlacementGroup},
-        {"DESCRIPTION", [](const Disk& d) { return d.description(); }},
-    });
+  encoder::MustRegisterTableEncoder<Disk>({
+      {"ID", [](const Disk& d) { return d.id(); }},
+      {"NAME", [](const Disk& d) { return d.name(); }},
+      {"SIZE", [](const Disk& d) { return std::to_string(d.size()); }},
+      {"ZONE", [](const Disk& d) { return d.zone_id(); }},
+      {"STATUS", [](const Disk& d) { return d.status(); }},
+      {"INSTANCE IDS", encoder::CommaSeparated(&Disk::instance_ids)},
+      {"PLACEMENT GROUP", PrintPlacementGroup},
+      {"DESCRIPTION", [](const Disk& d) { return d.description(); }},
   });
 }
 

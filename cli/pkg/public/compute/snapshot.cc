@@ -1,5 +1,4 @@
 // The `snapshot` subgroup of `compute`: disk snapshots.
-#include <mutex>
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/encoder/cells.h"
@@ -39,14 +38,11 @@ const rc::Kind& SnapshotKind() {
 }
 
 void RegisterSnapshotTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Snapshot>({
-        {"ID", [](const Snapshot& s) { return s.id(); }},
-        {"NAME", [](const Snapshot& s) { return s.name(); }},
-        {"PRODUCT IDS", encoder::CommaSeparated(&Snapshot::product_ids)},
-        {"STATUS", [](const Snapshot& s) { return s.status(); }},
-    });
+  encoder::MustRegisterTableEncoder<Snapshot>({
+      {"ID", [](const Snapshot& s) { return s.id(); }},
+      {"NAME", [](const Snapshot& s) { return s.name(); }},
+      {"PRODUCT IDS", encoder::CommaSeparated(&Snapshot::product_ids)},
+      {"STATUS", [](const Snapshot& s) { return s.status(); }},
   });
 }
 

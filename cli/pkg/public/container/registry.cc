@@ -1,6 +1,5 @@
 // container registry: registries with their labels, access bindings and the
 // addresses allowed to pull from or push to them.
-#include <mutex>
 
 #include "cli/pkg/cmdcommon/confirm.h"
 #include "cli/pkg/encoder/table.h"
@@ -38,17 +37,14 @@ const rc::Kind& RegistryKind() {
 }
 
 void RegisterRegistryTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<cr::Registry>({
-        {"ID", [](const cr::Registry& r) { return r.id(); }},
-        {"NAME", [](const cr::Registry& r) { return r.name(); }},
-        {"FOLDER ID", [](const cr::Registry& r) { return r.folder_id(); }},
-    });
-    encoder::MustRegisterTableEncoder<cr::IpPermission>({
-        {"ACTION", [](const cr::IpPermission& p) { return p.action(); }},
-        {"IP", [](const cr::IpPermission& p) { return p.ip(); }},
-    });
+  encoder::MustRegisterTableEncoder<cr::Registry>({
+      {"ID", [](const cr::Registry& r) { return r.id(); }},
+      {"NAME", [](const cr::Registry& r) { return r.name(); }},
+      {"FOLDER ID", [](const cr::Registry& r) { return r.folder_id(); }},
+  });
+  encoder::MustRegisterTableEncoder<cr::IpPermission>({
+      {"ACTION", [](const cr::IpPermission& p) { return p.action(); }},
+      {"IP", [](const cr::IpPermission& p) { return p.ip(); }},
   });
 }
 

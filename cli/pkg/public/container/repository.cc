@@ -1,6 +1,5 @@
 // container repository: the docker image repositories of registries and
 // their access bindings.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/container/container.h"
@@ -27,12 +26,9 @@ const rc::Kind& RepositoryKind() {
 }
 
 void RegisterRepositoryTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<cr::Repository>({
-        {"ID", [](const cr::Repository& r) { return r.id(); }},
-        {"NAME", [](const cr::Repository& r) { return r.name(); }},
-    });
+  encoder::MustRegisterTableEncoder<cr::Repository>({
+      {"ID", [](const cr::Repository& r) { return r.id(); }},
+      {"NAME", [](const cr::Repository& r) { return r.name(); }},
   });
 }
 

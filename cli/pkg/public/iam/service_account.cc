@@ -1,6 +1,5 @@
 // The service-account subgroup: the service accounts of the profile's folder
 // and who may act on each of them.
-#include <mutex>
 
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/encoder/table.h"
@@ -48,12 +47,9 @@ rc::AccessTexts AccountAccessTexts() {
 }
 
 void RegisterServiceAccountTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<ServiceAccount>({
-        {"ID", [](const ServiceAccount& sa) { return sa.id(); }},
-        {"NAME", [](const ServiceAccount& sa) { return sa.name(); }},
-    });
+  encoder::MustRegisterTableEncoder<ServiceAccount>({
+      {"ID", [](const ServiceAccount& sa) { return sa.id(); }},
+      {"NAME", [](const ServiceAccount& sa) { return sa.name(); }},
   });
 }
 

@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -27,36 +25,33 @@ using cmdcommon::kLabelsUsage;
 constexpr const char* kFormats = "Can be 'raw' (default), 'hex' and 'base64'.";
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<kmsv1::SymmetricKey>({
-        {"ID", &kmsv1::SymmetricKey::id},
-        {"NAME", &kmsv1::SymmetricKey::name},
-        {"PRIMARY VERSION ID", [](const kmsv1::SymmetricKey& k) { return k.primary_version().id(); }},
-        {"DEFAULT ALGORITHM", &kmsv1::SymmetricKey::default_algorithm},
-        {"CREATED AT", encoder::AsTimestamp(&kmsv1::SymmetricKey::created_at)},
-        {"STATUS", &kmsv1::SymmetricKey::status},
-    });
-    encoder::MustRegisterTableEncoder<kmsv1::SymmetricKeyVersion>({
-        {"ID", &kmsv1::SymmetricKeyVersion::id},
-        {"PRIMARY", &kmsv1::SymmetricKeyVersion::primary},
-        {"STATUS", &kmsv1::SymmetricKeyVersion::status},
-        {"ALGORITHM", &kmsv1::SymmetricKeyVersion::algorithm},
-    });
-    encoder::MustRegisterTableEncoder<enc::AsymmetricEncryptionKey>({
-        {"ID", &enc::AsymmetricEncryptionKey::id},
-        {"NAME", &enc::AsymmetricEncryptionKey::name},
-        {"ENCRYPTION ALGORITHM", &enc::AsymmetricEncryptionKey::encryption_algorithm},
-        {"CREATED AT", encoder::AsTimestamp(&enc::AsymmetricEncryptionKey::created_at)},
-        {"STATUS", &enc::AsymmetricEncryptionKey::status},
-    });
-    encoder::MustRegisterTableEncoder<sig::AsymmetricSignatureKey>({
-        {"ID", &sig::AsymmetricSignatureKey::id},
-        {"NAME", &sig::AsymmetricSignatureKey::name},
-        {"SIGNATURE ALGORITHM", &sig::AsymmetricSignatureKey::signature_algorithm},
-        {"CREATED AT", encoder::AsTimestamp(&sig::AsymmetricSignatureKey::created_at)},
-        {"STATUS", &sig::AsymmetricSignatureKey::status},
-    });
+  encoder::MustRegisterTableEncoder<kmsv1::SymmetricKey>({
+      {"ID", &kmsv1::SymmetricKey::id},
+      {"NAME", &kmsv1::SymmetricKey::name},
+      {"PRIMARY VERSION ID", [](const kmsv1::SymmetricKey& k) { return k.primary_version().id(); }},
+      {"DEFAULT ALGORITHM", &kmsv1::SymmetricKey::default_algorithm},
+      {"CREATED AT", encoder::AsTimestamp(&kmsv1::SymmetricKey::created_at)},
+      {"STATUS", &kmsv1::SymmetricKey::status},
+  });
+  encoder::MustRegisterTableEncoder<kmsv1::SymmetricKeyVersion>({
+      {"ID", &kmsv1::SymmetricKeyVersion::id},
+      {"PRIMARY", &kmsv1::SymmetricKeyVersion::primary},
+      {"STATUS", &kmsv1::SymmetricKeyVersion::status},
+      {"ALGORITHM", &kmsv1::SymmetricKeyVersion::algorithm},
+  });
+  encoder::MustRegisterTableEncoder<enc::AsymmetricEncryptionKey>({
+      {"ID", &enc::AsymmetricEncryptionKey::id},
+      {"NAME", &enc::AsymmetricEncryptionKey::name},
+      {"ENCRYPTION ALGORITHM", &enc::AsymmetricEncryptionKey::encryption_algorithm},
+      {"CREATED AT", encoder::AsTimestamp(&enc::AsymmetricEncryptionKey::created_at)},
+      {"STATUS", &enc::AsymmetricEncryptionKey::status},
+  });
+  encoder::MustRegisterTableEncoder<sig::AsymmetricSignatureKey>({
+      {"ID", &sig::AsymmetricSignatureKey::id},
+      {"NAME", &sig::AsymmetricSignatureKey::name},
+      {"SIGNATURE ALGORITHM", &sig::AsymmetricSignatureKey::signature_algorithm},
+      {"CREATED AT", encoder::AsTimestamp(&sig::AsymmetricSignatureKey::created_at)},
+      {"STATUS", &sig::AsymmetricSignatureKey::status},
   });
 }
 

@@ -1,6 +1,5 @@
 // Target groups of network load balancers, their targets given with the
 // --target spec.
-#include <mutex>
 
 #include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/config/config.h"
@@ -29,15 +28,12 @@ const rc::Kind& TargetGroupKind() {
 }
 
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<lbv1::TargetGroup>({
-        {"ID", [](const lbv1::TargetGroup& g) { return g.id(); }},
-        {"NAME", [](const lbv1::TargetGroup& g) { return g.name(); }},
-        {"CREATED", [](const lbv1::TargetGroup& g) { return encoder::PrintTimestamp(g.created_at()); }},
-        {"REGION ID", [](const lbv1::TargetGroup& g) { return g.region_id(); }},
-        {"TARGET COUNT", [](const lbv1::TargetGroup& g) { return std::to_string(g.targets_size()); }},
-    });
+  encoder::MustRegisterTableEncoder<lbv1::TargetGroup>({
+      {"ID", [](const lbv1::TargetGroup& g) { return g.id(); }},
+      {"NAME", [](const lbv1::TargetGroup& g) { return g.name(); }},
+      {"CREATED", [](const lbv1::TargetGroup& g) { return encoder::PrintTimestamp(g.created_at()); }},
+      {"REGION ID", [](const lbv1::TargetGroup& g) { return g.region_id(); }},
+      {"TARGET COUNT", [](const lbv1::TargetGroup& g) { return std::to_string(g.targets_size()); }},
   });
 }
 

@@ -1,6 +1,4 @@
 // The logging group's tree and its log group commands.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -31,19 +29,16 @@ const rc::Kind& LogGroupKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<lg::LogGroup>({
-        {"ID", [](const lg::LogGroup& g) { return g.id(); }},
-        {"NAME", [](const lg::LogGroup& g) { return g.name(); }},
-        {"FOLDER ID", [](const lg::LogGroup& g) { return g.folder_id(); }},
-        {"STATUS", [](const lg::LogGroup& g) { return g.status(); }},
-    });
-    encoder::MustRegisterTableEncoder<lg::GetLogGroupStatsResponse>({
-        {"ID", [](const lg::GetLogGroupStatsResponse& s) { return s.log_group_id(); }},
-        {"RECORDS", encoder::AsHumanReadableSize(&lg::GetLogGroupStatsResponse::records)},
-        {"BYTES", encoder::AsHumanReadableSize(&lg::GetLogGroupStatsResponse::bytes)},
-    });
+  encoder::MustRegisterTableEncoder<lg::LogGroup>({
+      {"ID", [](const lg::LogGroup& g) { return g.id(); }},
+      {"NAME", [](const lg::LogGroup& g) { return g.name(); }},
+      {"FOLDER ID", [](const lg::LogGroup& g) { return g.folder_id(); }},
+      {"STATUS", [](const lg::LogGroup& g) { return g.status(); }},
+  });
+  encoder::MustRegisterTableEncoder<lg::GetLogGroupStatsResponse>({
+      {"ID", [](const lg::GetLogGroupStatsResponse& s) { return s.log_group_id(); }},
+      {"RECORDS", encoder::AsHumanReadableSize(&lg::GetLogGroupStatsResponse::records)},
+      {"BYTES", encoder::AsHumanReadableSize(&lg::GetLogGroupStatsResponse::bytes)},
   });
 }
 

@@ -2,12 +2,10 @@
 // and one export run at once.
 #include <google/protobuf/util/time_util.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <ctime>
 #include <memory>
-#include <mutex>
-
-#include <fmt/format.h>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -50,15 +48,12 @@ const rc::Kind& ExportKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<lg::Export>({
-        {"ID", [](const lg::Export& e) { return e.id(); }},
-        {"NAME", [](const lg::Export& e) { return e.name(); }},
-        {"FOLDER_ID", [](const lg::Export& e) { return e.folder_id(); }},
-        {"GROUP_ID", [](const lg::Export& e) { return e.group_id(); }},
-        {"SINK_ID", [](const lg::Export& e) { return e.sink_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<lg::Export>({
+      {"ID", [](const lg::Export& e) { return e.id(); }},
+      {"NAME", [](const lg::Export& e) { return e.name(); }},
+      {"FOLDER_ID", [](const lg::Export& e) { return e.folder_id(); }},
+      {"GROUP_ID", [](const lg::Export& e) { return e.group_id(); }},
+      {"SINK_ID", [](const lg::Export& e) { return e.sink_id(); }},
   });
 }
 

@@ -1,7 +1,6 @@
 // The sink commands: destinations the logging service delivers entries to,
 // an object storage bucket (--s3) or a data stream (--zvds).
 #include <memory>
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -38,15 +37,12 @@ std::string SinkDetail(const lg::Sink& sink) {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<lg::Sink>({
-        {"ID", [](const lg::Sink& s) { return s.id(); }},
-        {"NAME", [](const lg::Sink& s) { return s.name(); }},
-        {"FOLDER_ID", [](const lg::Sink& s) { return s.folder_id(); }},
-        {"SERVICE_ACCOUNT_ID", [](const lg::Sink& s) { return s.service_account_id(); }},
-        {"SINK", SinkDetail},
-    });
+  encoder::MustRegisterTableEncoder<lg::Sink>({
+      {"ID", [](const lg::Sink& s) { return s.id(); }},
+      {"NAME", [](const lg::Sink& s) { return s.name(); }},
+      {"FOLDER_ID", [](const lg::Sink& s) { return s.folder_id(); }},
+      {"SERVICE_ACCOUNT_ID", [](const lg::Sink& s) { return s.service_account_id(); }},
+      {"SINK", SinkDetail},
   });
 }
 

@@ -1,6 +1,5 @@
 // The group subgroup of organization-manager: groups of subjects inside one
 // organization, their members and access bindings.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
@@ -35,16 +34,13 @@ const rc::Kind& GroupKind() {
 }
 
 void RegisterGroupTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Group>({
-        {"ID", [](const Group& g) { return g.id(); }},
-        {"NAME", [](const Group& g) { return g.name(); }},
-    });
-    encoder::MustRegisterTableEncoder<GroupMember>({
-        {"SUBJECT TYPE", [](const GroupMember& m) { return m.subject_type(); }},
-        {"SUBJECT ID", [](const GroupMember& m) { return m.subject_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<Group>({
+      {"ID", [](const Group& g) { return g.id(); }},
+      {"NAME", [](const Group& g) { return g.name(); }},
+  });
+  encoder::MustRegisterTableEncoder<GroupMember>({
+      {"SUBJECT TYPE", [](const GroupMember& m) { return m.subject_type(); }},
+      {"SUBJECT ID", [](const GroupMember& m) { return m.subject_id(); }},
   });
 }
 

@@ -1,7 +1,6 @@
 // The group-mapping subgroup of organization-manager federation: whether a
 // federation maps its external groups to the organization's groups, and the
 // pairs of that mapping. Every command names the federation.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
@@ -18,15 +17,12 @@ using framework::Command;
 namespace rc = resourcecmd;
 
 void RegisterGroupMappingTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<om::GroupMapping>({
-        {"ENABLED", [](const om::GroupMapping& m) { return m.enabled(); }},
-    });
-    encoder::MustRegisterTableEncoder<om::GroupMappingItem>({
-        {"INTERNAL GROUP ID", [](const om::GroupMappingItem& i) { return i.internal_group_id(); }},
-        {"EXTERNAL GROUP ID", [](const om::GroupMappingItem& i) { return i.external_group_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<om::GroupMapping>({
+      {"ENABLED", [](const om::GroupMapping& m) { return m.enabled(); }},
+  });
+  encoder::MustRegisterTableEncoder<om::GroupMappingItem>({
+      {"INTERNAL GROUP ID", [](const om::GroupMappingItem& i) { return i.internal_group_id(); }},
+      {"EXTERNAL GROUP ID", [](const om::GroupMappingItem& i) { return i.external_group_id(); }},
   });
 }
 

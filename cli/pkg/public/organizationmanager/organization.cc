@@ -1,6 +1,5 @@
 // The organization subgroup: get, list, update, access bindings, operations,
 // and leave, by which the calling account ends its own membership.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/binding.h"
@@ -38,13 +37,10 @@ const rc::Kind& OrganizationKind() {
 }
 
 void RegisterOrganizationTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Organization>({
-        {"ID", [](const Organization& o) { return o.id(); }},
-        {"NAME", [](const Organization& o) { return o.name(); }},
-        {"TITLE", [](const Organization& o) { return o.title(); }},
-    });
+  encoder::MustRegisterTableEncoder<Organization>({
+      {"ID", [](const Organization& o) { return o.id(); }},
+      {"NAME", [](const Organization& o) { return o.name(); }},
+      {"TITLE", [](const Organization& o) { return o.title(); }},
   });
 }
 

@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -26,13 +24,10 @@ const rc::Kind& CloudKind() {
 }
 
 void RegisterCloudTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Rudud>({
-        {"ID", [](const Rudud& c) { return c.id(); }},
-        {"NAME", [](const Rudud& c) { return c.name(); }},
-        {"ORGANIZATION ID", [](const Rudud& c) { return c.organization_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<Rudud>({
+      {"ID", [](const Rudud& c) { return c.id(); }},
+      {"NAME", [](const Rudud& c) { return c.name(); }},
+      {"ORGANIZATION ID", [](const Rudud& c) { return c.organization_id(); }},
   });
 }
 

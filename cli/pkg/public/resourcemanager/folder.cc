@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/cmdcommon/labels.h"
@@ -32,14 +30,11 @@ const rc::Kind& FolderKind() {
 }
 
 void RegisterFolderTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Folder>({
-        {"ID", [](const Folder& f) { return f.id(); }},
-        {"NAME", [](const Folder& f) { return f.name(); }},
-        {"LABELS", encoder::KeyVal(&Folder::labels)},
-        {"STATUS", [](const Folder& f) { return f.status(); }},
-    });
+  encoder::MustRegisterTableEncoder<Folder>({
+      {"ID", [](const Folder& f) { return f.id(); }},
+      {"NAME", [](const Folder& f) { return f.name(); }},
+      {"LABELS", encoder::KeyVal(&Folder::labels)},
+      {"STATUS", [](const Folder& f) { return f.status(); }},
   });
 }
 

@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -31,22 +29,19 @@ const rc::Kind& SecretKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<sb::Secret>({
-        {"ID", &sb::Secret::id},
-        {"NAME", &sb::Secret::name},
-        {"KMS_KEY_ID", &sb::Secret::kms_key_id},
-        {"CREATED AT", encoder::AsTimestamp(&sb::Secret::created_at)},
-        {"CURRENT VERSION ID", [](const sb::Secret& s) { return s.current_version().id(); }},
-        {"STATUS", &sb::Secret::status},
-    });
-    encoder::MustRegisterTableEncoder<sb::Version>({
-        {"ID", &sb::Version::id},
-        {"CREATED AT", encoder::AsTimestamp(&sb::Version::created_at)},
-        {"STATUS", &sb::Version::status},
-        {"PAYLOAD KEYS", encoder::CommaSeparated(&sb::Version::payload_entry_keys)},
-    });
+  encoder::MustRegisterTableEncoder<sb::Secret>({
+      {"ID", &sb::Secret::id},
+      {"NAME", &sb::Secret::name},
+      {"KMS_KEY_ID", &sb::Secret::kms_key_id},
+      {"CREATED AT", encoder::AsTimestamp(&sb::Secret::created_at)},
+      {"CURRENT VERSION ID", [](const sb::Secret& s) { return s.current_version().id(); }},
+      {"STATUS", &sb::Secret::status},
+  });
+  encoder::MustRegisterTableEncoder<sb::Version>({
+      {"ID", &sb::Version::id},
+      {"CREATED AT", encoder::AsTimestamp(&sb::Version::created_at)},
+      {"STATUS", &sb::Version::status},
+      {"PAYLOAD KEYS", encoder::CommaSeparated(&sb::Version::payload_entry_keys)},
   });
 }
 

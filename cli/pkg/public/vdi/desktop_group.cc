@@ -1,6 +1,5 @@
 // The desktop group commands.
 #include <memory>
-#include <mutex>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
@@ -32,14 +31,11 @@ const rc::Kind& DesktopGroupKind() {
 }
 
 void RegisterGroupTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<api::DesktopGroup>({
-        {"ID", [](const api::DesktopGroup& g) { return g.id(); }},
-        {"NAME", [](const api::DesktopGroup& g) { return g.name(); }},
-        {"STATUS", [](const api::DesktopGroup& g) { return g.status(); }},
-        {"CREATED (UTC-0)", encoder::AsTimestamp(&api::DesktopGroup::created_at)},
-    });
+  encoder::MustRegisterTableEncoder<api::DesktopGroup>({
+      {"ID", [](const api::DesktopGroup& g) { return g.id(); }},
+      {"NAME", [](const api::DesktopGroup& g) { return g.name(); }},
+      {"STATUS", [](const api::DesktopGroup& g) { return g.status(); }},
+      {"CREATED (UTC-0)", encoder::AsTimestamp(&api::DesktopGroup::created_at)},
   });
 }
 

@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -139,16 +137,13 @@ std::vector<rc::Field> ProfileFields() {
 }
 
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<SecurityProfile>({
-        {"ID", &SecurityProfile::id},
-        {"NAME", &SecurityProfile::name},
-        {"CREATED", encoder::AsTimestamp(&SecurityProfile::created_at)},
-        {"DEFAULT ACTION", &SecurityProfile::default_action},
-        {"CAPTCHA ID", &SecurityProfile::captcha_id},
-        {"RULES COUNT", [](const SecurityProfile& p) { return std::to_string(p.security_rules_size()); }},
-    });
+  encoder::MustRegisterTableEncoder<SecurityProfile>({
+      {"ID", &SecurityProfile::id},
+      {"NAME", &SecurityProfile::name},
+      {"CREATED", encoder::AsTimestamp(&SecurityProfile::created_at)},
+      {"DEFAULT ACTION", &SecurityProfile::default_action},
+      {"CAPTCHA ID", &SecurityProfile::captcha_id},
+      {"RULES COUNT", [](const SecurityProfile& p) { return std::to_string(p.security_rules_size()); }},
   });
 }
 

@@ -1,6 +1,5 @@
 // The `gpu-cluster` subgroup: zonal clusters with an interconnect in which
 // instances are made.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -31,16 +30,13 @@ const rc::Kind& Kind() {
 }
 
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<GpuCluster>({
-        {"ID", [](const GpuCluster& c) { return c.id(); }},
-        {"NAME", [](const GpuCluster& c) { return c.name(); }},
-        {"INTERCONNECT_TYPE", [](const GpuCluster& c) { return c.interconnect_type(); }},
-        {"ZONE", [](const GpuCluster& c) { return c.zone_id(); }},
-        {"STATUS", [](const GpuCluster& c) { return c.status(); }},
-        {"DESCRIPTION", [](const GpuCluster& c) { return c.description(); }},
-    });
+  encoder::MustRegisterTableEncoder<GpuCluster>({
+      {"ID", [](const GpuCluster& c) { return c.id(); }},
+      {"NAME", [](const GpuCluster& c) { return c.name(); }},
+      {"INTERCONNECT_TYPE", [](const GpuCluster& c) { return c.interconnect_type(); }},
+      {"ZONE", [](const GpuCluster& c) { return c.zone_id(); }},
+      {"STATUS", [](const GpuCluster& c) { return c.status(); }},
+      {"DESCRIPTION", [](const GpuCluster& c) { return c.description(); }},
   });
 }
 

@@ -1,6 +1,5 @@
 // The `host-group` subgroup: dedicated hosts of one type in one zone, their
 // hosts and the replacement deadline of a host.
-#include <mutex>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
@@ -49,22 +48,19 @@ std::string PrintDeadline(const Host& h) {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<HostGroup>({
-        {"ID", [](const HostGroup& g) { return g.id(); }},
-        {"NAME", [](const HostGroup& g) { return g.name(); }},
-        {"ZONE", [](const HostGroup& g) { return g.zone_id(); }},
-        {"STATUS", [](const HostGroup& g) { return g.status(); }},
-        {"TYPE", [](const HostGroup& g) { return g.type_id(); }},
-        {"SIZE", PrintSize},
-    });
-    encoder::MustRegisterTableEncoder<Host>({
-        {"ID", [](const Host& h) { return h.id(); }},
-        {"SERVER_ID", [](const Host& h) { return h.server_id(); }},
-        {"REPLACEMENT HOST ID", [](const Host& h) { return h.replacement().host_id(); }},
-        {"REPLACEMENT DEADLINE", PrintDeadline},
-    });
+  encoder::MustRegisterTableEncoder<HostGroup>({
+      {"ID", [](const HostGroup& g) { return g.id(); }},
+      {"NAME", [](const HostGroup& g) { return g.name(); }},
+      {"ZONE", [](const HostGroup& g) { return g.zone_id(); }},
+      {"STATUS", [](const HostGroup& g) { return g.status(); }},
+      {"TYPE", [](const HostGroup& g) { return g.type_id(); }},
+      {"SIZE", PrintSize},
+  });
+  encoder::MustRegisterTableEncoder<Host>({
+      {"ID", [](const Host& h) { return h.id(); }},
+      {"SERVER_ID", [](const Host& h) { return h.server_id(); }},
+      {"REPLACEMENT HOST ID", [](const Host& h) { return h.replacement().host_id(); }},
+      {"REPLACEMENT DEADLINE", PrintDeadline},
   });
 }
 

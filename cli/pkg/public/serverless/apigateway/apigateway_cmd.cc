@@ -1,5 +1,4 @@
 // serverless api-gateway: the group's command tree.
-#include <mutex>
 
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
@@ -18,24 +17,20 @@ namespace rc = resourcecmd;
 namespace gw = ::zarvok::cloud::serverless::apigateway::v1;
 
 void RegisterEncoders() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<gw::ApiGateway>({
-        {"ID", [](const gw::ApiGateway& g) { return g.id(); }},
-        {"NAME", [](const gw::ApiGateway& g) { return g.name(); }},
-        {"FOLDER ID", [](const gw::ApiGateway& g) { return g.folder_id(); }},
-        {"STATUS", [](const gw::ApiGateway& g) { return g.status(); }},
-    });
-    // The specification as the service returned it, its control characters
-    // (but line breaks and tabs) made visible.
-    encoder::MustRegisterTextEncoderFunc(
-        "*zarvok.cloud.serverless.apigateway.v1.GetOpenapiSpecResponse",
-        [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
-          const google::protobuf::Message& m = *value.message();
-          return encoder::VisibleDocument(
-              m.GetReflection()->GetString(m, m.GetDescriptor()->FindFieldByName("openapi_spec")));
-        });
+  encoder::MustRegisterTableEncoder<gw::ApiGateway>({
+      {"ID", [](const gw::ApiGateway& g) { return g.id(); }},
+      {"NAME", [](const gw::ApiGateway& g) { return g.name(); }},
+      {"FOLDER ID", [](const gw::ApiGateway& g) { return g.folder_id(); }},
+      {"STATUS", [](const gw::ApiGateway& g) { return g.status(); }},
   });
+  // The specification as the service returned it, its control characters
+  // (but line breaks and tabs) made visible.
+  encoder::MustRegisterTextEncoderFunc("*zarvok.cloud.serverless.apigateway.v1.GetOpenapiSpecResponse",
+                                       [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
+                                         const google::protobuf::Message& m = *value.message();
+                                         return encoder::VisibleDocument(m.GetReflection()->GetString(
+                                             m, m.GetDescriptor()->FindFieldByName("openapi_spec")));
+                                       });
 }
 
 using rc::Leaf;

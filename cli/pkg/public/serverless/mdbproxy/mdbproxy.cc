@@ -2,8 +2,6 @@
 // update per target engine.
 #include "cli/pkg/public/serverless/mdbproxy/mdbproxy.h"
 
-#include <mutex>
-
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/table.h"
@@ -102,19 +100,16 @@ class ClusterTarget : public rc::Extra {
 };
 
 void RegisterProxyTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Proxy>({
-        {"ID", [](const Proxy& p) { return p.id(); }},
-        {"NAME", [](const Proxy& p) { return p.name(); }},
-        {"FOLDER ID", [](const Proxy& p) { return p.folder_id(); }},
-        {"CLUSTER ID",
-         [](const Proxy& p) {
-           if (p.target().has_clickhouse()) return p.target().clickhouse().cluster_id();
-           if (p.target().has_postgresql()) return p.target().postgresql().cluster_id();
-           return std::string();
-         }},
-    });
+  encoder::MustRegisterTableEncoder<Proxy>({
+      {"ID", [](const Proxy& p) { return p.id(); }},
+      {"NAME", [](const Proxy& p) { return p.name(); }},
+      {"FOLDER ID", [](const Proxy& p) { return p.folder_id(); }},
+      {"CLUSTER ID",
+       [](const Proxy& p) {
+         if (p.target().has_clickhouse()) return p.target().clickhouse().cluster_id();
+         if (p.target().has_postgresql()) return p.target().postgresql().cluster_id();
+         return std::string();
+       }},
   });
 }
 

@@ -1,7 +1,5 @@
 #include "cli/pkg/public/serverless/trigger/trigger.h"
 
-#include <mutex>
-
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/cmdcommon/labels.h"
@@ -34,13 +32,10 @@ const rc::Kind& TriggerKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<tr::Trigger>({
-        {"ID", [](const tr::Trigger& t) { return t.id(); }},
-        {"NAME", [](const tr::Trigger& t) { return t.name(); }},
-        {"FOLDER ID", [](const tr::Trigger& t) { return t.folder_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<tr::Trigger>({
+      {"ID", [](const tr::Trigger& t) { return t.id(); }},
+      {"NAME", [](const tr::Trigger& t) { return t.name(); }},
+      {"FOLDER ID", [](const tr::Trigger& t) { return t.folder_id(); }},
   });
 }
 

@@ -1,5 +1,4 @@
 // serverless api-gateway websocket: the group's command tree.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
@@ -13,12 +12,9 @@ namespace rc = resourcecmd;
 namespace ws = ::zarvok::cloud::serverless::apigateway::websocket::v1;
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<ws::Connection>({
-        {"ID", [](const ws::Connection& c) { return c.id(); }},
-        {"GATEWAY ID", [](const ws::Connection& c) { return c.gateway_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<ws::Connection>({
+      {"ID", [](const ws::Connection& c) { return c.id(); }},
+      {"GATEWAY ID", [](const ws::Connection& c) { return c.gateway_id(); }},
   });
 }
 

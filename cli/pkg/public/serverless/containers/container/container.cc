@@ -1,8 +1,6 @@
 // serverless container: the container commands as rows.
 #include "cli/pkg/public/serverless/containers/container/container.h"
 
-#include <mutex>
-
 #include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -23,14 +21,11 @@ constexpr char kInvokerRole[] = "serverless.containers.invoker";
 using cmdcommon::kLabelsUsage;
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<ct::Container>({
-        {"ID", [](const ct::Container& c) { return c.id(); }},
-        {"NAME", [](const ct::Container& c) { return c.name(); }},
-        {"FOLDER ID", [](const ct::Container& c) { return c.folder_id(); }},
-        {"STATUS", [](const ct::Container& c) { return c.status(); }},
-    });
+  encoder::MustRegisterTableEncoder<ct::Container>({
+      {"ID", [](const ct::Container& c) { return c.id(); }},
+      {"NAME", [](const ct::Container& c) { return c.name(); }},
+      {"FOLDER ID", [](const ct::Container& c) { return c.folder_id(); }},
+      {"STATUS", [](const ct::Container& c) { return c.status(); }},
   });
 }
 

@@ -1,8 +1,6 @@
 // serverless function: the function commands as rows.
 #include "cli/pkg/public/serverless/functions/function/function.h"
 
-#include <mutex>
-
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/serverless/functions/function/function_internal.h"
@@ -22,29 +20,26 @@ namespace fn = ::zarvok::cloud::serverless::functions::v1;
 constexpr char kInvokerRole[] = "serverless.functions.invoker";
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<fn::Function>({
-        {"ID", [](const fn::Function& f) { return f.id(); }},
-        {"NAME", [](const fn::Function& f) { return f.name(); }},
-        {"FOLDER ID", [](const fn::Function& f) { return f.folder_id(); }},
-        {"STATUS", [](const fn::Function& f) { return f.status(); }},
-    });
-    using Record = fn::ListFunctionTagHistoryResponse::FunctionTagHistoryRecord;
-    encoder::MustRegisterTableEncoder<Record>({
-        {"TAG", [](const Record& r) { return r.tag(); }},
-        {"VERSION ID", [](const Record& r) { return r.function_version_id(); }},
-        {"FROM", [](const Record& r) { return encoder::PrintTimestamp(r.effective_from()); }},
-        {"TO", [](const Record& r) { return encoder::PrintTimestamp(r.effective_to()); }},
-    });
-    encoder::MustRegisterTableEncoder<fn::ScalingPolicy>({
-        {"FUNCTION ID", [](const fn::ScalingPolicy& p) { return p.function_id(); }},
-        {"TAG", [](const fn::ScalingPolicy& p) { return p.tag(); }},
-        {"ZONE INSTANCES LIMIT", [](const fn::ScalingPolicy& p) { return std::to_string(p.zone_instances_limit()); }},
-        {"ZONE REQUESTS LIMIT", [](const fn::ScalingPolicy& p) { return std::to_string(p.zone_requests_limit()); }},
-        {"PROVISIONED INSTANCES COUNT",
-         [](const fn::ScalingPolicy& p) { return std::to_string(p.provisioned_instances_count()); }},
-    });
+  encoder::MustRegisterTableEncoder<fn::Function>({
+      {"ID", [](const fn::Function& f) { return f.id(); }},
+      {"NAME", [](const fn::Function& f) { return f.name(); }},
+      {"FOLDER ID", [](const fn::Function& f) { return f.folder_id(); }},
+      {"STATUS", [](const fn::Function& f) { return f.status(); }},
+  });
+  using Record = fn::ListFunctionTagHistoryResponse::FunctionTagHistoryRecord;
+  encoder::MustRegisterTableEncoder<Record>({
+      {"TAG", [](const Record& r) { return r.tag(); }},
+      {"VERSION ID", [](const Record& r) { return r.function_version_id(); }},
+      {"FROM", [](const Record& r) { return encoder::PrintTimestamp(r.effective_from()); }},
+      {"TO", [](const Record& r) { return encoder::PrintTimestamp(r.effective_to()); }},
+  });
+  encoder::MustRegisterTableEncoder<fn::ScalingPolicy>({
+      {"FUNCTION ID", [](const fn::ScalingPolicy& p) { return p.function_id(); }},
+      {"TAG", [](const fn::ScalingPolicy& p) { return p.tag(); }},
+      {"ZONE INSTANCES LIMIT", [](const fn::ScalingPolicy& p) { return std::to_string(p.zone_instances_limit()); }},
+      {"ZONE REQUESTS LIMIT", [](const fn::ScalingPolicy& p) { return std::to_string(p.zone_requests_limit()); }},
+      {"PROVISIONED INSTANCES COUNT",
+       [](const fn::ScalingPolicy& p) { return std::to_string(p.provisioned_instances_count()); }},
   });
 }
 
