@@ -2,10 +2,13 @@
 
 #include <google/protobuf/util/time_util.h>
 
+#include <algorithm>
+
 #include "api/pkg/log/logger.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
 #include "pkg/timeutil/duration.h"
+#include "sdk/pkg/grpcclient/transport.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace sdk {
@@ -27,6 +30,21 @@ std::shared_ptr<api::log::Logger> Log() { return api::log::L()->Named("grpc"); }
 std::string FormatTime(std::chrono::system_clock::time_point t) {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
   return google::protobuf::util::TimeUtil::ToString(google::protobuf::util::TimeUtil::NanosecondsToTimestamp(ns));
+}
+
+// A timestamp on the system clock, whose range (a few centuries around
+// 1970) is narrower than a timestamp's: a time beyond it either way becomes
+// the clock's own first or last second.
+std::chrono::system_clock::time_point ClockTime(const google::protobuf::Timestamp& ts) {
+  using std::chrono::system_clock;
+  constexpr int64_t kFirst =
+      std::chrono::duration_cast<std::chrono::seconds>(system_clock::time_point::min().time_since_epoch()).count() + 1;
+  constexpr int64_t kLast =
+      std::chrono::duration_cast<std::chrono::seconds>(system_clock::time_point::max().time_since_epoch()).count() - 1;
+  const int64_t seconds = std::clamp<int64_t>(ts.seconds(), kFirst, kLast);
+  const int32_t nanos = seconds == ts.seconds() ? ts.nanos() : 0;
+  return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(std::chrono::seconds(seconds) +
+                                                                                     std::chrono::nanoseconds(nanos)));
 }
 
 }  // namespace
@@ -53,8 +71,11 @@ Result<std::string> IamTokenMiddleware::GetIAMToken(const Context& ctx, bool ser
     std::shared_lock lock(mutex_);
     if (auto it = subject_to_state_.find(subject); it != subject_to_state_.end()) state = it->second;
   }
-  auto left = state.expires_at - now_();
-  if (left > std::chrono::system_clock::duration::zero()) {
+  // Compared before subtracting: an expiry at either end of the clock's
+  // range leaves no room for the difference the other way.
+  const auto now = now_();
+  if (state.expires_at > now) {
+    const auto left = state.expires_at - now;
     Log()->Debug("IAM Token Cached. Expires in: " +
                  pkg::timeutil::FormatDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(left).count()) + ". ");
     return state.token;
@@ -84,12 +105,20 @@ Result<std::string> IamTokenMiddleware::UpdateToken(const Context& ctx, const Su
   auto reply = subject.empty() ? authenticator_->CreateIAMToken(token_ctx)
                                : authenticator_->CreateIAMTokenForServiceAccount(token_ctx, subject.substr(3));
   if (!reply.ok()) return sdkerrors::WithMessage(reply.error(), "iam token create failed");
+  // The token goes into a header of every call: a value no header may carry
+  // would make the runtime refuse each one.
+  const std::string source = subject.empty() ? authenticator_->TokenSource() : "the IAM token service";
+  if (reply->iam_token.empty()) return fendral::errors::Plain(source + " gave an empty IAM token");
+  if (auto at = grpcclient::IllegalHeaderByte(reply->iam_token)) {
+    return fendral::errors::Newf(
+        "the IAM token from {} holds a character that no header may carry (byte 0x{:02x} at position {})", source,
+        static_cast<unsigned char>(reply->iam_token[*at]), *at + 1);
+  }
   std::chrono::system_clock::time_point expires_at;
   const auto& ts = reply->expires_at;
   if (ts && ts->seconds() >= -62135596800LL && ts->seconds() <= 253402300799LL && ts->nanos() >= 0 &&
       ts->nanos() <= 999999999) {
-    expires_at = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::seconds(ts->seconds()) + std::chrono::nanoseconds(ts->nanos())));
+    expires_at = ClockTime(*ts);
   } else {
     Log()->Warn(std::string("invalid IAM Token expires_at: ") +
                 (ts ? "the time is outside the years 1 to 9999" : "the reply gives no expiry time"));

@@ -23,6 +23,8 @@ class Authenticator {
   virtual fendral::errors::Result<CreateIamTokenResponse> CreateIAMToken(const pkg::context::Context& ctx) = 0;
   virtual fendral::errors::Result<CreateIamTokenResponse> CreateIAMTokenForServiceAccount(
       const pkg::context::Context& ctx, const std::string& service_account_id) = 0;
+  // Where CreateIAMToken's tokens come from, for errors about one.
+  virtual std::string TokenSource() const { return "the IAM token service"; }
 };
 
 using SAGetter = std::function<fendral::errors::Result<std::string>(const pkg::context::Context& ctx)>;

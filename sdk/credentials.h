@@ -39,6 +39,8 @@ class ExchangeableCredentials : public Credentials {
 class NonExchangeableCredentials : public Credentials {
  public:
   virtual fendral::errors::Result<CreateIamTokenResponse> IAMToken(const pkg::context::Context& ctx) = 0;
+  // Where the token comes from, for errors about it: "the instance metadata service".
+  virtual std::string TokenSource() const { return "the credentials"; }
 };
 
 }  // namespace sdk

@@ -33,6 +33,7 @@ class instanceServiceAccountCredentials final : public NonExchangeableCredential
   // runs out, in whole seconds. Errors read "failed to get compute instance
   // service account token from instance metadata service: GET <url>: <cause>".
   fendral::errors::Result<CreateIamTokenResponse> IAMToken(const pkg::context::Context& ctx) override;
+  std::string TokenSource() const override { return "the instance metadata service"; }
 
   // Test seams.
   void SetLog(LogFunc log) { log_ = std::move(log); }

@@ -61,8 +61,8 @@ Result<CreateIamTokenResponse> IAMTokenCredentials::IAMToken(const pkg::context:
   return response;
 }
 
-std::shared_ptr<NonExchangeableCredentials> NewIAMTokenCredentials(std::string iam_token) {
-  return std::make_shared<IAMTokenCredentials>(std::move(iam_token));
+std::shared_ptr<NonExchangeableCredentials> NewIAMTokenCredentials(std::string iam_token, std::string source) {
+  return std::make_shared<IAMTokenCredentials>(std::move(iam_token), std::move(source));
 }
 
 Result<CreateIamTokenResponse> NoCredentials::IAMToken(const pkg::context::Context&) {

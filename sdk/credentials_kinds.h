@@ -48,20 +48,26 @@ fendral::errors::Result<std::shared_ptr<ExchangeableCredentials>> UserAccountKey
 // A fixed IAM token, with no expiry; never fails.
 class IAMTokenCredentials final : public NonExchangeableCredentials {
  public:
-  explicit IAMTokenCredentials(std::string iam_token) : iamToken_(std::move(iam_token)) {}
+  IAMTokenCredentials(std::string iam_token, std::string source)
+      : iamToken_(std::move(iam_token)), source_(std::move(source)) {}
   fendral::errors::Result<CreateIamTokenResponse> IAMToken(const pkg::context::Context& ctx) override;
+  std::string TokenSource() const override { return source_; }
 
  private:
   std::string iamToken_;
+  std::string source_;
 };
 
-std::shared_ptr<NonExchangeableCredentials> NewIAMTokenCredentials(std::string iam_token);
+// `source` names where the token came from ("the ORU_IAM_TOKEN environment variable").
+std::shared_ptr<NonExchangeableCredentials> NewIAMTokenCredentials(std::string iam_token,
+                                                                   std::string source = "the given IAM token");
 
 // Yields no token: every request fails with UNAUTHENTICATED "unauthenticated
 // connection". For SDKs that only list endpoints or test connections.
 class NoCredentials final : public NonExchangeableCredentials {
  public:
   fendral::errors::Result<CreateIamTokenResponse> IAMToken(const pkg::context::Context& ctx) override;
+  std::string TokenSource() const override { return "no credentials"; }
 };
 
 }  // namespace sdk

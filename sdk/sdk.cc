@@ -197,6 +197,11 @@ Result<CreateIamTokenResponse> SDK::CreateIAMToken(const Context& ctx) {
   return fendral::errors::Plain("credentials type " + TypeName(conf_.Credentials.get()) + " is not supported yet");
 }
 
+std::string SDK::TokenSource() const {
+  if (auto* non = dynamic_cast<NonExchangeableCredentials*>(conf_.Credentials.get())) return non->TokenSource();
+  return "the IAM token service";
+}
+
 Result<CreateIamTokenResponse> SDK::CreateIAMTokenForServiceAccount(const Context& ctx,
                                                                     const std::string& service_account_id) {
   CoreMethod create = FindCoreMethod(kIamTokenCreateForServiceAccountMethod);

@@ -233,6 +233,7 @@ class SDK : public Authenticator {
   fendral::errors::Error Resolve(const pkg::context::Context& ctx, const std::vector<Resolver*>& resolvers);
 
   fendral::errors::Result<CreateIamTokenResponse> CreateIAMToken(const pkg::context::Context& ctx) override;
+  std::string TokenSource() const override;
   fendral::errors::Result<CreateIamTokenResponse> CreateIAMTokenForServiceAccount(
       const pkg::context::Context& ctx, const std::string& service_account_id) override;
 

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs a command in a private network namespace that has only its own
-# loopback, with the instance metadata address 169.254.169.254 added to it:
-# every connection the command makes stays on this machine, and a test may
-# serve a fake metadata service there. Fails rather than run the command
+# loopback, with the instance metadata address 169.254.169.254 and the
+# documentation address 192.0.2.10 added to it: every connection the command
+# makes stays on this machine, a test may serve a fake metadata service
+# there, and a server on 192.0.2.10 is one that the tool does not take for
+# loopback (it goes through the user's proxy). Fails rather than run the command
 # outside such a namespace.
 #   tests/private_net.sh COMMAND [ARG...]
 set -eu
@@ -33,7 +35,7 @@ fi
 $new_net true 2>/dev/null || refuse "'$new_net' is not permitted here" "$1"
 
 exec $new_net sh -c '
-  if ! { ip link set lo up && ip addr add 169.254.169.254/32 dev lo; }; then
+  if ! { ip link set lo up && ip addr add 169.254.169.254/32 dev lo && ip addr add 192.0.2.10/32 dev lo; }; then
     echo "private_net.sh: cannot set up the namespace loopback; not running $1" >&2
     exit 1
   fi

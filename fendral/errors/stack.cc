@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -60,6 +61,46 @@ int OnFrame(void* data, uintptr_t pc, const char* file, int line, const char* fu
 
 void OnError(void*, const char*, int) {}
 
+// A line of at most this many bytes, built in place.
+struct Line {
+  char text[512];
+  size_t size = 0;
+  void Add(const char* s) {
+    while (*s != '\0' && size < sizeof text - 1) text[size++] = *s++;
+  }
+  void AddNumber(uintptr_t n, int base) {
+    char digits[24];
+    int count = 0;
+    do {
+      digits[count++] = "0123456789abcdef"[n % static_cast<uintptr_t>(base)];
+      n /= static_cast<uintptr_t>(base);
+    } while (n != 0 && count < 24);
+    while (count > 0 && size < sizeof text - 1) text[size++] = digits[--count];
+  }
+};
+
+int WriteFrame(void* data, uintptr_t pc, const char* file, int line, const char* function) {
+  const int fd = *static_cast<int*>(data);
+  if (pc == 0) return 1;
+  Line l;
+  l.Add("  ");
+  if (function != nullptr) {
+    l.Add(function);
+  } else {
+    l.Add("0x");
+    l.AddNumber(pc, 16);
+  }
+  if (file != nullptr) {
+    l.Add(" at ");
+    l.Add(file);
+    l.Add(":");
+    l.AddNumber(static_cast<uintptr_t>(line), 10);
+  }
+  l.Add("\n");
+  (void)!::write(fd, l.text, l.size);
+  return 0;
+}
+
 [[gnu::noinline]] std::string Capture(int skip) {
   Walk w;
   // Skips Capture itself and StackText.
@@ -67,7 +108,15 @@ void OnError(void*, const char*, int) {}
   return w.out;
 }
 
+[[gnu::noinline]] void WriteStack(int fd) { backtrace_full(State(), 1, WriteFrame, OnError, &fd); }
+
 #else
+
+[[gnu::noinline]] void WriteStack(int fd) {
+  void* frames[kMaxFrames];
+  int n = backtrace(frames, kMaxFrames);
+  backtrace_symbols_fd(frames, n, fd);
+}
 
 // One symbol line of backtrace_symbols: "binary(symbol+0x1f) [0x4012ab]".
 void ParseSymbolLine(const char* text, std::string& function, std::string& file) {
@@ -115,6 +164,8 @@ void ParseSymbolLine(const char* text, std::string& function, std::string& file)
 #endif
 
 }  // namespace
+
+void WriteStackTo(int fd) { WriteStack(fd); }
 
 [[gnu::noinline]] std::string StackText(int skip) {
   std::string s = Capture(skip);

@@ -19,6 +19,12 @@ fendral::log::Field Stack();
 // StackSkip (0: its direct caller).
 fendral::log::Field StackSkip(int skip);
 
+// Writes the calling thread's stack to the descriptor, one frame a line
+// ("  function at file:line", names as the linker knows them), without
+// taking memory from the heap: for a signal handler, which may have
+// interrupted the allocator.
+void WriteStackTo(int fd);
+
 // Drops the text up to and including the first "\n" (text without one is
 // returned whole).
 std::string_view SkipLine(std::string_view s);

@@ -169,9 +169,10 @@ TEST(RunConcurrentlyTest, ManyFunctionsOnABoundedPool) {
 }
 
 #ifndef __SANITIZE_ADDRESS__
-// With no thread to be had the functions run on the caller's. (Alone in its
-// process: no stack of an earlier thread is there to be reused.)
-TEST(RunConcurrentlyTest, WithoutThreadsTheCallerRunsThem) {
+// With no thread to be had the functions run on the caller's. The body runs
+// in a process of its own, started afresh, so that no stack of another
+// test's thread is there to be reused, whatever else shares this process.
+void RunWithoutThreads() {
   // An address space with room for a little more heap but not for a
   // thread's stack.
   pthread_attr_t attr;
@@ -189,9 +190,13 @@ TEST(RunConcurrentlyTest, WithoutThreadsTheCallerRunsThem) {
   ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
   std::vector<Error> errors = RunConcurrently(std::move(fns), Panicked);
   setrlimit(RLIMIT_AS, &saved);
-  EXPECT_EQ(ran, 1000);
-  EXPECT_EQ(errors.size(), 1000u);
-  EXPECT_EQ(most, 1) << "one after another";
+  std::fprintf(stderr, "ran %d, %zu errors, at most %d at once\n", ran.load(), errors.size(), most.load());
+  std::_Exit(ran == 1000 && errors.size() == 1000 && most == 1 ? 0 : 1);
+}
+
+TEST(RunConcurrentlyTest, WithoutThreadsTheCallerRunsThem) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunWithoutThreads(), ::testing::ExitedWithCode(0), "ran 1000, 1000 errors, at most 1 at once");
 }
 #endif
 

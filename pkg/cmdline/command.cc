@@ -293,7 +293,7 @@ void Command::InitDefaultHelpCmd() {
 
 Error Command::Execute(const Args& args) {
   if (!deprecated.empty()) {
-    Print(fmt::format("command {} is deprecated: {}\n", pkg::strutil::Quote(Name()), deprecated));
+    PrintErr(fmt::format("command {} is deprecated: {}\n", pkg::strutil::Quote(Name()), deprecated));
   }
   InitDefaultHelpFlag();
   if (!disable_flag_parsing) {
@@ -303,7 +303,8 @@ Error Command::Execute(const Args& args) {
     Error err = flags().Parse(args);
     flags().deprecation_output = nullptr;
     if (err) return err;
-    if (!notices.empty()) Print(notices);
+    // Notices are the tool's words, never part of the command's output.
+    if (!notices.empty()) PrintErr(notices);
   }
   if (Flag* help = flags().Lookup("help"); help && help->value->String() == "true") return pkg::cmdline::HelpRequested();
   if (!version.empty()) {

@@ -107,27 +107,37 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
       std::this_thread::sleep_for(pause);
       pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
-    if (SameFile(fd, lock_path)) return FileLock(fd, target);
+    if (SameFile(fd, lock_path)) return FileLock(fd, target, lock_path);
     ::close(fd);
   }
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), lock_path_(std::move(other.lock_path_)) {
+  other.fd_ = -1;
+}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    Release();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    lock_path_ = std::move(other.lock_path_);
     other.fd_ = -1;
   }
   return *this;
 }
 
-// Closing the descriptor releases the lock.
-FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);
+// The name goes while the lock is held, so no other process can hold the
+// file it names; closing the descriptor then releases the lock.
+void FileLock::Release() {
+  if (fd_ < 0) return;
+  if (SameFile(fd_, lock_path_)) (void)::unlink(lock_path_.c_str());
+  ::close(fd_);
+  fd_ = -1;
 }
+
+FileLock::~FileLock() { Release(); }
 
 Error FileLock::Replace(std::string_view data, const ReplaceOptions& options) const {
   return ReplaceUnderLock(path_, data, options);

@@ -40,8 +40,10 @@ struct ReplaceOptions {
 
 // An exclusive lock on one file among processes, held until the object is
 // destroyed. The lock file ("." + name + ".lock" beside the file that
-// symbolic links at the path end in) is left in place: removing it while
-// another process waits on it would let two writers in.
+// symbolic links at the path end in) is removed by its holder just before
+// the lock is released; a process that was waiting on the removed file
+// finds, once it holds that lock, that the name no longer leads to it and
+// starts again with the name, so there is never more than one holder.
 class FileLock {
  public:
   // Waits up to options.wait; past it the error names the file and says
@@ -61,10 +63,13 @@ class FileLock {
   fendral::errors::Error Replace(std::string_view data, const ReplaceOptions& options = {}) const;
 
  private:
-  FileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  FileLock(int fd, std::string path, std::string lock_path)
+      : fd_(fd), path_(std::move(path)), lock_path_(std::move(lock_path)) {}
+  void Release();
 
   int fd_ = -1;
   std::string path_;
+  std::string lock_path_;
 };
 
 // Replaces `target` whole: removes what an interrupted write left under the

@@ -88,9 +88,45 @@ TEST(FileLockTest, WaitsWithABoundAndTheKernelDropsAKilledHoldersLock) {
   ASSERT_EQ(lock->Replace("new"), nullptr);
   EXPECT_EQ(ReadWholeFile(path), "new");
   EXPECT_EQ(FileMode(path), 0600);
-  // The next writer removed what the killed one left; the lock file stays.
+  // The next writer removed what the killed one left, and the lock file
+  // goes with its lock.
   EXPECT_EQ(Sorted(DirEntries(dir)), (std::vector<std::string>{".state.json.lock", "state.json"}));
   EXPECT_EQ(FileMode(dir + "/.state.json.lock"), 0600);
+  auto other = FileLock::Acquire(dir + "/other.json");
+  ASSERT_TRUE(other.ok());
+  *lock = std::move(*other);
+  EXPECT_EQ(Sorted(DirEntries(dir)), (std::vector<std::string>{".other.json.lock", "state.json"}));
+}
+
+// Writers in many processes each add one to a counter many times: no
+// update is lost although every holder removes the lock file it locked,
+// and nothing is left beside the file at the end.
+TEST(FileLockTest, ConcurrentWritersLoseNoUpdateAndLeaveNothingBehind) {
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/counter";
+  WriteText(path, "0");
+  constexpr int kWriters = 8, kRounds = 40;
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      for (int i = 0; i < kRounds; ++i) {
+        auto lock = FileLock::Acquire(path, {.wait = std::chrono::seconds(30)});
+        if (!lock.ok()) ::_exit(3);
+        const int value = std::stoi(ReadWholeFile(path));
+        if (lock->Replace(std::to_string(value + 1)) != nullptr) ::_exit(4);
+      }
+      ::_exit(0);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(ReadWholeFile(path), std::to_string(kWriters * kRounds));
+  EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"counter"});
 }
 
 TEST(FileLockTest, TheLockIsHeldUntilTheObjectGoes) {
@@ -103,6 +139,7 @@ TEST(FileLockTest, TheLockIsHeldUntilTheObjectGoes) {
     EXPECT_FALSE(FileLock::Acquire(path, {.wait = std::chrono::milliseconds(20)}).ok());
   }
   EXPECT_TRUE(FileLock::Acquire(path, {.wait = std::chrono::milliseconds(20)}).ok());
+  EXPECT_EQ(DirEntries(stdfs::path(path).parent_path()), std::vector<std::string>{});
 }
 
 TEST(FileLockTest, ReplaceModesAndLeftovers) {

@@ -17,6 +17,11 @@ fendral::errors::Error WriteSecret(Writer& out, std::string_view data, std::stri
   return out.Write(data);
 }
 
+fendral::errors::Error WriteControl(Writer& out, std::string_view controls) {
+  if (auto* terminal = dynamic_cast<ControlWriter*>(&out)) return terminal->WriteControl(controls);
+  return out.Write(controls);
+}
+
 namespace {
 
 fendral::errors::Error ErrnoError(std::string op, const std::string& name, int err) {

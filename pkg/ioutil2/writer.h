@@ -39,6 +39,18 @@ class SecretWriter {
 // WriteSecret when `out` is a SecretWriter, else a plain Write of the data.
 fendral::errors::Error WriteSecret(Writer& out, std::string_view data, std::string_view placeholder);
 
+// A writer to a terminal that makes the control characters in what it is
+// given visible, but passes the tool's own terminal controls (the carriage
+// return that redraws a progress line) as they are.
+class ControlWriter {
+ public:
+  virtual ~ControlWriter() = default;
+  virtual fendral::errors::Error WriteControl(std::string_view controls) = 0;
+};
+
+// WriteControl when `out` is a ControlWriter, else a plain Write.
+fendral::errors::Error WriteControl(Writer& out, std::string_view controls);
+
 class Reader {
  public:
   virtual ~Reader() = default;

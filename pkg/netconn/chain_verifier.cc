@@ -4,7 +4,6 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
-#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
@@ -34,17 +33,10 @@ X509Ptr NextCertificate(BIO* bio) {
 }
 
 // The security level a TLS client context of this build starts with: the
-// keys and signature digests a handshake's own chain check allows.
-int DefaultTLSSecurityLevel() {
-  static const int level = [] {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    int l = ctx != nullptr ? SSL_CTX_get_security_level(ctx) : 1;
-    SSL_CTX_free(ctx);
-    ERR_clear_error();
-    return l;
-  }();
-  return level;
-}
+// keys and signature digests a handshake's own chain check allows. The build
+// measures it (the library is linked in and reads no configuration file), so
+// no run makes a context of its own only to ask.
+constexpr int kDefaultTLSSecurityLevel = ORU_TLS_SECURITY_LEVEL;
 
 struct StackFree {
   void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
@@ -95,7 +87,7 @@ std::optional<std::string> ChainVerifier::Verify(std::string_view chain_pem, std
   // chain must end at a trusted root (a trusted intermediate is no anchor).
   X509_STORE_CTX_set_default(ctx.get(), "ssl_server");
   X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
-  X509_VERIFY_PARAM_set_auth_level(param, DefaultTLSSecurityLevel());
+  X509_VERIFY_PARAM_set_auth_level(param, kDefaultTLSSecurityLevel);
   std::string name(host);
   if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   if (IsIPAddress(name)) {

@@ -15,7 +15,6 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/netconn/conn.h"
 #include "pkg/netconn/proxy.h"
-#include "pkg/strutil/base64.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
@@ -291,6 +290,19 @@ Error SendChunked(Link& link, const HttpRequest& request) {
   }
 }
 
+// Asks the proxy at the other end of the link for a tunnel to target
+// ("host:port"); on success the link leads to the target.
+Error OpenTunnel(Link& link, const ProxyURL& proxy, const std::string& target) {
+  std::string authorization = ProxyAuthorization(proxy);
+  if (!authorization.empty()) authorization = "Proxy-Authorization: " + authorization + "\r\n";
+  ORU_RETURN_IF_ERROR(link.Write(fmt::format("CONNECT {0} HTTP/1.1\r\nHost: {0}\r\n{1}\r\n", target, authorization)));
+  std::string buf;
+  ORU_ASSIGN_OR_RETURN(size_t end, ReadHead(link, &buf));
+  ORU_ASSIGN_OR_RETURN(HttpResponse answer, ParseHead(buf, end));
+  if (answer.status != 200) return fendral::errors::Newf("the proxy refused the tunnel: {}", answer.status_text);
+  return nullptr;
+}
+
 // Dials the host, or the proxy and through it a tunnel to the host.
 Result<std::unique_ptr<Conn>> Connect(const pkg::context::Context& caller, const pkg::context::Context& bounded,
                                       const URL& u, const HttpOptions& options, const std::string& proxy) {
@@ -423,19 +435,7 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
   }
   ORU_ASSIGN_OR_RETURN(auto conn, Connect(ctx, bounded, u, options, proxy ? proxy->host : ""));
   Link link(std::move(conn), ctx, bounded);
-  if (proxy) {
-    const std::string target = Bracketed(u.host) + ":" + std::to_string(u.port);
-    std::string authorization;
-    if (!proxy->user_info.empty()) {
-      authorization = "Proxy-Authorization: Basic " + pkg::strutil::Base64(proxy->user_info) + "\r\n";
-    }
-    ORU_RETURN_IF_ERROR(
-        link.Write(fmt::format("CONNECT {0} HTTP/1.1\r\nHost: {0}\r\n{1}\r\n", target, authorization)));
-    std::string buf;
-    ORU_ASSIGN_OR_RETURN(size_t end, ReadHead(link, &buf));
-    ORU_ASSIGN_OR_RETURN(HttpResponse answer, ParseHead(buf, end));
-    if (answer.status != 200) return fendral::errors::Newf("the proxy refused the tunnel: {}", answer.status_text);
-  }
+  if (proxy) ORU_RETURN_IF_ERROR(OpenTunnel(link, *proxy, Bracketed(u.host) + ":" + std::to_string(u.port)));
   if (u.scheme == "https") ORU_RETURN_IF_ERROR(link.StartTLS(u.host));
   ORU_RETURN_IF_ERROR(link.Write(RequestHead(u, request)));
   if (request.body) ORU_RETURN_IF_ERROR(SendChunked(link, request));
@@ -468,6 +468,23 @@ Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string&
   Error err = resp.ok() ? resp->body_error : resp.error();
   if (err) return fendral::errors::Newf("{} {}: {}", verb, url, fendral::errors::TextOf(err));
   return resp;
+}
+
+Error CheckProxyTunnel(const pkg::context::Context& ctx, const ProxyURL& proxy, const std::string& target,
+                       std::chrono::milliseconds timeout) {
+  auto [bounded, cancel] = ctx.WithTimeout(timeout);
+  struct Cancel {
+    pkg::context::CancelFunc fn;
+    ~Cancel() { fn(); }
+  } cancel_at_end{cancel};
+  const HttpOptions options{.connect_timeout = timeout};
+  Error err = [&]() -> Error {
+    ORU_ASSIGN_OR_RETURN(auto conn, Connect(ctx, bounded, URL{.scheme = "http"}, options, proxy.host));
+    Link link(std::move(conn), ctx, bounded);
+    return OpenTunnel(link, proxy, target);
+  }();
+  if (!err) return nullptr;
+  return fendral::errors::Newf("through the proxy {}: {}", proxy.host, fendral::errors::TextOf(err));
 }
 
 Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string& url, const HttpOptions& options) {

@@ -99,4 +99,14 @@ fendral::errors::Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, c
 fendral::errors::Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string& url,
                                               const HttpOptions& options);
 
+struct ProxyURL;  // proxy.h
+
+// Opens a tunnel through the proxy to target ("host:port") within timeout
+// and closes it again: null when the proxy grants it, else why not, read like
+// "through the proxy proxy-1:3128: the proxy refused the tunnel: 407 Proxy
+// Authentication Required" or "through the proxy proxy-1:3128: cannot
+// connect to proxy-1:3128: connection refused".
+fendral::errors::Error CheckProxyTunnel(const pkg::context::Context& ctx, const ProxyURL& proxy,
+                                        const std::string& target, std::chrono::milliseconds timeout);
+
 }  // namespace pkg::netconn

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/strutil/base64.h"
 #include "pkg/strutil/case.h"
 
 namespace pkg::netconn {
@@ -93,7 +94,48 @@ bool Exempt(const std::string& no_proxy, const std::string& host, const std::str
   return false;
 }
 
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%40" and the like as the bytes they stand for; a "%" without two hex
+// digits after it stays as it is.
+std::string PercentDecoded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string ProxyAuthorization(const ProxyURL& proxy) {
+  if (proxy.user_info.empty()) return "";
+  std::string_view info = proxy.user_info;
+  const size_t colon = info.find(':');
+  // A user without a password sends the user, a colon and nothing.
+  std::string plain = PercentDecoded(info.substr(0, colon)) + ":" +
+                      (colon == std::string_view::npos ? "" : PercentDecoded(info.substr(colon + 1)));
+  return "Basic " + pkg::strutil::Base64(plain);
+}
+
+std::string RedactedProxy(std::string_view value) {
+  const size_t scheme_end = value.find("://");
+  const size_t start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+  const size_t path = value.find('/', start);
+  const size_t at = value.substr(0, path).rfind('@');
+  if (at == std::string_view::npos || at < start) return std::string(value);
+  return std::string(value.substr(0, start)) + "***" + std::string(value.substr(at));
+}
 
 std::pair<std::string, std::string> SplitHostPort(std::string_view address) {
   if (!address.empty() && address.front() == '[') {
@@ -132,12 +174,12 @@ fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironm
   std::string rest = url.substr(scheme_end + 3);
   // Tunnels go through plain-HTTP proxies only.
   if (scheme != "http") {
-    return fendral::errors::Newf("unsupported proxy scheme \"{}\" in {}", scheme, env.https_proxy);
+    return fendral::errors::Newf("unsupported proxy scheme \"{}\" in {}", scheme, RedactedProxy(env.https_proxy));
   }
   rest = rest.substr(0, rest.find('/'));
   const size_t at = rest.rfind('@');
   std::string hostport = rest.substr(at == std::string::npos ? 0 : at + 1);
-  if (hostport.empty()) return fendral::errors::Newf("invalid proxy address {}", env.https_proxy);
+  if (hostport.empty()) return fendral::errors::Newf("invalid proxy address {}", RedactedProxy(env.https_proxy));
   if (SplitHostPort(hostport).second.empty()) hostport += ":80";
   return std::optional<ProxyURL>(
       ProxyURL{.url = url, .host = hostport, .user_info = at == std::string::npos ? "" : rest.substr(0, at)});

@@ -1,8 +1,9 @@
 // The HTTPS proxy that applies to an address, by the standard environment
 // rule: HTTPS_PROXY (or https_proxy) unless NO_PROXY (or no_proxy) exempts
 // the host; localhost and loopback addresses go direct. One rule for the
-// gRPC channels (whose runtime opens the CONNECT tunnel itself, with Basic
-// authorisation from "user:pass@") and the HTTP client.
+// gRPC channels (whose runtime opens the CONNECT tunnel that the channel's
+// arguments describe) and the HTTP client; both send the URL's user and
+// password as Basic authorisation.
 //
 //   ORU_ASSIGN_OR_RETURN(auto proxy, ProxyForAddress("compute.api.example:443"));
 #pragma once
@@ -33,6 +34,14 @@ struct ProxyURL {
   std::string host;       // host:port of the proxy
   std::string user_info;  // "user[:password]" before the "@", empty for none
 };
+
+// The value of "Proxy-Authorization" for the proxy: "Basic " and the Base64
+// of the user and password (percent-escapes decoded); empty without a user.
+std::string ProxyAuthorization(const ProxyURL& proxy);
+
+// A proxy setting as errors and logs may show it: any "user[:password]@"
+// becomes "***@".
+std::string RedactedProxy(std::string_view value);
 
 // No proxy (nullopt) means dial directly. A value without a scheme is read
 // as http; any scheme but http fails, since a tunnel is opened through

@@ -718,6 +718,10 @@ class Printer {
 void JsonWriter::NewLine(size_t depth) {
   if (indent_.empty()) return;
   out_->push_back('\n');
+  if (indent_.find_first_not_of(' ') == std::string::npos) {
+    out_->append(depth * indent_.size(), ' ');
+    return;
+  }
   for (size_t i = 0; i < depth; ++i) out_->append(indent_);
 }
 
@@ -766,8 +770,29 @@ void JsonWriter::KeyText(std::string_view name, bool plain) {
     after_key_ = true;
     return;
   }
+  const size_t depth = written_.size();
+  constexpr size_t kLine = 120;
+  if (!indent_.empty() && name.size() + depth * indent_.size() <= kLine &&
+      (plain || PlainLength(name, escape_html_) == name.size())) {
+    // Indented: the comma, the line break and indent, the quoted name and
+    // ": " in one append.
+    char text[kLine + 6];
+    char* p = text;
+    if (!first) *p++ = ',';
+    *p++ = '\n';
+    for (size_t i = 0; i < depth; ++i, p += indent_.size()) std::memcpy(p, indent_.data(), indent_.size());
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '"';
+    *p++ = ':';
+    *p++ = ' ';
+    out_->append(text, p - text);
+    after_key_ = true;
+    return;
+  }
   if (!first) out_->push_back(',');
-  NewLine(written_.size());
+  NewLine(depth);
   AppendQuoted(out_, name, escape_html_);
   out_->append(indent_.empty() ? ":" : ": ");
   after_key_ = true;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "fendral/errors/wrapper.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 #include "zarvok/cloud/operation/operation_service.oru.pb.h"
@@ -128,7 +129,14 @@ bool Operation::Failed() const { return proto_.done() && proto_.has_error(); }
 Error Operation::Poll(const pkg::context::Context& ctx, const grpcclient::CallOptions& opts) {
   ::zarvok::cloud::operation::GetOperationRequest request;
   request.set_operation_id(Id());
-  ORU_ASSIGN_OR_RETURN(proto_, client_->Get(ctx, request, opts));
+  ORU_ASSIGN_OR_RETURN(auto polled, client_->Get(ctx, request, opts));
+  // Another operation's state is no answer about this one: taking it would
+  // report that operation's result as this one's.
+  if (polled.id() != request.operation_id()) {
+    return fendral::errors::Newf("the poll of operation {} was answered with {}", request.operation_id(),
+                                 polled.id().empty() ? "an operation without an id" : "operation " + polled.id());
+  }
+  proto_ = std::move(polled);
   return nullptr;
 }
 

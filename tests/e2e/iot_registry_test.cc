@@ -192,15 +192,17 @@ TEST_F(IotRegistryTest, CreateAndUpdate) {
   });
 }
 
-// A generated password is printed, passes the rule, reaches the cloud, and
+// A generated password is printed (on standard error in json, which keeps
+// standard output to the document), passes the rule, reaches the cloud, and
 // is hidden in the trace log (every run's log is searched for the passwords
 // the cloud received).
 TEST_F(IotRegistryTest, GeneratedPassword) {
   auto r = RunCase(*cloud_, {.args = Registry({"create", "reg-p", "--folder-id", "f1", "--generate-password",
                                                "--format", "json"})});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  ASSERT_EQ(r.out.rfind("Password: ", 0), 0u) << r.out;
-  const std::string password = r.out.substr(10, r.out.find('\n') - 10);
+  ASSERT_EQ(r.out.rfind("{", 0), 0u) << r.out;
+  ASSERT_EQ(r.err.rfind("Password: ", 0), 0u) << r.err;
+  const std::string password = r.err.substr(10, r.err.find('\n') - 10);
   EXPECT_TRUE(cli::password::ValidatePassword(password)) << password;
   auto made = cloud_->Stored(IotHandlers::kRegistries);
   ASSERT_FALSE(made.empty());

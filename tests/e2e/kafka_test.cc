@@ -157,7 +157,8 @@ TEST_F(KafkaTest, ClusterCommands) {
            .calls = {{"NetworkService/List", ""},
                      {create, R"({"folder_id":"folder-1","name":"new","environment":"PRESTABLE","config_spec":{)"
                               R"("kafka":{"resources":{"resource_preset_id":"s2.micro"}},"zookeeper":{"resources":{}},)"
-                              R"("zone_id":[")" + kRegion + R"(-c",")" + kRegion + R"(-b",")" + kRegion +
+                              R"("zone_id":[")" +
+                                  kRegion + R"(-c",")" + kRegion + R"(-b",")" + kRegion +
                                   R"(-a"],"brokers_count":"1","access":{}},"network_id":"network-1"})"}},
            .check_calls = true},
           {.name = "broker settings need a version",
@@ -179,17 +180,17 @@ TEST_F(KafkaTest, ClusterCommands) {
            .err_contains = "not supported sasl mechanism: \"plain\". Valid values: `SCRAM-SHA-256`, `SCRAM-SHA-512`",
            .check_calls = false},
           {.name = "a 2.6 cluster with settings is refused",
-           .args = Cmd({"cluster", "create", "new", "--network-id", "network-1", "--version", "2.6",
-                        "--num-partitions", "3"}),
+           .args = Cmd(
+               {"cluster", "create", "new", "--network-id", "network-1", "--version", "2.6", "--num-partitions", "3"}),
            .exit_code = 1,
            .err_contains = "Kafka version \"2.6\" is not supported by current version of oru",
            .check_calls = false},
           {.name = "update with nothing to change",
            .args = Cmd({"cluster", "update", "events", "--unmanaged-topics"}),
            .exit_code = 1,
-           .out_contains = "flag --unmanaged-topics is deprecated: this feature enabled permanently and can't "
-                           "be disabled.",
-           .err_contains = "no fields to update",
+           .out = "",
+           .err_contains = "flag --unmanaged-topics is deprecated: this feature enabled permanently and can't "
+                           "be disabled.\nERROR: no fields to update",
            .check_calls = false},
           {.name = "update of the description reads no version",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--description", "d", "--async"}),

@@ -17,32 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/background_process.h"
+
 namespace oru::testing {
-
-// A child process whose standard output and error go to files, for peers
-// that run beside the command under test (a mosquitto_sub, a subscribing
-// oru). Killed when it is dropped still running.
-class BackgroundProcess {
- public:
-  // The environment is the test's own plus `env`; standard input is empty.
-  BackgroundProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                    std::string out_file, std::string err_file);
-  ~BackgroundProcess();
-  BackgroundProcess(const BackgroundProcess&) = delete;
-  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
-
-  void Signal(int signo);
-  // The exit status (WEXITSTATUS, or 128 + the signal), -1 when it still runs
-  // after `limit`.
-  int Wait(std::chrono::milliseconds limit);
-  std::string Out() const;
-  std::string Err() const;
-
- private:
-  pid_t pid_ = -1;
-  std::string out_file_;
-  std::string err_file_;
-};
 
 class MosquittoFixture {
  public:

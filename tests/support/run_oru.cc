@@ -112,24 +112,35 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   RunResult r;
   bool out_open = true, err_open = true;
   char buf[65536];
-  // No run may hold the test up without a bound: the child is killed when it
-  // outlives kRunLimit, and its output given up when something it started
+  // No run may hold the test up without a bound: the child is asked for the
+  // stacks of its threads (SIGQUIT) when it outlives kRunLimit and killed
+  // kDumpTime later, and its output given up when something it started
   // keeps the pipes open kAfterExit after it ended; either fails the test.
   constexpr auto kRunLimit = std::chrono::seconds(120);
+  constexpr auto kDumpTime = std::chrono::seconds(10);
   constexpr auto kAfterExit = std::chrono::seconds(10);
   auto deadline = std::chrono::steady_clock::now() + kRunLimit;
   int status = 0;
   bool reaped = false;
+  bool asked_for_stacks = false;
   while (out_open || err_open) {
     auto now = std::chrono::steady_clock::now();
     if (!reaped && waitpid(pid, &status, WNOHANG) == pid) {
       reaped = true;
-      deadline = std::min(deadline, now + kAfterExit);
+      deadline = std::min(deadline, now + (asked_for_stacks ? kDumpTime : kAfterExit));
+    }
+    if (now >= deadline && !reaped && !asked_for_stacks) {
+      asked_for_stacks = true;
+      kill(pid, SIGQUIT);
+      deadline = now + kDumpTime;
+      continue;
     }
     if (now >= deadline) {
       std::string command;
       for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
-      if (!reaped) {
+      if (asked_for_stacks) {
+        if (!reaped) kill(pid, SIGKILL);
+      } else if (!reaped) {
         kill(pid, SIGKILL);
         ADD_FAILURE() << command << ": still running after " << kRunLimit.count() << " s, killed";
       } else {
@@ -165,6 +176,12 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
       }
       (p.fd == out[0] ? r.out : r.err).append(buf, static_cast<size_t>(n));
     }
+  }
+  if (asked_for_stacks) {
+    std::string command;
+    for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
+    ADD_FAILURE() << command << ": still running after " << kRunLimit.count() << " s, stopped; its standard error:\n"
+                  << r.err;
   }
   if (in[1] >= 0) close(in[1]);
   close(out[0]);
@@ -285,6 +302,24 @@ std::vector<std::string> DirEntries(const std::string& dir) {
   return names;
 }
 
+// Standard error without the line that shows a password the command line
+// asked to be generated (in yaml and json it is shown there, not on
+// standard output): everything else on it is still searched.
+static std::string WithoutShownPassword(const std::string& err, const std::vector<std::string>& args) {
+  const bool generated = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+    return a.starts_with("--generate-") && a.ends_with("password");
+  });
+  if (!generated) return err;
+  std::string kept;
+  for (size_t start = 0; start < err.size();) {
+    size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(start, 10, "Password: ") != 0) kept.append(err, start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
 RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options) {
   std::vector<std::string> argv = {ORU_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -308,7 +343,7 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   }
   for (auto& s : SecretFlagValues(args)) secrets.push_back(std::move(s));
   if (auto it = env.find("ORU_IAM_TOKEN"); it != env.end()) secrets.push_back({"IAM token", it->second});
-  ExpectNoSecrets(r.err, "standard error", secrets, args);
+  ExpectNoSecrets(WithoutShownPassword(r.err, args), "standard error", secrets, args);
   for (const auto& path : watch.Written()) {
     ExpectNoSecrets(ReadWholeFile(path), "the trace log " + path, secrets, args);
   }

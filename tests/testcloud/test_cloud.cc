@@ -4,10 +4,11 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -249,6 +250,10 @@ class Reactor : public grpc::ServerGenericBidiReactor {
       state_->cv.notify_all();
       return;
     }
+    if (ok && !unary_replies_.empty()) {
+      WriteNextReply();
+      return;
+    }
     Finish(status_);
   }
 
@@ -303,8 +308,15 @@ class Reactor : public grpc::ServerGenericBidiReactor {
       Finish(status_);
       return;
     }
-    std::string bytes = reply.messages.front()->SerializeAsString();
-    grpc::Slice slice(bytes);
+    // A reply of more than one message to a unary call is a broken peer's:
+    // every one of them goes out, as such a peer would send them.
+    for (const auto& m : reply.messages) unary_replies_.push_back(m->SerializeAsString());
+    WriteNextReply();
+  }
+
+  void WriteNextReply() {
+    grpc::Slice slice(unary_replies_.front());
+    unary_replies_.pop_front();
     out_ = grpc::ByteBuffer(&slice, 1);
     StartWrite(&out_);
   }
@@ -358,6 +370,7 @@ class Reactor : public grpc::ServerGenericBidiReactor {
   grpc::ByteBuffer out_;
   grpc::Status status_;
   bool streaming_ = false;
+  std::deque<std::string> unary_replies_;
   std::shared_ptr<CallState> state_ = std::make_shared<CallState>();
 };
 
@@ -403,7 +416,7 @@ std::unique_ptr<TestCloud> TestCloud::Start(const TestCloudOptions& options) {
   tls.pem_key_cert_pairs.push_back({impl.certs.server_key_pem, impl.certs.server_cert_pem});
   grpc::ServerBuilder builder;
   int port = 0;
-  builder.AddListeningPort("127.0.0.1:0", grpc::SslServerCredentials(tls), &port);
+  builder.AddListeningPort(options.listen + ":0", grpc::SslServerCredentials(tls), &port);
   builder.RegisterCallbackGenericService(&impl);
   impl.server = builder.BuildAndStart();
   if (!impl.server || port == 0) {

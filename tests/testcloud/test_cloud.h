@@ -125,12 +125,13 @@ Handler DoneWithoutResponse();
 struct TestCertificates;
 
 // How a test cloud starts: the certificates it serves with (a fresh CA and a
-// server certificate for 127.0.0.1 and localhost when none are given) and the
-// host name of its address and of the endpoints it lists (it always listens
-// on 127.0.0.1).
+// server certificate for 127.0.0.1 and localhost when none are given), the
+// host name of its address and of the endpoints it lists, and the address
+// it listens on.
 struct TestCloudOptions {
   const TestCertificates* certificates = nullptr;
   std::string host = "127.0.0.1";
+  std::string listen = "127.0.0.1";
   // Every handler set installed; off for a cloud that answers from the
   // plain store only.
   bool handler_sets = true;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "cli/cmd/oru/run.h"
+#include "cli/cmd/oru/thread_dump.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ __attribute__((constructor(101))) void OpenClosedStandardStreams() {
 
 int main(int argc, char** argv) {
   cli::cmd::oru::InstallLastNet();
+  cli::cmd::oru::InstallThreadDump();
   auto env = cli::cmd::oru::RealParams(argc, argv);
   int code = cli::cmd::oru::MainRetCode(env);
   // Everything the run wrote has reached its file or stream by now. Ending

@@ -20,12 +20,13 @@
 
 #include "api/pkg/cliutil/fedcreds/token_cache.h"
 #include "api/pkg/cliutil/tracelogs/log_file.h"
-#include "api/pkg/grpc/util/status.h"
 #include "api/pkg/cliutil/tracelogs/logger.h"
+#include "api/pkg/grpc/util/status.h"
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/config/loader.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/global_params.h"
@@ -47,21 +48,19 @@ namespace {
 // A writer that copies each write into the trace log, then writes it to the
 // stream. A failing trace log never costs the stream its output: the first
 // failure is reported once on `warn` and the log is left alone after that.
-class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter {
+class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter, public pkg::ioutil2::ControlWriter {
  public:
   TeeWriter(std::shared_ptr<pkg::ioutil2::Writer> log, std::shared_ptr<pkg::ioutil2::Writer> stream,
             std::shared_ptr<pkg::ioutil2::Writer> warn)
       : log_(std::move(log)), stream_(std::move(stream)), warn_(std::move(warn)) {}
   Error Write(std::string_view data) override { return WriteSecret(data, data); }
   Error WriteSecret(std::string_view data, std::string_view placeholder) override {
-    if (!log_failed_.load()) {
-      if (Error err = log_->Write(placeholder)) {
-        if (!log_failed_.exchange(true)) {
-          (void)warn_->Write(fmt::format("WARN: unable to write trace log: {}\n", err->Text()));
-        }
-      }
-    }
+    Log(placeholder);
     return stream_->Write(data);
+  }
+  Error WriteControl(std::string_view controls) override {
+    Log(controls);
+    return pkg::ioutil2::WriteControl(*stream_, controls);
   }
 
  private:
@@ -69,6 +68,15 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
   std::shared_ptr<pkg::ioutil2::Writer> stream_;
   std::shared_ptr<pkg::ioutil2::Writer> warn_;
   std::atomic<bool> log_failed_{false};
+
+  void Log(std::string_view data) {
+    if (log_failed_.load()) return;
+    if (Error err = log_->Write(data)) {
+      if (!log_failed_.exchange(true)) {
+        (void)warn_->Write(fmt::format("WARN: unable to write trace log: {}\n", err->Text()));
+      }
+    }
+  }
 };
 
 // Standard output as the run writes it. The first failed write is kept, so
@@ -383,7 +391,11 @@ RunEnvironment RealParams(int argc, char** argv) {
   env.Args.assign(argv + 1, argv + argc);
   env.Stdin = std::make_shared<pkg::ioutil2::FdReader>(STDIN_FILENO, pkg::ioutil2::kStdinName);
   env.Stdout = std::make_shared<pkg::ioutil2::FdWriter>(STDOUT_FILENO, pkg::ioutil2::kStdoutName);
-  env.Stderr = std::make_shared<pkg::ioutil2::FdWriter>(STDERR_FILENO, pkg::ioutil2::kStderrName);
+  // Standard error carries the cloud's words (a status message, a name in
+  // a progress line) as well as the tool's: none of them may drive the
+  // terminal.
+  env.Stderr = std::make_shared<encoder::VisibleWriter>(
+      std::make_shared<pkg::ioutil2::FdWriter>(STDERR_FILENO, pkg::ioutil2::kStderrName));
   return env;
 }
 

@@ -170,13 +170,13 @@ TEST_F(LoaderTest, SavingIsAtomicWithMode0600) {
   ASSERT_FALSE(loader.SaveProfilesToConfigPath(p));
   EXPECT_EQ(ModeOf(path_), 0600u);
   EXPECT_EQ(ReadText(path_), "current: a\nprofiles:\n    a:\n        token: t\n");
-  // No temporary file is left behind; the lock file stays.
+  // No temporary file and no lock file is left behind.
   std::vector<std::string> entries;
   for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path_).parent_path())) {
     entries.push_back(e.path().filename().string());
   }
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{".config.yaml.lock", "config.yaml"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"config.yaml"}));
 
   // A symbolic link is written through and stays a link.
   std::string real = home_ + "/dotfiles/config.yaml";

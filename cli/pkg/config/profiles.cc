@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <yaml-cpp/yaml.h>
@@ -192,6 +194,165 @@ class StrictReader {
   std::vector<std::string> errors_;
 };
 
+// The profiles file as the tool writes it, and as most hand-edited ones are,
+// read without the YAML parser: block mappings indented with spaces, one key
+// per line with a plain or a one-line quoted value, "{}" for an empty
+// mapping, blank and comment lines. The document is built as the parser would
+// build it, less the places; nothing is returned for a text outside that
+// shape, which the parser then reads.
+class SimpleDocument {
+ public:
+  static std::optional<YAML::Node> Read(std::string_view text) {
+    if (text.find_first_of("\t\r") != std::string_view::npos) return std::nullopt;
+    SimpleDocument doc;
+    while (!text.empty()) {
+      const size_t end = text.find('\n');
+      if (!doc.Line(text.substr(0, end))) return std::nullopt;
+      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    doc.Settle(std::string::npos);
+    if (doc.open_.empty()) return YAML::Node(YAML::NodeType::Null);
+    return doc.open_.front().map;
+  }
+
+ private:
+  struct Open {
+    size_t indent;
+    YAML::Node map;
+  };
+
+  static bool IsNullWord(std::string_view s) { return s == "~" || s == "null" || s == "Null" || s == "NULL"; }
+
+  // Letters, digits and a few marks: what ids, names, endpoints and tokens
+  // are made of, inner blanks allowed; nothing that starts another kind of
+  // node or ends a plain scalar early.
+  static bool IsPlain(std::string_view s) {
+    if (s.empty() || s.back() == ':' || s.starts_with("---") || s.starts_with("...")) return false;
+    const auto word = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+             c == '/';
+    };
+    if (!word(s[0]) && !(s[0] == '-' && s.size() > 1 && word(s[1])) && !(s[0] == '~' && s.size() == 1)) return false;
+    for (size_t i = 1; i < s.size(); ++i) {
+      const char c = s[i];
+      if (word(c) || c == '-' || c == '+' || c == '=' || c == '~' || c == '@') continue;
+      if (c == ':' && i + 1 < s.size() && s[i + 1] != ' ') continue;
+      if (c == ' ' && i + 1 < s.size() && s[i - 1] != ' ' && s[i + 1] != ' ') continue;
+      return false;
+    }
+    return true;
+  }
+
+  static std::string_view TrimRight(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  }
+
+  // A quoted scalar at the start of `s`, without escapes or line breaks; the
+  // rest of `s` after it in `rest`.
+  static std::optional<std::string> Quoted(std::string_view s, std::string_view* rest) {
+    const char quote = s[0];
+    std::string out;
+    for (size_t i = 1; i < s.size(); ++i) {
+      const char c = s[i];
+      if (c < 0x20 || c > 0x7E || (quote == '"' && c == '\\')) return std::nullopt;
+      if (c != quote) {
+        out += c;
+      } else if (quote == '\'' && i + 1 < s.size() && s[i + 1] == '\'') {
+        out += c;
+        ++i;
+      } else {
+        *rest = s.substr(i + 1);
+        return out;
+      }
+    }
+    return std::nullopt;
+  }
+
+  static YAML::Node Scalar(std::string text, bool quoted) {
+    YAML::Node node(std::move(text));
+    node.SetTag(quoted ? "!" : "?");
+    return node;
+  }
+
+  // Gives the key that waits for its value the mapping that begins at a line
+  // indented by `indent`, or else none.
+  void Settle(size_t indent) {
+    if (!pending_) return;
+    Open& parent = open_[pending_parent_];
+    if (indent != std::string::npos && indent > parent.indent) {
+      YAML::Node child(YAML::NodeType::Map);
+      parent.map.force_insert(*pending_, child);
+      open_.push_back({indent, child});
+    } else {
+      parent.map.force_insert(*pending_, YAML::Node(YAML::NodeType::Null));
+    }
+    pending_.reset();
+  }
+
+  bool Line(std::string_view line) {
+    const size_t indent = line.find_first_not_of(' ');
+    if (indent == std::string_view::npos || line[indent] == '#') return true;
+    if (line.starts_with("---") || line.starts_with("...") || line[0] == '%') return false;
+    std::string_view content = line.substr(indent);
+    if (open_.empty()) {
+      if (indent != 0) return false;
+      open_.push_back({0, YAML::Node(YAML::NodeType::Map)});
+    }
+    Settle(indent);
+    while (open_.back().indent > indent) open_.pop_back();
+    if (open_.back().indent != indent) return false;
+
+    YAML::Node key;
+    std::string_view rest;
+    if (content[0] == '\'' || content[0] == '"') {
+      auto text = Quoted(content, &rest);
+      if (!text) return false;
+      rest = rest.substr(std::min(rest.find_first_not_of(' '), rest.size()));
+      if (!rest.starts_with(':')) return false;
+      key = Scalar(std::move(*text), true);
+    } else {
+      size_t colon = content.find(": ");
+      if (colon == std::string_view::npos && content.back() == ':') colon = content.size() - 1;
+      if (colon == std::string_view::npos) return false;
+      std::string_view name = TrimRight(content.substr(0, colon));
+      if (!IsPlain(name) || IsNullWord(name)) return false;
+      key = Scalar(std::string(name), false);
+      rest = content.substr(colon);
+    }
+    rest.remove_prefix(1);  // the colon
+    std::string_view value = TrimRight(rest);
+    if (value.empty()) {
+      pending_ = key;
+      pending_parent_ = open_.size() - 1;
+      return true;
+    }
+    if (value[0] != ' ') return false;
+    value.remove_prefix(value.find_first_not_of(' '));
+    YAML::Node node;
+    if (value == "{}") {
+      node = YAML::Node(YAML::NodeType::Map);
+    } else if (value[0] == '\'' || value[0] == '"') {
+      std::string_view after;
+      auto text = Quoted(value, &after);
+      if (!text || !after.empty()) return false;
+      node = Scalar(std::move(*text), true);
+    } else if (IsNullWord(value)) {
+      node = YAML::Node(YAML::NodeType::Null);
+    } else if (IsPlain(value)) {
+      node = Scalar(std::string(value), false);
+    } else {
+      return false;
+    }
+    open_.back().map.force_insert(key, node);
+    return true;
+  }
+
+  std::vector<Open> open_;
+  std::optional<YAML::Node> pending_;
+  size_t pending_parent_ = 0;
+};
+
 }  // namespace
 
 std::string Profiles::CurrentProfile() const { return Current.empty() ? "default" : Current; }
@@ -220,6 +381,15 @@ std::vector<std::string> Profiles::List() const {
 Profiles NewProfiles() { return Profiles{}; }
 
 Result<Profiles> ParseProfiles(const std::string& text) {
+  // A file of the simple shape is read without the YAML parser, unless the
+  // strict reading finds fault with it: its report names places, which only
+  // the parser's document has.
+  if (std::optional<YAML::Node> doc = SimpleDocument::Read(text)) {
+    Profiles profiles = NewProfiles();
+    StrictReader reader;
+    reader.ReadProfiles(*doc, profiles);
+    if (reader.errors().empty()) return profiles;
+  }
   Profiles profiles = NewProfiles();
   StrictReader reader;
   try {

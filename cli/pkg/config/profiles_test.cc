@@ -43,6 +43,10 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 3, column 5: unknown key \"x\" in a profile\n"
        "line 4, column 5: unknown key \"y\" in a profile"},
       {"broken syntax", "profiles: [a\n", "invalid YAML at line 2, column 1: a '[' list is not closed"},
+      {"current not a string", "current:\n  x: y\nprofiles: {}\n",
+       "line 2, column 3: a mapping where a string belongs"},
+      {"profile not a mapping", "profiles:\n  a: 'x'\n",
+       "line 2, column 6: the text \"x\" where a profile (a mapping) belongs"},
   };
   for (const auto& c : cases) {
     auto got = ParseProfiles(c.yaml);
@@ -93,6 +97,45 @@ TEST(ParseProfilesTest, ReadsEveryKey) {
   EXPECT_TRUE(got->Contains("bare"));
   EXPECT_EQ(got->Conf("bare"), nullptr);
   EXPECT_FALSE(got->Contains("missing"));
+}
+
+// Files of the shape the tool writes are read without the YAML parser; each
+// must read as the parser reads it (a document marker in front sends a text
+// to the parser), and one the parser refuses or reads otherwise must not be
+// taken in the short way.
+TEST(ParseProfilesTest, ReadsAsTheYAMLParserDoes) {
+  const char* const texts[] = {
+      "profiles:\n  default:\n    folder-id: demo-folder\n",
+      "",
+      "# only a comment\n",
+      "profiles: {}\n",
+      "current: work\nprofiles:\n  work: {}\n  bare:\n  other:\n    token: t1\n",
+      "# the work profile\n\ncurrent: work   \nprofiles:\n\n  work:\n    # a comment\n    token : t2\n",
+      "profiles:\n  a:\n    '-': sa1\n    token: 'it''s'\n    endpoint: \"api.example: 443\"\n  'b c': {}\n",
+      "profiles:\n  a:\n    token: ~\n    folder-id: null\n    cloud-id: NULL\n    folder-name: 'null'\n",
+      "profiles:\n  a:\n    no-browser: yes\n    fed-auth-browser-skip: 'on'\n    instance-service-account: True\n",
+      "profiles:\n  a:\n    no-browser: \"true\"\n",
+      "profiles:\n  a:\n    folder-id: 0123\n    cloud-id: 1e3\n    mqtt: m:8883\n    format: -json\n",
+      "profiles:\n  a:\n    endpoint: https://api.example/v1 x\n    token: a  b\n",
+      "profiles:\n  a:\n    token: abc\n      def\n",
+      "profiles:\n  a:\n    token: a#b\n    folder-id: f # a comment\n",
+      "profiles:\n  a:\n\ttoken: t\n",
+      "profiles:\n  a:\n   token: t\n    folder-id: f\n",
+      "profiles:\n  a:\n    token: t\n  folder-id: f\n",
+      "profiles:\n- a\n",
+      "profiles:\n  a:\n    token:t\n",
+      "profiles:\n  a:\n    token: \"t\\u0041\"\n    folder-id: 'x\n      y'\n",
+      "profiles:\n  a:\n    token: t\n    token: u\n",
+      "profiles:\n  a:\n    service-account-key:\n      id: k1\n      key_algorithm: RSA_2048\n",
+      "profiles:\n  ~:\n    token: t\n",
+      "current: a\n---\ncurrent: b\n",
+  };
+  for (const char* text : texts) {
+    auto got = ParseProfiles(text);
+    auto parsed = ParseProfiles(std::string("---\n") + text);
+    ASSERT_EQ(got.ok(), parsed.ok()) << text << ErrorText(got.error()) << ErrorText(parsed.error());
+    if (got.ok()) EXPECT_EQ(EncodeProfiles(*got), EncodeProfiles(*parsed)) << text;
+  }
 }
 
 TEST(ParseProfilesTest, EmptyFileAndNoCurrent) {

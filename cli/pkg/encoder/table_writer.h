@@ -50,7 +50,25 @@ class TableWriter {
     std::string text;
     int width = 0;
   };
-  using Cell = std::vector<Line>;
+  // A cell's lines. Most cells are one line, which is kept in place: a table
+  // of many rows makes no list for each of its cells.
+  class Cell {
+   public:
+    void push_back(Line line) {
+      if (count_++ == 0) {
+        first_ = std::move(line);
+      } else {
+        rest_.push_back(std::move(line));
+      }
+    }
+    size_t size() const { return count_; }
+    const Line& operator[](size_t i) const { return i == 0 ? first_ : rest_[i - 1]; }
+
+   private:
+    size_t count_ = 0;
+    Line first_;
+    std::vector<Line> rest_;
+  };
 
   Cell ParseDimension(std::string text, size_t col, size_t row_slot);
   void PrintLine(std::string* out) const;

@@ -64,6 +64,11 @@ std::string VisibleText(std::string_view text) { return Visible(text, false); }
 
 std::string VisibleDocument(std::string_view text) { return Visible(text, true); }
 
+fendral::errors::Error VisibleWriter::Write(std::string_view data) {
+  if (CleanPrefix(data, true) == data.size()) return out_->Write(data);
+  return out_->Write(Visible(data, true));
+}
+
 void MakeVisible(std::string& text) {
   const size_t clean = CleanPrefix(text, false);
   if (clean == text.size()) return;

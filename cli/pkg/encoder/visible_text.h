@@ -11,8 +11,11 @@
 // ("\u009b"). Everything else, backslashes included, stays as it is.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "pkg/ioutil2/writer.h"
 
 namespace cli::encoder {
 
@@ -23,5 +26,18 @@ void MakeVisible(std::string& text);
 // Keeps line feeds, tabs and CR LF pairs: for whole documents the server
 // returns (a file's contents, a console's output), which a user may save.
 std::string VisibleDocument(std::string_view text);
+
+// A terminal stream on which every text is written as VisibleDocument
+// makes it; the tool's own controls pass through WriteControl unchanged.
+class VisibleWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlWriter {
+ public:
+  explicit VisibleWriter(std::shared_ptr<pkg::ioutil2::Writer> out) : out_(std::move(out)) {}
+  fendral::errors::Error Write(std::string_view data) override;
+  fendral::errors::Error Sync() override { return out_->Sync(); }
+  fendral::errors::Error WriteControl(std::string_view controls) override { return out_->Write(controls); }
+
+ private:
+  std::shared_ptr<pkg::ioutil2::Writer> out_;
+};
 
 }  // namespace cli::encoder

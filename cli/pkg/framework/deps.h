@@ -58,6 +58,8 @@ class Deps {
   virtual DepsDetails Details() const = 0;
   // The value in the profile's output format.
   virtual Result<std::string> Encode(const pkg::context::Context& ctx, const encoder::Value& value) = 0;
+  // The name of that format ("text", "yaml", "json", "json-rest").
+  virtual std::string OutputFormat() const { return "text"; }
   virtual bool Interactive() const = 0;
   virtual const std::shared_ptr<api::log::Logger>& Log() const = 0;
   virtual Result<sdk::SDK*> SDK(const pkg::context::Context& ctx) = 0;

@@ -72,6 +72,8 @@ class DepsImpl : public Deps {
 
   bool Debug() const override { return params_->Debug; }
 
+  std::string OutputFormat() const override { return config_.OutputFormat; }
+
   DepsDetails Details() const override {
     DepsDetails d;
     d.HasTLSConfig = !params_->Plaintext;
@@ -231,7 +233,7 @@ class DepsImpl : public Deps {
     if (config_.ImpersonateServiceAccountID.empty()) return built;
     auto token = built->CreateIAMTokenForServiceAccount(ctx, config_.ImpersonateServiceAccountID);
     if (!token.ok()) return clierrors::WithMessage(token.error(), "Failed to get iam-token for service account");
-    return Build(ctx, sdk::NewIAMTokenCredentials(token->iam_token));
+    return Build(ctx, sdk::NewIAMTokenCredentials(token->iam_token, "the IAM token service"));
   }
 
   Result<std::shared_ptr<sdk::SDK>> Build(const pkg::context::Context& ctx, std::shared_ptr<sdk::Credentials> creds) {

@@ -34,6 +34,7 @@ class FederationCredentials : public sdk::NonExchangeableCredentials {
     }
     return resp;
   }
+  std::string TokenSource() const override { return "the federation sign-in"; }
 
  private:
   std::mutex mu_;  // the sign-in is not for concurrent use
@@ -67,7 +68,8 @@ fendral::errors::Result<std::shared_ptr<sdk::Credentials>> SDKCredentials(
   using config::CredentialsKind;
   switch (choice.Kind) {
     case CredentialsKind::kIAMToken:
-      return std::shared_ptr<sdk::Credentials>(sdk::NewIAMTokenCredentials(choice.Token));
+      return std::shared_ptr<sdk::Credentials>(
+          sdk::NewIAMTokenCredentials(choice.Token, "the ORU_IAM_TOKEN environment variable"));
     case CredentialsKind::kOAuthToken:
       return std::shared_ptr<sdk::Credentials>(sdk::OAuthToken(choice.Token));
     case CredentialsKind::kServiceAccountKey: {

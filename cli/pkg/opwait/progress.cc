@@ -34,7 +34,7 @@ class InteractiveProgress : public Progress {
     return "|";
   }
 
-  void Clear() { (void)out_.Write("\r" + std::string(prev_line_size_, ' ') + "\r"); }
+  void Clear() { (void)pkg::ioutil2::WriteControl(out_, "\r" + std::string(prev_line_size_, ' ') + "\r"); }
 
   Time start_;
   pkg::ioutil2::Writer& out_;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "cli/pkg/encoder/encoder.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/password/password.h"
 #include "pkg/fs/path_error.h"
@@ -67,7 +68,13 @@ Result<std::string> ReadTerminalPassword(int fd, const std::function<fendral::er
 }
 
 PasswordIO IOFromDeps(framework::Deps& deps) {
-  PasswordIO io{.in = &deps.Stdin(), .out = &deps.Stdout(), .read_terminal = {}};
+  // In yaml and json standard output holds the document alone: a generated
+  // password is shown on standard error there (never in the trace log).
+  const std::string format = deps.OutputFormat();
+  const bool document =
+      format == encoder::kFormatYAML || format == encoder::kFormatJSON || format == encoder::kFormatJSONRest;
+  pkg::ioutil2::Writer* out = document ? &deps.Stderr() : &deps.Stdout();
+  PasswordIO io{.in = &deps.Stdin(), .out = out, .read_terminal = {}};
   if (isatty(STDIN_FILENO)) io.read_terminal = [] { return ReadTerminalPassword(STDIN_FILENO); };
   return io;
 }

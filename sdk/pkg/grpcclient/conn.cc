@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <optional>
 
+#include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "api/pkg/log/logger.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/grpcstatus/status.h"
-#include "sdk/dial/probe.h"
+#include "pkg/netconn/http_client.h"
 #include "pkg/netconn/proxy.h"
+#include "sdk/dial/probe.h"
 #include "sdk/pkg/grpcclient/channel_security.h"
 #include "sdk/pkg/grpcclient/transport.h"
 
@@ -100,13 +102,22 @@ namespace {
 // The longest one connect of the probe waits for an answer.
 constexpr std::chrono::milliseconds kProbeTimeout{5000};
 
+// Where a channel's connections go: straight to the target, or to a proxy
+// whose tunnel the runtime opens to the target.
+struct Route {
+  std::string target;
+  std::optional<pkg::netconn::ProxyURL> proxy;
+};
+
 // Waits until the channel is ready, the deadline passes, or the server's
 // chain was refused: a refusal repeats on every attempt, so it is not
-// waited out. Each time the channel's attempt fails, a plain connect to
-// `probe_address` (the address the channel connects to) learns why, within
-// the deadline; a dial that times out names the last reason so learnt.
+// waited out, and neither is a proxy that refuses the tunnel or takes no
+// connection. Each time the channel's attempt fails, a plain connect to the
+// address the channel connects to (or a tunnel through the proxy) learns
+// why, within the deadline; a dial that times out names the last reason so
+// learnt.
 Error WaitUntilReady(grpc::Channel& channel, std::chrono::system_clock::time_point deadline,
-                     const ServerRefusal* refusal, const std::string& probe_address) {
+                     const ServerRefusal* refusal, const Route& route) {
   std::optional<std::string> last_failure;
   for (auto state = channel.GetState(true); state != GRPC_CHANNEL_READY; state = channel.GetState(true)) {
     if (refusal) {
@@ -115,7 +126,14 @@ Error WaitUntilReady(grpc::Channel& channel, std::chrono::system_clock::time_poi
     if (state == GRPC_CHANNEL_TRANSIENT_FAILURE) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now());
-      if (left.count() > 0) last_failure = dial::ConnectFailure(probe_address, std::min(left, kProbeTimeout));
+      if (left.count() > 0 && route.proxy) {
+        if (Error err = pkg::netconn::CheckProxyTunnel(pkg::context::Context::Background(), *route.proxy, route.target,
+                                                       std::min(left, kProbeTimeout))) {
+          return err;
+        }
+      } else if (left.count() > 0) {
+        last_failure = dial::ConnectFailure(route.target, std::min(left, kProbeTimeout));
+      }
     }
     if (!channel.WaitForStateChange(state, deadline)) {
       if (!last_failure) return fendral::errors::Plain("context deadline exceeded");
@@ -135,29 +153,39 @@ Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<
   grpc::ChannelArguments args;
   if (!settings.user_agent.empty()) args.SetUserAgentPrefix(settings.user_agent);
   if (settings.max_receive_message_size >= 0) args.SetMaxReceiveMessageSize(settings.max_receive_message_size);
-  // The runtime's own reading of the environment is replaced by ours.
+  // The runtime's own reading of the environment is replaced by ours (the
+  // runtime keeps the first value an argument is given).
   args.SetInt("grpc.enable_http_proxy", 0);
   auto log = api::log::L()->Named("grpc");
-  // Where the channel's connections go: the proxy when one tunnels them.
-  std::string connects_to = target;
+  Route route{.target = target};
+  std::string channel_target = target;
   if (settings.proxy_from_environment && !target.starts_with("unix:")) {
-    ORU_ASSIGN_OR_RETURN(auto proxy, pkg::netconn::ProxyForAddress(target));
-    if (proxy) {
-      args.SetInt("grpc.enable_http_proxy", 1);
-      args.SetString("grpc.http_proxy", proxy->url);
-      log->Debug(fmt::format("Using proxy {} for dialing {}", proxy->host, target));
-      connects_to = proxy->host;
+    ORU_ASSIGN_OR_RETURN(route.proxy, pkg::netconn::ProxyForAddress(target));
+  }
+  if (route.proxy) {
+    // The channel connects to the proxy and opens its tunnel to the target
+    // with the runtime's CONNECT handshake; the target stays the name the
+    // server's certificate is checked against and the calls' authority.
+    channel_target = route.proxy->host;
+    args.SetString("grpc.http_connect_server", target);
+    args.SetString(GRPC_ARG_DEFAULT_AUTHORITY, target);
+    if (std::string authorization = pkg::netconn::ProxyAuthorization(*route.proxy); !authorization.empty()) {
+      // The runtime writes its channel's arguments into its own log lines.
+      api::log::grpcbridge::HideInRuntimeLines(authorization.substr(authorization.find(' ') + 1));
+      api::log::grpcbridge::HideInRuntimeLines(route.proxy->user_info);
+      args.SetString("grpc.http_connect_headers", "Proxy-Authorization:" + authorization);
     }
+    log->Debug(fmt::format("Using proxy {} for dialing {}", route.proxy->host, target));
   }
   if (!settings.roots) settings.roots = std::make_shared<ServerRoots>("");
   ORU_ASSIGN_OR_RETURN(ChannelSecurity security, NewChannelSecurity(settings.security, *settings.roots));
   if (security.refusal) log->Debug(fmt::format("Verifying {} with {}", target, settings.roots->Source()));
-  auto channel = grpc::CreateCustomChannel(target, security.credentials, args);
+  auto channel = grpc::CreateCustomChannel(channel_target, security.credentials, args);
   if (settings.block_timeout) {
     log->Debug(fmt::format("Dialing {} with timeout {}s", target,
                            std::chrono::duration<double>(*settings.block_timeout).count()));
     if (Error err = WaitUntilReady(*channel, std::chrono::system_clock::now() + *settings.block_timeout,
-                                   security.refusal.get(), connects_to)) {
+                                   security.refusal.get(), route)) {
       log->Warn(fmt::format("Dial {} failed: {}", target, fendral::errors::TextOf(err)));
       return err;
     }

@@ -1,10 +1,109 @@
 #include "sdk/pkg/grpcclient/message_codec.h"
 
+#include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "pkg/grpcstatus/status.h"
 
 namespace sdk::grpcclient {
+
+namespace {
+
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+
+// How one message type is checked for its required fields. A reply is mostly
+// lists of messages without any (proto3 has none): a type whose fields and
+// held types are known to have none is not walked at all, which the
+// reflective check of every message would do.
+struct TypeCheck;
+
+struct HeldField {
+  explicit HeldField(const FieldDescriptor* f) : field(f) {}
+  const FieldDescriptor* field;
+  // The held type's check, looked up when a value of the field is first met.
+  std::atomic<TypeCheck*> check{nullptr};
+};
+
+struct TypeCheck {
+  // The type answers for itself (Message::IsInitialized): it takes
+  // extensions, or holds a map of messages.
+  bool itself = false;
+  std::vector<const FieldDescriptor*> required;
+  std::deque<HeldField> held;  // the fields of messages, maps of other values left out
+  // No message of the type, nor any it holds, can lack a required field.
+  std::atomic<bool> complete{false};
+};
+
+TypeCheck& CheckOf(const Descriptor* type) {
+  static std::mutex mu;
+  static auto* const checks = new std::unordered_map<const Descriptor*, std::unique_ptr<TypeCheck>>;
+  std::lock_guard lock(mu);
+  auto& slot = (*checks)[type];
+  if (slot) return *slot;
+  slot = std::make_unique<TypeCheck>();
+  TypeCheck& check = *slot;
+  check.itself = type->extension_range_count() > 0;
+  for (int i = 0; i < type->field_count(); ++i) {
+    const FieldDescriptor* f = type->field(i);
+    if (f->is_required()) check.required.push_back(f);
+    if (f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
+    if (!f->is_map()) {
+      check.held.emplace_back(f);
+    } else if (f->message_type()->map_value()->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+      check.itself = true;
+    }
+  }
+  check.complete = !check.itself && check.required.empty() && check.held.empty();
+  return check;
+}
+
+TypeCheck& HeldCheck(HeldField& held) {
+  TypeCheck* check = held.check.load(std::memory_order_acquire);
+  if (check == nullptr) {
+    check = &CheckOf(held.field->message_type());
+    held.check.store(check, std::memory_order_release);
+  }
+  return *check;
+}
+
+// What Message::IsInitialized answers: every required field of the message
+// and of the messages it holds is set.
+bool RequiredFieldsSet(const Message& message, TypeCheck& check) {
+  if (check.complete.load(std::memory_order_relaxed)) return true;
+  if (check.itself) return message.IsInitialized();
+  const auto* reflection = message.GetReflection();
+  for (const FieldDescriptor* f : check.required) {
+    if (!reflection->HasField(message, f)) return false;
+  }
+  bool complete = check.required.empty();
+  for (HeldField& held : check.held) {
+    const TypeCheck* known = held.check.load(std::memory_order_acquire);
+    if (known != nullptr && known->complete.load(std::memory_order_relaxed)) continue;
+    const FieldDescriptor* f = held.field;
+    if (f->is_repeated()) {
+      for (int i = 0, n = reflection->FieldSize(message, f); i < n; ++i) {
+        if (!RequiredFieldsSet(reflection->GetRepeatedMessage(message, f, i), HeldCheck(held))) return false;
+      }
+    } else if (reflection->HasField(message, f)) {
+      if (!RequiredFieldsSet(reflection->GetMessage(message, f), HeldCheck(held))) return false;
+    }
+    known = held.check.load(std::memory_order_acquire);
+    complete = complete && known != nullptr && known->complete.load(std::memory_order_relaxed);
+  }
+  if (complete) check.complete.store(true, std::memory_order_relaxed);
+  return true;
+}
+
+}  // namespace
 
 grpc::ByteBuffer EncodeMessage(const google::protobuf::Message& message) {
   std::string bytes = message.SerializeAsString();
@@ -20,7 +119,13 @@ fendral::errors::Error DecodeMessage(const grpc::ByteBuffer& buffer, google::pro
   }
   std::string bytes;
   for (const auto& s : slices) bytes.append(reinterpret_cast<const char*>(s.begin()), s.size());
-  if (!message->ParseFromString(bytes)) {
+  // ParseFromString, with its check of required fields made cheap; a reply
+  // that lacks one is parsed again by it, for the same outcome and report.
+  bool parsed = message->ParsePartialFromString(bytes);
+  if (parsed && !RequiredFieldsSet(*message, CheckOf(message->GetDescriptor()))) {
+    parsed = message->ParseFromString(bytes);
+  }
+  if (!parsed) {
     return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kInternal,
                                   "the reply is not a valid " + message->GetTypeName() + " message");
   }

@@ -1,15 +1,16 @@
 #include "sdk/pkg/grpcclient/transport.h"
 
-#include <future>
+#include <optional>
 
 #include <google/protobuf/message.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
-#include "sdk/pkg/grpcclient/conn.h"
-#include "sdk/pkg/grpcclient/message_codec.h"
+#include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
 #include "pkg/timeutil/duration.h"
+#include "sdk/pkg/grpcclient/conn.h"
+#include "sdk/pkg/grpcclient/message_codec.h"
 
 namespace sdk::grpcclient {
 
@@ -178,6 +179,28 @@ class GenericClientStream : public ClientStream {
 
 }  // namespace
 
+std::optional<size_t> IllegalHeaderByte(std::string_view value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(value[i]);
+    if (b < 0x20 || b > 0x7E) return i;
+  }
+  return std::nullopt;
+}
+
+Error CheckOutgoingMetadata(const Context& ctx) {
+  for (const auto& [key, value] : ctx.OutgoingMetadata()) {
+    // Binary values travel encoded; only text values must be printable.
+    if (key.ends_with("-bin")) continue;
+    if (auto at = IllegalHeaderByte(value)) {
+      return fendral::errors::Newf(
+          "the call header \"{}\" holds a character that no header may carry (byte 0x{:02x} at position {}); "
+          "the call was not sent",
+          key, static_cast<unsigned char>(value[*at]), *at + 1);
+    }
+  }
+  return nullptr;
+}
+
 void SetUpClientContext(grpc::ClientContext& client, const Context& ctx) {
   for (const auto& [key, value] : ctx.OutgoingMetadata()) client.AddMetadata(key, value);
   if (auto deadline = ctx.Deadline()) {
@@ -207,23 +230,24 @@ Error UnaryTransport(const Context& ctx, const std::string& method, const google
     }
   }
   if (conn.closed()) return ClosedConnError();
-  grpc::ClientContext client;
-  SetUpClientContext(client, ctx);
-  grpc::GenericStub stub(conn.channel());
-  grpc::ByteBuffer request_buffer = EncodeMessage(request);
-  grpc::ByteBuffer reply_buffer;
-  std::promise<grpc::Status> done;
-  stub.UnaryCall(&client, method, grpc::StubOptions(), &request_buffer, &reply_buffer,
-                 [&done](grpc::Status status) { done.set_value(std::move(status)); });
-  grpc::Status status;
-  {
-    // The call in flight ends as soon as the context is canceled.
-    auto on_cancel = ctx.OnCancel([&client] { client.TryCancel(); });
-    status = done.get_future().get();
+  ORU_RETURN_IF_ERROR(CheckOutgoingMetadata(ctx));
+  // Driven as a stream, so that a reply of more than one message is seen
+  // (and refused) rather than left unread with the call waiting on it.
+  GenericClientStream call(ctx, conn, method, opts);
+  ORU_RETURN_IF_ERROR(call.Start());
+  ORU_RETURN_IF_ERROR(call.SendMsg(request));
+  ORU_RETURN_IF_ERROR(call.CloseSend());
+  Error err = call.RecvMsg(reply);
+  if (fendral::errors::Is(err, fendral::errors::EndOfInput())) {
+    return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kInternal, "the server ended the call without a reply");
   }
-  Deliver(client, opts);
-  if (!status.ok()) return CallError(status, ctx);
-  return DecodeMessage(reply_buffer, reply);
+  if (err) return err;
+  std::unique_ptr<google::protobuf::Message> extra(reply->New());
+  err = call.RecvMsg(extra.get());
+  if (fendral::errors::Is(err, fendral::errors::EndOfInput())) return nullptr;
+  if (err) return err;
+  return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kInternal,
+                                "the server answered a call that has one reply with more than one");
 }
 
 Result<std::shared_ptr<ClientStream>> StreamTransport(const Context& ctx, const StreamDesc& desc, const Conn& conn,
@@ -231,6 +255,7 @@ Result<std::shared_ptr<ClientStream>> StreamTransport(const Context& ctx, const 
   // No stream opens on a context that has ended.
   if (Error err = EndedContextError(ctx)) return err;
   if (conn.closed()) return ClosedConnError();
+  ORU_RETURN_IF_ERROR(CheckOutgoingMetadata(ctx));
   auto stream = std::make_shared<GenericClientStream>(ctx, conn, method, opts);
   ORU_RETURN_IF_ERROR(stream->Start());
   return std::shared_ptr<ClientStream>(stream);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <string_view>
 
 #include "sdk/pkg/grpcclient/call.h"
 
@@ -11,6 +13,14 @@ class ClientContext;
 }
 
 namespace sdk::grpcclient {
+
+// The position of the first byte that a text header value may not hold
+// (anything but printable ASCII), or none.
+std::optional<size_t> IllegalHeaderByte(std::string_view value);
+
+// An error naming the first outgoing header whose text value holds such a
+// byte; the runtime would refuse the call for it.
+Error CheckOutgoingMetadata(const Context& ctx);
 
 // Puts the context's outgoing metadata and deadline on a client context; the
 // only place where a grpc::ClientContext is prepared.

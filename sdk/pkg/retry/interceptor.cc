@@ -28,6 +28,9 @@ std::shared_ptr<const InterceptorOption> WithCodes(std::vector<Code> codes) {
 std::shared_ptr<const InterceptorOption> WithBackoff(BackoffFunc backoff) {
   return std::make_shared<InterceptorOption>([backoff](Options& o) { o.backoff = backoff; });
 }
+std::shared_ptr<const InterceptorOption> WithUnlimitedRetriesFor(std::chrono::nanoseconds limit) {
+  return std::make_shared<InterceptorOption>([limit](Options& o) { o.unlimited_for = limit; });
+}
 
 namespace {
 
@@ -65,15 +68,16 @@ grpcclient::UnaryInterceptor Interceptor(const std::vector<std::shared_ptr<const
       if (auto* io = dynamic_cast<const InterceptorOption*>(extra.get())) io->Apply(o);
     }
     Context ctx = AddIdempotencyToken(in_ctx);
+    const auto started = pkg::context::Clock::now();
+    const bool bounded_in_time = o.max_retry_count < 0 && o.unlimited_for.count() > 0;
     Error err = next(ctx, method, request, reply, conn, opts);
     for (int retry = 0; o.max_retry_count < 0 || retry < o.max_retry_count; ++retry) {
       if (!err) return nullptr;
       if (ctx.Done()) return ContextErrorToGRPCError(ctx.Err());
       if (!IsRetriable(o, err)) return err;
-      if (o.backoff) {
-        auto pause = o.backoff(retry);
-        if (pause.count() > 0 && !ctx.Sleep(pause)) return ContextErrorToGRPCError(ctx.Err());
-      }
+      const auto pause = o.backoff ? o.backoff(retry) : std::chrono::nanoseconds(0);
+      if (bounded_in_time && pkg::context::Clock::now() + pause >= started + o.unlimited_for) return err;
+      if (pause.count() > 0 && !ctx.Sleep(pause)) return ContextErrorToGRPCError(ctx.Err());
       err = next(ctx, method, request, reply, conn, opts);
     }
     return err;

@@ -6,6 +6,7 @@
 //   auto retry = retry::Interceptor({retry::WithMax(5), retry::WithCodes({kUnavailable}), retry::WithBackoff(DefaultBackoff())});
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include "pkg/grpcstatus/status.h"
@@ -20,6 +21,9 @@ struct Options {
   std::vector<pkg::grpcstatus::Code> retriable_codes = {pkg::grpcstatus::Code::kResourceExhausted,
                                                         pkg::grpcstatus::Code::kUnavailable};
   BackoffFunc backoff;
+  // With no limit on the count: no attempt starts, and no pause runs, past
+  // this long after the first attempt started (0: none).
+  std::chrono::nanoseconds unlimited_for{0};
 };
 
 // An option when the interceptor is made, and equally a call option for one call.
@@ -35,6 +39,7 @@ class InterceptorOption : public grpcclient::CallOption {
 std::shared_ptr<const InterceptorOption> WithMax(int count);
 std::shared_ptr<const InterceptorOption> WithCodes(std::vector<pkg::grpcstatus::Code> codes);
 std::shared_ptr<const InterceptorOption> WithBackoff(BackoffFunc backoff);
+std::shared_ptr<const InterceptorOption> WithUnlimitedRetriesFor(std::chrono::nanoseconds limit);
 
 grpcclient::UnaryInterceptor Interceptor(const std::vector<std::shared_ptr<const InterceptorOption>>& options);
 

@@ -51,6 +51,21 @@ TEST(RetryTest, AttemptsAndKeys) {
   }
 }
 
+// Retries without a count limit stop once the time for them has run out,
+// with the last attempt's error.
+TEST(RetryTest, UnlimitedRetriesEndWithTheirTime) {
+  Attempts a;
+  auto retry = Interceptor({WithMax(-1), WithCodes({Code::kUnavailable}),
+                            WithUnlimitedRetriesFor(std::chrono::milliseconds(200)),
+                            WithBackoff([](int) { return std::chrono::milliseconds(20); })});
+  const auto start = std::chrono::steady_clock::now();
+  auto err = RunCall(retry, a, Code::kUnavailable);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(pkg::grpcstatus::FromError(err).first->code, Code::kUnavailable);
+  EXPECT_GT(a.count, 3);
+  EXPECT_LT(took, std::chrono::seconds(2));
+}
+
 TEST(RetryTest, DeadlineDuringThePauseEndsTheCall) {
   Attempts a;
   auto retry = Interceptor({WithMax(-1), WithCodes({Code::kUnavailable}),

@@ -172,13 +172,13 @@ void TestWaiter::runProgress(const pkg::context::Context& stop, Time start) {
 }
 
 void TestProgress::Tick(Time now) {
-  (void)out_.Write("\033[2K");
+  (void)pkg::ioutil2::WriteControl(out_, "\033[2K");
   progress_->Tick(now);
   (void)out_.Write(message_());
 }
 
 void TestProgress::Finish(Time now, bool done) {
-  (void)out_.Write("\033[2K");
+  (void)pkg::ioutil2::WriteControl(out_, "\033[2K");
   progress_->Finish(now, done);
 }
 

@@ -5,8 +5,9 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::clickhouse {
 
@@ -15,7 +16,6 @@ namespace {
 namespace gp = google::protobuf;
 namespace rc = resourcecmd;
 using encoder::FieldCell;
-using framework::Command;
 using rc::Field;
 using rc::FieldType;
 
@@ -135,113 +135,65 @@ class AddZookeeperCmd : public engine::internal::ClusterCmd {
 
 framework::Command ClusterCMD() {
   const engine::Engine& ch = ClickhouseEngine();
-  const rc::Kind& cluster = ch.cluster;
-  encoder::MustRegisterFieldTable(cluster.resource, {{"ID", "id"},
-                                                     {"NAME", "name"},
-                                                     {"ENVIRONMENT", "environment"},
-                                                     {"VERSION", "config.version"},
-                                                     {"CREATED AT", "created_at", FieldCell::kTimestamp},
-                                                     {"HEALTH", "health"},
-                                                     {"STATUS", "status"}});
-  const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
-  auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
-  const std::string flags = " [Flags...] [Global Flags...]";
-  const std::string global = " [Global Flags...]";
-  return Command{
-      .use = "cluster",
-      .aliases = {"clusters"},
-      .short_help = "Manage ClickHouse clusters.",
-      .sub_commands =
-          {
-              Command{
-                  .use = "get " + the + " [" + the + "...]" + global,
-                  .short_help = "Get information about a ClickHouse cluster.",
-                  .bind_runner = rc::Get(
-                      cluster, {.full_usage = "Also show the entirety of the default and the effective ClickHouse "
-                                              "configurations.",
-                                .shorten = [&ch](gp::Message& c) { (void)engine::ShortenConfig(ch, c); }}),
-              },
-              Command{
-                  .use = "list" + flags,
-                  .short_help = "List ClickHouse clusters in a folder.",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(cluster, {.items_field = "clusters",
-                                                    .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                    .paging = rc::Paging::kOnePage}),
-              },
-              rc::Leaf("create <CLUSTER-NAME>" + flags, "Create a ClickHouse cluster.", 1, Create(ch)),
-              Command{
-                  .use = "restore" + flags,
-                  .short_help = "Restore a ClickHouse cluster from a backup.",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = Restore(ch),
-              },
-              rc::Leaf(
-                  one("reschedule-maintenance", flags), "Reschedule currently planned maintenance operation.", 1,
-                  rc::InOrder(
-                      rc::Action(
-                          cluster,
-                          {.method = "RescheduleMaintenance",
-                           .fields = {{.flag = "reschedule-type",
-                                       .type = FieldType::kEnum,
-                                       .usage = "Type of the reschedule of currently planned maintenance "
-                                                "operation."},
-                                      {.flag = "delayed-until",
-                                       .type = FieldType::kTimestamp,
-                                       .usage = "New timestamp of currently maintenance operation when selected "
-                                                "SPECIFIC_TIME reschedule type. Format: RFC-3339, HH:MM:SS, or a "
-                                                "moment of time relative to the current time.\nExamples: "
-                                                "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.",
-                                       .future = true}},
-                           .response = cluster.resource}),
-                      {"id", "name", "async"})),
-              rc::Leaf(one("update", flags), "Modify configuration or attributes of a ClickHouse cluster.", 1,
-                       Update(ch)),
-              rc::Leaf(one("update-config", flags), "Update the configuration of a ClickHouse cluster.", 1,
-                       engine::UpdateConfig(ch)),
-              rc::Leaf(one("add-labels", " --labels KEY=VALUE[,KEY=VALUE...]" + flags),
-                       "Assign labels to a ClickHouse cluster.", 1, rc::Labels(cluster, true)),
-              rc::Leaf(one("remove-labels", " --labels KEY,[KEY...]" + flags),
-                       "Remove labels from a ClickHouse cluster.", 1, rc::Labels(cluster, false)),
-              Command{
-                  .use = "delete " + the + " [" + the + "...]" + global,
-                  .short_help = "Delete a ClickHouse cluster.",
-                  .bind_runner = rc::Delete(cluster),
-              },
-              rc::Leaf(one("add-zookeeper", global), "Adds Zookeeper hosts for a ClickHouse cluster.", 1,
-                       std::make_shared<AddZookeeperCmd>(ch)),
-              rc::Leaf(one("backup", global), "Create a backup for a ClickHouse cluster.", 1,
-                       rc::Action(cluster, {.method = "Backup"})),
-              rc::Leaf(
-                  one("list-backups", global), "List available backups for a ClickHouse cluster.", 1,
-                  rc::ListItems(
-                      cluster, {.method = "ListBackups", .items_field = "backups", .paging = rc::Paging::kOnePage})),
-              rc::Leaf(one("list-logs", flags), "Retrieve logs for a ClickHouse cluster.", 1, engine::ListLogs(ch)),
-              rc::Leaf(one("list-operations", flags), "List operations for a ClickHouse cluster.", 1,
-                       rc::ListOperations(cluster, "", rc::Paging::kOnePage)),
-              rc::Leaf(one("clear-compression", global), "Clear compression settings for a ClickHouse cluster.", 1,
-                       ClearCompression()),
-              rc::Leaf(one("set-compression", flags), "Set compression settings for a ClickHouse cluster.", 1,
-                       SetCompression()),
-              rc::Leaf(one("list-external-dictionaries", flags),
-                       "Retrieve a list of external dictionaries that belong to ClickHouse cluster.", 1,
-                       ListExternalDictionaries()),
-              rc::Leaf(one("add-external-dictionary", flags), "Add an external dictionary to a ClickHouse cluster.", 1,
-                       AddExternalDictionary()),
-              rc::Leaf(one("remove-external-dictionary", flags),
-                       "Remove an external dictionary from a ClickHouse cluster.", 1, RemoveExternalDictionary()),
-              rc::Leaf(one("add-graphite-rollup", " --rollup-file-name YAML_FILE" + global),
-                       "Apply graphite configuration to a ClickHouse cluster.", 1, AddGraphiteRollup()),
-              rc::Leaf(one("remove-graphite-rollup", flags),
-                       "Remove graphite rollup configuration from a ClickHouse cluster.", 1, RemoveGraphiteRollup()),
-              rc::Leaf(one("move", flags), "Move the specified ClickHouse cluster into the folder", 1,
-                       rc::InOrder(rc::Move(cluster), {"id", "name", "async"})),
-              rc::Leaf(one("start", flags), "Start the specified ClickHouse cluster", 1,
-                       rc::Action(cluster, {.method = "Start", .response = cluster.resource})),
-              rc::Leaf(one("stop", flags), "Stop the specified ClickHouse cluster", 1,
-                       rc::Action(cluster, {.method = "Stop", .response = cluster.resource})),
-          },
-  };
+  const std::string flags = rc::kAllFlags;
+  const std::string global = rc::kGlobalFlags;
+  return engine::ClusterGroup(
+      ch, {.order = {"get",
+                     "list",
+                     "create",
+                     "restore",
+                     "reschedule-maintenance",
+                     "update",
+                     "update-config",
+                     "add-labels",
+                     "remove-labels",
+                     "delete",
+                     "add-zookeeper",
+                     "backup",
+                     "list-backups",
+                     "list-logs",
+                     "list-operations",
+                     "clear-compression",
+                     "set-compression",
+                     "list-external-dictionaries",
+                     "add-external-dictionary",
+                     "remove-external-dictionary",
+                     "add-graphite-rollup",
+                     "remove-graphite-rollup",
+                     "move",
+                     "start",
+                     "stop"},
+           .own = {engine::ClusterLeaf("add-zookeeper", global, "Adds Zookeeper hosts for a ClickHouse cluster.",
+                                       std::make_shared<AddZookeeperCmd>(ch)),
+                   engine::ClusterLeaf("clear-compression", global,
+                                       "Clear compression settings for a ClickHouse cluster.", ClearCompression()),
+                   engine::ClusterLeaf("set-compression", flags, "Set compression settings for a ClickHouse cluster.",
+                                       SetCompression()),
+                   engine::ClusterLeaf("list-external-dictionaries", flags,
+                                       "Retrieve a list of external dictionaries that belong to ClickHouse cluster.",
+                                       ListExternalDictionaries()),
+                   engine::ClusterLeaf("add-external-dictionary", flags,
+                                       "Add an external dictionary to a ClickHouse cluster.", AddExternalDictionary()),
+                   engine::ClusterLeaf("remove-external-dictionary", flags,
+                                       "Remove an external dictionary from a ClickHouse cluster.",
+                                       RemoveExternalDictionary()),
+                   engine::ClusterLeaf("add-graphite-rollup", " --rollup-file-name YAML_FILE" + global,
+                                       "Apply graphite configuration to a ClickHouse cluster.", AddGraphiteRollup()),
+                   engine::ClusterLeaf("remove-graphite-rollup", flags,
+                                       "Remove graphite rollup configuration from a ClickHouse cluster.",
+                                       RemoveGraphiteRollup())},
+           .texts = {{"remove-labels", "Remove labels from a ClickHouse cluster."}},
+           .full_usage = "Also show the entirety of the default and the effective ClickHouse configurations.",
+           .table = {{"ID", "id"},
+                     {"NAME", "name"},
+                     {"ENVIRONMENT", "environment"},
+                     {"VERSION", "config.version"},
+                     {"CREATED AT", "created_at", FieldCell::kTimestamp},
+                     {"HEALTH", "health"},
+                     {"STATUS", "status"}},
+           .create = Create(ch),
+           .restore = Restore(ch),
+           .update = Update(ch)});
 }
 
 }  // namespace cli::public_::mdb::clickhouse

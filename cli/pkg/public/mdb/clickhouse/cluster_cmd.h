@@ -12,14 +12,12 @@
 
 namespace cli::public_::mdb::clickhouse {
 
-// The subgroups, in the group's order.
+// The subgroups the group builds itself, in the group's order.
 framework::Command ClusterCMD();
-framework::Command HostsCMD();
 framework::Command ShardsCMD();
 framework::Command ShardGroupsCMD();
 framework::Command DatabaseCMD();
 framework::Command UserCMD();
-framework::Command BackupCMD();
 framework::Command MlModelCMD();
 framework::Command FormatSchemaCMD();
 framework::Command VersionCMD();

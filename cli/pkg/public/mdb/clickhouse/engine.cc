@@ -197,6 +197,8 @@ const hostspec::HostRows& ZookeeperHostRows() {
 
 const engine::Engine& ClickhouseEngine() {
   static const engine::Engine* const kEngine = new engine::Engine{
+      .noun = "ClickHouse",
+      .wording = engine::Wording::kDescribed,
       .cluster = {.description = &ClusterDescription(),
                   .service = CH "ClusterService",
                   .id_field = "cluster_id",
@@ -243,9 +245,6 @@ const engine::Engine& ClickhouseEngine() {
                 .always = {"config_spec.clickhouse.resources", "config_spec.zookeeper.resources", "config_spec.access"},
                 .update_config = UpdateConfigFlags(),
                 .maintenance_window_type = CH "MaintenanceWindow"},
-      .presets = {.short_help = "Learn about ClickHouse resource presets.",
-                  .get_short = "Get information about a ClickHouse resource preset.",
-                  .list_short = "List available resource presets for Managed Service for ClickHouse."},
   };
   return *kEngine;
 }

@@ -1,6 +1,6 @@
-// The subgroups of a cluster's parts and of the service's catalogues: hosts,
-// shards, shard groups, databases, users, backups, resource presets,
-// machine-learning models, format schemas and versions.
+// The subgroups of a cluster's parts and of the service's catalogues:
+// shards, shard groups, databases, users, machine-learning models, format
+// schemas and versions.
 #include <google/protobuf/descriptor.h>
 
 #include <cctype>
@@ -154,28 +154,6 @@ class FormatSchemaTypeExtra : public rc::Extra {
 };
 
 }  // namespace
-
-framework::Command HostsCMD() {
-  const engine::Engine& ch = ClickhouseEngine();
-  const std::string hosts = "<HOST-NAME> [<HOST-NAME>...]";
-  return Command{
-      .use = "hosts",
-      .aliases = {"host"},
-      .short_help = "Manage hosts of a ClickHouse cluster.",
-      .sub_commands = {
-          rc::ListLeaf("List hosts for a ClickHouse cluster.", engine::HostsList(ch)),
-          rc::Leaf(std::string("add") + kAllFlags, "Add new hosts to the cluster in specified availability zones.",
-                   pkg::cmdline::NoArgs(), engine::HostsAdd(ch)),
-          rc::Leaf("update " + hosts + kAllFlags, "Update the specified hosts", pkg::cmdline::MinimumNArgs(1),
-                   engine::HostsUpdate(ch)),
-          rc::Leaf("delete " + hosts + kAllFlags, "Remove specified hosts from the cluster.",
-                   pkg::cmdline::MinimumNArgs(1), engine::HostsDelete(ch)),
-          rc::Leaf("restart " + hosts + kAllFlags, "Restart specified hosts of the cluster.",
-                   pkg::cmdline::MinimumNArgs(1),
-                   rc::Action(engine::ClusterKind(ch, rc::Naming::kFlagPair),
-                              {.method = "RestartHosts", .args_field = "host_names"})),
-      }};
-}
 
 framework::Command ShardsCMD() {
   const rc::Kind shard = ShardKind();
@@ -347,29 +325,6 @@ framework::Command UserCMD() {
                   .bind_runner = UserUpdateQuota()},
           rc::Leaf("remove-quota " + name + " --interval <QUOTA-INTERVAL> [Global Flags...]",
                    "Remove quota from a ClickHouse user by interval.", pkg::cmdline::ExactArgs(1), UserRemoveQuota()),
-      }};
-}
-
-framework::Command BackupCMD() {
-  const rc::Kind by_id = engine::ByID(ClickhouseEngine(), "BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = engine::ByID(ClickhouseEngine(), "BackupService", "backup_id", "Backup", false);
-  encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
-                                                   {"CREATED AT", "created_at", FieldCell::kTimestamp},
-                                                   {"SOURCE CLUSTER ID", "source_cluster_id"},
-                                                   {"STARTED AT", "started_at", FieldCell::kTimestamp},
-                                                   {"SHARD NAMES", "source_shard_names", FieldCell::kList},
-                                                   {"SIZE", "size", FieldCell::kSize},
-                                                   {"TYPE", "type"}});
-  rc::ListSpec list = OnePage("List", "backups");
-  list.scope = {rc::ScopeSource::kFolder, "folder_id"};
-  return Command{
-      .use = "backup",
-      .aliases = {"backups"},
-      .short_help = "Manage ClickHouse backups.",
-      .sub_commands = {
-          rc::Leaf("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]", "Get information about a ClickHouse backup.",
-                   pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
-          rc::ListLeaf("List ClickHouse backups available in a folder.", rc::List(in_folder, list), rc::kGlobalFlags),
       }};
 }
 

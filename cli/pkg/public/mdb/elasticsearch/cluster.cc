@@ -1,6 +1,6 @@
 // The cluster commands of the group.
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
-#include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::elasticsearch {
@@ -8,7 +8,6 @@ namespace cli::public_::mdb::elasticsearch {
 namespace {
 
 namespace rc = resourcecmd;
-using framework::Command;
 using rc::Field;
 using rc::FieldType;
 
@@ -84,123 +83,23 @@ std::shared_ptr<framework::BindRunner> Update(const engine::Engine& es) {
 
 framework::Command ClusterCMD() {
   const engine::Engine& es = ElasticsearchEngine();
-  const rc::Kind& cluster = es.cluster;
-  engine::RegisterClusterTable(cluster.resource);
-  engine::RegisterBackupTable(ES_PACKAGE "Backup");
-  const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
-  auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
-  const std::string flags = " [Flags...] [Global Flags...]";
-  const std::string global = " [Global Flags...]";
-  auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
-  return Command{
-      .use = "cluster",
-      .aliases = {"clusters"},
-      .short_help = "Manage ElasticSearch clusters.",
-      .sub_commands =
-          {
-              Command{
-                  .use = "get " + the + " [" + the + "...]" + global,
-                  .short_help = "Get information about an ElasticSearch cluster.",
-                  .bind_runner = rc::Get(cluster, {.full_usage = "Also show the entirety of the default and the "
-                                                                 "effective ElasticSearch configurations.",
-                                                   .shorten_or_warn = ShortenConfig}),
-              },
-              Command{
-                  .use = "list" + flags,
-                  .short_help = "List ElasticSearch clusters in a folder.",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = engine::ClusterList(cluster),
-              },
-              Command{
-                  .use = "create <CLUSTER-NAME>" + flags,
-                  .short_help = "Create a ElasticSearch cluster.",
-                  .args = at_most_one(),
-                  .bind_runner = Create(es),
-              },
-              Command{
-                  .use = "restore" + flags,
-                  .short_help = "Restore a Elasticsearch cluster from a backup.",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = Restore(es),
-              },
-              Command{
-                  .use = "delete " + the + " [" + the + "...]" + global,
-                  .short_help = "Delete a ElasticSearch cluster.",
-                  .bind_runner = rc::Delete(cluster),
-              },
-              Command{
-                  .use = one("backup", global),
-                  .short_help = "Create a backup for a Elasticsearch cluster.",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Action(cluster, {.method = "Backup"}),
-              },
-              Command{
-                  .use = one("list-backups", global),
-                  .short_help = "List available backups for a Elasticsearch cluster.",
-                  .args = at_most_one(),
-                  .bind_runner = rc::ListItems(cluster, {.method = "ListBackups", .items_field = "backups"}),
-              },
-              Command{
-                  .use = one("list-logs", flags),
-                  .short_help = "Retrieve logs for a ElasticSearch cluster.",
-                  .args = at_most_one(),
-                  .bind_runner = engine::ListLogs(es),
-              },
-              Command{
-                  .use = one("list-operations", flags),
-                  .short_help = "List operations for a ElasticSearch cluster.",
-                  .args = at_most_one(),
-                  .bind_runner = rc::ListOperations(cluster, "", rc::Paging::kOnePage),
-              },
-              Command{
-                  .use = one("start", flags),
-                  .short_help = "Start the specified ElasticSearch cluster.",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Action(cluster, {.method = "Start", .response = cluster.resource}),
-              },
-              Command{
-                  .use = one("stop", flags),
-                  .short_help = "Stop the specified ElasticSearch cluster.",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Action(cluster, {.method = "Stop", .response = cluster.resource}),
-              },
-              Command{
-                  .use = one("update", flags),
-                  .short_help = "Modify configuration or attributes of a ElasticSearch cluster.",
-                  .args = at_most_one(),
-                  .bind_runner = Update(es),
-              },
-              Command{
-                  .use = one("update-config", flags),
-                  .short_help = "Update the configuration of a ElasticSearch cluster.",
-                  .args = at_most_one(),
-                  .bind_runner = engine::UpdateConfig(es),
-              },
-              Command{
-                  .use = one("add-labels", " --labels KEY=VALUE[,KEY=VALUE...]" + flags),
-                  .short_help = "Assign labels to a ElasticSearch cluster.",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Labels(cluster, true),
-              },
-              Command{
-                  .use = one("remove-labels", " --labels KEY,[KEY...]" + flags),
-                  .short_help = "Remove labels from specified ElasticSearch cluster",
-                  .args = at_most_one(),
-                  .bind_runner = rc::Labels(cluster, false),
-              },
-              Command{
-                  .use = one("reschedule-maintenance", flags),
-                  .short_help = "Reschedule currently planned maintenance operation.",
-                  .args = at_most_one(),
-                  .bind_runner = engine::RescheduleMaintenance(
-                      es,
-                      "New timestamp of currently maintenance operation when selected SPECIFIC_TIME reschedule type. "
-                      "Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
-                      "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.",
-                      /*future=*/false),
-              },
-          },
-  };
+  return engine::ClusterGroup(
+      es,
+      {.order = {"get", "list", "create", "restore", "delete", "backup", "list-backups", "list-logs", "list-operations",
+                 "start", "stop", "update", "update-config", "add-labels", "remove-labels", "reschedule-maintenance"},
+       .texts = {{"get", "Get information about an ElasticSearch cluster."},
+                 {"restore", "Restore a Elasticsearch cluster from a backup."},
+                 {"backup", "Create a backup for a Elasticsearch cluster."},
+                 {"list-backups", "List available backups for a Elasticsearch cluster."},
+                 {"start", "Start the specified ElasticSearch cluster."},
+                 {"stop", "Stop the specified ElasticSearch cluster."}},
+       .full_usage = "Also show the entirety of the default and the effective ElasticSearch configurations.",
+       .shorten_or_warn = ShortenConfig,
+       .backups_paging = rc::Paging::kAll,
+       .delayed_until_future = false,
+       .create = Create(es),
+       .restore = Restore(es),
+       .update = Update(es)});
 }
 
 }  // namespace cli::public_::mdb::elasticsearch

@@ -217,6 +217,8 @@ const resolver::Description& ClusterDescription() {
 
 const engine::Engine& ElasticsearchEngine() {
   static const engine::Engine* const kEngine = new engine::Engine{
+      .noun = "ElasticSearch",
+      .wording = engine::Wording::kDescribed,
       .cluster = {.description = &ClusterDescription(),
                   .service = ES_PACKAGE "ClusterService",
                   .id_field = "cluster_id",
@@ -267,9 +269,6 @@ const engine::Engine& ElasticsearchEngine() {
                      .hour_error = "For a weekly maintenance window, hour needs to be between 1 and 24 but {} is used",
                      .day_error = "For a weekly maintenance window, week day needs to be specified",
                      .unknown_error = "Unknown maintenance window type '{}', it cat be 'anytime' or 'weekly'"}},
-      .presets = {.short_help = "Learn about ElasticSearch resource presets.",
-                  .get_short = "Get information about a ElasticSearch resource preset.",
-                  .list_short = "List available resource presets for Managed Service for ElasticSearch."},
   };
   return *kEngine;
 }

@@ -14,9 +14,8 @@ namespace cli::public_::mdb::elasticsearch {
 
 #define ES_PACKAGE "zarvok.cloud.mdb.elasticsearch.v1."
 
-// The subgroups, in the group's order.
+// The subgroups the group builds itself.
 framework::Command ClusterCMD();
-framework::Command HostsCMD();
 framework::Command BackupCMD();
 framework::Command ExtensionCMD();
 

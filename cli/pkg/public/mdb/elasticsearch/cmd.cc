@@ -3,8 +3,9 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
-#include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
 
 namespace cli::public_::mdb::elasticsearch {
 
@@ -35,23 +36,9 @@ class GivenFlag : public rc::Extra {
 
 }  // namespace
 
-framework::Command HostsCMD() {
-  const engine::Engine& es = ElasticsearchEngine();
-  return Command{
-      .use = "hosts",
-      .aliases = {"host"},
-      .short_help = "Manage hosts of a ElasticSearch cluster.",
-      .sub_commands = {
-          rc::ListLeaf("List hosts for a ElasticSearch cluster.", engine::HostsList(es)),
-          rc::Leaf(std::string("add") + kAllFlags, "Add new hosts to the cluster in specified availability zones.",
-                   pkg::cmdline::NoArgs(), engine::HostsAdd(es)),
-          rc::Leaf("delete <HOST-NAME> [<HOST-NAME>...]" + std::string(kAllFlags),
-                   "Remove specified hosts from the cluster.", pkg::cmdline::MinimumNArgs(1), engine::HostsDelete(es)),
-      }};
-}
-
 framework::Command BackupCMD() {
   const rc::Kind backup = engine::ByID(ElasticsearchEngine(), "BackupService", "backup_id", "Backup", false);
+  engine::RegisterBackupTable(backup.resource);
   return Command{
       .use = "backup",
       .aliases = {"backups"},
@@ -115,8 +102,9 @@ framework::Command CMD() {
       .short_help = "Manage ElasticSearch clusters, hosts, indexes and backups.",
       .make_sub_commands =
           [] {
-            return std::vector<Command>{ClusterCMD(), HostsCMD(), BackupCMD(), ExtensionCMD(),
-                                        engine::ResourcePresetGroup(ElasticsearchEngine())};
+            const engine::Engine& es = ElasticsearchEngine();
+            return std::vector<Command>{ClusterCMD(), engine::HostsGroup(es, {.order = {"list", "add", "delete"}}),
+                                        BackupCMD(), ExtensionCMD(), engine::ResourcePresetGroup(es)};
           },
   };
 }

@@ -1,10 +1,10 @@
-// The cluster subgroup.
-#include "cli/pkg/encoder/table.h"
+// The cluster subgroup on the engine template, with its own expand and
+// update rows.
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
-#include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
 
 namespace cli::public_::mdb::greenplum {
 
@@ -14,7 +14,6 @@ namespace gp = google::protobuf;
 namespace rc = resourcecmd;
 using engine::internal::Call;
 using fendral::errors::Result;
-using framework::Command;
 using rc::FieldType;
 
 // Adds segment hosts and segments; none of the counts may be negative.
@@ -72,59 +71,16 @@ std::shared_ptr<framework::BindRunner> Update(const engine::Engine& e) {
 
 framework::Command ClusterCMD() {
   const engine::Engine& e = GreenplumEngine();
-  const rc::Kind& cluster = e.cluster;
-  engine::RegisterClusterTable(e);
-  const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
-  auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
-  const std::string flags = " [Flags...] [Global Flags...]";
-  const std::string global = " [Global Flags...]";
-  return Command{
-      .use = "cluster",
-      .aliases = {"clusters"},
-      .short_help = "Manage Greenplum clusters",
-      .sub_commands =
-          {
-              Command{.use = "get " + the + " [" + the + "...]" + global,
-                      .short_help = "Show information about the specified Greenplum cluster",
-                      .bind_runner = rc::Get(cluster)},
-              rc::Leaf(one("update", flags), "Update the specified Greenplum cluster", 1, Update(e)),
-              rc::Leaf(one("update-config", flags), "Update the specified Greenplum cluster config", 1,
-                       engine::UpdateConfig(e)),
-              Command{.use = "list" + flags,
-                      .short_help = "List Greenplum clusters",
-                      .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = engine::ClusterList(cluster, rc::Paging::kAll)},
-              rc::Leaf(one("add-labels", " --labels KEY=VALUE[,KEY=VALUE...]" + flags),
-                       "Add labels to Greenplum cluster", 1, rc::Labels(cluster, true)),
-              rc::Leaf(one("remove-labels", " --labels KEY,[KEY...]" + flags), "Remove labels from Greenplum cluster",
-                       1, rc::Labels(cluster, false)),
-              rc::Leaf("create <CLUSTER-NAME>" + flags, "Create Greenplum cluster", 1, ClusterCreate(false)),
-              Command{.use = "restore" + flags,
-                      .short_help = "Restore Greenplum cluster",
-                      .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = ClusterCreate(true)},
-              Command{.use = "delete " + the + " [" + the + "...]" + global,
-                      .short_help = "Delete the specified Greenplum cluster",
-                      .bind_runner = rc::Delete(cluster)},
-              // The response is shown as it comes.
-              rc::Leaf(one("backup", global), "Create a backup for the specified Greenplum cluster", 1,
-                       rc::Action(cluster, {.method = "Backup"})),
-              rc::Leaf(
-                  one("list-backups", global), "List available backups for the specified Greenplum cluster", 1,
-                  rc::ListItems(cluster,
-                                {.method = "ListBackups", .items_field = "backups", .paging = rc::Paging::kOnePage})),
-              rc::Leaf(one("expand", flags), "Expands the specified Greenplum cluster", 1,
-                       std::make_shared<ExpandCmd>()),
-              rc::Leaf(one("list-logs", flags), "Retrieves logs for the specified Greenplum cluster", 1,
-                       engine::ListLogs(e)),
-              rc::Leaf(one("list-operations", flags), "List operations for the specified Greenplum cluster", 1,
-                       rc::ListOperations(cluster)),
-              rc::Leaf(one("start", flags), "Start the specified Greenplum cluster", 1,
-                       rc::Action(cluster, {.method = "Start", .response = cluster.resource})),
-              rc::Leaf(one("stop", flags), "Stop the specified Greenplum cluster", 1,
-                       rc::Action(cluster, {.method = "Stop", .response = cluster.resource})),
-          },
-  };
+  return engine::ClusterGroup(
+      e, {.order = {"get", "update", "update-config", "list", "add-labels", "remove-labels", "create", "restore",
+                    "delete", "backup", "list-backups", "expand", "list-logs", "list-operations", "start", "stop"},
+          .own = {engine::ClusterLeaf("expand", rc::kAllFlags, "Expands the specified Greenplum cluster",
+                                      std::make_shared<ExpandCmd>())},
+          .list_paging = rc::Paging::kAll,
+          .operations_paging = rc::Paging::kAll,
+          .create = ClusterCreate(false),
+          .restore = ClusterCreate(true),
+          .update = Update(e)});
 }
 
 }  // namespace cli::public_::mdb::greenplum

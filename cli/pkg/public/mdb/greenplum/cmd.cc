@@ -14,8 +14,8 @@ framework::Command CMD() {
           [] {
             return std::vector<framework::Command>{
                 ClusterCMD(), PXFCMD(), HostsCMD(),
-                engine::BackupGroup(GreenplumEngine(),
-                                    {.remove = true, .short_help = "Manage Greenplum cluster backups"}),
+                engine::BackupGroup(GreenplumEngine(), {.order = {"get", "list", "delete"},
+                                                        .texts = {{"", "Manage Greenplum cluster backups"}}}),
                 ResourcePresetCMD()};
           },
   };

@@ -13,6 +13,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
 #include "cli/pkg/public/mdb/kafka/settings.h"
@@ -30,7 +31,6 @@ namespace gp = google::protobuf;
 namespace rc = resourcecmd;
 using fendral::errors::Error;
 using fendral::errors::Result;
-using framework::Command;
 using rc::Field;
 using rc::FieldType;
 using rc::kAllFlags;
@@ -491,6 +491,7 @@ const resolver::Description& ClusterDescription() {
 
 const engine::Engine& KafkaEngine() {
   static const engine::Engine* const kEngine = new engine::Engine{
+      .noun = "Kafka",
       .cluster = {.description = &ClusterDescription(),
                   .service = KAFKA_PACKAGE "ClusterService",
                   .id_field = "cluster_id",
@@ -525,74 +526,22 @@ Result<std::string> ClusterVersion(const framework::Context& ctx, sdk::SDK& sdk,
 
 framework::Command ClusterCMD() {
   const engine::Engine& kafka = KafkaEngine();
-  const rc::Kind& cluster = kafka.cluster;
-  encoder::MustRegisterFieldTable(cluster.resource, {{"ID", "id"},
-                                                     {"NAME", "name"},
-                                                     {"CREATED AT", "created_at", encoder::FieldCell::kTimestamp},
-                                                     {"HEALTH", "health"},
-                                                     {"STATUS", "status"}});
   RegisterHostTable();
-  const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
-  auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
-  const auto at_most_one = pkg::cmdline::MaximumNArgs(1);
-  return Command{
-      .use = "cluster",
-      .aliases = {"clusters"},
-      .short_help = "Manage Kafka clusters.",
-      .sub_commands = {
-          Command{.use = "get " + the + " [" + the + "...] [Global Flags...]",
-                  .short_help = "Show information about the specified Kafka cluster",
-                  .bind_runner = rc::Get(cluster)},
-          Command{.use = std::string("list") + kAllFlags,
-                  .short_help = "List Kafka clusters",
-                  .args = pkg::cmdline::NoArgs(),
-                  .bind_runner = rc::List(cluster, {.items_field = "clusters",
-                                                    .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                                    .paging = rc::Paging::kOnePage})},
-          Command{.use = "delete " + the + " [" + the + "...] [Global Flags...]",
-                  .short_help = "Delete the specified Kafka cluster",
-                  .bind_runner = rc::Delete(cluster)},
-          Command{.use = one("list-operations", kAllFlags),
-                  .short_help = "List operations for the specified Kafka cluster",
-                  .args = at_most_one,
-                  .bind_runner = rc::ListOperations(cluster, "", rc::Paging::kOnePage)},
-          Command{.use = one("list-hosts", " [Global Flags...]"),
-                  .short_help = "List hosts for a cluster.",
-                  .args = at_most_one,
-                  .bind_runner = std::make_shared<ListHostsCmd>()},
-          Command{.use = one("list-logs", kAllFlags),
-                  .short_help = "Retrieve logs for a Kafka cluster.",
-                  .args = at_most_one,
-                  .bind_runner = engine::ListLogs(kafka)},
-          Command{.use = one("start", kAllFlags),
-                  .short_help = "Start the specified Kafka cluster",
-                  .args = at_most_one,
-                  .bind_runner = rc::Action(cluster, {.method = "Start", .response = cluster.resource})},
-          Command{.use = one("stop", kAllFlags),
-                  .short_help = "Stop the specified Kafka cluster",
-                  .args = at_most_one,
-                  .bind_runner = rc::Action(cluster, {.method = "Stop", .response = cluster.resource})},
-          Command{.use = std::string("create <CLUSTER-NAME>") + kAllFlags,
-                  .short_help = "Create Kafka cluster",
-                  .args = at_most_one,
-                  .bind_runner = std::make_shared<ClusterCreateCmd>()},
-          Command{.use = std::string("update <CLUSTER-NAME|CLUSTER-ID>") + kAllFlags,
-                  .short_help = "Modify configuration or attributes of a Kafka cluster.",
-                  .args = at_most_one,
-                  .bind_runner = std::make_shared<ClusterUpdateCmd>()},
-          Command{.use = one("move", kAllFlags),
-                  .short_help = "Move the specified Kafka cluster into the folder",
-                  .args = at_most_one,
-                  .bind_runner = rc::InOrder(rc::Move(cluster), {"id", "name", "async"})},
-          Command{.use = one("reschedule-maintenance", kAllFlags),
-                  .short_help = "Reschedule currently planned maintenance operation.",
-                  .args = at_most_one,
-                  .bind_runner = engine::RescheduleMaintenance(
-                      kafka,
-                      "New timestamp of planned maintenance operation when selected SPECIFIC_TIME reschedule type. "
-                      "Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
-                      "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.")},
-      }};
+  return engine::ClusterGroup(
+      kafka, {.order = {"get", "list", "delete", "list-operations", "list-hosts", "list-logs", "start", "stop",
+                        "create", "update", "move", "reschedule-maintenance"},
+              // update names its cluster in a use line of its own.
+              .own = {engine::ClusterLeaf("list-hosts", rc::kGlobalFlags, "List hosts for a cluster.",
+                                          std::make_shared<ListHostsCmd>()),
+                      rc::Leaf(std::string("update <CLUSTER-NAME|CLUSTER-ID>") + kAllFlags,
+                               "Modify configuration or attributes of a Kafka cluster.", 1,
+                               std::make_shared<ClusterUpdateCmd>())},
+              .texts = {{"", "Manage Kafka clusters."}, {"list-logs", "Retrieve logs for a Kafka cluster."}},
+              .delayed_until_usage =
+                  "New timestamp of planned maintenance operation when selected SPECIFIC_TIME reschedule type. Format: "
+                  "RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "
+                  "'2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.",
+              .create = std::make_shared<ClusterCreateCmd>()});
 }
 
 }  // namespace cli::public_::mdb::kafka

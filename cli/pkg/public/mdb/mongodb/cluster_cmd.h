@@ -13,12 +13,9 @@
 
 namespace cli::public_::mdb::mongodb {
 
-// The subgroups, in the group's order.
-framework::Command ClusterCMD();
-framework::Command HostsCMD();
+// The subgroups the group builds itself.
 framework::Command DatabaseCMD();
 framework::Command UserCMD();
-framework::Command BackupCMD();
 framework::Command ShardsCMD();
 
 // The cluster commands built in cluster_write.cc and update_config.cc.

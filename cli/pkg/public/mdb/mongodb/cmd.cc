@@ -9,6 +9,7 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
+#include "cli/pkg/public/mdb/mongodb/hosts.h"
 #include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "fendral/errors/wrapper.h"
@@ -29,6 +30,41 @@ constexpr char kUntilUsage[] =
     "End timestamp for the logs request. Format: RFC-3339, HH:MM:SS, or a moment  of time relative to the current "
     "time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.";
 
+namespace rc = resourcecmd;
+
+framework::Command ClusterCMD() {
+  const engine::Engine& mongo = MongoDBEngine();
+  return engine::ClusterGroup(
+      mongo, {.order = {"get", "list", "create", "restore", "reschedule-maintenance", "update", "update-config",
+                        "add-labels", "remove-labels", "delete", "backup", "list-backups", "list-logs",
+                        "list-operations", "move", "start", "stop", "enable-sharding"},
+              .own = {rc::Leaf(std::string("enable-sharding") + rc::kAllFlags, "Enable sharding for MongoDB cluster.",
+                               pkg::cmdline::NoArgs(), ClusterEnableSharding())},
+              .texts = {{"get", "Get information about the specified MongoDB cluster."},
+                        {"delete", "Delete the specified MongoDB cluster."},
+                        {"backup", "Create a backup for the specified MongoDB cluster."},
+                        {"list-backups", "List available backups for the specified MongoDB cluster."},
+                        {"list-logs", "Retrieve logs for the specified MongoDB cluster."},
+                        {"list-operations", "List operations for the specified MongoDB cluster."}},
+              .full_usage = "Also show the entirety of the default and the effective MongoDB configurations.",
+              .create = ClusterCreate(),
+              .restore = ClusterRestore(),
+              .update = ClusterUpdate(),
+              .update_config = ClusterUpdateConfig()});
+}
+
+framework::Command HostsCMD() {
+  const engine::Engine& mongo = MongoDBEngine();
+  return engine::HostsGroup(mongo, {.order = {"list", "add", "delete", "resetup", "restart", "stepdown"},
+                                    .own = {engine::HostsLeaf("resetup", "Resetup specified MongoD hosts.",
+                                                              engine::HostsAction(mongo, "ResetupHosts")),
+                                            engine::HostsLeaf("restart", "Restart specified MongoD hosts.",
+                                                              engine::HostsAction(mongo, "RestartHosts")),
+                                            engine::HostsLeaf("stepdown", "Stepdown specified MongoD hosts.",
+                                                              engine::HostsAction(mongo, "StepdownHosts"))},
+                                    .texts = {{"delete", "Remove specified hosts from the a cluster."}}});
+}
+
 }  // namespace
 
 framework::Command CMD() {
@@ -38,10 +74,20 @@ framework::Command CMD() {
       .short_help = "Manage MongoDB clusters, hosts, databases, backups and users.",
       .make_sub_commands =
           [] {
-            return std::vector<framework::Command>{ClusterCMD(),  HostsCMD(),
-                                                   DatabaseCMD(), UserCMD(),
-                                                   BackupCMD(),   engine::ResourcePresetGroup(MongoDBEngine()),
-                                                   ShardsCMD()};
+            const engine::Engine& mongo = MongoDBEngine();
+            return std::vector<framework::Command>{
+                ClusterCMD(),
+                HostsCMD(),
+                DatabaseCMD(),
+                UserCMD(),
+                engine::BackupGroup(
+                    mongo, {.order = {"get", "delete", "list"},
+                            .own = {rc::Leaf("delete <BACKUP-ID> [Global Flags...]", "Delete MongoDB backup.",
+                                             pkg::cmdline::ExactArgs(1), rc::Delete(engine::BackupKind(mongo, true)))},
+                            .texts = {{"get", "Get information about the specified MongoDB backup."}},
+                            .more = {{"SIZE", "size", encoder::FieldCell::kSize}, {"TYPE", "type"}}}),
+                engine::ResourcePresetGroup(mongo),
+                ShardsCMD()};
           },
   };
 }
@@ -56,6 +102,8 @@ const resolver::Description& ClusterDescription() {
 
 const engine::Engine& MongoDBEngine() {
   static const engine::Engine* const kEngine = new engine::Engine{
+      .noun = "MongoDB",
+      .wording = engine::Wording::kDescribed,
       .cluster = {.description = &ClusterDescription(),
                   .service = std::string(kPackage) + "ClusterService",
                   .id_field = "cluster_id",
@@ -69,9 +117,17 @@ const engine::Engine& MongoDBEngine() {
                .until_usage = kUntilUsage,
                .service_type_usage = "Type of the service to request logs from.",
                .columns_usage = "Columns from logs table to request."},
-      .presets = {.short_help = "Learn about MongoDB resource presets.",
-                  .get_short = "Get information about a MongoDB resource preset.",
-                  .list_short = "List available resource presets for Managed Service for MongoDB."},
+      .hosts = {.type = std::string(kPackage) + "Host",
+                .table = {{"NAME", "name"},
+                          {"CLUSTER ID", "cluster_id"},
+                          {"TYPE", "type"},
+                          {"SHARD NAME", "shard_name"},
+                          {"ROLE", "role"},
+                          {"HEALTH", "health"},
+                          {"ZONE ID", "zone_id"},
+                          {"PUBLIC IP", "assign_public_ip"}},
+                .spec = MongoHostRows(true, true),
+                .add_usage = "Configurations for MongoDB hosts that should be added to the cluster."},
   };
   return *kEngine;
 }

@@ -1,4 +1,4 @@
-// The database, user and backup subgroups.
+// The database and user subgroups.
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/encoder/table.h"
@@ -17,7 +17,6 @@ namespace {
 
 namespace gp = google::protobuf;
 namespace rc = resourcecmd;
-using encoder::FieldCell;
 using engine::internal::Call;
 using fendral::errors::Error;
 using fendral::errors::Result;
@@ -212,31 +211,6 @@ framework::Command UserCMD() {
                                                 .usage = "Name of the database that the permission grants access to.",
                                                 .path = "database_name"}}}),
                   {"cluster-id", "cluster-name", "async"})),
-      }};
-}
-
-framework::Command BackupCMD() {
-  const rc::Kind by_id = engine::ByID(MongoDBEngine(), "BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = engine::ByID(MongoDBEngine(), "BackupService", "backup_id", "Backup", false);
-  encoder::MustRegisterFieldTable(by_id.resource, {{"ID", "id"},
-                                                   {"CREATED AT", "created_at", FieldCell::kTimestamp},
-                                                   {"SOURCE CLUSTER ID", "source_cluster_id"},
-                                                   {"STARTED AT", "started_at", FieldCell::kTimestamp},
-                                                   {"SIZE", "size", FieldCell::kSize},
-                                                   {"TYPE", "type"}});
-  rc::ListSpec list = OnePage("backups");
-  list.scope = {rc::ScopeSource::kFolder, "folder_id"};
-  return Command{
-      .use = "backup",
-      .aliases = {"backups"},
-      .short_help = "Manage MongoDB backups.",
-      .sub_commands = {
-          rc::Leaf("get <BACKUP-ID> [<BACKUP-ID>...] [Global Flags...]",
-                   "Get information about the specified MongoDB backup.", pkg::cmdline::MinimumNArgs(1),
-                   rc::Get(by_id)),
-          rc::Leaf("delete <BACKUP-ID> [Global Flags...]", "Delete MongoDB backup.", pkg::cmdline::ExactArgs(1),
-                   rc::Delete(by_id)),
-          rc::ListLeaf("List MongoDB backups available in a folder.", rc::List(in_folder, list), rc::kGlobalFlags),
       }};
 }
 

@@ -1,4 +1,4 @@
-// The hosts and shards subgroups, and the keys of `--host`.
+// The keys of `--host`, and the shards subgroup.
 #include "cli/pkg/public/mdb/mongodb/hosts.h"
 
 #include "cli/pkg/encoder/table.h"
@@ -31,54 +31,12 @@ hostspec::HostRows MakeHostRows(bool type, bool shard_name) {
   return rows;
 }
 
-// A host verb: every named host in one request.
-std::shared_ptr<framework::BindRunner> OnHosts(const std::string& method) {
-  return rc::Action(engine::ClusterKind(MongoDBEngine(), rc::Naming::kFlagPair),
-                    {.method = method, .args_field = "host_names"});
-}
-
 }  // namespace
 
 const hostspec::HostRows& MongoHostRows(bool type, bool shard_name) {
   static const auto* const kRows = new std::vector<hostspec::HostRows>{
       MakeHostRows(false, false), MakeHostRows(false, true), MakeHostRows(true, false), MakeHostRows(true, true)};
   return (*kRows)[(type ? 2 : 0) + (shard_name ? 1 : 0)];
-}
-
-framework::Command HostsCMD() {
-  static const engine::Engine* const kHostsEngine = [] {
-    auto* e = new engine::Engine(MongoDBEngine());
-    e->hosts = {.type = std::string(kPackage) + "Host",
-                .table = {{"NAME", "name"},
-                          {"CLUSTER ID", "cluster_id"},
-                          {"TYPE", "type"},
-                          {"SHARD NAME", "shard_name"},
-                          {"ROLE", "role"},
-                          {"HEALTH", "health"},
-                          {"ZONE ID", "zone_id"},
-                          {"PUBLIC IP", "assign_public_ip"}},
-                .spec = MongoHostRows(true, true),
-                .add_usage = "Configurations for MongoDB hosts that should be added to the cluster."};
-    return e;
-  }();
-  const std::string names = " <HOST-NAME> [<HOST-NAME>...] [Flags...] [Global Flags...]";
-  return Command{
-      .use = "hosts",
-      .aliases = {"host"},
-      .short_help = "Manage hosts of a MongoDB cluster.",
-      .sub_commands = {
-          rc::ListLeaf("List hosts for a MongoDB cluster.", engine::HostsList(*kHostsEngine)),
-          rc::Leaf("add [Flags...] [Global Flags...]", "Add new hosts to the cluster in specified availability zones.",
-                   pkg::cmdline::NoArgs(), engine::HostsAdd(*kHostsEngine)),
-          rc::Leaf("delete" + names, "Remove specified hosts from the a cluster.", pkg::cmdline::MinimumNArgs(1),
-                   engine::HostsDelete(*kHostsEngine)),
-          rc::Leaf("resetup" + names, "Resetup specified MongoD hosts.", pkg::cmdline::MinimumNArgs(1),
-                   OnHosts("ResetupHosts")),
-          rc::Leaf("restart" + names, "Restart specified MongoD hosts.", pkg::cmdline::MinimumNArgs(1),
-                   OnHosts("RestartHosts")),
-          rc::Leaf("stepdown" + names, "Stepdown specified MongoD hosts.", pkg::cmdline::MinimumNArgs(1),
-                   OnHosts("StepdownHosts")),
-      }};
 }
 
 framework::Command ShardsCMD() {

@@ -15,10 +15,10 @@ framework::Command CMD() {
             const engine::Engine& pg = PostgreSQLEngine();
             return std::vector<framework::Command>{
                 engine::ClusterGroup(pg, {.full_usage = "Also show default and effective postgresql configs."}),
-                engine::HostsGroup(pg, {.update_config = true}),
+                engine::HostsGroup(pg, {.order = {"list", "add", "update", "delete", "update-config"}}),
                 DatabaseCMD(),
                 UserCMD(),
-                engine::BackupGroup(pg, {.remove = true}),
+                engine::BackupGroup(pg, {.order = {"get", "list", "delete"}}),
                 engine::ResourcePresetGroup(pg),
             };
           },

@@ -1,5 +1,7 @@
 // The Redis engine row: the cluster as the command line names it, how its
-// logs print, how its hosts are described.
+// settings are shortened, how its logs print, how its hosts are described.
+#include <google/protobuf/descriptor.h>
+
 #include <fmt/format.h>
 
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
@@ -78,9 +80,23 @@ const engine::Engine& RedisEngine() {
                 .add_usage = "Configurations for Redis hosts that should be added to the cluster."},
       .write = {.host_usage = "Individual configurations for hosts that should be created for the Redis cluster.",
                 .maintenance_window_type = RD "MaintenanceWindow"},
-      .presets = {.list_short = "List available Redis resource presets", .cores = false},
   };
   return *kEngine;
+}
+
+void ShortenConfig(google::protobuf::Message& cluster) {
+  namespace gp = google::protobuf;
+  const gp::FieldDescriptor* config = cluster.GetDescriptor()->FindFieldByName("config");
+  if (!cluster.GetReflection()->HasField(cluster, config)) return;
+  gp::Message* c = cluster.GetReflection()->MutableMessage(&cluster, config);
+  for (const char* member : {"redis", "redis_config_6_2", "redis_config_7_0"}) {
+    const gp::FieldDescriptor* f = c->GetDescriptor()->FindFieldByName(member);
+    if (!c->GetReflection()->HasField(*c, f)) continue;
+    gp::Message* set = c->GetReflection()->MutableMessage(c, f);
+    for (const char* field : {"effective_config", "default_config"}) {
+      set->GetReflection()->ClearField(set, set->GetDescriptor()->FindFieldByName(field));
+    }
+  }
 }
 
 // "<host>: [<pid>:<role>] <time> <message>".

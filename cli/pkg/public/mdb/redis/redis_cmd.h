@@ -10,9 +10,7 @@
 
 namespace cli::public_::mdb::redis {
 
-// The subgroups, in the group's order.
-framework::Command ClusterCMD();
-framework::Command HostsCMD();
+// The shards subgroup.
 framework::Command ShardsCMD();
 
 // How a Redis cluster is named on the command line.
@@ -23,10 +21,18 @@ const engine::Engine& RedisEngine();
 // The text line of a log record.
 std::string FormatRedisLogLine(const engine::LogRecord& record);
 
-// The hand-written cluster commands.
+// The settings sets shown with only the user's settings unless get's
+// --full: the unversioned one and those of 6.2 and 7.0; the older sets
+// stay whole.
+void ShortenConfig(google::protobuf::Message& cluster);
+
+// The hand-written cluster and hosts commands.
 std::shared_ptr<framework::BindRunner> ClusterCreate(bool restore);
 std::shared_ptr<framework::BindRunner> ClusterUpdate();
 std::shared_ptr<framework::BindRunner> ClusterUpdateConfig();
+// One mask for every named host, the replica priority left out of it on a
+// sharded cluster.
+std::shared_ptr<framework::BindRunner> HostsUpdate();
 
 // The keys of `--host`: with the shard name (create, hosts add) or without
 // it (restore); shards add takes neither the shard name nor a priority.

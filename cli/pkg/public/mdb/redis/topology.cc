@@ -1,4 +1,4 @@
-// The hosts and shards subgroups.
+// hosts update and the shards subgroup.
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/flags/mask_flag_set.h"
@@ -98,33 +98,7 @@ class HostsUpdateCmd : public PairCmd {
 
 }  // namespace
 
-framework::Command HostsCMD() {
-  const engine::Engine& rd = RedisEngine();
-  return Command{
-      .use = "hosts",
-      .aliases = {"host"},
-      .short_help = "Manage Redis cluster hosts",
-      .sub_commands =
-          {
-              Command{.use = "list [Flags...] [Global Flags...]",
-                      .short_help = "List hosts for the specified Redis cluster",
-                      .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = engine::HostsList(rd)},
-              Command{.use = "add [Flags...] [Global Flags...]",
-                      .short_help = "Create new hosts for the cluster in the specified availability zones",
-                      .args = pkg::cmdline::NoArgs(),
-                      .bind_runner = engine::HostsAdd(rd)},
-              Command{.use = "update <HOST-NAME> [<HOST-NAME>...] [Flags...] [Global Flags...]",
-                      .short_help = "Update the specified hosts",
-                      .args = pkg::cmdline::MinimumNArgs(1),
-                      .bind_runner = std::make_shared<HostsUpdateCmd>()},
-              Command{.use = "delete <HOST-NAME> [<HOST-NAME>...] [Flags...] [Global Flags...]",
-                      .short_help = "Delete the specified hosts",
-                      .args = pkg::cmdline::MinimumNArgs(1),
-                      .bind_runner = engine::HostsDelete(rd)},
-          },
-  };
-}
+std::shared_ptr<framework::BindRunner> HostsUpdate() { return std::make_shared<HostsUpdateCmd>(); }
 
 framework::Command ShardsCMD() {
   const engine::Engine& rd = RedisEngine();

@@ -99,16 +99,17 @@ framework::Command CMD() {
           [] {
             const engine::Engine& sq = SQLServerEngine();
             return std::vector<framework::Command>{
-                engine::ClusterGroup(sq, {.full_usage = "Also show default and effective sqlserver configs.",
-                                          .failover_host_usage = "Hostname of replica to promote",
-                                          .reschedule_maintenance = false,
-                                          .list_logs = false,
-                                          .move = false,
-                                          .start_extras = {std::make_shared<payment::Confirmation>()}}),
-                engine::HostsGroup(sq, {.use = "host", .aliases = {"hosts"}, .add_and_delete = false}),
+                engine::ClusterGroup(
+                    sq, {.order = {"get", "list", "create", "restore", "start-failover", "update", "update-config",
+                                   "add-labels", "remove-labels", "delete", "backup", "list-backups", "list-operations",
+                                   "start", "stop"},
+                         .full_usage = "Also show default and effective sqlserver configs.",
+                         .failover = {.flag = "host", .usage = "Hostname of replica to promote", .path = "host_name"},
+                         .start_extras = {std::make_shared<payment::Confirmation>()}}),
+                engine::HostsGroup(sq, {.use = "host", .aliases = {"hosts"}, .order = {"list", "update"}}),
                 DatabaseCMD(),
                 UserCMD(),
-                engine::BackupGroup(sq, {.databases = true}),
+                engine::BackupGroup(sq, {.more = {{"DATABASES", "databases", encoder::FieldCell::kBracketed}}}),
                 engine::ResourcePresetGroup(sq),
             };
           },

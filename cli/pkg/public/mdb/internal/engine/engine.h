@@ -8,12 +8,15 @@
 //   Command{.use = "update-config ...", .bind_runner = engine::UpdateConfig(PostgreSQLEngine())}
 //
 // A new group: its cluster description (the kind "cluster", its usages, its
-// resolver rows), then the row in a function-local static, then one Command
-// literal per command whose runner is a template here or a resourcecmd
-// shape over `cluster` (ClusterKind gives the --cluster-id/--cluster-name
-// form). Where the group departs from the row, the row gets a field with the
-// common value as its default; a command the templates cannot say (settings
-// split by server role) builds on dynamicconfig and internal::ClusterCmd.
+// resolver rows), then the row in a function-local static, then its
+// subgroups from groups.h (ClusterGroup, HostsGroup, ...), each given the
+// verbs, texts and runners that are the group's own. Where the group
+// departs from the row, the row (or the subgroup's verbs) gets a field with
+// the common value as its default; a command the templates cannot say
+// (settings split by server role) is the group's own, built on a template
+// here, a resourcecmd shape over `cluster` (ClusterKind gives the
+// --cluster-id/--cluster-name form) or dynamicconfig and
+// internal::ClusterCmd.
 #pragma once
 
 #include <map>
@@ -168,17 +171,13 @@ struct ClusterWrite {
   bool paid = false;
 };
 
-// The resource-preset subgroup's texts; empty ones are worded from the
-// noun ("Manage <noun> resource presets", "Show information about the
-// specified <noun> resource preset", "List available <noun> resource
-// presets.").
-//   cores: the preset table has a CORES column.
-struct Presets {
-  std::string short_help;
-  std::string get_short;
-  std::string list_short;
-  bool cores = true;
-};
+// How a group words the short helps of its subgroups (groups.h), each text
+// made from the engine's noun:
+//   kSpecified: "Manage PostgreSQL clusters", "Show information about the
+//     specified PostgreSQL cluster", "List PostgreSQL clusters", ...
+//   kDescribed: "Manage ClickHouse clusters.", "Get information about a
+//     ClickHouse cluster.", "List ClickHouse clusters in a folder.", ...
+enum class Wording { kSpecified, kDescribed };
 
 // One managed-database group.
 //   cluster: the cluster kind as resourcecmd sees it (its description with
@@ -189,9 +188,10 @@ struct Presets {
 //     the schema does not know ("Unsupported PostgreSQL version").
 //   set_usage, host_set_usage: the usages of `--set`.
 //   noun: the engine in the commands' texts ("PostgreSQL": "Manage
-//     PostgreSQL clusters").
+//     PostgreSQL clusters"), worded by `wording`.
 struct Engine {
   std::string noun;
+  Wording wording = Wording::kSpecified;
   resourcecmd::Kind cluster;
   Settings settings;
   std::string unsupported_version;
@@ -202,7 +202,6 @@ struct Engine {
   Logs logs;
   Hosts hosts;
   ClusterWrite write;
-  Presets presets;
 };
 
 // "package.ClusterService.<method>".

@@ -1,10 +1,13 @@
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/fatal/fatal.h"
 
 namespace cli::public_::mdb::engine {
 
@@ -24,6 +27,130 @@ std::string Or(const std::string& text, std::string otherwise) { return text.emp
 std::string Several(const std::string& verb, const std::string& placeholder, const std::string& rest) {
   return verb + " " + rc::OneWord(placeholder).many + rest;
 }
+
+// The short helps of a subgroup's verbs, "{}" standing for the noun; "" is
+// the subgroup's own. The described wording words some verbs its own way
+// and the others as the specified one does.
+using Texts = std::map<std::string, std::string>;
+struct Wordings {
+  Texts specified;
+  Texts described;
+};
+
+const Wordings& ClusterTexts() {
+  static const auto* const kTexts = new Wordings{
+      .specified = {{"", "Manage {} clusters"},
+                    {"get", "Show information about the specified {} cluster"},
+                    {"list", "List {} clusters"},
+                    {"create", "Create {} cluster"},
+                    {"restore", "Restore {} cluster"},
+                    {"start-failover", "Start manual failover for the specified {} cluster"},
+                    {"reschedule-maintenance", "Reschedule currently planned maintenance operation."},
+                    {"update", "Update the specified {} cluster"},
+                    {"update-config", "Update the specified {} cluster config"},
+                    {"add-labels", "Add labels to {} cluster"},
+                    {"remove-labels", "Remove labels from {} cluster"},
+                    {"delete", "Delete the specified {} cluster"},
+                    {"backup", "Create a backup for the specified {} cluster"},
+                    {"list-backups", "List available backups for the specified {} cluster"},
+                    {"list-logs", "Retrieves logs for the specified {} cluster"},
+                    {"list-operations", "List operations for the specified {} cluster"},
+                    {"move", "Move the specified {} cluster into the folder"},
+                    {"start", "Start the specified {} cluster"},
+                    {"stop", "Stop the specified {} cluster"}},
+      .described = {{"", "Manage {} clusters."},
+                    {"get", "Get information about a {} cluster."},
+                    {"list", "List {} clusters in a folder."},
+                    {"create", "Create a {} cluster."},
+                    {"restore", "Restore a {} cluster from a backup."},
+                    {"update", "Modify configuration or attributes of a {} cluster."},
+                    {"update-config", "Update the configuration of a {} cluster."},
+                    {"add-labels", "Assign labels to a {} cluster."},
+                    {"remove-labels", "Remove labels from specified {} cluster"},
+                    {"delete", "Delete a {} cluster."},
+                    {"backup", "Create a backup for a {} cluster."},
+                    {"list-backups", "List available backups for a {} cluster."},
+                    {"list-logs", "Retrieve logs for a {} cluster."},
+                    {"list-operations", "List operations for a {} cluster."}},
+  };
+  return *kTexts;
+}
+
+const Wordings& HostsTexts() {
+  static const auto* const kTexts = new Wordings{
+      .specified = {{"", "Manage {} cluster hosts"},
+                    {"list", "List hosts for the specified {} cluster"},
+                    {"add", "Create new hosts for the cluster in the specified availability zones"},
+                    {"update", "Update the specified hosts"},
+                    {"delete", "Delete the specified hosts"},
+                    {"update-config", "Updates {} config for the specified hosts"}},
+      .described = {{"", "Manage hosts of a {} cluster."},
+                    {"list", "List hosts for a {} cluster."},
+                    {"add", "Add new hosts to the cluster in specified availability zones."},
+                    {"delete", "Remove specified hosts from the cluster."}},
+  };
+  return *kTexts;
+}
+
+const Wordings& BackupTexts() {
+  static const auto* const kTexts = new Wordings{
+      .specified = {{"", "Manage {} backups"},
+                    {"get", "Show information about the specified {} backup"},
+                    {"list", "List available backups"},
+                    {"delete", "Delete the specified {} backup"}},
+      .described = {{"", "Manage {} backups."},
+                    {"get", "Get information about a {} backup."},
+                    {"list", "List {} backups available in a folder."}},
+  };
+  return *kTexts;
+}
+
+const Wordings& PresetTexts() {
+  static const auto* const kTexts = new Wordings{
+      .specified = {{"", "Manage {} resource presets"},
+                    {"get", "Show information about the specified {} resource preset"},
+                    {"list", "List available {} resource presets."}},
+      .described = {{"", "Learn about {} resource presets."},
+                    {"get", "Get information about a {} resource preset."},
+                    {"list", "List available resource presets for Managed Service for {}."}},
+  };
+  return *kTexts;
+}
+
+// The short help of `verb`: the group's own text, else its wording's.
+std::string Worded(const Engine& engine, const Wordings& wordings, const Texts& own, const std::string& verb) {
+  if (auto it = own.find(verb); it != own.end()) return it->second;
+  const Texts* texts = engine.wording == Wording::kDescribed ? &wordings.described : &wordings.specified;
+  auto it = texts->find(verb);
+  if (it == texts->end()) it = wordings.specified.find(verb);
+  std::string text = it->second;
+  const size_t at = text.find("{}");
+  if (at != std::string::npos) text.replace(at, 2, engine.noun);
+  return text;
+}
+
+// The leaves of `order`: the group's own command of that name, else the
+// template's. A name that is neither, and an own command `order` leaves
+// out, are faults of the group's rows.
+std::vector<Command> Ordered(const std::vector<std::string>& order, std::vector<Command> own,
+                             const std::map<std::string, std::function<Command()>>& made) {
+  std::vector<Command> leaves;
+  for (const std::string& verb : order) {
+    auto it = std::find_if(own.begin(), own.end(), [&](const Command& c) { return c.Name() == verb; });
+    if (it != own.end()) {
+      leaves.push_back(std::move(*it));
+      own.erase(it);
+    } else if (auto m = made.find(verb); m != made.end()) {
+      leaves.push_back(m->second());
+    } else {
+      pkg::fatal::Abort("managed-database subgroup: no command \"" + verb + "\"");
+    }
+  }
+  if (!own.empty()) pkg::fatal::Abort("managed-database subgroup: \"" + own.front().Name() + "\" is not in the order");
+  return leaves;
+}
+
+constexpr char kCluster[] = "<CLUSTER-NAME>|<CLUSTER-ID>";
 
 using cmdcommon::kLabelsUsage;
 
@@ -171,100 +298,145 @@ ObjectSpecRows PerformanceDiagnostics(std::string type, std::string sessions_usa
                    {.name = "statements-sampling-interval", .kind = Kind::kInt64, .usage = std::move(statements_usage)}}};
 }
 
+Command ClusterLeaf(const std::string& verb, const std::string& tail, std::string short_help,
+                    std::shared_ptr<framework::BindRunner> runner) {
+  return rc::Leaf(verb + " " + kCluster + tail, std::move(short_help), 1, std::move(runner));
+}
+
 Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
   const rc::Kind& cluster = engine.cluster;
-  RegisterClusterTable(engine);
-  const std::string the = "<CLUSTER-NAME>|<CLUSTER-ID>";
-  const std::string x = engine.noun + " cluster";
-  const std::string specified = "the specified " + x;
-  auto one = [&](const std::string& verb, const std::string& rest) { return verb + " " + the + rest; };
-  std::vector<Command> leaves;
-  leaves.push_back(Command{
-      .use = Several("get", the, kGlobalFlags),
-      .short_help = "Show information about " + specified,
-      .bind_runner = rc::Get(cluster, {.full_usage = verbs.full_usage,
-                                       .shorten = [&engine](google::protobuf::Message& c) {
-                                         (void)ShortenConfig(engine, c);  // an unknown variant is shown whole
-                                       }}),
-  });
-  leaves.push_back(rc::ListLeaf("List " + x + "s", ClusterList(cluster)));
-  leaves.push_back(rc::Leaf(std::string("create <CLUSTER-NAME>") + kAllFlags, "Create " + x, 1, Create(engine)));
-  leaves.push_back(
-      rc::Leaf(std::string("restore") + kAllFlags, "Restore " + x, pkg::cmdline::NoArgs(), Restore(engine)));
-  leaves.push_back(rc::Leaf(
-      one("start-failover", ""), "Start manual failover for " + specified, 1,
-      rc::InOrder(rc::Action(cluster,
-                             {.method = "StartFailover",
-                              .fields = {{.flag = "host", .usage = verbs.failover_host_usage, .path = "host_name"}},
-                              .response = cluster.resource}),
-                  {"id", "name", "async"})));
-  if (verbs.reschedule_maintenance) {
-    leaves.push_back(
-        rc::Leaf(one("reschedule-maintenance", kAllFlags), "Reschedule currently planned maintenance operation.", 1,
-                 RescheduleMaintenance(engine,
-                                       "New timestamp of currently maintenance operation when selected SPECIFIC_TIME "
-                                       "reschedule type. Format: RFC-3339, HH:MM:SS, or a moment of time relative to "
-                                       "the current time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or "
-                                       "'3h30m ago'.")));
+  if (verbs.table.empty()) {
+    RegisterClusterTable(engine);
+  } else {
+    encoder::MustRegisterFieldTable(cluster.resource, std::move(verbs.table));
   }
-  leaves.push_back(rc::Leaf(one("update", kAllFlags), "Update " + specified, 1, Update(engine)));
-  leaves.push_back(
-      rc::Leaf(one("update-config", kAllFlags), "Update " + specified + " config", 1, UpdateConfig(engine)));
-  leaves.push_back(rc::Leaf(one("add-labels", std::string(" --labels KEY=VALUE[,KEY=VALUE...]") + kAllFlags),
-                            "Add labels to " + x, 1, rc::Labels(cluster, true)));
-  leaves.push_back(rc::Leaf(one("remove-labels", std::string(" --labels KEY,[KEY...]") + kAllFlags),
-                            "Remove labels from " + x, 1, rc::Labels(cluster, false)));
-  leaves.push_back(Command{.use = Several("delete", the, kGlobalFlags),
-                           .short_help = "Delete " + specified,
-                           .bind_runner = rc::Delete(cluster)});
-  leaves.push_back(rc::Leaf(one("backup", kGlobalFlags), "Create a backup for " + specified, 1,
-                            rc::Action(cluster, {.method = "Backup"})));
-  leaves.push_back(rc::Leaf(
-      one("list-backups", kGlobalFlags), "List available backups for " + specified, 1,
-      rc::ListItems(cluster, {.method = "ListBackups", .items_field = "backups", .paging = rc::Paging::kOnePage})));
-  if (verbs.list_logs) {
-    leaves.push_back(rc::Leaf(one("list-logs", kAllFlags), "Retrieves logs for " + specified, 1, ListLogs(engine)));
-  }
-  leaves.push_back(rc::Leaf(one("list-operations", kAllFlags), "List operations for " + specified, 1,
-                            rc::ListOperations(cluster, "", rc::Paging::kOnePage)));
-  if (verbs.move) {
-    leaves.push_back(rc::Leaf(one("move", kAllFlags), "Move " + specified + " into the folder", 1,
-                              rc::InOrder(rc::Move(cluster), {"id", "name", "async"})));
-  }
-  leaves.push_back(rc::Leaf(
-      one("start", kAllFlags), "Start " + specified, 1,
-      rc::Action(cluster, {.method = "Start", .response = cluster.resource, .extras = std::move(verbs.start_extras)})));
-  leaves.push_back(rc::Leaf(one("stop", kAllFlags), "Stop " + specified, 1,
-                            rc::Action(cluster, {.method = "Stop", .response = cluster.resource})));
+  auto text = [&](const std::string& verb) { return Worded(engine, ClusterTexts(), verbs.texts, verb); };
+  // The group's own runner, else the template's.
+  auto runner = [](std::shared_ptr<framework::BindRunner>& own, auto make) { return own ? std::move(own) : make(); };
+  auto on_cluster = [&](const std::string& verb, const std::string& tail, std::shared_ptr<framework::BindRunner> r) {
+    return ClusterLeaf(verb, tail, text(verb), r);
+  };
+  auto returning_cluster = [&](const std::string& method, std::vector<std::shared_ptr<rc::Extra>> extras = {}) {
+    return rc::Action(cluster, {.method = method, .response = cluster.resource, .extras = std::move(extras)});
+  };
+  const std::map<std::string, std::function<Command()>> made = {
+      {"get",
+       [&] {
+         rc::GetSpec get;
+         if (!verbs.full_usage.empty()) {
+           get.full_usage = verbs.full_usage;
+           if (verbs.shorten_or_warn) {
+             get.shorten_or_warn = verbs.shorten_or_warn;
+           } else if (verbs.shorten) {
+             get.shorten = verbs.shorten;
+           } else {
+             get.shorten = [&engine](google::protobuf::Message& c) {
+               (void)ShortenConfig(engine, c);  // an unknown variant is shown whole
+             };
+           }
+         }
+         return Command{.use = Several("get", kCluster, kGlobalFlags),
+                        .short_help = text("get"),
+                        .bind_runner = rc::Get(cluster, std::move(get))};
+       }},
+      {"list", [&] { return rc::ListLeaf(text("list"), ClusterList(cluster, verbs.list_paging)); }},
+      {"create",
+       [&] {
+         return rc::Leaf(std::string("create <CLUSTER-NAME>") + kAllFlags, text("create"), 1,
+                         runner(verbs.create, [&] { return Create(engine); }));
+       }},
+      {"restore",
+       [&] {
+         return rc::Leaf(std::string("restore") + kAllFlags, text("restore"), pkg::cmdline::NoArgs(),
+                         runner(verbs.restore, [&] { return Restore(engine); }));
+       }},
+      {"start-failover",
+       [&] {
+         return on_cluster("start-failover", "",
+                           rc::InOrder(rc::Action(cluster, {.method = "StartFailover",
+                                                            .fields = {verbs.failover},
+                                                            .response = cluster.resource}),
+                                       {"id", "name", "async"}));
+       }},
+      {"reschedule-maintenance",
+       [&] {
+         return on_cluster("reschedule-maintenance", kAllFlags,
+                           RescheduleMaintenance(engine, verbs.delayed_until_usage, verbs.delayed_until_future));
+       }},
+      {"update", [&] { return on_cluster("update", kAllFlags, runner(verbs.update, [&] { return Update(engine); })); }},
+      {"update-config",
+       [&] {
+         return on_cluster("update-config", kAllFlags,
+                           runner(verbs.update_config, [&] { return UpdateConfig(engine); }));
+       }},
+      {"add-labels",
+       [&] {
+         return on_cluster("add-labels", std::string(" --labels KEY=VALUE[,KEY=VALUE...]") + kAllFlags,
+                           rc::Labels(cluster, true));
+       }},
+      {"remove-labels",
+       [&] {
+         return on_cluster("remove-labels", std::string(" --labels KEY,[KEY...]") + kAllFlags,
+                           rc::Labels(cluster, false));
+       }},
+      {"delete",
+       [&] {
+         return Command{.use = Several("delete", kCluster, kGlobalFlags),
+                        .short_help = text("delete"),
+                        .bind_runner = rc::Delete(cluster)};
+       }},
+      // The response is shown as it comes.
+      {"backup", [&] { return on_cluster("backup", kGlobalFlags, rc::Action(cluster, {.method = "Backup"})); }},
+      {"list-backups",
+       [&] {
+         return on_cluster(
+             "list-backups", kGlobalFlags,
+             rc::ListItems(cluster,
+                           {.method = "ListBackups", .items_field = "backups", .paging = verbs.backups_paging}));
+       }},
+      {"list-logs", [&] { return on_cluster("list-logs", kAllFlags, ListLogs(engine)); }},
+      {"list-operations",
+       [&] {
+         return on_cluster("list-operations", kAllFlags, rc::ListOperations(cluster, "", verbs.operations_paging));
+       }},
+      {"move",
+       [&] {
+         return on_cluster("move", kAllFlags, rc::InOrder(rc::Move(cluster), {"id", "name", "async"}));
+       }},
+      {"start",
+       [&] { return on_cluster("start", kAllFlags, returning_cluster("Start", std::move(verbs.start_extras))); }},
+      {"stop", [&] { return on_cluster("stop", kAllFlags, returning_cluster("Stop")); }},
+  };
   return Command{.use = "cluster",
                  .aliases = {"clusters"},
-                 .short_help = "Manage " + x + "s",
-                 .sub_commands = std::move(leaves)};
+                 .short_help = text(""),
+                 .sub_commands = Ordered(verbs.order, std::move(verbs.own), made)};
+}
+
+Command HostsLeaf(const std::string& verb, std::string short_help, std::shared_ptr<framework::BindRunner> runner) {
+  return rc::Leaf(verb + " <HOST-NAME> [<HOST-NAME>...]" + kAllFlags, std::move(short_help),
+                  pkg::cmdline::MinimumNArgs(1), std::move(runner));
+}
+
+std::shared_ptr<framework::BindRunner> HostsAction(const Engine& engine, const std::string& method) {
+  return rc::Action(ClusterKind(engine, rc::Naming::kFlagPair), {.method = method, .args_field = "host_names"});
 }
 
 Command HostsGroup(const Engine& engine, HostsVerbs verbs) {
-  const std::string hosts = " <HOST-NAME> [<HOST-NAME>...]" + std::string(kAllFlags);
-  std::vector<Command> leaves;
-  leaves.push_back(rc::ListLeaf("List hosts for the specified " + engine.noun + " cluster", HostsList(engine)));
-  if (verbs.add_and_delete) {
-    leaves.push_back(rc::Leaf(std::string("add") + kAllFlags,
-                              "Create new hosts for the cluster in the specified availability zones",
-                              pkg::cmdline::NoArgs(), HostsAdd(engine)));
-  }
-  leaves.push_back(
-      rc::Leaf("update" + hosts, "Update the specified hosts", pkg::cmdline::MinimumNArgs(1), HostsUpdate(engine)));
-  if (verbs.add_and_delete) {
-    leaves.push_back(
-        rc::Leaf("delete" + hosts, "Delete the specified hosts", pkg::cmdline::MinimumNArgs(1), HostsDelete(engine)));
-  }
-  if (verbs.update_config) {
-    leaves.push_back(rc::Leaf("update-config" + hosts, "Updates " + engine.noun + " config for the specified hosts",
-                              pkg::cmdline::MinimumNArgs(1), HostsUpdateConfig(engine)));
-  }
+  auto text = [&](const std::string& verb) { return Worded(engine, HostsTexts(), verbs.texts, verb); };
+  const std::map<std::string, std::function<Command()>> made = {
+      {"list", [&] { return rc::ListLeaf(text("list"), HostsList(engine)); }},
+      {"add",
+       [&] { return rc::Leaf(std::string("add") + kAllFlags, text("add"), pkg::cmdline::NoArgs(), HostsAdd(engine)); }},
+      {"update",
+       [&] { return HostsLeaf("update", text("update"), verbs.update ? verbs.update : HostsUpdate(engine)); }},
+      {"delete", [&] { return HostsLeaf("delete", text("delete"), HostsDelete(engine)); }},
+      {"update-config", [&] { return HostsLeaf("update-config", text("update-config"), HostsUpdateConfig(engine)); }},
+  };
   return Command{.use = std::move(verbs.use),
                  .aliases = std::move(verbs.aliases),
-                 .short_help = "Manage " + engine.noun + " cluster hosts",
-                 .sub_commands = std::move(leaves)};
+                 .short_help = text(""),
+                 .sub_commands = Ordered(verbs.order, std::move(verbs.own), made)};
 }
 
 Command PartGroup(const Engine& engine, PartVerbs verbs) {
@@ -300,54 +472,59 @@ rc::ActionSpec RolesAction(std::string method, std::string database_usage, std::
           .every_row = true};
 }
 
+rc::Kind BackupKind(const Engine& engine, bool global) {
+  return ByID(engine, "BackupService", "backup_id", "Backup", global);
+}
+
 Command BackupGroup(const Engine& engine, BackupVerbs verbs) {
-  const rc::Kind by_id = ByID(engine, "BackupService", "backup_id", "Backup", true);
-  const rc::Kind in_folder = ByID(engine, "BackupService", "backup_id", "Backup", false);
+  const rc::Kind by_id = BackupKind(engine, true);
   std::vector<encoder::FieldColumn> table = {{"ID", "id"},
                                              {"CREATED AT", "created_at", FieldCell::kTimestamp},
                                              {"SOURCE CLUSTER ID", "source_cluster_id"},
                                              {"STARTED AT", "started_at", FieldCell::kTimestamp}};
-  if (verbs.databases) table.push_back({"DATABASES", "databases", FieldCell::kBracketed});
+  table.insert(table.end(), verbs.more.begin(), verbs.more.end());
   encoder::MustRegisterFieldTable(by_id.resource, std::move(table));
+  auto text = [&](const std::string& verb) { return Worded(engine, BackupTexts(), verbs.texts, verb); };
   const std::string id = "<BACKUP-ID>";
-  const std::string x = engine.noun + " backup";
-  rc::ListSpec list = OnePage("backups");
-  list.scope = {rc::ScopeSource::kFolder, "folder_id"};
-  std::vector<Command> leaves = {
-      rc::Leaf(Several("get", id, kGlobalFlags), "Show information about the specified " + x,
-               pkg::cmdline::MinimumNArgs(1), rc::Get(by_id)),
-      rc::ListLeaf("List available backups", rc::List(in_folder, list), kGlobalFlags),
+  const std::map<std::string, std::function<Command()>> made = {
+      {"get",
+       [&] {
+         return rc::Leaf(Several("get", id, kGlobalFlags), text("get"), pkg::cmdline::MinimumNArgs(1), rc::Get(by_id));
+       }},
+      {"list",
+       [&] {
+         rc::ListSpec list = OnePage("backups");
+         list.scope = {rc::ScopeSource::kFolder, "folder_id"};
+         return rc::ListLeaf(text("list"), rc::List(BackupKind(engine, false), list), kGlobalFlags);
+       }},
+      // --id and --name come with the command's base and are not read.
+      {"delete",
+       [&] {
+         return rc::Leaf(Several("delete", id, kGlobalFlags), text("delete"), pkg::cmdline::MinimumNArgs(1),
+                         rc::Delete(by_id, {.ignored = engine.cluster.description}));
+       }},
   };
-  if (verbs.remove) {
-    // --id and --name come with the command's base and are not read.
-    leaves.push_back(rc::Leaf(Several("delete", id, kGlobalFlags), "Delete the specified " + x,
-                              pkg::cmdline::MinimumNArgs(1),
-                              rc::Delete(by_id, {.ignored = engine.cluster.description})));
-  }
   return Command{.use = "backup",
                  .aliases = {"backups"},
-                 .short_help = Or(verbs.short_help, "Manage " + x + "s"),
-                 .sub_commands = leaves};
+                 .short_help = text(""),
+                 .sub_commands = Ordered(verbs.order, std::move(verbs.own), made)};
 }
 
-Command ResourcePresetGroup(const Engine& engine) {
+Command ResourcePresetGroup(const Engine& engine, PresetVerbs verbs) {
   const rc::Kind preset = ByID(engine, "ResourcePresetService", "resource_preset_id", "ResourcePreset", true);
   std::vector<encoder::FieldColumn> table = {{"ID", "id"}, {"ZONE IDS", "zone_ids", FieldCell::kList}};
-  if (engine.presets.cores) table.push_back({"CORES", "cores"});
+  if (verbs.cores) table.push_back({"CORES", "cores"});
   table.push_back({"MEMORY", "memory", FieldCell::kSize});
   encoder::MustRegisterFieldTable(preset.resource, std::move(table));
+  auto text = [&](const std::string& verb) { return Worded(engine, PresetTexts(), verbs.texts, verb); };
   const std::string id = "<RESOURCE-PRESET-ID>";
-  const std::string x = engine.noun + " resource preset";
-  const Presets& texts = engine.presets;
   return Command{
       .use = "resource-preset",
       .aliases = {"resource-presets"},
-      .short_help = Or(texts.short_help, "Manage " + x + "s"),
+      .short_help = text(""),
       .sub_commands = {
-          rc::Leaf(Several("get", id, kGlobalFlags), Or(texts.get_short, "Show information about the specified " + x),
-                   pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
-          rc::ListLeaf(Or(texts.list_short, "List available " + x + "s."),
-                       rc::List(preset, OnePage("resource_presets")), kGlobalFlags),
+          rc::Leaf(Several("get", id, kGlobalFlags), text("get"), pkg::cmdline::MinimumNArgs(1), rc::Get(preset)),
+          rc::ListLeaf(text("list"), rc::List(preset, OnePage("resource_presets")), kGlobalFlags),
       }};
 }
 

@@ -1,0 +1,82 @@
+#include "tests/support/background_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/support/run_oru.h"
+
+extern char** environ;
+
+namespace oru::testing {
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::string& out_file, const std::string& err_file) {
+  std::vector<std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string v = *e;
+    if (!env.count(v.substr(0, v.find('=')))) vars.push_back(std::move(v));
+  }
+  for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> envp, args;
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execve(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
+                                     const std::map<std::string, std::string>& env, std::string out_file,
+                                     std::string err_file)
+    : out_file_(std::move(out_file)), err_file_(std::move(err_file)) {
+  pid_ = Spawn(argv, env, out_file_, err_file_);
+}
+
+BackgroundProcess::~BackgroundProcess() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  WaitFor(pid_, std::chrono::seconds(10));
+}
+
+void BackgroundProcess::Signal(int signo) {
+  if (pid_ > 0) ::kill(pid_, signo);
+}
+
+int BackgroundProcess::Wait(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return -1;
+  int status = WaitFor(pid_, limit);
+  if (status >= 0) pid_ = -1;
+  return status;
+}
+
+std::string BackgroundProcess::Out() const { return ReadWholeFile(out_file_); }
+std::string BackgroundProcess::Err() const { return ReadWholeFile(err_file_); }
+
+}  // namespace oru::testing
