@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
-
-#include <fmt/format.h>
+#include <string_view>
+#include <tuple>
 
 #include "cli/pkg/encoder/value.h"
 #include "fendral/errors/wrapper.h"
@@ -97,11 +97,13 @@ Error RegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encoder)
 namespace internal {
 
 bool FirstRegistrationAt(const std::string& type, const std::source_location& where) {
+  // The file by its name, not its address: a header's place is one place in
+  // every unit that includes it.
+  using Place = std::tuple<std::string, std::string_view, uint_least32_t, uint_least32_t>;
   static std::mutex mu;
-  static auto* places = new std::set<std::string>();
-  std::string key = fmt::format("{}\n{}:{}:{}", type, where.file_name(), where.line(), where.column());
+  static auto* places = new std::set<Place>();
   std::lock_guard lock(mu);
-  return places->insert(std::move(key)).second;
+  return places->emplace(type, where.file_name(), where.line(), where.column()).second;
 }
 
 }  // namespace internal
