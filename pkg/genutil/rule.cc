@@ -2,19 +2,19 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "pkg/fatal/fatal.h"
+
 namespace pkg::genutil {
 namespace {
 
 [[noreturn]] void BadRule(std::string_view whole, std::string_view where) {
-  std::fprintf(stderr, "invalid validation rule \"%.*s\" in a schema%s%.*s\n", static_cast<int>(whole.size()),
-               whole.data(), where.empty() ? "" : ", on ", static_cast<int>(where.size()), where.data());
-  std::abort();
+  pkg::fatal::Abort(
+      fmt::format("invalid validation rule \"{}\" in a schema{}{}", whole, where.empty() ? "" : ", on ", where));
 }
 
 bool IsNaN(const Number& n) { return !n.integral && std::isnan(n.d); }

@@ -1,23 +1,13 @@
 #include "pkg/protofield/protofield.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+
+#include "pkg/fatal/fatal.h"
 
 namespace pkg::protofield {
 
 namespace gp = google::protobuf;
-
-namespace {
-
-[[noreturn]] void Die(std::string_view path, const std::string& what) {
-  std::fprintf(stderr, "field path %.*s: %s\n", static_cast<int>(path.size()), path.data(), what.c_str());
-  std::abort();
-}
-
-}  // namespace
 
 gp::Message* ParentOf(gp::Message& m, std::string_view path, const gp::FieldDescriptor** field) {
   gp::Message* parent = &m;
@@ -26,12 +16,15 @@ gp::Message* ParentOf(gp::Message& m, std::string_view path, const gp::FieldDesc
     const size_t dot = path.find('.', start);
     const std::string name(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
     const gp::FieldDescriptor* f = parent->GetDescriptor()->FindFieldByName(name);
-    if (f == nullptr) Die(path, parent->GetDescriptor()->full_name() + " has no field " + name);
+    if (f == nullptr)
+      pkg::fatal::Abort("field path " + std::string(path) + ": " + parent->GetDescriptor()->full_name() +
+                        " has no field " + name);
     if (dot == std::string_view::npos) {
       *field = f;
       return parent;
     }
-    if (f->message_type() == nullptr || f->is_repeated()) Die(path, f->full_name() + " is not a message field");
+    if (f->message_type() == nullptr || f->is_repeated())
+      pkg::fatal::Abort("field path " + std::string(path) + ": " + f->full_name() + " is not a message field");
     parent = parent->GetReflection()->MutableMessage(parent, f);
     start = dot + 1;
   }
@@ -41,7 +34,7 @@ void SetString(gp::Message& m, std::string_view path, const std::string& value) 
   const gp::FieldDescriptor* f = nullptr;
   gp::Message* parent = ParentOf(m, path, &f);
   if (f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || f->is_repeated()) {
-    Die(path, f->full_name() + " is not a string field");
+    pkg::fatal::Abort("field path " + std::string(path) + ": " + f->full_name() + " is not a string field");
   }
   parent->GetReflection()->SetString(parent, f, value);
 }

@@ -1,11 +1,9 @@
 #include "sdk/reflectcall/dynamic_call.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include "pkg/fatal/fatal.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/gen/service_ids.h"
 #include "sdk/pkg/grpcclient/conn.h"
@@ -17,20 +15,16 @@ namespace gp = google::protobuf;
 
 namespace {
 
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "dynamic call: %s\n", what.c_str());
-  std::abort();
-}
-
 const gp::FieldDescriptor* FieldOrDie(const gp::Message& m, std::string_view field) {
   const gp::FieldDescriptor* f = m.GetDescriptor()->FindFieldByName(std::string(field));
-  if (f == nullptr) Die(m.GetDescriptor()->full_name() + " has no field " + std::string(field));
+  if (f == nullptr)
+    pkg::fatal::Abort("dynamic call: " + m.GetDescriptor()->full_name() + " has no field " + std::string(field));
   return f;
 }
 
 std::unique_ptr<gp::Message> NewOf(const gp::Descriptor* type) {
   const gp::Message* prototype = pkg::protoregistry::Prototype(type->full_name());
-  if (prototype == nullptr) Die("no message type " + type->full_name());
+  if (prototype == nullptr) pkg::fatal::Abort("dynamic call: no message type " + type->full_name());
   return std::unique_ptr<gp::Message>(prototype->New());
 }
 
@@ -41,7 +35,7 @@ fendral::errors::Result<DynamicCall> DynamicCall::For(std::string_view method_fu
   ORU_ASSIGN_OR_RETURN(call.method_, grpcclient::ResolveMethod(method_full_name));
   const gp::ServiceDescriptor* service = call.method_.descriptor->service();
   call.service_id_ = std::string(sdk::gen::ServiceIdFor(service->file()->package(), service->name()));
-  if (call.service_id_.empty()) Die("no service id for " + service->full_name());
+  if (call.service_id_.empty()) pkg::fatal::Abort("dynamic call: no service id for " + service->full_name());
   return call;
 }
 
@@ -64,7 +58,7 @@ std::unique_ptr<gp::Message> DynamicCall::NewReply() const { return NewOf(method
 
 void SetIntField(gp::Message& m, std::string_view field, int64_t value) {
   const gp::FieldDescriptor* f = FieldOrDie(m, field);
-  if (f->is_repeated()) Die(f->full_name() + " is repeated");
+  if (f->is_repeated()) pkg::fatal::Abort("dynamic call: " + f->full_name() + " is repeated");
   switch (f->cpp_type()) {
     case gp::FieldDescriptor::CPPTYPE_INT64:
       m.GetReflection()->SetInt64(&m, f, value);
@@ -73,35 +67,35 @@ void SetIntField(gp::Message& m, std::string_view field, int64_t value) {
       m.GetReflection()->SetInt32(&m, f, static_cast<int32_t>(value));
       return;
     default:
-      Die(f->full_name() + " is not an integer field");
+      pkg::fatal::Abort("dynamic call: " + f->full_name() + " is not an integer field");
   }
 }
 
 std::string GetStringField(const gp::Message& m, std::string_view field) {
   const gp::FieldDescriptor* f = FieldOrDie(m, field);
   if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING) {
-    Die(f->full_name() + " is not a string field");
+    pkg::fatal::Abort("dynamic call: " + f->full_name() + " is not a string field");
   }
   return m.GetReflection()->GetString(m, f);
 }
 
 std::string FieldText(const gp::Message& m, std::string_view field) {
   const gp::FieldDescriptor* f = FieldOrDie(m, field);
-  if (f->is_repeated()) Die(f->full_name() + " is repeated");
+  if (f->is_repeated()) pkg::fatal::Abort("dynamic call: " + f->full_name() + " is repeated");
   switch (f->cpp_type()) {
     case gp::FieldDescriptor::CPPTYPE_STRING:
       return m.GetReflection()->GetString(m, f);
     case gp::FieldDescriptor::CPPTYPE_INT64:
       return std::to_string(m.GetReflection()->GetInt64(m, f));
     default:
-      Die(f->full_name() + " is neither a string nor a 64-bit integer field");
+      pkg::fatal::Abort("dynamic call: " + f->full_name() + " is neither a string nor a 64-bit integer field");
   }
 }
 
 const gp::Message& GetMessageField(const gp::Message& m, std::string_view field) {
   const gp::FieldDescriptor* f = FieldOrDie(m, field);
   if (f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
-    Die(f->full_name() + " is not a message field");
+    pkg::fatal::Abort("dynamic call: " + f->full_name() + " is not a message field");
   }
   return m.GetReflection()->GetMessage(m, f);
 }
@@ -109,7 +103,7 @@ const gp::Message& GetMessageField(const gp::Message& m, std::string_view field)
 std::vector<const gp::Message*> RepeatedMessages(const gp::Message& m, std::string_view field) {
   const gp::FieldDescriptor* f = FieldOrDie(m, field);
   if (!f->is_repeated() || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_MESSAGE) {
-    Die(f->full_name() + " is not a repeated message field");
+    pkg::fatal::Abort("dynamic call: " + f->full_name() + " is not a repeated message field");
   }
   std::vector<const gp::Message*> out;
   const int n = m.GetReflection()->FieldSize(m, f);

@@ -26,6 +26,8 @@ TEST(FlagOrderHelpTest, Goldens) {
       {{"application-load-balancer", "virtual-host", "update"}},
       {{"desktops", "group", "add-access-bindings"}},
       {{"desktops", "group", "remove-access-bindings"}},
+      {{"organization-manager", "group", "list-access-bindings"}},
+      {{"organization-manager", "group", "set-access-bindings"}},
       {{"dataproc", "cluster", "update"}},
       {{"dataproc", "cluster", "stop"}},
       {{"iot", "registry", "zvds-export", "add"}},

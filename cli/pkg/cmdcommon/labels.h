@@ -31,6 +31,12 @@ namespace cli::cmdcommon {
 
 using LabelMap = std::map<std::string, std::string>;
 
+// The usage of the --labels flag that gives an object its labels (create,
+// update).
+inline constexpr char kLabelsUsage[] =
+    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
+    "value 'baz', use '--labels foo=baz,bar=baz'.";
+
 // The group's resource command that the label commands wrap.
 class CmdWithSync {
  public:

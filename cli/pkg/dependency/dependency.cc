@@ -1,31 +1,22 @@
 #include "cli/pkg/dependency/dependency.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "pkg/fatal/fatal.h"
 
 namespace cli::dependency {
-namespace {
-
-[[noreturn]] void Abort(const char* message) {
-  std::fprintf(stderr, "%s\n", message);
-  std::abort();
-}
-
-}  // namespace
 
 void InjectedConfig::InjectConfig(config::Config config) {
   config_ = std::make_shared<const config::Config>(std::move(config));
 }
 
 const config::Config& InjectedConfig::Config() const {
-  if (!config_) Abort("config is not injected");
+  if (!config_) pkg::fatal::Abort("config is not injected");
   return *config_;
 }
 
 void InjectedSDK::InjectSDK(sdk::SDK* sdk) { sdk_ = sdk; }
 
 sdk::SDK& InjectedSDK::SDK() const {
-  if (sdk_ == nullptr) Abort("sdk is not injected");
+  if (sdk_ == nullptr) pkg::fatal::Abort("sdk is not injected");
   return *sdk_;
 }
 

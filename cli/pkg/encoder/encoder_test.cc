@@ -168,5 +168,16 @@ TEST(TextEncoderRegistryDeathTest, MustRegisterAbortsOnDuplicate) {
                "text encoder is already registered for type raw bytes");
 }
 
+// A group built twice in one process registers from the same places again;
+// only another place registering the same type is a duplicate.
+TEST(TextEncoderRegistryDeathTest, MustRegisterOncePerPlace) {
+  auto fn = [](const Value&) -> fendral::errors::Result<std::string> { return "1"; };
+  auto build_group = [&] { MustRegisterTextEncoderFunc("[]*a.Once", fn); };
+  build_group();
+  build_group();
+  EXPECT_DEATH(MustRegisterTextEncoderFunc("[]*a.Once", fn),
+               "text encoder is already registered for type list of a.Once");
+}
+
 }  // namespace
 }  // namespace cli::encoder

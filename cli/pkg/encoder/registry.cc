@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <set>
+#include <string_view>
+#include <tuple>
 
 #include "cli/pkg/encoder/value.h"
 #include "fendral/errors/wrapper.h"
@@ -91,20 +94,35 @@ Error RegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encoder)
   return RegisterTextEncoder(sample.type(), std::move(encoder));
 }
 
-void MustRegisterTextEncoder(const std::string& type, std::shared_ptr<Encoder> encoder) {
+namespace internal {
+
+bool FirstRegistrationAt(const std::string& type, const std::source_location& where) {
+  // The file by its name, not its address: a header's place is one place in
+  // every unit that includes it.
+  using Place = std::tuple<std::string, std::string_view, uint_least32_t, uint_least32_t>;
+  static std::mutex mu;
+  static auto* places = new std::set<Place>();
+  std::lock_guard lock(mu);
+  return places->emplace(type, where.file_name(), where.line(), where.column()).second;
+}
+
+}  // namespace internal
+
+void MustRegisterTextEncoder(const std::string& type, std::shared_ptr<Encoder> encoder, std::source_location where) {
+  if (!internal::FirstRegistrationAt(type, where)) return;
   if (Error err = RegisterTextEncoder(type, std::move(encoder))) AbortStartup(err);
 }
 
-void MustRegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encoder) {
-  MustRegisterTextEncoder(sample.type(), std::move(encoder));
+void MustRegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encoder, std::source_location where) {
+  MustRegisterTextEncoder(sample.type(), std::move(encoder), where);
 }
 
-void MustRegisterTextEncoderFunc(const std::string& type, EncoderFunc::Fn fn) {
-  MustRegisterTextEncoder(type, std::make_shared<EncoderFunc>(std::move(fn)));
+void MustRegisterTextEncoderFunc(const std::string& type, EncoderFunc::Fn fn, std::source_location where) {
+  MustRegisterTextEncoder(type, std::make_shared<EncoderFunc>(std::move(fn)), where);
 }
 
-void MustRegisterTextEncoderFunc(const Value& sample, EncoderFunc::Fn fn) {
-  MustRegisterTextEncoderFunc(sample.type(), std::move(fn));
+void MustRegisterTextEncoderFunc(const Value& sample, EncoderFunc::Fn fn, std::source_location where) {
+  MustRegisterTextEncoderFunc(sample.type(), std::move(fn), where);
 }
 
 void MustRegisterYAMLListEncoder(const std::string& row_full_name) {

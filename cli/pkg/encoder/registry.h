@@ -1,6 +1,7 @@
 // The registry of text encoders, keyed by the exact type name of a result
-// (Value::type()). Command groups register their tables from their start-up
-// functions; after start-up the registry is only read.
+// (Value::type()). Command groups register their tables while their commands
+// are built, by plain calls of the Must functions: a group built again in
+// the same process registers nothing again.
 //
 //   // Lists of zarvok.cloud.x.Thing messages (the key is Value::type()):
 //   encoder::MustRegisterTextEncoderFunc("[]*zarvok.cloud.x.Thing", PrintThings);
@@ -8,8 +9,9 @@
 
 #include <functional>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -66,11 +68,25 @@ TextEncoderRegistry& GlobalTextEncoderRegistry();
 // sample value (an empty list of the type is the usual sample).
 fendral::errors::Error RegisterTextEncoder(const std::string& type, std::shared_ptr<Encoder> encoder);
 fendral::errors::Error RegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encoder);
-// RegisterTextEncoder, aborting on failure.
-void MustRegisterTextEncoder(const std::string& type, std::shared_ptr<Encoder> encoder);
-void MustRegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encoder);
-void MustRegisterTextEncoderFunc(const std::string& type, EncoderFunc::Fn fn);
-void MustRegisterTextEncoderFunc(const Value& sample, EncoderFunc::Fn fn);
+// RegisterTextEncoder, aborting on failure. Every Must registration (these
+// and the tables' of table.h) is made once per place in the source: made
+// again from the same place, for the same type (a group whose commands are
+// built a second time in one process), it does nothing; the same type
+// registered from another place is a duplicate and aborts.
+void MustRegisterTextEncoder(const std::string& type, std::shared_ptr<Encoder> encoder,
+                             std::source_location where = std::source_location::current());
+void MustRegisterTextEncoder(const Value& sample, std::shared_ptr<Encoder> encoder,
+                             std::source_location where = std::source_location::current());
+void MustRegisterTextEncoderFunc(const std::string& type, EncoderFunc::Fn fn,
+                                 std::source_location where = std::source_location::current());
+void MustRegisterTextEncoderFunc(const Value& sample, EncoderFunc::Fn fn,
+                                 std::source_location where = std::source_location::current());
+
+namespace internal {
+// Whether `type` is registered from `where` for the first time in this
+// process; the Must functions skip a registration that is not.
+bool FirstRegistrationAt(const std::string& type, const std::source_location& where);
+}  // namespace internal
 
 // Lists of the message of that full name print in the text format as YAML,
 // as one such message does: results with no columns worth a table.

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <set>
 
 #include <google/protobuf/timestamp.pb.h>
 
@@ -90,13 +88,17 @@ Error TextEncoderRegistry::RegisterTableEncoder(const google::protobuf::Descript
   return RegisterEncoder(type, std::make_shared<TableEncoder>(type, std::move(columns), std::move(extra)));
 }
 
-void MustRegisterTableEncoder(const google::protobuf::Descriptor* row, std::vector<CellPrinter> columns) {
+void MustRegisterTableEncoder(const google::protobuf::Descriptor* row, std::vector<CellPrinter> columns,
+                              std::source_location where) {
+  if (!internal::FirstRegistrationAt(ListTypeName(row), where)) return;
   if (Error err = GlobalTextEncoderRegistry().RegisterTableEncoder(row, std::move(columns))) {
     AbortStartup(fendral::errors::WithMessage(err, "table encoder register failed"));
   }
 }
 
-void MustRegisterLazyTableEncoder(const std::string& row_full_name, TextEncoderRegistry::TableMaker make) {
+void MustRegisterLazyTableEncoder(const std::string& row_full_name, TextEncoderRegistry::TableMaker make,
+                                  std::source_location where) {
+  if (!internal::FirstRegistrationAt("[]*" + row_full_name, where)) return;
   if (Error err = GlobalTextEncoderRegistry().RegisterLazyTableEncoder(row_full_name, std::move(make))) {
     AbortStartup(fendral::errors::WithMessage(err, "table encoder register failed"));
   }
@@ -197,40 +199,38 @@ bool Fits(const google::protobuf::FieldDescriptor* f, FieldCell cell) {
 
 }  // namespace
 
-void MustRegisterFieldTable(const std::string& row_full_name, std::vector<FieldColumn> columns) {
-  static std::mutex mu;
-  static auto* registered = new std::set<std::string>();
-  {
-    std::lock_guard lock(mu);
-    if (!registered->insert(row_full_name).second) return;
-  }
-  MustRegisterLazyTableEncoder(row_full_name, [row_full_name, columns] {
-    const google::protobuf::Descriptor* row = pkg::protoregistry::FindMessageTypeByName(row_full_name);
-    std::vector<CellPrinter> printers;
-    for (const auto& c : columns) {
-      // A dotted field is read through its messages, an unset one read as
-      // its empty default.
-      std::vector<const google::protobuf::FieldDescriptor*> via;
-      const google::protobuf::Descriptor* at = row;
-      std::string rest = c.field;
-      for (size_t dot; at != nullptr && (dot = rest.find('.')) != std::string::npos; rest = rest.substr(dot + 1)) {
-        const google::protobuf::FieldDescriptor* m = at->FindFieldByName(rest.substr(0, dot));
-        at = m != nullptr && !m->is_repeated() ? m->message_type() : nullptr;
-        via.push_back(m);
-      }
-      const google::protobuf::FieldDescriptor* f = at ? at->FindFieldByName(rest) : nullptr;
-      if (f == nullptr || !Fits(f, c.cell)) {
-        std::fprintf(stderr, "table of %s: no fitting field %s\n", row_full_name.c_str(), c.field.c_str());
-        std::abort();
-      }
-      printers.push_back({c.header, 0, [via, f, cell = c.cell](const google::protobuf::Message& m) {
-                            const google::protobuf::Message* at = &m;
-                            for (const auto* v : via) at = &at->GetReflection()->GetMessage(*at, v);
-                            return CellOf(*at, f, cell);
-                          }});
-    }
-    return std::make_pair(row, std::move(printers));
-  });
+void MustRegisterFieldTable(const std::string& row_full_name, std::vector<FieldColumn> columns,
+                            std::source_location where) {
+  MustRegisterLazyTableEncoder(
+      row_full_name,
+      [row_full_name, columns] {
+        const google::protobuf::Descriptor* row = pkg::protoregistry::FindMessageTypeByName(row_full_name);
+        std::vector<CellPrinter> printers;
+        for (const auto& c : columns) {
+          // A dotted field is read through its messages, an unset one read as
+          // its empty default.
+          std::vector<const google::protobuf::FieldDescriptor*> via;
+          const google::protobuf::Descriptor* at = row;
+          std::string rest = c.field;
+          for (size_t dot; at != nullptr && (dot = rest.find('.')) != std::string::npos; rest = rest.substr(dot + 1)) {
+            const google::protobuf::FieldDescriptor* m = at->FindFieldByName(rest.substr(0, dot));
+            at = m != nullptr && !m->is_repeated() ? m->message_type() : nullptr;
+            via.push_back(m);
+          }
+          const google::protobuf::FieldDescriptor* f = at ? at->FindFieldByName(rest) : nullptr;
+          if (f == nullptr || !Fits(f, c.cell)) {
+            std::fprintf(stderr, "table of %s: no fitting field %s\n", row_full_name.c_str(), c.field.c_str());
+            std::abort();
+          }
+          printers.push_back({c.header, 0, [via, f, cell = c.cell](const google::protobuf::Message& m) {
+                                const google::protobuf::Message* at = &m;
+                                for (const auto* v : via) at = &at->GetReflection()->GetMessage(*at, v);
+                                return CellOf(*at, f, cell);
+                              }});
+        }
+        return std::make_pair(row, std::move(printers));
+      },
+      where);
 }
 
 }  // namespace cli::encoder

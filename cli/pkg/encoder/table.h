@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <source_location>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -100,23 +101,26 @@ std::vector<CellPrinter> ToCellPrinters(const std::vector<TableColumn<M>>& colum
 }
 
 // Registers the table of lists of `row` messages in the global registry;
-// aborts start-up with "table encoder register failed" on any error.
-void MustRegisterTableEncoder(const google::protobuf::Descriptor* row, std::vector<CellPrinter> columns);
-void MustRegisterLazyTableEncoder(const std::string& row_full_name, TextEncoderRegistry::TableMaker make);
+// aborts start-up with "table encoder register failed" on any error. Once per
+// place in the source, as the Must functions of registry.h.
+void MustRegisterTableEncoder(const google::protobuf::Descriptor* row, std::vector<CellPrinter> columns,
+                              std::source_location where = std::source_location::current());
+void MustRegisterLazyTableEncoder(const std::string& row_full_name, TextEncoderRegistry::TableMaker make,
+                                  std::source_location where = std::source_location::current());
 
 // The table of lists of M. The schema of M is registered only when such a
 // list is printed as text, so groups register their tables while the
 // command tree is built at no cost.
 template <class M>
-void MustRegisterTableEncoder(const std::vector<TableColumn<M>>& columns) {
+void MustRegisterTableEncoder(const std::vector<TableColumn<M>>& columns,
+                              std::source_location where = std::source_location::current()) {
   const std::string name = pkg::protoregistry::FullNameOfClass(typeid(M));
   if (name.empty()) {
-    MustRegisterTableEncoder(M::descriptor(), ToCellPrinters(columns));
+    MustRegisterTableEncoder(M::descriptor(), ToCellPrinters(columns), where);
     return;
   }
-  MustRegisterLazyTableEncoder(name, [columns] {
-    return std::make_pair(M::descriptor(), ToCellPrinters(columns));
-  });
+  MustRegisterLazyTableEncoder(
+      name, [columns] { return std::make_pair(M::descriptor(), ToCellPrinters(columns)); }, where);
 }
 
 // How a field column shows its field.
@@ -139,9 +143,9 @@ struct FieldColumn {
 };
 
 // The table of lists of the message named `row_full_name`, made when first
-// printed (a field the type lacks aborts then). A second registration of the
-// same type does nothing, so a group that is built twice in one process
-// registers its table once.
-void MustRegisterFieldTable(const std::string& row_full_name, std::vector<FieldColumn> columns);
+// printed (a field the type lacks aborts then). Once per place in the
+// source, as the Must functions of registry.h.
+void MustRegisterFieldTable(const std::string& row_full_name, std::vector<FieldColumn> columns,
+                            std::source_location where = std::source_location::current());
 
 }  // namespace cli::encoder

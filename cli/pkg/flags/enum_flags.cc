@@ -1,12 +1,11 @@
 #include "cli/pkg/flags/enum_flags.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/fatal/fatal.h"
 
 namespace cli::flags {
 
@@ -25,18 +24,13 @@ std::string Join(const std::vector<std::string>& items, std::string_view sep) {
   return out;
 }
 
-[[noreturn]] void Abort(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::abort();
-}
-
 }  // namespace
 
 EnumTarget EnumTarget::Field(google::protobuf::Message* message, std::string_view field_name) {
   const FieldDescriptor* f = message->GetDescriptor()->FindFieldByName(std::string(field_name));
   if (!f || f->is_repeated() || f->cpp_type() != FieldDescriptor::CPPTYPE_ENUM) {
-    Abort(fmt::format("expect pointer to enum, but got: field {} of {}", field_name,
-                      message->GetDescriptor()->full_name()));
+    pkg::fatal::Abort(fmt::format("expect pointer to enum, but got: field {} of {}", field_name,
+                                  message->GetDescriptor()->full_name()));
   }
   return {f->enum_type(), [message, f] { return message->GetReflection()->GetEnumValue(*message, f); },
           [message, f](int n) { message->GetReflection()->SetEnumValue(message, f, n); }};
@@ -127,7 +121,7 @@ std::string EnumValue::String() const {
   int n = target_.get();
   if (n == 0) return "";
   auto name = infos_.AliasOrName(n);
-  if (!name) Abort(fmt::format("unexpected enum number set: {}", n));
+  if (!name) pkg::fatal::Abort(fmt::format("unexpected enum number set: {}", n));
   return EnumUserForm(*name);
 }
 
@@ -154,7 +148,7 @@ std::string EnumListValue::String() const {
   for (size_t i = 0; i < target_.size(); ++i) {
     int n = target_.at(i);
     auto name = infos_.AliasOrName(n);
-    if (!name) Abort(fmt::format("unexpected value: {}", n));
+    if (!name) pkg::fatal::Abort(fmt::format("unexpected value: {}", n));
     items.push_back("'" + EnumUserForm(*name) + "'");
   }
   return "[" + Join(items, ", ") + "]";

@@ -1,18 +1,12 @@
 #include "cli/pkg/framework/command.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "api/pkg/log/field.h"
 #include "api/pkg/log/logger.h"
-#include "fendral/errors/wrapper.h"
-#include "pkg/genutil/utf8.h"
-#include "pkg/logutil/hide_message.h"
-#include "pkg/protojson/utf8.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/dependency/dependency.h"
 #include "cli/pkg/encoder/encoder.h"
@@ -20,16 +14,16 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/help.h"
+#include "fendral/errors/wrapper.h"
+#include "pkg/fatal/fatal.h"
+#include "pkg/genutil/utf8.h"
+#include "pkg/logutil/hide_message.h"
+#include "pkg/protojson/utf8.h"
 #include "sdk/sdk.h"
 
 namespace cli::framework {
 
 namespace {
-
-[[noreturn]] void Abort(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::abort();
-}
 
 // Hands a command object the run's configuration and SDK.
 class DepsProvider : public dependency::Provider {
@@ -215,7 +209,7 @@ std::string Command::Name() const {
 
 std::vector<Command>& Command::SubCommands() {
   if (make_sub_commands) {
-    if (!sub_commands.empty()) Abort("make_sub_commands cannot be set alongside sub_commands");
+    if (!sub_commands.empty()) pkg::fatal::Abort("make_sub_commands cannot be set alongside sub_commands");
     auto make = std::move(make_sub_commands);
     make_sub_commands = nullptr;
     sub_commands = make();
@@ -257,7 +251,7 @@ pkg::cmdline::Command* Command::Node(const Context& ctx) {
 }
 
 std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
-  if (!deps) Abort("deps is not set");
+  if (!deps) pkg::fatal::Abort("deps is not set");
   auto built = std::make_unique<pkg::cmdline::Command>();
   pkg::cmdline::Command& n = *built;
   n.use = use;
@@ -277,7 +271,7 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
   n.persistent_post_run = ConvertRunHook(ctx, persistent_post_run, this);
 
   if (bind_runner) {
-    if (flag_binder || run) Abort("BindRunner cannot be set alongside FlagBinder or Run");
+    if (flag_binder || run) pkg::fatal::Abort("BindRunner cannot be set alongside FlagBinder or Run");
     auto runner = bind_runner;
     flag_binder = [runner](pkg::cmdline::FlagSet& fs) { runner->BindFlags(fs); };
     run = [runner](const Context& c, Deps& deps, const Args& a) -> Result<encoder::Value> {

@@ -1,10 +1,8 @@
 #include "cli/pkg/logging/logging.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <csignal>
-#include <mutex>
-
-#include <fmt/format.h>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/registry.h"
@@ -250,14 +248,10 @@ std::string FormatLogEntries(const std::vector<encoder::MessagePtr>& entries) {
 }
 
 void RegisterLogEntryTextEncoder() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Keyed by name: nothing of the logging schema is touched at start-up.
-    encoder::MustRegisterTextEncoderFunc("[]*zarvok.cloud.logging.v1.LogEntry",
-                                         [](const encoder::Value& v) -> Result<std::string> {
-                                           return FormatLogEntries(v.messages());
-                                         });
-  });
+  // Keyed by name: nothing of the logging schema is touched at start-up.
+  encoder::MustRegisterTextEncoderFunc(
+      "[]*zarvok.cloud.logging.v1.LogEntry",
+      [](const encoder::Value& v) -> Result<std::string> { return FormatLogEntries(v.messages()); });
 }
 
 }  // namespace cli::logging

@@ -16,10 +16,11 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/flag_set.h"
+#include "fendral/errors/wrapper.h"
+#include "pkg/fatal/fatal.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
-#include "fendral/errors/wrapper.h"
 
 namespace cli::resourcecmd::pieces {
 
@@ -147,12 +148,13 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         const gp::Descriptor* request = MethodOrDie(method)->input_type();
         const gp::FieldDescriptor* f = FieldAt(request, DefaultPath(row));
         if (f == nullptr || f->enum_type() == nullptr) {
-          Die(request->full_name() + ": no enum field " + DefaultPath(row));
+          pkg::fatal::Abort("resource command: " + request->full_name() + ": no enum field " + DefaultPath(row));
         }
         int def = 0;
         if (!row.def.empty()) {
           const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(row.def);
-          if (v == nullptr) Die(f->full_name() + " has no enumeration value " + row.def);
+          if (v == nullptr)
+            pkg::fatal::Abort("resource command: " + f->full_name() + " has no enumeration value " + row.def);
           def = v->number();
         }
         flags::CommandLineFlags flags(fs);
@@ -170,7 +172,7 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         std::optional<gp::Duration> def;
         if (!row.def.empty()) {
           Result<int64_t> ns = pkg::timeutil::ParseDuration(row.def);
-          if (!ns.ok()) Die("--" + row.flag + ": bad default " + row.def);
+          if (!ns.ok()) pkg::fatal::Abort("resource command: --" + row.flag + ": bad default " + row.def);
           def.emplace();
           def->set_seconds(*ns / 1000000000);
           def->set_nanos(static_cast<int32_t>(*ns % 1000000000));
@@ -258,7 +260,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
             r->SetUInt64(parent, f, static_cast<uint64_t>(s.number));
             break;
           default:
-            Die(f->full_name() + " is not an integer field");
+            pkg::fatal::Abort("resource command: " + f->full_name() + " is not an integer field");
         }
         break;
       case FieldType::kStringMap:

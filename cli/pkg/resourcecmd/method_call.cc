@@ -2,29 +2,23 @@
 #include "cli/pkg/resourcecmd/pieces.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include <google/protobuf/descriptor.h>
 
+#include "fendral/errors/wrapper.h"
+#include "pkg/fatal/fatal.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/pkg/grpcclient/page_walk.h"
-#include "fendral/errors/wrapper.h"
 
 namespace cli::resourcecmd::pieces {
 
 namespace gp = google::protobuf;
 
-void Die(const std::string& what) {
-  std::fprintf(stderr, "resource command: %s\n", what.c_str());
-  std::abort();
-}
-
 std::string MethodName(const Kind& kind, const std::string& method) { return kind.service + "." + method; }
 
 const gp::MethodDescriptor* MethodOrDie(const std::string& full_name) {
   const gp::MethodDescriptor* m = pkg::protoregistry::FindMethodByName(full_name);
-  if (m == nullptr) Die("no method " + full_name);
+  if (m == nullptr) pkg::fatal::Abort("resource command: no method " + full_name);
   return m;
 }
 
@@ -78,7 +72,8 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
   const gp::MethodDescriptor* m = MethodOrDie(method);
   const gp::FieldDescriptor* items = m->output_type()->FindFieldByName(items_field);
   if (items == nullptr || !items->is_repeated() || items->message_type() == nullptr) {
-    Die(m->output_type()->full_name() + " has no repeated message field " + items_field);
+    pkg::fatal::Abort("resource command: " + m->output_type()->full_name() + " has no repeated message field " +
+                      items_field);
   }
   std::vector<MessagePtr> out;
   if (paging == Paging::kTake) {

@@ -39,10 +39,6 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 using MessagePtr = encoder::MessagePtr;
 
-// A table that the tree's self-check refuses (a method or field the pool
-// lacks): the message on standard error, then abort.
-[[noreturn]] void Die(const std::string& what);
-
 // "package.Service.Method"; aborts when the pool has no such method (the
 // tables are checked by the tree's self-check).
 std::string MethodName(const Kind& kind, const std::string& method);

@@ -3,6 +3,8 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include "pkg/fatal/fatal.h"
+
 namespace cli::resourcecmd::pieces {
 
 namespace gp = google::protobuf;
@@ -11,7 +13,7 @@ void SetInt64(gp::Message& m, const std::string& path, int64_t value) {
   const gp::FieldDescriptor* f = nullptr;
   gp::Message* parent = ParentOf(m, path, &f);
   if (f->cpp_type() != gp::FieldDescriptor::CPPTYPE_INT64 || f->is_repeated()) {
-    Die(f->full_name() + " is not an int64 field");
+    pkg::fatal::Abort("resource command: " + f->full_name() + " is not an int64 field");
   }
   parent->GetReflection()->SetInt64(parent, f, value);
 }
@@ -20,14 +22,15 @@ void SetEnumByName(gp::Message& m, const std::string& path, const std::string& v
   const gp::FieldDescriptor* f = nullptr;
   gp::Message* parent = ParentOf(m, path, &f);
   const gp::EnumValueDescriptor* v = f->enum_type() == nullptr ? nullptr : f->enum_type()->FindValueByName(value);
-  if (v == nullptr || f->is_repeated()) Die(f->full_name() + " has no enumeration value " + value);
+  if (v == nullptr || f->is_repeated())
+    pkg::fatal::Abort("resource command: " + f->full_name() + " has no enumeration value " + value);
   parent->GetReflection()->SetEnumValue(parent, f, v->number());
 }
 
 void SetStringMap(gp::Message& m, const std::string& path, const std::map<std::string, std::string>& map) {
   const gp::FieldDescriptor* f = nullptr;
   gp::Message* parent = ParentOf(m, path, &f);
-  if (!f->is_map()) Die(f->full_name() + " is not a map field");
+  if (!f->is_map()) pkg::fatal::Abort("resource command: " + f->full_name() + " is not a map field");
   const gp::Reflection* r = parent->GetReflection();
   r->ClearField(parent, f);
   for (const auto& [k, v] : map) {
@@ -39,7 +42,8 @@ void SetStringMap(gp::Message& m, const std::string& path, const std::map<std::s
 
 std::map<std::string, std::string> GetStringMap(const gp::Message& m, const std::string& field) {
   const gp::FieldDescriptor* f = m.GetDescriptor()->FindFieldByName(field);
-  if (f == nullptr || !f->is_map()) Die(m.GetDescriptor()->full_name() + " has no map field " + field);
+  if (f == nullptr || !f->is_map())
+    pkg::fatal::Abort("resource command: " + m.GetDescriptor()->full_name() + " has no map field " + field);
   std::map<std::string, std::string> out;
   const gp::Reflection* r = m.GetReflection();
   for (int i = 0; i < r->FieldSize(m, f); ++i) {
@@ -52,7 +56,8 @@ std::map<std::string, std::string> GetStringMap(const gp::Message& m, const std:
 
 void SetUpdateMask(gp::Message& request, const gp::FieldMask& mask) {
   const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("update_mask");
-  if (field == nullptr) Die(request.GetDescriptor()->full_name() + " has no update_mask");
+  if (field == nullptr)
+    pkg::fatal::Abort("resource command: " + request.GetDescriptor()->full_name() + " has no update_mask");
   request.GetReflection()->MutableMessage(&request, field)->CopyFrom(mask);
 }
 

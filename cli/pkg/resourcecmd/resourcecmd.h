@@ -17,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -667,6 +668,16 @@ struct FolderCommandsSpec {
   std::vector<Field> fields;
 };
 std::vector<framework::Command> FolderCommands(const Kind& kind, FolderCommandsSpec spec);
+
+// The elements of `parts` one after another: the rows of several tables, or
+// a group's commands around a run of shared ones.
+//   Joined({engine.write.access, CreateRows()})
+template <class T>
+std::vector<T> Joined(std::initializer_list<std::vector<T>> parts) {
+  std::vector<T> all;
+  for (const std::vector<T>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 
 // A leaf of a group's tree: its use line, aliases, short help, argument rule
 // and runner.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/framework/deps.h"
@@ -18,9 +19,7 @@
 namespace cli::public_::apploadbalancer {
 
 inline constexpr const char* kPackage = "zarvok.cloud.apploadbalancer.v1.";
-inline constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 
 const resolver::Description& BackendGroupDescription();
 const resolver::Description& HTTPRouterDescription();

@@ -1,8 +1,6 @@
 // Backend groups: the sets of HTTP, gRPC or stream backends with a session
 // affinity that routes and stream listeners send traffic to, and the commands
 // that add, change and remove one backend of a group.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/cells.h"
@@ -40,35 +38,32 @@ std::string Affinity(const G& g) {
 }
 
 void RegisterBackendGroupTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::BackendGroup>({
-        {"ID", [](const v1::BackendGroup& g) { return g.id(); }},
-        {"NAME", [](const v1::BackendGroup& g) { return g.name(); }},
-        {"CREATED", [](const v1::BackendGroup& g) { return encoder::PrintTimestamp(g.created_at()); }},
-        {"BACKEND TYPE",
-         [](const v1::BackendGroup& g) -> std::string {
-           if (g.has_http()) return "HTTP";
-           if (g.has_grpc()) return "gRPC";
-           if (g.has_stream()) return "Stream";
-           return "UNSPECIFIED";
-         }},
-        {"BACKEND COUNT",
-         [](const v1::BackendGroup& g) {
-           int n = g.has_http() ? g.http().backends_size()
-                   : g.has_grpc() ? g.grpc().backends_size()
-                   : g.has_stream() ? g.stream().backends_size()
-                                    : 0;
-           return std::to_string(n);
-         }},
-        {"AFFINITY",
-         [](const v1::BackendGroup& g) -> std::string {
-           if (g.has_http()) return Affinity(g.http());
-           if (g.has_grpc()) return Affinity(g.grpc());
-           if (g.has_stream()) return Affinity(g.stream());
-           return "UNSPECIFIED";
-         }},
-    });
+  encoder::MustRegisterTableEncoder<v1::BackendGroup>({
+      {"ID", [](const v1::BackendGroup& g) { return g.id(); }},
+      {"NAME", [](const v1::BackendGroup& g) { return g.name(); }},
+      {"CREATED", [](const v1::BackendGroup& g) { return encoder::PrintTimestamp(g.created_at()); }},
+      {"BACKEND TYPE",
+       [](const v1::BackendGroup& g) -> std::string {
+         if (g.has_http()) return "HTTP";
+         if (g.has_grpc()) return "gRPC";
+         if (g.has_stream()) return "Stream";
+         return "UNSPECIFIED";
+       }},
+      {"BACKEND COUNT",
+       [](const v1::BackendGroup& g) {
+         int n = g.has_http()     ? g.http().backends_size()
+                 : g.has_grpc()   ? g.grpc().backends_size()
+                 : g.has_stream() ? g.stream().backends_size()
+                                  : 0;
+         return std::to_string(n);
+       }},
+      {"AFFINITY",
+       [](const v1::BackendGroup& g) -> std::string {
+         if (g.has_http()) return Affinity(g.http());
+         if (g.has_grpc()) return Affinity(g.grpc());
+         if (g.has_stream()) return Affinity(g.stream());
+         return "UNSPECIFIED";
+       }},
   });
 }
 

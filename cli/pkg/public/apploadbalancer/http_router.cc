@@ -1,6 +1,5 @@
 // HTTP routers: the named containers of virtual hosts that listeners send
 // requests to; their commands are the shared shapes over the router kind.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
@@ -15,19 +14,16 @@ using ::zarvok::cloud::apploadbalancer::v1::HttpRouter;
 namespace rc = resourcecmd;
 
 void RegisterRouterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<HttpRouter>({
-        {"ID", [](const HttpRouter& r) { return r.id(); }},
-        {"NAME", [](const HttpRouter& r) { return r.name(); }},
-        {"VHOST COUNT", [](const HttpRouter& r) { return std::to_string(r.virtual_hosts_size()); }},
-        {"ROUTE COUNT",
-         [](const HttpRouter& r) {
-           int routes = 0;
-           for (const auto& host : r.virtual_hosts()) routes += host.routes_size();
-           return std::to_string(routes);
-         }},
-    });
+  encoder::MustRegisterTableEncoder<HttpRouter>({
+      {"ID", [](const HttpRouter& r) { return r.id(); }},
+      {"NAME", [](const HttpRouter& r) { return r.name(); }},
+      {"VHOST COUNT", [](const HttpRouter& r) { return std::to_string(r.virtual_hosts_size()); }},
+      {"ROUTE COUNT",
+       [](const HttpRouter& r) {
+         int routes = 0;
+         for (const auto& host : r.virtual_hosts()) routes += host.routes_size();
+         return std::to_string(routes);
+       }},
   });
 }
 

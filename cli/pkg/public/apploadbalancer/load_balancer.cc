@@ -1,8 +1,6 @@
 // Application load balancers: the subgroup's tree and the commands that
 // show, list, create, update, start, stop and delete them, with the pieces
 // the other load balancer commands share.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/argname/arg_name.h"
@@ -38,18 +36,15 @@ const resolver::Description& NetworkDesc() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::LoadBalancer>({
-        {"ID", [](const v1::LoadBalancer& b) { return b.id(); }},
-        {"NAME", [](const v1::LoadBalancer& b) { return b.name(); }},
-        {"REGION ID", [](const v1::LoadBalancer& b) { return b.region_id(); }},
-        {"LISTENER COUNT", [](const v1::LoadBalancer& b) { return std::to_string(b.listeners_size()); }},
-        {"STATUS", [](const v1::LoadBalancer& b) { return b.status(); }},
-    });
-    encoder::MustRegisterTableEncoder<v1::TargetState>({
-        {"ADDRESS", [](const v1::TargetState& s) { return s.target().ip_address(); }},
-    });
+  encoder::MustRegisterTableEncoder<v1::LoadBalancer>({
+      {"ID", [](const v1::LoadBalancer& b) { return b.id(); }},
+      {"NAME", [](const v1::LoadBalancer& b) { return b.name(); }},
+      {"REGION ID", [](const v1::LoadBalancer& b) { return b.region_id(); }},
+      {"LISTENER COUNT", [](const v1::LoadBalancer& b) { return std::to_string(b.listeners_size()); }},
+      {"STATUS", [](const v1::LoadBalancer& b) { return b.status(); }},
+  });
+  encoder::MustRegisterTableEncoder<v1::TargetState>({
+      {"ADDRESS", [](const v1::TargetState& s) { return s.target().ip_address(); }},
   });
 }
 

@@ -1,7 +1,6 @@
 // Target groups of the application load balancer: folder-scoped lists of IP
 // targets, each in a subnet (by id or by name) or marked as a private IPv4
 // address; backend groups refer to them.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -99,13 +98,10 @@ class TargetsExtra : public rc::Extra {
 };
 
 void RegisterTargetGroupTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::TargetGroup>({
-        {"ID", [](const v1::TargetGroup& g) { return g.id(); }},
-        {"NAME", [](const v1::TargetGroup& g) { return g.name(); }},
-        {"TARGET COUNT", [](const v1::TargetGroup& g) { return std::to_string(g.targets_size()); }},
-    });
+  encoder::MustRegisterTableEncoder<v1::TargetGroup>({
+      {"ID", [](const v1::TargetGroup& g) { return g.id(); }},
+      {"NAME", [](const v1::TargetGroup& g) { return g.name(); }},
+      {"TARGET COUNT", [](const v1::TargetGroup& g) { return std::to_string(g.targets_size()); }},
   });
 }
 

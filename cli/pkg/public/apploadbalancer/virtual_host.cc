@@ -3,8 +3,6 @@
 // route commands come from routes.cc.
 #include "cli/pkg/public/apploadbalancer/virtual_host.h"
 
-#include <mutex>
-
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/key_value_flag.h"
@@ -159,19 +157,16 @@ class HostPartsExtra : public rc::Extra {
 };
 
 void RegisterVirtualHostTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::VirtualHost>({
-        {"NAME", [](const v1::VirtualHost& h) { return h.name(); }},
-        {"AUTHORITIES",
-         [](const v1::VirtualHost& h) {
-           std::string out;
-           for (const auto& a : h.authority()) out += (out.empty() ? "" : ", ") + a;
-           return out;
-         }},
-        {"ROUTE COUNT", [](const v1::VirtualHost& h) { return std::to_string(h.routes_size()); }},
-        {"SECURITY PROFILE ID", [](const v1::VirtualHost& h) { return h.route_options().security_profile_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<v1::VirtualHost>({
+      {"NAME", [](const v1::VirtualHost& h) { return h.name(); }},
+      {"AUTHORITIES",
+       [](const v1::VirtualHost& h) {
+         std::string out;
+         for (const auto& a : h.authority()) out += (out.empty() ? "" : ", ") + a;
+         return out;
+       }},
+      {"ROUTE COUNT", [](const v1::VirtualHost& h) { return std::to_string(h.routes_size()); }},
+      {"SECURITY PROFILE ID", [](const v1::VirtualHost& h) { return h.route_options().security_profile_id(); }},
   });
 }
 

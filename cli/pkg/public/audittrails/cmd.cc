@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <google/protobuf/message.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -8,6 +6,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/public/audittrails/audittrails.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/audittrails/v1/trail.pb.h"
@@ -22,7 +21,7 @@ namespace rc = resourcecmd;
 using fendral::errors::Error;
 using framework::Command;
 
-constexpr const char* kLabelsUsage =
+constexpr const char* kTrailLabelsUsage =
     "Specifies the list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', "
     "both with the value 'baz', use '--labels foo=baz,bar=baz'.";
 
@@ -37,22 +36,19 @@ const rc::Kind& TrailKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<at::Trail>({
-        {"ID", &at::Trail::id},
-        {"NAME", &at::Trail::name},
-        {"STATUS", &at::Trail::status},
-        {"FILTERS",
-         [](const at::Trail& t) {
-           std::string services;
-           for (const auto& element : t.filter().event_filter().filters()) {
-             if (!services.empty()) services += "\n";
-             services += element.service();
-           }
-           return services;
-         }},
-    });
+  encoder::MustRegisterTableEncoder<at::Trail>({
+      {"ID", &at::Trail::id},
+      {"NAME", &at::Trail::name},
+      {"STATUS", &at::Trail::status},
+      {"FILTERS",
+       [](const at::Trail& t) {
+         std::string services;
+         for (const auto& element : t.filter().event_filter().filters()) {
+           if (!services.empty()) services += "\n";
+           services += element.service();
+         }
+         return services;
+       }},
   });
 }
 
@@ -244,7 +240,7 @@ std::string FileUsage() {
 
 std::vector<rc::Field> CommonRows(const std::string& description_usage) {
   return {{.flag = "description", .usage = description_usage},
-          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
+          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kTrailLabelsUsage},
           {.flag = "service-account-id", .usage = "Specifies the trail service account ID."}};
 }
 
@@ -264,7 +260,7 @@ Command TrailCommand() {
   return Command{
       .use = "trail",
       .short_help = "Manage trails",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               Leaf("get " + words.many + rc::kGlobalFlags, "Show information about the specified trail", nullptr,
                    rc::Get(kind)),
@@ -303,18 +299,10 @@ Command TrailCommand() {
               rc::DeleteLeaf(words, "Delete the specified trail", rc::Delete(kind)),
               Leaf("list-operations " + words.one + " [Flags...] [Global Flags...]",
                    "List operations for the specified trail", at_most_one, rc::ListOperations(kind)),
-              Leaf("list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                   "List access bindings for the specified trail", at_most_one,
-                   rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-              Leaf("set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                   "Set access bindings for the specified trail and delete all existing access bindings if there "
-                   "were any",
-                   at_most_one, rc::SetAccessBindings(kind)),
-              Leaf("add-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                   "Add access binding for the specified trail", at_most_one, rc::UpdateAccessBinding(kind, true)),
-              Leaf("remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                   "Remove access binding for the specified trail", at_most_one, rc::UpdateAccessBinding(kind, false)),
           },
+          rc::AccessBindingCommands(
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("trail"), .paging = rc::Paging::kOnePage}),
+      }),
   };
 }
 

@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -56,67 +54,64 @@ const resolver::Description& PolicyDescription() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<bk::Resource>({
-        {"INSTANCE ID", &bk::Resource::compute_instance_id},
-        {"RESOURCE ID", &bk::Resource::resource_id},
-        {"ONLINE", &bk::Resource::online},
-        {"ENABLED", &bk::Resource::enabled},
-        {"STATUS", &bk::Resource::status},
-        {"STATUS_PROGRESS", &bk::Resource::status_progress},
-        {"STATUS_DETAILS", &bk::Resource::status_details},
-        {"LAST BACKUP TIME", AsTimestamp(&bk::Resource::last_backup_time)},
-        {"NEXT BACKUP TIME", AsTimestamp(&bk::Resource::next_backup_time)},
-        {"ACTIVE", &bk::Resource::is_active},
-        {"CREATED AT", AsTimestamp(&bk::Resource::created_at)},
-        {"UPDATED AT", AsTimestamp(&bk::Resource::updated_at)},
-    });
-    encoder::MustRegisterTableEncoder<bk::Task>({
-        {"TASK ID", &bk::Task::id},
-        {"POLICY ID", &bk::Task::policy_id},
-        {"INSTANCE ID", &bk::Task::compute_instance_id},
-        {"TYPE", &bk::Task::type},
-        {"PROGRESS", [](const bk::Task& t) { return encoder::MessageCell(t.has_progress() ? &t.progress() : nullptr); }},
-        {"STATUS", &bk::Task::status},
-        {"STARTED AT", AsTimestamp(&bk::Task::started_at)},
-        {"COMPLETED AT", AsTimestamp(&bk::Task::completed_at)},
-    });
-    encoder::MustRegisterTableEncoder<bk::Backup>({
-        {"ID", &bk::Backup::id},
-        {"ARCHIVE ID", &bk::Backup::archive_id},
-        {"COMPUTE INSTANCE ID", &bk::Backup::compute_instance_id},
-        {"RESOURCE ID", &bk::Backup::resource_id},
-        {"POLICY ID", &bk::Backup::policy_id},
-        {"TYPE", &bk::Backup::type},
-        {"DISKS", encoder::CommaSeparated<bk::Backup>(DiskNames)},
-        {"SIZE", encoder::AsHumanReadableSize(&bk::Backup::size)},
-        {"CREATED AT", AsTimestamp(&bk::Backup::created_at)},
-    });
-    encoder::MustRegisterTableEncoder<bk::Archive>({
-        {"ID", &bk::Archive::id},
-        {"RESOURCE ID", &bk::Archive::resource_id},
-        {"COMPUTE INSTANCE ID", &bk::Archive::compute_instance_id},
-        {"NAME", &bk::Archive::name},
-        {"SIZE", encoder::AsHumanReadableSize(&bk::Archive::size)},
-        {"CREATED AT", AsTimestamp(&bk::Archive::created_at)},
-        {"UPDATED AT", AsTimestamp(&bk::Archive::updated_at)},
-        {"LAST BACKUP CREATED AT", AsTimestamp(&bk::Archive::last_backup_created_at)},
-    });
-    encoder::MustRegisterTableEncoder<bk::Policy>({
-        {"ID", &bk::Policy::id},
-        {"FOLDER ID", &bk::Policy::folder_id},
-        {"NAME", &bk::Policy::name},
-        {"ENABLED", &bk::Policy::enabled},
-        {"CREATED AT", AsTimestamp(&bk::Policy::created_at)},
-        {"UPDATED AT", AsTimestamp(&bk::Policy::updated_at)},
-    });
-    encoder::MustRegisterTableEncoder<bk::PolicyApplication>({
-        {"POLICY ID", &bk::PolicyApplication::policy_id},
-        {"INSTANCE ID", &bk::PolicyApplication::compute_instance_id},
-        {"ENABLED", &bk::PolicyApplication::enabled},
-        {"CREATED AT", AsTimestamp(&bk::PolicyApplication::created_at)},
-    });
+  encoder::MustRegisterTableEncoder<bk::Resource>({
+      {"INSTANCE ID", &bk::Resource::compute_instance_id},
+      {"RESOURCE ID", &bk::Resource::resource_id},
+      {"ONLINE", &bk::Resource::online},
+      {"ENABLED", &bk::Resource::enabled},
+      {"STATUS", &bk::Resource::status},
+      {"STATUS_PROGRESS", &bk::Resource::status_progress},
+      {"STATUS_DETAILS", &bk::Resource::status_details},
+      {"LAST BACKUP TIME", AsTimestamp(&bk::Resource::last_backup_time)},
+      {"NEXT BACKUP TIME", AsTimestamp(&bk::Resource::next_backup_time)},
+      {"ACTIVE", &bk::Resource::is_active},
+      {"CREATED AT", AsTimestamp(&bk::Resource::created_at)},
+      {"UPDATED AT", AsTimestamp(&bk::Resource::updated_at)},
+  });
+  encoder::MustRegisterTableEncoder<bk::Task>({
+      {"TASK ID", &bk::Task::id},
+      {"POLICY ID", &bk::Task::policy_id},
+      {"INSTANCE ID", &bk::Task::compute_instance_id},
+      {"TYPE", &bk::Task::type},
+      {"PROGRESS", [](const bk::Task& t) { return encoder::MessageCell(t.has_progress() ? &t.progress() : nullptr); }},
+      {"STATUS", &bk::Task::status},
+      {"STARTED AT", AsTimestamp(&bk::Task::started_at)},
+      {"COMPLETED AT", AsTimestamp(&bk::Task::completed_at)},
+  });
+  encoder::MustRegisterTableEncoder<bk::Backup>({
+      {"ID", &bk::Backup::id},
+      {"ARCHIVE ID", &bk::Backup::archive_id},
+      {"COMPUTE INSTANCE ID", &bk::Backup::compute_instance_id},
+      {"RESOURCE ID", &bk::Backup::resource_id},
+      {"POLICY ID", &bk::Backup::policy_id},
+      {"TYPE", &bk::Backup::type},
+      {"DISKS", encoder::CommaSeparated<bk::Backup>(DiskNames)},
+      {"SIZE", encoder::AsHumanReadableSize(&bk::Backup::size)},
+      {"CREATED AT", AsTimestamp(&bk::Backup::created_at)},
+  });
+  encoder::MustRegisterTableEncoder<bk::Archive>({
+      {"ID", &bk::Archive::id},
+      {"RESOURCE ID", &bk::Archive::resource_id},
+      {"COMPUTE INSTANCE ID", &bk::Archive::compute_instance_id},
+      {"NAME", &bk::Archive::name},
+      {"SIZE", encoder::AsHumanReadableSize(&bk::Archive::size)},
+      {"CREATED AT", AsTimestamp(&bk::Archive::created_at)},
+      {"UPDATED AT", AsTimestamp(&bk::Archive::updated_at)},
+      {"LAST BACKUP CREATED AT", AsTimestamp(&bk::Archive::last_backup_created_at)},
+  });
+  encoder::MustRegisterTableEncoder<bk::Policy>({
+      {"ID", &bk::Policy::id},
+      {"FOLDER ID", &bk::Policy::folder_id},
+      {"NAME", &bk::Policy::name},
+      {"ENABLED", &bk::Policy::enabled},
+      {"CREATED AT", AsTimestamp(&bk::Policy::created_at)},
+      {"UPDATED AT", AsTimestamp(&bk::Policy::updated_at)},
+  });
+  encoder::MustRegisterTableEncoder<bk::PolicyApplication>({
+      {"POLICY ID", &bk::PolicyApplication::policy_id},
+      {"INSTANCE ID", &bk::PolicyApplication::compute_instance_id},
+      {"ENABLED", &bk::PolicyApplication::enabled},
+      {"CREATED AT", AsTimestamp(&bk::PolicyApplication::created_at)},
   });
 }
 

@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -36,25 +34,22 @@ const resolver::Description& CaptchaPresetDescription() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<cs::Captcha>({
-        {"ID", &cs::Captcha::id},
-        {"NAME", &cs::Captcha::name},
-        {"CREATED", encoder::AsTimestamp(&cs::Captcha::created_at)},
-        {"COMPLEXITY", &cs::Captcha::complexity},
-        {"PRE-CHECK TYPE", &cs::Captcha::pre_check_type},
-        {"CHALLENGE TYPE", &cs::Captcha::challenge_type},
-        {"RULES COUNT", [](const cs::Captcha& c) { return std::to_string(c.security_rules_size()); }},
-    });
-    encoder::MustRegisterTableEncoder<cs::CaptchaPreset>({
-        {"ID", &cs::CaptchaPreset::id},
-        {"NAME", &cs::CaptchaPreset::name},
-        {"CREATED", encoder::AsTimestamp(&cs::CaptchaPreset::created_at)},
-        {"COMPLEXITY", &cs::CaptchaPreset::complexity},
-        {"PRE-CHECK TYPE", &cs::CaptchaPreset::pre_check_type},
-        {"CHALLENGE TYPE", &cs::CaptchaPreset::challenge_type},
-    });
+  encoder::MustRegisterTableEncoder<cs::Captcha>({
+      {"ID", &cs::Captcha::id},
+      {"NAME", &cs::Captcha::name},
+      {"CREATED", encoder::AsTimestamp(&cs::Captcha::created_at)},
+      {"COMPLEXITY", &cs::Captcha::complexity},
+      {"PRE-CHECK TYPE", &cs::Captcha::pre_check_type},
+      {"CHALLENGE TYPE", &cs::Captcha::challenge_type},
+      {"RULES COUNT", [](const cs::Captcha& c) { return std::to_string(c.security_rules_size()); }},
+  });
+  encoder::MustRegisterTableEncoder<cs::CaptchaPreset>({
+      {"ID", &cs::CaptchaPreset::id},
+      {"NAME", &cs::CaptchaPreset::name},
+      {"CREATED", encoder::AsTimestamp(&cs::CaptchaPreset::created_at)},
+      {"COMPLEXITY", &cs::CaptchaPreset::complexity},
+      {"PRE-CHECK TYPE", &cs::CaptchaPreset::pre_check_type},
+      {"CHALLENGE TYPE", &cs::CaptchaPreset::challenge_type},
   });
 }
 

@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include "cli/pkg/encoder/one_line_text.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -51,32 +49,29 @@ const resolver::Description& ResourceDescription() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Origin>({
-        {"ID", &Origin::id},
-        {"ORIGIN GROUP ID", &Origin::origin_group_id},
-        {"SOURCE", &Origin::source},
-        {"ENABLED", &Origin::enabled},
-        {"BACKUP", &Origin::backup},
-        {"META", [](const Origin& o) { return encoder::MessageCell(o.has_meta() ? &o.meta() : nullptr); }},
-    });
-    encoder::MustRegisterTableEncoder<OriginGroup>({
-        {"ID", &OriginGroup::id},
-        {"NAME", &OriginGroup::name},
-        {"USE NEXT", &OriginGroup::use_next},
-        {"ORIGINS", [](const OriginGroup& g) { return encoder::MessageListCell(g.origins()); }},
-    });
-    encoder::MustRegisterTableEncoder<Resource>({
-        {"ID", &Resource::id},
-        {"CNAME", &Resource::cname},
-        {"CREATED AT",
-         [](const Resource& r) { return encoder::MessageCell(r.has_created_at() ? &r.created_at() : nullptr); }},
-        {"UPDATED AT",
-         [](const Resource& r) { return encoder::MessageCell(r.has_updated_at() ? &r.updated_at() : nullptr); }},
-        {"ACTIVE", &Resource::active},
-        {"OPTIONS", [](const Resource& r) { return encoder::MessageCell(r.has_options() ? &r.options() : nullptr); }},
-    });
+  encoder::MustRegisterTableEncoder<Origin>({
+      {"ID", &Origin::id},
+      {"ORIGIN GROUP ID", &Origin::origin_group_id},
+      {"SOURCE", &Origin::source},
+      {"ENABLED", &Origin::enabled},
+      {"BACKUP", &Origin::backup},
+      {"META", [](const Origin& o) { return encoder::MessageCell(o.has_meta() ? &o.meta() : nullptr); }},
+  });
+  encoder::MustRegisterTableEncoder<OriginGroup>({
+      {"ID", &OriginGroup::id},
+      {"NAME", &OriginGroup::name},
+      {"USE NEXT", &OriginGroup::use_next},
+      {"ORIGINS", [](const OriginGroup& g) { return encoder::MessageListCell(g.origins()); }},
+  });
+  encoder::MustRegisterTableEncoder<Resource>({
+      {"ID", &Resource::id},
+      {"CNAME", &Resource::cname},
+      {"CREATED AT",
+       [](const Resource& r) { return encoder::MessageCell(r.has_created_at() ? &r.created_at() : nullptr); }},
+      {"UPDATED AT",
+       [](const Resource& r) { return encoder::MessageCell(r.has_updated_at() ? &r.updated_at() : nullptr); }},
+      {"ACTIVE", &Resource::active},
+      {"OPTIONS", [](const Resource& r) { return encoder::MessageCell(r.has_options() ? &r.options() : nullptr); }},
   });
 }
 

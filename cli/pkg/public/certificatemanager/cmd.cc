@@ -1,10 +1,10 @@
-#include <mutex>
-
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/certificatemanager/commands.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/certificatemanager/v1/certificate.pb.h"
 #include "zarvok/cloud/certificatemanager/v1/certificate_content_service.pb.h"
@@ -17,9 +17,7 @@ namespace cm = ::zarvok::cloud::certificatemanager::v1;
 namespace rc = resourcecmd;
 using framework::Command;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 constexpr const char* kFullUsage = "Also show a list of active challenges to validate domains";
 
 const rc::Kind& CertificateKind() {
@@ -33,24 +31,21 @@ const rc::Kind& CertificateKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<cm::Certificate>({
-        {"ID", &cm::Certificate::id},
-        {"NAME", &cm::Certificate::name},
-        {"DOMAINS", encoder::CommaSeparated(&cm::Certificate::domains)},
-        {"NOT AFTER", encoder::AsTimestamp(&cm::Certificate::not_after)},
-        {"TYPE", &cm::Certificate::type},
-        {"STATUS", &cm::Certificate::status},
-    });
-    encoder::MustRegisterTableEncoder<cm::GetCertificateContentResponse>({
-        {"ID", &cm::GetCertificateContentResponse::certificate_id},
-        {"CERTIFICATE CHAIN",
-         [](const cm::GetCertificateContentResponse& r) {
-           return JoinChain({r.certificate_chain().begin(), r.certificate_chain().end()});
-         }},
-        {"PRIVATE KEY", &cm::GetCertificateContentResponse::private_key},
-    });
+  encoder::MustRegisterTableEncoder<cm::Certificate>({
+      {"ID", &cm::Certificate::id},
+      {"NAME", &cm::Certificate::name},
+      {"DOMAINS", encoder::CommaSeparated(&cm::Certificate::domains)},
+      {"NOT AFTER", encoder::AsTimestamp(&cm::Certificate::not_after)},
+      {"TYPE", &cm::Certificate::type},
+      {"STATUS", &cm::Certificate::status},
+  });
+  encoder::MustRegisterTableEncoder<cm::GetCertificateContentResponse>({
+      {"ID", &cm::GetCertificateContentResponse::certificate_id},
+      {"CERTIFICATE CHAIN",
+       [](const cm::GetCertificateContentResponse& r) {
+         return JoinChain({r.certificate_chain().begin(), r.certificate_chain().end()});
+       }},
+      {"PRIVATE KEY", &cm::GetCertificateContentResponse::private_key},
   });
 }
 
@@ -107,18 +102,16 @@ Command CertificateCommand() {
       .use = "certificate",
       .aliases = {"certificates"},
       .short_help = "Manage certificates",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               rc::GetLeaf(words, "Show information about the specified certificate",
                           rc::Get(kind, rc::GetSpec{.view = {kFullUsage, "view"}})),
               Leaf("content " + words.many + rc::kGlobalFlags, {"get-content", "download"},
-                   "Download content of the specified certificate: chain and private key", nullptr,
-                   ContentCommand()),
-              rc::ListLeaf("List certificates in the specified folder",
-                           rc::List(kind, {.items_field = "certificates",
-                                           .scope = folder,
-                                           .paging = rc::Paging::kOnePage,
-                                           .view = {kFullUsage, "view"}})),
+                   "Download content of the specified certificate: chain and private key", nullptr, ContentCommand()),
+              rc::ListLeaf("List certificates in the specified folder", rc::List(kind, {.items_field = "certificates",
+                                                                                        .scope = folder,
+                                                                                        .paging = rc::Paging::kOnePage,
+                                                                                        .view = {kFullUsage, "view"}})),
               Leaf("create [Flags...] [Global Flags...]", {"import"}, "Create an imported certificate", none,
                    rc::Create(kind, {.name_usage = "Specifies the name of the certificate.",
                                      .scope = folder,
@@ -137,17 +130,11 @@ Command CertificateCommand() {
               rc::DeleteLeaf(words, "Delete the specified certificate", rc::Delete(kind, {.response = kind.resource})),
               Leaf("list-operations" + one, {}, "List operations for the specified certificate", at_most_one,
                    rc::ListOperations(kind, "", rc::Paging::kOnePage)),
-              Leaf("list-access-bindings" + one, {}, "List access bindings for the specified certificate",
-                   at_most_one, rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-              Leaf("set-access-bindings" + one, {},
-                   "Set access bindings for the specified certificate and delete all existing access bindings if "
-                   "there were any",
-                   at_most_one, rc::SetAccessBindings(kind)),
-              Leaf("add-access-binding" + one, {}, "Add access binding for the specified certificate", at_most_one,
-                   rc::UpdateAccessBinding(kind, true)),
-              Leaf("remove-access-binding" + one, {}, "Remove access binding for the specified certificate",
-                   at_most_one, rc::UpdateAccessBinding(kind, false)),
           },
+          rc::AccessBindingCommands(
+              kind,
+              {.object = words.one, .texts = rc::UsualAccessTexts("certificate"), .paging = rc::Paging::kOnePage}),
+      }),
   };
 }
 

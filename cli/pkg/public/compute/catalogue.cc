@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/table.h"
@@ -18,16 +16,13 @@ using ::zarvok::cloud::compute::v1::Zone;
 namespace rc = resourcecmd;
 
 void RegisterCatalogueTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<DiskType>({
-        {"ID", [](const DiskType& t) { return t.id(); }},
-        {"DESCRIPTION", [](const DiskType& t) { return t.description(); }},
-    });
-    encoder::MustRegisterTableEncoder<Zone>({
-        {"ID", [](const Zone& z) { return z.id(); }},
-        {"STATUS", [](const Zone& z) { return z.status(); }},
-    });
+  encoder::MustRegisterTableEncoder<DiskType>({
+      {"ID", [](const DiskType& t) { return t.id(); }},
+      {"DESCRIPTION", [](const DiskType& t) { return t.description(); }},
+  });
+  encoder::MustRegisterTableEncoder<Zone>({
+      {"ID", [](const Zone& z) { return z.id(); }},
+      {"STATUS", [](const Zone& z) { return z.status(); }},
   });
 }
 

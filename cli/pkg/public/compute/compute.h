@@ -2,10 +2,13 @@
 // snapshots are named on the command line.
 #pragma once
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/resolver/arg.h"
 
 namespace cli::public_::compute {
+
+using cmdcommon::kLabelsUsage;
 
 framework::Command CMD();
 
@@ -15,9 +18,6 @@ const resolver::Description& SnapshotDescription();
 
 // The subgroups, built by CMD.
 framework::Command DiskCMD();
-inline constexpr const char* kDiskLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
 // The disk create and relocate commands, built apart for their size, source
 // and placement rules.
 std::shared_ptr<framework::BindRunner> DiskCreateRunner();

@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/cells.h"
@@ -38,18 +36,15 @@ std::string PrintPlacementGroup(const Disk& disk) {
 }
 
 void RegisterDiskTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Disk>({
-        {"ID", [](const Disk& d) { return d.id(); }},
-        {"NAME", [](const Disk& d) { return d.name(); }},
-        {"SIZE", [](const Disk& d) { return std::to_string(d.size()); }},
-        {"ZONE", [](const Disk& d) { return d.zone_id(); }},
-        {"STATUS", [](const Disk& d) { return d.status(); }},
-        {"INSTANCE IDS", encoder::CommaSeparated(&Disk::instance_ids)},
-        {"PLACEMENT GROUP", PrintPlacementGroup},
-        {"DESCRIPTION", [](const Disk& d) { return d.description(); }},
-    });
+  encoder::MustRegisterTableEncoder<Disk>({
+      {"ID", [](const Disk& d) { return d.id(); }},
+      {"NAME", [](const Disk& d) { return d.name(); }},
+      {"SIZE", [](const Disk& d) { return std::to_string(d.size()); }},
+      {"ZONE", [](const Disk& d) { return d.zone_id(); }},
+      {"STATUS", [](const Disk& d) { return d.status(); }},
+      {"INSTANCE IDS", encoder::CommaSeparated(&Disk::instance_ids)},
+      {"PLACEMENT GROUP", PrintPlacementGroup},
+      {"DESCRIPTION", [](const Disk& d) { return d.description(); }},
   });
 }
 
@@ -105,13 +100,14 @@ Command DiskCMD() {
               rc::ListLeaf("List disks",
                            rc::List(kind, {.items_field = "disks", .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
               rc::CreateLeaf(words, "Create a disk", DiskCreateRunner()),
-              rc::UpdateLeaf(words, "Update the specified disk",
+              rc::UpdateLeaf(
+                  words, "Update the specified disk",
                   rc::InOrder(
                       rc::Update(
                           kind,
                           {.fields = {{.flag = "new-name", .usage = "A name of the disk.", .path = "name"},
                                       {.flag = "description", .usage = "Specifies a textual description of the disk."},
-                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
+                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
                                       {.flag = "size",
                                        .type = rc::FieldType::kByteSize,
                                        .usage = "Indicates the new size of the disk."}}}),

@@ -55,7 +55,7 @@ class DiskCreate : public framework::BindRunner, public resourcecmd::Described {
     flags::CommandLineFlags flags(fs);
     fs.String(&name_, "name", "", "", "A name of the disk.");
     fs.String(&description_, "description", "", "", "Specifies a textual description of the disk.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, kDiskLabelsUsage);
+    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
     fs.String(&zone_, "zone", "", "", "The zone of the disk to create.");
     fs.String(&type_, "type", "", "", "Specifies the type of the disk to create.");
     fs.Var(flags::NewByteSizeValue(0, "GB", &size_), "size", "",

@@ -1,7 +1,5 @@
 // The image subgroup: disk images of the folder, created from another image,
 // a family, a snapshot, a disk or an object-storage file.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/argname/arg_name.h"
@@ -46,9 +44,6 @@ namespace rc = resourcecmd;
 namespace sr = sdk::sdkresolvers;
 
 constexpr char kService[] = "zarvok.cloud.compute.v1.ImageService";
-constexpr char kLabelsUsage[] =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
 constexpr char kDescriptionUsage[] = "Specifies a textual description of the image.";
 
 std::string Method(const char* name) { return fmt::format("{}.{}", kService, name); }
@@ -64,17 +59,14 @@ const rc::Kind& ImageKind() {
 }
 
 void RegisterImageTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Image>({
-        {"ID", [](const Image& i) { return i.id(); }},
-        {"NAME", [](const Image& i) { return i.name(); }},
-        {"FAMILY", [](const Image& i) { return i.family(); }},
-        {"PRODUCT IDS", encoder::CommaSeparated<Image>([](const Image& i) {
-           return std::vector<std::string>(i.product_ids().begin(), i.product_ids().end());
-         })},
-        {"STATUS", [](const Image& i) { return i.status(); }},
-    });
+  encoder::MustRegisterTableEncoder<Image>({
+      {"ID", [](const Image& i) { return i.id(); }},
+      {"NAME", [](const Image& i) { return i.name(); }},
+      {"FAMILY", [](const Image& i) { return i.family(); }},
+      {"PRODUCT IDS", encoder::CommaSeparated<Image>([](const Image& i) {
+         return std::vector<std::string>(i.product_ids().begin(), i.product_ids().end());
+       })},
+      {"STATUS", [](const Image& i) { return i.status(); }},
   });
 }
 

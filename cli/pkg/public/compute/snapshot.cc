@@ -1,5 +1,4 @@
 // The `snapshot` subgroup of `compute`: disk snapshots.
-#include <mutex>
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/encoder/cells.h"
@@ -26,10 +25,6 @@ using ::zarvok::cloud::compute::v1::Snapshot;
 using ::zarvok::cloud::compute::v1::SnapshotServiceClient;
 namespace rc = resourcecmd;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels "
-    "named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
 constexpr const char* kDescriptionUsage = "Specifies a textual description of the snapshot.";
 
 const rc::Kind& SnapshotKind() {
@@ -43,14 +38,11 @@ const rc::Kind& SnapshotKind() {
 }
 
 void RegisterSnapshotTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Snapshot>({
-        {"ID", [](const Snapshot& s) { return s.id(); }},
-        {"NAME", [](const Snapshot& s) { return s.name(); }},
-        {"PRODUCT IDS", encoder::CommaSeparated(&Snapshot::product_ids)},
-        {"STATUS", [](const Snapshot& s) { return s.status(); }},
-    });
+  encoder::MustRegisterTableEncoder<Snapshot>({
+      {"ID", [](const Snapshot& s) { return s.id(); }},
+      {"NAME", [](const Snapshot& s) { return s.name(); }},
+      {"PRODUCT IDS", encoder::CommaSeparated(&Snapshot::product_ids)},
+      {"STATUS", [](const Snapshot& s) { return s.status(); }},
   });
 }
 

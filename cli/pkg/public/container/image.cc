@@ -1,7 +1,5 @@
 // container image: docker images, their vulnerability scans and what the
 // scans found. Images and scan results are named by id alone.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/cells.h"
@@ -62,37 +60,34 @@ std::string VulnerabilitySummary(const cr::VulnerabilityStats& stats) {
 }
 
 void RegisterImageTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<cr::Image>({
-        {"ID", [](const cr::Image& i) { return i.id(); }},
-        {"CREATED", encoder::AsTimestamp(&cr::Image::created_at)},
-        {"NAME", [](const cr::Image& i) { return i.name(); }},
-        {"TAGS", [](const cr::Image& i) { return fmt::format("{}", fmt::join(i.tags(), ", ")); }},
-        {"COMPRESSED SIZE", encoder::AsHumanReadableSize(&cr::Image::compressed_size)},
-    });
-    encoder::MustRegisterTableEncoder<cr::ScanResult>({
-        {"ID", [](const cr::ScanResult& r) { return r.id(); }},
-        {"IMAGE", [](const cr::ScanResult& r) { return r.image_id(); }},
-        {"SCANNED AT", encoder::AsTimestamp(&cr::ScanResult::scanned_at)},
-        {"STATUS", [](const cr::ScanResult& r) { return r.status(); }},
-        {"VULNERABILITIES", [](const cr::ScanResult& r) { return VulnerabilitySummary(r.vulnerabilities()); }},
-    });
-    const auto of_package = [](auto get) {
-      return [get](const cr::Vulnerability& v) -> std::string {
-        return v.has_package() ? std::string((v.package().*get)()) : "";
-      };
+  encoder::MustRegisterTableEncoder<cr::Image>({
+      {"ID", [](const cr::Image& i) { return i.id(); }},
+      {"CREATED", encoder::AsTimestamp(&cr::Image::created_at)},
+      {"NAME", [](const cr::Image& i) { return i.name(); }},
+      {"TAGS", [](const cr::Image& i) { return fmt::format("{}", fmt::join(i.tags(), ", ")); }},
+      {"COMPRESSED SIZE", encoder::AsHumanReadableSize(&cr::Image::compressed_size)},
+  });
+  encoder::MustRegisterTableEncoder<cr::ScanResult>({
+      {"ID", [](const cr::ScanResult& r) { return r.id(); }},
+      {"IMAGE", [](const cr::ScanResult& r) { return r.image_id(); }},
+      {"SCANNED AT", encoder::AsTimestamp(&cr::ScanResult::scanned_at)},
+      {"STATUS", [](const cr::ScanResult& r) { return r.status(); }},
+      {"VULNERABILITIES", [](const cr::ScanResult& r) { return VulnerabilitySummary(r.vulnerabilities()); }},
+  });
+  const auto of_package = [](auto get) {
+    return [get](const cr::Vulnerability& v) -> std::string {
+      return v.has_package() ? std::string((v.package().*get)()) : "";
     };
-    encoder::MustRegisterTableEncoder<cr::Vulnerability>({
-        {"SEVERITY", [](const cr::Vulnerability& v) { return v.severity(); }},
-        {"NAME", of_package(&cr::PackageVulnerability::name)},
-        {"ORIGIN", of_package(&cr::PackageVulnerability::origin)},
-        {"TYPE", of_package(&cr::PackageVulnerability::type)},
-        {"PACKAGE", of_package(&cr::PackageVulnerability::package)},
-        {"VERSION", of_package(&cr::PackageVulnerability::version)},
-        {"FIXED BY", of_package(&cr::PackageVulnerability::fixed_by)},
-        {"LINK", of_package(&cr::PackageVulnerability::link)},
-    });
+  };
+  encoder::MustRegisterTableEncoder<cr::Vulnerability>({
+      {"SEVERITY", [](const cr::Vulnerability& v) { return v.severity(); }},
+      {"NAME", of_package(&cr::PackageVulnerability::name)},
+      {"ORIGIN", of_package(&cr::PackageVulnerability::origin)},
+      {"TYPE", of_package(&cr::PackageVulnerability::type)},
+      {"PACKAGE", of_package(&cr::PackageVulnerability::package)},
+      {"VERSION", of_package(&cr::PackageVulnerability::version)},
+      {"FIXED BY", of_package(&cr::PackageVulnerability::fixed_by)},
+      {"LINK", of_package(&cr::PackageVulnerability::link)},
   });
 }
 

@@ -1,6 +1,5 @@
 // container repository lifecycle-policy: the rules that expire a repository's
 // images, their dry runs and the images a dry run would remove.
-#include <mutex>
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/cmdcommon/confirm.h"
@@ -45,23 +44,20 @@ const rc::Kind& DryRunResultKind() {
 }
 
 void RegisterPolicyTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<cr::LifecyclePolicy>({
-        {"ID", [](const cr::LifecyclePolicy& p) { return p.id(); }},
-        {"NAME", [](const cr::LifecyclePolicy& p) { return p.name(); }},
-        {"REPOSITORY_ID", [](const cr::LifecyclePolicy& p) { return p.repository_id(); }},
-        {"STATUS", [](const cr::LifecyclePolicy& p) { return p.status(); }},
-        {"CREATED", encoder::AsTimestamp(&cr::LifecyclePolicy::created_at)},
-        {"DESCRIPTION", [](const cr::LifecyclePolicy& p) { return p.description(); }},
-    });
-    encoder::MustRegisterTableEncoder<cr::DryRunLifecyclePolicyResult>({
-        {"RESULT_ID", [](const cr::DryRunLifecyclePolicyResult& r) { return r.dry_run_lifecycle_policy_result_id(); }},
-        {"LIFECYCLE_POLICY_ID", [](const cr::DryRunLifecyclePolicyResult& r) { return r.lifecycle_policy_id(); }},
-        {"AFFECTED_IMAGES_COUNT",
-         [](const cr::DryRunLifecyclePolicyResult& r) { return std::to_string(r.affected_images_count()); }},
-        {"RUN_AT", encoder::AsTimestamp(&cr::DryRunLifecyclePolicyResult::run_at)},
-    });
+  encoder::MustRegisterTableEncoder<cr::LifecyclePolicy>({
+      {"ID", [](const cr::LifecyclePolicy& p) { return p.id(); }},
+      {"NAME", [](const cr::LifecyclePolicy& p) { return p.name(); }},
+      {"REPOSITORY_ID", [](const cr::LifecyclePolicy& p) { return p.repository_id(); }},
+      {"STATUS", [](const cr::LifecyclePolicy& p) { return p.status(); }},
+      {"CREATED", encoder::AsTimestamp(&cr::LifecyclePolicy::created_at)},
+      {"DESCRIPTION", [](const cr::LifecyclePolicy& p) { return p.description(); }},
+  });
+  encoder::MustRegisterTableEncoder<cr::DryRunLifecyclePolicyResult>({
+      {"RESULT_ID", [](const cr::DryRunLifecyclePolicyResult& r) { return r.dry_run_lifecycle_policy_result_id(); }},
+      {"LIFECYCLE_POLICY_ID", [](const cr::DryRunLifecyclePolicyResult& r) { return r.lifecycle_policy_id(); }},
+      {"AFFECTED_IMAGES_COUNT",
+       [](const cr::DryRunLifecyclePolicyResult& r) { return std::to_string(r.affected_images_count()); }},
+      {"RUN_AT", encoder::AsTimestamp(&cr::DryRunLifecyclePolicyResult::run_at)},
   });
 }
 

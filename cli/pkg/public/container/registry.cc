@@ -1,6 +1,5 @@
 // container registry: registries with their labels, access bindings and the
 // addresses allowed to pull from or push to them.
-#include <mutex>
 
 #include "cli/pkg/cmdcommon/confirm.h"
 #include "cli/pkg/encoder/table.h"
@@ -8,6 +7,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/container/container.h"
 #include "cli/pkg/public/container/credhelper/credhelper.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/containerregistry/containerregistry.h"
 #include "sdk/sdk.h"
@@ -37,17 +37,14 @@ const rc::Kind& RegistryKind() {
 }
 
 void RegisterRegistryTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<cr::Registry>({
-        {"ID", [](const cr::Registry& r) { return r.id(); }},
-        {"NAME", [](const cr::Registry& r) { return r.name(); }},
-        {"FOLDER ID", [](const cr::Registry& r) { return r.folder_id(); }},
-    });
-    encoder::MustRegisterTableEncoder<cr::IpPermission>({
-        {"ACTION", [](const cr::IpPermission& p) { return p.action(); }},
-        {"IP", [](const cr::IpPermission& p) { return p.ip(); }},
-    });
+  encoder::MustRegisterTableEncoder<cr::Registry>({
+      {"ID", [](const cr::Registry& r) { return r.id(); }},
+      {"NAME", [](const cr::Registry& r) { return r.name(); }},
+      {"FOLDER ID", [](const cr::Registry& r) { return r.folder_id(); }},
+  });
+  encoder::MustRegisterTableEncoder<cr::IpPermission>({
+      {"ACTION", [](const cr::IpPermission& p) { return p.action(); }},
+      {"IP", [](const cr::IpPermission& p) { return p.ip(); }},
   });
 }
 
@@ -174,20 +171,20 @@ Command RegistryCommand() {
       .use = "registry",
       .aliases = {"registries", "reg"},
       .short_help = "Manage registries.",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               rc::GetLeaf(words, "Get information about a registry.", rc::Get(kind)),
-              rc::ListLeaf("List registries.",
-                           rc::List(kind, {.items_field = "registries",
-                                           .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                           .paging = rc::Paging::kOnePage})),
+              rc::ListLeaf("List registries.", rc::List(kind, {.items_field = "registries",
+                                                               .scope = {rc::ScopeSource::kFolder, "folder_id"},
+                                                               .paging = rc::Paging::kOnePage})),
               rc::CreateLeaf(words, "Create a registry.",
                              rc::Create(kind, {.name_usage = "Name of the registry.",
                                                .scope = {rc::ScopeSource::kFolder, "folder_id"},
                                                .fields = {{.flag = "labels",
                                                            .type = rc::FieldType::kStringMap,
                                                            .usage = "List of label KEY=VALUE pairs to add."}}})),
-              rc::UpdateLeaf(words, "Modify configuration or attributes of a registry.",
+              rc::UpdateLeaf(
+                  words, "Modify configuration or attributes of a registry.",
                   rc::InOrder(
                       rc::Update(
                           kind,
@@ -210,31 +207,10 @@ Command RegistryCommand() {
                   .bind_runner = rc::Labels(kind, false),
               },
               rc::DeleteLeaf(words, "Delete a registry.", rc::Delete(kind)),
-              Command{
-                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "List access bindings for the specified registry",
-                  .args = at_most_one(),
-                  .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
-              },
-              Command{
-                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Set access bindings for the specified registry and delete all existing access "
-                                "bindings if there were any",
-                  .args = at_most_one(),
-                  .bind_runner = rc::SetAccessBindings(kind),
-              },
-              Command{
-                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Add access binding for the specified registry",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(kind, true),
-              },
-              Command{
-                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Remove access binding for the specified registry",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(kind, false),
-              },
+          },
+          rc::AccessBindingCommands(
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("registry"), .paging = rc::Paging::kOnePage}),
+          {
               Command{
                   .use = "list-ip-permissions " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List ip permissions for the specified registry",
@@ -262,6 +238,7 @@ Command RegistryCommand() {
               },
               credhelper::ConfigureCMD(),
           },
+      }),
   };
 }
 

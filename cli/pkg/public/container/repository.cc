@@ -1,9 +1,9 @@
 // container repository: the docker image repositories of registries and
 // their access bindings.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/container/container.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/containerregistry/v1/repository.pb.h"
 
@@ -26,12 +26,9 @@ const rc::Kind& RepositoryKind() {
 }
 
 void RegisterRepositoryTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<cr::Repository>({
-        {"ID", [](const cr::Repository& r) { return r.id(); }},
-        {"NAME", [](const cr::Repository& r) { return r.name(); }},
-    });
+  encoder::MustRegisterTableEncoder<cr::Repository>({
+      {"ID", [](const cr::Repository& r) { return r.id(); }},
+      {"NAME", [](const cr::Repository& r) { return r.name(); }},
   });
 }
 
@@ -46,7 +43,7 @@ Command RepositoryCommand() {
       .use = "repository",
       .aliases = {"repositories", "repo"},
       .short_help = "Manage Docker image repositories.",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               Command{
                   .use = "get " + words.many + " [Flags...] [Global Flags...]",
@@ -66,33 +63,13 @@ Command RepositoryCommand() {
                                                              .paging = rc::Paging::kOnePage}),
                                              {"registry-id", "registry-name"}),
               },
-              Command{
-                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "List access bindings for the specified repository",
-                  .args = at_most_one(),
-                  .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
-              },
-              Command{
-                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Set access bindings for the specified repository and delete all existing access "
-                                "bindings if there were any",
-                  .args = at_most_one(),
-                  .bind_runner = rc::SetAccessBindings(kind),
-              },
-              Command{
-                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Add access binding for the specified repository",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(kind, true),
-              },
-              Command{
-                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Remove access binding for the specified repository",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(kind, false),
-              },
+          },
+          rc::AccessBindingCommands(
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("repository"), .paging = rc::Paging::kOnePage}),
+          {
               LifecyclePolicyCommand(),
           },
+      }),
   };
 }
 

@@ -1,7 +1,6 @@
 // The job subgroup: jobs are submitted and their output is followed on
 // standard error while they run; their logs are read page by page.
 #include <chrono>
-#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -63,19 +62,15 @@ std::string JobType(const v1::Job& job) {
   }
 }
 
-// Once per process: the group may be built more than once.
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::Job>({
-        {"ID", [](const v1::Job& j) { return j.id(); }},
-        {"CLUSTER ID", [](const v1::Job& j) { return j.cluster_id(); }},
-        {"NAME", [](const v1::Job& j) { return j.name(); }},
-        {"STATUS", [](const v1::Job& j) { return j.status(); }},
-        {"CREATED BY", [](const v1::Job& j) { return j.created_by(); }},
-        {"CREATED AT", [](const v1::Job& j) { return encoder::PrintTimestamp(j.created_at()); }},
-        {"TYPE", JobType},
-    });
+  encoder::MustRegisterTableEncoder<v1::Job>({
+      {"ID", [](const v1::Job& j) { return j.id(); }},
+      {"CLUSTER ID", [](const v1::Job& j) { return j.cluster_id(); }},
+      {"NAME", [](const v1::Job& j) { return j.name(); }},
+      {"STATUS", [](const v1::Job& j) { return j.status(); }},
+      {"CREATED BY", [](const v1::Job& j) { return j.created_by(); }},
+      {"CREATED AT", [](const v1::Job& j) { return encoder::PrintTimestamp(j.created_at()); }},
+      {"TYPE", JobType},
   });
 }
 

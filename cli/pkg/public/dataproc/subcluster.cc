@@ -1,6 +1,4 @@
 // The subcluster subgroup.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/argname/arg_name.h"
@@ -242,17 +240,13 @@ class SubclusterUpdateCmd : public framework::BindRunner, public rc::Described {
 std::string DefaultDiskType() { return buildtype::GetParams().DefaultDiskType; }
 
 framework::Command SubclusterCMD() {
-  // Once per process: the group may be built more than once.
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::Subcluster>({
-        {"ID", [](const v1::Subcluster& s) { return s.id(); }},
-        {"NAME", [](const v1::Subcluster& s) { return s.name(); }},
-        {"ROLE", [](const v1::Subcluster& s) { return s.role(); }},
-        {"CREATED AT", [](const v1::Subcluster& s) { return encoder::PrintTimestamp(s.created_at()); }},
-        {"HOSTS COUNT", [](const v1::Subcluster& s) { return std::to_string(s.hosts_count()); }},
-        {"INSTANCE_GROUP_ID", [](const v1::Subcluster& s) { return s.instance_group_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<v1::Subcluster>({
+      {"ID", [](const v1::Subcluster& s) { return s.id(); }},
+      {"NAME", [](const v1::Subcluster& s) { return s.name(); }},
+      {"ROLE", [](const v1::Subcluster& s) { return s.role(); }},
+      {"CREATED AT", [](const v1::Subcluster& s) { return encoder::PrintTimestamp(s.created_at()); }},
+      {"HOSTS COUNT", [](const v1::Subcluster& s) { return std::to_string(s.hosts_count()); }},
+      {"INSTANCE_GROUP_ID", [](const v1::Subcluster& s) { return s.instance_group_id(); }},
   });
   const std::string the = "<SUBCLUSTER-NAME>|<SUBCLUSTER-ID>";
   return Command{

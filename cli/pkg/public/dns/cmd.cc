@@ -4,6 +4,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/public/dns/bindfile/bindfile.h"
 #include "cli/pkg/public/dns/dns.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 
 namespace cli::public_::dns {
 
@@ -58,7 +59,7 @@ Command ZoneCMD() {
             get.aliases = {"describe", "show"};
             Command del = OnZone("delete", "", "Delete a dns zone.", rc::Delete(kind));
             del.use = "delete " + words.many + rc::kGlobalFlags;
-            return std::vector<Command>{
+            const std::vector<Command> commands = {
                 get,
                 rc::ListLeaf("List dns zones in folder.",
                              rc::List(kind, {.items_field = "dns_zones",
@@ -91,17 +92,16 @@ Command ZoneCMD() {
                        rc::Labels(kind, false)),
                 OnZone("list-operations", flags, "List operations of the specified dns zone.",
                        rc::ListOperations(kind, "", rc::Paging::kOnePage)),
-                OnZone("list-access-bindings", flags, "List access bindings of the specified dns zone.",
-                       rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-                OnZone("set-access-bindings", flags,
-                       "Set access bindings to the specified dns zone and delete all existing access bindings if "
-                       "there are any.",
-                       rc::SetAccessBindings(kind)),
-                OnZone("add-access-binding", flags, "Add access binding to the specified dns zone",
-                       rc::UpdateAccessBinding(kind, true)),
-                OnZone("remove-access-binding", flags, "Remove access binding from the specified dns zone",
-                       rc::UpdateAccessBinding(kind, false)),
             };
+            rc::AccessTexts access = {.list = "List access bindings of the specified dns zone.",
+                                      .set =
+                                          "Set access bindings to the specified dns zone and delete all existing "
+                                          "access bindings if there are any.",
+                                      .add = "Add access binding to the specified dns zone",
+                                      .remove = "Remove access binding from the specified dns zone"};
+            return rc::Joined({commands, rc::AccessBindingCommands(kind, {.object = words.one,
+                                                                          .texts = std::move(access),
+                                                                          .paging = rc::Paging::kOnePage})});
           },
   };
 }

@@ -1,7 +1,5 @@
 // The text output of zones, record sets, a page of record sets and the
 // change summary of a record change.
-#include <mutex>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -68,25 +66,22 @@ Result<std::string> RecordSetChanges(const encoder::Value& value) {
 }  // namespace
 
 void RegisterOutput() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::DnsZone>({
-        {"ID", [](const v1::DnsZone& z) { return z.id(); }},
-        {"NAME", [](const v1::DnsZone& z) { return z.name(); }},
-        {"ZONE", [](const v1::DnsZone& z) { return z.zone(); }},
-        {"VISIBILITY", VisibilityCell},
-        {"DESCRIPTION", [](const v1::DnsZone& z) { return z.description(); }},
-    });
-    encoder::MustRegisterTableEncoder<v1::RecordSet>({
-        {"NAME", [](const v1::RecordSet& s) { return s.name(); }},
-        {"TTL", [](const v1::RecordSet& s) { return s.ttl(); }},
-        {"TYPE", [](const v1::RecordSet& s) { return s.type(); }},
-        {"DATA", DataCell},
-    });
-    // By name: building the tree registers no schema.
-    encoder::MustRegisterTextEncoderFunc("*zarvok.cloud.dns.v1.ListDnsZoneRecordSetsResponse", RecordSetPage);
-    encoder::MustRegisterTextEncoderFunc("*zarvok.cloud.dns.v1.RecordSetDiff", RecordSetChanges);
+  encoder::MustRegisterTableEncoder<v1::DnsZone>({
+      {"ID", [](const v1::DnsZone& z) { return z.id(); }},
+      {"NAME", [](const v1::DnsZone& z) { return z.name(); }},
+      {"ZONE", [](const v1::DnsZone& z) { return z.zone(); }},
+      {"VISIBILITY", VisibilityCell},
+      {"DESCRIPTION", [](const v1::DnsZone& z) { return z.description(); }},
   });
+  encoder::MustRegisterTableEncoder<v1::RecordSet>({
+      {"NAME", [](const v1::RecordSet& s) { return s.name(); }},
+      {"TTL", [](const v1::RecordSet& s) { return s.ttl(); }},
+      {"TYPE", [](const v1::RecordSet& s) { return s.type(); }},
+      {"DATA", DataCell},
+  });
+  // By name: building the tree registers no schema.
+  encoder::MustRegisterTextEncoderFunc("*zarvok.cloud.dns.v1.ListDnsZoneRecordSetsResponse", RecordSetPage);
+  encoder::MustRegisterTextEncoderFunc("*zarvok.cloud.dns.v1.RecordSetDiff", RecordSetChanges);
 }
 
 }  // namespace cli::public_::dns

@@ -6,12 +6,13 @@
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
+#include "cli/pkg/cmdcommon/labels.h"
+#include "cli/pkg/cmdcommon/run.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
-#include "cli/pkg/cmdcommon/run.h"
 #include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/dns/zone_arg.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -29,9 +30,7 @@ using fendral::errors::Result;
 
 constexpr const char* kService = "zarvok.cloud.dns.v1.DnsZoneService";
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 
 class ZoneCreate : public framework::BindRunner, public resourcecmd::Described {
  public:

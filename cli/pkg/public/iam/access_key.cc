@@ -1,7 +1,5 @@
 // The access-key subgroup: the S3-compatible static keys of service
 // accounts, whose secret is shown once, when the key is created.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -36,13 +34,10 @@ struct AccessKeyTraits {
 };
 
 void RegisterAccessKeyTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<aws::AccessKey>({
-        {"ID", [](const aws::AccessKey& k) { return k.id(); }},
-        {"SERVICE ACCOUNT ID", [](const aws::AccessKey& k) { return k.service_account_id(); }},
-        {"KEY ID", [](const aws::AccessKey& k) { return k.key_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<aws::AccessKey>({
+      {"ID", [](const aws::AccessKey& k) { return k.id(); }},
+      {"SERVICE ACCOUNT ID", [](const aws::AccessKey& k) { return k.service_account_id(); }},
+      {"KEY ID", [](const aws::AccessKey& k) { return k.key_id(); }},
   });
 }
 

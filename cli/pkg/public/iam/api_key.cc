@@ -1,7 +1,5 @@
 // The api-key subgroup: API keys of service accounts, whose secret is shown
 // once, when the key is created.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -36,15 +34,12 @@ struct ApiKeyTraits {
 };
 
 void RegisterApiKeyTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::ApiKey>({
-        {"ID", [](const v1::ApiKey& k) { return k.id(); }},
-        {"CREATED AT",
-         [](const v1::ApiKey& k) {
-           return k.has_created_at() ? encoder::PrintTimestamp(k.created_at()) : std::string();
-         }},
-    });
+  encoder::MustRegisterTableEncoder<v1::ApiKey>({
+      {"ID", [](const v1::ApiKey& k) { return k.id(); }},
+      {"CREATED AT",
+       [](const v1::ApiKey& k) {
+         return k.has_created_at() ? encoder::PrintTimestamp(k.created_at()) : std::string();
+       }},
   });
 }
 

@@ -1,6 +1,5 @@
 // `iam create-token`: the IAM token of the profile's credentials, printed
 // bare in the text format so that scripts can take it as it is.
-#include <mutex>
 
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/visible_text.h"
@@ -18,15 +17,12 @@ using framework::Command;
 using ::zarvok::cloud::iam::v1::CreateIamTokenResponse;
 
 void RegisterTokenText() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // By name: building the tree registers no schema.
-    encoder::MustRegisterTextEncoderFunc(
-        "*zarvok.cloud.iam.v1.CreateIamTokenResponse",
-        [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
-          return encoder::VisibleText(static_cast<const CreateIamTokenResponse&>(*value.message()).iam_token());
-        });
-  });
+  // By name: building the tree registers no schema.
+  encoder::MustRegisterTextEncoderFunc(
+      "*zarvok.cloud.iam.v1.CreateIamTokenResponse",
+      [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
+        return encoder::VisibleText(static_cast<const CreateIamTokenResponse&>(*value.message()).iam_token());
+      });
 }
 
 class CreateIamToken : public framework::BindRunner, public resourcecmd::Described {

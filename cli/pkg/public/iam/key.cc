@@ -1,7 +1,5 @@
 // The key subgroup: authorized keys of service accounts and of the
 // authenticated account; `key create` writes the new key into a key file.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -52,15 +50,12 @@ std::string KeySubject(const Key& key) {
 }
 
 void RegisterKeyTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Key>({
-        {"ID", [](const Key& k) { return k.id(); }},
-        {"SUBJECT", KeySubject},
-        {"ALGORITHM", [](const Key& k) { return k.key_algorithm(); }},
-        {"CREATED AT",
-         [](const Key& k) { return k.has_created_at() ? encoder::PrintTimestamp(k.created_at()) : std::string(); }},
-    });
+  encoder::MustRegisterTableEncoder<Key>({
+      {"ID", [](const Key& k) { return k.id(); }},
+      {"SUBJECT", KeySubject},
+      {"ALGORITHM", [](const Key& k) { return k.key_algorithm(); }},
+      {"CREATED AT",
+       [](const Key& k) { return k.has_created_at() ? encoder::PrintTimestamp(k.created_at()) : std::string(); }},
   });
 }
 

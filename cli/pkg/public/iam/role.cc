@@ -1,5 +1,4 @@
 // The role subgroup: roles are read by id only, one call per id.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/deps.h"
@@ -22,12 +21,9 @@ using ::zarvok::cloud::iam::v1::Role;
 using ::zarvok::cloud::iam::v1::RoleServiceClient;
 
 void RegisterRoleTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Role>({
-        {"ID", [](const Role& r) { return r.id(); }},
-        {"DESCRIPTION", [](const Role& r) { return r.description(); }},
-    });
+  encoder::MustRegisterTableEncoder<Role>({
+      {"ID", [](const Role& r) { return r.id(); }},
+      {"DESCRIPTION", [](const Role& r) { return r.description(); }},
   });
 }
 

@@ -1,8 +1,6 @@
 // The service-control subgroup: the access of cloud services to the
 // profile's cloud. Every request names that cloud as its resource; services
 // are named by id only.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/table.h"
@@ -29,12 +27,9 @@ using ::zarvok::cloud::operation::Operation;
 constexpr const char* kService = "zarvok.cloud.iam.v1.ServiceControlService.";
 
 void RegisterServiceTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Service>({
-        {"SERVICE_ID", [](const Service& s) { return s.service_id(); }},
-        {"STATUS", [](const Service& s) { return s.status(); }},
-    });
+  encoder::MustRegisterTableEncoder<Service>({
+      {"SERVICE_ID", [](const Service& s) { return s.service_id(); }},
+      {"STATUS", [](const Service& s) { return s.status(); }},
   });
 }
 

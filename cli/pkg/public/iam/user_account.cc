@@ -25,8 +25,7 @@ const resourcecmd::Kind& UserAccountKind() {
 framework::Command UserAccountCMD() {
   // Accounts have no table: the text format prints one as YAML, and several
   // as a YAML list.
-  static std::once_flag once;
-  std::call_once(once, [] { encoder::MustRegisterYAMLListEncoder("zarvok.cloud.iam.v1.UserAccount"); });
+  encoder::MustRegisterYAMLListEncoder("zarvok.cloud.iam.v1.UserAccount");
   return framework::Command{
       .use = "user-account",
       .aliases = {"user-accounts"},

@@ -1,5 +1,4 @@
 // iot broker: brokers, their certificates and passwords.
-#include <mutex>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
@@ -27,20 +26,17 @@ const rc::Kind& BrokerKind() {
 }
 
 void RegisterBrokerTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<broker::Broker>({
-        {"ID", [](const broker::Broker& b) { return b.id(); }},
-        {"NAME", [](const broker::Broker& b) { return b.name(); }},
-    });
-    encoder::MustRegisterTableEncoder<broker::BrokerCertificate>({
-        {"FINGERPRINT", [](const broker::BrokerCertificate& c) { return c.fingerprint(); }},
-        {"CREATED AT", [](const broker::BrokerCertificate& c) { return encoder::PrintTimestamp(c.created_at()); }},
-    });
-    encoder::MustRegisterTableEncoder<broker::BrokerPassword>({
-        {"ID", [](const broker::BrokerPassword& p) { return p.id(); }},
-        {"CREATED AT", [](const broker::BrokerPassword& p) { return encoder::PrintTimestamp(p.created_at()); }},
-    });
+  encoder::MustRegisterTableEncoder<broker::Broker>({
+      {"ID", [](const broker::Broker& b) { return b.id(); }},
+      {"NAME", [](const broker::Broker& b) { return b.name(); }},
+  });
+  encoder::MustRegisterTableEncoder<broker::BrokerCertificate>({
+      {"FINGERPRINT", [](const broker::BrokerCertificate& c) { return c.fingerprint(); }},
+      {"CREATED AT", [](const broker::BrokerCertificate& c) { return encoder::PrintTimestamp(c.created_at()); }},
+  });
+  encoder::MustRegisterTableEncoder<broker::BrokerPassword>({
+      {"ID", [](const broker::BrokerPassword& p) { return p.id(); }},
+      {"CREATED AT", [](const broker::BrokerPassword& p) { return encoder::PrintTimestamp(p.created_at()); }},
   });
 }
 

@@ -1,9 +1,9 @@
 // The broker's trust anchor and the announcement of every MQTT session.
-#include <cstdio>
 #include <cstdlib>
 
 #include "cli/pkg/public/iot/iot.h"
 #include "iot/cli_details.pb.h"
+#include "pkg/fatal/fatal.h"
 #include "pkg/fs/fs.h"
 
 namespace cli::public_::iot {
@@ -45,12 +45,6 @@ Coumlhb9Q4bMTFxSUaREoJdg+Rop9ptKOOwMr6spjv9jaygpfsNGzBA=
 -----END CERTIFICATE-----
 )";
 
-// A programming error: the program cannot talk to the broker without it.
-[[noreturn]] void InvalidCertificate(const std::string& why) {
-  std::fprintf(stderr, "invalid certificate! %s\n", why.c_str());
-  std::abort();
-}
-
 }  // namespace
 
 std::shared_ptr<const pkg::netconn::CertPool> GetCAPool() {
@@ -58,11 +52,11 @@ std::shared_ptr<const pkg::netconn::CertPool> GetCAPool() {
   // Tests trust their own broker through this file, in place of the root.
   if (const char* test_ca = std::getenv("ORU_TEST_MQTT_CA_FILE"); test_ca && *test_ca) {
     auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), test_ca, pkg::fs::kSmallFileLimit);
-    if (!text.ok()) InvalidCertificate(text.error()->Text());
+    if (!text.ok()) pkg::fatal::Abort("invalid certificate! " + text.error()->Text());
     pem = *text;
   }
   auto cert = mqtt::LoadCaCert(pem);
-  if (!cert.ok()) InvalidCertificate(cert.error()->Text());
+  if (!cert.ok()) pkg::fatal::Abort("invalid certificate! " + cert.error()->Text());
   auto pool = std::make_shared<pkg::netconn::CertPool>();
   pool->Add(*cert);
   return pool;

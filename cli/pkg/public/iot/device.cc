@@ -1,6 +1,5 @@
 // iot device: the devices of registries, their topic aliases, certificates
 // and passwords.
-#include <mutex>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
@@ -28,20 +27,17 @@ const rc::Kind& DeviceKind() {
 }
 
 void RegisterDeviceTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<devices::Device>({
-        {"ID", [](const devices::Device& d) { return d.id(); }},
-        {"NAME", [](const devices::Device& d) { return d.name(); }},
-    });
-    encoder::MustRegisterTableEncoder<devices::DeviceCertificate>({
-        {"FINGERPRINT", [](const devices::DeviceCertificate& c) { return c.fingerprint(); }},
-        {"CREATED AT", [](const devices::DeviceCertificate& c) { return encoder::PrintTimestamp(c.created_at()); }},
-    });
-    encoder::MustRegisterTableEncoder<devices::DevicePassword>({
-        {"ID", [](const devices::DevicePassword& p) { return p.id(); }},
-        {"CREATED AT", [](const devices::DevicePassword& p) { return encoder::PrintTimestamp(p.created_at()); }},
-    });
+  encoder::MustRegisterTableEncoder<devices::Device>({
+      {"ID", [](const devices::Device& d) { return d.id(); }},
+      {"NAME", [](const devices::Device& d) { return d.name(); }},
+  });
+  encoder::MustRegisterTableEncoder<devices::DeviceCertificate>({
+      {"FINGERPRINT", [](const devices::DeviceCertificate& c) { return c.fingerprint(); }},
+      {"CREATED AT", [](const devices::DeviceCertificate& c) { return encoder::PrintTimestamp(c.created_at()); }},
+  });
+  encoder::MustRegisterTableEncoder<devices::DevicePassword>({
+      {"ID", [](const devices::DevicePassword& p) { return p.id(); }},
+      {"CREATED AT", [](const devices::DevicePassword& p) { return encoder::PrintTimestamp(p.created_at()); }},
   });
 }
 

@@ -1,5 +1,4 @@
 // iot registry: registries themselves, the topic aliases of their devices.
-#include <mutex>
 
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/encoder/cells.h"
@@ -29,32 +28,29 @@ const rc::Kind& RegistryKind() {
 }
 
 void RegisterRegistryTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<devices::Registry>({
-        {"ID", [](const devices::Registry& r) { return r.id(); }},
-        {"NAME", [](const devices::Registry& r) { return r.name(); }},
-    });
-    encoder::MustRegisterTableEncoder<devices::DeviceAlias>({
-        {"ALIAS", [](const devices::DeviceAlias& a) { return a.alias(); }},
-        {"TOPIC_PREFIX", [](const devices::DeviceAlias& a) { return a.topic_prefix(); }},
-        {"DEVICE_ID", [](const devices::DeviceAlias& a) { return a.device_id(); }},
-    });
-    encoder::MustRegisterTableEncoder<devices::RegistryCertificate>({
-        {"FINGERPRINT", [](const devices::RegistryCertificate& c) { return c.fingerprint(); }},
-        {"CREATED AT", [](const devices::RegistryCertificate& c) { return encoder::PrintTimestamp(c.created_at()); }},
-    });
-    encoder::MustRegisterTableEncoder<devices::RegistryPassword>({
-        {"ID", [](const devices::RegistryPassword& p) { return p.id(); }},
-        {"CREATED AT", [](const devices::RegistryPassword& p) { return encoder::PrintTimestamp(p.created_at()); }},
-    });
-    encoder::MustRegisterTableEncoder<devices::DataStreamExport>({
-        {"ID", [](const devices::DataStreamExport& e) { return e.id(); }},
-        {"NAME", [](const devices::DataStreamExport& e) { return e.name(); }},
-        {"STREAM", [](const devices::DataStreamExport& e) { return e.stream(); }},
-        {"TOPIC FILTER", [](const devices::DataStreamExport& e) { return e.mqtt_topic_filter(); }},
-        {"CREATED AT", [](const devices::DataStreamExport& e) { return encoder::PrintTimestamp(e.created_at()); }},
-    });
+  encoder::MustRegisterTableEncoder<devices::Registry>({
+      {"ID", [](const devices::Registry& r) { return r.id(); }},
+      {"NAME", [](const devices::Registry& r) { return r.name(); }},
+  });
+  encoder::MustRegisterTableEncoder<devices::DeviceAlias>({
+      {"ALIAS", [](const devices::DeviceAlias& a) { return a.alias(); }},
+      {"TOPIC_PREFIX", [](const devices::DeviceAlias& a) { return a.topic_prefix(); }},
+      {"DEVICE_ID", [](const devices::DeviceAlias& a) { return a.device_id(); }},
+  });
+  encoder::MustRegisterTableEncoder<devices::RegistryCertificate>({
+      {"FINGERPRINT", [](const devices::RegistryCertificate& c) { return c.fingerprint(); }},
+      {"CREATED AT", [](const devices::RegistryCertificate& c) { return encoder::PrintTimestamp(c.created_at()); }},
+  });
+  encoder::MustRegisterTableEncoder<devices::RegistryPassword>({
+      {"ID", [](const devices::RegistryPassword& p) { return p.id(); }},
+      {"CREATED AT", [](const devices::RegistryPassword& p) { return encoder::PrintTimestamp(p.created_at()); }},
+  });
+  encoder::MustRegisterTableEncoder<devices::DataStreamExport>({
+      {"ID", [](const devices::DataStreamExport& e) { return e.id(); }},
+      {"NAME", [](const devices::DataStreamExport& e) { return e.name(); }},
+      {"STREAM", [](const devices::DataStreamExport& e) { return e.stream(); }},
+      {"TOPIC FILTER", [](const devices::DataStreamExport& e) { return e.mqtt_topic_filter(); }},
+      {"CREATED AT", [](const devices::DataStreamExport& e) { return encoder::PrintTimestamp(e.created_at()); }},
   });
 }
 

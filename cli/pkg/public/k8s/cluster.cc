@@ -1,7 +1,5 @@
 // The `cluster` tree: the verbs on clusters as rows over the cluster kind,
 // and the tables of clusters, of a cluster's node groups and of nodes.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/cells.h"
@@ -27,17 +25,14 @@ std::string ExternalEndpoints(const v1::Cluster& c) {
 }
 
 void RegisterClustersTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::Cluster>({
-        {"ID", &v1::Cluster::id},
-        {"NAME", &v1::Cluster::name},
-        {"CREATED AT", encoder::AsTimestamp<v1::Cluster>([](const v1::Cluster& c) { return &c.created_at(); })},
-        {"HEALTH", [](const v1::Cluster& c) { return c.health(); }},
-        {"STATUS", [](const v1::Cluster& c) { return c.status(); }},
-        {"EXTERNAL ENDPOINT", ExternalEndpoints},
-        {"INTERNAL ENDPOINT", [](const v1::Cluster& c) { return c.master().endpoints().internal_v4_endpoint(); }},
-    });
+  encoder::MustRegisterTableEncoder<v1::Cluster>({
+      {"ID", &v1::Cluster::id},
+      {"NAME", &v1::Cluster::name},
+      {"CREATED AT", encoder::AsTimestamp<v1::Cluster>([](const v1::Cluster& c) { return &c.created_at(); })},
+      {"HEALTH", [](const v1::Cluster& c) { return c.health(); }},
+      {"STATUS", [](const v1::Cluster& c) { return c.status(); }},
+      {"EXTERNAL ENDPOINT", ExternalEndpoints},
+      {"INTERNAL ENDPOINT", [](const v1::Cluster& c) { return c.master().endpoints().internal_v4_endpoint(); }},
   });
 }
 
@@ -74,31 +69,28 @@ std::string NodeGroupSize(const v1::NodeGroup& group) {
 }
 
 void RegisterNodesTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::Node>({
-        {"CLOUD INSTANCE",
-         [](const v1::Node& n) {
-           if (!n.has_cloud_status()) return std::string();
-           const auto& s = n.cloud_status();
-           return fmt::format("{} {} {}", s.id(), s.status(), s.status_message());
-         }},
-        {"KUBERNETES NODE", [](const v1::Node& n) { return n.kubernetes_status().id(); }},
-        {"RESOURCES",
-         [](const v1::Node& n) {
-           if (!n.spec().has_resources()) return std::string();
-           const auto& r = n.spec().resources();
-           return fmt::format("{} {}% core(s), {} of memory", r.cores(), r.core_fraction(),
-                              encoder::PrintHumanReadableSize(r.memory()));
-         }},
-        {"DISK",
-         [](const v1::Node& n) {
-           if (!n.spec().has_disk()) return std::string();
-           const auto& d = n.spec().disk();
-           return fmt::format("{} {}", encoder::PrintHumanReadableSize(d.disk_size()), ShortDiskType(d.disk_type_id()));
-         }},
-        {"STATUS", [](const v1::Node& n) { return n.status(); }},
-    });
+  encoder::MustRegisterTableEncoder<v1::Node>({
+      {"CLOUD INSTANCE",
+       [](const v1::Node& n) {
+         if (!n.has_cloud_status()) return std::string();
+         const auto& s = n.cloud_status();
+         return fmt::format("{} {} {}", s.id(), s.status(), s.status_message());
+       }},
+      {"KUBERNETES NODE", [](const v1::Node& n) { return n.kubernetes_status().id(); }},
+      {"RESOURCES",
+       [](const v1::Node& n) {
+         if (!n.spec().has_resources()) return std::string();
+         const auto& r = n.spec().resources();
+         return fmt::format("{} {}% core(s), {} of memory", r.cores(), r.core_fraction(),
+                            encoder::PrintHumanReadableSize(r.memory()));
+       }},
+      {"DISK",
+       [](const v1::Node& n) {
+         if (!n.spec().has_disk()) return std::string();
+         const auto& d = n.spec().disk();
+         return fmt::format("{} {}", encoder::PrintHumanReadableSize(d.disk_size()), ShortDiskType(d.disk_type_id()));
+       }},
+      {"STATUS", [](const v1::Node& n) { return n.status(); }},
   });
 }
 

@@ -1,5 +1,4 @@
 // The group itself, in its slot of the root table, and list-versions.
-#include <mutex>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
@@ -19,13 +18,9 @@ namespace rc = resourcecmd;
 using framework::Command;
 
 void RegisterVersionsTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::AvailableVersions>({
-        {"RELEASE CHANNEL",
-         [](const v1::AvailableVersions& v) { return v.release_channel(); }},
-        {"VERSIONS", encoder::CommaSeparated(&v1::AvailableVersions::versions)},
-    });
+  encoder::MustRegisterTableEncoder<v1::AvailableVersions>({
+      {"RELEASE CHANNEL", [](const v1::AvailableVersions& v) { return v.release_channel(); }},
+      {"VERSIONS", encoder::CommaSeparated(&v1::AvailableVersions::versions)},
   });
 }
 

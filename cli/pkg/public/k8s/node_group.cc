@@ -1,8 +1,6 @@
 // The `node-group` tree: the verbs on node groups as rows over the node-group
 // kind, with the editors of labels, node labels and node-template metadata,
 // and the table of node groups.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/cells.h"
@@ -20,17 +18,14 @@ namespace rc = resourcecmd;
 using framework::Command;
 
 void RegisterNodeGroupsTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::NodeGroup>({
-        {"ID", &v1::NodeGroup::id},
-        {"CLUSTER ID", &v1::NodeGroup::cluster_id},
-        {"NAME", &v1::NodeGroup::name},
-        {"INSTANCE GROUP ID", &v1::NodeGroup::instance_group_id},
-        {"CREATED AT", encoder::AsTimestamp<v1::NodeGroup>([](const v1::NodeGroup& g) { return &g.created_at(); })},
-        {"STATUS", [](const v1::NodeGroup& g) { return g.status(); }},
-        {"SIZE", NodeGroupSize},
-    });
+  encoder::MustRegisterTableEncoder<v1::NodeGroup>({
+      {"ID", &v1::NodeGroup::id},
+      {"CLUSTER ID", &v1::NodeGroup::cluster_id},
+      {"NAME", &v1::NodeGroup::name},
+      {"INSTANCE GROUP ID", &v1::NodeGroup::instance_group_id},
+      {"CREATED AT", encoder::AsTimestamp<v1::NodeGroup>([](const v1::NodeGroup& g) { return &g.created_at(); })},
+      {"STATUS", [](const v1::NodeGroup& g) { return g.status(); }},
+      {"SIZE", NodeGroupSize},
   });
 }
 

@@ -1,12 +1,12 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/kms/commands.h"
 #include "cli/pkg/public/kms/kms.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "zarvok/cloud/kms/v1/asymmetricencryption/asymmetric_encryption_key.pb.h"
 #include "zarvok/cloud/kms/v1/asymmetricsignature/asymmetric_signature_key.pb.h"
 #include "zarvok/cloud/kms/v1/symmetric_key.pb.h"
@@ -21,42 +21,37 @@ namespace sig = ::zarvok::cloud::kms::v1::asymmetricsignature;
 namespace rc = resourcecmd;
 using framework::Command;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 constexpr const char* kFormats = "Can be 'raw' (default), 'hex' and 'base64'.";
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<kmsv1::SymmetricKey>({
-        {"ID", &kmsv1::SymmetricKey::id},
-        {"NAME", &kmsv1::SymmetricKey::name},
-        {"PRIMARY VERSION ID", [](const kmsv1::SymmetricKey& k) { return k.primary_version().id(); }},
-        {"DEFAULT ALGORITHM", &kmsv1::SymmetricKey::default_algorithm},
-        {"CREATED AT", encoder::AsTimestamp(&kmsv1::SymmetricKey::created_at)},
-        {"STATUS", &kmsv1::SymmetricKey::status},
-    });
-    encoder::MustRegisterTableEncoder<kmsv1::SymmetricKeyVersion>({
-        {"ID", &kmsv1::SymmetricKeyVersion::id},
-        {"PRIMARY", &kmsv1::SymmetricKeyVersion::primary},
-        {"STATUS", &kmsv1::SymmetricKeyVersion::status},
-        {"ALGORITHM", &kmsv1::SymmetricKeyVersion::algorithm},
-    });
-    encoder::MustRegisterTableEncoder<enc::AsymmetricEncryptionKey>({
-        {"ID", &enc::AsymmetricEncryptionKey::id},
-        {"NAME", &enc::AsymmetricEncryptionKey::name},
-        {"ENCRYPTION ALGORITHM", &enc::AsymmetricEncryptionKey::encryption_algorithm},
-        {"CREATED AT", encoder::AsTimestamp(&enc::AsymmetricEncryptionKey::created_at)},
-        {"STATUS", &enc::AsymmetricEncryptionKey::status},
-    });
-    encoder::MustRegisterTableEncoder<sig::AsymmetricSignatureKey>({
-        {"ID", &sig::AsymmetricSignatureKey::id},
-        {"NAME", &sig::AsymmetricSignatureKey::name},
-        {"SIGNATURE ALGORITHM", &sig::AsymmetricSignatureKey::signature_algorithm},
-        {"CREATED AT", encoder::AsTimestamp(&sig::AsymmetricSignatureKey::created_at)},
-        {"STATUS", &sig::AsymmetricSignatureKey::status},
-    });
+  encoder::MustRegisterTableEncoder<kmsv1::SymmetricKey>({
+      {"ID", &kmsv1::SymmetricKey::id},
+      {"NAME", &kmsv1::SymmetricKey::name},
+      {"PRIMARY VERSION ID", [](const kmsv1::SymmetricKey& k) { return k.primary_version().id(); }},
+      {"DEFAULT ALGORITHM", &kmsv1::SymmetricKey::default_algorithm},
+      {"CREATED AT", encoder::AsTimestamp(&kmsv1::SymmetricKey::created_at)},
+      {"STATUS", &kmsv1::SymmetricKey::status},
+  });
+  encoder::MustRegisterTableEncoder<kmsv1::SymmetricKeyVersion>({
+      {"ID", &kmsv1::SymmetricKeyVersion::id},
+      {"PRIMARY", &kmsv1::SymmetricKeyVersion::primary},
+      {"STATUS", &kmsv1::SymmetricKeyVersion::status},
+      {"ALGORITHM", &kmsv1::SymmetricKeyVersion::algorithm},
+  });
+  encoder::MustRegisterTableEncoder<enc::AsymmetricEncryptionKey>({
+      {"ID", &enc::AsymmetricEncryptionKey::id},
+      {"NAME", &enc::AsymmetricEncryptionKey::name},
+      {"ENCRYPTION ALGORITHM", &enc::AsymmetricEncryptionKey::encryption_algorithm},
+      {"CREATED AT", encoder::AsTimestamp(&enc::AsymmetricEncryptionKey::created_at)},
+      {"STATUS", &enc::AsymmetricEncryptionKey::status},
+  });
+  encoder::MustRegisterTableEncoder<sig::AsymmetricSignatureKey>({
+      {"ID", &sig::AsymmetricSignatureKey::id},
+      {"NAME", &sig::AsymmetricSignatureKey::name},
+      {"SIGNATURE ALGORITHM", &sig::AsymmetricSignatureKey::signature_algorithm},
+      {"CREATED AT", encoder::AsTimestamp(&sig::AsymmetricSignatureKey::created_at)},
+      {"STATUS", &sig::AsymmetricSignatureKey::status},
   });
 }
 
@@ -98,24 +93,15 @@ std::vector<Command> KeyCommands(const rc::Kind& kind, const KeyWords& w, std::v
   };
 }
 
-// list-operations and the four access-binding commands.
+// list-operations and the access-binding commands.
 std::vector<Command> AccessCommands(const rc::Kind& kind, const KeyWords& w) {
-  const std::string one = " " + rc::OneWord("<" + w.placeholder + ">").one + rc::kAllFlags;
-  const auto at_most_one = pkg::cmdline::MaximumNArgs(1);
-  return {
-      Leaf("list-operations" + one, {}, "List operations for the specified " + w.noun, at_most_one,
-           rc::ListOperations(kind, "", rc::Paging::kOnePage)),
-      Leaf("list-access-bindings" + one, {}, "List access bindings for the specified " + w.noun, at_most_one,
-           rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-      Leaf("set-access-bindings" + one, {},
-           "Set access bindings for the specified " + w.noun +
-               " and delete all existing access bindings if there were any",
-           at_most_one, rc::SetAccessBindings(kind)),
-      Leaf("add-access-binding" + one, {}, "Add access binding for the specified " + w.noun, at_most_one,
-           rc::UpdateAccessBinding(kind, true)),
-      Leaf("remove-access-binding" + one, {}, "Remove access binding for the specified " + w.noun, at_most_one,
-           rc::UpdateAccessBinding(kind, false)),
-  };
+  const std::string object = rc::OneWord("<" + w.placeholder + ">").one;
+  return rc::Joined<Command>({
+      {Leaf("list-operations " + object + rc::kAllFlags, {}, "List operations for the specified " + w.noun,
+            pkg::cmdline::MaximumNArgs(1), rc::ListOperations(kind, "", rc::Paging::kOnePage))},
+      rc::AccessBindingCommands(
+          kind, {.object = object, .texts = rc::UsualAccessTexts(w.noun), .paging = rc::Paging::kOnePage}),
+  });
 }
 
 Command SymmetricKeyCommand() {

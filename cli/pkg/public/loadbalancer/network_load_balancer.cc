@@ -1,7 +1,7 @@
 // Network load balancers: their commands as the shared shapes over the kind,
 // with the listener and target group specs as request parts.
-#include <mutex>
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -23,9 +23,7 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 using framework::Command;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 
 const rc::Kind& NetworkLoadBalancerKind() {
   static const rc::Kind* const kKind = new rc::Kind{
@@ -103,28 +101,24 @@ class TargetStates : public framework::BindRunner, public rc::Described {
 };
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<lbv1::NetworkLoadBalancer>({
-        {"ID", [](const lbv1::NetworkLoadBalancer& b) { return b.id(); }},
-        {"NAME", [](const lbv1::NetworkLoadBalancer& b) { return b.name(); }},
-        {"REGION ID", [](const lbv1::NetworkLoadBalancer& b) { return b.region_id(); }},
-        {"TYPE", [](const lbv1::NetworkLoadBalancer& b) { return b.type(); }},
-        {"LISTENER COUNT", [](const lbv1::NetworkLoadBalancer& b) { return std::to_string(b.listeners_size()); }},
-        {"ATTACHED TARGET GROUPS",
-         [](const lbv1::NetworkLoadBalancer& b) {
-           std::string out;
-           for (const auto& g : b.attached_target_groups()) out += (out.empty() ? "" : " \n") + g.target_group_id();
-           return out;
-         }},
-        {"STATUS",
-         [](const lbv1::NetworkLoadBalancer& b) { return b.status(); }},
-    });
-    encoder::MustRegisterTableEncoder<lbv1::TargetState>({
-        {"SUBNET ID", [](const lbv1::TargetState& s) { return s.subnet_id(); }},
-        {"ADDRESS", [](const lbv1::TargetState& s) { return s.address(); }},
-        {"STATUS", [](const lbv1::TargetState& s) { return s.status(); }},
-    });
+  encoder::MustRegisterTableEncoder<lbv1::NetworkLoadBalancer>({
+      {"ID", [](const lbv1::NetworkLoadBalancer& b) { return b.id(); }},
+      {"NAME", [](const lbv1::NetworkLoadBalancer& b) { return b.name(); }},
+      {"REGION ID", [](const lbv1::NetworkLoadBalancer& b) { return b.region_id(); }},
+      {"TYPE", [](const lbv1::NetworkLoadBalancer& b) { return b.type(); }},
+      {"LISTENER COUNT", [](const lbv1::NetworkLoadBalancer& b) { return std::to_string(b.listeners_size()); }},
+      {"ATTACHED TARGET GROUPS",
+       [](const lbv1::NetworkLoadBalancer& b) {
+         std::string out;
+         for (const auto& g : b.attached_target_groups()) out += (out.empty() ? "" : " \n") + g.target_group_id();
+         return out;
+       }},
+      {"STATUS", [](const lbv1::NetworkLoadBalancer& b) { return b.status(); }},
+  });
+  encoder::MustRegisterTableEncoder<lbv1::TargetState>({
+      {"SUBNET ID", [](const lbv1::TargetState& s) { return s.subnet_id(); }},
+      {"ADDRESS", [](const lbv1::TargetState& s) { return s.address(); }},
+      {"STATUS", [](const lbv1::TargetState& s) { return s.status(); }},
   });
 }
 

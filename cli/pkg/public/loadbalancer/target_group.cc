@@ -1,7 +1,7 @@
 // Target groups of network load balancers, their targets given with the
 // --target spec.
-#include <mutex>
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
@@ -15,9 +15,7 @@ namespace {
 namespace rc = resourcecmd;
 using framework::Command;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 
 const rc::Kind& TargetGroupKind() {
   static const rc::Kind* const kKind = new rc::Kind{
@@ -30,15 +28,12 @@ const rc::Kind& TargetGroupKind() {
 }
 
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<lbv1::TargetGroup>({
-        {"ID", [](const lbv1::TargetGroup& g) { return g.id(); }},
-        {"NAME", [](const lbv1::TargetGroup& g) { return g.name(); }},
-        {"CREATED", [](const lbv1::TargetGroup& g) { return encoder::PrintTimestamp(g.created_at()); }},
-        {"REGION ID", [](const lbv1::TargetGroup& g) { return g.region_id(); }},
-        {"TARGET COUNT", [](const lbv1::TargetGroup& g) { return std::to_string(g.targets_size()); }},
-    });
+  encoder::MustRegisterTableEncoder<lbv1::TargetGroup>({
+      {"ID", [](const lbv1::TargetGroup& g) { return g.id(); }},
+      {"NAME", [](const lbv1::TargetGroup& g) { return g.name(); }},
+      {"CREATED", [](const lbv1::TargetGroup& g) { return encoder::PrintTimestamp(g.created_at()); }},
+      {"REGION ID", [](const lbv1::TargetGroup& g) { return g.region_id(); }},
+      {"TARGET COUNT", [](const lbv1::TargetGroup& g) { return std::to_string(g.targets_size()); }},
   });
 }
 

@@ -1,10 +1,8 @@
 // The loadtesting group's tree, its tables, and the commands that are rows
 // of the shared resource commands.
-#include <algorithm>
-#include <mutex>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <algorithm>
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/encoder/cells.h"
@@ -86,32 +84,28 @@ std::string TagsCell(const lt::test::Test& test) {
 }  // namespace
 
 void RegisterEncoders() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<lt::agent::Agent>({
-        {"ID", [](const lt::agent::Agent& a) { return a.id(); }},
-        {"NAME", [](const lt::agent::Agent& a) { return a.name(); }},
-        {"STATUS", [](const lt::agent::Agent& a) { return a.status(); }},
-        {"LABELS", encoder::KeyVal(&lt::agent::Agent::labels)},
-    });
-    encoder::MustRegisterTableEncoder<lt::config::Config>({
-        {"ID", [](const lt::config::Config& c) { return c.id(); }},
-    });
-    encoder::MustRegisterTableEncoder<lt::test::Test>({
-        {"ID", [](const lt::test::Test& t) { return t.id(); }},
-        {"NAME", [](const lt::test::Test& t) { return t.details().name(); }},
-        {"LABELS", TagsCell},
-        {"CREATED", [](const lt::test::Test& t) { return encoder::PrintTimestamp(t.summary().created_at()); }},
-        {"FINISHED", [](const lt::test::Test& t) { return encoder::PrintTimestamp(t.summary().finished_at()); }},
-    });
-    // By name: building the tree registers no schema.
-    encoder::MustRegisterTextEncoderFunc(
-        "*zarvok.cloud.loadtesting.api.v1.GetTableReportResponse",
-        [](const encoder::Value& v) -> fendral::errors::Result<std::string> {
-          return internal::RenderTableReportResponse(
-              static_cast<const lt::GetTableReportResponse&>(*v.message()));
-        });
+  encoder::MustRegisterTableEncoder<lt::agent::Agent>({
+      {"ID", [](const lt::agent::Agent& a) { return a.id(); }},
+      {"NAME", [](const lt::agent::Agent& a) { return a.name(); }},
+      {"STATUS", [](const lt::agent::Agent& a) { return a.status(); }},
+      {"LABELS", encoder::KeyVal(&lt::agent::Agent::labels)},
   });
+  encoder::MustRegisterTableEncoder<lt::config::Config>({
+      {"ID", [](const lt::config::Config& c) { return c.id(); }},
+  });
+  encoder::MustRegisterTableEncoder<lt::test::Test>({
+      {"ID", [](const lt::test::Test& t) { return t.id(); }},
+      {"NAME", [](const lt::test::Test& t) { return t.details().name(); }},
+      {"LABELS", TagsCell},
+      {"CREATED", [](const lt::test::Test& t) { return encoder::PrintTimestamp(t.summary().created_at()); }},
+      {"FINISHED", [](const lt::test::Test& t) { return encoder::PrintTimestamp(t.summary().finished_at()); }},
+  });
+  // By name: building the tree registers no schema.
+  encoder::MustRegisterTextEncoderFunc(
+      "*zarvok.cloud.loadtesting.api.v1.GetTableReportResponse",
+      [](const encoder::Value& v) -> fendral::errors::Result<std::string> {
+        return internal::RenderTableReportResponse(static_cast<const lt::GetTableReportResponse&>(*v.message()));
+      });
 }
 
 Command agentCommand() {

@@ -1,13 +1,11 @@
 // The logging group's tree and its log group commands.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/public/logging/access.h"
 #include "cli/pkg/public/logging/logging.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/logging/v1/log_group.pb.h"
 #include "zarvok/cloud/logging/v1/log_group_service.pb.h"
@@ -31,19 +29,16 @@ const rc::Kind& LogGroupKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<lg::LogGroup>({
-        {"ID", [](const lg::LogGroup& g) { return g.id(); }},
-        {"NAME", [](const lg::LogGroup& g) { return g.name(); }},
-        {"FOLDER ID", [](const lg::LogGroup& g) { return g.folder_id(); }},
-        {"STATUS", [](const lg::LogGroup& g) { return g.status(); }},
-    });
-    encoder::MustRegisterTableEncoder<lg::GetLogGroupStatsResponse>({
-        {"ID", [](const lg::GetLogGroupStatsResponse& s) { return s.log_group_id(); }},
-        {"RECORDS", encoder::AsHumanReadableSize(&lg::GetLogGroupStatsResponse::records)},
-        {"BYTES", encoder::AsHumanReadableSize(&lg::GetLogGroupStatsResponse::bytes)},
-    });
+  encoder::MustRegisterTableEncoder<lg::LogGroup>({
+      {"ID", [](const lg::LogGroup& g) { return g.id(); }},
+      {"NAME", [](const lg::LogGroup& g) { return g.name(); }},
+      {"FOLDER ID", [](const lg::LogGroup& g) { return g.folder_id(); }},
+      {"STATUS", [](const lg::LogGroup& g) { return g.status(); }},
+  });
+  encoder::MustRegisterTableEncoder<lg::GetLogGroupStatsResponse>({
+      {"ID", [](const lg::GetLogGroupStatsResponse& s) { return s.log_group_id(); }},
+      {"RECORDS", encoder::AsHumanReadableSize(&lg::GetLogGroupStatsResponse::records)},
+      {"BYTES", encoder::AsHumanReadableSize(&lg::GetLogGroupStatsResponse::bytes)},
   });
 }
 
@@ -115,12 +110,13 @@ Command GroupCommand() {
   };
   const std::string set_help =
       "Set access bindings for the specified log group and delete all existing access bindings if there were any";
-  for (auto& c : AccessBindingCommands(kind, words.one,
-                                       {.list = "List log group access bindings",
-                                        .set = set_help,
-                                        .add = "Add access binding for the specified log group",
-                                        .remove = "Removes access binding from the specified log group"},
-                                       rc::Paging::kOnePage)) {
+  for (auto& c :
+       rc::AccessBindingCommands(kind, {.object = words.one,
+                                       .texts = {.list = "List log group access bindings",
+                                                .set = set_help,
+                                                .add = "Add access binding for the specified log group",
+                                                .remove = "Removes access binding from the specified log group"},
+                                       .paging = rc::Paging::kOnePage})) {
     group.sub_commands.push_back(std::move(c));
   }
   group.sub_commands.push_back(Command{

@@ -2,12 +2,10 @@
 // and one export run at once.
 #include <google/protobuf/util/time_util.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <ctime>
 #include <memory>
-#include <mutex>
-
-#include <fmt/format.h>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -15,8 +13,8 @@
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
-#include "cli/pkg/public/logging/access.h"
 #include "cli/pkg/public/logging/logging.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/strutil/case.h"
 #include "sdk/gen/logging/logging.h"
@@ -50,15 +48,12 @@ const rc::Kind& ExportKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<lg::Export>({
-        {"ID", [](const lg::Export& e) { return e.id(); }},
-        {"NAME", [](const lg::Export& e) { return e.name(); }},
-        {"FOLDER_ID", [](const lg::Export& e) { return e.folder_id(); }},
-        {"GROUP_ID", [](const lg::Export& e) { return e.group_id(); }},
-        {"SINK_ID", [](const lg::Export& e) { return e.sink_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<lg::Export>({
+      {"ID", [](const lg::Export& e) { return e.id(); }},
+      {"NAME", [](const lg::Export& e) { return e.name(); }},
+      {"FOLDER_ID", [](const lg::Export& e) { return e.folder_id(); }},
+      {"GROUP_ID", [](const lg::Export& e) { return e.group_id(); }},
+      {"SINK_ID", [](const lg::Export& e) { return e.sink_id(); }},
   });
 }
 
@@ -291,12 +286,13 @@ Command ExportCommand() {
             const std::string set_help =
                 "Set access bindings for the specified logs export and delete all existing access bindings if "
                 "there were any";
-            for (auto& c : AccessBindingCommands(kind, words.one,
-                                                 {.list = "List logs export access bindings",
-                                                  .set = set_help,
-                                                  .add = "Add access binding for the specified export",
-                                                  .remove = "Remove access binding from the specified export"},
-                                                 rc::Paging::kTake)) {
+            for (auto& c :
+                 rc::AccessBindingCommands(kind, {.object = words.one,
+                                                 .texts = {.list = "List logs export access bindings",
+                                                          .set = set_help,
+                                                          .add = "Add access binding for the specified export",
+                                                          .remove = "Remove access binding from the specified export"},
+                                                 .paging = rc::Paging::kTake})) {
               commands.push_back(std::move(c));
             }
             return commands;

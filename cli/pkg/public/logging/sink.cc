@@ -1,13 +1,12 @@
 // The sink commands: destinations the logging service delivers entries to,
 // an object storage bucket (--s3) or a data stream (--zvds).
 #include <memory>
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/key_value_flag.h"
-#include "cli/pkg/public/logging/access.h"
 #include "cli/pkg/public/logging/logging.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/logging/v1/sink.pb.h"
 
@@ -38,15 +37,12 @@ std::string SinkDetail(const lg::Sink& sink) {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<lg::Sink>({
-        {"ID", [](const lg::Sink& s) { return s.id(); }},
-        {"NAME", [](const lg::Sink& s) { return s.name(); }},
-        {"FOLDER_ID", [](const lg::Sink& s) { return s.folder_id(); }},
-        {"SERVICE_ACCOUNT_ID", [](const lg::Sink& s) { return s.service_account_id(); }},
-        {"SINK", SinkDetail},
-    });
+  encoder::MustRegisterTableEncoder<lg::Sink>({
+      {"ID", [](const lg::Sink& s) { return s.id(); }},
+      {"NAME", [](const lg::Sink& s) { return s.name(); }},
+      {"FOLDER_ID", [](const lg::Sink& s) { return s.folder_id(); }},
+      {"SERVICE_ACCOUNT_ID", [](const lg::Sink& s) { return s.service_account_id(); }},
+      {"SINK", SinkDetail},
   });
 }
 
@@ -206,12 +202,12 @@ Command SinkCommand() {
   // The texts speak of a log group, as the service's own pages do.
   const std::string set_help =
       "Set access bindings for the specified log group and delete all existing access bindings if there were any";
-  for (auto& c : AccessBindingCommands(kind, words.one,
-                                       {.list = "List log group access bindings",
-                                        .set = set_help,
-                                        .add = "Add access binding for the specified sink",
-                                        .remove = "Rempve access binding from the specified sink"},
-                                       rc::Paging::kTake)) {
+  for (auto& c : rc::AccessBindingCommands(kind, {.object = words.one,
+                                                 .texts = {.list = "List log group access bindings",
+                                                          .set = set_help,
+                                                          .add = "Add access binding for the specified sink",
+                                                          .remove = "Rempve access binding from the specified sink"},
+                                                 .paging = rc::Paging::kTake})) {
     sink.sub_commands.push_back(std::move(c));
   }
   return sink;

@@ -4,7 +4,6 @@
 // federation is resolved first, in a lookup of its own.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,15 +65,12 @@ std::unique_ptr<resolver::Description> CertificateDescription(getFederationID fe
 }
 
 void RegisterCertificateTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Certificate>({
-        {"ID", [](const Certificate& c) { return c.id(); }},
-        {"NAME", [](const Certificate& c) { return c.name(); }},
-        {"DESCRIPTION", [](const Certificate& c) { return c.description(); }},
-        // The time message as it stands, not formatted as a date.
-        {"CREATED_AT", [](const Certificate& c) { return OneLineText(c.created_at()); }},
-    });
+  encoder::MustRegisterTableEncoder<Certificate>({
+      {"ID", [](const Certificate& c) { return c.id(); }},
+      {"NAME", [](const Certificate& c) { return c.name(); }},
+      {"DESCRIPTION", [](const Certificate& c) { return c.description(); }},
+      // The time message as it stands, not formatted as a date.
+      {"CREATED_AT", [](const Certificate& c) { return OneLineText(c.created_at()); }},
   });
 }
 

@@ -1,7 +1,6 @@
 // The `federation` subgroup: SAML federations (with their certificates) and
 // group mappings; the federation kind's names and lookups; the federation
 // tables.
-#include <mutex>
 #include <string>
 
 #include "cli/pkg/encoder/table.h"
@@ -24,28 +23,25 @@ using ::zarvok::cloud::organizationmanager::v1::UserAccount;
 using ::zarvok::cloud::organizationmanager::v1::saml::Federation;
 
 void RegisterFederationTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Federation>({
-        {"ID", [](const Federation& f) { return f.id(); }},
-        {"NAME", [](const Federation& f) { return f.name(); }},
-        {"ISSUER", [](const Federation& f) { return f.issuer(); }},
-        {"COOKIE AGE", [](const Federation& f) { return OneLineText(f.cookie_max_age()); }},
-        {"CREATE ACCOUNTS", [](const Federation& f) { return f.auto_create_account_on_login(); }},
-        {"BINDING", [](const Federation& f) { return f.sso_binding(); }},
-        {"SSO URL", [](const Federation& f) { return f.sso_url(); }},
-        {"NAME IDS",
-         [](const Federation& f) {
-           return std::string(f.case_insensitive_name_ids() ? "case insensitive" : "case sensitive");
-         }},
-        // A federation without settings shows the empty settings message.
-        {"SECURITY SETTINGS", [](const Federation& f) { return OneLineText(f.security_settings()); }},
-    });
-    encoder::MustRegisterTableEncoder<UserAccount>({
-        {"ID", [](const UserAccount& a) { return a.id(); }},
-        {"NAME ID",
-         [](const UserAccount& a) { return a.has_saml_user_account() ? a.saml_user_account().name_id() : ""; }},
-    });
+  encoder::MustRegisterTableEncoder<Federation>({
+      {"ID", [](const Federation& f) { return f.id(); }},
+      {"NAME", [](const Federation& f) { return f.name(); }},
+      {"ISSUER", [](const Federation& f) { return f.issuer(); }},
+      {"COOKIE AGE", [](const Federation& f) { return OneLineText(f.cookie_max_age()); }},
+      {"CREATE ACCOUNTS", [](const Federation& f) { return f.auto_create_account_on_login(); }},
+      {"BINDING", [](const Federation& f) { return f.sso_binding(); }},
+      {"SSO URL", [](const Federation& f) { return f.sso_url(); }},
+      {"NAME IDS",
+       [](const Federation& f) {
+         return std::string(f.case_insensitive_name_ids() ? "case insensitive" : "case sensitive");
+       }},
+      // A federation without settings shows the empty settings message.
+      {"SECURITY SETTINGS", [](const Federation& f) { return OneLineText(f.security_settings()); }},
+  });
+  encoder::MustRegisterTableEncoder<UserAccount>({
+      {"ID", [](const UserAccount& a) { return a.id(); }},
+      {"NAME ID",
+       [](const UserAccount& a) { return a.has_saml_user_account() ? a.saml_user_account().name_id() : ""; }},
   });
 }
 

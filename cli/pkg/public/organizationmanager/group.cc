@@ -1,10 +1,10 @@
 // The group subgroup of organization-manager: groups of subjects inside one
 // organization, their members and access bindings.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/cmdline/command.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -34,16 +34,13 @@ const rc::Kind& GroupKind() {
 }
 
 void RegisterGroupTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Group>({
-        {"ID", [](const Group& g) { return g.id(); }},
-        {"NAME", [](const Group& g) { return g.name(); }},
-    });
-    encoder::MustRegisterTableEncoder<GroupMember>({
-        {"SUBJECT TYPE", [](const GroupMember& m) { return m.subject_type(); }},
-        {"SUBJECT ID", [](const GroupMember& m) { return m.subject_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<Group>({
+      {"ID", [](const Group& g) { return g.id(); }},
+      {"NAME", [](const Group& g) { return g.name(); }},
+  });
+  encoder::MustRegisterTableEncoder<GroupMember>({
+      {"SUBJECT TYPE", [](const GroupMember& m) { return m.subject_type(); }},
+      {"SUBJECT ID", [](const GroupMember& m) { return m.subject_id(); }},
   });
 }
 
@@ -88,7 +85,7 @@ Command groupCommand() {
       .use = "group",
       .aliases = {"groups"},
       .short_help = "Manage groups in organizations",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               rc::GetLeaf(words, "Show information about the specified group", rc::Get(GroupKind())),
               rc::ListLeaf("List groups",
@@ -100,12 +97,11 @@ Command groupCommand() {
                                                      .scope = {rc::ScopeSource::kOrganization, "organization_id"},
                                                      .fields = {{.flag = "description", .usage = kDescriptionUsage}}}),
                                          {rc::kOtherFlags, "organization-id", "async"})),
-              rc::UpdateLeaf(words, "Update the specified group",
-                             rc::Update(GroupKind(), {.fields = {{.flag = "new-name",
-                                                                   .usage = "A new name of the group.",
-                                                                   .path = "name"},
-                                                                  {.flag = "description",
-                                                                   .usage = kDescriptionUsage}}})),
+              rc::UpdateLeaf(
+                  words, "Update the specified group",
+                  rc::Update(GroupKind(),
+                             {.fields = {{.flag = "new-name", .usage = "A new name of the group.", .path = "name"},
+                                         {.flag = "description", .usage = kDescriptionUsage}}})),
               rc::DeleteLeaf(words, "Delete the specified group", rc::Delete(GroupKind())),
               Command{
                   .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
@@ -113,38 +109,18 @@ Command groupCommand() {
                   .args = at_most_one(),
                   .bind_runner = rc::InOrder(rc::ListOperations(GroupKind()), {rc::kOtherFlags, "organization-id"}),
               },
-              Command{
-                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "List access bindings for the specified group",
-                  .args = at_most_one(),
-                  .bind_runner = rc::InOrder(rc::ListAccessBindings(GroupKind()), {rc::kOtherFlags, "organization-id"}),
-              },
-              Command{
-                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Set access bindings for the specified group and delete all existing access "
-                                "bindings if there were any",
-                  .args = at_most_one(),
-                  .bind_runner = rc::InOrder(rc::SetAccessBindings(GroupKind()), {rc::kOtherFlags, "organization-id"}),
-              },
-              Command{
-                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Add access binding for the specified group",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(GroupKind(), true),
-              },
-              Command{
-                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Remove access binding for the specified group",
-                  .args = at_most_one(),
-                  .bind_runner = rc::UpdateAccessBinding(GroupKind(), false),
-              },
+          },
+          rc::AccessBindingCommands(GroupKind(), {.object = words.one,
+                                                  .texts = rc::UsualAccessTexts("group"),
+                                                  .list_order = {rc::kOtherFlags, "organization-id"},
+                                                  .set_order = {rc::kOtherFlags, "organization-id"}}),
+          {
               Command{
                   .use = "list-members " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List members of the specified group",
                   .args = at_most_one(),
-                  .bind_runner = rc::InOrder(rc::ListItems(GroupKind(),
-                                                           {.method = "ListMembers", .items_field = "members"}),
-                                             {"limit"}),
+                  .bind_runner = rc::InOrder(
+                      rc::ListItems(GroupKind(), {.method = "ListMembers", .items_field = "members"}), {"limit"}),
               },
               Command{
                   .use = "add-members " + words.one + " [Flags...] [Global Flags...]",
@@ -159,6 +135,7 @@ Command groupCommand() {
                   .bind_runner = MembersUpdate("REMOVE"),
               },
           },
+      }),
   };
 }
 

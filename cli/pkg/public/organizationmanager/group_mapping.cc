@@ -1,7 +1,6 @@
 // The group-mapping subgroup of organization-manager federation: whether a
 // federation maps its external groups to the organization's groups, and the
 // pairs of that mapping. Every command names the federation.
-#include <mutex>
 
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
@@ -19,19 +18,16 @@ using framework::Command;
 namespace rc = resourcecmd;
 
 void RegisterGroupMappingTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<om::GroupMapping>({
-        {"ENABLED", [](const om::GroupMapping& m) { return m.enabled(); }},
-    });
-    encoder::MustRegisterTableEncoder<om::GroupMappingItem>({
-        {"INTERNAL GROUP ID", [](const om::GroupMappingItem& i) { return i.internal_group_id(); }},
-        {"EXTERNAL GROUP ID", [](const om::GroupMappingItem& i) { return i.external_group_id(); }},
-    });
-    // get answers the mapping in a wrapper; several print as a YAML list, as
-    // one prints as YAML.
-    encoder::MustRegisterYAMLListEncoder("zarvok.cloud.organizationmanager.v1.GetGroupMappingResponse");
+  encoder::MustRegisterTableEncoder<om::GroupMapping>({
+      {"ENABLED", [](const om::GroupMapping& m) { return m.enabled(); }},
   });
+  encoder::MustRegisterTableEncoder<om::GroupMappingItem>({
+      {"INTERNAL GROUP ID", [](const om::GroupMappingItem& i) { return i.internal_group_id(); }},
+      {"EXTERNAL GROUP ID", [](const om::GroupMappingItem& i) { return i.external_group_id(); }},
+  });
+  // get answers the mapping in a wrapper; several print as a YAML list, as
+  // one prints as YAML.
+  encoder::MustRegisterYAMLListEncoder("zarvok.cloud.organizationmanager.v1.GetGroupMappingResponse");
 }
 
 constexpr char kService[] = "zarvok.cloud.organizationmanager.v1.GroupMappingService";

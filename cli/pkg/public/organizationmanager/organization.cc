@@ -1,6 +1,5 @@
 // The organization subgroup: get, list, update, access bindings, operations,
 // and leave, by which the calling account ends its own membership.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/binding.h"
@@ -9,6 +8,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/organizationmanager/organizationmanager.h"
 #include "sdk/sdk.h"
@@ -37,13 +37,10 @@ const rc::Kind& OrganizationKind() {
 }
 
 void RegisterOrganizationTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Organization>({
-        {"ID", [](const Organization& o) { return o.id(); }},
-        {"NAME", [](const Organization& o) { return o.name(); }},
-        {"TITLE", [](const Organization& o) { return o.title(); }},
-    });
+  encoder::MustRegisterTableEncoder<Organization>({
+      {"ID", [](const Organization& o) { return o.id(); }},
+      {"NAME", [](const Organization& o) { return o.name(); }},
+      {"TITLE", [](const Organization& o) { return o.title(); }},
   });
 }
 
@@ -129,45 +126,23 @@ Command organizationCommand() {
       .use = "organization",
       .aliases = {"organizations"},
       .short_help = "Manage organizations",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               rc::GetLeaf(words, "Show information about the specified organization", rc::Get(kind)),
               rc::ListLeaf("List organizations", rc::List(kind, {.items_field = "organizations"})),
-              rc::UpdateLeaf(words, "Update the specified organization",
-                  rc::InOrder(rc::Update(kind,
-                                         {.fields = {{.flag = "new-name",
-                                                      .usage = "A new name for the organization.",
-                                                      .path = "name"},
-                                                     {.flag = "description",
-                                                      .usage = "Specifies a textual description of the organization."},
-                                                     {.flag = "title",
-                                                      .usage = "Specifies a display name of the organization."}}}),
-                              {"id", "name", "async"})),
-              Command{
-                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "List access bindings for the specified organization",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::ListAccessBindings(kind),
-              },
-              Command{
-                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Set access bindings for the specified organization and delete all existing "
-                                "access bindings if there were any",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::SetAccessBindings(kind),
-              },
-              Command{
-                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Add access binding for the specified organization",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::UpdateAccessBinding(kind, true),
-              },
-              Command{
-                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Remove access binding for the specified organization",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::UpdateAccessBinding(kind, false),
-              },
+              rc::UpdateLeaf(
+                  words, "Update the specified organization",
+                  rc::InOrder(
+                      rc::Update(
+                          kind,
+                          {.fields = {{.flag = "new-name", .usage = "A new name for the organization.", .path = "name"},
+                                      {.flag = "description",
+                                       .usage = "Specifies a textual description of the organization."},
+                                      {.flag = "title", .usage = "Specifies a display name of the organization."}}}),
+                      {"id", "name", "async"})),
+          },
+          rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("organization")}),
+          {
               Command{
                   .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified organization",
@@ -182,6 +157,7 @@ Command organizationCommand() {
                   .bind_runner = std::make_shared<OrganizationLeave>(),
               },
           },
+      }),
   };
 }
 

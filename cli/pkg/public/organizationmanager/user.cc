@@ -1,6 +1,5 @@
 // The user subgroup: the members of an organization, and removing one. The
 // organization is named by id only (--organization-id or the profile's).
-#include <mutex>
 
 #include "cli/pkg/cmdcommon/organization.h"
 #include "cli/pkg/encoder/table.h"
@@ -24,17 +23,14 @@ namespace rc = resourcecmd;
 using Member = om::ListMembersResponse_OrganizationUser;
 
 void RegisterMemberTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Member>({
-        {"ID", [](const Member& m) { return m.subject_claims().sub(); }},
-        {"USERNAME", [](const Member& m) { return m.subject_claims().preferred_username(); }},
-        {"EMAIL", [](const Member& m) { return m.subject_claims().email(); }},
-        {"FEDERATION ID",
-         [](const Member& m) {
-           return m.subject_claims().has_federation() ? m.subject_claims().federation().id() : std::string();
-         }},
-    });
+  encoder::MustRegisterTableEncoder<Member>({
+      {"ID", [](const Member& m) { return m.subject_claims().sub(); }},
+      {"USERNAME", [](const Member& m) { return m.subject_claims().preferred_username(); }},
+      {"EMAIL", [](const Member& m) { return m.subject_claims().email(); }},
+      {"FEDERATION ID",
+       [](const Member& m) {
+         return m.subject_claims().has_federation() ? m.subject_claims().federation().id() : std::string();
+       }},
   });
 }
 

@@ -1,8 +1,7 @@
-#include <mutex>
-
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/resourcemanager/v1/cloud.pb.h"
 
@@ -25,13 +24,10 @@ const rc::Kind& CloudKind() {
 }
 
 void RegisterCloudTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Rudud>({
-        {"ID", [](const Rudud& c) { return c.id(); }},
-        {"NAME", [](const Rudud& c) { return c.name(); }},
-        {"ORGANIZATION ID", [](const Rudud& c) { return c.organization_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<Rudud>({
+      {"ID", [](const Rudud& c) { return c.id(); }},
+      {"NAME", [](const Rudud& c) { return c.name(); }},
+      {"ORGANIZATION ID", [](const Rudud& c) { return c.organization_id(); }},
   });
 }
 
@@ -62,44 +58,23 @@ Command CloudCMD() {
       .use = "cloud",
       .aliases = {"clouds"},
       .short_help = "Manage clouds",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               rc::GetLeaf(words, "Show information about the specified cloud", rc::Get(kind)),
               rc::ListLeaf("List clouds",
                            rc::List(kind, {.items_field = "clouds",
                                            .scope = {rc::ScopeSource::kOrganization, "organization_id"}})),
-              rc::UpdateLeaf(words, "Update the specified cloud",
+              rc::UpdateLeaf(
+                  words, "Update the specified cloud",
                   rc::InOrder(
-                      rc::Update(
-                          kind, {.fields = {{.flag = "new-name", .usage = "A new name for the cloud.", .path = "name"},
-                                            {.flag = "description",
-                                             .usage = "Specifies a textual description of the cloud."}}}),
+                      rc::Update(kind,
+                                 {.fields = {{.flag = "new-name", .usage = "A new name for the cloud.", .path = "name"},
+                                             {.flag = "description",
+                                              .usage = "Specifies a textual description of the cloud."}}}),
                       {"id", "name", "async"})),
-              Command{
-                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "List access bindings for the specified cloud",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::ListAccessBindings(kind),
-              },
-              Command{
-                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Set access bindings for the specified cloud and delete all existing access "
-                                "bindings if there were any",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::SetAccessBindings(kind),
-              },
-              Command{
-                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Add access binding for the specified cloud",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::UpdateAccessBinding(kind, true),
-              },
-              Command{
-                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Remove access binding for the specified cloud",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::UpdateAccessBinding(kind, false),
-              },
+          },
+          rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("cloud")}),
+          {
               Command{
                   .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified cloud",
@@ -107,6 +82,7 @@ Command CloudCMD() {
                   .bind_runner = rc::ListOperations(kind),
               },
           },
+      }),
   };
 }
 

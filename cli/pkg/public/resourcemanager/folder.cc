@@ -1,11 +1,11 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 
@@ -17,9 +17,7 @@ using framework::Command;
 using ::zarvok::cloud::resourcemanager::v1::Folder;
 namespace rc = resourcecmd;
 
-constexpr const char* kLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 
 const rc::Kind& FolderKind() {
   static const rc::Kind* const kKind = new rc::Kind{
@@ -32,14 +30,11 @@ const rc::Kind& FolderKind() {
 }
 
 void RegisterFolderTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Folder>({
-        {"ID", [](const Folder& f) { return f.id(); }},
-        {"NAME", [](const Folder& f) { return f.name(); }},
-        {"LABELS", encoder::KeyVal(&Folder::labels)},
-        {"STATUS", [](const Folder& f) { return f.status(); }},
-    });
+  encoder::MustRegisterTableEncoder<Folder>({
+      {"ID", [](const Folder& f) { return f.id(); }},
+      {"NAME", [](const Folder& f) { return f.name(); }},
+      {"LABELS", encoder::KeyVal(&Folder::labels)},
+      {"STATUS", [](const Folder& f) { return f.status(); }},
   });
 }
 
@@ -71,31 +66,29 @@ Command FolderCMD() {
       .use = "folder",
       .aliases = {"folders"},
       .short_help = "Manage folders",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               rc::GetLeaf(words, "Show information about the specified folder", rc::Get(kind)),
               rc::ListLeaf("List folders",
                            rc::List(kind, {.items_field = "folders", .scope = {rc::ScopeSource::kCloud, "cloud_id"}})),
-              rc::CreateLeaf(words, "Create a folder",
-                             rc::Create(kind, {.name_usage = "Name of the folder.",
-                                               .scope = {rc::ScopeSource::kCloud, "cloud_id"},
-                                               .fields = {{.flag = "description",
-                                                           .usage = "Specifies a textual description of the folder."},
-                                                          {.flag = "labels",
-                                                           .type = rc::FieldType::kStringMap,
-                                                           .usage = kLabelsUsage}}})),
-              rc::UpdateLeaf(words, "Update the specified folder",
-                             rc::InOrder(
-                                 rc::Update(kind,
-                                            {.fields = {{.flag = "new-name",
-                                                         .usage = "A new name for the folder.",
-                                                         .path = "name"},
-                                                        {.flag = "description",
-                                                         .usage = "Specifies a textual description of the folder."},
-                                                        {.flag = "labels",
-                                                         .type = rc::FieldType::kStringMap,
-                                                         .usage = kLabelsUsage}}}),
-                                 {"id", "name", "async"})),
+              rc::CreateLeaf(
+                  words, "Create a folder",
+                  rc::Create(
+                      kind,
+                      {.name_usage = "Name of the folder.",
+                       .scope = {rc::ScopeSource::kCloud, "cloud_id"},
+                       .fields = {{.flag = "description", .usage = "Specifies a textual description of the folder."},
+                                  {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}})),
+              rc::UpdateLeaf(
+                  words, "Update the specified folder",
+                  rc::InOrder(
+                      rc::Update(
+                          kind,
+                          {.fields = {{.flag = "new-name", .usage = "A new name for the folder.", .path = "name"},
+                                      {.flag = "description",
+                                       .usage = "Specifies a textual description of the folder."},
+                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}}),
+                      {"id", "name", "async"})),
               Command{
                   .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",
                   .short_help = "Add labels to specified folder",
@@ -109,31 +102,9 @@ Command FolderCMD() {
                   .bind_runner = rc::Labels(kind, false),
               },
               rc::DeleteLeaf(words, "Delete the specified folder", rc::Delete(kind)),
-              Command{
-                  .use = "list-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "List access bindings for the specified folder",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::ListAccessBindings(kind),
-              },
-              Command{
-                  .use = "set-access-bindings " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Set access bindings for the specified folder and delete all existing access "
-                                "bindings if there were any",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::SetAccessBindings(kind),
-              },
-              Command{
-                  .use = "add-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Add access binding for the specified folder",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::UpdateAccessBinding(kind, true),
-              },
-              Command{
-                  .use = "remove-access-binding " + words.one + " [Flags...] [Global Flags...]",
-                  .short_help = "Remove access binding for the specified folder",
-                  .args = pkg::cmdline::MaximumNArgs(1),
-                  .bind_runner = rc::UpdateAccessBinding(kind, false),
-              },
+          },
+          rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("folder")}),
+          {
               Command{
                   .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",
                   .short_help = "List operations for the specified folder",
@@ -141,6 +112,7 @@ Command FolderCMD() {
                   .bind_runner = rc::ListOperations(kind),
               },
           },
+      }),
   };
 }
 

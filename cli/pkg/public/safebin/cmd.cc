@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -8,6 +6,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/safebin/commands.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/safebin/v1/secret.pb.h"
 
@@ -30,22 +29,19 @@ const rc::Kind& SecretKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<sb::Secret>({
-        {"ID", &sb::Secret::id},
-        {"NAME", &sb::Secret::name},
-        {"KMS_KEY_ID", &sb::Secret::kms_key_id},
-        {"CREATED AT", encoder::AsTimestamp(&sb::Secret::created_at)},
-        {"CURRENT VERSION ID", [](const sb::Secret& s) { return s.current_version().id(); }},
-        {"STATUS", &sb::Secret::status},
-    });
-    encoder::MustRegisterTableEncoder<sb::Version>({
-        {"ID", &sb::Version::id},
-        {"CREATED AT", encoder::AsTimestamp(&sb::Version::created_at)},
-        {"STATUS", &sb::Version::status},
-        {"PAYLOAD KEYS", encoder::CommaSeparated(&sb::Version::payload_entry_keys)},
-    });
+  encoder::MustRegisterTableEncoder<sb::Secret>({
+      {"ID", &sb::Secret::id},
+      {"NAME", &sb::Secret::name},
+      {"KMS_KEY_ID", &sb::Secret::kms_key_id},
+      {"CREATED AT", encoder::AsTimestamp(&sb::Secret::created_at)},
+      {"CURRENT VERSION ID", [](const sb::Secret& s) { return s.current_version().id(); }},
+      {"STATUS", &sb::Secret::status},
+  });
+  encoder::MustRegisterTableEncoder<sb::Version>({
+      {"ID", &sb::Version::id},
+      {"CREATED AT", encoder::AsTimestamp(&sb::Version::created_at)},
+      {"STATUS", &sb::Version::status},
+      {"PAYLOAD KEYS", encoder::CommaSeparated(&sb::Version::payload_entry_keys)},
   });
 }
 
@@ -65,14 +61,14 @@ Command SecretCommand() {
   return Command{
       .use = "secret",
       .short_help = "Manage secrets",
-      .sub_commands =
+      .sub_commands = rc::Joined<Command>({
           {
               rc::GetLeaf(words, "Show information about the specified secret", rc::Get(kind)),
               rc::ListLeaf("List secrets for the specified folder",
                            rc::List(kind, {.items_field = "secrets", .scope = folder, .paging = rc::Paging::kOnePage})),
               Leaf("list-versions" + one, {"list-version"}, "List versions for the specified secret", at_most_one,
-                   rc::ListItems(kind,
-                                 {.method = "ListVersions", .items_field = "versions", .paging = rc::Paging::kOnePage})),
+                   rc::ListItems(
+                       kind, {.method = "ListVersions", .items_field = "versions", .paging = rc::Paging::kOnePage})),
               Leaf("create [Flags...] [Global Flags...]", {}, "Create a secret", pkg::cmdline::NoArgs(),
                    rc::InOrder(
                        rc::Create(
@@ -91,7 +87,8 @@ Command SecretCommand() {
                                        enable_protection},
                             .extras = {PayloadFlag(false, "version_payload_entries")}}),
                        {rc::kOtherFlags, "deletion-protection", "async"})),
-              rc::UpdateLeaf(words, "Update the specified secret",
+              rc::UpdateLeaf(
+                  words, "Update the specified secret",
                   rc::InOrder(
                       rc::Update(kind,
                                  {.fields = {{.flag = "new-name", .usage = "New name of the secret.", .path = "name"},
@@ -117,34 +114,27 @@ Command SecretCommand() {
                    rc::Delete(kind, {.method = "Deactivate", .announce = false, .response = kind.resource})),
               Leaf("schedule-version-destruction" + one, {}, "Schedule destruction of the specified secret version",
                    at_most_one,
-                   rc::InOrder(rc::Action(kind, {.method = "ScheduleVersionDestruction",
-                                                 .fields = {{.flag = "version-id",
-                                                             .usage = "Version to schedule destruction."},
-                                                            {.flag = "pending-period",
-                                                             .type = rc::FieldType::kDuration,
-                                                             .usage = "Pending period for destruction."}},
-                                                 .response = version_response}),
-                               {"id", "name", "async"})),
+                   rc::InOrder(
+                       rc::Action(kind, {.method = "ScheduleVersionDestruction",
+                                         .fields = {{.flag = "version-id", .usage = "Version to schedule destruction."},
+                                                    {.flag = "pending-period",
+                                                     .type = rc::FieldType::kDuration,
+                                                     .usage = "Pending period for destruction."}},
+                                         .response = version_response}),
+                       {"id", "name", "async"})),
               Leaf("cancel-version-destruction" + one, {}, "Cancel destruction of the specified secret version",
                    at_most_one,
-                   rc::InOrder(rc::Action(kind, {.method = "CancelVersionDestruction",
-                                                 .fields = {{.flag = "version-id",
-                                                             .usage = "Version to cancel destruction."}},
-                                                 .response = version_response}),
-                               {"id", "name", "async"})),
+                   rc::InOrder(
+                       rc::Action(kind, {.method = "CancelVersionDestruction",
+                                         .fields = {{.flag = "version-id", .usage = "Version to cancel destruction."}},
+                                         .response = version_response}),
+                       {"id", "name", "async"})),
               Leaf("list-operations" + one, {}, "List operations for the specified secret", at_most_one,
                    rc::ListOperations(kind, "", rc::Paging::kOnePage)),
-              Leaf("list-access-bindings" + one, {}, "List access bindings for the specified secret", at_most_one,
-                   rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-              Leaf("set-access-bindings" + one, {},
-                   "Set access bindings for the specified secret and delete all existing access bindings if there "
-                   "were any",
-                   at_most_one, rc::SetAccessBindings(kind)),
-              Leaf("add-access-binding" + one, {}, "Add access binding for the specified secret", at_most_one,
-                   rc::UpdateAccessBinding(kind, true)),
-              Leaf("remove-access-binding" + one, {}, "Remove access binding for the specified secret", at_most_one,
-                   rc::UpdateAccessBinding(kind, false)),
           },
+          rc::AccessBindingCommands(
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("secret"), .paging = rc::Paging::kOnePage}),
+      }),
   };
 }
 

@@ -1,6 +1,4 @@
 // The storage group's tree, the bucket table and what its commands share.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -17,20 +15,17 @@ namespace {
 using framework::Command;
 
 void RegisterBucketTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<st::Bucket>({
-        {"NAME", [](const st::Bucket& b) { return b.name(); }},
-        {"FOLDER ID", [](const st::Bucket& b) { return b.folder_id(); }},
-        {"MAX SIZE", [](const st::Bucket& b) { return std::to_string(b.max_size()); }},
-        {"DEFAULT STORAGE CLASS", [](const st::Bucket& b) { return b.default_storage_class(); }},
-        {"CREATED AT",
-         [](const st::Bucket& b) { return encoder::PrintTimestamp(b.has_created_at() ? &b.created_at() : nullptr); }},
-    });
-    // Several buckets' stats or HTTPS settings print as YAML, as one does.
-    encoder::MustRegisterYAMLListEncoder("zarvok.cloud.storage.v1.BucketStats");
-    encoder::MustRegisterYAMLListEncoder("zarvok.cloud.storage.v1.HTTPSConfig");
+  encoder::MustRegisterTableEncoder<st::Bucket>({
+      {"NAME", [](const st::Bucket& b) { return b.name(); }},
+      {"FOLDER ID", [](const st::Bucket& b) { return b.folder_id(); }},
+      {"MAX SIZE", [](const st::Bucket& b) { return std::to_string(b.max_size()); }},
+      {"DEFAULT STORAGE CLASS", [](const st::Bucket& b) { return b.default_storage_class(); }},
+      {"CREATED AT",
+       [](const st::Bucket& b) { return encoder::PrintTimestamp(b.has_created_at() ? &b.created_at() : nullptr); }},
   });
+  // Several buckets' stats or HTTPS settings print as YAML, as one does.
+  encoder::MustRegisterYAMLListEncoder("zarvok.cloud.storage.v1.BucketStats");
+  encoder::MustRegisterYAMLListEncoder("zarvok.cloud.storage.v1.HTTPSConfig");
 }
 
 // Every leaf's use line ends in the flags placeholders.

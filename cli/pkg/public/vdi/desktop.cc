@@ -1,5 +1,4 @@
 // The desktop commands.
-#include <mutex>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
@@ -44,15 +43,11 @@ rc::Kind Unscoped(const rc::Kind& kind) {
 // (but line breaks and tabs) made visible; the other formats print the whole
 // reply, headers included.
 void RegisterRdpFileText() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // By name: building the tree registers no schema.
-    encoder::MustRegisterTextEncoderFunc("*zarvok.cloud.clouddesktop.v1.api.RdpFileResponse",
-                                         [](const encoder::Value& value) -> Result<std::string> {
-                                           return encoder::VisibleDocument(
-                                               static_cast<const api::RdpFileResponse&>(*value.message()).content());
-                                         });
-  });
+  // By name: building the tree registers no schema.
+  encoder::MustRegisterTextEncoderFunc(
+      "*zarvok.cloud.clouddesktop.v1.api.RdpFileResponse", [](const encoder::Value& value) -> Result<std::string> {
+        return encoder::VisibleDocument(static_cast<const api::RdpFileResponse&>(*value.message()).content());
+      });
 }
 
 // The new password is the result; the trace log's copy of the reply has it
@@ -88,15 +83,12 @@ class ResetPassword : public framework::BindRunner, public rc::Described {
 }  // namespace
 
 void RegisterDesktopTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<api::Desktop>({
-        {"ID", [](const api::Desktop& d) { return d.id(); }},
-        {"NAME", [](const api::Desktop& d) { return d.name(); }},
-        {"STATUS", [](const api::Desktop& d) { return d.status(); }},
-        {"DESKTOP GROUP ID", [](const api::Desktop& d) { return d.desktop_group_id(); }},
-        {"CREATED (UTC-0)", encoder::AsTimestamp(&api::Desktop::created_at)},
-    });
+  encoder::MustRegisterTableEncoder<api::Desktop>({
+      {"ID", [](const api::Desktop& d) { return d.id(); }},
+      {"NAME", [](const api::Desktop& d) { return d.name(); }},
+      {"STATUS", [](const api::Desktop& d) { return d.status(); }},
+      {"DESKTOP GROUP ID", [](const api::Desktop& d) { return d.desktop_group_id(); }},
+      {"CREATED (UTC-0)", encoder::AsTimestamp(&api::Desktop::created_at)},
   });
 }
 

@@ -1,6 +1,5 @@
 // The desktop group commands.
 #include <memory>
-#include <mutex>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
@@ -8,6 +7,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/vdi/vdi.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/clouddesktop/v1/desktop_group_service.pb.h"
 
@@ -31,14 +31,11 @@ const rc::Kind& DesktopGroupKind() {
 }
 
 void RegisterGroupTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<api::DesktopGroup>({
-        {"ID", [](const api::DesktopGroup& g) { return g.id(); }},
-        {"NAME", [](const api::DesktopGroup& g) { return g.name(); }},
-        {"STATUS", [](const api::DesktopGroup& g) { return g.status(); }},
-        {"CREATED (UTC-0)", encoder::AsTimestamp(&api::DesktopGroup::created_at)},
-    });
+  encoder::MustRegisterTableEncoder<api::DesktopGroup>({
+      {"ID", [](const api::DesktopGroup& g) { return g.id(); }},
+      {"NAME", [](const api::DesktopGroup& g) { return g.name(); }},
+      {"STATUS", [](const api::DesktopGroup& g) { return g.status(); }},
+      {"CREATED (UTC-0)", encoder::AsTimestamp(&api::DesktopGroup::created_at)},
   });
 }
 
@@ -131,7 +128,7 @@ Command DesktopGroupCommand() {
             const rc::UseWords words = rc::NameOrID("DESKTOP-GROUP");
             const std::string flags = " [Flags...] [Global Flags...]";
             auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
-            return std::vector<Command>{
+            const std::vector<Command> commands = {
                 rc::GetLeaf(words, "Get information about a desktop group", rc::Get(kind)),
                 Command{
                     .use = "list" + flags,
@@ -144,11 +141,11 @@ Command DesktopGroupCommand() {
                     .use = "list-desktops" + flags,
                     .short_help = "List desktops of the specified desktop group",
                     .args = at_most_one(),
-                    .bind_runner = rc::List(unscoped, {.method = "ListDesktops",
-                                                       .items_field = "desktops",
-                                                       .fields = {{.flag = "desktop-group-id",
-                                                                   .usage = "Desktop group id"}},
-                                                       .paging = rc::Paging::kOnePage}),
+                    .bind_runner =
+                        rc::List(unscoped, {.method = "ListDesktops",
+                                            .items_field = "desktops",
+                                            .fields = {{.flag = "desktop-group-id", .usage = "Desktop group id"}},
+                                            .paging = rc::Paging::kOnePage}),
                 },
                 Command{
                     .use = "list-operations " + words.one + flags,
@@ -160,45 +157,26 @@ Command DesktopGroupCommand() {
                     .use = "create" + flags,
                     .short_help = "Create a desktop group",
                     .args = at_most_one(),
-                    .bind_runner =
-                        rc::Create(unscoped, {.fields = {{.flag = "folder-id", .usage = "Desktop folder id."},
-                                                         {.flag = "name", .usage = "Desktop name."},
-                                                         {.flag = "description", .usage = "Desktop description."}},
-                                              .extras = {rc::Required("folder-id", "flag --folder-id is required."),
-                                                         rc::Required("name", "flag --name is required."),
-                                                         std::make_shared<GroupSpecs>()}}),
+                    .bind_runner = rc::Create(
+                        unscoped,
+                        {.fields = {{.flag = "folder-id", .usage = "Desktop folder id."},
+                                    {.flag = "name", .usage = "Desktop name."},
+                                    {.flag = "description", .usage = "Desktop description."}},
+                         .extras = {rc::Required("folder-id", "flag --folder-id is required."),
+                                    rc::Required("name", "flag --name is required."), std::make_shared<GroupSpecs>()}}),
                 },
                 Command{
                     .use = "delete " + words.one + flags,
                     .short_help = "Delete the specified desktop group",
                     .bind_runner = rc::Delete(kind),
                 },
-                Command{
-                    .use = "list-access-bindings " + words.one + flags,
-                    .short_help = "List access bindings for the specified desktop group",
-                    .args = at_most_one(),
-                    .bind_runner = rc::ListAccessBindings(kind, rc::Paging::kOnePage),
-                },
-                Command{
-                    .use = "set-access-bindings " + words.one + flags,
-                    .short_help = "Set access bindings for the specified desktop group and delete all existing "
-                                  "access bindings if there were any",
-                    .args = at_most_one(),
-                    .bind_runner = rc::SetAccessBindings(kind),
-                },
-                Command{
-                    .use = "add-access-bindings " + words.one + flags,
-                    .short_help = "Add access binding for the specified desktop group",
-                    .args = at_most_one(),
-                    .bind_runner = rc::InOrder(rc::UpdateAccessBinding(kind, true), {"id", "name", "async"}),
-                },
-                Command{
-                    .use = "remove-access-bindings " + words.one + flags,
-                    .short_help = "Remove access binding for the specified desktop group",
-                    .args = at_most_one(),
-                    .bind_runner = rc::InOrder(rc::UpdateAccessBinding(kind, false), {"id", "name", "async"}),
-                },
             };
+            return rc::Joined(
+                {commands, rc::AccessBindingCommands(kind, {.object = words.one,
+                                                            .texts = rc::UsualAccessTexts("desktop group"),
+                                                            .paging = rc::Paging::kOnePage,
+                                                            .update_order = {"id", "name", "async"},
+                                                            .plural_updates = true})});
           },
   };
 }

@@ -2,8 +2,6 @@
 // the DNS records that name them.
 #include <fmt/format.h>
 
-#include <mutex>
-
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -39,15 +37,12 @@ std::string addressValueRenderer(const v1::Address& address) {
 }
 
 void RegisterAddressTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::Address>({
-        {"ID", [](const v1::Address& a) { return a.id(); }},
-        {"NAME", [](const v1::Address& a) { return a.name(); }},
-        {"ADDRESS", [](const v1::Address& a) { return addressValueRenderer(a); }},
-        {"RESERVED", [](const v1::Address& a) { return a.reserved(); }},
-        {"USED", [](const v1::Address& a) { return a.used(); }},
-    });
+  encoder::MustRegisterTableEncoder<v1::Address>({
+      {"ID", [](const v1::Address& a) { return a.id(); }},
+      {"NAME", [](const v1::Address& a) { return a.name(); }},
+      {"ADDRESS", [](const v1::Address& a) { return addressValueRenderer(a); }},
+      {"RESERVED", [](const v1::Address& a) { return a.reserved(); }},
+      {"USED", [](const v1::Address& a) { return a.used(); }},
   });
 }
 

@@ -1,6 +1,5 @@
 // The `gateway` subgroup: shared egress gateways, which route tables name as
 // a next hop.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/vpc/verbs.h"
@@ -16,13 +15,10 @@ namespace v1 = ::zarvok::cloud::vpc::v1;
 using framework::Command;
 
 void RegisterGatewayTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::Gateway>({
-        {"ID", [](const v1::Gateway& g) { return g.id(); }},
-        {"NAME", [](const v1::Gateway& g) { return g.name(); }},
-        {"DESCRIPTION", [](const v1::Gateway& g) { return g.description(); }},
-    });
+  encoder::MustRegisterTableEncoder<v1::Gateway>({
+      {"ID", [](const v1::Gateway& g) { return g.id(); }},
+      {"NAME", [](const v1::Gateway& g) { return g.name(); }},
+      {"DESCRIPTION", [](const v1::Gateway& g) { return g.description(); }},
   });
 }
 

@@ -1,7 +1,6 @@
 // The `network` subgroup: networks, and what lies in one network (its
 // subnets, security groups and route tables), each printed with the folder
 // and the network it belongs to.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/vpc/tables.h"
@@ -21,12 +20,9 @@ namespace v1 = ::zarvok::cloud::vpc::v1;
 using framework::Command;
 
 void RegisterNetworkTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::Network>({
-        {"ID", [](const v1::Network& n) { return n.id(); }},
-        {"NAME", [](const v1::Network& n) { return n.name(); }},
-    });
+  encoder::MustRegisterTableEncoder<v1::Network>({
+      {"ID", [](const v1::Network& n) { return n.id(); }},
+      {"NAME", [](const v1::Network& n) { return n.name(); }},
   });
 }
 

@@ -7,7 +7,6 @@
 
 #include <google/protobuf/field_mask.pb.h>
 
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -86,14 +85,11 @@ const resolver::Description* NetworkPair(std::string id_usage, std::string name_
 // ID, NAME, DESCRIPTION and NETWORK-ID of lists of M, registered once.
 template <class M>
 void RegisterInNetworkTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<M>({
-        {"ID", [](const M& m) { return m.id(); }},
-        {"NAME", [](const M& m) { return m.name(); }},
-        {"DESCRIPTION", [](const M& m) { return m.description(); }},
-        {"NETWORK-ID", [](const M& m) { return m.network_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<M>({
+      {"ID", [](const M& m) { return m.id(); }},
+      {"NAME", [](const M& m) { return m.name(); }},
+      {"DESCRIPTION", [](const M& m) { return m.description(); }},
+      {"NETWORK-ID", [](const M& m) { return m.network_id(); }},
   });
 }
 

@@ -2,8 +2,6 @@
 // ranges, route table and DHCP options.
 #include <fmt/format.h>
 
-#include <mutex>
-
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/vpc/subnet_runners.h"
 #include "cli/pkg/public/vpc/tables.h"
@@ -21,29 +19,26 @@ namespace v1 = ::zarvok::cloud::vpc::v1;
 using framework::Command;
 
 void RegisterSubnetTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::Subnet>({
-        {"ID", [](const v1::Subnet& s) { return s.id(); }},
-        {"NAME", [](const v1::Subnet& s) { return s.name(); }},
-        {"NETWORK ID", [](const v1::Subnet& s) { return s.network_id(); }},
-        {"ROUTE TABLE ID", [](const v1::Subnet& s) { return s.route_table_id(); }},
-        {"ZONE", [](const v1::Subnet& s) { return s.zone_id(); }},
-        {"RANGE", [](const v1::Subnet& s) { return ListCell(JoinSubnetCidrBlocks(&s)); }},
-    });
-    encoder::MustRegisterTableEncoder<v1::UsedAddress>({
-        {"ADDRESS", [](const v1::UsedAddress& a) { return a.address(); }},
-        {"IP VERSION", [](const v1::UsedAddress& a) { return encoder::CellText(a.ip_version()); }},
-        {"REFERENCES",
-         [](const v1::UsedAddress& a) {
-           std::string out;
-           for (const auto& ref : a.references()) {
-             if (!out.empty()) out += ", ";
-             out += fmt::format("{}:{}", ref.referrer().type(), ref.referrer().id());
-           }
-           return out;
-         }},
-    });
+  encoder::MustRegisterTableEncoder<v1::Subnet>({
+      {"ID", [](const v1::Subnet& s) { return s.id(); }},
+      {"NAME", [](const v1::Subnet& s) { return s.name(); }},
+      {"NETWORK ID", [](const v1::Subnet& s) { return s.network_id(); }},
+      {"ROUTE TABLE ID", [](const v1::Subnet& s) { return s.route_table_id(); }},
+      {"ZONE", [](const v1::Subnet& s) { return s.zone_id(); }},
+      {"RANGE", [](const v1::Subnet& s) { return ListCell(JoinSubnetCidrBlocks(&s)); }},
+  });
+  encoder::MustRegisterTableEncoder<v1::UsedAddress>({
+      {"ADDRESS", [](const v1::UsedAddress& a) { return a.address(); }},
+      {"IP VERSION", [](const v1::UsedAddress& a) { return encoder::CellText(a.ip_version()); }},
+      {"REFERENCES",
+       [](const v1::UsedAddress& a) {
+         std::string out;
+         for (const auto& ref : a.references()) {
+           if (!out.empty()) out += ", ";
+           out += fmt::format("{}:{}", ref.referrer().type(), ref.referrer().id());
+         }
+         return out;
+       }},
   });
 }
 

@@ -1,9 +1,8 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/webwarden/webwarden.h"
@@ -119,10 +118,7 @@ const rc::Kind& SecurityProfileKind() {
 std::vector<rc::Field> ProfileFields() {
   return {
       {.flag = "description", .usage = "Specifies a textual description."},
-      {.flag = "labels",
-       .type = rc::FieldType::kStringMap,
-       .usage = "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both "
-                "with the value 'baz', use '--labels foo=baz,bar=baz'."},
+      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = cmdcommon::kLabelsUsage},
       {.flag = "default-action",
        .type = rc::FieldType::kEnum,
        .usage = "Action to perform if none of rules matched.\n"
@@ -141,16 +137,13 @@ std::vector<rc::Field> ProfileFields() {
 }
 
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<SecurityProfile>({
-        {"ID", &SecurityProfile::id},
-        {"NAME", &SecurityProfile::name},
-        {"CREATED", encoder::AsTimestamp(&SecurityProfile::created_at)},
-        {"DEFAULT ACTION", &SecurityProfile::default_action},
-        {"CAPTCHA ID", &SecurityProfile::captcha_id},
-        {"RULES COUNT", [](const SecurityProfile& p) { return std::to_string(p.security_rules_size()); }},
-    });
+  encoder::MustRegisterTableEncoder<SecurityProfile>({
+      {"ID", &SecurityProfile::id},
+      {"NAME", &SecurityProfile::name},
+      {"CREATED", encoder::AsTimestamp(&SecurityProfile::created_at)},
+      {"DEFAULT ACTION", &SecurityProfile::default_action},
+      {"CAPTCHA ID", &SecurityProfile::captcha_id},
+      {"RULES COUNT", [](const SecurityProfile& p) { return std::to_string(p.security_rules_size()); }},
   });
 }
 

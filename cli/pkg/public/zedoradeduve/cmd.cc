@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -29,23 +27,19 @@ std::string SettingsKind(const v1::Endpoint& e) {
   return "";
 }
 
-// Once per process: the group may be built more than once.
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::Endpoint>({
-        {"ID", [](const v1::Endpoint& e) { return e.id(); }},
-        {"NAME", [](const v1::Endpoint& e) { return e.name(); }},
-        {"DESCRIPTION", [](const v1::Endpoint& e) { return e.description(); }},
-        {"TYPE", SettingsKind},
-    });
-    encoder::MustRegisterTableEncoder<v1::Transfer>({
-        {"ID", [](const v1::Transfer& t) { return t.id(); }},
-        {"NAME", [](const v1::Transfer& t) { return t.name(); }},
-        {"TYPE", [](const v1::Transfer& t) { return t.type(); }},
-        {"SOURCE_ID", [](const v1::Transfer& t) { return t.source().id(); }},
-        {"TARGET_ID", [](const v1::Transfer& t) { return t.target().id(); }},
-    });
+  encoder::MustRegisterTableEncoder<v1::Endpoint>({
+      {"ID", [](const v1::Endpoint& e) { return e.id(); }},
+      {"NAME", [](const v1::Endpoint& e) { return e.name(); }},
+      {"DESCRIPTION", [](const v1::Endpoint& e) { return e.description(); }},
+      {"TYPE", SettingsKind},
+  });
+  encoder::MustRegisterTableEncoder<v1::Transfer>({
+      {"ID", [](const v1::Transfer& t) { return t.id(); }},
+      {"NAME", [](const v1::Transfer& t) { return t.name(); }},
+      {"TYPE", [](const v1::Transfer& t) { return t.type(); }},
+      {"SOURCE_ID", [](const v1::Transfer& t) { return t.source().id(); }},
+      {"TARGET_ID", [](const v1::Transfer& t) { return t.target().id(); }},
   });
 }
 

@@ -4,6 +4,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/zvdb/database.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -45,23 +46,6 @@ rc::Kind IdKind(const resolver::Description& desc, const std::string& service, c
                   .resource = ZV + resource,
                   .naming = rc::Naming::kIdOnly,
                   .global = global};
-}
-
-// The four access-binding commands of an object named by `the`.
-std::vector<Command> AccessBindings(const rc::Kind& kind, const std::string& the, const std::string& noun) {
-  const auto one = pkg::cmdline::MaximumNArgs(1);
-  return {
-      rc::Leaf("list-access-bindings " + the + kFlags, "List access bindings for the specified ZVDB " + noun + ".", one,
-               rc::ListAccessBindings(kind, rc::Paging::kAll)),
-      rc::Leaf("set-access-bindings " + the + kFlags,
-               "Set access bindings for the specified ZVDB " + noun +
-                   " and delete all existing access bindings if there were any.",
-               one, rc::SetAccessBindings(kind)),
-      rc::Leaf("add-access-binding " + the + kFlags, "Add access binding for the specified ZVDB " + noun + ".", one,
-               rc::UpdateAccessBinding(kind, true)),
-      rc::Leaf("remove-access-binding " + the + kFlags, "Remove access binding for the specified ZVDB " + noun + ".",
-               one, rc::UpdateAccessBinding(kind, false)),
-  };
 }
 
 Command DatabaseCMD() {
@@ -125,11 +109,12 @@ Command DatabaseCMD() {
       rc::Leaf("remove-labels " + the + " --labels KEY,[KEY...]" + kFlags,
                "Remove labels from specified ZVDB database.", one, rc::Labels(db, false)),
   };
-  for (Command& c : AccessBindings(db, the, "database")) commands.push_back(std::move(c));
   return Command{.use = "database",
                  .aliases = {"db"},
                  .short_help = "Manage ZVDB databases.",
-                 .sub_commands = std::move(commands)};
+                 .sub_commands = rc::Joined(
+                     {commands, rc::AccessBindingCommands(
+                                    db, {.object = the, .texts = rc::UsualAccessTexts("ZVDB database", ".")})})};
 }
 
 // A catalogue of the service: get by ids, list without a folder.
@@ -167,8 +152,11 @@ Command BackupCMD() {
               .short_help = "Delete the specified ZVDB backups.",
               .bind_runner = rc::Delete(backup)},
   };
-  for (Command& c : AccessBindings(backup, id, "backup")) commands.push_back(std::move(c));
-  return Command{.use = "backup", .short_help = "Manage ZVDB backups.", .sub_commands = std::move(commands)};
+  return Command{.use = "backup",
+                 .short_help = "Manage ZVDB backups.",
+                 .sub_commands = rc::Joined(
+                     {commands, rc::AccessBindingCommands(
+                                    backup, {.object = id, .texts = rc::UsualAccessTexts("ZVDB backup", ".")})})};
 }
 
 }  // namespace

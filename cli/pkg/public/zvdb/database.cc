@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/key_value_flag.h"
@@ -78,9 +79,7 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
     }
     fs.String(&description_, "description", "", "", "Description of the database.");
     fs.String(&resource_preset_, "resource-preset", "", "", "Database resource preset ID.");
-    flags::StringMapVar(fs, &labels_, "labels", {},
-                        "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', "
-                        "both with the value 'baz', use '--labels foo=baz,bar=baz'.");
+    flags::StringMapVar(fs, &labels_, "labels", {}, cmdcommon::kLabelsUsage);
     fs.Bool(&public_ip_, "public-ip", "", false, "Assign public ips for the database.");
     fs.Bool(&deletion_protection_, "deletion-protection", "", false, "Inhibits deletion of a database.");
     network_.BindFlags(fs);

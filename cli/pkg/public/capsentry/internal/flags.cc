@@ -1,4 +1,5 @@
 #include "cli/pkg/public/capsentry/internal/flags.h"
+#include "cli/pkg/cmdcommon/labels.h"
 
 namespace cli::public_::capsentry::internal {
 
@@ -8,10 +9,7 @@ std::vector<rc::Field> PresetsFlags(bool with_description) {
   std::vector<rc::Field> rows;
   if (with_description) {
     rows.push_back({.flag = "description", .usage = "Specifies a textual description."});
-    rows.push_back({.flag = "labels",
-                    .type = rc::FieldType::kStringMap,
-                    .usage = "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and "
-                             "'bar', both with the value 'baz', use '--labels foo=baz,bar=baz'."});
+    rows.push_back({.flag = "labels", .type = rc::FieldType::kStringMap, .usage = cmdcommon::kLabelsUsage});
   }
   rows.push_back({.flag = "complexity",
                   .type = rc::FieldType::kEnum,

@@ -1,5 +1,5 @@
-// The four access-binding commands every compute kind mounts after its own:
-// list (one page of --limit), set, add and remove.
+// The access-binding commands every compute kind mounts after its own, their
+// list one page of --limit.
 #pragma once
 
 #include <string>
@@ -10,13 +10,7 @@
 
 namespace cli::public_::compute::common {
 
-enum class AccessBindingVerb { kList, kSet, kAdd, kRemove };
-
-// One of the kind's access-binding commands.
-framework::Command AccessBindingCommand(AccessBindingVerb verb, const resourcecmd::Kind& kind, const std::string& word,
-                                        const std::string& noun);
-
-// `commands` followed by the kind's four access-binding commands.
+// `commands` followed by the kind's access-binding commands.
 // `word`: the placeholder's word ("DISK" gives <DISK-NAME>|<DISK-ID>);
 // `noun`: the kind in the short helps ("disk").
 std::vector<framework::Command> WithAccessBindings(std::vector<framework::Command> commands,

@@ -9,7 +9,7 @@ void NamedCreate::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view name_usa
                             std::string_view description_usage) {
   name.BindFlags(fs, name_usage);
   fs.String(&description, "description", "", "", description_usage);
-  flags::StringMapVar(fs, &labels, "labels", {}, kDiskLabelsUsage);
+  flags::StringMapVar(fs, &labels, "labels", {}, kLabelsUsage);
 }
 
 fendral::errors::Result<std::pair<sdk::SDK*, config::Config>> NamedCreate::Open(const pkg::context::Context& ctx,

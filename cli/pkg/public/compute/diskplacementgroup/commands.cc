@@ -1,6 +1,5 @@
 // The `disk-placement-group` subgroup: zonal groups that spread disks or
 // split them into one to five partitions.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -34,15 +33,12 @@ const rc::Kind& Kind() {
 }
 
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<DiskPlacementGroup>({
-        {"ID", [](const DiskPlacementGroup& g) { return g.id(); }},
-        {"NAME", [](const DiskPlacementGroup& g) { return g.name(); }},
-        {"ZONE", [](const DiskPlacementGroup& g) { return g.zone_id(); }},
-        {"STATUS", [](const DiskPlacementGroup& g) { return g.status(); }},
-        {"STRATEGY", common::PrintPlacementStrategy<DiskPlacementGroup>},
-    });
+  encoder::MustRegisterTableEncoder<DiskPlacementGroup>({
+      {"ID", [](const DiskPlacementGroup& g) { return g.id(); }},
+      {"NAME", [](const DiskPlacementGroup& g) { return g.name(); }},
+      {"ZONE", [](const DiskPlacementGroup& g) { return g.zone_id(); }},
+      {"STATUS", [](const DiskPlacementGroup& g) { return g.status(); }},
+      {"STRATEGY", common::PrintPlacementStrategy<DiskPlacementGroup>},
   });
 }
 

@@ -1,6 +1,5 @@
 // The `filesystem` subgroup: zonal filesystems of a type, size and block size
 // that instances attach.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -32,16 +31,13 @@ const rc::Kind& Kind() {
 }
 
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Filesystem>({
-        {"ID", [](const Filesystem& f) { return f.id(); }},
-        {"NAME", [](const Filesystem& f) { return f.name(); }},
-        {"SIZE", [](const Filesystem& f) { return std::to_string(f.size()); }},
-        {"ZONE", [](const Filesystem& f) { return f.zone_id(); }},
-        {"STATUS", [](const Filesystem& f) { return f.status(); }},
-        {"DESCRIPTION", [](const Filesystem& f) { return f.description(); }},
-    });
+  encoder::MustRegisterTableEncoder<Filesystem>({
+      {"ID", [](const Filesystem& f) { return f.id(); }},
+      {"NAME", [](const Filesystem& f) { return f.name(); }},
+      {"SIZE", [](const Filesystem& f) { return std::to_string(f.size()); }},
+      {"ZONE", [](const Filesystem& f) { return f.zone_id(); }},
+      {"STATUS", [](const Filesystem& f) { return f.status(); }},
+      {"DESCRIPTION", [](const Filesystem& f) { return f.description(); }},
   });
 }
 
@@ -109,7 +105,7 @@ Command CMD() {
                        .scope = {rc::ScopeSource::kFolder, "folder_id"},
                        .fields = {{.flag = "description",
                                    .usage = "Specifies a textual description of the filesystem."},
-                                  {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
+                                  {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
                                   {.flag = "zone", .usage = "The zone of the filesystem to create.", .path = "zone_id"},
                                   {.flag = "type",
                                    .usage = "Specifies the type of the filesystem to create.",

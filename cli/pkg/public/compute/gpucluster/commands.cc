@@ -1,6 +1,5 @@
 // The `gpu-cluster` subgroup: zonal clusters with an interconnect in which
 // instances are made.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -32,16 +31,13 @@ const rc::Kind& Kind() {
 }
 
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<GpuCluster>({
-        {"ID", [](const GpuCluster& c) { return c.id(); }},
-        {"NAME", [](const GpuCluster& c) { return c.name(); }},
-        {"INTERCONNECT_TYPE", [](const GpuCluster& c) { return c.interconnect_type(); }},
-        {"ZONE", [](const GpuCluster& c) { return c.zone_id(); }},
-        {"STATUS", [](const GpuCluster& c) { return c.status(); }},
-        {"DESCRIPTION", [](const GpuCluster& c) { return c.description(); }},
-    });
+  encoder::MustRegisterTableEncoder<GpuCluster>({
+      {"ID", [](const GpuCluster& c) { return c.id(); }},
+      {"NAME", [](const GpuCluster& c) { return c.name(); }},
+      {"INTERCONNECT_TYPE", [](const GpuCluster& c) { return c.interconnect_type(); }},
+      {"ZONE", [](const GpuCluster& c) { return c.zone_id(); }},
+      {"STATUS", [](const GpuCluster& c) { return c.status(); }},
+      {"DESCRIPTION", [](const GpuCluster& c) { return c.description(); }},
   });
 }
 
@@ -77,7 +73,7 @@ Command CMD() {
                        .scope = {rc::ScopeSource::kFolder, "folder_id"},
                        .fields =
                            {{.flag = "description", .usage = "Specifies a textual description of the GPU cluster."},
-                            {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
+                            {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
                             {.flag = "zone", .usage = "The zone of the GPU cluster to create.", .path = "zone_id"},
                             {.flag = "interconnect-type", .type = rc::FieldType::kEnum, .usage = "Interconnect type."}},
                        .prepare = PrepareCreate})),

@@ -1,6 +1,5 @@
 // The `host-group` subgroup: dedicated hosts of one type in one zone, their
 // hosts and the replacement deadline of a host.
-#include <mutex>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
@@ -50,22 +49,19 @@ std::string PrintDeadline(const Host& h) {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<HostGroup>({
-        {"ID", [](const HostGroup& g) { return g.id(); }},
-        {"NAME", [](const HostGroup& g) { return g.name(); }},
-        {"ZONE", [](const HostGroup& g) { return g.zone_id(); }},
-        {"STATUS", [](const HostGroup& g) { return g.status(); }},
-        {"TYPE", [](const HostGroup& g) { return g.type_id(); }},
-        {"SIZE", PrintSize},
-    });
-    encoder::MustRegisterTableEncoder<Host>({
-        {"ID", [](const Host& h) { return h.id(); }},
-        {"SERVER_ID", [](const Host& h) { return h.server_id(); }},
-        {"REPLACEMENT HOST ID", [](const Host& h) { return h.replacement().host_id(); }},
-        {"REPLACEMENT DEADLINE", PrintDeadline},
-    });
+  encoder::MustRegisterTableEncoder<HostGroup>({
+      {"ID", [](const HostGroup& g) { return g.id(); }},
+      {"NAME", [](const HostGroup& g) { return g.name(); }},
+      {"ZONE", [](const HostGroup& g) { return g.zone_id(); }},
+      {"STATUS", [](const HostGroup& g) { return g.status(); }},
+      {"TYPE", [](const HostGroup& g) { return g.type_id(); }},
+      {"SIZE", PrintSize},
+  });
+  encoder::MustRegisterTableEncoder<Host>({
+      {"ID", [](const Host& h) { return h.id(); }},
+      {"SERVER_ID", [](const Host& h) { return h.server_id(); }},
+      {"REPLACEMENT HOST ID", [](const Host& h) { return h.replacement().host_id(); }},
+      {"REPLACEMENT DEADLINE", PrintDeadline},
   });
 }
 
@@ -116,7 +112,7 @@ Command CMD() {
                       {.name_usage = "A name of the host group.",
                        .scope = {rc::ScopeSource::kFolder, "folder_id"},
                        .fields = {{.flag = "description", .usage = "A textual description of the host group."},
-                                  {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kDiskLabelsUsage},
+                                  {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
                                   {.flag = "zone", .usage = "The zone of the host group to create.", .path = "zone_id"},
                                   {.flag = "type",
                                    .usage = "Specifies the type of the host group to create.",
@@ -149,19 +145,17 @@ Command CMD() {
                   .args = pkg::cmdline::MaximumNArgs(1),
                   // A bare duration counts on from now: "2h" is a deadline two
                   // hours ahead, not one already passed.
-                  .bind_runner =
-                      rc::InOrder(
-                          rc::Update(kind,
-                                     {.method = "UpdateHost",
-                                      .fields = {{.flag = "host-id", .usage = "Host id to update.", .unmasked = true},
-                                                 {.flag = "replacement-deadline",
-                                                  .type = rc::FieldType::kTimestamp,
-                                                  .usage = "New replacement deadline.",
-                                                  .path = "deadline_at",
-                                                  .future = true}},
-                                      .response = "zarvok.cloud.compute.v1.Host",
-                                      .prepare = PrepareUpdateHost}),
-                          {"id", "name", "async"}),
+                  .bind_runner = rc::InOrder(
+                      rc::Update(kind, {.method = "UpdateHost",
+                                        .fields = {{.flag = "host-id", .usage = "Host id to update.", .unmasked = true},
+                                                   {.flag = "replacement-deadline",
+                                                    .type = rc::FieldType::kTimestamp,
+                                                    .usage = "New replacement deadline.",
+                                                    .path = "deadline_at",
+                                                    .future = true}},
+                                        .response = "zarvok.cloud.compute.v1.Host",
+                                        .prepare = PrepareUpdateHost}),
+                      {"id", "name", "async"}),
               },
               g.Items("list-instances", {"instances"}, "List instances of the specified host group",
                       {.method = "ListInstances", .items_field = "instances"}),

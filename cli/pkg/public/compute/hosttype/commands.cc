@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/compute/hosttype/hosttype.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -25,15 +23,12 @@ const rc::Kind& Kind() {
 }
 
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<HostType>({
-        {"ID", [](const HostType& t) { return t.id(); }},
-        {"CORES", [](const HostType& t) { return std::to_string(t.cores()); }},
-        {"MEMORY", [](const HostType& t) { return std::to_string(t.memory()); }},
-        {"DISKS", [](const HostType& t) { return std::to_string(t.disks()); }},
-        {"DISK SIZE", [](const HostType& t) { return std::to_string(t.disk_size()); }},
-    });
+  encoder::MustRegisterTableEncoder<HostType>({
+      {"ID", [](const HostType& t) { return t.id(); }},
+      {"CORES", [](const HostType& t) { return std::to_string(t.cores()); }},
+      {"MEMORY", [](const HostType& t) { return std::to_string(t.memory()); }},
+      {"DISKS", [](const HostType& t) { return std::to_string(t.disks()); }},
+      {"DISK SIZE", [](const HostType& t) { return std::to_string(t.disk_size()); }},
   });
 }
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/pkg/public/compute/common/access_bindings.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/create.h"
 #include "cli/pkg/public/compute/instance/instance.h"
@@ -55,10 +56,6 @@ const std::vector<CommandRow>& CommandRows() {
       {.name = "move", .make = MoveCommand},
       {.name = "relocate", .make = RelocateCommand},
       {.name = "list-operations", .make = ListOperationsCommand},
-      {.name = "list-access-bindings", .make = ListAccessBindingsCommand},
-      {.name = "set-access-bindings", .make = SetAccessBindingsCommand},
-      {.name = "add-access-binding", .make = AddAccessBindingCommand},
-      {.name = "remove-access-binding", .make = RemoveAccessBindingCommand},
   };
   return *kRows;
 }
@@ -83,7 +80,7 @@ framework::Command InstanceCMD() {
               cmd.args = RuleOf(row.args);
               commands.push_back(std::move(cmd));
             }
-            return commands;
+            return common::WithAccessBindings(std::move(commands), InstanceKind(), "INSTANCE", "instance");
           },
   };
 }

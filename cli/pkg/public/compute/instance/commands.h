@@ -33,9 +33,5 @@ framework::Command RemoveOneToOneNatCommand();
 framework::Command MoveCommand();
 framework::Command RelocateCommand();
 framework::Command ListOperationsCommand();
-framework::Command ListAccessBindingsCommand();
-framework::Command SetAccessBindingsCommand();
-framework::Command AddAccessBindingCommand();
-framework::Command RemoveAccessBindingCommand();
 
 }  // namespace cli::public_::compute::instance

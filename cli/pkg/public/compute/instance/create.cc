@@ -2,6 +2,7 @@
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -97,9 +98,7 @@ void InstanceCreate::BindFlags(pkg::cmdline::FlagSet& fs) {
   const buildtype::Params& edition = buildtype::GetParams();
   Name.BindFlags(fs, "A name of the instance.");
   fs.String(&Description, "description", "", "", "Specifies a textual description of the instance.");
-  flags::StringMapVar(fs, &Labels, "labels", {},
-                      "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', "
-                      "both with the value 'baz', use '--labels foo=baz,bar=baz'.");
+  flags::StringMapVar(fs, &Labels, "labels", {}, cmdcommon::kLabelsUsage);
   fs.String(&Zone, "zone", "", "", "The zone of the instance to create.");
   flags::StringMapVar(fs, &Metadata, "metadata", {},
                       "Metadata to be made available to the guest operating system running on the instance.\nSee "

@@ -132,11 +132,12 @@ struct CommandRow {
   framework::Command (*make)() = nullptr;
 };
 
-// The 32 rows in the group's order.
+// The 28 rows in the group's order.
 const std::vector<CommandRow>& CommandRows();
 
-// `compute instance`: the rows that have their command, in order. Needs at
-// least one such row (a group without children is a programming error).
+// `compute instance`: the rows that have their command, in order, then the
+// access-binding commands. Needs at least one such row (a group without
+// children is a programming error).
 framework::Command InstanceCMD();
 
 }  // namespace cli::public_::compute::instance

@@ -1,7 +1,6 @@
 // The verbs of one instance's life: delete, start, stop, restart, a
 // simulated maintenance event, move, the serial port's output and the
 // instance's operations.
-#include <mutex>
 
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/visible_text.h"
@@ -31,16 +30,13 @@ using framework::Command;
 // The console's text in the text format, its control characters (but line
 // breaks and tabs) made visible.
 void RegisterSerialText() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // By name: building the tree registers no schema.
-    encoder::MustRegisterTextEncoderFunc(
-        "*zarvok.cloud.compute.v1.GetInstanceSerialPortOutputResponse",
-        [](const encoder::Value& value) -> Result<std::string> {
-          return encoder::VisibleDocument(
-              static_cast<const v1::GetInstanceSerialPortOutputResponse&>(*value.message()).contents());
-        });
-  });
+  // By name: building the tree registers no schema.
+  encoder::MustRegisterTextEncoderFunc(
+      "*zarvok.cloud.compute.v1.GetInstanceSerialPortOutputResponse",
+      [](const encoder::Value& value) -> Result<std::string> {
+        return encoder::VisibleDocument(
+            static_cast<const v1::GetInstanceSerialPortOutputResponse&>(*value.message()).contents());
+      });
 }
 
 class GetSerialPortOutput : public framework::BindRunner, public rc::Described, public InstanceCmd {

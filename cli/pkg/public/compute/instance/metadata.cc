@@ -1,10 +1,9 @@
-// Metadata, labels and access bindings of one instance.
+// Metadata and labels of one instance.
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/public/compute/common/access_bindings.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/metadata/metadata.h"
@@ -134,19 +133,6 @@ Command RemoveLabelsCommand() {
       .short_help = "Remove labels from specified virtual machine instance",
       .bind_runner = rc::Labels(InstanceKind(), false),
   };
-}
-
-Command ListAccessBindingsCommand() {
-  return common::AccessBindingCommand(common::AccessBindingVerb::kList, InstanceKind(), "INSTANCE", "instance");
-}
-Command SetAccessBindingsCommand() {
-  return common::AccessBindingCommand(common::AccessBindingVerb::kSet, InstanceKind(), "INSTANCE", "instance");
-}
-Command AddAccessBindingCommand() {
-  return common::AccessBindingCommand(common::AccessBindingVerb::kAdd, InstanceKind(), "INSTANCE", "instance");
-}
-Command RemoveAccessBindingCommand() {
-  return common::AccessBindingCommand(common::AccessBindingVerb::kRemove, InstanceKind(), "INSTANCE", "instance");
 }
 
 }  // namespace cli::public_::compute::instance

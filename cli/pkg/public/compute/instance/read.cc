@@ -1,5 +1,4 @@
 // get and list, and the table in which lists of instances print.
-#include <mutex>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
@@ -42,16 +41,13 @@ std::vector<std::string> InternalIPs(const v1::Instance& in) {
 }  // namespace
 
 void RegisterInstanceTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<v1::Instance>({
-        {"ID", [](const v1::Instance& i) { return i.id(); }},
-        {"NAME", [](const v1::Instance& i) { return i.name(); }},
-        {"ZONE ID", [](const v1::Instance& i) { return i.zone_id(); }},
-        {"STATUS", [](const v1::Instance& i) { return i.status(); }},
-        {"EXTERNAL IP", encoder::CommaSeparated<v1::Instance>(ExternalIPs)},
-        {"INTERNAL IP", encoder::CommaSeparated<v1::Instance>(InternalIPs)},
-    });
+  encoder::MustRegisterTableEncoder<v1::Instance>({
+      {"ID", [](const v1::Instance& i) { return i.id(); }},
+      {"NAME", [](const v1::Instance& i) { return i.name(); }},
+      {"ZONE ID", [](const v1::Instance& i) { return i.zone_id(); }},
+      {"STATUS", [](const v1::Instance& i) { return i.status(); }},
+      {"EXTERNAL IP", encoder::CommaSeparated<v1::Instance>(ExternalIPs)},
+      {"INTERNAL IP", encoder::CommaSeparated<v1::Instance>(InternalIPs)},
   });
 }
 

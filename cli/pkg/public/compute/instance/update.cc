@@ -3,6 +3,7 @@
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/enum_flags.h"
@@ -102,9 +103,7 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
     flags::CommandLineFlags flags(fs);
     fs.String(&name_, "new-name", "", "", "A new name of the instance.");
     fs.String(&description_, "description", "", "", "Specifies a textual description of the instance.");
-    flags::StringMapVar(fs, &labels_, "labels", {},
-                        "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and "
-                        "'bar', both with the value 'baz', use '--labels foo=baz,bar=baz'.");
+    flags::StringMapVar(fs, &labels_, "labels", {}, cmdcommon::kLabelsUsage);
     flags::StringMapVar(fs, &metadata_, "metadata", {},
                         fmt::format("Metadata to be made available to the guest operating system running on the "
                                     "instance.\nSee for details {}/compute/concepts/vm-metadata",

@@ -1,6 +1,4 @@
 // How instance groups, their managed instances and their log records print.
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/cells.h"
@@ -153,35 +151,32 @@ fendral::errors::Result<std::vector<std::string>> ChooseManagedInstances(
 }
 
 void RegisterOutput() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<ig::InstanceGroup>({
-        {"ID", [](const ig::InstanceGroup& g) { return g.id(); }},
-        {"NAME", [](const ig::InstanceGroup& g) { return g.name(); }},
-        {"STATUS", [](const ig::InstanceGroup& g) { return encoder::CellText(g.status()); }},
-        {"SIZE", encoder::kAlignRight, SizeCell},
-    });
-    encoder::MustRegisterTableEncoder<ig::ManagedInstance>({
-        {"INSTANCE_ID", [](const ig::ManagedInstance& m) { return m.instance_id(); }},
-        {"NAME", [](const ig::ManagedInstance& m) { return m.name(); }},
-        {"EXTERNAL IP", encoder::CommaSeparated<ig::ManagedInstance>(ExternalIPs)},
-        {"INTERNAL IP", encoder::CommaSeparated<ig::ManagedInstance>(InternalIPs)},
-        {"STATUS", [](const ig::ManagedInstance& m) { return StatusCell(m, std::chrono::system_clock::now()); }},
-        {"STATUS MESSAGE", [](const ig::ManagedInstance& m) { return m.status_message(); }},
-    });
-    // By name: building the tree registers no schema.
-    encoder::MustRegisterTextEncoderFunc(
-        "[]*zarvok.cloud.compute.v1.instancegroup.LogRecord",
-        [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
-          std::string out;
-          for (const auto& m : value.messages()) {
-            const auto& record = static_cast<const ig::LogRecord&>(*m);
-            const google::protobuf::Timestamp* ts = record.has_timestamp() ? &record.timestamp() : nullptr;
-            out += fmt::format("{}\t{}\n", encoder::PrintTimestamp(ts), encoder::VisibleText(record.message()));
-          }
-          return out;
-        });
+  encoder::MustRegisterTableEncoder<ig::InstanceGroup>({
+      {"ID", [](const ig::InstanceGroup& g) { return g.id(); }},
+      {"NAME", [](const ig::InstanceGroup& g) { return g.name(); }},
+      {"STATUS", [](const ig::InstanceGroup& g) { return encoder::CellText(g.status()); }},
+      {"SIZE", encoder::kAlignRight, SizeCell},
   });
+  encoder::MustRegisterTableEncoder<ig::ManagedInstance>({
+      {"INSTANCE_ID", [](const ig::ManagedInstance& m) { return m.instance_id(); }},
+      {"NAME", [](const ig::ManagedInstance& m) { return m.name(); }},
+      {"EXTERNAL IP", encoder::CommaSeparated<ig::ManagedInstance>(ExternalIPs)},
+      {"INTERNAL IP", encoder::CommaSeparated<ig::ManagedInstance>(InternalIPs)},
+      {"STATUS", [](const ig::ManagedInstance& m) { return StatusCell(m, std::chrono::system_clock::now()); }},
+      {"STATUS MESSAGE", [](const ig::ManagedInstance& m) { return m.status_message(); }},
+  });
+  // By name: building the tree registers no schema.
+  encoder::MustRegisterTextEncoderFunc(
+      "[]*zarvok.cloud.compute.v1.instancegroup.LogRecord",
+      [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
+        std::string out;
+        for (const auto& m : value.messages()) {
+          const auto& record = static_cast<const ig::LogRecord&>(*m);
+          const google::protobuf::Timestamp* ts = record.has_timestamp() ? &record.timestamp() : nullptr;
+          out += fmt::format("{}\t{}\n", encoder::PrintTimestamp(ts), encoder::VisibleText(record.message()));
+        }
+        return out;
+      });
 }
 
 }  // namespace cli::public_::compute::instancegroup

@@ -1,6 +1,5 @@
 // The `placement-group` subgroup: groups that spread instances, or split them
 // into partitions.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -35,13 +34,10 @@ const rc::Kind& Kind() {
 }
 
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<PlacementGroup>({
-        {"ID", [](const PlacementGroup& g) { return g.id(); }},
-        {"NAME", [](const PlacementGroup& g) { return g.name(); }},
-        {"STRATEGY", common::PrintPlacementStrategy<PlacementGroup>},
-    });
+  encoder::MustRegisterTableEncoder<PlacementGroup>({
+      {"ID", [](const PlacementGroup& g) { return g.id(); }},
+      {"NAME", [](const PlacementGroup& g) { return g.name(); }},
+      {"STRATEGY", common::PrintPlacementStrategy<PlacementGroup>},
   });
 }
 

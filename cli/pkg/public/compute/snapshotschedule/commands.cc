@@ -1,6 +1,5 @@
 // The `snapshot-schedule` subgroup: schedules that take snapshots of their
 // disks by a cron expression and keep a number of them or a period's worth.
-#include <mutex>
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/compute/common/access_bindings.h"
@@ -30,14 +29,11 @@ const rc::Kind& Kind() {
 }
 
 void RegisterTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<SnapshotSchedule>({
-        {"ID", [](const SnapshotSchedule& s) { return s.id(); }},
-        {"NAME", [](const SnapshotSchedule& s) { return s.name(); }},
-        {"STATUS", [](const SnapshotSchedule& s) { return s.status(); }},
-        {"DESCRIPTION", [](const SnapshotSchedule& s) { return s.description(); }},
-    });
+  encoder::MustRegisterTableEncoder<SnapshotSchedule>({
+      {"ID", [](const SnapshotSchedule& s) { return s.id(); }},
+      {"NAME", [](const SnapshotSchedule& s) { return s.name(); }},
+      {"STATUS", [](const SnapshotSchedule& s) { return s.status(); }},
+      {"DESCRIPTION", [](const SnapshotSchedule& s) { return s.description(); }},
   });
 }
 

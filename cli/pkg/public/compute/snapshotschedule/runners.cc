@@ -149,7 +149,7 @@ class UpdateCmd : public framework::BindRunner, public rc::Described {
     syncer_.BindFlags(fs);
     fs.String(&name_, "new-name", "", "", "A new name of the snapshot schedule.");
     fs.String(&description_, "description", "", "", kDescriptionUsage);
-    flags::StringMapVar(fs, &labels_, "labels", {}, kDiskLabelsUsage);
+    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
     schedule_.BindFlags(fs);
     mask_ = flags::MaskFlagSet(fs);
   }

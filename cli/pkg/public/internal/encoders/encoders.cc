@@ -1,7 +1,5 @@
 #include "cli/pkg/public/internal/encoders/encoders.h"
 
-#include <mutex>
-
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "zarvok/cloud/operation/operation.pb.h"
@@ -20,16 +18,13 @@ std::string Status(const Operation& op) {
 }  // namespace
 
 void Register() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Operation>({
-        {"ID", &Operation::id},
-        {"CREATED AT", encoder::AsTimestamp(&Operation::created_at)},
-        {"CREATED BY", &Operation::created_by},
-        {"MODIFIED AT", encoder::AsTimestamp(&Operation::modified_at)},
-        {"STATUS", Status},
-        {"DESCRIPTION", &Operation::description},
-    });
+  encoder::MustRegisterTableEncoder<Operation>({
+      {"ID", &Operation::id},
+      {"CREATED AT", encoder::AsTimestamp(&Operation::created_at)},
+      {"CREATED BY", &Operation::created_by},
+      {"MODIFIED AT", encoder::AsTimestamp(&Operation::modified_at)},
+      {"STATUS", Status},
+      {"DESCRIPTION", &Operation::description},
   });
 }
 

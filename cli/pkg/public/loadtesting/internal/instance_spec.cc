@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/string_map.h"
@@ -91,9 +92,7 @@ void networkInterfaces::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) 
 void ComputeInstanceSpec::BindFlags(pkg::cmdline::FlagSet& fs) {
   const buildtype::Params edition = buildtype::Get("public");
   flags::CommandLineFlags flags(fs);
-  flags::StringMapVar(fs, &labels_, "labels", {},
-                      "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', "
-                      "both with the value 'baz', use '--labels foo=baz,bar=baz'.");
+  flags::StringMapVar(fs, &labels_, "labels", {}, cmdcommon::kLabelsUsage);
   fs.String(&zone_, "zone", "", "", "The zone of the instance to create.");
   flags::StringMapVar(fs, &metadata_, "metadata", {},
                       "Metadata to be made available to the guest operating system running on the instance.\nSee "

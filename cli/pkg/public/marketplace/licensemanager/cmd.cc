@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
@@ -47,23 +45,20 @@ const rc::Kind& LockKind() {
 std::string OneLine(const google::protobuf::Timestamp& ts) { return ts.ShortDebugString(); }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<lm::Instance>({
-        {"ID", &lm::Instance::id},
-        {"DESCRIPTION", &lm::Instance::description},
-        {"START TIME", encoder::AsTimestamp(&lm::Instance::start_time)},
-        {"END TIME", encoder::AsTimestamp(&lm::Instance::end_time)},
-        {"STATE", &lm::Instance::state},
-    });
-    encoder::MustRegisterTableEncoder<lm::Lock>({
-        {"ID", &lm::Lock::id},
-        {"INSTANCE ID", &lm::Lock::instance_id},
-        {"RESOURCE", &lm::Lock::resource_id},
-        {"STATE", &lm::Lock::state},
-        {"START TIME", encoder::Compose(&lm::Lock::start_time, OneLine)},
-        {"END TIME", encoder::Compose(&lm::Lock::end_time, OneLine)},
-    });
+  encoder::MustRegisterTableEncoder<lm::Instance>({
+      {"ID", &lm::Instance::id},
+      {"DESCRIPTION", &lm::Instance::description},
+      {"START TIME", encoder::AsTimestamp(&lm::Instance::start_time)},
+      {"END TIME", encoder::AsTimestamp(&lm::Instance::end_time)},
+      {"STATE", &lm::Instance::state},
+  });
+  encoder::MustRegisterTableEncoder<lm::Lock>({
+      {"ID", &lm::Lock::id},
+      {"INSTANCE ID", &lm::Lock::instance_id},
+      {"RESOURCE", &lm::Lock::resource_id},
+      {"STATE", &lm::Lock::state},
+      {"START TIME", encoder::Compose(&lm::Lock::start_time, OneLine)},
+      {"END TIME", encoder::Compose(&lm::Lock::end_time, OneLine)},
   });
 }
 

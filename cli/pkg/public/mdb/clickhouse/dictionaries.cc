@@ -2,11 +2,9 @@
 // before anything is looked up) and remove.
 #include <google/protobuf/descriptor.h>
 
-#include <cctype>
-#include <algorithm>
-#include <mutex>
-
 #include <fmt/format.h>
+#include <algorithm>
+#include <cctype>
 
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
@@ -221,18 +219,15 @@ std::string LayoutCell(const gp::Message& dict) {
 }
 
 void RegisterDictionaryTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterLazyTableEncoder(DICT, [] {
-      std::vector<encoder::CellPrinter> cells = {
-          {"NAME", 0, [](const gp::Message& m) { return Str(m, "name"); }},
-          {"SOURCE", 0, SourceCell},
-          {"STRUCTURE", 0, StructureCell},
-          {"LIFETIME", 0, LifetimeCell},
-          {"LAYOUT TYPE", 0, LayoutCell},
-      };
-      return std::make_pair(pkg::protoregistry::FindMessageTypeByName(DICT), std::move(cells));
-    });
+  encoder::MustRegisterLazyTableEncoder(DICT, [] {
+    std::vector<encoder::CellPrinter> cells = {
+        {"NAME", 0, [](const gp::Message& m) { return Str(m, "name"); }},
+        {"SOURCE", 0, SourceCell},
+        {"STRUCTURE", 0, StructureCell},
+        {"LIFETIME", 0, LifetimeCell},
+        {"LAYOUT TYPE", 0, LayoutCell},
+    };
+    return std::make_pair(pkg::protoregistry::FindMessageTypeByName(DICT), std::move(cells));
   });
 }
 

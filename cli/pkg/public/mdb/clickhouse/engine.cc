@@ -101,11 +101,6 @@ namespace {
 constexpr char kClickhouseResources[] = "config_spec.clickhouse.resources";
 constexpr char kZookeeperResources[] = "config_spec.zookeeper.resources";
 
-std::vector<Field> Joined(std::vector<Field> a, const std::vector<Field>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // The version, the backup window and the SQL switches, after the resources.
 std::vector<Field> Settings(bool keeper) {
   std::vector<Field> rows = {
@@ -141,31 +136,31 @@ const ResourceUsages& ClickhouseResourceUsages() {
 std::vector<Field> ConfigFlags(bool create) {
   // Create's disks default to 10 GiB; restore's are 0 unless given.
   const ResourceDefaults disks = {.size = create ? "10737418240" : ""};
-  return Joined(Joined(ResourceRows("clickhouse-", kClickhouseResources, ClickhouseResourceUsages(), disks),
-                       ResourceRows("zookeeper-", kZookeeperResources,
-                                    {.preset = "Resource preset for computational resources available to a ZooKeeper "
-                                               "host (CPU, RAM etc.).",
-                                     .size = "Storage volume available to a ZooKeeper host",
-                                     .type = "Storage type for the host."},
-                                    disks)),
-                Settings(true));
+  return resourcecmd::Joined({ResourceRows("clickhouse-", kClickhouseResources, ClickhouseResourceUsages(), disks),
+                              ResourceRows("zookeeper-", kZookeeperResources,
+                                           {.preset = "Resource preset for computational resources available to a "
+                                                      "ZooKeeper host (CPU, RAM etc.).",
+                                            .size = "Storage volume available to a ZooKeeper host",
+                                            .type = "Storage type for the host."},
+                                           disks),
+                              Settings(true)});
 }
 
 std::vector<Field> UpdateConfigFlags() {
-  return Joined(
-      Joined(ResourceRows("clickhouse-", kClickhouseResources,
-                          {.preset = "New resource preset for computational resources available to a ClickHouse host "
-                                     "(CPU, RAM etc.).",
-                           .size = "New volume of the storage available to a ClickHouse host.",
-                           .type = "New storage type for a ClickHouse host."},
-                          {}),
-             ResourceRows("zookeeper-", kZookeeperResources,
-                          {.preset = "New resource preset for computational resources available to a ZooKeeper host "
-                                     "(CPU, RAM etc.).",
-                           .size = "New volume of the storage available to a ZooKeeper host.",
-                           .type = "New storage type for a ZooKeeper host."},
-                          {})),
-      Settings(false));
+  return resourcecmd::Joined(
+      {ResourceRows("clickhouse-", kClickhouseResources,
+                    {.preset = "New resource preset for computational resources available to a ClickHouse host "
+                               "(CPU, RAM etc.).",
+                     .size = "New volume of the storage available to a ClickHouse host.",
+                     .type = "New storage type for a ClickHouse host."},
+                    {}),
+       ResourceRows("zookeeper-", kZookeeperResources,
+                    {.preset = "New resource preset for computational resources available to a ZooKeeper host "
+                               "(CPU, RAM etc.).",
+                     .size = "New volume of the storage available to a ZooKeeper host.",
+                     .type = "New storage type for a ZooKeeper host."},
+                    {}),
+       Settings(false)});
 }
 
 const resolver::Description& ClusterDescription() {

@@ -2,6 +2,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
@@ -25,9 +26,7 @@ using rc::Field;
 using rc::FieldType;
 using rc::MethodUse;
 
-constexpr char kLabelsUsage[] =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 constexpr char kSecurityGroupsUsage[] = "A list of security groups for the Greenplum cluster.";
 constexpr char kBackupWindowUsage[] = "Start time for the daily backup in UTC timezone. Format: HH:MM:SS";
 constexpr char kDefaultPreset[] = "s2.nano";
@@ -43,11 +42,6 @@ std::vector<Field> Access() {
            .path = "config.access.data_transfer"}};
 }
 
-std::vector<Field> Concat(std::vector<Field> a, const std::vector<Field>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // create's rows before the subcluster specifications and after them.
 std::vector<Field> CreateHosts() {
   return {{.flag = "master-host-count", .type = FieldType::kInt64, .usage = "Master host count. Values: 1, 2. Default is 2.", .def = "2"},
@@ -58,23 +52,36 @@ std::vector<Field> CreateHosts() {
 }
 
 std::vector<Field> CreateRest() {
-  return Concat(
-      Concat({{.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage},
-              {.flag = "host-group-ids", .type = FieldType::kStringList, .usage = "A list of host groups for Greenplum cluster."},
-              {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
-              {.flag = "deletion-protection", .type = FieldType::kBool,
-               .usage = "Deletion Protection inhibits deletion of the cluster."}},
-             Access()),
-      {{.flag = "greenplum-version", .usage = "Version of Greenplum used in the cluster. Values: 6.19",
-        .path = "config.version", .def = "6.19"},
-       {.flag = "zone-id", .usage = "ID of the availability zone where the host resides.", .path = "config.zone_id"},
-       {.flag = "subnet-id", .usage = "ID of the subnet that the host should be created in.", .path = "config.subnet_id"},
-       {.flag = "backup-window-start", .type = FieldType::kTimeOfDay, .usage = kBackupWindowUsage,
-        .path = "config.backup_window_start"},
-       {.flag = "backup-retain-period-days", .type = FieldType::kInt64Value,
-        .usage = "Retention time in days of automated backups", .path = "config.backup_retain_period_days"},
-       {.flag = "assign-public-ip", .type = FieldType::kBool, .usage = "Whether the host should get a public IP address.",
-        .path = "config.assign_public_ip"}});
+  return rc::Joined<Field>(
+      {{{.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage},
+        {.flag = "host-group-ids",
+         .type = FieldType::kStringList,
+         .usage = "A list of host groups for Greenplum cluster."},
+        {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+        {.flag = "deletion-protection",
+         .type = FieldType::kBool,
+         .usage = "Deletion Protection inhibits deletion of the cluster."}},
+       Access(),
+       {{.flag = "greenplum-version",
+         .usage = "Version of Greenplum used in the cluster. Values: 6.19",
+         .path = "config.version",
+         .def = "6.19"},
+        {.flag = "zone-id", .usage = "ID of the availability zone where the host resides.", .path = "config.zone_id"},
+        {.flag = "subnet-id",
+         .usage = "ID of the subnet that the host should be created in.",
+         .path = "config.subnet_id"},
+        {.flag = "backup-window-start",
+         .type = FieldType::kTimeOfDay,
+         .usage = kBackupWindowUsage,
+         .path = "config.backup_window_start"},
+        {.flag = "backup-retain-period-days",
+         .type = FieldType::kInt64Value,
+         .usage = "Retention time in days of automated backups",
+         .path = "config.backup_retain_period_days"},
+        {.flag = "assign-public-ip",
+         .type = FieldType::kBool,
+         .usage = "Whether the host should get a public IP address.",
+         .path = "config.assign_public_ip"}}});
 }
 
 std::vector<Field> RestoreHead() {
@@ -96,26 +103,37 @@ std::vector<Field> Resources(const std::string& which, const std::string& preset
 }
 
 std::vector<Field> RestoreRest() {
-  return Concat(Concat(Concat(Resources("master", kDefaultPreset), Resources("segment", "s2.small")), Access()),
-                {{.flag = "backup-window-start", .type = FieldType::kTimeOfDay, .usage = kBackupWindowUsage,
-                  .path = "config.backup_window_start"},
-                 {.flag = "zone-id", .usage = "ID of the availability zone where the host resides.", .path = "config.zone_id"},
-                 {.flag = "subnet-id",
-                  .usage = "Name of the subnet. It must be specified if the selected availability zone includes two or "
-                           "more subnets.",
-                  .path = "config.subnet_id"},
-                 {.flag = "assign-public-ip", .type = FieldType::kBool,
-                  .usage = "Flag to specify if a host requires a public IP address.", .path = "config.assign_public_ip"},
-                 {.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage},
-                 {.flag = "folder-id", .usage = "Set the ID of the folder to use."},
-                 {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
-                 {.flag = "deletion-protection", .type = FieldType::kBool,
-                  .usage = "Deletion Protection inhibits deletion of the cluster."},
-                 {.flag = "host-group-ids", .type = FieldType::kStringList,
-                  .usage = "A list of host groups to place VMs of cluster on."},
-                 {.flag = "segment-host-count", .type = FieldType::kInt64, .usage = "Number of segment hosts."},
-                 {.flag = "segment-in-host", .type = FieldType::kInt64, .usage = "Number of segments on host."},
-                 {.flag = "restore-only", .type = FieldType::kStringList, .usage = "A list of databases and tables to restore."}});
+  return rc::Joined<Field>(
+      {Resources("master", kDefaultPreset),
+       Resources("segment", "s2.small"),
+       Access(),
+       {{.flag = "backup-window-start",
+         .type = FieldType::kTimeOfDay,
+         .usage = kBackupWindowUsage,
+         .path = "config.backup_window_start"},
+        {.flag = "zone-id", .usage = "ID of the availability zone where the host resides.", .path = "config.zone_id"},
+        {.flag = "subnet-id",
+         .usage = "Name of the subnet. It must be specified if the selected availability zone includes two or "
+                  "more subnets.",
+         .path = "config.subnet_id"},
+        {.flag = "assign-public-ip",
+         .type = FieldType::kBool,
+         .usage = "Flag to specify if a host requires a public IP address.",
+         .path = "config.assign_public_ip"},
+        {.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage},
+        {.flag = "folder-id", .usage = "Set the ID of the folder to use."},
+        {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+        {.flag = "deletion-protection",
+         .type = FieldType::kBool,
+         .usage = "Deletion Protection inhibits deletion of the cluster."},
+        {.flag = "host-group-ids",
+         .type = FieldType::kStringList,
+         .usage = "A list of host groups to place VMs of cluster on."},
+        {.flag = "segment-host-count", .type = FieldType::kInt64, .usage = "Number of segment hosts."},
+        {.flag = "segment-in-host", .type = FieldType::kInt64, .usage = "Number of segments on host."},
+        {.flag = "restore-only",
+         .type = FieldType::kStringList,
+         .usage = "A list of databases and tables to restore."}}});
 }
 
 const std::vector<properties::Property>& SubclusterKeys() {

@@ -1,7 +1,5 @@
 // The cluster commands of the group, and the engine row they stand on.
 #include <algorithm>
-#include <mutex>
-#include <set>
 
 #include <google/protobuf/descriptor.h>
 
@@ -445,7 +443,7 @@ class ListHostsCmd : public engine::internal::ClusterCmd {
 
 // The host table: the resources' cells empty (a size of 0 B) without them.
 void RegisterHostTable() {
-  RegisterOnce(KAFKA_PACKAGE "Host", [] {
+  encoder::MustRegisterLazyTableEncoder(KAFKA_PACKAGE "Host", [] {
     const gp::Descriptor* host = pkg::protoregistry::FindMessageTypeByName(KAFKA_PACKAGE "Host");
     auto field = [](const gp::Message& m, const char* name) { return m.GetDescriptor()->FindFieldByName(name); };
     auto text = [field](const char* name) {
@@ -516,16 +514,6 @@ std::string FormatKafkaLogLine(const engine::LogRecord& r) {
   const std::string& host = r["hostname"];
   return fmt::format("{} - {}: [{}] {} {}", host.substr(0, host.find('.')), r["origin"], r["severity"],
                      encoder::PrintTimestampISO8601(r.timestamp), r["message"]);
-}
-
-void RegisterOnce(const std::string& type, encoder::TextEncoderRegistry::TableMaker make) {
-  static std::mutex mu;
-  static auto* registered = new std::set<std::string>();
-  {
-    std::lock_guard lock(mu);
-    if (!registered->insert(type).second) return;
-  }
-  encoder::MustRegisterLazyTableEncoder(type, std::move(make));
 }
 
 Result<std::string> ClusterVersion(const framework::Context& ctx, sdk::SDK& sdk, const std::string& cluster_id) {

@@ -26,10 +26,6 @@ const engine::Engine& KafkaEngine();
 // The log line of a record: "host - origin: [severity] time message".
 std::string FormatKafkaLogLine(const engine::LogRecord& record);
 
-// The text table of lists of `type`, registered once however often the
-// group is built.
-void RegisterOnce(const std::string& type, encoder::TextEncoderRegistry::TableMaker make);
-
 // The cluster's Kafka version, read with one Get.
 fendral::errors::Result<std::string> ClusterVersion(const framework::Context& ctx, sdk::SDK& sdk,
                                                     const std::string& cluster_id);

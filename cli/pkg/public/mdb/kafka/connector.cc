@@ -365,7 +365,7 @@ class S3SinkCmd : public ConnectorWriteCmd {
 
 framework::Command ConnectorCMD() {
   const rc::Kind connector = engine::PartKind(KafkaEngine(), "ConnectorService", "connector_name", "Connector");
-  RegisterOnce(connector.resource, [name = connector.resource] {
+  encoder::MustRegisterLazyTableEncoder(connector.resource, [name = connector.resource] {
     auto field = [](const gp::Message& m, const char* f) { return m.GetDescriptor()->FindFieldByName(f); };
     return std::make_pair(
         pkg::protoregistry::FindMessageTypeByName(name),

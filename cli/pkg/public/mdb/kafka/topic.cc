@@ -232,7 +232,7 @@ std::string RenderPermissions(const gp::Message& user) {
 
 framework::Command TopicCMD() {
   const rc::Kind topic = engine::PartKind(KafkaEngine(), "TopicService", "topic_name", "Topic");
-  RegisterOnce(topic.resource, [name = topic.resource] {
+  encoder::MustRegisterLazyTableEncoder(topic.resource, [name = topic.resource] {
     return std::make_pair(pkg::protoregistry::FindMessageTypeByName(name),
                           std::vector<encoder::CellPrinter>{{"NAME", 0, TextCell("name")},
                                                             {"PARTITIONS COUNT", 0, Int64ValueCell("partitions")},
@@ -265,7 +265,7 @@ framework::Command TopicCMD() {
 
 framework::Command UserCMD() {
   const rc::Kind user = engine::PartKind(KafkaEngine(), "UserService", "user_name", "User");
-  RegisterOnce(user.resource, [name = user.resource] {
+  encoder::MustRegisterLazyTableEncoder(user.resource, [name = user.resource] {
     return std::make_pair(pkg::protoregistry::FindMessageTypeByName(name),
                           std::vector<encoder::CellPrinter>{{"NAME", 0, TextCell("name")},
                                                             {"PERMISSIONS", 0, RenderPermissions}});

@@ -131,11 +131,7 @@ std::string PermissionsCell(const gp::Message& user) {
   return out;
 }
 
-// Once per process, as the field tables: the group may be built twice.
 void RegisterUserTable(const std::string& user_type) {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
   encoder::MustRegisterLazyTableEncoder(user_type, [user_type] {
     const gp::Descriptor* d = pkg::protoregistry::Prototype(user_type)->GetDescriptor();
     std::vector<encoder::CellPrinter> columns = {{.header = "NAME",

@@ -25,7 +25,7 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 using framework::clierrors::New;
 
-constexpr char kLabelsUsage[] = "A list of labels given as key=value pairs.";
+constexpr char kOpenSearchLabelsUsage[] = "A list of labels given as key=value pairs.";
 constexpr char kSecurityGroupNamesUsage[] = "A comma-separated list of security group names to be used for the cluster.";
 constexpr char kSecurityGroupIdsUsage[] = "A comma-separated list of security group IDs to be used for the cluster.";
 constexpr char kMaintenanceUsage[] =
@@ -83,7 +83,7 @@ void ClusterCreateCmd::BindFlags(pkg::cmdline::FlagSet& fs) {
   }
   name_.BindFlags(fs, "Name of the OpenSearchCluster.");
   fs.String(&description_, "description", "", "", "Description of the cluster.");
-  flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+  flags::StringMapVar(fs, &labels_, "labels", {}, kOpenSearchLabelsUsage);
   fs.String(&environment_, "environment", "", "production",
             "Name of the environment wherein deploying the cluster. Supported values: 'production' (default), "
             "'prestable'.");
@@ -221,7 +221,7 @@ void ClusterUpdateCmd::BindFlags(pkg::cmdline::FlagSet& fs) {
                  "Comma-separated list of host:port pairs indicating the remote sources to be reindexed.");
   fs.String(&new_name_, "new-name", "", "", "Name of the cluster.");
   fs.String(&description_, "description", "", "", "Description of the cluster.");
-  flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+  flags::StringMapVar(fs, &labels_, "labels", {}, kOpenSearchLabelsUsage);
   fs.StringSlice(&security_group_names_, "security-group-names", "", {}, kSecurityGroupNamesUsage);
   fs.StringSlice(&security_group_ids_, "security-group-ids", "", {}, kSecurityGroupIdsUsage);
   service_account_ = ServiceAccountDescription().BindFlag(flags);

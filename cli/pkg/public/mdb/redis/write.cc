@@ -8,6 +8,7 @@
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/string_map.h"
@@ -43,9 +44,7 @@ constexpr char kLimit[] = RD "config.RedisConfig.ClientOutputBufferLimit";
 constexpr char kRedis[] = "config_spec.redis";
 constexpr char kNormal[] = "client_output_buffer_limit_normal";
 constexpr char kPubsub[] = "client_output_buffer_limit_pubsub";
-constexpr char kLabelsUsage[] =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 constexpr char kSecurityGroupsUsage[] = "A list of security groups for the Redis cluster.";
 constexpr char kDeletionProtectionUsage[] = "Deletion Protection inhibits deletion of the cluster.";
 constexpr char kPersistenceUsage[] = "Persistence mode for Redis cluster (ON or OFF).";

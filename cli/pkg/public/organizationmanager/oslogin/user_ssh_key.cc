@@ -1,6 +1,5 @@
 // The user-ssh-key subgroup: SSH public keys uploaded for a subject of an
 // organization. Keys are named by id only and the ids are used as typed.
-#include <mutex>
 #include <optional>
 
 #include <google/protobuf/timestamp.pb.h>
@@ -43,17 +42,14 @@ const rc::Kind& UserSSHKeyKind() {
 }
 
 void RegisterUserSSHKeyTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<UserSshKey>({
-        {"ID", [](const UserSshKey& k) { return k.id(); }},
-        {"NAME", [](const UserSshKey& k) { return k.name(); }},
-        {"ORGANIZATION_ID", [](const UserSshKey& k) { return k.organization_id(); }},
-        {"SUBJECT_ID", [](const UserSshKey& k) { return k.subject_id(); }},
-        {"FINGERPRINT", [](const UserSshKey& k) { return k.fingerprint(); }},
-        {"CREATED_AT", encoder::AsTimestamp(&UserSshKey::created_at)},
-        {"EXPIRES_AT", encoder::AsTimestamp(&UserSshKey::expires_at)},
-    });
+  encoder::MustRegisterTableEncoder<UserSshKey>({
+      {"ID", [](const UserSshKey& k) { return k.id(); }},
+      {"NAME", [](const UserSshKey& k) { return k.name(); }},
+      {"ORGANIZATION_ID", [](const UserSshKey& k) { return k.organization_id(); }},
+      {"SUBJECT_ID", [](const UserSshKey& k) { return k.subject_id(); }},
+      {"FINGERPRINT", [](const UserSshKey& k) { return k.fingerprint(); }},
+      {"CREATED_AT", encoder::AsTimestamp(&UserSshKey::created_at)},
+      {"EXPIRES_AT", encoder::AsTimestamp(&UserSshKey::expires_at)},
   });
 }
 

@@ -1,5 +1,4 @@
 // serverless api-gateway: the group's command tree.
-#include <mutex>
 
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
@@ -7,6 +6,7 @@
 #include "cli/pkg/public/serverless/apigateway/apigateway.h"
 #include "cli/pkg/public/serverless/apigateway/apigateway_internal.h"
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "zarvok/cloud/serverless/apigateway/v1/apigateway_service.pb.h"
 
 namespace cli::public_::serverless::apigateway {
@@ -17,24 +17,20 @@ namespace rc = resourcecmd;
 namespace gw = ::zarvok::cloud::serverless::apigateway::v1;
 
 void RegisterEncoders() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<gw::ApiGateway>({
-        {"ID", [](const gw::ApiGateway& g) { return g.id(); }},
-        {"NAME", [](const gw::ApiGateway& g) { return g.name(); }},
-        {"FOLDER ID", [](const gw::ApiGateway& g) { return g.folder_id(); }},
-        {"STATUS", [](const gw::ApiGateway& g) { return g.status(); }},
-    });
-    // The specification as the service returned it, its control characters
-    // (but line breaks and tabs) made visible.
-    encoder::MustRegisterTextEncoderFunc(
-        "*zarvok.cloud.serverless.apigateway.v1.GetOpenapiSpecResponse",
-        [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
-          const google::protobuf::Message& m = *value.message();
-          return encoder::VisibleDocument(
-              m.GetReflection()->GetString(m, m.GetDescriptor()->FindFieldByName("openapi_spec")));
-        });
+  encoder::MustRegisterTableEncoder<gw::ApiGateway>({
+      {"ID", [](const gw::ApiGateway& g) { return g.id(); }},
+      {"NAME", [](const gw::ApiGateway& g) { return g.name(); }},
+      {"FOLDER ID", [](const gw::ApiGateway& g) { return g.folder_id(); }},
+      {"STATUS", [](const gw::ApiGateway& g) { return g.status(); }},
   });
+  // The specification as the service returned it, its control characters
+  // (but line breaks and tabs) made visible.
+  encoder::MustRegisterTextEncoderFunc("*zarvok.cloud.serverless.apigateway.v1.GetOpenapiSpecResponse",
+                                       [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
+                                         const google::protobuf::Message& m = *value.message();
+                                         return encoder::VisibleDocument(m.GetReflection()->GetString(
+                                             m, m.GetDescriptor()->FindFieldByName("openapi_spec")));
+                                       });
 }
 
 using rc::Leaf;
@@ -57,66 +53,62 @@ std::vector<framework::Command> SubCommands() {
                       .reply_fields = {"id", "name", "description", "labels", "connectivity", "log_options",
                                        "variables", "canary"}}});
   };
-  return {
-              rc::GetLeaf(words, "Get API Gateway", rc::Get(kind), rc::kAllFlags),
-              Leaf("list" + tail, "List API Gateways", 0,
-                   rc::List(kind, {.items_field = "api_gateways", .scope = folder, .paging = rc::Paging::kOnePage})),
-              Leaf("get-spec " + words.one + tail, "Get API Gateway openapi specification", 1,
-                   BareText(rc::Get(kind, "GetOpenapiSpec"))),
-              Leaf("create <API-GATEWAY-NAME>" + tail, "Create API Gateway", 1,
-                   rc::InOrder(
-                       rc::Create(kind,
-                                  {.name_usage = "Api-gateway name.",
-                                   .scope = folder,
-                                   .fields = {{.flag = "description", .usage = "Api-gateway description."},
-                                              {.flag = "labels",
-                                               .type = rc::FieldType::kStringMap,
-                                               .usage = "A list of label KEY=VALUE pairs to add. For example, to add "
-                                                        "two labels named 'foo' and 'bar', both with the value "
-                                                        "'baz', use '--labels foo=baz,bar=baz'."},
-                                              spec_row("Api-gateway specification file name.")},
-                                   .extras = {SpecRequired(), ConnectivityFlags(false), rc::LogOptions(kNoLogging),
-                                              VariableFlags()}}),
-                       {"name", "async"})),
-              rc::UpdateLeaf(words, "Update API Gateway",
-                  rc::InOrder(
-                      rc::Update(kind,
-                                 {.fields = {{.flag = "new-name", .usage = "New api-gateway name.", .path = "name"},
-                                             {.flag = "description", .usage = "New api-gateway description."},
-                                             {.flag = "labels",
-                                              .type = rc::FieldType::kStringMap,
-                                              .usage = "New list of label KEY=VALUE pairs to replace existing list."},
-                                             spec_row("New api-gateway specification file name.")},
-                                  .extras = {ConnectivityFlags(true), rc::LogOptions(kNoLogging), VariableFlags()},
-                                  .object_first = true}),
-                      {"id", "name", "async"})),
-              rc::DeleteLeaf(words, "Delete API Gateway", rc::Delete(kind), rc::kAllFlags),
-              Leaf("list-operations " + words.one + tail, "List API Gateway operations", 1,
-                   rc::ListOperations(kind, "", rc::Paging::kOnePage)),
-              Leaf("list-access-bindings " + words.one + tail, "List API Gateway access bindings", 1,
-                   rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-              Leaf("set-access-bindings " + words.one + tail,
-                   "Set access bindings for the specified API Gateway and delete all existing access bindings if "
-                   "there were any",
-                   1, rc::SetAccessBindings(kind)),
-              Leaf("add-access-binding " + words.one + tail, "Add access binding for the specified API Gateway", 1,
-                   rc::UpdateAccessBinding(kind, true)),
-              Leaf("remove-access-binding " + words.one + tail,
-                   "Remove access binding for the specified API Gateway", 1, rc::UpdateAccessBinding(kind, false)),
-              Leaf("add-domain " + words.one + " --domain <DOMAIN> --certificate-id <CERTIFICATE-ID>" + tail,
-                   "Attach domain to the specified API Gateway", 1,
-                   rc::Action(kind, {.method = "AddDomain", .response = "", .extras = {DomainFlags()}})),
-              Leaf("remove-domain " + words.one + " --domain-id <DOMAIN-ID>" + tail,
-                   "Detach domain from the specified API Gateway", 1,
-                   rc::Action(kind, {.method = "RemoveDomain",
-                                     .fields = {{.flag = "domain-id", .usage = "Id of detaching domain."}},
-                                     .response = ""})),
-              Leaf("release-canary " + words.one + tail,
-                   "Set gateway specification variables to canary values and delete canary settings", 1, canary(true)),
-              Leaf("rollback-canary " + words.one + tail,
-                   "Suspend sending requests to canary release(set canary weight to zero)", 1, canary(false)),
-              websocket::Command(),
-  };
+  rc::AccessTexts access = rc::UsualAccessTexts("API Gateway");
+  access.list = "List API Gateway access bindings";
+  return rc::Joined<framework::Command>({
+      {
+          rc::GetLeaf(words, "Get API Gateway", rc::Get(kind), rc::kAllFlags),
+          Leaf("list" + tail, "List API Gateways", 0,
+               rc::List(kind, {.items_field = "api_gateways", .scope = folder, .paging = rc::Paging::kOnePage})),
+          Leaf("get-spec " + words.one + tail, "Get API Gateway openapi specification", 1,
+               BareText(rc::Get(kind, "GetOpenapiSpec"))),
+          Leaf("create <API-GATEWAY-NAME>" + tail, "Create API Gateway", 1,
+               rc::InOrder(
+                   rc::Create(kind, {.name_usage = "Api-gateway name.",
+                                     .scope = folder,
+                                     .fields = {{.flag = "description", .usage = "Api-gateway description."},
+                                                {.flag = "labels",
+                                                 .type = rc::FieldType::kStringMap,
+                                                 .usage = "A list of label KEY=VALUE pairs to add. For example, to add "
+                                                          "two labels named 'foo' and 'bar', both with the value "
+                                                          "'baz', use '--labels foo=baz,bar=baz'."},
+                                                spec_row("Api-gateway specification file name.")},
+                                     .extras = {SpecRequired(), ConnectivityFlags(false), rc::LogOptions(kNoLogging),
+                                                VariableFlags()}}),
+                   {"name", "async"})),
+          rc::UpdateLeaf(
+              words, "Update API Gateway",
+              rc::InOrder(
+                  rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "New api-gateway name.", .path = "name"},
+                                               {.flag = "description", .usage = "New api-gateway description."},
+                                               {.flag = "labels",
+                                                .type = rc::FieldType::kStringMap,
+                                                .usage = "New list of label KEY=VALUE pairs to replace existing list."},
+                                               spec_row("New api-gateway specification file name.")},
+                                    .extras = {ConnectivityFlags(true), rc::LogOptions(kNoLogging), VariableFlags()},
+                                    .object_first = true}),
+                  {"id", "name", "async"})),
+          rc::DeleteLeaf(words, "Delete API Gateway", rc::Delete(kind), rc::kAllFlags),
+          Leaf("list-operations " + words.one + tail, "List API Gateway operations", 1,
+               rc::ListOperations(kind, "", rc::Paging::kOnePage)),
+      },
+      rc::AccessBindingCommands(kind, {.object = words.one, .texts = access, .paging = rc::Paging::kOnePage}),
+      {
+          Leaf("add-domain " + words.one + " --domain <DOMAIN> --certificate-id <CERTIFICATE-ID>" + tail,
+               "Attach domain to the specified API Gateway", 1,
+               rc::Action(kind, {.method = "AddDomain", .response = "", .extras = {DomainFlags()}})),
+          Leaf("remove-domain " + words.one + " --domain-id <DOMAIN-ID>" + tail,
+               "Detach domain from the specified API Gateway", 1,
+               rc::Action(kind, {.method = "RemoveDomain",
+                                 .fields = {{.flag = "domain-id", .usage = "Id of detaching domain."}},
+                                 .response = ""})),
+          Leaf("release-canary " + words.one + tail,
+               "Set gateway specification variables to canary values and delete canary settings", 1, canary(true)),
+          Leaf("rollback-canary " + words.one + tail,
+               "Suspend sending requests to canary release(set canary weight to zero)", 1, canary(false)),
+          websocket::Command(),
+      },
+  });
 }
 
 }  // namespace

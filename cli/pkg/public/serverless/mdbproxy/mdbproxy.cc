@@ -2,9 +2,8 @@
 // update per target engine.
 #include "cli/pkg/public/serverless/mdbproxy/mdbproxy.h"
 
-#include <mutex>
-
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -101,25 +100,18 @@ class ClusterTarget : public rc::Extra {
 };
 
 void RegisterProxyTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<Proxy>({
-        {"ID", [](const Proxy& p) { return p.id(); }},
-        {"NAME", [](const Proxy& p) { return p.name(); }},
-        {"FOLDER ID", [](const Proxy& p) { return p.folder_id(); }},
-        {"CLUSTER ID",
-         [](const Proxy& p) {
-           if (p.target().has_clickhouse()) return p.target().clickhouse().cluster_id();
-           if (p.target().has_postgresql()) return p.target().postgresql().cluster_id();
-           return std::string();
-         }},
-    });
+  encoder::MustRegisterTableEncoder<Proxy>({
+      {"ID", [](const Proxy& p) { return p.id(); }},
+      {"NAME", [](const Proxy& p) { return p.name(); }},
+      {"FOLDER ID", [](const Proxy& p) { return p.folder_id(); }},
+      {"CLUSTER ID",
+       [](const Proxy& p) {
+         if (p.target().has_clickhouse()) return p.target().clickhouse().cluster_id();
+         if (p.target().has_postgresql()) return p.target().postgresql().cluster_id();
+         return std::string();
+       }},
   });
 }
-
-constexpr const char* kCreateLabelsUsage =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
 
 Command CreateFor(const Engine& e) {
   return Command{
@@ -127,21 +119,20 @@ Command CreateFor(const Engine& e) {
       .short_help = e.use == "postgresql" ? "Create postgres proxy" : "Create clickhouse proxy",
       .args = pkg::cmdline::MaximumNArgs(1),
       .bind_runner = rc::InOrder(
-                         rc::Create(
-                             ProxyKind(),
-                             {.name_usage = "Proxy name.",
-                              .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                              .fields =
-                                  {{.flag = "description", .usage = "Proxy description."},
-                                   {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kCreateLabelsUsage},
-                                   {.flag = "user", .usage = e.word + " user.", .path = e.member + ".user"},
-                                   {.flag = "password",
-                                    .usage = e.word + " password.",
-                                    .path = e.member + ".password",
-                                    .secret = true},
-                                   {.flag = "database", .usage = e.word + " database name.", .path = e.member + ".db"}},
-                              .extras = {std::make_shared<ClusterTarget>(e)}}),
-                         {"name", "description", "labels", "cluster-id", "cluster-name"}),
+          rc::Create(
+              ProxyKind(),
+              {.name_usage = "Proxy name.",
+               .scope = {rc::ScopeSource::kFolder, "folder_id"},
+               .fields = {{.flag = "description", .usage = "Proxy description."},
+                          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = cmdcommon::kLabelsUsage},
+                          {.flag = "user", .usage = e.word + " user.", .path = e.member + ".user"},
+                          {.flag = "password",
+                           .usage = e.word + " password.",
+                           .path = e.member + ".password",
+                           .secret = true},
+                          {.flag = "database", .usage = e.word + " database name.", .path = e.member + ".db"}},
+               .extras = {std::make_shared<ClusterTarget>(e)}}),
+          {"name", "description", "labels", "cluster-id", "cluster-name"}),
   };
 }
 

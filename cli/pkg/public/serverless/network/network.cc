@@ -1,7 +1,5 @@
 #include "cli/pkg/public/serverless/network/network.h"
 
-#include <mutex>
-
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/binding.h"
@@ -44,25 +42,22 @@ const rc::Kind& NetworkKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<fn::UsedNetwork>({
-        {"NETWORK ID", [](const fn::UsedNetwork& n) { return n.network_id(); }},
-        {"FOLDER ID", [](const fn::UsedNetwork& n) { return n.folder_id(); }},
-        {"CLOUD ID", [](const fn::UsedNetwork& n) { return n.cloud_id(); }},
-        {"CONNECTIONS", [](const fn::UsedNetwork& n) { return std::to_string(n.connections_count()); }},
-        {"STATUS", [](const fn::UsedNetwork& n) { return n.status(); }},
-    });
-    using Resource = fn::ListConnectedResourcesResponse::ConnectedResource;
-    encoder::MustRegisterTableEncoder<Resource>({
-        {"NETWORK ID", [](const Resource& r) { return r.network_id(); }},
-        {"RESOURCE ID", [](const Resource& r) { return r.resource_id(); }},
-        {"RESOURCE Type", [](const Resource& r) { return r.resource_type(); }},
-        {"SUBRESOURCE ID", [](const Resource& r) { return r.subresource_id(); }},
-        {"SUBRESOURCE TYPE", [](const Resource& r) { return r.subresource_type(); }},
-        {"RES FOLDER ID", [](const Resource& r) { return r.resource_folder_id(); }},
-        {"RES CLOUD ID", [](const Resource& r) { return r.resource_cloud_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<fn::UsedNetwork>({
+      {"NETWORK ID", [](const fn::UsedNetwork& n) { return n.network_id(); }},
+      {"FOLDER ID", [](const fn::UsedNetwork& n) { return n.folder_id(); }},
+      {"CLOUD ID", [](const fn::UsedNetwork& n) { return n.cloud_id(); }},
+      {"CONNECTIONS", [](const fn::UsedNetwork& n) { return std::to_string(n.connections_count()); }},
+      {"STATUS", [](const fn::UsedNetwork& n) { return n.status(); }},
+  });
+  using Resource = fn::ListConnectedResourcesResponse::ConnectedResource;
+  encoder::MustRegisterTableEncoder<Resource>({
+      {"NETWORK ID", [](const Resource& r) { return r.network_id(); }},
+      {"RESOURCE ID", [](const Resource& r) { return r.resource_id(); }},
+      {"RESOURCE Type", [](const Resource& r) { return r.resource_type(); }},
+      {"SUBRESOURCE ID", [](const Resource& r) { return r.subresource_id(); }},
+      {"SUBRESOURCE TYPE", [](const Resource& r) { return r.subresource_type(); }},
+      {"RES FOLDER ID", [](const Resource& r) { return r.resource_folder_id(); }},
+      {"RES CLOUD ID", [](const Resource& r) { return r.resource_cloud_id(); }},
   });
 }
 

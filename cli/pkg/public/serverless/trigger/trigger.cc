@@ -1,9 +1,8 @@
 #include "cli/pkg/public/serverless/trigger/trigger.h"
 
-#include <mutex>
-
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/container/container.h"
@@ -33,19 +32,14 @@ const rc::Kind& TriggerKind() {
 }
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<tr::Trigger>({
-        {"ID", [](const tr::Trigger& t) { return t.id(); }},
-        {"NAME", [](const tr::Trigger& t) { return t.name(); }},
-        {"FOLDER ID", [](const tr::Trigger& t) { return t.folder_id(); }},
-    });
+  encoder::MustRegisterTableEncoder<tr::Trigger>({
+      {"ID", [](const tr::Trigger& t) { return t.id(); }},
+      {"NAME", [](const tr::Trigger& t) { return t.name(); }},
+      {"FOLDER ID", [](const tr::Trigger& t) { return t.folder_id(); }},
   });
 }
 
-const char kLabelsUsage[] =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 
 // The flags every create command starts with: --name, then the trigger's
 // own rows, then the kind's.
@@ -135,11 +129,6 @@ struct Rows {
   }
 };
 
-std::vector<rc::Field> Join(std::vector<rc::Field> rows, const std::vector<rc::Field>& more) {
-  rows.insert(rows.end(), more.begin(), more.end());
-  return rows;
-}
-
 // The action spec of a kind whose actions take the with-retry form under
 // invoke_function and invoke_container, with the kind's texts.
 ActionsSpec Actions(const std::string& member, const std::string& on) {
@@ -165,8 +154,9 @@ ActionsSpec TimerActions() {
 const char kQueueAccount[] = "Service account to be used by the worker to access the Message Queue.";
 
 std::vector<rc::Field> MessageQueueRows(const Rows& r) {
-  return Join({r.Text("queue", "Message queue identifier.", "queue_id")},
-              r.Batch("Batch size, 1 - 10. Default: 1", "10s", "Batch cutoff. 0 - 20s. Default: 10s."));
+  return rc::Joined<rc::Field>(
+      {{r.Text("queue", "Message queue identifier.", "queue_id")},
+       r.Batch("Batch size, 1 - 10. Default: 1", "10s", "Batch cutoff. 0 - 20s. Default: 10s.")});
 }
 
 ActionsSpec MessageQueueActions(const Rows& r, const std::string& on) {
@@ -182,16 +172,16 @@ ActionsSpec MessageQueueActions(const Rows& r, const std::string& on) {
 }
 
 std::vector<rc::Field> IoTRows(const Rows& r) {
-  return Join({r.Text("registry-id", "Internet of Things registry ID.", "registry_id"),
-               r.Text("device-id", "Internet of Things device ID.", "device_id"),
-               r.Text("mqtt-topic", "Internet of Things MQTT topic.", "mqtt_topic")},
-              r.Batch());
+  return rc::Joined<rc::Field>({{r.Text("registry-id", "Internet of Things registry ID.", "registry_id"),
+                                 r.Text("device-id", "Internet of Things device ID.", "device_id"),
+                                 r.Text("mqtt-topic", "Internet of Things MQTT topic.", "mqtt_topic")},
+                                r.Batch()});
 }
 
 std::vector<rc::Field> IoTBrokerRows(const Rows& r) {
-  return Join({r.Text("broker-id", "Internet of Things broker ID.", "broker_id"),
-               r.Text("mqtt-topic", "Internet of Things Broker MQTT topic.", "mqtt_topic")},
-              r.Batch());
+  return rc::Joined<rc::Field>({{r.Text("broker-id", "Internet of Things broker ID.", "broker_id"),
+                                 r.Text("mqtt-topic", "Internet of Things Broker MQTT topic.", "mqtt_topic")},
+                                r.Batch()});
 }
 
 std::vector<rc::Field> BillingBudgetRows(const Rows& r) {
@@ -263,24 +253,25 @@ std::function<fendral::errors::Error(const pkg::cmdline::FlagSet&)> EventsCheck(
 }
 
 std::vector<rc::Field> ObjectStorageRows(const Rows& r) {
-  return Join({r.Text("bucket-id", "Object storage bucket ID.", "bucket_id"),
-               r.Text("prefix", "Object prefix filter.", "prefix"),
-               r.Text("suffix", "Object suffix filter.", "suffix"),
-               r.Events("List of object storage events to subscribe. A list can be specified by listing events "
-                        "separated by commas as well as passing this flag multiple times.\nAvailable events are: "
-                        "'create-object' , 'delete-object', 'update-object'.\n",
-                        ObjectStorageWords(false), ObjectStorageWords(true))},
-              r.Batch());
+  return rc::Joined<rc::Field>(
+      {{r.Text("bucket-id", "Object storage bucket ID.", "bucket_id"),
+        r.Text("prefix", "Object prefix filter.", "prefix"), r.Text("suffix", "Object suffix filter.", "suffix"),
+        r.Events("List of object storage events to subscribe. A list can be specified by listing events "
+                 "separated by commas as well as passing this flag multiple times.\nAvailable events are: "
+                 "'create-object' , 'delete-object', 'update-object'.\n",
+                 ObjectStorageWords(false), ObjectStorageWords(true))},
+       r.Batch()});
 }
 
 std::vector<rc::Field> ContainerRegistryRows(const Rows& r) {
-  return Join({r.Text("image-name", "Container image name filter.", "image_name"),
-               r.Text("tag", "Container image tag filter.", "tag"),
-               r.Events("List of container registry events to subscribe. A list can be specified by listing events "
-                        "separated by commas as well as passing this flag multiple times.\nAvailable events are: "
-                        "'create-image' , 'delete-image', 'create-image-tag', 'delete-image-tag'.\n",
-                        ContainerRegistryWords(false), ContainerRegistryWords(true))},
-              r.Batch());
+  return rc::Joined<rc::Field>(
+      {{r.Text("image-name", "Container image name filter.", "image_name"),
+        r.Text("tag", "Container image tag filter.", "tag"),
+        r.Events("List of container registry events to subscribe. A list can be specified by listing events "
+                 "separated by commas as well as passing this flag multiple times.\nAvailable events are: "
+                 "'create-image' , 'delete-image', 'create-image-tag', 'delete-image-tag'.\n",
+                 ContainerRegistryWords(false), ContainerRegistryWords(true))},
+       r.Batch()});
 }
 
 ActionsSpec ContainerRegistryActions(const Rows& r) {
@@ -302,17 +293,18 @@ const resolver::Description& LogGroups(const std::string& prefix) {
 }
 
 std::vector<rc::Field> LoggingRows(const Rows& r) {
-  return Join({r.List("resource-ids", "List of resources to subscribe.", "resource_id"),
-               r.List("resource-types", "List of resource types to subscribe.", "resource_type"),
-               r.List("stream-names", "List of stream names to subscribe.", "stream_name"),
-               // Read by the kind itself: the levels by name.
-               {.flag = r.Flag("log-levels"),
-                .type = rc::FieldType::kStringList,
-                .usage = "List of log levels to subscribe.\nAvailable levels are: 'trace', 'debug', 'info', 'warn', "
-                         "'error', 'fatal'.",
-                .mask = r.Path("levels"),
-                .mask_only = true}},
-              r.Batch("Batch size, 1 - 100. Default: 1", "1s"));
+  return rc::Joined<rc::Field>(
+      {{r.List("resource-ids", "List of resources to subscribe.", "resource_id"),
+        r.List("resource-types", "List of resource types to subscribe.", "resource_type"),
+        r.List("stream-names", "List of stream names to subscribe.", "stream_name"),
+        // Read by the kind itself: the levels by name.
+        {.flag = r.Flag("log-levels"),
+         .type = rc::FieldType::kStringList,
+         .usage = "List of log levels to subscribe.\nAvailable levels are: 'trace', 'debug', 'info', 'warn', "
+                  "'error', 'fatal'.",
+         .mask = r.Path("levels"),
+         .mask_only = true}},
+       r.Batch("Batch size, 1 - 100. Default: 1", "1s")});
 }
 
 ActionsSpec LoggingActions(const Rows& r) {
@@ -350,9 +342,10 @@ ActionsSpec LoggingActions(const Rows& r) {
 const char kStreamAccount[] = "Service account to be used by the worker to access the Data Stream.";
 
 std::vector<rc::Field> ZvdsRows(const Rows& r) {
-  return Join({r.Text("database", "Data Stream database.", "database"), r.Text("stream", "Data Stream name.", "stream")},
-              r.Batch("Batch size, 1b - 64kb. Default: 1b", "1s", "Batch cutoff. 1 - 60s. Default: 1s.",
-                      rc::FieldType::kByteSize));
+  return rc::Joined<rc::Field>(
+      {{r.Text("database", "Data Stream database.", "database"), r.Text("stream", "Data Stream name.", "stream")},
+       r.Batch("Batch size, 1b - 64kb. Default: 1b", "1s", "Batch cutoff. 1 - 60s. Default: 1s.",
+               rc::FieldType::kByteSize)});
 }
 
 ActionsSpec ZvdsActions(const Rows& r) {
@@ -417,15 +410,15 @@ framework::Command CreateGroup() {
                        ContainerRegistryRows(rows("container_registry")), registry),
             CreateKind("logging", {}, "Create logging trigger", LoggingRows(rows("logging")),
                        LoggingActions(rows("logging"))),
-            CreateKind("billing-budget", {}, "Create billing budget trigger",
-                       BillingBudgetRows(rows("billing_budget")), budget),
+            CreateKind("billing-budget", {}, "Create billing budget trigger", BillingBudgetRows(rows("billing_budget")),
+                       budget),
             CreateKind("zvds", {}, "Create ZVDS trigger", ZvdsRows(rows("data_stream")),
                        ZvdsActions(rows("data_stream"))),
             CreateKind("mail", {}, "Create Mail trigger",
-                       Join({{.flag = "attachements-bucket",
-                              .usage = "S3 bucket to store attachements.",
-                              .path = "rule.mail.attachments_bucket.bucket_id"}},
-                            rows("mail").Batch()),
+                       rc::Joined<rc::Field>({{{.flag = "attachements-bucket",
+                                                .usage = "S3 bucket to store attachements.",
+                                                .path = "rule.mail.attachments_bucket.bucket_id"}},
+                                              rows("mail").Batch()}),
                        mail),
         };
       },

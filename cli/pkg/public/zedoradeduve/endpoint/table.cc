@@ -1,7 +1,5 @@
 #include "cli/pkg/public/zedoradeduve/endpoint/table.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -9,6 +7,7 @@
 #include <google/protobuf/message.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/fatal/fatal.h"
 #include "pkg/protofield/protofield.h"
 
 namespace cli::public_::zedoradeduve::endpoint {
@@ -22,15 +21,10 @@ Omitted OneOf(std::vector<std::string> flags) { return {.rule = Omitted::kOneOf,
 
 namespace {
 
-[[noreturn]] void Broken(const std::string& what) {
-  std::fprintf(stderr, "endpoint flag table: %s\n", what.c_str());
-  std::abort();
-}
-
 // The flag of a sibling; a table's checks see only their own table.
 Flag& Sibling(const FlagSet& table, const std::string& name) {
   Flag* f = table.Find(name);
-  if (f == nullptr) Broken("no flag " + name + " in the table");
+  if (f == nullptr) pkg::fatal::Abort("endpoint flag table: no flag " + name + " in the table");
   return *f;
 }
 
@@ -90,7 +84,7 @@ TableCheck ConflictCheck(const Row& row) {
 const gp::Descriptor* ObjectSettingsOf(const std::string& kind) {
   const gp::FieldDescriptor* k = Settings::descriptor()->FindFieldByName(kind);
   const gp::FieldDescriptor* f = k ? k->message_type()->FindFieldByName("object_transfer_settings") : nullptr;
-  if (f == nullptr) Broken("kind " + kind + " has no object transfer settings");
+  if (f == nullptr) pkg::fatal::Abort("endpoint flag table: kind " + kind + " has no object transfer settings");
   return f->message_type();
 }
 
@@ -125,7 +119,7 @@ class StageFlag : public FlagBase {
 
   Error CheckConflicts(const FlagSet& table) override {
     auto* other = dynamic_cast<StageFlag*>(&Sibling(table, other_));
-    if (other == nullptr) Broken(other_ + " is no stage flag");
+    if (other == nullptr) pkg::fatal::Abort("endpoint flag table: " + other_ + " is no stage flag");
     const std::set<std::string> theirs(other->values_.begin(), other->values_.end());
     for (const auto& v : values_) {
       if (theirs.count(v) != 0) return clierrors::Newf("cannot transfer {} both before and after data", v);

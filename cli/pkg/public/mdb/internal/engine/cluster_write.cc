@@ -33,12 +33,6 @@ constexpr char kDatabaseSpecs[] = "database_specs";
 // The update field whose change a paid engine has confirmed.
 constexpr char kPresetPath[] = "config_spec.resources.resource_preset_id";
 
-std::vector<rc::Field> Joined(std::initializer_list<const std::vector<rc::Field>*> parts) {
-  std::vector<rc::Field> rows;
-  for (const auto* part : parts) rows.insert(rows.end(), part->begin(), part->end());
-  return rows;
-}
-
 void AddAll(gp::Message& request, const std::string& field, const std::vector<std::unique_ptr<gp::Message>>& items) {
   const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(field);
   for (const auto& item : items) request.GetReflection()->AddMessage(&request, f)->CopyFrom(*item);
@@ -50,11 +44,10 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       : engine_(engine),
         form_(std::move(form)),
         before_(form_.before),
-        config_(Joined({&engine_.write.access, form_.config ? &*form_.config : &engine_.write.create_config})),
+        config_(rc::Joined({engine_.write.access, form_.config ? *form_.config : engine_.write.create_config})),
         after_(form_.after),
-        network_({rc::Reference{.description = &vpc::NetworkDescription(),
-                                .path = "network_id",
-                                .optional = form_.network_optional}}) {}
+        network_({rc::Reference{
+            .description = &vpc::NetworkDescription(), .path = "network_id", .optional = form_.network_optional}}) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (form_.name_arg) name_.BindFlags(fs, form_.name_usage);
@@ -161,7 +154,7 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
   ClusterUpdateCmd(const Engine& engine, std::vector<rc::Field> fields, std::vector<std::shared_ptr<rc::Extra>> extras)
       : ClusterCmd(engine, rc::Naming::kIdOrName),
         fields_(std::move(fields)),
-        spec_rows_(Joined({&engine.write.update_config, &engine.write.access})),
+        spec_rows_(rc::Joined({engine.write.update_config, engine.write.access})),
         payment_(kPresetPath),
         extras_(std::move(extras)) {}
 

@@ -1,13 +1,13 @@
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <map>
 
+#include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/fatal/fatal.h"
 
 namespace cli::public_::mdb::engine {
 
@@ -134,10 +134,6 @@ std::string Worded(const Engine& engine, const Wordings& wordings, const Texts& 
 // out, are faults of the group's rows.
 std::vector<Command> Ordered(const std::vector<std::string>& order, std::vector<Command> own,
                              const std::map<std::string, std::function<Command()>>& made) {
-  auto broken = [](const std::string& what) {
-    std::cerr << "managed-database subgroup: " << what << std::endl;
-    std::abort();
-  };
   std::vector<Command> leaves;
   for (const std::string& verb : order) {
     auto it = std::find_if(own.begin(), own.end(), [&](const Command& c) { return c.Name() == verb; });
@@ -147,18 +143,16 @@ std::vector<Command> Ordered(const std::vector<std::string>& order, std::vector<
     } else if (auto m = made.find(verb); m != made.end()) {
       leaves.push_back(m->second());
     } else {
-      broken("no command \"" + verb + "\"");
+      pkg::fatal::Abort("managed-database subgroup: no command \"" + verb + "\"");
     }
   }
-  if (!own.empty()) broken("\"" + own.front().Name() + "\" is not in the order");
+  if (!own.empty()) pkg::fatal::Abort("managed-database subgroup: \"" + own.front().Name() + "\" is not in the order");
   return leaves;
 }
 
 constexpr char kCluster[] = "<CLUSTER-NAME>|<CLUSTER-ID>";
 
-constexpr char kLabelsUsage[] =
-    "A list of label KEY=VALUE pairs to add. For example, to add two labels named 'foo' and 'bar', both with the "
-    "value 'baz', use '--labels foo=baz,bar=baz'.";
+using cmdcommon::kLabelsUsage;
 
 rc::Field Description() { return {.flag = "description", .usage = "Cluster description."}; }
 rc::Field Labels() { return {.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage}; }

@@ -1,7 +1,5 @@
 #include "cli/pkg/public/mdb/internal/properties/properties.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -12,6 +10,7 @@
 #include "cli/pkg/keyvalue/values.h"
 #include "cli/pkg/public/mdb/internal/wrappers/wrappers.h"
 #include "pkg/cmdline/flag_values.h"
+#include "pkg/fatal/fatal.h"
 #include "pkg/strutil/numbers.h"
 
 namespace cli::public_::mdb::properties {
@@ -117,9 +116,8 @@ class Int64Field : public FieldValue {
 };
 
 [[noreturn]] void Die(const gp::Message& m, const Property& row) {
-  std::fprintf(stderr, "property %s: %s has no fitting field %s\n", row.name.c_str(),
-               m.GetDescriptor()->full_name().c_str(), FieldOf(row).c_str());
-  std::abort();
+  pkg::fatal::Abort("property " + row.name + ": " + m.GetDescriptor()->full_name() + " has no fitting field " +
+                    FieldOf(row));
 }
 
 // A repeated message field that takes one element per item, the item in

@@ -1,5 +1,4 @@
 // serverless api-gateway websocket: the group's command tree.
-#include <mutex>
 
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
@@ -14,16 +13,13 @@ namespace rc = resourcecmd;
 namespace ws = ::zarvok::cloud::serverless::apigateway::websocket::v1;
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<ws::Connection>({
-        {"ID", [](const ws::Connection& c) { return c.id(); }},
-        {"GATEWAY ID", [](const ws::Connection& c) { return c.gateway_id(); }},
-    });
-    // The empty responses of several disconnects print as YAML, as the one of
-    // a single disconnect does.
-    encoder::MustRegisterYAMLListEncoder("zarvok.cloud.serverless.apigateway.websocket.v1.DisconnectResponse");
+  encoder::MustRegisterTableEncoder<ws::Connection>({
+      {"ID", [](const ws::Connection& c) { return c.id(); }},
+      {"GATEWAY ID", [](const ws::Connection& c) { return c.gateway_id(); }},
   });
+  // The empty responses of several disconnects print as YAML, as the one of
+  // a single disconnect does.
+  encoder::MustRegisterYAMLListEncoder("zarvok.cloud.serverless.apigateway.websocket.v1.DisconnectResponse");
 }
 
 std::vector<framework::Command> SubCommands() {

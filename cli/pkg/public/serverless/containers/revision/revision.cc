@@ -1,8 +1,6 @@
 // serverless container revision: the tree, list and get.
 #include "cli/pkg/public/serverless/containers/revision/revision.h"
 
-#include <mutex>
-
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/binding.h"
@@ -23,14 +21,11 @@ namespace rc = resourcecmd;
 using fendral::errors::Result;
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<ct::Revision>({
-        {"ID", [](const ct::Revision& r) { return r.id(); }},
-        {"CONTAINER ID", [](const ct::Revision& r) { return r.container_id(); }},
-        {"IMAGE", [](const ct::Revision& r) { return r.image().image_url(); }},
-        {"CREATED AT", [](const ct::Revision& r) { return encoder::PrintTimestamp(r.created_at()); }},
-    });
+  encoder::MustRegisterTableEncoder<ct::Revision>({
+      {"ID", [](const ct::Revision& r) { return r.id(); }},
+      {"CONTAINER ID", [](const ct::Revision& r) { return r.container_id(); }},
+      {"IMAGE", [](const ct::Revision& r) { return r.image().image_url(); }},
+      {"CREATED AT", [](const ct::Revision& r) { return encoder::PrintTimestamp(r.created_at()); }},
   });
 }
 

@@ -1,14 +1,13 @@
 // serverless function: the function commands as rows.
 #include "cli/pkg/public/serverless/functions/function/function.h"
 
-#include <mutex>
-
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/serverless/functions/function/function_internal.h"
 #include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
 #include "cli/pkg/public/serverless/functions/version/version.h"
 #include "cli/pkg/public/serverless/runtime/runtime.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.pb.h"
 
 namespace cli::public_::serverless::functions::function {
@@ -21,29 +20,26 @@ namespace fn = ::zarvok::cloud::serverless::functions::v1;
 constexpr char kInvokerRole[] = "serverless.functions.invoker";
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<fn::Function>({
-        {"ID", [](const fn::Function& f) { return f.id(); }},
-        {"NAME", [](const fn::Function& f) { return f.name(); }},
-        {"FOLDER ID", [](const fn::Function& f) { return f.folder_id(); }},
-        {"STATUS", [](const fn::Function& f) { return f.status(); }},
-    });
-    using Record = fn::ListFunctionTagHistoryResponse::FunctionTagHistoryRecord;
-    encoder::MustRegisterTableEncoder<Record>({
-        {"TAG", [](const Record& r) { return r.tag(); }},
-        {"VERSION ID", [](const Record& r) { return r.function_version_id(); }},
-        {"FROM", [](const Record& r) { return encoder::PrintTimestamp(r.effective_from()); }},
-        {"TO", [](const Record& r) { return encoder::PrintTimestamp(r.effective_to()); }},
-    });
-    encoder::MustRegisterTableEncoder<fn::ScalingPolicy>({
-        {"FUNCTION ID", [](const fn::ScalingPolicy& p) { return p.function_id(); }},
-        {"TAG", [](const fn::ScalingPolicy& p) { return p.tag(); }},
-        {"ZONE INSTANCES LIMIT", [](const fn::ScalingPolicy& p) { return std::to_string(p.zone_instances_limit()); }},
-        {"ZONE REQUESTS LIMIT", [](const fn::ScalingPolicy& p) { return std::to_string(p.zone_requests_limit()); }},
-        {"PROVISIONED INSTANCES COUNT",
-         [](const fn::ScalingPolicy& p) { return std::to_string(p.provisioned_instances_count()); }},
-    });
+  encoder::MustRegisterTableEncoder<fn::Function>({
+      {"ID", [](const fn::Function& f) { return f.id(); }},
+      {"NAME", [](const fn::Function& f) { return f.name(); }},
+      {"FOLDER ID", [](const fn::Function& f) { return f.folder_id(); }},
+      {"STATUS", [](const fn::Function& f) { return f.status(); }},
+  });
+  using Record = fn::ListFunctionTagHistoryResponse::FunctionTagHistoryRecord;
+  encoder::MustRegisterTableEncoder<Record>({
+      {"TAG", [](const Record& r) { return r.tag(); }},
+      {"VERSION ID", [](const Record& r) { return r.function_version_id(); }},
+      {"FROM", [](const Record& r) { return encoder::PrintTimestamp(r.effective_from()); }},
+      {"TO", [](const Record& r) { return encoder::PrintTimestamp(r.effective_to()); }},
+  });
+  encoder::MustRegisterTableEncoder<fn::ScalingPolicy>({
+      {"FUNCTION ID", [](const fn::ScalingPolicy& p) { return p.function_id(); }},
+      {"TAG", [](const fn::ScalingPolicy& p) { return p.tag(); }},
+      {"ZONE INSTANCES LIMIT", [](const fn::ScalingPolicy& p) { return std::to_string(p.zone_instances_limit()); }},
+      {"ZONE REQUESTS LIMIT", [](const fn::ScalingPolicy& p) { return std::to_string(p.zone_requests_limit()); }},
+      {"PROVISIONED INSTANCES COUNT",
+       [](const fn::ScalingPolicy& p) { return std::to_string(p.provisioned_instances_count()); }},
   });
 }
 
@@ -83,7 +79,7 @@ framework::Command Command() {
       .use = "function",
       .aliases = {"fn"},
       .short_help = "Manage functions",
-      .sub_commands =
+      .sub_commands = rc::Joined<framework::Command>({
           {
               rc::GetLeaf(words, "Show information about the specified function", rc::Get(kind), rc::kAllFlags),
               Leaf("list" + tail, "List functions", 0,
@@ -99,7 +95,8 @@ framework::Command Command() {
                                                  .usage = "A list of label KEY=VALUE pairs to add. For example, to add "
                                                           "two labels named 'foo' and 'bar', both with the value "
                                                           "'baz', use '--labels foo=baz,bar=baz'."}}})),
-              rc::UpdateLeaf(words, "Update the specified function",
+              rc::UpdateLeaf(
+                  words, "Update the specified function",
                   rc::InOrder(
                       rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "New function name.", .path = "name"},
                                                    {.flag = "description", .usage = "Function description."},
@@ -123,24 +120,18 @@ framework::Command Command() {
               Leaf("logs " + words.one + " [SINCE] [FILTER] [--tag <TAG>]" + tail,
                    "Show logs for the specified function", 3, FunctionLogs(kind)),
               Leaf("invoke " + words.one + tail, "Invoke the specified function", 1, FunctionInvokeCmd()),
-              Leaf("list-access-bindings " + words.one + tail, "List access bindings for the specified function", 1,
-                   rc::ListAccessBindings(kind, rc::Paging::kOnePage)),
-              Leaf("set-access-bindings " + words.one + tail,
-                   "Set access bindings for the specified function and delete all existing access bindings if there "
-                   "were any",
-                   1, rc::SetAccessBindings(kind)),
-              Leaf("add-access-binding " + words.one + tail, "Add access binding for the specified function", 1,
-                   rc::UpdateAccessBinding(kind, true)),
-              Leaf("remove-access-binding " + words.one + tail, "Remove access binding for the specified function", 1,
-                   rc::UpdateAccessBinding(kind, false)),
+          },
+          rc::AccessBindingCommands(
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("function"), .paging = rc::Paging::kOnePage}),
+          {
               Leaf("allow-unauthenticated-invoke " + words.one + tail,
                    "Allow unauthenticated invoke for the specified function", 1,
                    rc::UnauthenticatedInvoke(kind, true, kInvokerRole)),
               Leaf("deny-unauthenticated-invoke " + words.one + tail,
                    "Deny unauthenticated invoke for the specified function", 1,
                    rc::UnauthenticatedInvoke(kind, false, kInvokerRole)),
-              Leaf("list-scaling-policies " + words.one + tail,
-                   "List existing scaling policies for specified function", 1,
+              Leaf("list-scaling-policies " + words.one + tail, "List existing scaling policies for specified function",
+                   1,
                    rc::ListItems(kind, {.method = "ListScalingPolicies",
                                         .items_field = "scaling_policies",
                                         .paging = rc::Paging::kOnePage})),
@@ -159,6 +150,7 @@ framework::Command Command() {
               version::VersionCommand(),
               runtime::RuntimeCommand(),
           },
+      }),
   };
 }
 

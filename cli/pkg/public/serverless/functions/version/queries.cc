@@ -1,6 +1,5 @@
 // The version commands besides create: list, get, get-by-tag, delete, the
 // tag commands and logs.
-#include <mutex>
 
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
@@ -149,21 +148,18 @@ class VersionSelection : public rc::LogsSelection {
 };
 
 void RegisterTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    encoder::MustRegisterTableEncoder<fn::Version>({
-        {"ID", [](const fn::Version& v) { return v.id(); }},
-        {"FUNCTION ID", [](const fn::Version& v) { return v.function_id(); }},
-        {"RUNTIME", [](const fn::Version& v) { return v.runtime(); }},
-        {"ENTRYPOINT", [](const fn::Version& v) { return v.entrypoint(); }},
-        {"TAGS",
-         [](const fn::Version& v) {
-           std::string out;
-           for (const auto& t : v.tags()) out += (out.empty() ? "" : ", ") + t;
-           return out;
-         }},
-        {"CREATED AT", [](const fn::Version& v) { return encoder::PrintTimestamp(v.created_at()); }},
-    });
+  encoder::MustRegisterTableEncoder<fn::Version>({
+      {"ID", [](const fn::Version& v) { return v.id(); }},
+      {"FUNCTION ID", [](const fn::Version& v) { return v.function_id(); }},
+      {"RUNTIME", [](const fn::Version& v) { return v.runtime(); }},
+      {"ENTRYPOINT", [](const fn::Version& v) { return v.entrypoint(); }},
+      {"TAGS",
+       [](const fn::Version& v) {
+         std::string out;
+         for (const auto& t : v.tags()) out += (out.empty() ? "" : ", ") + t;
+         return out;
+       }},
+      {"CREATED AT", [](const fn::Version& v) { return encoder::PrintTimestamp(v.created_at()); }},
   });
 }
 

@@ -1,12 +1,11 @@
 #include "cli/pkg/public/mdb/kafka/internal/reflectutil/reflectutil.h"
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
+#include "pkg/fatal/fatal.h"
 #include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::kafka::reflectutil {
@@ -63,11 +62,6 @@ std::string Convert(const std::string& name, char sep) {
   return out;
 }
 
-[[noreturn]] void Die(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::abort();
-}
-
 }  // namespace
 
 std::string ToKebabCase(const std::string& name) { return Convert(name, '-'); }
@@ -83,7 +77,8 @@ void CopyConfigFields(const gp::Message& src, gp::Message& dst, const std::set<s
     if (except.count(f->name()) != 0) continue;
     const gp::FieldDescriptor* g = to->FindFieldByName(f->name());
     if (g == nullptr || g->cpp_type() != f->cpp_type() || g->is_repeated() != f->is_repeated()) {
-      Die(fmt::format("field \"{}\" is present within source struct of type {} but missing from destination struct "
+      pkg::fatal::Abort(
+          fmt::format("field \"{}\" is present within source struct of type {} but missing from destination struct "
                       "of type {}",
                       f->name(), from->name(), to->name()));
     }
@@ -97,7 +92,8 @@ void CopyConfigFields(const gp::Message& src, gp::Message& dst, const std::set<s
           case gp::FieldDescriptor::CPPTYPE_MESSAGE:
             w->AddMessage(&dst, g)->CopyFrom(r->GetRepeatedMessage(src, f, k));
             break;
-          default: Die("unsupported field type of " + f->full_name());
+          default:
+            pkg::fatal::Abort("unsupported field type of " + f->full_name());
         }
       }
       continue;
@@ -114,7 +110,8 @@ void CopyConfigFields(const gp::Message& src, gp::Message& dst, const std::set<s
       case gp::FieldDescriptor::CPPTYPE_STRING: w->SetString(&dst, g, r->GetString(src, f)); break;
       case gp::FieldDescriptor::CPPTYPE_INT64: w->SetInt64(&dst, g, r->GetInt64(src, f)); break;
       case gp::FieldDescriptor::CPPTYPE_BOOL: w->SetBool(&dst, g, r->GetBool(src, f)); break;
-      default: Die("unsupported field type of " + f->full_name());
+      default:
+        pkg::fatal::Abort("unsupported field type of " + f->full_name());
     }
   }
 }
