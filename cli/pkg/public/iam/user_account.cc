@@ -1,5 +1,4 @@
 // The user-account subgroup: accounts named by id or by their login.
-#include <mutex>
 
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/encoder/registry.h"
