@@ -447,6 +447,13 @@ TEST_F(ComputeSshConnectTest, SignalsStillRemoveTheKeys) {
   std::vector<std::string> argv = {ORU_BINARY, "--endpoint", cloud_->address(), "compute", "ssh", "--folder-id",
                                    "folder-1", "vm-1", "--", "-p", std::to_string(sshd_->port()), "-F", "/dev/null",
                                    "sleep", "30"};
+  // Made before the fork: the child of a process with other threads may
+  // not take memory from the heap (another thread may hold its lock).
+  std::vector<char*> envp, args;
+  for (auto& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
   struct Row {
     int signo;
     bool to_group;
@@ -461,11 +468,6 @@ TEST_F(ComputeSshConnectTest, SignalsStillRemoveTheKeys) {
       ::dup2(null, 0);
       ::dup2(null, 1);
       ::dup2(null, 2);
-      std::vector<char*> envp, args;
-      for (auto& v : vars) envp.push_back(v.data());
-      envp.push_back(nullptr);
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
       ::execve(args[0], args.data(), envp.data());
       ::_exit(127);
     }

@@ -21,6 +21,13 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
     if (!env.count(v.substr(0, v.find('=')))) vars.push_back(std::move(v));
   }
   for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
+  // Made before the fork: the child of a process with other threads may
+  // not take memory from the heap (another thread may hold its lock).
+  std::vector<char*> envp, args;
+  for (auto& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
     int in = ::open("/dev/null", O_RDONLY);
@@ -29,11 +36,6 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    std::vector<char*> envp, args;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     ::execve(args[0], args.data(), envp.data());
     ::_exit(127);
   }

@@ -25,6 +25,14 @@ PtyRun::PtyRun(const std::vector<std::string>& args, const RunOptions& options) 
   for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
   std::vector<std::string> argv = {ORU_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
+  // Made before the fork: the child of a process with other threads may
+  // not take memory from the heap (another thread may hold its lock).
+  std::vector<char*> envp;
+  for (auto& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<char*> cargs;
+  for (auto& a : argv) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
 
   pid_ = fork();
   if (pid_ == 0) {
@@ -35,12 +43,6 @@ PtyRun::PtyRun(const std::vector<std::string>& args, const RunOptions& options) 
     dup2(err[1], 2);
     close(master_);
     close(slave_);
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::vector<char*> cargs;
-    for (auto& a : argv) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
     execve(cargs[0], cargs.data(), envp.data());
     _exit(127);
   }

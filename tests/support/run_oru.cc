@@ -66,6 +66,14 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
   std::vector<std::string> vars = RunEnvironment(env);
+  // Made before the fork: the child of a process with other threads may
+  // not take memory from the heap (another thread may hold its lock).
+  std::vector<char*> envp;
+  for (auto& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -90,12 +98,6 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
       const rlimit cpu{static_cast<rlim_t>(setup.cpu_seconds), static_cast<rlim_t>(setup.cpu_seconds)};
       setrlimit(RLIMIT_CPU, &cpu);
     }
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
