@@ -309,7 +309,7 @@ class MetadataRunner : public framework::BindRunner, public Described {
     MethodUse get{.method = MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {Path()}};
     for (const auto& [path, value] : spec_.get_fixed) {
       get.request_fields.push_back(path);
-      get.typed_fields.emplace_back(path, FieldType::kEnum);
+      get.typed_fields.emplace_back(path, ValueType::kEnum);
     }
     return {get,
             {.method = MethodName(kind_, "Update"),

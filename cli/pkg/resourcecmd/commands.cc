@@ -304,7 +304,7 @@ class CreateCmd : public KindCmd {
                   .typed_fields = fields_.Typed()};
     for (const auto& [path, value] : fixed_) {
       use.request_fields.push_back(path);
-      use.typed_fields.emplace_back(path, FieldType::kEnum);
+      use.typed_fields.emplace_back(path, ValueType::kEnum);
     }
     use.request_fields.insert(use.request_fields.end(), prepared_.begin(), prepared_.end());
     for (const auto& extra : extras_) {
@@ -605,11 +605,11 @@ class ActionCmd : public KindCmd {
     MethodUse use{.method = Method(), .request_fields = ObjectFields(kind_)};
     if (!args_field_.empty()) {
       use.request_fields.push_back(args_field_);
-      use.typed_fields.emplace_back(args_field_, FieldType::kStringList);
+      use.typed_fields.emplace_back(args_field_, ValueType::kCommaList);
     }
     for (const auto& [path, value] : fixed_) {
       use.request_fields.push_back(prefix + path);
-      use.typed_fields.emplace_back(prefix + path, FieldType::kEnum);
+      use.typed_fields.emplace_back(prefix + path, ValueType::kEnum);
     }
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(prefix + p);
     for (const auto& [path, type] : fields_.Typed()) use.typed_fields.emplace_back(prefix + path, type);

@@ -81,35 +81,35 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
     auto slot = std::make_unique<Slot>();
     Slot* s = slot.get();
     switch (row.type) {
-      case FieldType::kString:
-      case FieldType::kEnumText:
+      case ValueType::kString:
+      case ValueType::kEnumText:
         fs.String(&s->text, row.flag, "", row.def, row.usage);
         break;
-      case FieldType::kBool:
+      case ValueType::kBool:
         fs.Bool(&s->flag, row.flag, "", row.def == "true", row.usage);
         break;
-      case FieldType::kInt64:
+      case ValueType::kInteger:
         fs.Int64(&s->number, row.flag, "", row.def.empty() ? 0 : std::stoll(row.def), row.usage);
         break;
-      case FieldType::kByteSize:
+      case ValueType::kGigabytes:
         fs.Var(flags::NewByteSizeValue(row.def.empty() ? 0 : std::stoull(row.def), "GB", &s->number), row.flag, "",
                row.usage);
         break;
-      case FieldType::kStrictByteSize:
+      case ValueType::kBytes:
         fs.Var(flags::NewByteSizeValue(0, "", &s->number), row.flag, "", row.usage);
         break;
-      case FieldType::kTimestamp:
+      case ValueType::kTimestamp:
         flags::TimestampVar(fs, flags::MessageSlot::Of(&s->timestamp), row.flag, nullptr, row.usage,
                             row.future ? flags::FutureMode() : flags::TimestampOptions{});
         break;
-      case FieldType::kStringMap:
+      case ValueType::kStringMap:
         flags::StringMapVar(fs, &s->map, row.flag, {}, row.usage);
         break;
-      case FieldType::kStringList:
-      case FieldType::kItemList:
+      case ValueType::kCommaList:
+      case ValueType::kItemList:
         fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
         break;
-      case FieldType::kWords: {
+      case ValueType::kWords: {
         const gp::FieldDescriptor* f = FieldAt(MethodOrDie(method)->input_type(), DefaultPath(row));
         if (f != nullptr && f->is_repeated()) {
           fs.StringSlice(&s->list, row.flag, "", {}, row.usage);
@@ -118,20 +118,20 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         }
         break;
       }
-      case FieldType::kStringArray:
+      case ValueType::kStringPerUse:
         fs.StringArray(&s->list, row.flag, "", {}, row.usage);
         break;
-      case FieldType::kMessageFile:
-      case FieldType::kFileText:
+      case ValueType::kMessageFile:
+      case ValueType::kFileText:
         fs.String(&s->text, row.flag, "", "", row.usage);
         break;
-      case FieldType::kSortedPairs:
+      case ValueType::kSortedPairs:
         flags::StringMapVar(fs, &s->map, row.flag, {}, row.usage);
         break;
-      case FieldType::kBoolValue:
+      case ValueType::kBoolValue:
         fs.Bool(&s->flag, row.flag, "", row.def == "true", row.usage);
         break;
-      case FieldType::kInt64Value:
+      case ValueType::kInt64Value:
         if (row.any_base) {
           fs.Var(std::make_shared<AnyBaseInt64Value>(&s->int64_value), row.flag, "", row.usage);
         } else {
@@ -141,10 +141,10 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
                                  row.usage);
         }
         break;
-      case FieldType::kTimeOfDay:
+      case ValueType::kTimeOfDay:
         flags::TimeOfDayVar(fs, flags::MessageSlot::Of(&s->time_of_day), row.flag, nullptr, row.usage);
         break;
-      case FieldType::kEnum: {
+      case ValueType::kEnum: {
         const gp::Descriptor* request = MethodOrDie(method)->input_type();
         const gp::FieldDescriptor* f = FieldAt(request, DefaultPath(row));
         if (f == nullptr || f->enum_type() == nullptr) {
@@ -168,7 +168,7 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         }
         break;
       }
-      case FieldType::kDuration: {
+      case ValueType::kDuration: {
         std::optional<gp::Duration> def;
         if (!row.def.empty()) {
           Result<int64_t> ns = pkg::timeutil::ParseDuration(row.def);
@@ -230,15 +230,15 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
     gp::Message* parent = ParentOf(request, path, &f);
     const gp::Reflection* r = parent->GetReflection();
     switch (row.type) {
-      case FieldType::kString:
+      case ValueType::kString:
         r->SetString(parent, f, s.text);
         break;
-      case FieldType::kBool:
+      case ValueType::kBool:
         r->SetBool(parent, f, s.flag);
         break;
-      case FieldType::kInt64:
-      case FieldType::kByteSize:
-      case FieldType::kStrictByteSize:
+      case ValueType::kInteger:
+      case ValueType::kGigabytes:
+      case ValueType::kBytes:
         switch (f->cpp_type()) {
           case gp::FieldDescriptor::CPPTYPE_INT64:
             r->SetInt64(parent, f, s.number);
@@ -263,18 +263,18 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
             pkg::fatal::Abort("resource command: " + f->full_name() + " is not an integer field");
         }
         break;
-      case FieldType::kStringMap:
+      case ValueType::kStringMap:
         SetStringMap(*parent, f->name(), s.map);
         break;
-      case FieldType::kStringList:
-      case FieldType::kStringArray:
+      case ValueType::kCommaList:
+      case ValueType::kStringPerUse:
         r->ClearField(parent, f);
         for (const auto& v : s.list) r->AddString(parent, f, v);
         break;
-      case FieldType::kEnum:
+      case ValueType::kEnum:
         r->SetEnumValue(parent, f, s.enum_value);
         break;
-      case FieldType::kFileText: {
+      case ValueType::kFileText: {
         // An empty path sets nothing, so a field of a oneof stays unchosen.
         if (s.text.empty()) break;
         auto read = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), s.text, pkg::fs::kInputFileLimit);
@@ -289,36 +289,36 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         r->SetString(parent, f, *read);
         break;
       }
-      case FieldType::kMessageFile: {
+      case ValueType::kMessageFile: {
         ORU_ASSIGN_OR_RETURN(auto items,
                              cmdcommon::LoadMessageList(s.text, *r->GetMessageFactory()->GetPrototype(f->message_type())));
         r->ClearField(parent, f);
         for (auto& item : items) r->AddAllocatedMessage(parent, f, item.release());
         break;
       }
-      case FieldType::kDuration:
+      case ValueType::kDuration:
         if (row.zero_unset && s.duration && s.duration->seconds() == 0 && s.duration->nanos() == 0) {
           r->ClearField(parent, f);
         } else {
           SetOrClear(*parent, f, s.duration);
         }
         break;
-      case FieldType::kTimestamp:
+      case ValueType::kTimestamp:
         SetOrClear(*parent, f, s.timestamp);
         break;
-      case FieldType::kInt64Value:
+      case ValueType::kInt64Value:
         SetOrClear(*parent, f, s.int64_value);
         break;
-      case FieldType::kTimeOfDay:
+      case ValueType::kTimeOfDay:
         SetOrClear(*parent, f, s.time_of_day);
         break;
-      case FieldType::kBoolValue: {
+      case ValueType::kBoolValue: {
         gp::BoolValue value;
         value.set_value(s.flag);
         r->MutableMessage(parent, f)->CopyFrom(value);
         break;
       }
-      case FieldType::kEnumText: {
+      case ValueType::kEnumText: {
         std::string name = pkg::strutil::ToUpper(s.text);
         const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
         if (v == nullptr || v->number() == 0) {
@@ -327,7 +327,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         r->SetEnumValue(parent, f, v->number());
         break;
       }
-      case FieldType::kWords: {
+      case ValueType::kWords: {
         const auto value = [&row, f](const std::string& word) -> Result<int> {
           std::string upper = word;
           if (!row.words->exact) {
@@ -353,14 +353,14 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         for (int v : values) r->AddEnumValue(parent, f, v);
         break;
       }
-      case FieldType::kItemList:
+      case ValueType::kItemList:
         r->ClearField(parent, f);
         for (const auto& v : s.list) {
           gp::Message* item = r->AddMessage(parent, f);
           item->GetReflection()->SetString(item, item->GetDescriptor()->field(0), v);
         }
         break;
-      case FieldType::kSortedPairs:
+      case ValueType::kSortedPairs:
         r->ClearField(parent, f);
         for (const auto& [key, value] : s.map) {  // a std::map: sorted by key
           gp::Message* item = r->AddMessage(parent, f);
@@ -389,8 +389,8 @@ std::vector<std::string> FieldValues::Paths() const {
   return paths;
 }
 
-std::vector<std::pair<std::string, FieldType>> FieldValues::Typed() const {
-  std::vector<std::pair<std::string, FieldType>> out;
+std::vector<std::pair<std::string, ValueType>> FieldValues::Typed() const {
+  std::vector<std::pair<std::string, ValueType>> out;
   for (const Field& row : rows_) {
     if (!row.mask_only) out.emplace_back(DefaultPath(row), row.type);
   }

@@ -40,7 +40,7 @@ TEST(ResourceCmdFieldRows, AFlagNotGivenLeavesItsOneofAlone) {
 // logged command line.
 TEST(ResourceCmdFieldRows, SecretRowsAreMasked) {
   FieldValues rows({{.flag = "description", .secret = true},
-                    {.flag = "labels", .type = FieldType::kStringMap, .secret_keys = {"pin"}}});
+                    {.flag = "labels", .type = ValueType::kStringMap, .secret_keys = {"pin"}}});
   pkg::cmdline::FlagSet fs;
   rows.BindFlags(fs, "zarvok.cloud.resourcemanager.v1.FolderService.Update");
   EXPECT_EQ(fs.MaskArgs({"--description=d-1", "--labels", "a=1,pin=2,b=3"}),
@@ -55,8 +55,8 @@ TEST(ResourceCmdFieldRows, SecretRowsAreMasked) {
 TEST(ResourceCmdFieldRows, PlainFieldsAlwaysNestedOnlyWhenGiven) {
   const std::string method = "zarvok.cloud.resourcemanager.v1.FolderService.Update";
   FieldValues rows({{.flag = "description"},
-                    {.flag = "labels", .type = FieldType::kStringMap},
-                    {.flag = "paths", .type = FieldType::kStringList, .path = "update_mask.paths"}});
+                    {.flag = "labels", .type = ValueType::kStringMap},
+                    {.flag = "paths", .type = ValueType::kCommaList, .path = "update_mask.paths"}});
   pkg::cmdline::FlagSet fs;
   rows.BindFlags(fs, method);
   ASSERT_FALSE(fs.Parse({"--labels", "a=1"}));
@@ -87,7 +87,7 @@ TEST(ResourceCmdFieldRows, IntegersOutOfTheFieldsRange) {
            {{"--big", "-1"}, "--big: value -1 is out of range"},
        }) {
     SCOPED_TRACE(c.args[1]);
-    FieldValues rows({{.flag = "cores", .type = FieldType::kInt64}, {.flag = "big", .type = FieldType::kInt64}});
+    FieldValues rows({{.flag = "cores", .type = ValueType::kInteger}, {.flag = "big", .type = ValueType::kInteger}});
     pkg::cmdline::FlagSet fs;
     rows.BindFlags(fs, "");
     ASSERT_FALSE(fs.Parse(c.args));

@@ -192,7 +192,7 @@ class FieldValues {
   Error Apply(google::protobuf::Message& request, bool every_row = false) const;
   std::map<std::string, std::string> MaskTable() const;
   std::vector<std::string> Paths() const;
-  std::vector<std::pair<std::string, FieldType>> Typed() const;
+  std::vector<std::pair<std::string, ValueType>> Typed() const;
   const std::vector<Field>& rows() const { return rows_; }
 
  private:

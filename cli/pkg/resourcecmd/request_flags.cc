@@ -17,7 +17,7 @@ void ViewFlag::Apply(google::protobuf::Message& request) const {
 void ViewFlag::Report(MethodUse& use) const {
   if (view_.field.empty()) return;
   use.request_fields.push_back(view_.field);
-  use.typed_fields.emplace_back(view_.field, FieldType::kEnum);
+  use.typed_fields.emplace_back(view_.field, ValueType::kEnum);
 }
 
 void RequestFile::BindFlags(pkg::cmdline::FlagSet& fs) {

@@ -13,7 +13,7 @@
 //                                   .resource = "zarvok.cloud.resourcemanager.v1.Folder"};
 //   Command{.use = "update ...", .bind_runner = resourcecmd::Update(kFolder, {.fields = {
 //       {.flag = "new-name", .usage = "A new name for the folder.", .path = "name"},
-//       {.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage}}})}
+//       {.flag = "labels", .type = ValueType::kStringMap, .usage = kLabelsUsage}}})}
 #pragma once
 
 #include <functional>
@@ -117,16 +117,16 @@ struct Scope {
   std::string missing;
 };
 
-enum class FieldType {
+enum class ValueType {
   kString,
   kBool,
-  kInt64,
-  kByteSize,   // a byte size with units; a bare number counts GB
+  kInteger,
+  kGigabytes,  // a byte size with units; a bare number counts GB
   kStringMap,   // KEY=VALUE pairs into a map<string, string> field
-  kStringList,  // comma-separated values into a repeated string field
+  kCommaList,   // comma-separated values into a repeated string field
   kEnum,        // an enumeration value by name
   kDuration,    // google.protobuf.Duration
-  kStrictByteSize,  // a byte size with units; a bare number counts bytes
+  kBytes,       // a byte size with units; a bare number counts bytes
   kTimestamp,   // google.protobuf.Timestamp: RFC 3339, HH:MM:SS or a duration
                 // counted back from now ("2h", "2h ago"); empty leaves it absent
   kMessageFile,  // the path of a YAML list of a repeated message field's
@@ -145,7 +145,7 @@ enum class FieldType {
                 // value's, else `Invalid --<flag> value "<text>"`
   kFileText,    // the path of a file whose whole content is the string
                 // field's value; an empty path leaves the field unset
-  kStringArray,  // one value per use, commas kept, into a repeated string field
+  kStringPerUse,  // one value per use, commas kept, into a repeated string field
   kWords,       // words of the row's `words` table, checked when the request
                 // is filled (upper-cased): comma-separated (or repeated) into
                 // a repeated enumeration field, or one word into a singular
@@ -197,7 +197,7 @@ std::string WordNames(const WordTable& table);
 //     to all of them (read-committed for TRANSACTION_ISOLATION_READ_COMMITTED).
 struct Field {
   std::string flag;
-  FieldType type = FieldType::kString;
+  ValueType type = ValueType::kString;
   std::string usage;
   std::string path;
   std::string mask;
@@ -454,7 +454,7 @@ struct MethodUse {
   std::vector<std::string> reply_fields;    // fields read from the reply
   std::vector<std::pair<std::string, std::string>> mask;  // flag -> mask path
   // The field-flag rows: request path -> the kind of value the row sets.
-  std::vector<std::pair<std::string, FieldType>> typed_fields;
+  std::vector<std::pair<std::string, ValueType>> typed_fields;
   // The request path of the message the mask applies to, when not the
   // request itself ("update_host_specs[]": one mask in every element).
   std::string mask_of;

@@ -43,52 +43,52 @@ bool IsString(const gp::FieldDescriptor* f) { return f->cpp_type() == gp::FieldD
 
 // Whether a row of that type can set the field (a wrong one would abort the
 // command when it fills its request).
-bool Fits(const gp::FieldDescriptor* f, FieldType type) {
+bool Fits(const gp::FieldDescriptor* f, ValueType type) {
   using C = gp::FieldDescriptor::CppType;
   const C c = f->cpp_type();
   switch (type) {
-    case FieldType::kString:
+    case ValueType::kString:
       return !f->is_repeated() && IsString(f);
-    case FieldType::kBool:
+    case ValueType::kBool:
       return !f->is_repeated() && c == C::CPPTYPE_BOOL;
-    case FieldType::kInt64:
-    case FieldType::kByteSize:
-    case FieldType::kStrictByteSize:
+    case ValueType::kInteger:
+    case ValueType::kGigabytes:
+    case ValueType::kBytes:
       return !f->is_repeated() && (c == C::CPPTYPE_INT32 || c == C::CPPTYPE_INT64 || c == C::CPPTYPE_UINT32 ||
                                    c == C::CPPTYPE_UINT64);
-    case FieldType::kStringMap:
+    case ValueType::kStringMap:
       return f->is_map() && IsString(f->message_type()->map_key()) && IsString(f->message_type()->map_value());
-    case FieldType::kStringList:
-    case FieldType::kStringArray:
+    case ValueType::kCommaList:
+    case ValueType::kStringPerUse:
       return f->is_repeated() && !f->is_map() && IsString(f);
-    case FieldType::kEnum:
-    case FieldType::kEnumText:
+    case ValueType::kEnum:
+    case ValueType::kEnumText:
       return !f->is_repeated() && c == C::CPPTYPE_ENUM;
-    case FieldType::kWords:
+    case ValueType::kWords:
       return c == C::CPPTYPE_ENUM;
-    case FieldType::kMessageFile:
+    case ValueType::kMessageFile:
       return f->is_repeated() && !f->is_map() && f->message_type() != nullptr;
-    case FieldType::kFileText:
+    case ValueType::kFileText:
       return !f->is_repeated() && IsString(f);
-    case FieldType::kDuration:
+    case ValueType::kDuration:
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.Duration";
-    case FieldType::kTimestamp:
+    case ValueType::kTimestamp:
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.Timestamp";
-    case FieldType::kInt64Value:
+    case ValueType::kInt64Value:
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.Int64Value";
-    case FieldType::kBoolValue:
+    case ValueType::kBoolValue:
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.BoolValue";
-    case FieldType::kTimeOfDay:
+    case ValueType::kTimeOfDay:
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.type.TimeOfDay";
-    case FieldType::kItemList:
+    case ValueType::kItemList:
       return f->is_repeated() && !f->is_map() && f->message_type() != nullptr &&
              f->message_type()->field_count() >= 1 && IsString(f->message_type()->field(0));
-    case FieldType::kSortedPairs:
+    case ValueType::kSortedPairs:
       return f->is_repeated() && !f->is_map() && f->message_type() != nullptr &&
              f->message_type()->field_count() >= 2 && IsString(f->message_type()->field(0)) &&
              IsString(f->message_type()->field(1));

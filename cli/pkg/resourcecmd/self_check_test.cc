@@ -16,19 +16,19 @@ TEST(ResourceCmdSelfCheck, FieldRowsMustFitTheirFields) {
   struct Case {
     std::string method;
     std::string path;
-    FieldType type;
+    ValueType type;
     bool fits;
   };
   for (const Case& c : std::vector<Case>{
-           {update, "name", FieldType::kString, true},
-           {update, "labels", FieldType::kStringMap, true},
-           {list, "page_size", FieldType::kInt64, true},
-           {list, "page_size", FieldType::kString, false},
-           {update, "name", FieldType::kInt64, false},
-           {update, "labels", FieldType::kStringList, false},
-           {update, "labels", FieldType::kString, false},
-           {update, "name", FieldType::kStringMap, false},
-           {update, "update_mask", FieldType::kDuration, false},
+           {update, "name", ValueType::kString, true},
+           {update, "labels", ValueType::kStringMap, true},
+           {list, "page_size", ValueType::kInteger, true},
+           {list, "page_size", ValueType::kString, false},
+           {update, "name", ValueType::kInteger, false},
+           {update, "labels", ValueType::kCommaList, false},
+           {update, "labels", ValueType::kString, false},
+           {update, "name", ValueType::kStringMap, false},
+           {update, "update_mask", ValueType::kDuration, false},
        }) {
     SCOPED_TRACE(c.path);
     auto problems = CheckUse({.method = c.method, .request_fields = {c.path}, .typed_fields = {{c.path, c.type}}});

@@ -443,7 +443,7 @@ Command BackendGroupCommand() {
               kind, {.name_usage = "A name of the backend group.",
                      .scope = {rc::ScopeSource::kFolder, "folder_id"},
                      .fields = {{.flag = "description", .usage = "A description of the backend group."},
-                                {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}})),
+                                {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}}})),
       rc::UpdateLeaf(words, "Update the specified backend group", std::make_shared<BackendGroupUpdate>()),
       rc::DeleteLeaf(words, "Delete the specified backend group", rc::Delete(kind)),
   };

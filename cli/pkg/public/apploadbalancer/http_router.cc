@@ -35,7 +35,7 @@ Command HTTPRouterCommand() {
   const rc::UseWords words = rc::NameOrID("HTTP-ROUTER");
   const std::vector<rc::Field> fields = {
       {.flag = "description", .usage = "A description of the http router."},
-      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
+      {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage},
   };
   std::vector<rc::Field> update_fields = {{.flag = "new-name", .usage = "A new name of the http router.", .path = "name"}};
   update_fields.insert(update_fields.end(), fields.begin(), fields.end());

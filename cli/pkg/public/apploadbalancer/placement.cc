@@ -198,7 +198,7 @@ std::vector<Command> PlacementCommands() {
               .args = pkg::cmdline::MaximumNArgs(1),
               .bind_runner = rc::InOrder(rc::Update(LoadBalancerKind(),
                                                     {.fields = {{.flag = "min-zone-size",
-                                                                 .type = rc::FieldType::kInt64,
+                                                                 .type = rc::ValueType::kInteger,
                                                                  .usage = "Lower limit for the number of resource "
                                                                           "units in each availability zone.\n"
                                                                           "If not specified previously (using other "
@@ -209,7 +209,7 @@ std::vector<Command> PlacementCommands() {
                                                                  .path = "auto_scale_policy.min_zone_size",
                                                                  .def = "0"},
                                                                 {.flag = "max-size",
-                                                                 .type = rc::FieldType::kInt64,
+                                                                 .type = rc::ValueType::kInteger,
                                                                  .usage = "Upper limit for the total number of "
                                                                           "resource units across all availability "
                                                                           "zones.\nIf a positive value is specified, "

@@ -112,7 +112,7 @@ Command TargetGroupCommand() {
   const rc::Kind& kind = TargetGroupKind();
   const rc::UseWords words = rc::NameOrID("TARGET-GROUP");
   const rc::Field description{.flag = "description", .usage = "A description of the target group."};
-  const rc::Field labels{.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage};
+  const rc::Field labels{.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage};
   return Command{
       .use = "target-group",
       .aliases = {"tg"},

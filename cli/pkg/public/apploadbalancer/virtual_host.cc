@@ -190,7 +190,7 @@ const rc::Kind& VirtualHostKind() {
 Command VirtualHostCommand() {
   RegisterVirtualHostTable();
   const rc::Kind& kind = VirtualHostKind();
-  const rc::Field authority{.flag = "authority", .type = rc::FieldType::kStringList, .usage = kAuthorityUsage};
+  const rc::Field authority{.flag = "authority", .type = rc::ValueType::kCommaList, .usage = kAuthorityUsage};
   std::vector<Command> commands = {
       Command{.use = "get <VIRTUAL-HOST-NAME> [<VIRTUAL-HOST-NAME>...] [Flags...] [Global Flags...]",
               .aliases = {"describe", "show"},

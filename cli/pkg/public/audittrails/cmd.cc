@@ -240,7 +240,7 @@ std::string FileUsage() {
 
 std::vector<rc::Field> CommonRows(const std::string& description_usage) {
   return {{.flag = "description", .usage = description_usage},
-          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kTrailLabelsUsage},
+          {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kTrailLabelsUsage},
           {.flag = "service-account-id", .usage = "Specifies the trail service account ID."}};
 }
 

@@ -80,12 +80,12 @@ const rc::Kind& CaptchaKind() {
 std::vector<rc::Field> CaptchaFields() {
   std::vector<rc::Field> rows = internal::PresetsFlags(/*with_description=*/false);
   rows.push_back({.flag = "allowed-site",
-                  .type = rc::FieldType::kStringList,
+                  .type = rc::ValueType::kCommaList,
                   .usage = "List of allowed host names.",
                   .path = "allowed_sites"});
-  rows.push_back({.flag = "turn-off-hostname-check", .type = rc::FieldType::kBool, .usage = "Turn off host name check."});
+  rows.push_back({.flag = "turn-off-hostname-check", .type = rc::ValueType::kBool, .usage = "Turn off host name check."});
   rows.push_back({.flag = "security-rules-file",
-                  .type = rc::FieldType::kMessageFile,
+                  .type = rc::ValueType::kMessageFile,
                   .usage = std::string("Path to a text file that contains security rules array in YAML format. "
                                        "Content example:\n") +
                            kSecurityRulesExample,

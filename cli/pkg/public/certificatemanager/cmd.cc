@@ -53,7 +53,7 @@ using rc::Leaf;
 
 std::vector<rc::Field> NewCertificateRows() {
   return {{.flag = "description", .usage = "Specifies the textual description of the certificate."},
-          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}};
+          {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}};
 }
 
 Command CertificateCommand() {
@@ -62,22 +62,22 @@ Command CertificateCommand() {
   const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
   const auto none = pkg::cmdline::NoArgs();
   const auto at_most_one = pkg::cmdline::MaximumNArgs(1);
-  const rc::Field deletion_protection{.flag = "deletion-protection", .type = rc::FieldType::kBool,
+  const rc::Field deletion_protection{.flag = "deletion-protection", .type = rc::ValueType::kBool,
                                       .usage = "Protects deletion of certificate."};
 
   std::vector<rc::Field> create_rows = NewCertificateRows();
-  create_rows.push_back({.flag = "chain", .type = rc::FieldType::kFileText,
+  create_rows.push_back({.flag = "chain", .type = rc::ValueType::kFileText,
                          .usage = "Path to PEM file with a chain of the certificate.",
                          .file_error = "Unable to read the file with certificate chain"});
-  create_rows.push_back({.flag = "key", .type = rc::FieldType::kFileText,
+  create_rows.push_back({.flag = "key", .type = rc::ValueType::kFileText,
                          .usage = "Path to PEM file with a private key of the certificate.", .path = "private_key",
                          .file_error = "Unable to read the file with certificate private key"});
   create_rows.push_back(deletion_protection);
 
   std::vector<rc::Field> request_rows = NewCertificateRows();
-  request_rows.push_back({.flag = "domains", .type = rc::FieldType::kStringList,
+  request_rows.push_back({.flag = "domains", .type = rc::ValueType::kCommaList,
                           .usage = "Specifies the list of domains of the certificate."});
-  request_rows.push_back({.flag = "challenge", .type = rc::FieldType::kEnum,
+  request_rows.push_back({.flag = "challenge", .type = rc::ValueType::kEnum,
                           .usage = "Specifies the challenge type to validate ownership of the domains.",
                           .path = "challenge_type", .def = "DNS"});
   request_rows.push_back(deletion_protection);
@@ -85,14 +85,14 @@ Command CertificateCommand() {
   const std::vector<rc::Field> update_rows = {
       {.flag = "new-name", .usage = "Specifies the new name of the certificate.", .path = "name"},
       {.flag = "description", .usage = "Specifies the new description of the certificate."},
-      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = "A list of new label KEY=VALUE pairs to update."},
-      {.flag = "chain", .type = rc::FieldType::kFileText,
+      {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = "A list of new label KEY=VALUE pairs to update."},
+      {.flag = "chain", .type = rc::ValueType::kFileText,
        .usage = "Path to the PEM file with the new certificate chain. Only for imported certificates."},
-      {.flag = "key", .type = rc::FieldType::kFileText,
+      {.flag = "key", .type = rc::ValueType::kFileText,
        .usage = "Path to the PEM file with the new private key. Only for imported certificates.",
        .path = "private_key"},
       deletion_protection,
-      {.flag = "no-deletion-protection", .type = rc::FieldType::kBool,
+      {.flag = "no-deletion-protection", .type = rc::ValueType::kBool,
        .usage = "Remove deletion protection of certificate.", .path = "deletion_protection", .mask_only = true},
   };
 

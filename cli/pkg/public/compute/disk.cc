@@ -54,7 +54,7 @@ class DiskResize : public framework::BindRunner, public rc::Described {
  public:
   explicit DiskResize(const rc::Kind& kind)
       : update_(rc::InOrder(rc::Update(kind, {.fields = {{.flag = "size",
-                                                          .type = rc::FieldType::kByteSize,
+                                                          .type = rc::ValueType::kGigabytes,
                                                           .usage = "Indicates the new size of the disk."}}}),
                             {"id", "name", "async"})) {}
 
@@ -107,9 +107,9 @@ Command DiskCMD() {
                           kind,
                           {.fields = {{.flag = "new-name", .usage = "A name of the disk.", .path = "name"},
                                       {.flag = "description", .usage = "Specifies a textual description of the disk."},
-                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
+                                      {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage},
                                       {.flag = "size",
-                                       .type = rc::FieldType::kByteSize,
+                                       .type = rc::ValueType::kGigabytes,
                                        .usage = "Indicates the new size of the disk."}}}),
                       {"id", "name", "async"})),
               Command{

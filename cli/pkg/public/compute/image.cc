@@ -240,7 +240,7 @@ Command ImageCMD() {
                           kind,
                           {.fields = {{.flag = "new-name", .usage = "A new name of the image.", .path = "name"},
                                       {.flag = "description", .usage = kDescriptionUsage},
-                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}}),
+                                      {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}}}),
                       {"id", "name", "async"})),
               Command{
                   .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",

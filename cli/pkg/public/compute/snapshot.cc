@@ -122,7 +122,7 @@ Command SnapshotCMD() {
                           kind,
                           {.fields = {{.flag = "new-name", .usage = "A new name of the snapshot.", .path = "name"},
                                       {.flag = "description", .usage = kDescriptionUsage},
-                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}}),
+                                      {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}}}),
                       {"id", "name", "async"})),
               Command{
                   .use = "add-labels " + words.one +

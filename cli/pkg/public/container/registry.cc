@@ -181,7 +181,7 @@ Command RegistryCommand() {
                              rc::Create(kind, {.name_usage = "Name of the registry.",
                                                .scope = {rc::ScopeSource::kFolder, "folder_id"},
                                                .fields = {{.flag = "labels",
-                                                           .type = rc::FieldType::kStringMap,
+                                                           .type = rc::ValueType::kStringMap,
                                                            .usage = "List of label KEY=VALUE pairs to add."}}})),
               rc::UpdateLeaf(
                   words, "Modify configuration or attributes of a registry.",
@@ -190,7 +190,7 @@ Command RegistryCommand() {
                           kind,
                           {.fields = {{.flag = "new-name", .usage = "A new name of the registry.", .path = "name"},
                                       {.flag = "labels",
-                                       .type = rc::FieldType::kStringMap,
+                                       .type = rc::ValueType::kStringMap,
                                        .usage = "New set of labels for the registry as key-value pairs. Existing "
                                                 "set of labels will be completely overwritten."}}}),
                       {"id", "name", "async"})),

@@ -20,7 +20,7 @@ namespace gp = google::protobuf;
 namespace rc = resourcecmd;
 using fendral::errors::Error;
 using framework::Command;
-using rc::FieldType;
+using rc::ValueType;
 
 constexpr char kPropertyUsage[] =
     "Properties passed to all hosts *-site.xml configurations in <service>:<property>=<value> format.\n"
@@ -123,7 +123,7 @@ framework::Command ClusterCMD() {
                    .bind_runner = std::move(runner)};
   };
   const rc::Field decommission{.flag = "decommission-timeout",
-                               .type = FieldType::kInt64,
+                               .type = ValueType::kInteger,
                                .usage = "Graceful decommission timeout in seconds."};
   return Command{
       .use = "cluster",
@@ -149,24 +149,24 @@ framework::Command ClusterCMD() {
                                       {{.flag = "new-name", .usage = "New name for the cluster.", .path = "name"},
                                        {.flag = "description", .usage = "New description for the cluster."},
                                        {.flag = "labels",
-                                        .type = FieldType::kStringMap,
+                                        .type = ValueType::kStringMap,
                                         .usage = "A new set of cluster labels as key-value pairs. Existing set of "
                                                  "labels will be completely overwritten."},
                                        {.flag = "bucket",
                                         .usage = "New Object Storage bucket to be used for Data Proc jobs that are "
                                                  "run in the cluster."},
                                        {.flag = "decommission-timeout",
-                                        .type = FieldType::kInt64,
+                                        .type = ValueType::kInteger,
                                         .usage = "Graceful decommission timeout in seconds.",
                                         .unmasked = true},
                                        {.flag = "ui-proxy",
-                                        .type = FieldType::kBool,
+                                        .type = ValueType::kBool,
                                         .usage = "Whether to enable UI Proxy feature."},
                                        {.flag = "security-group-ids",
-                                        .type = FieldType::kStringList,
+                                        .type = ValueType::kCommaList,
                                         .usage = "A list of security groups for the Data Proc cluster."},
                                        {.flag = "deletion-protection",
-                                        .type = FieldType::kBool,
+                                        .type = ValueType::kBool,
                                         .usage = "Deletion Protection inhibits deletion of the cluster."},
                                        {.flag = "log-group-id",
                                         .usage = "Id of a log group to write cluster logs to."}},

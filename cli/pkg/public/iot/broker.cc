@@ -72,7 +72,7 @@ Command BrokerCommand() {
                                  {.name_usage = "Name of broker.",
                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
                                   .fields = {{.flag = "description", .usage = "Description of broker/"},
-                                             {.flag = "labels", .type = rc::FieldType::kStringMap,
+                                             {.flag = "labels", .type = rc::ValueType::kStringMap,
                                               .usage = kLabelsUsage}},
                                   .extras = {CertificateFile("Path to X.509 certificate file to associate with "
                                                              "selected broker."),
@@ -85,7 +85,7 @@ Command BrokerCommand() {
                               kind,
                               {.fields = {{.flag = "new-name", .usage = "A new name of broker.", .path = "name"},
                                           {.flag = "description", .usage = "Description of broker."},
-                                          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}},
+                                          {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}},
                                .extras = {LogOptionsFlags("broker")}}),
                           {rc::kOtherFlags, "id", "name", "async"}),
                       "unable to update specified broker")),

@@ -86,7 +86,7 @@ Command DeviceCommand() {
                       rc::Create(kind, {.name_usage = "Name of device.",
                                         .references = InRegistry(),
                                         .fields = {{.flag = "description", .usage = "Description of device/"},
-                                                   {.flag = "topic-aliases", .type = rc::FieldType::kStringMap,
+                                                   {.flag = "topic-aliases", .type = rc::ValueType::kStringMap,
                                                     .usage = kAliasesUsage}},
                                         .extras = {CertificateFile("Path to X.509 certificate file to associate "
                                                                    "with selected device."),
@@ -99,7 +99,7 @@ Command DeviceCommand() {
                                      {.fields = {{.flag = "new-name", .usage = "A new name of device.", .path = "name"},
                                                  {.flag = "description", .usage = "Description of device."},
                                                  {.flag = "topic-aliases",
-                                                  .type = rc::FieldType::kStringMap,
+                                                  .type = rc::ValueType::kStringMap,
                                                   .usage = kAliasesUsage}}}),
                           {rc::kOtherFlags, "id", "name", "async"}),
                       "unable to update specified device")),

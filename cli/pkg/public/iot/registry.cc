@@ -138,7 +138,7 @@ Command RegistryCommand() {
                                  {.name_usage = "Name of registry.",
                                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
                                   .fields = {{.flag = "description", .usage = "Description of registry/"},
-                                             {.flag = "labels", .type = rc::FieldType::kStringMap,
+                                             {.flag = "labels", .type = rc::ValueType::kStringMap,
                                               .usage = kLabelsUsage}},
                                   .extras = {CertificateFile("Path to X.509 certificate file to associate with "
                                                              "selected registry."),
@@ -151,7 +151,7 @@ Command RegistryCommand() {
                               kind,
                               {.fields = {{.flag = "new-name", .usage = "A new name of registry.", .path = "name"},
                                           {.flag = "description", .usage = "Description of registry."},
-                                          {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}},
+                                          {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}},
                                .extras = {LogOptionsFlags("registry")}}),
                           {rc::kOtherFlags, "id", "name", "async"}),
                       "unable to update specified registry")),

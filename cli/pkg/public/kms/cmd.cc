@@ -64,11 +64,11 @@ struct KeyWords {
 };
 
 rc::Field DeletionProtection(const std::string& usage) {
-  return {.flag = "deletion-protection", .type = rc::FieldType::kBool, .usage = usage};
+  return {.flag = "deletion-protection", .type = rc::ValueType::kBool, .usage = usage};
 }
 
 rc::Field NoDeletionProtection(const std::string& usage) {
-  return {.flag = "no-deletion-protection", .type = rc::FieldType::kBool, .usage = usage,
+  return {.flag = "no-deletion-protection", .type = rc::ValueType::kBool, .usage = usage,
           .path = "deletion_protection", .mask_only = true};
 }
 
@@ -114,19 +114,19 @@ Command SymmetricKeyCommand() {
   auto keys = KeyCommands(
       kind, w,
       {{.flag = "description", .usage = "Description of a symmetric key."},
-       {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
-       {.flag = "default-algorithm", .type = rc::FieldType::kEnum,
+       {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage},
+       {.flag = "default-algorithm", .type = rc::ValueType::kEnum,
         .usage = "Specifies default symmetric key version algorithm."},
-       {.flag = "rotation-period", .type = rc::FieldType::kDuration,
+       {.flag = "rotation-period", .type = rc::ValueType::kDuration,
         .usage = "Rotation period for symmetric key version.", .zero_unset = true},
        DeletionProtection("Inhibits deletion of a symmetric key.")},
       {{.flag = "new-name", .usage = "New name of a symmetric key.", .path = "name"},
        {.flag = "description", .usage = "New description of a symmetric key."},
-       {.flag = "status", .type = rc::FieldType::kEnum, .usage = "New status of a symmetric key."},
-       {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = "A list of new label KEY=VALUE pairs to update."},
-       {.flag = "default-algorithm", .type = rc::FieldType::kEnum,
+       {.flag = "status", .type = rc::ValueType::kEnum, .usage = "New status of a symmetric key."},
+       {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = "A list of new label KEY=VALUE pairs to update."},
+       {.flag = "default-algorithm", .type = rc::ValueType::kEnum,
         .usage = "New default symmetric key version algorithm."},
-       {.flag = "rotation-period", .type = rc::FieldType::kDuration,
+       {.flag = "rotation-period", .type = rc::ValueType::kDuration,
         .usage = "New rotation period for symmetric key version.", .zero_unset = true},
        DeletionProtection("Inhibits deletion of a symmetric key."),
        NoDeletionProtection("Allows deletion of a symmetric key.")});
@@ -155,7 +155,7 @@ Command SymmetricKeyCommand() {
                                      {.method = "ScheduleVersionDestruction",
                                       .fields = {version("Active version of symmetric key to schedule destruction."),
                                                  {.flag = "pending-period",
-                                                  .type = rc::FieldType::kDuration,
+                                                  .type = rc::ValueType::kDuration,
                                                   .usage = "Pending period for destruction.",
                                                   .zero_unset = true}},
                                       .response = version_response}),
@@ -183,13 +183,13 @@ Command AsymmetricKeyCommand(const rc::Kind& kind, const KeyWords& w, rc::Field 
   auto keys = KeyCommands(
       kind, w,
       {{.flag = "description", .usage = "Description of an " + w.noun + "."},
-       {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
+       {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage},
        std::move(algorithm),
        DeletionProtection("Inhibits deletion of a " + w.noun + ".")},
       {{.flag = "new-name", .usage = "New name of an " + w.noun + ".", .path = "name"},
        {.flag = "description", .usage = "New description of an " + w.noun + "."},
-       {.flag = "status", .type = rc::FieldType::kEnum, .usage = "New status of a " + w.noun + "."},
-       {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = "A list of new label KEY=VALUE pairs to update."},
+       {.flag = "status", .type = rc::ValueType::kEnum, .usage = "New status of a " + w.noun + "."},
+       {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = "A list of new label KEY=VALUE pairs to update."},
        DeletionProtection("Inhibits deletion of an " + w.noun + "."),
        NoDeletionProtection("Allows deletion of an " + w.noun + ".")});
   for (auto& c : AccessCommands(kind, w)) keys.push_back(std::move(c));
@@ -363,13 +363,13 @@ Command CMD() {
             SymmetricKeyCommand(),
             SymmetricCryptoCommand(),
             AsymmetricKeyCommand(encryption, {"ASYMMETRIC-ENCRYPTION-KEY", "asymmetric encryption key"},
-                                 {.flag = "encryption-algorithm", .type = rc::FieldType::kEnum,
+                                 {.flag = "encryption-algorithm", .type = rc::ValueType::kEnum,
                                   .usage = "Specifies asymmetric encryption key  algorithm."},
                                  "asymmetric-encryption-key", "asymmetric-encryption-keys",
                                  "Manage asymmetric encryption keys"),
             AsymmetricEncryptionCryptoCommand(),
             AsymmetricKeyCommand(signature, {"ASYMMETRIC-SIGNATURE-KEY", "asymmetric signature key"},
-                                 {.flag = "signature-algorithm", .type = rc::FieldType::kEnum,
+                                 {.flag = "signature-algorithm", .type = rc::ValueType::kEnum,
                                   .usage = "Specifies asymmetric signature key  algorithm."},
                                  "asymmetric-signature-key", "asymmetric-signature-keys",
                                  "Manage asymmetric signature keys"),

@@ -131,9 +131,9 @@ Command NetworkLoadBalancerCommand() {
   const std::string tail = " " + words.one + " [Flags...] [Global Flags...]";
   const std::string response = std::string(kPackage) + "NetworkLoadBalancer";
   const rc::Field description{.flag = "description", .usage = "A description of the network load balancer."};
-  const rc::Field labels{.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage};
+  const rc::Field labels{.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage};
   const rc::Field protection{.flag = "deletion-protection",
-                             .type = rc::FieldType::kBool,
+                             .type = rc::ValueType::kBool,
                              .usage = "Specifies if network load balancer protected from deletion."};
   return Command{
       .use = "network-load-balancer",

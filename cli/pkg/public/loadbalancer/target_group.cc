@@ -45,7 +45,7 @@ Command TargetGroupCommand() {
   const rc::UseWords words = rc::NameOrID("TARGET-GROUP");
   const std::string tail = " " + words.one + " [Flags...] [Global Flags...]";
   const std::string response = std::string(kPackage) + "TargetGroup";
-  const rc::Field labels{.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage};
+  const rc::Field labels{.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage};
   return Command{
       .use = "target-group",
       .aliases = {"tg"},

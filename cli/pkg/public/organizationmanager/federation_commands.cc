@@ -14,7 +14,7 @@ namespace cli::public_::organizationmanager {
 namespace {
 
 namespace rc = resourcecmd;
-using rc::FieldType;
+using rc::ValueType;
 
 const rc::Kind& FederationKind() {
   static const rc::Kind* const kKind = new rc::Kind{
@@ -35,30 +35,30 @@ std::vector<rc::Field> SettingsRows(bool create) {
       {.flag = "description", .usage = "Specifies a textual description of the federation."},
       {.flag = "issuer", .usage = "Specifies an issuer of the federation."},
       {.flag = "cookie-max-age",
-       .type = FieldType::kDuration,
+       .type = ValueType::kDuration,
        .usage = "Specifies a cookie lifetime of the federation.",
        .def = def("12h")},
       {.flag = "sso-binding",
-       .type = FieldType::kEnum,
+       .type = ValueType::kEnum,
        .usage = "Specifies a type of SSO binding of the federation.",
        .def = def("POST")},
       {.flag = "auto-create-account-on-login",
-       .type = FieldType::kBool,
+       .type = ValueType::kBool,
        .usage = "Controls whether to create federated user accounts on first login to the federation.",
        .def = def("true")},
       {.flag = "sso-url", .usage = "Specifies a SSO URL of the federation."},
       {.flag = "encrypted-assertions",
-       .type = FieldType::kBool,
+       .type = ValueType::kBool,
        .usage = "Controls whether to encrypt SAML assertions.",
        .path = "security_settings.encrypted_assertions",
        .def = def("false")},
       {.flag = "force-authn",
-       .type = FieldType::kBool,
+       .type = ValueType::kBool,
        .usage = "Controls parameter ForceAuthn in SAMLRequest.",
        .path = "security_settings.force_authn",
        .def = def("false")},
       {.flag = "case-insensitive-name-ids",
-       .type = FieldType::kBool,
+       .type = ValueType::kBool,
        .usage = "Controls whether federated users Name IDs should be case insensitive."},
   };
 }
@@ -86,14 +86,14 @@ std::shared_ptr<framework::BindRunner> NewFederationAddUserAccounts() {
   return rc::Action(FederationKind(),
                     {.method = "AddUserAccounts",
                      .fields = {{.flag = "name-ids",
-                                 .type = FieldType::kStringList,
+                                 .type = ValueType::kCommaList,
                                  .usage = "Unique name identifiers to add to the federation."}}});
 }
 std::shared_ptr<framework::BindRunner> NewFederationDeleteUserAccounts() {
   return rc::Action(FederationKind(),
                     {.method = "DeleteUserAccounts",
                      .fields = {{.flag = "subject-ids",
-                                 .type = FieldType::kStringList,
+                                 .type = ValueType::kCommaList,
                                  .usage = "Unique subject identifiers to delete from the federation."}}});
 }
 std::shared_ptr<framework::BindRunner> NewFederationListUserAccounts() {

@@ -99,7 +99,7 @@ Command groupMappingCommand() {
               rc::UpdateLeaf(words, "Update a group mapping for specified federation",
                              OrganizationFirst(rc::Update(GroupMappingKind(),
                                                           {.fields = {{.flag = "enabled",
-                                                                       .type = rc::FieldType::kBool,
+                                                                       .type = rc::ValueType::kBool,
                                                                        .usage = "Specified whether group mapping is "
                                                                                 "enabled"}}}))),
               Command{

@@ -78,7 +78,7 @@ Command FolderCMD() {
                       {.name_usage = "Name of the folder.",
                        .scope = {rc::ScopeSource::kCloud, "cloud_id"},
                        .fields = {{.flag = "description", .usage = "Specifies a textual description of the folder."},
-                                  {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}})),
+                                  {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}}})),
               rc::UpdateLeaf(
                   words, "Update the specified folder",
                   rc::InOrder(
@@ -87,7 +87,7 @@ Command FolderCMD() {
                           {.fields = {{.flag = "new-name", .usage = "A new name for the folder.", .path = "name"},
                                       {.flag = "description",
                                        .usage = "Specifies a textual description of the folder."},
-                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}}),
+                                      {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}}}),
                       {"id", "name", "async"})),
               Command{
                   .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",

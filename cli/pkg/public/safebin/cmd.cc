@@ -56,7 +56,7 @@ Command SecretCommand() {
   const std::string many = " " + words.many + rc::kGlobalFlags;
   const std::string one = " " + words.one + rc::kAllFlags;
   const std::string version_response = "zarvok.cloud.safebin.v1.Version";
-  const rc::Field enable_protection{.flag = "deletion-protection", .type = rc::FieldType::kBool,
+  const rc::Field enable_protection{.flag = "deletion-protection", .type = rc::ValueType::kBool,
                                     .usage = "Enable deletion protection for the secret."};
   return Command{
       .use = "secret",
@@ -77,7 +77,7 @@ Command SecretCommand() {
                             .scope = folder,
                             .fields = {{.flag = "description", .usage = "Secret description."},
                                        {.flag = "labels",
-                                        .type = rc::FieldType::kStringMap,
+                                        .type = rc::ValueType::kStringMap,
                                         .usage = "A list of label KEY=VALUE pairs to add. For example, to add two "
                                                  "labels named 'foo' and 'bar', both with the value 'baz', use "
                                                  "'--labels foo=baz,bar=baz'."},
@@ -94,11 +94,11 @@ Command SecretCommand() {
                                  {.fields = {{.flag = "new-name", .usage = "New name of the secret.", .path = "name"},
                                              {.flag = "description", .usage = "New description of the secret."},
                                              {.flag = "labels",
-                                              .type = rc::FieldType::kStringMap,
+                                              .type = rc::ValueType::kStringMap,
                                               .usage = "A list of new label KEY=VALUE pairs to update."},
                                              enable_protection,
                                              {.flag = "no-deletion-protection",
-                                              .type = rc::FieldType::kBool,
+                                              .type = rc::ValueType::kBool,
                                               .usage = "Disable deletion protection for the secret.",
                                               .path = "deletion_protection",
                                               .mask_only = true}},
@@ -118,7 +118,7 @@ Command SecretCommand() {
                        rc::Action(kind, {.method = "ScheduleVersionDestruction",
                                          .fields = {{.flag = "version-id", .usage = "Version to schedule destruction."},
                                                     {.flag = "pending-period",
-                                                     .type = rc::FieldType::kDuration,
+                                                     .type = rc::ValueType::kDuration,
                                                      .usage = "Pending period for destruction."}},
                                          .response = version_response}),
                        {"id", "name", "async"})),

@@ -134,7 +134,7 @@ Command DesktopCommand() {
                         Unscoped(kind),
                         {.fields = {{.flag = "desktop-group-id", .usage = "Desktop group id."},
                                     {.flag = "subject-id",
-                                     .type = rc::FieldType::kItemList,
+                                     .type = rc::ValueType::kItemList,
                                      .usage = "Desktop subject id.",
                                      .path = "users"}},
                          .extras = {rc::Required("desktop-group-id", "flag --desktop-group-id is required."),

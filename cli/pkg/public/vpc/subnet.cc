@@ -47,7 +47,7 @@ std::shared_ptr<framework::BindRunner> Ranges(const char* method, const char* us
   return rc::Action(
       SubnetKind(),
       {.method = method,
-       .fields = {{.flag = "range", .type = rc::FieldType::kStringList, .usage = usage, .path = "v4_cidr_blocks"}},
+       .fields = {{.flag = "range", .type = rc::ValueType::kCommaList, .usage = usage, .path = "v4_cidr_blocks"}},
        .response = "zarvok.cloud.vpc.v1.Subnet"});
 }
 

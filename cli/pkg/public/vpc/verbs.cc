@@ -96,7 +96,7 @@ Command Verbs::Create(std::string short_help, const std::string& name_usage, std
                  {.name_usage = name_usage,
                   .scope = {rc::ScopeSource::kFolder, "folder_id"},
                   .fields = {{.flag = "description", .usage = std::move(description_usage)},
-                             {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = std::move(labels_usage)}},
+                             {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = std::move(labels_usage)}},
                   .prepare = std::move(prepare),
                   .prepared_fields = std::move(prepared)}));
 }
@@ -109,7 +109,7 @@ Command Verbs::Update(std::string short_help, std::string new_name_usage, std::s
                              {.fields = {{.flag = "new-name", .usage = std::move(new_name_usage), .path = "name"},
                                          {.flag = "description", .usage = std::move(description_usage)},
                                          {.flag = "labels",
-                                          .type = rc::FieldType::kStringMap,
+                                          .type = rc::ValueType::kStringMap,
                                           .usage = std::move(labels_usage)}}}),
                   {"id", "name", "async"}));
 }

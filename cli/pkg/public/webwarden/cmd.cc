@@ -118,9 +118,9 @@ const rc::Kind& SecurityProfileKind() {
 std::vector<rc::Field> ProfileFields() {
   return {
       {.flag = "description", .usage = "Specifies a textual description."},
-      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = cmdcommon::kLabelsUsage},
+      {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = cmdcommon::kLabelsUsage},
       {.flag = "default-action",
-       .type = rc::FieldType::kEnum,
+       .type = rc::ValueType::kEnum,
        .usage = "Action to perform if none of rules matched.\n"
                 "* 'ALLOW': Used by default. Pass request to service.\n"
                 "* 'DENY': Deny request.",
@@ -128,7 +128,7 @@ std::vector<rc::Field> ProfileFields() {
        .bare_usage = true},
       {.flag = "captcha-id", .usage = "Captcha ID to use with this security profile. Set empty to use default."},
       {.flag = "security-rules-file",
-       .type = rc::FieldType::kMessageFile,
+       .type = rc::ValueType::kMessageFile,
        .usage = std::string("Path to a text file that contains security rules array in YAML format. Content "
                             "example:\n") +
                 kSecurityRulesExample,

@@ -15,7 +15,7 @@ namespace {
 namespace rc = resourcecmd;
 using encoder::FieldCell;
 using framework::Command;
-using rc::FieldType;
+using rc::ValueType;
 
 #define ZV "zarvok.cloud.zvdb.v1."
 
@@ -76,15 +76,15 @@ Command DatabaseCMD() {
       rc::Leaf("backup  " + the + kFlags, "Backup ZVDB database.", one,
                rc::Action(db, {.method = "Backup",
                                .fields = {{.flag = "source",
-                                           .type = FieldType::kStringArray,
+                                           .type = ValueType::kStringPerUse,
                                            .usage = "Adds source path to backup.",
                                            .path = "backup_settings.source_paths"},
                                           {.flag = "exclude",
-                                           .type = FieldType::kStringArray,
+                                           .type = ValueType::kStringPerUse,
                                            .usage = "Add path to exclude from backup.",
                                            .path = "backup_settings.source_paths_to_exclude"},
                                           {.flag = "ttl",
-                                           .type = FieldType::kDuration,
+                                           .type = ValueType::kDuration,
                                            .usage = "Specify backup time to live",
                                            .path = "backup_settings.backup_time_to_live",
                                            .def = "48h"}},

@@ -9,10 +9,10 @@ std::vector<rc::Field> PresetsFlags(bool with_description) {
   std::vector<rc::Field> rows;
   if (with_description) {
     rows.push_back({.flag = "description", .usage = "Specifies a textual description."});
-    rows.push_back({.flag = "labels", .type = rc::FieldType::kStringMap, .usage = cmdcommon::kLabelsUsage});
+    rows.push_back({.flag = "labels", .type = rc::ValueType::kStringMap, .usage = cmdcommon::kLabelsUsage});
   }
   rows.push_back({.flag = "complexity",
-                  .type = rc::FieldType::kEnum,
+                  .type = rc::ValueType::kEnum,
                   .usage = "Captcha complexity.\n"
                            "* 'MEDIUM': Used by default. Medium chance to pass pre-check and normal advanced challenge.\n"
                            "* 'EASY': High chance to pass pre-check and easy advanced challenge.\n"
@@ -24,14 +24,14 @@ std::vector<rc::Field> PresetsFlags(bool with_description) {
                   .usage = "JSON with variables to define the captcha appearance. For more details see generated JSON "
                            "in cloud console."});
   rows.push_back({.flag = "pre-check-type",
-                  .type = rc::FieldType::kEnum,
+                  .type = rc::ValueType::kEnum,
                   .usage = "Basic check type of the captcha.\n"
                            "* 'CHECKBOX': Used by default. User must click the \"I am not a robot\" button.\n"
                            "* 'SLIDER': User must move the slider from left to right.",
                   .def = "CHECKBOX",
                   .bare_usage = true});
   rows.push_back({.flag = "challenge-type",
-                  .type = rc::FieldType::kEnum,
+                  .type = rc::ValueType::kEnum,
                   .usage = "Additional task.\n"
                            "* 'IMAGE_TEXT': Used by default. Text recognition: The user has to type a distorted text "
                            "from the picture into a special field.\n"

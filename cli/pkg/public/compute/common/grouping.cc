@@ -35,7 +35,7 @@ Command Grouping::Update(std::string short_help, std::string new_name_usage, std
   std::vector<rc::Field> fields = {
       {.flag = "new-name", .usage = std::move(new_name_usage), .path = "name"},
       {.flag = "description", .usage = std::move(description_usage)},
-      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
+      {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage},
   };
   fields.insert(fields.end(), own.begin(), own.end());
   return rc::UpdateLeaf(

@@ -60,7 +60,7 @@ class ResizeCmd : public framework::BindRunner, public rc::Described {
  public:
   explicit ResizeCmd(const rc::Kind& kind)
       : update_(rc::InOrder(rc::Update(kind, {.fields = {{.flag = "size",
-                                                          .type = rc::FieldType::kStrictByteSize,
+                                                          .type = rc::ValueType::kBytes,
                                                           .usage = kNewSizeUsage}}}),
                             {"id", "name", "async"})) {}
 
@@ -105,17 +105,17 @@ Command CMD() {
                        .scope = {rc::ScopeSource::kFolder, "folder_id"},
                        .fields = {{.flag = "description",
                                    .usage = "Specifies a textual description of the filesystem."},
-                                  {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
+                                  {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage},
                                   {.flag = "zone", .usage = "The zone of the filesystem to create.", .path = "zone_id"},
                                   {.flag = "type",
                                    .usage = "Specifies the type of the filesystem to create.",
                                    .path = "type_id"},
                                   {.flag = "size",
-                                   .type = rc::FieldType::kStrictByteSize,
+                                   .type = rc::ValueType::kBytes,
                                    .usage = "Specifies the size of the filesystem in bytes. You can also use K and M "
                                             "suffixes."},
                                   {.flag = "block-size",
-                                   .type = rc::FieldType::kStrictByteSize,
+                                   .type = rc::ValueType::kBytes,
                                    .usage =
                                        "Specifies the block size of the filesystem in bytes. You can also use K and M "
                                        "suffixes."}},
@@ -123,7 +123,7 @@ Command CMD() {
               g.Delete("Delete the specified filesystem"),
               g.Update("Update the specified filesystem", "A new name of the filesystem.",
                        "Specifies a textual description of the filesystem.",
-                       {{.flag = "size", .type = rc::FieldType::kStrictByteSize, .usage = kNewSizeUsage}}),
+                       {{.flag = "size", .type = rc::ValueType::kBytes, .usage = kNewSizeUsage}}),
               Command{
                   .use = "resize <FILESYSTEM-NAME>|<FILESYSTEM-ID> --size <SIZE> [Global Flags...]",
                   .short_help = "Resize the specified filesystem",

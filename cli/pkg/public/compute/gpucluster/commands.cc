@@ -73,9 +73,9 @@ Command CMD() {
                        .scope = {rc::ScopeSource::kFolder, "folder_id"},
                        .fields =
                            {{.flag = "description", .usage = "Specifies a textual description of the GPU cluster."},
-                            {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
+                            {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage},
                             {.flag = "zone", .usage = "The zone of the GPU cluster to create.", .path = "zone_id"},
-                            {.flag = "interconnect-type", .type = rc::FieldType::kEnum, .usage = "Interconnect type."}},
+                            {.flag = "interconnect-type", .type = rc::ValueType::kEnum, .usage = "Interconnect type."}},
                        .prepare = PrepareCreate})),
               g.Update("Update the specified GPU cluster", "A new name of the GPU cluster.",
                        "Specifies a textual description of the GPU cluster."),

@@ -56,7 +56,7 @@ Command CMD() {
   };
   auto disks = [](std::string path, std::string usage) {
     return std::vector<rc::Field>{
-        {.flag = "disk-id", .type = rc::FieldType::kStringList, .usage = std::move(usage), .path = std::move(path)}};
+        {.flag = "disk-id", .type = rc::ValueType::kCommaList, .usage = std::move(usage), .path = std::move(path)}};
   };
   return Command{
       .use = "snapshot-schedule",

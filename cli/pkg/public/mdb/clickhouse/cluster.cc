@@ -17,7 +17,7 @@ namespace gp = google::protobuf;
 namespace rc = resourcecmd;
 using encoder::FieldCell;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 
 constexpr char kSecurityGroupsUsage[] = "A list of security groups for the ClickHouse cluster.";
 constexpr char kDeletionProtectionUsage[] = "Deletion Protection inhibits deletion of the cluster.";
@@ -30,13 +30,13 @@ std::shared_ptr<framework::BindRunner> Create(const engine::Engine& ch) {
            .before = {{.flag = "shard-name", .usage = "Name of the first shard in the ClickHouse cluster."},
                       {.flag = "description", .usage = "Description of the cluster."}},
            .after = {{.flag = "labels",
-                      .type = FieldType::kStringMap,
+                      .type = ValueType::kStringMap,
                       .usage = "A list of ClickHouse cluster labels as key-value pairs."},
                      {.flag = "service-account",
                       .usage = "Service account for the ClickHouse cluster.",
                       .path = "service_account_id"},
-                     {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
-                     {.flag = "deletion-protection", .type = FieldType::kBool, .usage = kDeletionProtectionUsage}},
+                     {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage},
+                     {.flag = "deletion-protection", .type = ValueType::kBool, .usage = kDeletionProtectionUsage}},
            .users_and_databases = true,
            .folder = true,
            .extras = {CloudStorage(false), AdminPassword()}});
@@ -49,12 +49,12 @@ std::shared_ptr<framework::BindRunner> Restore(const engine::Engine& ch) {
                       {.flag = "description", .usage = "Description for the restored cluster."},
                       {.flag = "folder-id", .usage = "ID of folder where restored cluster will be created."}},
            .after = {{.flag = "labels",
-                      .type = FieldType::kStringMap,
+                      .type = ValueType::kStringMap,
                       .usage = "A list of labels as key-value pairs to add for the cluster being restored."},
                      {.flag = "service-account",
                       .usage = "Service account for the ClickHouse cluster being restored.",
                       .path = "service_account_id"},
-                     {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage}},
+                     {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage}},
            .network_optional = true,
            .config = ConfigFlags(false),
            .extras = {BackupIds(), CloudStorage(false), AdminPassword()}});
@@ -66,14 +66,14 @@ std::shared_ptr<framework::BindRunner> Update(const engine::Engine& ch) {
       {{.flag = "new-name", .usage = "New name for the ClickHouse cluster", .path = "name"},
        {.flag = "description", .usage = "New description for the ClickHouse cluster."},
        {.flag = "labels",
-        .type = FieldType::kStringMap,
+        .type = ValueType::kStringMap,
         .usage = "New set of labels for the ClickHouse cluster as key-value pairs. Existing set of labels will be "
                  "completely overwritten."},
        {.flag = "service-account",
         .usage = "New service account for the ClickHouse cluster.",
         .path = "service_account_id"},
-       {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
-       {.flag = "deletion-protection", .type = FieldType::kBool, .usage = kDeletionProtectionUsage}},
+       {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage},
+       {.flag = "deletion-protection", .type = ValueType::kBool, .usage = kDeletionProtectionUsage}},
       {CloudStorage(true), AdminPassword()});
 }
 

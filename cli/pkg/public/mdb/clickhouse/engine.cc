@@ -19,7 +19,7 @@ namespace {
 
 using properties::Kind;
 using resourcecmd::Field;
-using resourcecmd::FieldType;
+using resourcecmd::ValueType;
 
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "
@@ -34,17 +34,17 @@ constexpr char kUntilUsage[] =
 
 const std::vector<Field>& Access() {
   static const auto* const kRows = new std::vector<Field>{
-      {.flag = "viewloom-access", .type = FieldType::kBool, .usage = "Allow access for Viewloom",
+      {.flag = "viewloom-access", .type = ValueType::kBool, .usage = "Allow access for Viewloom",
        .path = "config_spec.access.view_loom"},
-      {.flag = "websql-access", .type = FieldType::kBool, .usage = "Allow access for Rur ODI",
+      {.flag = "websql-access", .type = ValueType::kBool, .usage = "Allow access for Rur ODI",
        .path = "config_spec.access.web_sql"},
-      {.flag = "tallivo-access", .type = FieldType::kBool, .usage = "Allow access for Zarvok Tallivo",
+      {.flag = "tallivo-access", .type = ValueType::kBool, .usage = "Allow access for Zarvok Tallivo",
        .path = "config_spec.access.tallivo"},
-      {.flag = "serverless-access", .type = FieldType::kBool, .usage = "Allow access for Serverless",
+      {.flag = "serverless-access", .type = ValueType::kBool, .usage = "Allow access for Serverless",
        .path = "config_spec.access.serverless"},
-      {.flag = "zedoradeduve-access", .type = FieldType::kBool, .usage = "Allow access for ZedoRadeduve",
+      {.flag = "zedoradeduve-access", .type = ValueType::kBool, .usage = "Allow access for ZedoRadeduve",
        .path = "config_spec.access.data_transfer"},
-      {.flag = "zarvokquery-access", .type = FieldType::kBool, .usage = "Allow access for Zarvok Query",
+      {.flag = "zarvokquery-access", .type = ValueType::kBool, .usage = "Allow access for Zarvok Query",
        .path = "config_spec.access.zarvok_query"},
   };
   return *kRows;
@@ -89,7 +89,7 @@ std::vector<Field> ResourceRows(const std::string& flag_prefix, const std::strin
            .path = path + ".resource_preset_id",
            .def = defaults.preset},
           {.flag = flag_prefix + "disk-size",
-           .type = FieldType::kByteSize,
+           .type = ValueType::kGigabytes,
            .usage = usages.size,
            .path = path + ".disk_size",
            .def = defaults.size},
@@ -105,18 +105,18 @@ constexpr char kZookeeperResources[] = "config_spec.zookeeper.resources";
 std::vector<Field> Settings(bool keeper) {
   std::vector<Field> rows = {
       {.flag = "version", .usage = "Version of the ClickHouse server software.", .path = "config_spec.version"},
-      {.flag = "backup-window-start", .type = FieldType::kTimeOfDay,
+      {.flag = "backup-window-start", .type = ValueType::kTimeOfDay,
        .usage = "Start time for the daily backup in UTC timezone. Format: HH:MM:SS",
        .path = "config_spec.backup_window_start"},
-      {.flag = "enable-sql-database-management", .type = FieldType::kBoolValue,
+      {.flag = "enable-sql-database-management", .type = ValueType::kBoolValue,
        .usage = "Whether database management through SQL commands is enabled.",
        .path = "config_spec.sql_database_management"},
-      {.flag = "enable-sql-user-management", .type = FieldType::kBoolValue,
+      {.flag = "enable-sql-user-management", .type = ValueType::kBoolValue,
        .usage = "Whether user management through SQL commands is enabled.",
        .path = "config_spec.sql_user_management"},
   };
   if (keeper) {
-    rows.push_back({.flag = "embedded-keeper", .type = FieldType::kBoolValue,
+    rows.push_back({.flag = "embedded-keeper", .type = ValueType::kBoolValue,
                     .usage = "Whether cluster should use embedded Keeper instead of Zookeeper.",
                     .path = "config_spec.embedded_keeper"});
   }
@@ -226,7 +226,7 @@ const engine::Engine& ClickhouseEngine() {
                 .spec = AddHostRows(),
                 .add_usage = "Configurations for ClickHouse hosts that should be added to the cluster.",
                 .add_fields = {{.flag = "copy-schema",
-                                .type = FieldType::kBoolValue,
+                                .type = ValueType::kBoolValue,
                                 .usage = "Copy schema from replica",
                                 .path = "copy_schema"}},
                 .update_flags = {{.name = "assign-public-ip",

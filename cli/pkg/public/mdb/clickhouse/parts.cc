@@ -28,7 +28,7 @@ namespace rc = resourcecmd;
 using encoder::FieldCell;
 using framework::Command;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 using rc::kAllFlags;
 
 rc::ListSpec OnePage(const std::string& method, const std::string& items) {
@@ -64,12 +64,12 @@ rc::Kind ShardKind() { return ShardPart("shard_name", "Shard", "shard", "Shard n
 std::vector<Field> ShardFields(const ResourceUsages& usages, const std::string& weight_usage, bool add) {
   std::vector<Field> rows = ResourceRows("clickhouse-", "config_spec.clickhouse.resources", usages, {});
   rows.push_back({.flag = "weight",
-                  .type = FieldType::kInt64Value,
+                  .type = ValueType::kInt64Value,
                   .usage = weight_usage,
                   .path = "config_spec.clickhouse.weight"});
   if (add) {
     rows.push_back({.flag = "copy-schema",
-                    .type = FieldType::kBoolValue,
+                    .type = ValueType::kBoolValue,
                     .usage = "Copy schema from another shard",
                     .path = "copy_schema",
                     .def = "false"});
@@ -217,7 +217,7 @@ framework::Command ShardGroupsCMD() {
   auto fields = [] {
     return std::vector<Field>{
         {.flag = "description", .usage = "Description of the shard group."},
-        {.flag = "shards", .type = FieldType::kStringList, .usage = "Shards that should be in group.",
+        {.flag = "shards", .type = ValueType::kCommaList, .usage = "Shards that should be in group.",
          .path = "shard_names"}};
   };
   return Command{
@@ -287,7 +287,7 @@ framework::Command UserCMD() {
                                                         .path = "user_spec.password",
                                                         .secret = true},
                                                        {.flag = "permissions",
-                                                        .type = FieldType::kItemList,
+                                                        .type = ValueType::kItemList,
                                                         .usage = "Databases that the user should be able to access.",
                                                         .path = "user_spec.permissions"}},
                                             .extras = {UserCreateSettings()},
@@ -347,7 +347,7 @@ framework::Command MlModelCMD() {
           rc::Leaf("create " + name + kAllFlags, "Create machine learning model in a ClickHouse cluster.",
                    pkg::cmdline::MaximumNArgs(1),
                    rc::InOrder(rc::Create(model, {.fields = {{.flag = "type",
-                                                              .type = FieldType::kEnum,
+                                                              .type = ValueType::kEnum,
                                                               .usage = "Type of machine learning model",
                                                               .def = "ML_MODEL_TYPE_FELBRIN"},
                                                              uri},

@@ -9,19 +9,19 @@ namespace {
 
 namespace rc = resourcecmd;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 
 constexpr char kSecurityGroupsUsage[] = "A list of security groups for the ElasticSearch cluster.";
 constexpr char kServiceAccountUsage[] = "Service account for the Elasticsearch cluster.";
 constexpr char kDeletionProtectionUsage[] = "Deletion Protection inhibits deletion of the cluster.";
 
-Field Labels(std::string usage) { return {.flag = "labels", .type = FieldType::kStringMap, .usage = std::move(usage)}; }
+Field Labels(std::string usage) { return {.flag = "labels", .type = ValueType::kStringMap, .usage = std::move(usage)}; }
 Field SecurityGroups() {
-  return {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage};
+  return {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage};
 }
 Field ServiceAccount() { return {.flag = "service-account-id", .usage = kServiceAccountUsage}; }
 Field DeletionProtection() {
-  return {.flag = "deletion-protection", .type = FieldType::kBool, .usage = kDeletionProtectionUsage};
+  return {.flag = "deletion-protection", .type = ValueType::kBool, .usage = kDeletionProtectionUsage};
 }
 constexpr char kCreateLabelsUsage[] = "A list of ElasticSearch cluster labels as key-value pairs.";
 

@@ -24,7 +24,7 @@ namespace gp = google::protobuf;
 namespace rc = resourcecmd;
 using fendral::errors::Error;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "
@@ -60,7 +60,7 @@ std::vector<Field> NodeResources(bool update) {
                     .path = path + "resource_preset_id",
                     .def = "s2.micro"});
     rows.push_back({.flag = node + "-disk-size",
-                    .type = FieldType::kByteSize,
+                    .type = ValueType::kGigabytes,
                     .usage = usage("Storage volume available to a " + node + " host."),
                     .path = path + "disk_size",
                     .def = "10737418240"});
@@ -75,7 +75,7 @@ std::vector<Field> NodeResources(bool update) {
 std::vector<Field> CreateConfig() {
   std::vector<Field> rows = NodeResources(false);
   rows.push_back({.flag = "plugins",
-                  .type = FieldType::kStringList,
+                  .type = ValueType::kCommaList,
                   .usage = "ElasticSearch plugins",
                   .path = "config_spec.elasticsearch_spec.plugins"});
   rows.push_back({.flag = "version", .usage = "ElasticSearch version", .path = "config_spec.version"});
@@ -88,7 +88,7 @@ std::vector<Field> UpdateConfig() {
       {.flag = "version", .usage = "Set new version of the Elasticsearch server software", .path = "config_spec.version"},
       {.flag = "edition", .usage = "Set new Elasticsearch server edition", .path = "config_spec.edition"},
       {.flag = "plugins",
-       .type = FieldType::kStringList,
+       .type = ValueType::kCommaList,
        .usage = "Set new set of ElasticSearch plugins",
        .path = "config_spec.elasticsearch_spec.plugins"},
   };

@@ -13,7 +13,7 @@ namespace {
 
 namespace rc = resourcecmd;
 using framework::Command;
-using rc::FieldType;
+using rc::ValueType;
 using rc::kAllFlags;
 
 // A flag that must be given, checked once the object is found: the request
@@ -78,7 +78,7 @@ framework::Command ExtensionCMD() {
                                           {.fields = {{.flag = "name", .usage = "Name for Elasticsearch extension."},
                                                       {.flag = "uri", .usage = "URI to extension data archive."},
                                                       {.flag = "disabled",
-                                                       .type = FieldType::kBool,
+                                                       .type = ValueType::kBool,
                                                        .usage = "Flag to create extension without installing it."}}}),
                                {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("delete " + ids + kAllFlags, "Remove specified extension from the cluster.",
@@ -87,7 +87,7 @@ framework::Command ExtensionCMD() {
                    pkg::cmdline::ExactArgs(1),
                    rc::InOrder(rc::Action(extension, {.method = "Update",
                                                       .fields = {{.flag = "active",
-                                                                  .type = FieldType::kBool,
+                                                                  .type = ValueType::kBool,
                                                                   .usage = "Whether the extension is active."}},
                                                       .response = extension.resource,
                                                       .extras = {std::make_shared<GivenFlag>("active")}}),

@@ -14,7 +14,7 @@ namespace gp = google::protobuf;
 namespace rc = resourcecmd;
 using engine::internal::Call;
 using fendral::errors::Result;
-using rc::FieldType;
+using rc::ValueType;
 
 // Adds segment hosts and segments; none of the counts may be negative.
 class ExpandCmd : public engine::internal::ClusterCmd {
@@ -56,14 +56,14 @@ class ExpandCmd : public engine::internal::ClusterCmd {
 std::shared_ptr<framework::BindRunner> Update(const engine::Engine& e) {
   std::vector<rc::Field> fields = {
       {.flag = "description", .usage = "Cluster description."},
-      {.flag = "labels", .type = FieldType::kStringMap, .usage = "A list of label KEY=VALUE pairs to add."},
+      {.flag = "labels", .type = ValueType::kStringMap, .usage = "A list of label KEY=VALUE pairs to add."},
       {.flag = "new-name", .usage = "New name for the Greenplum cluster", .path = "name"},
       {.flag = "deletion-protection",
-       .type = FieldType::kBool,
+       .type = ValueType::kBool,
        .usage = "Deletion Protection inhibits deletion of the cluster."},
       {.flag = "user-password", .usage = "Owner user password. Must be 8-128 characters long.", .secret = true},
       {.flag = "security-group-ids",
-       .type = FieldType::kStringList,
+       .type = ValueType::kCommaList,
        .usage = "A list of security groups for the Greenplum cluster."}};
   // The access switches come right after these, before the configuration flags.
   std::vector<std::string> order = {"id", "name", "async"};

@@ -17,7 +17,7 @@ namespace {
 
 using properties::Kind;
 using resourcecmd::Field;
-using resourcecmd::FieldType;
+using resourcecmd::ValueType;
 
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "
@@ -25,7 +25,7 @@ constexpr char kFilterUsage[] =
     "'FATAL', 'PANIC') AND message.hostname = 'host-1.cluster-1.db.internal'\"";
 
 Field Optional(const std::string& flag, const std::string& usage, const std::string& path,
-               FieldType type = FieldType::kInt64Value) {
+               ValueType type = ValueType::kInt64Value) {
   return {.flag = flag, .type = type, .usage = usage, .path = path};
 }
 
@@ -33,17 +33,17 @@ std::vector<Field> UpdateConfig() {
   const std::string pxf = "config_spec.pxf_config.";
   return {
       {.flag = "backup-window-start",
-       .type = FieldType::kTimeOfDay,
+       .type = ValueType::kTimeOfDay,
        .usage = "Start time for the daily backup in UTC timezone. Format: HH:MM:SS",
        .path = "config.backup_window_start"},
       Optional("backup-retain-period-days", "Retention time in days of automated backups",
                "config.backup_retain_period_days"),
       {.flag = "assign-public-ip",
-       .type = FieldType::kBool,
+       .type = ValueType::kBool,
        .usage = "Whether the host should get a public IP address.",
        .path = "config.assign_public_ip"},
       {.flag = "connection-pooling-mode",
-       .type = FieldType::kEnum,
+       .type = ValueType::kEnum,
        .usage = "Connection pooler pooling mode",
        .path = "config_spec.pool.mode"},
       Optional("connection-pooling-size", "Connection pooler size", "config_spec.pool.size"),
@@ -54,7 +54,7 @@ std::vector<Field> UpdateConfig() {
       Optional("pxf-max-threads", "The maximum number of PXF tomcat threads.", pxf + "max_threads"),
       Optional("pxf-pool-allow-core-thread-timeout",
                "Identifies whether or not core streaming threads are allowed to time out.",
-               pxf + "pool_allow_core_thread_timeout", FieldType::kBoolValue),
+               pxf + "pool_allow_core_thread_timeout", ValueType::kBoolValue),
       // The flag reads "poll" where its field reads "pool".
       Optional("pxf-poll-core-size", "The number of core streaming threads.", pxf + "pool_core_size"),
       Optional("pxf-pool-queue-capacity", "The capacity of the core streaming thread pool queue.",
@@ -67,10 +67,10 @@ std::vector<Field> UpdateConfig() {
 
 std::vector<Field> Access() {
   return {
-      {.flag = "viewloom-access", .type = FieldType::kBool, .usage = "Allow access for Viewloom.", .path = "config.access.view_loom"},
-      {.flag = "websql-access", .type = FieldType::kBool, .usage = "Allow access for Rur ODI.", .path = "config.access.web_sql"},
+      {.flag = "viewloom-access", .type = ValueType::kBool, .usage = "Allow access for Viewloom.", .path = "config.access.view_loom"},
+      {.flag = "websql-access", .type = ValueType::kBool, .usage = "Allow access for Rur ODI.", .path = "config.access.web_sql"},
       {.flag = "zedoradeduve-access",
-       .type = FieldType::kBool,
+       .type = ValueType::kBool,
        .usage = "Allow access for ZedoRadeduve.",
        .path = "config.access.data_transfer"},
   };

@@ -23,7 +23,7 @@ using fendral::errors::Result;
 using engine::internal::Call;
 using properties::Kind;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 using rc::MethodUse;
 
 using cmdcommon::kLabelsUsage;
@@ -34,32 +34,32 @@ constexpr int64_t kDefaultDisk = int64_t{10} << 30;
 constexpr char kDefaultDiskType[] = "local-ssd";
 
 std::vector<Field> Access() {
-  return {{.flag = "viewloom-access", .type = FieldType::kBool, .usage = "Allow access for Viewloom.",
+  return {{.flag = "viewloom-access", .type = ValueType::kBool, .usage = "Allow access for Viewloom.",
            .path = "config.access.view_loom"},
-          {.flag = "websql-access", .type = FieldType::kBool, .usage = "Allow access for Rur ODI.",
+          {.flag = "websql-access", .type = ValueType::kBool, .usage = "Allow access for Rur ODI.",
            .path = "config.access.web_sql"},
-          {.flag = "zedoradeduve-access", .type = FieldType::kBool, .usage = "Allow access for ZedoRadeduve.",
+          {.flag = "zedoradeduve-access", .type = ValueType::kBool, .usage = "Allow access for ZedoRadeduve.",
            .path = "config.access.data_transfer"}};
 }
 
 // create's rows before the subcluster specifications and after them.
 std::vector<Field> CreateHosts() {
-  return {{.flag = "master-host-count", .type = FieldType::kInt64, .usage = "Master host count. Values: 1, 2. Default is 2.", .def = "2"},
-          {.flag = "segment-host-count", .type = FieldType::kInt64, .usage = "Segment host count. Default is 2.", .def = "2"},
-          {.flag = "segment-in-host", .type = FieldType::kInt64, .usage = "Numbers of segments in host.", .def = "1"},
+  return {{.flag = "master-host-count", .type = ValueType::kInteger, .usage = "Master host count. Values: 1, 2. Default is 2.", .def = "2"},
+          {.flag = "segment-host-count", .type = ValueType::kInteger, .usage = "Segment host count. Default is 2.", .def = "2"},
+          {.flag = "segment-in-host", .type = ValueType::kInteger, .usage = "Numbers of segments in host.", .def = "1"},
           {.flag = "user-name", .usage = "Cluster owner user name."},
           {.flag = "user-password", .usage = "Owner user password. Must be 8-128 characters long.", .secret = true}};
 }
 
 std::vector<Field> CreateRest() {
   return rc::Joined<Field>(
-      {{{.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage},
+      {{{.flag = "labels", .type = ValueType::kStringMap, .usage = kLabelsUsage},
         {.flag = "host-group-ids",
-         .type = FieldType::kStringList,
+         .type = ValueType::kCommaList,
          .usage = "A list of host groups for Greenplum cluster."},
-        {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+        {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage},
         {.flag = "deletion-protection",
-         .type = FieldType::kBool,
+         .type = ValueType::kBool,
          .usage = "Deletion Protection inhibits deletion of the cluster."}},
        Access(),
        {{.flag = "greenplum-version",
@@ -71,22 +71,22 @@ std::vector<Field> CreateRest() {
          .usage = "ID of the subnet that the host should be created in.",
          .path = "config.subnet_id"},
         {.flag = "backup-window-start",
-         .type = FieldType::kTimeOfDay,
+         .type = ValueType::kTimeOfDay,
          .usage = kBackupWindowUsage,
          .path = "config.backup_window_start"},
         {.flag = "backup-retain-period-days",
-         .type = FieldType::kInt64Value,
+         .type = ValueType::kInt64Value,
          .usage = "Retention time in days of automated backups",
          .path = "config.backup_retain_period_days"},
         {.flag = "assign-public-ip",
-         .type = FieldType::kBool,
+         .type = ValueType::kBool,
          .usage = "Whether the host should get a public IP address.",
          .path = "config.assign_public_ip"}}});
 }
 
 std::vector<Field> RestoreHead() {
   return {{.flag = "backup-id", .usage = "ID of the backup to create a cluster from."},
-          {.flag = "time", .type = FieldType::kTimestamp,
+          {.flag = "time", .type = ValueType::kTimestamp,
            .usage = "Timestamp in RFC3339 of the moment to which the Greenplum cluster should be restored."},
           {.flag = "name", .usage = "Cluster name."},
           {.flag = "description", .usage = "Cluster description."}};
@@ -96,7 +96,7 @@ std::vector<Field> Resources(const std::string& which, const std::string& preset
   const std::string on = " available on the " + which + " host.";
   return {{.flag = which + "-resource-preset", .usage = "ID of the preset for computational resources" + on,
            .path = which + "_resources.resource_preset_id", .def = preset},
-          {.flag = which + "-disk-size", .type = FieldType::kByteSize, .usage = "Volume of the storage" + on,
+          {.flag = which + "-disk-size", .type = ValueType::kGigabytes, .usage = "Volume of the storage" + on,
            .path = which + "_resources.disk_size", .def = std::to_string(kDefaultDisk)},
           {.flag = which + "-disk-type", .usage = "Type of the storage environment for the " + which + " host.",
            .path = which + "_resources.disk_type_id", .def = kDefaultDiskType}};
@@ -108,7 +108,7 @@ std::vector<Field> RestoreRest() {
        Resources("segment", "s2.small"),
        Access(),
        {{.flag = "backup-window-start",
-         .type = FieldType::kTimeOfDay,
+         .type = ValueType::kTimeOfDay,
          .usage = kBackupWindowUsage,
          .path = "config.backup_window_start"},
         {.flag = "zone-id", .usage = "ID of the availability zone where the host resides.", .path = "config.zone_id"},
@@ -117,22 +117,22 @@ std::vector<Field> RestoreRest() {
                   "more subnets.",
          .path = "config.subnet_id"},
         {.flag = "assign-public-ip",
-         .type = FieldType::kBool,
+         .type = ValueType::kBool,
          .usage = "Flag to specify if a host requires a public IP address.",
          .path = "config.assign_public_ip"},
-        {.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage},
+        {.flag = "labels", .type = ValueType::kStringMap, .usage = kLabelsUsage},
         {.flag = "folder-id", .usage = "Set the ID of the folder to use."},
-        {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+        {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage},
         {.flag = "deletion-protection",
-         .type = FieldType::kBool,
+         .type = ValueType::kBool,
          .usage = "Deletion Protection inhibits deletion of the cluster."},
         {.flag = "host-group-ids",
-         .type = FieldType::kStringList,
+         .type = ValueType::kCommaList,
          .usage = "A list of host groups to place VMs of cluster on."},
-        {.flag = "segment-host-count", .type = FieldType::kInt64, .usage = "Number of segment hosts."},
-        {.flag = "segment-in-host", .type = FieldType::kInt64, .usage = "Number of segments on host."},
+        {.flag = "segment-host-count", .type = ValueType::kInteger, .usage = "Number of segment hosts."},
+        {.flag = "segment-in-host", .type = ValueType::kInteger, .usage = "Number of segments on host."},
         {.flag = "restore-only",
-         .type = FieldType::kStringList,
+         .type = ValueType::kCommaList,
          .usage = "A list of databases and tables to restore."}}});
 }
 

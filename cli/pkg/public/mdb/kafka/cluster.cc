@@ -32,7 +32,7 @@ namespace rc = resourcecmd;
 using fendral::errors::Error;
 using fendral::errors::Result;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 using rc::kAllFlags;
 using rc::pieces::Call;
 
@@ -46,18 +46,18 @@ constexpr char kWindowFlag[] = "maintenance-window";
 std::vector<Field> ConfigSpecRows(bool create) {
   std::vector<Field> rows = {
       {.flag = "zedoradeduve-access",
-       .type = FieldType::kBool,
+       .type = ValueType::kBool,
        .usage = "Allow access for ZedoRadeduve",
        .path = "config_spec.access.data_transfer"},
       {.flag = "version", .usage = "Version of the Kafka server software.", .path = "config_spec.version"},
   };
   if (!create) {
     rows.push_back({.flag = "zone-ids",
-                    .type = FieldType::kStringList,
+                    .type = ValueType::kCommaList,
                     .usage = "List of availability zones.",
                     .path = "config_spec.zone_id"});
     rows.push_back({.flag = "brokers-count",
-                    .type = FieldType::kInt64Value,
+                    .type = ValueType::kInt64Value,
                     .usage = "Count of brokers in each availability zone.",
                     .path = "config_spec.brokers_count"});
   }
@@ -66,7 +66,7 @@ std::vector<Field> ConfigSpecRows(bool create) {
        .usage = "Resource preset for computational resources available to a Kafka host (CPU, RAM etc.).",
        .path = "config_spec.kafka.resources.resource_preset_id"},
       {.flag = "disk-size",
-       .type = FieldType::kByteSize,
+       .type = ValueType::kGigabytes,
        .usage = "Storage volume available to a Kafka host.",
        .path = "config_spec.kafka.resources.disk_size"},
       {.flag = "disk-type",
@@ -76,18 +76,18 @@ std::vector<Field> ConfigSpecRows(bool create) {
        .usage = "Resource preset for computational resources available to a ZooKeeper host (CPU, RAM etc.).",
        .path = "config_spec.zookeeper.resources.resource_preset_id"},
       {.flag = "zookeeper-disk-size",
-       .type = FieldType::kByteSize,
+       .type = ValueType::kGigabytes,
        .usage = "Storage volume available to a ZooKeeper host.",
        .path = "config_spec.zookeeper.resources.disk_size"},
       {.flag = "zookeeper-disk-type",
        .usage = "Storage type of a ZooKeeper host.",
        .path = "config_spec.zookeeper.resources.disk_type_id"},
       {.flag = "assign-public-ip",
-       .type = FieldType::kBool,
+       .type = ValueType::kBool,
        .usage = "Whether a Kafka brokers should get a public IP address.",
        .path = "config_spec.assign_public_ip"},
       {.flag = "schema-registry",
-       .type = FieldType::kBool,
+       .type = ValueType::kBool,
        .usage = "Enables managed Schema Registry sevice.",
        .path = "config_spec.schema_registry"},
   };
@@ -177,7 +177,7 @@ class BrokerAndWindow {
       paths.push_back(p);
     return paths;
   }
-  std::vector<std::pair<std::string, FieldType>> Typed() const { return brokers_.Typed(); }
+  std::vector<std::pair<std::string, ValueType>> Typed() const { return brokers_.Typed(); }
   // The mask rows of the broker flags and of the mechanisms.
   std::map<std::string, std::string> MaskTable() const {
     auto table = brokers_.MaskTable();
@@ -279,12 +279,12 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   argname::ArgName name_;
   rc::pieces::FieldValues head_{{{.flag = "description", .usage = "Description of the cluster."}}};
   rc::pieces::FieldValues labels_{{{.flag = "labels",
-                                      .type = FieldType::kStringMap,
+                                      .type = ValueType::kStringMap,
                                       .usage = "A list of Kafka cluster labels as key-value pairs."}}};
   rc::pieces::ReferenceValues network_{{rc::Reference{.description = &vpc::NetworkDescription(), .path = "network_id"}}};
   rc::pieces::FieldValues config_{CreateRows(0, 2)};
   rc::pieces::FieldValues brokers_count_{{{.flag = "brokers-count",
-                                             .type = FieldType::kInt64Value,
+                                             .type = ValueType::kInt64Value,
                                              .usage = "Count of brokers in each availability zone.",
                                              .path = "config_spec.brokers_count",
                                              .def = "1"}}};
@@ -292,15 +292,15 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   rc::pieces::FieldValues schema_registry_{CreateRows(-1, 0)};
   rc::pieces::FieldValues tail_{
       {{.flag = "subnet-ids",
-        .type = FieldType::kStringList,
+        .type = ValueType::kCommaList,
         .usage = "Optional list of subnets to place nodes of the cluster in. If not specified nodes will be placed in "
                  "arbitrary subnets of the given network within given availability zones.",
         .path = "subnet_id"},
-       {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+       {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage},
        {.flag = "host-group-ids",
-        .type = FieldType::kStringList,
+        .type = ValueType::kCommaList,
         .usage = "A list of host groups to place VMs of cluster on."},
-       {.flag = "deletion-protection", .type = FieldType::kBool, .usage = kDeletionProtectionUsage}}};
+       {.flag = "deletion-protection", .type = ValueType::kBool, .usage = kDeletionProtectionUsage}}};
   engine::EnvironmentFlag environment_;
   std::vector<std::string> zones_;
   bool unmanaged_topics_ = false;  // deprecated; read by nothing
@@ -368,12 +368,12 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
         {.flag = "new-name", .usage = "New name for the Kafka cluster.", .path = "name"},
         {.flag = "description", .usage = "New description of the Kafka cluster."},
         {.flag = "labels",
-         .type = FieldType::kStringMap,
+         .type = ValueType::kStringMap,
          .usage = "New set of labels for the Kafka cluster as key-value pairs. Existing set of labels will be "
                   "completely overwritten."},
-        {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
-        {.flag = "subnet-ids", .type = FieldType::kStringList, .usage = "A list of subnet ids for the Kafka cluster."},
-        {.flag = "deletion-protection", .type = FieldType::kBool, .usage = kDeletionProtectionUsage},
+        {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage},
+        {.flag = "subnet-ids", .type = ValueType::kCommaList, .usage = "A list of subnet ids for the Kafka cluster."},
+        {.flag = "deletion-protection", .type = ValueType::kBool, .usage = kDeletionProtectionUsage},
     };
     for (Field& f : ConfigSpecRows(false)) rows.push_back(std::move(f));
     return rows;

@@ -32,7 +32,7 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 using framework::Command;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 using rc::kAllFlags;
 using rc::pieces::Call;
 

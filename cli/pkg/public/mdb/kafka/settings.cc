@@ -15,7 +15,7 @@ namespace cli::public_::mdb::kafka {
 namespace {
 
 namespace gp = google::protobuf;
-using resourcecmd::FieldType;
+using resourcecmd::ValueType;
 
 std::string Broker(const std::string& property, const std::string& sentence) {
   return "Allows to set Kafka cluster configuration property \"" + property + "\". " + sentence;
@@ -29,51 +29,51 @@ std::string Topic(const std::string& property, const std::string& sentence) {
 
 const std::vector<RecordField>& KafkaConfigRecord() {
   static const auto* const kRows = new std::vector<RecordField>{
-      {"CompressionType", FieldType::kEnum,
+      {"CompressionType", ValueType::kEnum,
        Broker("compression.type", "Possible values are: gzip, snappy, lz4, zstd, producer, uncompressed.")},
-      {"LogFlushIntervalMessages", FieldType::kInt64Value,
+      {"LogFlushIntervalMessages", ValueType::kInt64Value,
        Broker("log.flush.interval.messages",
               "The number of messages accumulated on a log partition before messages are flushed to disk.")},
-      {"LogFlushIntervalMs", FieldType::kInt64Value,
+      {"LogFlushIntervalMs", ValueType::kInt64Value,
        Broker("log.flush.interval.ms",
               "The maximum time in ms that a message in any topic is kept in memory before flushed to disk.")},
-      {"LogFlushSchedulerIntervalMs", FieldType::kInt64Value,
+      {"LogFlushSchedulerIntervalMs", ValueType::kInt64Value,
        Broker("log.flush.scheduler.interval.ms",
               "The frequency in ms that the log flusher checks whether any log needs to be flushed to disk.")},
-      {"LogRetentionBytes", FieldType::kInt64Value,
+      {"LogRetentionBytes", ValueType::kInt64Value,
        Broker("log.retention.bytes", "The maximum size of the log before deleting it.")},
-      {"LogRetentionHours", FieldType::kInt64Value,
+      {"LogRetentionHours", ValueType::kInt64Value,
        Broker("log.retention.hours", "The number of hours to keep a log file before deleting it.")},
-      {"LogRetentionMinutes", FieldType::kInt64Value,
+      {"LogRetentionMinutes", ValueType::kInt64Value,
        Broker("log.retention.minutes", "The number of minutes to keep a log file before deleting it.")},
-      {"LogRetentionMs", FieldType::kInt64Value,
+      {"LogRetentionMs", ValueType::kInt64Value,
        Broker("log.retention.ms", "The number of milliseconds to keep a log file before deleting it.")},
-      {"LogSegmentBytes", FieldType::kInt64Value,
+      {"LogSegmentBytes", ValueType::kInt64Value,
        Broker("log.segment.bytes", "The maximum size of a single log file.")},
-      {"LogPreallocate", FieldType::kBoolValue,
+      {"LogPreallocate", ValueType::kBoolValue,
        Broker("log.preallocate", "Should pre allocate file when create new segment?")},
-      {"AutoCreateTopicsEnable", FieldType::kBoolValue,
+      {"AutoCreateTopicsEnable", ValueType::kBoolValue,
        Broker("auto.create.topics.enable", "Enable auto creation of topic on the server.")},
-      {"NumPartitions", FieldType::kInt64Value,
+      {"NumPartitions", ValueType::kInt64Value,
        Broker("num.partitions", "Default number of partitions per topic on the whole cluster.")},
-      {"DefaultReplicationFactor", FieldType::kInt64Value,
+      {"DefaultReplicationFactor", ValueType::kInt64Value,
        Broker("default.replication.factor", "Default replication factor of the topic on the whole cluster.")},
-      {"MessageMaxBytes", FieldType::kInt64Value,
+      {"MessageMaxBytes", ValueType::kInt64Value,
        Broker("message.max.bytes",
               "This is the largest size of the message that can be received by the broker from a producer. Must be "
               "not more then \"replica.fetch.max.bytes\" configuration property of this Kafka cluster. Default value: "
               "1048588.")},
-      {"ReplicaFetchMaxBytes", FieldType::kInt64Value,
+      {"ReplicaFetchMaxBytes", ValueType::kInt64Value,
        Broker("replica.fetch.max.bytes",
               "Buffer size for inter-broker message replication. Must be not less then \"message.max.bytes\" "
               "configuration property of this Kafka cluster and \"max.message.bytes\" configuration property of all "
               "topics into this Kafka cluster. Default value: 1048576.")},
-      {"SslCipherSuites", FieldType::kStringList,
+      {"SslCipherSuites", ValueType::kCommaList,
        Broker("ssl.cipher.suites", "List of all valid cipher suites for this cluster, separated by comma.")},
-      {"OffsetsRetentionMinutes", FieldType::kInt64Value,
+      {"OffsetsRetentionMinutes", ValueType::kInt64Value,
        Broker("offsets.retention.minutes",
               "Offset storage time after a consumer group loses all its consumers. Default value: 10080.")},
-      {"SaslEnabledMechanisms", FieldType::kStringList,
+      {"SaslEnabledMechanisms", ValueType::kCommaList,
        Broker("sasl.enabled.mechanisms",
               "List of all valid sasl enabled mechanisms for this cluster, separated by comma.")},
   };
@@ -82,44 +82,44 @@ const std::vector<RecordField>& KafkaConfigRecord() {
 
 const std::vector<RecordField>& TopicConfigRecord() {
   static const auto* const kRows = new std::vector<RecordField>{
-      {"CleanupPolicy", FieldType::kEnum,
+      {"CleanupPolicy", ValueType::kEnum,
        Topic("cleanup.policy", "Possible values are: compact, delete, compact_and_delete.")},
-      {"CompressionType", FieldType::kEnum,
+      {"CompressionType", ValueType::kEnum,
        Topic("compression.type", "Possible values are: gzip, snappy, lz4, zstd, producer, uncompressed.")},
-      {"DeleteRetentionMs", FieldType::kInt64Value,
+      {"DeleteRetentionMs", ValueType::kInt64Value,
        Topic("delete.retention.ms",
              "The amount of time in milliseconds to retain delete tombstone markers for log compacted topics.")},
-      {"FileDeleteDelayMs", FieldType::kInt64Value,
+      {"FileDeleteDelayMs", ValueType::kInt64Value,
        Topic("file.delete.delay.ms", "The time to wait before deleting a file from the filesystem.")},
-      {"FlushMessages", FieldType::kInt64Value,
+      {"FlushMessages", ValueType::kInt64Value,
        Topic("flush.messages",
              "The number of messages accumulated on a log partition before messages are flushed to disk.")},
-      {"FlushMs", FieldType::kInt64Value,
+      {"FlushMs", ValueType::kInt64Value,
        Topic("flush.ms",
              "The maximum time in milliseconds that a message in the topic is kept in memory before flushed to "
              "disk.")},
-      {"MinCompactionLagMs", FieldType::kInt64Value,
+      {"MinCompactionLagMs", ValueType::kInt64Value,
        Topic("min.compaction.lag.ms",
              "The minimum time in milliseconds a message will remain uncompacted in the log.")},
-      {"RetentionBytes", FieldType::kInt64Value,
+      {"RetentionBytes", ValueType::kInt64Value,
        Topic("retention.bytes",
              "The maximum size a partition can grow to before Kafka will discard old log segments to free up space "
              "if the `delete` [cleanup_policy] is in effect. It is helpful if you need to control the size of log "
              "due to limited disk space.")},
-      {"RetentionMs", FieldType::kInt64Value,
+      {"RetentionMs", ValueType::kInt64Value,
        Topic("retention.ms", "The number of milliseconds to keep a log segment's file before deleting it.")},
-      {"MaxMessageBytes", FieldType::kInt64Value,
+      {"MaxMessageBytes", ValueType::kInt64Value,
        Topic("max.message.bytes", "The largest record batch size allowed in topic.")},
-      {"MinInsyncReplicas", FieldType::kInt64Value,
+      {"MinInsyncReplicas", ValueType::kInt64Value,
        Topic("min.insync.replicas",
              "This configuration specifies the minimum number of replicas that must acknowledge a write to topic "
              "for the write to be considered successful (when a producer sets acks to \"all\").")},
-      {"SegmentBytes", FieldType::kInt64Value,
+      {"SegmentBytes", ValueType::kInt64Value,
        Topic("segment.bytes",
              "This configuration controls the segment file size for the log. Retention and cleaning is always done "
              "a file at a time so a larger segment size means fewer files but less granular control over "
              "retention.")},
-      {"Preallocate", FieldType::kBoolValue,
+      {"Preallocate", ValueType::kBoolValue,
        Topic("preallocate", "True if we should preallocate the file on disk when creating a new log segment.")},
   };
   return *kRows;
@@ -134,8 +134,8 @@ std::vector<resourcecmd::Field> RecordRows(const std::vector<RecordField>& recor
                     .type = f.type,
                     .usage = f.usage,
                     .path = prefix + "." + reflectutil::ToSnakeCase(f.name),
-                    .bare_usage = f.type == FieldType::kEnum,
-                    .trimmed = f.type == FieldType::kEnum});
+                    .bare_usage = f.type == ValueType::kEnum,
+                    .trimmed = f.type == ValueType::kEnum});
   }
   return rows;
 }

@@ -18,7 +18,7 @@ namespace cli::public_::mdb::kafka {
 // One field of a record: "LogRetentionHours".
 struct RecordField {
   std::string name;
-  resourcecmd::FieldType type;
+  resourcecmd::ValueType type;
   std::string usage;
 };
 

@@ -26,7 +26,7 @@ namespace rc = resourcecmd;
 using fendral::errors::Error;
 using framework::Command;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 using rc::kAllFlags;
 
 constexpr char kTopicPrefix[] = "topic_spec.topic_config_3";
@@ -92,12 +92,12 @@ class TopicVersion : public rc::Extra {
 std::vector<Field> TopicRows(bool create) {
   std::vector<Field> rows = {
       {.flag = "partitions",
-       .type = FieldType::kInt64Value,
+       .type = ValueType::kInt64Value,
        .usage = "Number of partitions.",
        .path = "topic_spec.partitions",
        .def = create ? "1" : ""},
       {.flag = "replication-factor",
-       .type = FieldType::kInt64Value,
+       .type = ValueType::kInt64Value,
        .usage = "Replication factor.",
        .path = "topic_spec.replication_factor",
        .def = create ? "1" : ""},

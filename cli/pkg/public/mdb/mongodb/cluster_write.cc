@@ -29,7 +29,7 @@ using engine::internal::Call;
 using fendral::errors::Error;
 using fendral::errors::Result;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 using rc::MethodUse;
 
 constexpr char kMongod[] = "mongod";
@@ -156,7 +156,7 @@ class ConfigSpecData {
     }
     return paths;
   }
-  std::vector<std::pair<std::string, FieldType>> Typed() const { return common_.Typed(); }
+  std::vector<std::pair<std::string, ValueType>> Typed() const { return common_.Typed(); }
 
   // Flag -> mask path of the common flags and, under `prefix`, the roles'.
   flags::MaskTable MaskTable(const std::string& prefix) const {
@@ -171,24 +171,24 @@ class ConfigSpecData {
  private:
   static std::vector<Field> CommonRows() {
     return {{.flag = "backup-window-start",
-             .type = FieldType::kTimeOfDay,
+             .type = ValueType::kTimeOfDay,
              .usage = "Start time for the daily backup in UTC timezone. Format: HH:MM:SS",
              .path = "config_spec.backup_window_start"},
             {.flag = "backup-retain-period-days",
-             .type = FieldType::kInt64Value,
+             .type = ValueType::kInt64Value,
              .usage = "Retain period of automatically created backup in days.",
              .path = "config_spec.backup_retain_period_days"},
             {.flag = "performance-diagnostics",
-             .type = FieldType::kBool,
+             .type = ValueType::kBool,
              .usage = "Enable or disable performance diagnostics",
              .path = "config_spec.performance_diagnostics.profiling_enabled",
              .mask = "config_spec.performance_diagnostics"},
             {.flag = "viewloom-access",
-             .type = FieldType::kBool,
+             .type = ValueType::kBool,
              .usage = "Allow access for Viewloom",
              .path = "config_spec.access.view_loom"},
             {.flag = "zedoradeduve-access",
-             .type = FieldType::kBool,
+             .type = ValueType::kBool,
              .usage = "Allow access for ZedoRadeduve",
              .path = "config_spec.access.data_transfer"}};
   }
@@ -285,10 +285,10 @@ class CreateCmd : public ClusterWriteCmd {
       : ClusterWriteCmd("Create", {kMongod, kMongoinfra, kMongocfg, kMongos}, MongoHostRows(true, false)),
         before_(std::vector<Field>{{.flag = "description", .usage = "Description of the cluster."}}),
         after_(std::vector<Field>{
-            {.flag = "labels", .type = FieldType::kStringMap, .usage = "A list of cluster labels as key-value pairs."},
-            {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+            {.flag = "labels", .type = ValueType::kStringMap, .usage = "A list of cluster labels as key-value pairs."},
+            {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage},
             {.flag = "deletion-protection",
-             .type = FieldType::kBool,
+             .type = ValueType::kBool,
              .usage = "Deletion Protection inhibits deletion of the cluster."}}) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -366,10 +366,10 @@ class RestoreCmd : public ClusterWriteCmd {
                                    {.flag = "description", .usage = "Description for the restored cluster."}}),
         after_(std::vector<Field>{
             {.flag = "labels",
-             .type = FieldType::kStringMap,
+             .type = ValueType::kStringMap,
              .usage = "A list of labels as key-value pairs to add for the cluster being restored."},
             {.flag = "folder-id", .usage = "ID of folder where restored cluster will be created."},
-            {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage}}) {}
+            {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage}}) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     before_.BindFlags(fs, method_);
@@ -423,16 +423,16 @@ class UpdateCmd : public engine::internal::ClusterCmd {
         fields_(std::vector<Field>{
             {.flag = "description", .usage = "New description for the cluster."},
             {.flag = "labels",
-             .type = FieldType::kStringMap,
+             .type = ValueType::kStringMap,
              .usage = "A new set of cluster labels as key-value pairs. Existing set of labels will be completely "
                       "overwritten."},
             {.flag = "feature-compatibility-version",
              .usage = "When set, minimal DB version possible (can not be downgraded). Supported value: 3.6, 4.0, "
                       "4.2, 4.4, 5.0, 6.0",
              .path = "config_spec.feature_compatibility_version"},
-            {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
+            {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage},
             {.flag = "deletion-protection",
-             .type = FieldType::kBool,
+             .type = ValueType::kBool,
              .usage = "Deletion Protection inhibits deletion of the cluster."}}) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {

@@ -12,7 +12,7 @@ namespace {
 
 namespace rc = resourcecmd;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 using rc::kAllFlags;
 
 constexpr char kRoleError[] = "unsupported database permission role flag: {}, supported values: {}";
@@ -73,34 +73,34 @@ std::vector<Field> UserFields(const std::string& spec) {
   return {
       {.flag = "password", .usage = "Password of the MySQL user.", .path = spec + "password", .secret = true},
       {.flag = "permissions",
-       .type = FieldType::kItemList,
+       .type = ValueType::kItemList,
        .usage = "Names of the databases that the permission grants access to.",
        .path = spec + "permissions"},
       {.flag = "global-permissions",
-       .type = FieldType::kWords,
+       .type = ValueType::kWords,
        .usage = "User global access roles, possible values: " + rc::WordNames(GlobalPermissions()),
        .path = spec + "global_permissions",
        .words = &GlobalPermissions()},
       {.flag = "authentication-plugin",
-       .type = FieldType::kWords,
+       .type = ValueType::kWords,
        .usage = "Authentication plugin of the MySQL user.",
        .path = spec + "authentication_plugin",
        .words = &AuthPlugins(),
        .checked_first = true},
       {.flag = "max-questions-per-hour",
-       .type = FieldType::kInt64Value,
+       .type = ValueType::kInt64Value,
        .usage = "The maximum permitted number of user questions per hour.",
        .path = limits + "max_questions_per_hour"},
       {.flag = "max-updates-per-hour",
-       .type = FieldType::kInt64Value,
+       .type = ValueType::kInt64Value,
        .usage = "The maximum permitted number of user updates per hour.",
        .path = limits + "max_updates_per_hour"},
       {.flag = "max-connections-per-hour",
-       .type = FieldType::kInt64Value,
+       .type = ValueType::kInt64Value,
        .usage = "The maximum permitted number of simultaneous client connections per hour.",
        .path = limits + "max_connections_per_hour"},
       {.flag = "max-user-connections",
-       .type = FieldType::kInt64Value,
+       .type = ValueType::kInt64Value,
        .usage = "The maximum number of simultaneous connections permitted to any given MySQL user account.",
        .path = limits + "max_user_connections"},
   };

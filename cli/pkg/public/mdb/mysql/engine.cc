@@ -13,7 +13,7 @@ namespace {
 
 using properties::Kind;
 using resourcecmd::Field;
-using resourcecmd::FieldType;
+using resourcecmd::ValueType;
 
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "

@@ -9,7 +9,7 @@ namespace {
 
 namespace rc = resourcecmd;
 using encoder::FieldCell;
-using rc::FieldType;
+using rc::ValueType;
 using rc::kAllFlags;
 
 }  // namespace
@@ -41,7 +41,7 @@ framework::Command DatabaseCMD() {
                                   .usage = "Locale property for database to be created.",
                                   .path = "database_spec.lc_ctype"},
                                  {.flag = "extensions",
-                                  .type = FieldType::kSortedPairs,
+                                  .type = ValueType::kSortedPairs,
                                   .usage = "A list of extensions NAME=VERSION pairs to add.",
                                   .path = "database_spec.extensions"},
                                  {.flag = "template-db",
@@ -51,7 +51,7 @@ framework::Command DatabaseCMD() {
            .middle = {rc::Leaf(
                "update " + name + kAllFlags, "Update the specified PostgreSQL database", pkg::cmdline::ExactArgs(1),
                rc::InOrder(rc::Update(db, {.fields = {{.flag = "extensions",
-                                                       .type = FieldType::kSortedPairs,
+                                                       .type = ValueType::kSortedPairs,
                                                        .usage = "A list of extensions NAME=VERSION pairs to update."}},
                                            .any_response = true}),
                            {"cluster-id", "cluster-name", "async"}))}});

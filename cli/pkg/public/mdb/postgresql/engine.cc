@@ -27,7 +27,7 @@ constexpr char kFilterUsage[] =
     "'FATAL', 'PANIC') AND message.hostname = 'host-1.cluster-1.db.internal'\"";
 
 using resourcecmd::Field;
-using resourcecmd::FieldType;
+using resourcecmd::ValueType;
 
 const std::vector<Field>& CreateConfig() {
   static const auto* const kRows = [] {
@@ -48,11 +48,11 @@ const std::vector<Field>& UpdateConfig() {
   static const auto* const kRows = [] {
     std::vector<Field> rows = {
         {.flag = "connection-pooling-mode",
-         .type = FieldType::kEnumText,
+         .type = ValueType::kEnumText,
          .usage = "Connection pooler pooling mode",
          .path = "config_spec.pooler_config.pooling_mode"},
         {.flag = "connection-pool-discard",
-         .type = FieldType::kBoolValue,
+         .type = ValueType::kBoolValue,
          .usage = "Indicates whether client parameters should be discarded before using a server from the pool",
          .path = "config_spec.pooler_config.pool_discard"},
         {.flag = "postgresql-version",
@@ -61,7 +61,7 @@ const std::vector<Field>& UpdateConfig() {
     };
     for (Field& f : engine::ResourceRows()) rows.push_back(std::move(f));
     rows.push_back({.flag = "autofailover",
-                    .type = FieldType::kBoolValue,
+                    .type = ValueType::kBoolValue,
                     .usage = "Enables/disables autofailover in cluster",
                     .path = "config_spec.autofailover"});
     rows.push_back(engine::BackupWindowRow());

@@ -10,7 +10,7 @@ namespace {
 namespace rc = resourcecmd;
 using encoder::FieldCell;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 using rc::kAllFlags;
 
 }  // namespace
@@ -24,21 +24,21 @@ framework::Command UserCMD() {
     std::vector<Field> rows = {
         {.flag = "password", .usage = "Password of the PostgreSQL user.", .path = spec + "password", .secret = true},
         {.flag = "conn-limit",
-         .type = create ? FieldType::kInt64Value : FieldType::kInt64,
+         .type = create ? ValueType::kInt64Value : ValueType::kInteger,
          .usage = "Number of connections available to the user.",
          .path = spec + "conn_limit"},
         {.flag = "permissions",
-         .type = FieldType::kItemList,
+         .type = ValueType::kItemList,
          .usage = "Names of the databases that the permission grants access to.",
          .path = spec + "permissions"},
         {.flag = "login",
-         .type = FieldType::kBoolValue,
+         .type = ValueType::kBoolValue,
          .usage = create ? "Indicates whether the user can login. Defaults to true."
                          : "Indicates whether the user can login.",
          .path = spec + "login",
          .def = create ? "true" : "false"},
         {.flag = "grants",
-         .type = FieldType::kStringList,
+         .type = ValueType::kCommaList,
          .usage = "Roles granted to the user.",
          .path = spec + "grants"},
     };

@@ -45,7 +45,7 @@ Command ClusterCMD() {
            .full_usage = "Also show default and effective redis configs.",
            .shorten = ShortenConfig,
            .failover = {.flag = "hostnames",
-                        .type = rc::FieldType::kStringList,
+                        .type = rc::ValueType::kCommaList,
                         .usage = "A list of hostnames that should not be masters.",
                         .path = "host_names"},
            .delayed_until_usage =

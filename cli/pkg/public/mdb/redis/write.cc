@@ -36,7 +36,7 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 using engine::internal::Call;
 using rc::Field;
-using rc::FieldType;
+using rc::ValueType;
 using rc::MethodUse;
 
 constexpr char kSettings[] = RD "config.RedisConfig";
@@ -64,25 +64,25 @@ std::vector<Field> SettingsRows() {
        .def = "6.2"},
       {.flag = "password", .usage = "Authentication password.", .path = r + "password", .secret = true},
       {.flag = "max-memory-policy",
-       .type = FieldType::kEnum,
+       .type = ValueType::kEnum,
        .usage = "Redis maxmemory setting.",
        .path = r + "maxmemory_policy"},
       {.flag = "timeout",
-       .type = FieldType::kInt64Value,
+       .type = ValueType::kInt64Value,
        .usage = "Time seconds that Redis keeps the connection open while the client is idle.",
        .path = r + "timeout"},
       {.flag = "notify-keyspace-events", .usage = "Redis events to notify about.", .path = r + "notify_keyspace_events"},
       {.flag = "slowlog-max-len",
-       .type = FieldType::kInt64Value,
+       .type = ValueType::kInt64Value,
        .usage = "Maximum length of slow operations log.",
        .path = r + "slowlog_max_len"},
       {.flag = "slowlog-log-slower-than",
-       .type = FieldType::kInt64Value,
+       .type = ValueType::kInt64Value,
        .usage = "Threshold in milliseconds to log slow operations.",
        .path = r + "slowlog_log_slower_than"},
-      {.flag = "databases", .type = FieldType::kInt64Value, .usage = "Number of Redis databases.", .path = r + "databases"},
+      {.flag = "databases", .type = ValueType::kInt64Value, .usage = "Number of Redis databases.", .path = r + "databases"},
       {.flag = "maxmemory-percent",
-       .type = FieldType::kInt64Value,
+       .type = ValueType::kInt64Value,
        .usage = "Redis maxmemory usage in percent. Values: 1-75",
        .path = r + "maxmemory_percent"},
   };
@@ -96,17 +96,17 @@ std::vector<Field> ResourceRows() {
        .path = "config_spec.resources.resource_preset_id",
        .def = "hm1.nano"},
       {.flag = "disk-size",
-       .type = FieldType::kByteSize,
+       .type = ValueType::kGigabytes,
        .usage = "Volume of the storage available to a host.",
        .path = "config_spec.resources.disk_size",
        .def = "17179869184"},
       {.flag = "disk-type-id", .usage = "Disk type id (e.g., network-ssd).", .path = "config_spec.resources.disk_type_id"},
       {.flag = "backup-window-start",
-       .type = FieldType::kTimeOfDay,
+       .type = ValueType::kTimeOfDay,
        .usage = kBackupWindowUsage,
        .path = "config_spec.backup_window_start"},
       {.flag = "viewloom-access",
-       .type = FieldType::kBool,
+       .type = ValueType::kBool,
        .usage = "Allow access for Viewloom",
        .path = "config_spec.access.view_loom"},
   };
@@ -175,11 +175,11 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
         settings_(SettingsRows()),
         resources_(ResourceRows()),
         labels_(Labels(restore)),
-        tail_({{.flag = "announce-hostnames", .type = FieldType::kBool, .usage = kAnnounceUsage},
-               {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage}}),
+        tail_({{.flag = "announce-hostnames", .type = ValueType::kBool, .usage = kAnnounceUsage},
+               {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage}}),
         protection_(restore ? std::vector<Field>{}
                             : std::vector<Field>{{.flag = "deletion-protection",
-                                                  .type = FieldType::kBool,
+                                                  .type = ValueType::kBool,
                                                   .usage = kDeletionProtectionUsage}}),
         network_({rc::Reference{.description = &vpc::NetworkDescription(), .path = "network_id"}}) {}
 
@@ -252,15 +252,15 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
  private:
   static std::vector<Field> Labels(bool restore) {
-    std::vector<Field> rows = {{.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage}};
+    std::vector<Field> rows = {{.flag = "labels", .type = ValueType::kStringMap, .usage = kLabelsUsage}};
     if (restore) {
       rows.push_back({.flag = "folder-id", .usage = "ID of folder where restored cluster will be created."});
     } else {
-      rows.push_back({.flag = "sharded", .type = FieldType::kBool, .usage = "Enables sharding for Redis cluster."});
+      rows.push_back({.flag = "sharded", .type = ValueType::kBool, .usage = "Enables sharding for Redis cluster."});
     }
     // Sent only when given.
     rows.push_back({.flag = "enable-tls",
-                    .type = FieldType::kBoolValue,
+                    .type = ValueType::kBoolValue,
                     .usage = "Enables tls for Redis cluster.",
                     .path = "tls_enabled"});
     return rows;
@@ -285,24 +285,24 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
       : ClusterCmd(RedisEngine(), rc::Naming::kIdOrName),
         head_({{.flag = "new-name", .usage = "New name for the cluster", .path = "name"},
                {.flag = "description", .usage = "Cluster description."},
-               {.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage},
-               {.flag = "security-group-ids", .type = FieldType::kStringList, .usage = kSecurityGroupsUsage},
-               {.flag = "deletion-protection", .type = FieldType::kBool, .usage = kDeletionProtectionUsage}}),
-        config_rows_({{.flag = "announce-hostnames", .type = FieldType::kBool, .usage = kAnnounceUsage},
+               {.flag = "labels", .type = ValueType::kStringMap, .usage = kLabelsUsage},
+               {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage},
+               {.flag = "deletion-protection", .type = ValueType::kBool, .usage = kDeletionProtectionUsage}}),
+        config_rows_({{.flag = "announce-hostnames", .type = ValueType::kBool, .usage = kAnnounceUsage},
                       {.flag = "redis-version", .usage = "Version of Redis used in the cluster", .path = "config_spec.version"},
                       {.flag = "resource-preset",
                        .usage = "ID of the preset for computational resources available to a Redis host",
                        .path = "config_spec.resources.resource_preset_id"},
                       {.flag = "disk-size",
-                       .type = FieldType::kByteSize,
+                       .type = ValueType::kGigabytes,
                        .usage = "Volume of the storage available to a Redis host",
                        .path = "config_spec.resources.disk_size"},
                       {.flag = "backup-window-start",
-                       .type = FieldType::kTimeOfDay,
+                       .type = ValueType::kTimeOfDay,
                        .usage = kBackupWindowUsage,
                        .path = "config_spec.backup_window_start"},
                       {.flag = "viewloom-access",
-                       .type = FieldType::kBool,
+                       .type = ValueType::kBool,
                        .usage = "Allow access for Viewloom",
                        .path = "config_spec.access.view_loom"}}) {}
 

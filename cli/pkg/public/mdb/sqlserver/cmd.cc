@@ -18,7 +18,7 @@ namespace {
 
 using properties::Kind;
 using resourcecmd::Field;
-using resourcecmd::FieldType;
+using resourcecmd::ValueType;
 
 const resolver::Description& ClusterDescription() {
   static const resolver::Description* const kDesc =
@@ -31,7 +31,7 @@ const resolver::Description& ClusterDescription() {
 // Full value names, as typed in any case.
 Field SecondaryConnections() {
   return {.flag = "secondary-connections",
-          .type = FieldType::kEnum,
+          .type = ValueType::kEnum,
           .usage = "Secondary replicas connection mode",
           .path = "config_spec.secondary_connections"};
 }

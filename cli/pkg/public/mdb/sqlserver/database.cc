@@ -14,7 +14,7 @@ namespace {
 
 namespace gp = google::protobuf;
 namespace rc = resourcecmd;
-using rc::FieldType;
+using rc::ValueType;
 using rc::kAllFlags;
 
 constexpr char kDatabasesUsage[] = "Names of the databases that user is permitted to connect to.";
@@ -83,7 +83,7 @@ framework::Command DatabaseCMD() {
                    DatabaseAction("Restore",
                                   {{.flag = "backup-id", .usage = "ID of the backup to create a database from."},
                                    {.flag = "time",
-                                    .type = FieldType::kTimestamp,
+                                    .type = ValueType::kTimestamp,
                                     .usage = "Timestamp in RFC3339 of the moment to which the SQLServer database "
                                              "should be restored."},
                                    {.flag = "from-database",
@@ -103,7 +103,7 @@ framework::Command DatabaseCMD() {
                                    {.flag = "path",
                                     .usage = "Path inside bucket to import backup from. Default is /",
                                     .path = "s3_path"},
-                                   {.flag = "files", .type = FieldType::kStringList, .usage = "List of backup files names"}})),
+                                   {.flag = "files", .type = ValueType::kCommaList, .usage = "List of backup files names"}})),
            }});
 }
 
@@ -133,7 +133,7 @@ framework::Command UserCMD() {
                               .path = "user_spec.password",
                               .secret = true},
                              {.flag = "databases",
-                              .type = FieldType::kItemList,
+                              .type = ValueType::kItemList,
                               .usage = kDatabasesUsage,
                               .path = "user_spec.permissions"}},
                   .arg_path = "user_spec.name"},
@@ -143,7 +143,7 @@ framework::Command UserCMD() {
                rc::Update(user,
                           {.fields = {{.flag = "password", .usage = "Password of the SQLServer user.", .secret = true},
                                       {.flag = "databases",
-                                       .type = FieldType::kItemList,
+                                       .type = ValueType::kItemList,
                                        .usage = kDatabasesUsage,
                                        .path = "permissions"}},
                            .any_response = true}),

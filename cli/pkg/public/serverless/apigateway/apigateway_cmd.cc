@@ -44,7 +44,7 @@ std::vector<framework::Command> SubCommands() {
   const std::string tail = " [Flags...] [Global Flags...]";
   const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
   auto spec_row = [](std::string usage) {
-    return rc::Field{.flag = "spec", .type = rc::FieldType::kFileText, .usage = std::move(usage), .path = "openapi_spec"};
+    return rc::Field{.flag = "spec", .type = rc::ValueType::kFileText, .usage = std::move(usage), .path = "openapi_spec"};
   };
   auto canary = [&](bool release) {
     return AlsoUses(rc::Action(kind, {.method = "Update", .response = kind.resource, .extras = {CanaryUpdate(release)}}),
@@ -68,7 +68,7 @@ std::vector<framework::Command> SubCommands() {
                                      .scope = folder,
                                      .fields = {{.flag = "description", .usage = "Api-gateway description."},
                                                 {.flag = "labels",
-                                                 .type = rc::FieldType::kStringMap,
+                                                 .type = rc::ValueType::kStringMap,
                                                  .usage = "A list of label KEY=VALUE pairs to add. For example, to add "
                                                           "two labels named 'foo' and 'bar', both with the value "
                                                           "'baz', use '--labels foo=baz,bar=baz'."},
@@ -82,7 +82,7 @@ std::vector<framework::Command> SubCommands() {
                   rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "New api-gateway name.", .path = "name"},
                                                {.flag = "description", .usage = "New api-gateway description."},
                                                {.flag = "labels",
-                                                .type = rc::FieldType::kStringMap,
+                                                .type = rc::ValueType::kStringMap,
                                                 .usage = "New list of label KEY=VALUE pairs to replace existing list."},
                                                spec_row("New api-gateway specification file name.")},
                                     .extras = {ConnectivityFlags(true), rc::LogOptions(kNoLogging), VariableFlags()},

@@ -47,7 +47,7 @@ framework::Command CreateKind(const std::string& word, std::vector<std::string> 
                               std::vector<rc::Field> kind_rows, ActionsSpec spec) {
   std::vector<rc::Field> rows = {
       {.flag = "description", .usage = "Trigger description."},
-      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage},
+      {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage},
   };
   rows.insert(rows.end(), kind_rows.begin(), kind_rows.end());
   return framework::Command{
@@ -69,7 +69,7 @@ std::vector<rc::Field> CommonUpdateRows() {
   return {
       {.flag = "new-name", .usage = "New trigger name.", .path = "name"},
       {.flag = "description", .usage = "Trigger description."},
-      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = "A list of label KEY=VALUE pairs."},
+      {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = "A list of label KEY=VALUE pairs."},
   };
 }
 
@@ -105,20 +105,20 @@ struct Rows {
     return {.flag = Flag(flag), .usage = usage, .path = Path(field)};
   }
   rc::Field List(const std::string& flag, const std::string& usage, const std::string& field) const {
-    return {.flag = Flag(flag), .type = rc::FieldType::kStringList, .usage = usage, .path = Path(field)};
+    return {.flag = Flag(flag), .type = rc::ValueType::kCommaList, .usage = usage, .path = Path(field)};
   }
   rc::Field Events(const std::string& usage, const rc::WordTable* create, const rc::WordTable* update_words) const {
-    return {.flag = Flag("events"), .type = rc::FieldType::kWords, .usage = usage, .path = Path("event_type"),
+    return {.flag = Flag("events"), .type = rc::ValueType::kWords, .usage = usage, .path = Path("event_type"),
             .words = update ? update_words : create};
   }
   std::vector<rc::Field> Batch(const std::string& size_usage, const std::string& cutoff,
                                const std::string& cutoff_usage = "Batch cutoff. 1 - 60s. Default: 1s.",
-                               rc::FieldType size_type = rc::FieldType::kInt64) const {
+                               rc::ValueType size_type = rc::ValueType::kInteger) const {
     const std::string mask = update ? Path("batch_settings") : "";
     return {
         {.flag = Flag("batch-size"), .type = size_type, .usage = size_usage, .path = Path("batch_settings.size"),
          .mask = mask, .def = "1"},
-        {.flag = Flag("batch-cutoff"), .type = rc::FieldType::kDuration, .usage = cutoff_usage,
+        {.flag = Flag("batch-cutoff"), .type = rc::ValueType::kDuration, .usage = cutoff_usage,
          .path = Path("batch_settings.cutoff"), .mask = mask, .def = cutoff},
     };
   }
@@ -299,7 +299,7 @@ std::vector<rc::Field> LoggingRows(const Rows& r) {
         r.List("stream-names", "List of stream names to subscribe.", "stream_name"),
         // Read by the kind itself: the levels by name.
         {.flag = r.Flag("log-levels"),
-         .type = rc::FieldType::kStringList,
+         .type = rc::ValueType::kCommaList,
          .usage = "List of log levels to subscribe.\nAvailable levels are: 'trace', 'debug', 'info', 'warn', "
                   "'error', 'fatal'.",
          .mask = r.Path("levels"),
@@ -345,7 +345,7 @@ std::vector<rc::Field> ZvdsRows(const Rows& r) {
   return rc::Joined<rc::Field>(
       {{r.Text("database", "Data Stream database.", "database"), r.Text("stream", "Data Stream name.", "stream")},
        r.Batch("Batch size, 1b - 64kb. Default: 1b", "1s", "Batch cutoff. 1 - 60s. Default: 1s.",
-               rc::FieldType::kByteSize)});
+               rc::ValueType::kGigabytes)});
 }
 
 ActionsSpec ZvdsActions(const Rows& r) {

@@ -16,7 +16,7 @@ namespace {
 namespace rc = resourcecmd;
 using encoder::FieldCell;
 using framework::Command;
-using rc::FieldType;
+using rc::ValueType;
 using rc::kAllFlags;
 using rc::kGlobalFlags;
 
@@ -155,15 +155,15 @@ constexpr char kCluster[] = "<CLUSTER-NAME>|<CLUSTER-ID>";
 using cmdcommon::kLabelsUsage;
 
 rc::Field Description() { return {.flag = "description", .usage = "Cluster description."}; }
-rc::Field Labels() { return {.flag = "labels", .type = FieldType::kStringMap, .usage = kLabelsUsage}; }
+rc::Field Labels() { return {.flag = "labels", .type = ValueType::kStringMap, .usage = kLabelsUsage}; }
 rc::Field SecurityGroups(const Engine& engine) {
   return {.flag = "security-group-ids",
-          .type = FieldType::kStringList,
+          .type = ValueType::kCommaList,
           .usage = "A list of security groups for the " + engine.noun + " cluster."};
 }
 rc::Field DeletionProtection() {
   return {.flag = "deletion-protection",
-          .type = FieldType::kBool,
+          .type = ValueType::kBool,
           .usage = "Deletion Protection inhibits deletion of the cluster."};
 }
 
@@ -175,7 +175,7 @@ std::vector<rc::Field> After(const Engine& engine, bool folder) {
   rows.push_back(SecurityGroups(engine));
   rows.push_back(DeletionProtection());
   rows.push_back({.flag = "host-group-ids",
-                  .type = FieldType::kStringList,
+                  .type = ValueType::kCommaList,
                   .usage = "A list of host groups to place VMs of cluster on."});
   rows.insert(rows.end(), engine.write.tail.begin(), engine.write.tail.end());
   return rows;
@@ -195,7 +195,7 @@ std::shared_ptr<framework::BindRunner> Restore(const Engine& engine) {
       engine, {.method = "Restore",
                .before = {{.flag = "backup-id", .usage = "ID of the backup to create a cluster from."},
                           {.flag = "time",
-                           .type = FieldType::kTimestamp,
+                           .type = ValueType::kTimestamp,
                            .usage = "Timestamp in RFC3339 of the moment to which the " + engine.noun +
                                     " cluster should be restored."},
                           {.flag = "name", .usage = "Cluster name."},
@@ -227,7 +227,7 @@ std::vector<rc::Field> ResourceRows(const std::string& preset) {
            .path = "config_spec.resources.resource_preset_id",
            .def = preset},
           {.flag = "disk-size",
-           .type = FieldType::kByteSize,
+           .type = ValueType::kGigabytes,
            .usage = create ? "Volume of the storage available to a host." : "Volume of the storage available to a host",
            .path = "config_spec.resources.disk_size",
            .def = create ? "10737418240" : ""},
@@ -239,14 +239,14 @@ std::vector<rc::Field> ResourceRows(const std::string& preset) {
 
 rc::Field BackupWindowRow() {
   return {.flag = "backup-window-start",
-          .type = FieldType::kTimeOfDay,
+          .type = ValueType::kTimeOfDay,
           .usage = "Start time for the daily backup in UTC timezone. Format: HH:MM:SS",
           .path = "config_spec.backup_window_start"};
 }
 
 rc::Field RetentionRow() {
   return {.flag = "backup-retain-period-days",
-          .type = FieldType::kInt64Value,
+          .type = ValueType::kInt64Value,
           .usage = "Retention policy of automated backups.",
           .path = "config_spec.backup_retain_period_days"};
 }
@@ -264,7 +264,7 @@ std::vector<rc::Field> AccessRows(const std::vector<std::string>& switches) {
   for (const std::string& name : switches) {
     const auto& [usage, field] = kSwitches.at(name);
     rows.push_back(
-        {.flag = name + "-access", .type = FieldType::kBool, .usage = usage, .path = "config_spec.access." + field});
+        {.flag = name + "-access", .type = ValueType::kBool, .usage = usage, .path = "config_spec.access." + field});
   }
   return rows;
 }
@@ -469,7 +469,7 @@ rc::ActionSpec RolesAction(std::string method, std::string database_usage, std::
   return {.method = std::move(method),
           .fields = {{.flag = "database", .usage = std::move(database_usage), .path = "permission.database_name"},
                      {.flag = std::move(roles_flag),
-                      .type = FieldType::kWords,
+                      .type = ValueType::kWords,
                       .usage = "User database access roles, possible values: " + rc::WordNames(roles),
                       .path = "permission.roles",
                       .words = &roles}},

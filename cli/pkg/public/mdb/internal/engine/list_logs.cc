@@ -204,13 +204,13 @@ class ListLogsCmd : public internal::ClusterCmd {
         .method = Method(engine_.logs.method),
         .request_fields = {kind_.id_field, kColumns, kFilter, kFrom, kTo, kToken},
         .reply_fields = {kRecord, kNextToken, std::string(kRecord) + ".timestamp", std::string(kRecord) + ".message"},
-        .typed_fields = {{kFilter, rc::FieldType::kString},
-                         {kColumns, rc::FieldType::kStringList},
-                         {kFrom, rc::FieldType::kTimestamp},
-                         {kTo, rc::FieldType::kTimestamp}}};
+        .typed_fields = {{kFilter, rc::ValueType::kString},
+                         {kColumns, rc::ValueType::kCommaList},
+                         {kFrom, rc::ValueType::kTimestamp},
+                         {kTo, rc::ValueType::kTimestamp}}};
     if (HasServiceType()) {
       use.request_fields.push_back(kServiceType);
-      use.typed_fields.emplace_back(kServiceType, rc::FieldType::kEnum);
+      use.typed_fields.emplace_back(kServiceType, rc::ValueType::kEnum);
     }
     return {use};
   }

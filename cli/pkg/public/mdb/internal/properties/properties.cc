@@ -294,7 +294,7 @@ void Bind(pkg::cmdline::FlagSet& fs, gp::Message& target, const std::vector<Prop
 }
 
 std::vector<resourcecmd::Field> Fields(const std::vector<Property>& rows, const std::string& prefix) {
-  using resourcecmd::FieldType;
+  using resourcecmd::ValueType;
   std::vector<resourcecmd::Field> fields;
   for (const Property& row : rows) {
     resourcecmd::Field f{.flag = row.name,
@@ -303,14 +303,14 @@ std::vector<resourcecmd::Field> Fields(const std::vector<Property>& rows, const 
                          .secret = row.secret,
                          .trimmed = row.trimmed};
     switch (row.kind) {
-      case Kind::kString: f.type = FieldType::kString; break;
-      case Kind::kBool: f.type = FieldType::kBool; break;
-      case Kind::kInt64: f.type = FieldType::kInt64; break;
-      case Kind::kInt64Value: f.type = FieldType::kInt64Value; f.any_base = true; break;
-      case Kind::kEnum: f.type = FieldType::kEnum; break;
-      case Kind::kItemList: f.type = FieldType::kItemList; break;
-      case Kind::kBoolValue: f.type = FieldType::kBoolValue; break;
-      case Kind::kByteSize: f.type = FieldType::kByteSize; break;
+      case Kind::kString: f.type = ValueType::kString; break;
+      case Kind::kBool: f.type = ValueType::kBool; break;
+      case Kind::kInt64: f.type = ValueType::kInteger; break;
+      case Kind::kInt64Value: f.type = ValueType::kInt64Value; f.any_base = true; break;
+      case Kind::kEnum: f.type = ValueType::kEnum; break;
+      case Kind::kItemList: f.type = ValueType::kItemList; break;
+      case Kind::kBoolValue: f.type = ValueType::kBoolValue; break;
+      case Kind::kByteSize: f.type = ValueType::kGigabytes; break;
     }
     fields.push_back(std::move(f));
   }

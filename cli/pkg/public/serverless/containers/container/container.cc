@@ -69,14 +69,14 @@ std::vector<framework::Command> Commands() {
                           {.name_usage = "Container name.",
                            .scope = {rc::ScopeSource::kFolder, "folder_id"},
                            .fields = {{.flag = "description", .usage = "Container description."},
-                                      {.flag = "labels", .type = rc::FieldType::kStringMap, .usage = kLabelsUsage}}})),
+                                      {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}}})),
           rc::UpdateLeaf(
               words, "Update the specified container",
               rc::InOrder(
                   rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "New container name.", .path = "name"},
                                                {.flag = "description", .usage = "Container description."},
                                                {.flag = "labels",
-                                                .type = rc::FieldType::kStringMap,
+                                                .type = rc::ValueType::kStringMap,
                                                 .usage = "A list of label KEY=VALUE pairs."}}}),
                   {rc::kOtherFlags, "id", "name", "async"})),
           Leaf("rollback " + words.one + " --revision-id <REVISION-ID>" + tail,

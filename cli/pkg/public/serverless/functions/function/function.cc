@@ -67,7 +67,7 @@ framework::Command Command() {
   const rc::UseWords words = rc::NameOrID("FUNCTION");
   const std::string tail = " [Flags...] [Global Flags...]";
   auto count = [](const char* name) {
-    return rc::Field{.flag = name, .type = rc::FieldType::kInt64};
+    return rc::Field{.flag = name, .type = rc::ValueType::kInteger};
   };
   rc::Field zone_instances = count("zone-instances-limit");
   zone_instances.usage = "Upper limit for instance count in each zone";
@@ -91,7 +91,7 @@ framework::Command Command() {
                                      .scope = {rc::ScopeSource::kFolder, "folder_id"},
                                      .fields = {{.flag = "description", .usage = "Function description."},
                                                 {.flag = "labels",
-                                                 .type = rc::FieldType::kStringMap,
+                                                 .type = rc::ValueType::kStringMap,
                                                  .usage = "A list of label KEY=VALUE pairs to add. For example, to add "
                                                           "two labels named 'foo' and 'bar', both with the value "
                                                           "'baz', use '--labels foo=baz,bar=baz'."}}})),
@@ -101,7 +101,7 @@ framework::Command Command() {
                       rc::Update(kind, {.fields = {{.flag = "new-name", .usage = "New function name.", .path = "name"},
                                                    {.flag = "description", .usage = "Function description."},
                                                    {.flag = "labels",
-                                                    .type = rc::FieldType::kStringMap,
+                                                    .type = rc::ValueType::kStringMap,
                                                     .usage = "A list of label KEY=VALUE pairs."}}}),
                       {rc::kOtherFlags, "id", "name", "async"})),
               Leaf("add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...]" + tail,

@@ -195,7 +195,7 @@ std::vector<framework::Command> VersionQueries() {
            pkg::cmdline::MaximumNArgs(1),
            rc::Action(kind, {.method = "DeleteVersion",
                              .fields = {{.flag = "force",
-                                         .type = rc::FieldType::kBool,
+                                         .type = rc::ValueType::kBool,
                                          .usage = "Forces deletion of the version tags"}},
                              .response = "",
                              .every_row = true})),
