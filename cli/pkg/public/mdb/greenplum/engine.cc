@@ -15,7 +15,6 @@ namespace {
 
 #define GP "zarvok.cloud.mdb.greenplum.v1."
 
-using properties::Kind;
 using resourcecmd::Field;
 using resourcecmd::ValueType;
 
@@ -83,13 +82,13 @@ engine::ObjectSpecRows Subcluster(const std::string& which, const std::string& t
           .usage = "Descriptions of " + which + " config resources for Greenplum cluster.",
           .type = GP + type,
           .path = which + "_config",
-          .rows = {{.name = "resource-id",
+          .rows = {{.flag = "resource-id",
                     .usage = "ID of the preset for computational resources available on the host.",
-                    .field = "resources.resource_preset_id"},
-                   {.name = "disk-size",
-                    .kind = Kind::kByteSize,
+                    .path = "resources.resource_preset_id"},
+                   {.flag = "disk-size",
+                    .type = ValueType::kGigabytes,
                     .usage = "Volume of the storage available on the host.",
-                    .field = "resources.disk_size"}}};
+                    .path = "resources.disk_size"}}};
 }
 
 }  // namespace

@@ -18,10 +18,11 @@ namespace {
 
 namespace gp = google::protobuf;
 namespace rc = resourcecmd;
-using fendral::errors::Result;
 using engine::internal::Call;
+using fendral::errors::Result;
 using framework::Command;
 using rc::MethodUse;
+using rc::ValueType;
 
 // A cluster named by --cluster-id / --cluster-name.
 class PairCmd : public engine::internal::ClusterCmd {
@@ -80,10 +81,15 @@ class HostsUpdateCmd : public PairCmd {
   }
 
  private:
-  static const std::vector<properties::Property>& Rows() {
-    static const auto* const kRows = new std::vector<properties::Property>{
-        {.name = "assign-public-ip", .kind = properties::Kind::kBool, .usage = "Whether the host should get a public IP address."},
-        {.name = "replica-priority", .kind = properties::Kind::kInt64Value, .usage = "Replica priority (100 by default)"}};
+  static const std::vector<resourcecmd::Field>& Rows() {
+    static const auto* const kRows =
+        new std::vector<resourcecmd::Field>{{.flag = "assign-public-ip",
+                                             .type = ValueType::kBool,
+                                             .usage = "Whether the host should get a public IP address."},
+                                            {.flag = "replica-priority",
+                                             .type = ValueType::kInt64Value,
+                                             .usage = "Replica priority (100 by default)",
+                                             .any_base = true}};
     return *kRows;
   }
   static std::map<std::string, std::string> Table(bool sharded) {

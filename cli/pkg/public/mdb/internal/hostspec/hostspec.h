@@ -53,8 +53,8 @@ struct TypeKey {
 //   subnets_each_alone: every host's subnet is looked up in a resolution
 //     pass of its own, one after another, instead of all in one pass.
 struct HostRows {
-  std::vector<properties::Property> before;
-  std::vector<properties::Property> after;
+  std::vector<resourcecmd::Field> before;
+  std::vector<resourcecmd::Field> after;
   std::optional<TypeKey> type;
   bool subnets_each_alone = false;
   std::string subnet_id_usage = "ID of the subnet that the host should be created in.";
