@@ -152,19 +152,23 @@ class AddressCreate : public framework::BindRunner, public resourcecmd::Describe
 };
 
 constexpr ClearableList kDNSRecords{.setter = "dns-record", .clear = "clear-dns-records", .path = "dns_record_specs"};
-flags::MaskTable AddressMask() { return {{"reserved", "reserved"}, {"deletion-protection", "deletion_protection"}}; }
 
 class AddressUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
  public:
+  AddressUpdate()
+      : UpdateCmd({.new_name = "New name for the address",
+                   .description = "Specifies a textual description of the address.",
+                   .labels = "New set of labels for the address as key-value pairs. Existing set of labels will be "
+                             "completely overwritten."},
+                  {{.flag = "reserved",
+                    .type = resourcecmd::ValueType::kBool,
+                    .usage = "Specifies if address is reserved or not."},
+                   {.flag = "deletion-protection",
+                    .type = resourcecmd::ValueType::kBool,
+                    .usage = "Specifies if address is protected from deletion."}}) {}
+
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    BindUpdate(fs, AddressDescription(), opwait::Syncer::For<v1::Address>(),
-               {.new_name = "New name for the address",
-                .description = "Specifies a textual description of the address.",
-                .labels = "New set of labels for the address as key-value pairs. Existing set of labels will be "
-                          "completely overwritten."});
-    fs.Bool(&reserved_, "reserved", "", false, "Specifies if address is reserved or not.");
-    fs.Bool(&deletion_protection_, "deletion-protection", "", false,
-            "Specifies if address is protected from deletion.");
+    BindUpdate(fs, AddressDescription(), opwait::Syncer::For<v1::Address>(), Method());
     fs.Bool(&clear_dns_records_, "clear-dns-records", "", false, "Clear all DNS records.");
     flags::KeyValueFlagSetVar(fs, dns_records_, "dns-record", kDNSRecordUsage);
   }
@@ -172,29 +176,29 @@ class AddressUpdate : public framework::BindRunner, public resourcecmd::Describe
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     v1::UpdateAddressRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), Mask(AddressMask(), kDNSRecords, clear_dns_records_,
-                                                              !dns_records_->parsed().empty(), request));
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(),
+                         Mask(kDNSRecords, clear_dns_records_, !dns_records_->parsed().empty(), request));
     ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args));
     sdk::SDK* sdk = resolved.first;
     auto waiter = syncer_.Sync(ctx, deps);
     request.set_address_id(object_->ID());
-    Fill(request);
-    request.set_reserved(reserved_);
-    request.set_deletion_protection(deletion_protection_);
+    ORU_RETURN_IF_ERROR(Fill(request));
     request.mutable_dns_record_specs()->Add(dns_records_->parsed().begin(), dns_records_->parsed().end());
     return waiter.Wait(sdk->VPC().Address().Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.Update", kAddressService),
-             .request_fields = {"address_id", "update_mask", "name", "description", "labels", "reserved",
-                                "deletion_protection", "dns_record_specs"},
-             .mask = MaskUses(AddressMask(), kDNSRecords)}};
+    resourcecmd::MethodUse use{.method = Method(),
+                               .request_fields = {"address_id", "update_mask", "dns_record_specs"},
+                               .mask = MaskUses(kDNSRecords),
+                               .typed_fields = Typed()};
+    for (const auto& path : Paths()) use.request_fields.push_back(path);
+    return {use};
   }
 
  private:
-  bool reserved_ = false;
-  bool deletion_protection_ = false;
+  static std::string Method() { return fmt::format("{}.Update", kAddressService); }
+
   bool clear_dns_records_ = false;
   std::shared_ptr<dnsRecordSpec> dns_records_ = std::make_shared<dnsRecordSpec>();
 };
