@@ -11,6 +11,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/arg.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "fendral/errors/wrapper.h"
 #include "sdk/gen/vpc/vpc.h"
@@ -147,11 +148,7 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
     syncer_ = opwait::Syncer::For<v1::Subnet>();
     syncer_.BindFlags(fs);
     mask_ = flags::MaskFlagSet(fs);
-    fs.String(&name_, "new-name", "", "", "New name for a subnet.");
-    fs.String(&description_, "description", "", "", "Specifies a textual description of the subnet.");
-    flags::StringMapVar(fs, &labels_, "labels", {},
-                        "New set of labels for the subnet as key-value pairs. Existing set of labels will be "
-                        "completely overwritten.");
+    rows_.BindFlags(fs, fmt::format("{}.Update", kSubnetService));
     route_table_ = SubnetRouteTableDescription().BindFlag(flags);
     fs.Bool(&disassociate_, "disassociate-route-table", "", false, "Disassociate a route table from the subnet.");
     dhcp_.BindFlags(fs);
@@ -173,36 +170,33 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
     v1::UpdateSubnetRequest request;
     request.set_subnet_id(subnet_->ID());
     *request.mutable_update_mask() = std::move(mask);
-    request.set_name(name_);
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.set_route_table_id(disassociate_ ? "" : route_table_->ID());
     dhcp_.Fill(request);
     return waiter.Wait(sdk->VPC().Subnet().Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    resourcecmd::MethodUse use{
-        .method = fmt::format("{}.Update", kSubnetService),
-        .request_fields = {"subnet_id", "update_mask", "name", "description", "labels", "route_table_id"}};
+    resourcecmd::MethodUse use{.method = fmt::format("{}.Update", kSubnetService),
+                               .request_fields = {"subnet_id", "update_mask", "route_table_id"},
+                               .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (auto& p : DhcpFlags::Paths()) use.request_fields.push_back(p);
     for (const auto& [flag, path] : FullMaskTable()) use.mask.emplace_back(flag, path.empty() ? flag : path);
     return {use};
   }
 
  private:
-  static flags::MaskTable FullMaskTable() {
-    return {
-        {"new-name", "name"},
-        {"description", ""},
-        {"labels", ""},
-        {"route-table-id", "route_table_id"},
-        {"route-table-name", "route_table_id"},
-        {"disassociate-route-table", "route_table_id"},
-        {"domain-name", "dhcp_options.domain_name"},
-        {"domain-name-server", "dhcp_options.domain_name_servers"},
-        {"ntp-server", "dhcp_options.ntp_servers"},
-    };
+  // The rows' paths, the route table's and the DHCP options'.
+  flags::MaskTable FullMaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    for (const char* flag : {"route-table-id", "route-table-name", "disassociate-route-table"}) {
+      table[flag] = "route_table_id";
+    }
+    table["domain-name"] = "dhcp_options.domain_name";
+    table["domain-name-server"] = "dhcp_options.domain_name_servers";
+    table["ntp-server"] = "dhcp_options.ntp_servers";
+    return table;
   }
   // --disassociate-route-table=false changes nothing: it adds no path, so it
   // can't empty the subnet's route table.
@@ -215,9 +209,13 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
   std::shared_ptr<resolver::Arg> subnet_;
   opwait::Syncer syncer_;
   flags::MaskFlagSet mask_;
-  std::string name_;
-  std::string description_;
-  flags::StringMap labels_;
+  resourcecmd::pieces::FieldValues rows_{
+      {{.flag = "new-name", .usage = "New name for a subnet.", .path = "name"},
+       {.flag = "description", .usage = "Specifies a textual description of the subnet."},
+       {.flag = "labels",
+        .type = resourcecmd::ValueType::kStringMap,
+        .usage = "New set of labels for the subnet as key-value pairs. Existing set of labels will be "
+                 "completely overwritten."}}};
   std::shared_ptr<resolver::Flag> route_table_;
   bool disassociate_ = false;
   DhcpFlags dhcp_;
