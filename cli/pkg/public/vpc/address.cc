@@ -101,10 +101,11 @@ class AddressCreate : public framework::BindRunner, public resourcecmd::Describe
     name_.BindFlags(fs, "Name of the address.");
     syncer_ = opwait::Syncer::For<v1::Address>();
     syncer_.BindFlags(fs);
-    fs.String(&description_, "description", "", "", "Description of the address.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, "A list of address labels as key-value pairs.");
-    flags::KeyValueFlagSetVar(fs, external_, "external-ipv4", "External ipv4 address specification.");
-    fs.Bool(&deletion_protection_, "deletion-protection", "", false, "Specifies if address protected from deletion.");
+    rows_.BindFlags(fs, Method(), [this, &fs](size_t row) {
+      if (row == kExternalRow) {
+        flags::KeyValueFlagSetVar(fs, external_, "external-ipv4", "External ipv4 address specification.");
+      }
+    });
     flags::KeyValueFlagSetVar(fs, dns_records_, "dns-record", kDNSRecordUsage);
   }
 
@@ -118,21 +119,22 @@ class AddressCreate : public framework::BindRunner, public resourcecmd::Describe
     v1::CreateAddressRequest request;
     request.set_folder_id(config.FolderID);
     request.set_name(name_.Value());
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     *request.mutable_external_ipv4_address_spec() = *external_->parsed();
-    request.set_deletion_protection(deletion_protection_);
     request.mutable_dns_record_specs()->Add(dns_records_->parsed().begin(), dns_records_->parsed().end());
     return waiter.Wait(sdk->VPC().Address().Create(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.Create", kAddressService),
-             .request_fields = {"folder_id", "name", "description", "labels", "external_ipv4_address_spec.zone_id",
-                                "deletion_protection", "dns_record_specs"}}};
+    return {
+        UseWithRows(Method(), {"folder_id", "name", "external_ipv4_address_spec.zone_id", "dns_record_specs"}, rows_)};
   }
 
  private:
+  static std::string Method() { return fmt::format("{}.Create", kAddressService); }
+  // --external-ipv4 stands before --deletion-protection.
+  static constexpr size_t kExternalRow = 2;
+
   Error Validate() const {
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "external-ipv4"));
     if (external_->parsed()->zone_id().empty()) {
@@ -143,10 +145,12 @@ class AddressCreate : public framework::BindRunner, public resourcecmd::Describe
 
   const pkg::cmdline::FlagSet* fs_ = nullptr;
   argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
+  resourcecmd::pieces::FieldValues rows_{CreateRows("Description of the address.",
+                                                    "A list of address labels as key-value pairs.",
+                                                    {{.flag = "deletion-protection",
+                                                      .type = resourcecmd::ValueType::kBool,
+                                                      .usage = "Specifies if address protected from deletion."}})};
   std::shared_ptr<externalIPv4AddressSpec> external_ = std::make_shared<externalIPv4AddressSpec>();
-  bool deletion_protection_ = false;
   std::shared_ptr<dnsRecordSpec> dns_records_ = std::make_shared<dnsRecordSpec>();
   opwait::Syncer syncer_;
 };

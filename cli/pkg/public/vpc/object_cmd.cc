@@ -68,6 +68,23 @@ std::vector<std::pair<std::string, std::string>> UpdateCmd::MaskUses(const Clear
   return {table.begin(), table.end()};
 }
 
+std::vector<resourcecmd::Field> CreateRows(const char* description, const char* labels,
+                                           std::vector<resourcecmd::Field> more) {
+  std::vector<resourcecmd::Field> rows = {
+      {.flag = "description", .usage = description},
+      {.flag = "labels", .type = resourcecmd::ValueType::kStringMap, .usage = labels}};
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
+resourcecmd::MethodUse UseWithRows(std::string method, std::vector<std::string> fields,
+                                   const resourcecmd::pieces::FieldValues& rows) {
+  resourcecmd::MethodUse use{
+      .method = std::move(method), .request_fields = std::move(fields), .typed_fields = rows.Typed()};
+  for (const auto& path : rows.Paths()) use.request_fields.push_back(path);
+  return use;
+}
+
 const resolver::Description* NetworkPair(std::string id_usage, std::string name_usage) {
   return NetworkDescription().WithUsages(std::move(id_usage), std::move(name_usage));
 }

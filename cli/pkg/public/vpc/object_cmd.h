@@ -80,6 +80,14 @@ class UpdateCmd : protected OneObject {
   resourcecmd::pieces::FieldValues rows_;
 };
 
+// The rows of a create's --description and --labels, with their usages;
+// `more` follow them.
+std::vector<resourcecmd::Field> CreateRows(const char* description, const char* labels,
+                                           std::vector<resourcecmd::Field> more = {});
+// A use of `method` that sets `fields` and the fields of `rows`.
+resourcecmd::MethodUse UseWithRows(std::string method, std::vector<std::string> fields,
+                                   const resourcecmd::pieces::FieldValues& rows);
+
 // A copy of the network kind whose flags say what the network is to the
 // object created.
 const resolver::Description* NetworkPair(std::string id_usage, std::string name_usage);

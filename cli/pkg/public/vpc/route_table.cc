@@ -39,8 +39,7 @@ class RouteTableCreate : public framework::BindRunner, public resourcecmd::Descr
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     flags::CommandLineFlags flags(fs);
     name_.BindFlags(fs, "Name of the route table.");
-    fs.String(&description_, "description", "", "", "Description of the route table.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, "A list of route table labels as key-value pairs.");
+    rows_.BindFlags(fs, Method());
     network_ = RouteTableNetworkDescription().BindFlag(flags);
     flags::KeyValueFlagSetVar(fs, routes_, "route", "A list of static routes in a table.");
     syncer_ = opwait::Syncer::For<v1::RouteTable>();
@@ -58,8 +57,7 @@ class RouteTableCreate : public framework::BindRunner, public resourcecmd::Descr
     v1::CreateRouteTableRequest request;
     request.set_folder_id(config.FolderID);
     request.set_name(name_.Value());
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.set_network_id(network_->ID());
     request.mutable_static_routes()->Add(routes.begin(), routes.end());
     auto waiter = syncer_.Sync(ctx, deps);
@@ -67,14 +65,15 @@ class RouteTableCreate : public framework::BindRunner, public resourcecmd::Descr
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.Create", kRouteTableService),
-             .request_fields = {"folder_id", "name", "description", "labels", "network_id", "static_routes"}}};
+    return {UseWithRows(Method(), {"folder_id", "name", "network_id", "static_routes"}, rows_)};
   }
 
  private:
+  static std::string Method() { return fmt::format("{}.Create", kRouteTableService); }
+
   argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
+  resourcecmd::pieces::FieldValues rows_{
+      CreateRows("Description of the route table.", "A list of route table labels as key-value pairs.")};
   std::shared_ptr<resolver::Flag> network_;
   std::shared_ptr<staticRoutes> routes_ = std::make_shared<staticRoutes>(NextHopGatewayDesc());
   opwait::Syncer syncer_;

@@ -63,8 +63,7 @@ class SecurityGroupCreate : public framework::BindRunner, public resourcecmd::De
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     flags::CommandLineFlags flags(fs);
     name_.BindFlags(fs, "Name of the security group.");
-    fs.String(&description_, "description", "", "", "Description of the security group.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, "A list of security group labels as key-value pairs.");
+    rows_.BindFlags(fs, fmt::format("{}.Create", kSecurityGroupService));
     network_ = SecurityGroupNetworkDescription().BindFlag(flags);
     flags::KeyValueFlagSetVar(fs, rules_, "rule", "A list of rules in a security group.");
     syncer_ = opwait::Syncer::For<v1::SecurityGroup>();
@@ -81,8 +80,7 @@ class SecurityGroupCreate : public framework::BindRunner, public resourcecmd::De
     v1::CreateSecurityGroupRequest request;
     request.set_folder_id(config.FolderID);
     request.set_name(name_.Value());
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.set_network_id(network_->ID());
     request.mutable_rule_specs()->Add(rules.begin(), rules.end());
     auto waiter = syncer_.Sync(ctx, deps);
@@ -90,13 +88,14 @@ class SecurityGroupCreate : public framework::BindRunner, public resourcecmd::De
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {Use("Create", {"folder_id", "name", "description", "labels", "network_id", "rule_specs"})};
+    return {UseWithRows(fmt::format("{}.Create", kSecurityGroupService),
+                        {"folder_id", "name", "network_id", "rule_specs"}, rows_)};
   }
 
  private:
   argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
+  resourcecmd::pieces::FieldValues rows_{
+      CreateRows("Description of the security group.", "A list of security group labels as key-value pairs.")};
   std::shared_ptr<resolver::Flag> network_;
   std::shared_ptr<ruleSpecs> rules_ = NewRuleSpecs();
   opwait::Syncer syncer_;

@@ -10,6 +10,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/public/vpc/object_cmd.h"
 #include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -86,8 +87,7 @@ class SubnetCreate : public framework::BindRunner, public resourcecmd::Described
     fs_ = &fs;
     flags::CommandLineFlags flags(fs);
     name_.BindFlags(fs, "Name of the subnet.");
-    fs.String(&description_, "description", "", "", "Description of the subnet.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, "A list of network labels as key-value pairs.");
+    rows_.BindFlags(fs, fmt::format("{}.Create", kSubnetService));
     fs.String(&zone_, "zone", "", "", "ID of the availability zone where the new subnet should reside.");
     network_ = SubnetNetworkDescription().BindFlag(flags);
     route_table_ = SubnetRouteTableDescription().BindFlag(flags);
@@ -110,8 +110,7 @@ class SubnetCreate : public framework::BindRunner, public resourcecmd::Described
     v1::CreateSubnetRequest request;
     request.set_folder_id(config.FolderID);
     request.set_name(name_.Value());
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.set_network_id(network_->ID());
     request.set_route_table_id(route_table_->ID());
     request.set_zone_id(config.ZoneWithFallbacks(zone_, deps.Log().get()));
@@ -121,17 +120,17 @@ class SubnetCreate : public framework::BindRunner, public resourcecmd::Described
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    std::vector<std::string> fields = {"folder_id",  "name",           "description", "labels",
-                                       "network_id", "route_table_id", "zone_id",     "v4_cidr_blocks"};
+    std::vector<std::string> fields = {"folder_id",      "name",    "network_id",
+                                       "route_table_id", "zone_id", "v4_cidr_blocks"};
     for (auto& p : DhcpFlags::Paths()) fields.push_back(p);
-    return {{.method = fmt::format("{}.Create", kSubnetService), .request_fields = fields}};
+    return {UseWithRows(fmt::format("{}.Create", kSubnetService), std::move(fields), rows_)};
   }
 
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
   argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
+  resourcecmd::pieces::FieldValues rows_{
+      CreateRows("Description of the subnet.", "A list of network labels as key-value pairs.")};
   std::string zone_;
   std::shared_ptr<resolver::Flag> network_;
   std::shared_ptr<resolver::Flag> route_table_;
