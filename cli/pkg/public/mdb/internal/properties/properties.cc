@@ -238,7 +238,9 @@ void CheckRow(const Field& row) {
   const bool plain = row.mask.empty() && row.def.empty() && row.secret_keys.empty() && !row.future && !row.unmasked &&
                      !row.bare_usage && row.file_error.empty() && !row.mask_only && row.words == nullptr &&
                      !row.zero_unset && !row.checked_first && (!row.any_base || row.type == ValueType::kInt64Value);
-  if (!typed || !plain) pkg::fatal::Abort("property " + row.flag + ": a value type or option keys do not take");
+  if (!typed || !plain) {
+    pkg::fatal::Abort("property " + row.flag + ": a value type or an option that keys and their flags do not take");
+  }
 }
 
 std::shared_ptr<pkg::cmdline::FlagValue> ValueOf(gp::Message& m, const Field& row, bool spec_forms) {
