@@ -1,5 +1,5 @@
 // The repeatable `--host` specification of the managed databases: one host
-// per occurrence, its keys property rows around the subnet pair (copied from
+// per occurrence, its keys field rows around the subnet pair (copied from
 // the VPC subnet description with the host's own usages), the subnets of all
 // hosts resolved together in one pass once the cluster is known.
 //

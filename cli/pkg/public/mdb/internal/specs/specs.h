@@ -1,6 +1,6 @@
 // The key=value specifications of the managed databases beyond `--host`:
 // repeatable ones (`--user`, `--database`: one message per occurrence, its
-// keys property rows) and one-object ones (`--performance-diagnostics`,
+// keys field rows) and one-object ones (`--performance-diagnostics`,
 // `--disk-size-autoscaling`, `--maintenance-window`: the last occurrence
 // counts). Every engine gives its rows; the holders are this one copy.
 //
