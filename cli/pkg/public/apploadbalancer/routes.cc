@@ -16,6 +16,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/backend_specs.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/public/apploadbalancer/route_placement.h"
 #include "cli/pkg/public/apploadbalancer/virtual_host.h"
 #include "pkg/fs/fs.h"
@@ -27,13 +28,6 @@
 namespace cli::public_::apploadbalancer {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::apploadbalancer::v1;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
 
 constexpr const char* kService = "VirtualHostService";
 
