@@ -10,6 +10,7 @@
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/master.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/references.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
@@ -18,10 +19,6 @@
 namespace cli::public_::k8s {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-namespace rc = resourcecmd;
-using fendral::errors::Result;
 
 constexpr char kGatewayDeprecation[] =
     "Feature was deprecated at service preview.\n"

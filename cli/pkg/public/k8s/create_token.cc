@@ -7,6 +7,7 @@
 
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/k8s/commands.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/cmdline/flag.h"
 #include "pkg/ioutil2/writer.h"
@@ -16,9 +17,6 @@
 namespace cli::public_::k8s {
 
 namespace {
-
-namespace rc = resourcecmd;
-using framework::Command;
 
 constexpr char kExecCredentialVersion[] = "client.authentication.k8s.io/v1beta1";
 
