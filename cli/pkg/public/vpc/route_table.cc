@@ -8,6 +8,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/public/vpc/list_update.h"
 #include "cli/pkg/public/vpc/object_cmd.h"
@@ -23,8 +24,6 @@ namespace cli::public_::vpc {
 namespace {
 
 namespace v1 = ::zarvok::cloud::vpc::v1;
-using fendral::errors::Result;
-using framework::Command;
 
 const resolver::Description& RouteTableNetworkDescription() {
   static const resolver::Description* const kDesc = NetworkPair(

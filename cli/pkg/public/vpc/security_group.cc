@@ -10,6 +10,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/public/vpc/list_update.h"
 #include "cli/pkg/public/vpc/object_cmd.h"
@@ -26,8 +27,6 @@ namespace {
 
 namespace v1 = ::zarvok::cloud::vpc::v1;
 using fendral::errors::Plain;
-using fendral::errors::Result;
-using framework::Command;
 
 constexpr const char* kSecurityGroupService = "zarvok.cloud.vpc.v1.SecurityGroupService";
 constexpr size_t kMaxDeletionIDs = 50;
