@@ -6,6 +6,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/logging_settings.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
@@ -13,10 +14,6 @@
 namespace cli::public_::apploadbalancer {
 
 namespace {
-
-using fendral::errors::Error;
-using fendral::errors::Result;
-namespace rc = resourcecmd;
 
 class DiscardRules : public flags::KeyValueCallback {
  public:

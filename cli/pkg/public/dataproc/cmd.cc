@@ -2,13 +2,11 @@
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
+#include "cli/pkg/public/names.h"
 
 namespace cli::public_::dataproc {
 
 namespace {
-
-namespace rc = resourcecmd;
-using framework::Command;
 
 }  // namespace
 

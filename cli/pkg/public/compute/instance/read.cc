@@ -5,6 +5,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
@@ -13,11 +14,6 @@
 namespace cli::public_::compute::instance {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::compute::v1;
-namespace rc = resourcecmd;
-using fendral::errors::Result;
-using framework::Command;
 
 // Only the first interface counts; a NAT without an address gives "".
 std::vector<std::string> ExternalIPs(const v1::Instance& in) {

@@ -15,6 +15,7 @@
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
@@ -22,13 +23,6 @@
 namespace cli::public_::mdb::clickhouse {
 
 namespace {
-
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using rc::Field;
-using rc::ValueType;
 
 #define DICT "zarvok.cloud.mdb.clickhouse.v1.config.ClickhouseConfig.ExternalDictionary"
 

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/mdb/clickhouse/settings_help.h"
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
@@ -26,11 +27,6 @@
 namespace cli::public_::mdb::clickhouse {
 
 namespace {
-
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 #define CH "zarvok.cloud.mdb.clickhouse.v1."
 constexpr char kUserService[] = CH "UserService.";

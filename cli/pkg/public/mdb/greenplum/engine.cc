@@ -5,6 +5,7 @@
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/postgresql/engine.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -14,9 +15,6 @@ namespace cli::public_::mdb::greenplum {
 namespace {
 
 #define GP "zarvok.cloud.mdb.greenplum.v1."
-
-using resourcecmd::Field;
-using resourcecmd::ValueType;
 
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "

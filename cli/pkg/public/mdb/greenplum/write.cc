@@ -9,6 +9,7 @@
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 
 namespace cli::public_::mdb::greenplum {
@@ -17,13 +18,7 @@ namespace {
 
 #define GP "zarvok.cloud.mdb.greenplum.v1."
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 using engine::internal::Call;
-using fendral::errors::Result;
-using rc::Field;
-using rc::MethodUse;
-using rc::ValueType;
 
 using cmdcommon::kLabelsUsage;
 constexpr char kSecurityGroupsUsage[] = "A list of security groups for the Greenplum cluster.";

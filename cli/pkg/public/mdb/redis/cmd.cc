@@ -3,14 +3,12 @@
 #include "cli/pkg/public/mdb/redis/redis.h"
 
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
 
 namespace cli::public_::mdb::redis {
 
 namespace {
-
-namespace rc = resourcecmd;
-using framework::Command;
 
 Command ClusterCMD() {
   const engine::Engine& rd = RedisEngine();

@@ -5,16 +5,14 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/mask/mask.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::engine {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 using internal::Call;
-using rc::MethodUse;
 
 // The fields of the host requests in the engines' schemas.
 constexpr char kAddSpecs[] = "host_specs";
@@ -25,7 +23,6 @@ constexpr char kUpdateMask[] = "update_mask";
 void RegisterHostTable(const Engine& engine) {
   if (!engine.hosts.table.empty()) encoder::MustRegisterFieldTable(engine.hosts.type, engine.hosts.table);
 }
-
 
 class HostsCmd : public internal::ClusterCmd {
  protected:
