@@ -330,6 +330,8 @@ class Printer {
  public:
   Printer(const MarshalOptions& options, ValueSink& sink) : options_(options), sink_(sink) {
     if (!options_.resolver) options_.resolver = ResolveGeneratedType;
+    // Room for the fields of a usual message and its nested ones at once.
+    fields_.reserve(32);
   }
 
   Error MessageValue(const Message& m, std::string_view type_url = {}) {
@@ -400,10 +402,15 @@ class Printer {
   }
 
  private:
-  // The plan of a type, made on its first message in this walk. The plans
-  // stay where they are while others are added.
+  // The plan of a type, made on its first message. A generated type lives
+  // as long as the program, so its plan is kept for every later walk in the
+  // thread (a list printed one item at a time plans its types once); the
+  // plan of another pool's type lasts for this walk. The plans stay where
+  // they are while others are added.
   const TypePlan& PlanOf(const Descriptor* d) {
-    auto [it, fresh] = plans_.try_emplace(d);
+    thread_local std::unordered_map<const Descriptor*, TypePlan> generated_plans;
+    auto& plans = d->file()->pool() == google::protobuf::DescriptorPool::generated_pool() ? generated_plans : plans_;
+    auto [it, fresh] = plans.try_emplace(d);
     if (fresh) it->second = MakeTypePlan(d);
     return it->second;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "api/pkg/yamlutil/node.h"
 
@@ -186,8 +187,9 @@ bool IsDecimalFloat(std::string_view s) {
 }
 
 Node::Tag ResolvePlain(std::string_view in) {
-  static const struct {
-    const char* word;
+  // Views, so that a comparison looks at the lengths first.
+  static constexpr struct {
+    std::string_view word;
     Node::Tag tag;
   } kWords[] = {
       {"true", Node::Tag::kBool},   {"True", Node::Tag::kBool},   {"TRUE", Node::Tag::kBool},
