@@ -57,7 +57,9 @@ class ValueSink {
   virtual void String(std::string_view text) = 0;
   // A number, true, false or null as JSON writes it.
   virtual void Literal(std::string_view text) = 0;
-  // A key that is a field's name in the schema: letters, digits and "_".
+  // A key that is a field's name in the schema: letters, digits and "_",
+  // held by the schema for longer than the walk, so that a sink may keep
+  // what it worked out for a name by the name's address.
   virtual void FieldKey(std::string_view name) { Key(name); }
   // A string the walk made that no writer escapes: an enum value's name, a
   // time, a duration, a number.
