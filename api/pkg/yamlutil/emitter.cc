@@ -460,20 +460,11 @@ BlockEmitter::ScalarForm BlockEmitter::FormOf(Bytes value, Node::Tag tag, Node::
 void BlockEmitter::ScalarOfForm(Place place, Bytes value, ScalarForm form) {
   if (form.tag != Node::Tag::kNone) WriteIndicator(TagName(form.tag), true, false, false);
   IncreaseIndent(true, place == Place::kSequenceItem);
-  switch (form.style) {
-    case ScalarForm::Style::kPlain:
-      WritePlain(value);
-      break;
-    case ScalarForm::Style::kSingle:
-      WriteSingleQuoted(value);
-      break;
-    case ScalarForm::Style::kDouble:
-      WriteDoubleQuoted(value);
-      break;
-    case ScalarForm::Style::kLiteral:
-      WriteLiteral(value);
-      break;
-  }
+  // In the order of ScalarForm::Style.
+  static constexpr void (BlockEmitter::*kWriters[])(Bytes) = {
+      &BlockEmitter::WritePlain, &BlockEmitter::WriteSingleQuoted, &BlockEmitter::WriteDoubleQuoted,
+      &BlockEmitter::WriteLiteral};
+  (this->*kWriters[static_cast<size_t>(form.style)])(value);
   PopIndent();
 }
 
