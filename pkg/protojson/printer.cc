@@ -840,6 +840,17 @@ Error VisitMessage(const Message& message, const MarshalOptions& options, ValueS
   return Printer(options, sink).MessageValue(message);
 }
 
+struct MessageWalk::State {
+  Printer printer;
+};
+
+MessageWalk::MessageWalk(const MarshalOptions& options, ValueSink& sink)
+    : state_(std::make_unique<State>(State{Printer(options, sink)})) {}
+
+MessageWalk::~MessageWalk() = default;
+
+Error MessageWalk::Visit(const Message& message) { return state_->printer.MessageValue(message); }
+
 Result<std::string> Marshal(const Message& message, const MarshalOptions& options) {
   std::string out;
   JsonWriter writer(&out, options);

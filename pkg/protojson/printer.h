@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,25 @@ class JsonWriter : public ValueSink {
 // fails where Marshal fails (the sink may then hold part of the values).
 fendral::errors::Error VisitMessage(const google::protobuf::Message& message, const MarshalOptions& options,
                                     ValueSink& sink);
+
+// VisitMessage for the messages of one list, one after the other, sharing
+// what the walk works out once.
+//
+//   MessageWalk walk(options, writer);
+//   for (const auto* m : messages) ORU_RETURN_IF_ERROR(walk.Visit(*m));
+class MessageWalk {
+ public:
+  MessageWalk(const MarshalOptions& options, ValueSink& sink);
+  ~MessageWalk();
+  MessageWalk(const MessageWalk&) = delete;
+  MessageWalk& operator=(const MessageWalk&) = delete;
+
+  fendral::errors::Error Visit(const google::protobuf::Message& message);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The JSON text of the message, with no line end.
 fendral::errors::Result<std::string> Marshal(const google::protobuf::Message& message,

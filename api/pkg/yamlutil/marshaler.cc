@@ -155,8 +155,9 @@ Result<std::string> Marshaler::MessagesToYAML(const std::vector<const google::pr
   BlockEmitter emitter(options_.intend);
   YAMLSink sink(emitter);
   sink.BeginArray(messages.size());
+  pkg::protojson::MessageWalk walk(json, sink);
   for (const google::protobuf::Message* m : messages) {
-    if (Error err = pkg::protojson::VisitMessage(*m, json, sink)) return err;
+    if (Error err = walk.Visit(*m)) return err;
   }
   sink.EndArray();
   return emitter.Finish();
