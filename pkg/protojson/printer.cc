@@ -725,7 +725,7 @@ class Printer {
 void JsonWriter::NewLine(size_t depth) {
   if (indent_.empty()) return;
   out_->push_back('\n');
-  if (indent_.find_first_not_of(' ') == std::string::npos) {
+  if (indent_is_spaces_) {
     out_->append(depth * indent_.size(), ' ');
     return;
   }
@@ -787,7 +787,12 @@ void JsonWriter::KeyText(std::string_view name, bool plain) {
     char* p = text;
     if (!first) *p++ = ',';
     *p++ = '\n';
-    for (size_t i = 0; i < depth; ++i, p += indent_.size()) std::memcpy(p, indent_.data(), indent_.size());
+    if (indent_is_spaces_) {
+      std::memset(p, ' ', depth * indent_.size());
+      p += depth * indent_.size();
+    } else {
+      for (size_t i = 0; i < depth; ++i, p += indent_.size()) std::memcpy(p, indent_.data(), indent_.size());
+    }
     *p++ = '"';
     std::memcpy(p, name.data(), name.size());
     p += name.size();

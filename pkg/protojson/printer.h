@@ -72,7 +72,10 @@ class ValueSink {
 class JsonWriter : public ValueSink {
  public:
   JsonWriter(std::string* out, const MarshalOptions& options)
-      : out_(out), indent_(options.indent), escape_html_(options.escape_html) {}
+      : out_(out),
+        indent_(options.indent),
+        indent_is_spaces_(indent_.find_first_not_of(' ') == std::string::npos),
+        escape_html_(options.escape_html) {}
 
   void BeginObject(size_t members) override;
   void Key(std::string_view name) override;
@@ -93,6 +96,7 @@ class JsonWriter : public ValueSink {
 
   std::string* out_;
   std::string indent_;
+  bool indent_is_spaces_;
   bool escape_html_;
   // Per open object or array: the members or elements written so far.
   std::vector<size_t> written_;
