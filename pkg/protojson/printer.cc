@@ -330,6 +330,8 @@ class Printer {
  public:
   Printer(const MarshalOptions& options, ValueSink& sink) : options_(options), sink_(sink) {
     if (!options_.resolver) options_.resolver = ResolveGeneratedType;
+    // Room for the fields of a usual message and its nested ones at once.
+    fields_.reserve(32);
   }
 
   Error MessageValue(const Message& m, std::string_view type_url = {}) {
@@ -400,10 +402,15 @@ class Printer {
   }
 
  private:
-  // The plan of a type, made on its first message in this walk. The plans
-  // stay where they are while others are added.
+  // The plan of a type, made on its first message. A generated type lives
+  // as long as the program, so its plan is kept for every later walk in the
+  // thread (a list printed one item at a time plans its types once); the
+  // plan of another pool's type lasts for this walk. The plans stay where
+  // they are while others are added.
   const TypePlan& PlanOf(const Descriptor* d) {
-    auto [it, fresh] = plans_.try_emplace(d);
+    thread_local std::unordered_map<const Descriptor*, TypePlan> generated_plans;
+    auto& plans = d->file()->pool() == google::protobuf::DescriptorPool::generated_pool() ? generated_plans : plans_;
+    auto [it, fresh] = plans.try_emplace(d);
     if (fresh) it->second = MakeTypePlan(d);
     return it->second;
   }
@@ -718,7 +725,7 @@ class Printer {
 void JsonWriter::NewLine(size_t depth) {
   if (indent_.empty()) return;
   out_->push_back('\n');
-  if (indent_.find_first_not_of(' ') == std::string::npos) {
+  if (indent_is_spaces_) {
     out_->append(depth * indent_.size(), ' ');
     return;
   }
@@ -780,7 +787,12 @@ void JsonWriter::KeyText(std::string_view name, bool plain) {
     char* p = text;
     if (!first) *p++ = ',';
     *p++ = '\n';
-    for (size_t i = 0; i < depth; ++i, p += indent_.size()) std::memcpy(p, indent_.data(), indent_.size());
+    if (indent_is_spaces_) {
+      std::memset(p, ' ', depth * indent_.size());
+      p += depth * indent_.size();
+    } else {
+      for (size_t i = 0; i < depth; ++i, p += indent_.size()) std::memcpy(p, indent_.data(), indent_.size());
+    }
     *p++ = '"';
     std::memcpy(p, name.data(), name.size());
     p += name.size();
@@ -832,6 +844,17 @@ const Message* ResolveGeneratedType(std::string_view full_name) { return pkg::pr
 Error VisitMessage(const Message& message, const MarshalOptions& options, ValueSink& sink) {
   return Printer(options, sink).MessageValue(message);
 }
+
+struct MessageWalk::State {
+  Printer printer;
+};
+
+MessageWalk::MessageWalk(const MarshalOptions& options, ValueSink& sink)
+    : state_(std::make_unique<State>(State{Printer(options, sink)})) {}
+
+MessageWalk::~MessageWalk() = default;
+
+Error MessageWalk::Visit(const Message& message) { return state_->printer.MessageValue(message); }
 
 Result<std::string> Marshal(const Message& message, const MarshalOptions& options) {
   std::string out;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,9 @@ class ValueSink {
   virtual void String(std::string_view text) = 0;
   // A number, true, false or null as JSON writes it.
   virtual void Literal(std::string_view text) = 0;
-  // A key that is a field's name in the schema: letters, digits and "_".
+  // A key that is a field's name in the schema: letters, digits and "_",
+  // held by the schema for longer than the walk, so that a sink may keep
+  // what it worked out for a name by the name's address.
   virtual void FieldKey(std::string_view name) { Key(name); }
   // A string the walk made that no writer escapes: an enum value's name, a
   // time, a duration, a number.
@@ -69,7 +72,10 @@ class ValueSink {
 class JsonWriter : public ValueSink {
  public:
   JsonWriter(std::string* out, const MarshalOptions& options)
-      : out_(out), indent_(options.indent), escape_html_(options.escape_html) {}
+      : out_(out),
+        indent_(options.indent),
+        indent_is_spaces_(indent_.find_first_not_of(' ') == std::string::npos),
+        escape_html_(options.escape_html) {}
 
   void BeginObject(size_t members) override;
   void Key(std::string_view name) override;
@@ -90,6 +96,7 @@ class JsonWriter : public ValueSink {
 
   std::string* out_;
   std::string indent_;
+  bool indent_is_spaces_;
   bool escape_html_;
   // Per open object or array: the members or elements written so far.
   std::vector<size_t> written_;
@@ -100,6 +107,25 @@ class JsonWriter : public ValueSink {
 // fails where Marshal fails (the sink may then hold part of the values).
 fendral::errors::Error VisitMessage(const google::protobuf::Message& message, const MarshalOptions& options,
                                     ValueSink& sink);
+
+// VisitMessage for the messages of one list, one after the other, sharing
+// what the walk works out once.
+//
+//   MessageWalk walk(options, writer);
+//   for (const auto* m : messages) ORU_RETURN_IF_ERROR(walk.Visit(*m));
+class MessageWalk {
+ public:
+  MessageWalk(const MarshalOptions& options, ValueSink& sink);
+  ~MessageWalk();
+  MessageWalk(const MessageWalk&) = delete;
+  MessageWalk& operator=(const MessageWalk&) = delete;
+
+  fendral::errors::Error Visit(const google::protobuf::Message& message);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The JSON text of the message, with no line end.
 fendral::errors::Result<std::string> Marshal(const google::protobuf::Message& message,

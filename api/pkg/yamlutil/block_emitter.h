@@ -28,6 +28,19 @@ class BlockEmitter {
   explicit BlockEmitter(int indent) : best_indent_(indent < 2 || indent > 9 ? 2 : indent) {}
 
   void Scalar(Place place, std::string_view value, Node::Tag tag, Node::Style style);
+
+  // How a scalar of valid UTF-8 text is written: the tag shown before it
+  // (kNone for none) and its style. It depends on the text, the requested
+  // tag and style and whether it stands as a simple key alone, so a text
+  // written many times can be settled once.
+  struct ScalarForm {
+    enum class Style : unsigned char { kPlain, kSingle, kDouble, kLiteral };
+    Node::Tag tag;
+    Style style;
+  };
+  static ScalarForm FormOf(std::string_view value, Node::Tag tag, Node::Style style, bool simple_key);
+  // Scalar with its form settled: FormOf of the same text at the same place.
+  void ScalarOfForm(Place place, std::string_view value, ScalarForm form);
   // An empty collection is written "[]" or "{}"; End takes the same flag.
   void BeginSequence(Place place, bool empty);
   // Before each item of a sequence.

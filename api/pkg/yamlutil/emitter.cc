@@ -395,12 +395,21 @@ std::string BlockEmitter::Finish() {
 
 void BlockEmitter::Scalar(Place place, Bytes value, Node::Tag tag, Node::Style style) {
   std::string binary;
-  bool force_quoting = false;
   if (!pkg::protojson::ValidText(value)) {
     binary = pkg::strutil::Base64(value);
     value = binary;
-    tag = Node::Tag::kBinary;
-  } else if (tag != Node::Tag::kNone) {
+    // Base64 text, under its own tag.
+    ScalarForm form = FormOf(value, Node::Tag::kNone, style, place == Place::kSimpleKey);
+    form.tag = Node::Tag::kBinary;
+    ScalarOfForm(place, value, form);
+    return;
+  }
+  ScalarOfForm(place, value, FormOf(value, tag, style, place == Place::kSimpleKey));
+}
+
+BlockEmitter::ScalarForm BlockEmitter::FormOf(Bytes value, Node::Tag tag, Node::Style style, bool simple_key) {
+  bool force_quoting = false;
+  if (tag != Node::Tag::kNone) {
     bool styled = style != Node::Style::kAny;
     if (tag == Node::Tag::kStr && styled) {
       tag = Node::Tag::kNone;
@@ -422,31 +431,40 @@ void BlockEmitter::Scalar(Place place, Bytes value, Node::Tag tag, Node::Style s
     }
   }
 
-  const bool simple_key = place == Place::kSimpleKey;
   Analysis a = Analyze(value);
-  enum { kPlain, kSingle, kDouble, kLiteral } chosen;
+  using S = ScalarForm::Style;
+  S chosen;
   switch (style) {
-    case Node::Style::kDoubleQuoted: chosen = kDouble; break;
-    case Node::Style::kSingleQuoted: chosen = kSingle; break;
-    case Node::Style::kLiteral: chosen = kLiteral; break;
-    default: chosen = kPlain;
+    case Node::Style::kDoubleQuoted:
+      chosen = S::kDouble;
+      break;
+    case Node::Style::kSingleQuoted:
+      chosen = S::kSingle;
+      break;
+    case Node::Style::kLiteral:
+      chosen = S::kLiteral;
+      break;
+    default:
+      chosen = S::kPlain;
   }
-  if (simple_key && a.multiline) chosen = kDouble;
-  if (chosen == kPlain) {
-    if (!a.block_plain_allowed) chosen = kSingle;
-    if (value.empty() && simple_key) chosen = kSingle;
+  if (simple_key && a.multiline) chosen = S::kDouble;
+  if (chosen == S::kPlain) {
+    if (!a.block_plain_allowed) chosen = S::kSingle;
+    if (value.empty() && simple_key) chosen = S::kSingle;
   }
-  if (chosen == kSingle && !a.single_quoted_allowed) chosen = kDouble;
-  if (chosen == kLiteral && (!a.block_allowed || simple_key)) chosen = kDouble;
+  if (chosen == S::kSingle && !a.single_quoted_allowed) chosen = S::kDouble;
+  if (chosen == S::kLiteral && (!a.block_allowed || simple_key)) chosen = S::kDouble;
+  return {tag, chosen};
+}
 
-  if (tag != Node::Tag::kNone) WriteIndicator(TagName(tag), true, false, false);
+void BlockEmitter::ScalarOfForm(Place place, Bytes value, ScalarForm form) {
+  if (form.tag != Node::Tag::kNone) WriteIndicator(TagName(form.tag), true, false, false);
   IncreaseIndent(true, place == Place::kSequenceItem);
-  switch (chosen) {
-    case kPlain: WritePlain(value); break;
-    case kSingle: WriteSingleQuoted(value); break;
-    case kDouble: WriteDoubleQuoted(value); break;
-    case kLiteral: WriteLiteral(value); break;
-  }
+  // In the order of ScalarForm::Style.
+  static constexpr void (BlockEmitter::*kWriters[])(Bytes) = {
+      &BlockEmitter::WritePlain, &BlockEmitter::WriteSingleQuoted, &BlockEmitter::WriteDoubleQuoted,
+      &BlockEmitter::WriteLiteral};
+  (this->*kWriters[static_cast<size_t>(form.style)])(value);
   PopIndent();
 }
 

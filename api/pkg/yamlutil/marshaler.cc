@@ -1,5 +1,7 @@
 #include "api/pkg/yamlutil/marshaler.h"
 
+#include <unordered_map>
+
 #include "api/pkg/yamlutil/block_emitter.h"
 #include "pkg/protojson/json_text.h"
 
@@ -58,6 +60,13 @@ class YAMLSink : public pkg::protojson::ValueSink {
     e_.Scalar(simple ? Place::kSimpleKey : Place::kComplexKey, name, Node::Tag::kStr, StringStyle(name));
     e_.EndKey(simple);
   }
+  // A field's name is settled once per walk: a list of many messages
+  // repeats the same few.
+  void FieldKey(std::string_view name) override {
+    auto [it, fresh] = field_keys_.try_emplace(name.data());
+    if (fresh || it->second.size != name.size()) it->second = KeyFormOf(name);
+    WriteKey(name, it->second);
+  }
   void EndObject() override {
     e_.EndMapping(frames_.back().empty);
     frames_.pop_back();
@@ -79,6 +88,23 @@ class YAMLSink : public pkg::protojson::ValueSink {
     bool sequence;
     bool empty;
   };
+  // How a key is written.
+  struct KeyForm {
+    size_t size;
+    bool simple;
+    BlockEmitter::ScalarForm form;
+  };
+
+  static KeyForm KeyFormOf(std::string_view name) {
+    const bool simple = BlockEmitter::IsSimpleKey(name);
+    return {name.size(), simple, BlockEmitter::FormOf(name, Node::Tag::kStr, StringStyle(name), simple)};
+  }
+
+  void WriteKey(std::string_view name, const KeyForm& key) {
+    e_.BeginKey(key.simple);
+    e_.ScalarOfForm(key.simple ? Place::kSimpleKey : Place::kComplexKey, name, key.form);
+    e_.EndKey(key.simple);
+  }
 
   // Where the next value stands: the document, an item after its "- ", or
   // the value of the key just written.
@@ -91,6 +117,7 @@ class YAMLSink : public pkg::protojson::ValueSink {
 
   BlockEmitter& e_;
   std::vector<Frame> frames_;
+  std::unordered_map<const char*, KeyForm> field_keys_;
 };
 
 }  // namespace
@@ -128,8 +155,9 @@ Result<std::string> Marshaler::MessagesToYAML(const std::vector<const google::pr
   BlockEmitter emitter(options_.intend);
   YAMLSink sink(emitter);
   sink.BeginArray(messages.size());
+  pkg::protojson::MessageWalk walk(json, sink);
   for (const google::protobuf::Message* m : messages) {
-    if (Error err = pkg::protojson::VisitMessage(*m, json, sink)) return err;
+    if (Error err = walk.Visit(*m)) return err;
   }
   sink.EndArray();
   return emitter.Finish();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "api/pkg/yamlutil/node.h"
 
@@ -116,7 +117,7 @@ bool ParseTimestampLayout(std::string_view s, char sep, bool zone, bool date_onl
   for (; i < 4; ++i) {
     if (!IsDigit(s[i])) return false;
   }
-  int year = std::atoi(std::string(s.substr(0, 4)).c_str());
+  const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
   int month, day;
   if (i >= s.size() || s[i++] != '-') return false;
   if (!GetNum(s, &i, false, &month) || month < 1 || month > 12) return false;
@@ -186,8 +187,9 @@ bool IsDecimalFloat(std::string_view s) {
 }
 
 Node::Tag ResolvePlain(std::string_view in) {
-  static const struct {
-    const char* word;
+  // Views, so that a comparison knows the lengths.
+  static constexpr struct {
+    std::string_view word;
     Node::Tag tag;
   } kWords[] = {
       {"true", Node::Tag::kBool},   {"True", Node::Tag::kBool},   {"TRUE", Node::Tag::kBool},
@@ -215,7 +217,8 @@ Node::Tag ResolvePlain(std::string_view in) {
     }
   }
   for (const auto& w : kWords) {
-    if (in == w.word) return w.tag;
+    // The first bytes first: most texts share a length with some word.
+    if (w.word.size() == in.size() && (in.empty() || w.word[0] == in[0]) && in == w.word) return w.tag;
   }
   if (hint == '.') return ParseDotFloat(in) ? Node::Tag::kFloat : Node::Tag::kStr;
   if (hint == 'D' || hint == 'S') {

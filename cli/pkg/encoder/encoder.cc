@@ -110,9 +110,8 @@ Result<std::string> JSONEncoder::Encode(const Value& value) {
       std::string out;
       pkg::protojson::JsonWriter writer(&out, options);
       writer.BeginArray(value.messages().size());
-      for (const auto& m : value.messages()) {
-        ORU_RETURN_IF_ERROR(pkg::protojson::VisitMessage(*m, options, writer));
-      }
+      pkg::protojson::MessageWalk walk(options, writer);
+      for (const auto& m : value.messages()) ORU_RETURN_IF_ERROR(walk.Visit(*m));
       writer.EndArray();
       return out + "\n";
     }

@@ -51,12 +51,17 @@ std::string_view TrimSpace(std::string_view s) {
   return s;
 }
 
-int WidthOf(std::string_view s) {
-  int width = 0;
+// The length of the text's leading run of printable ASCII.
+size_t PrintableASCIIPrefix(std::string_view s) {
   size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) - 0x20u < 0x5Fu) ++i;
+  return i;
+}
+
+int WidthOf(std::string_view s) {
   // ASCII printables are one column each.
-  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) < 0x7F) ++i;
-  width = static_cast<int>(i);
+  size_t i = PrintableASCIIPrefix(s);
+  int width = static_cast<int>(i);
   while (i < s.size()) {
     int size;
     int32_t cp = pkg::protojson::DecodeCodePoint(s, i, &size);
@@ -246,13 +251,22 @@ std::vector<std::string> WrapString(std::string_view s, int limit) {
 }
 
 TableWriter::Cell TableWriter::ParseDimension(std::string text, size_t col, size_t row_slot) {
-  MakeVisible(text);
-  // Past here the text holds no control character but line feeds, so its
-  // width is WidthOf's.
   Cell cell;
-  int max_width;
-  if (text.find('\n') == std::string::npos &&
-      ((max_width = WidthOf(text)) <= settings_.col_width || !settings_.auto_wrap)) {
+  int max_width = 0;
+  // A text of printable ASCII alone (most cells) is shown as it is, one
+  // column a byte: one scan settles its width.
+  bool one_line;
+  if (PrintableASCIIPrefix(text) == text.size()) {
+    one_line = true;
+    max_width = static_cast<int>(text.size());
+  } else {
+    MakeVisible(text);
+    // Past here the text holds no control character but line feeds, so its
+    // width is WidthOf's.
+    one_line = text.find('\n') == std::string::npos;
+    if (one_line) max_width = WidthOf(text);
+  }
+  if (one_line && (max_width <= settings_.col_width || !settings_.auto_wrap)) {
     // One line that fits: wrapping leaves it as it is.
     cell.push_back({std::move(text), max_width});
   } else {
