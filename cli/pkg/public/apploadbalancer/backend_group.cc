@@ -12,6 +12,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/backend_specs.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/backend_group_service.oru.pb.h"
 

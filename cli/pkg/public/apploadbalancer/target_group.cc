@@ -7,6 +7,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/apploadbalancer/v1/target_group.pb.h"
 
 namespace cli::public_::apploadbalancer {

@@ -5,6 +5,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/backup/commands.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/backup/backup.h"
 #include "zarvok/cloud/backup/v1/backup_service.oru.pb.h"
 

@@ -4,6 +4,8 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/backup/commands.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/each_cmds.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/gen/backup/backup.h"
 #include "zarvok/cloud/backup/v1/policy_service.oru.pb.h"

@@ -12,7 +12,7 @@
 #include "cli/pkg/public/compute/diskplacementgroup/diskplacementgroup.h"
 #include "cli/pkg/public/compute/imagefolder/image_folder.h"
 #include "cli/pkg/resolver/combinators.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/image_by_family.h"

@@ -14,6 +14,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/public/dataproc/specs.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
 #include "sdk/gen/dataproc/dataproc.h"
 #include "sdk/sdk.h"

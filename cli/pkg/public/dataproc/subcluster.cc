@@ -15,6 +15,7 @@
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/public/dataproc/specs.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/dataproc/dataproc.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/dataproc/v1/subcluster_service.oru.pb.h"

@@ -16,6 +16,8 @@
 #include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/dns/zone_arg.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "sdk/gen/dns/dns.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/dns/v1/dns_zone.pb.h"

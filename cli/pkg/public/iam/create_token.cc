@@ -5,7 +5,7 @@
 #include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/iam/iam.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/iam/v1/iam_token_service.pb.h"
 

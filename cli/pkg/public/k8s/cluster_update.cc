@@ -11,6 +11,7 @@
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/master.h"
 #include "cli/pkg/public/k8s/references.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/k8s/v1/cluster_service.oru.pb.h"

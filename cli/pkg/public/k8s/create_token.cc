@@ -7,7 +7,7 @@
 
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/k8s/commands.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/cmdline/flag.h"
 #include "pkg/ioutil2/writer.h"
 #include "pkg/protojson/json_text.h"

@@ -4,7 +4,7 @@
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/k8scommon/get_credentials.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/k8s/v1/cluster_service.oru.pb.h"

@@ -7,6 +7,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/k8s/v1/node_group.pb.h"
 
 namespace cli::public_::k8s {

@@ -16,6 +16,7 @@
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdkresolvers/name_kinds.h"

@@ -12,6 +12,7 @@
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "zarvok/cloud/k8s/v1/node_group_service.oru.pb.h"

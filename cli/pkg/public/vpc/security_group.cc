@@ -16,6 +16,8 @@
 #include "cli/pkg/public/vpc/rule_spec.h"
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/vpc/v1/security_group.pb.h"
 #include "zarvok/cloud/vpc/v1/security_group_service.oru.pb.h"

@@ -11,7 +11,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "fendral/errors/wrapper.h"
 #include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/vpc/v1/subnet_service.oru.pb.h"

@@ -20,6 +20,7 @@
 #include "cli/pkg/public/compute/instance/settings.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"

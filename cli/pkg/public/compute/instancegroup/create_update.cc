@@ -12,6 +12,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instancegroup/internal.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/fs/fs.h"
 #include "pkg/strutil/quote.h"

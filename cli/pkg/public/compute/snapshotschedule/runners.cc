@@ -19,7 +19,7 @@
 #include "cli/pkg/public/compute/common/run.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/snapshotschedule/snapshotschedule.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/strutil/numbers.h"
 #include "sdk/gen/compute/compute.h"
 #include "zarvok/cloud/compute/v1/snapshot_schedule_service.oru.pb.h"

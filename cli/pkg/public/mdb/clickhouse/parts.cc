@@ -15,6 +15,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::clickhouse {

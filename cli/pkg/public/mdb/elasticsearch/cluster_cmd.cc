@@ -13,6 +13,8 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 

@@ -7,6 +7,7 @@
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/postgresql/engine.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::mdb::greenplum {

@@ -13,6 +13,9 @@
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::mongodb {
 

@@ -13,6 +13,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/opensearch/pieces.h"
+#include "cli/pkg/resourcecmd/described.h"
 
 namespace cli::public_::mdb::opensearch {
 

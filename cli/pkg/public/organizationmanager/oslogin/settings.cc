@@ -5,7 +5,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/organizationmanager/oslogin/oslogin.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/organizationmanager/organizationmanager.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/organizationmanager/v1/os_login_service.oru.pb.h"

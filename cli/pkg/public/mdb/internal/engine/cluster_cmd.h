@@ -7,6 +7,8 @@
 
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::engine::internal {

@@ -14,6 +14,7 @@
 #include "cli/pkg/public/mdb/internal/payment/payment.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::engine {

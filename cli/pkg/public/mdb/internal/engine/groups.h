@@ -18,6 +18,7 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::engine {
 

@@ -5,6 +5,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/mask/mask.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::engine {

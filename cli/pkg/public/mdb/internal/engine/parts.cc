@@ -1,6 +1,8 @@
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 
 namespace cli::public_::mdb::engine {
 

@@ -10,6 +10,9 @@
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/settings.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::engine {
