@@ -5,6 +5,7 @@
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::greenplum {

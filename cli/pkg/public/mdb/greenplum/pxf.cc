@@ -17,6 +17,7 @@
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/wrappers/wrappers.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/fs/fs.h"

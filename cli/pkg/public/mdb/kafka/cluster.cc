@@ -19,6 +19,7 @@
 #include "cli/pkg/public/mdb/kafka/settings.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdkresolvers/name_kinds.h"

@@ -22,6 +22,7 @@
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/strutil/case.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace cli::public_::mdb::mongodb {
 

@@ -9,6 +9,7 @@
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
 #include "cli/pkg/public/mdb/mongodb/internal/permissionspec/permissionspec.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 

@@ -5,6 +5,8 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/mask/mask.h"
+#include "cli/pkg/resourcecmd/field_values.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 
