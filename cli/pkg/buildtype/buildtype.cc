@@ -28,33 +28,34 @@ Params PublicRow() {
   return p;
 }
 
-Params QuenbyRow() {
+// The editions of the Tarlen cloud: each has the domain `name`.example with
+// its sign-in, two registries and the cloud's domains named alike.
+Params TarlenRow(const std::string& name) {
   Params p;
-  p.VersionTag = "Tarlen-Quenby";
-  p.FederationEndpoint = "sign-in.quenby.example";
-  p.ContainerRegistryHostnames = {"registry-1.quenby.example", "registry-2.quenby.example"};
-  p.ContainerRegistryDomainSuffixes = {".quenby.example", ".quenby-cloud.example", ".region-1.quenby-cloud.example"};
-  p.UpdateSourceBaseURL = "https://storage.quenby.example/oru";
-  p.DocsBaseURL = "https://docs.quenby.example";
+  p.FederationEndpoint = "sign-in." + name + ".example";
+  p.ContainerRegistryHostnames = {"registry-1." + name + ".example", "registry-2." + name + ".example"};
+  p.ContainerRegistryDomainSuffixes = {"." + name + ".example", "." + name + "-cloud.example",
+                                       ".region-1." + name + "-cloud.example"};
   p.DefaultComputePlatform = "standard-v3";
   p.DefaultComputeGPUPlatform = "gpu-standard-v3";
   p.DefaultDiskType = "network-ssd";
   p.HomeConfigPath = ".config/tarlen-cloud/config.yaml";
+  return p;
+}
+
+Params QuenbyRow() {
+  Params p = TarlenRow("quenby");
+  p.VersionTag = "Tarlen-Quenby";
+  p.UpdateSourceBaseURL = "https://storage.quenby.example/oru";
+  p.DocsBaseURL = "https://docs.quenby.example";
   p.BinName = "oru";
   p.Organization = "Zarvok";
   return p;
 }
 
 Params DrovikRow() {
-  Params p;
+  Params p = TarlenRow("drovik");
   p.VersionTag = "Drovik";
-  p.FederationEndpoint = "sign-in.drovik.example";
-  p.ContainerRegistryHostnames = {"registry-1.drovik.example", "registry-2.drovik.example"};
-  p.ContainerRegistryDomainSuffixes = {".drovik.example", ".drovik-cloud.example", ".region-1.drovik-cloud.example"};
-  p.DefaultComputePlatform = "standard-v3";
-  p.DefaultComputeGPUPlatform = "gpu-standard-v3";
-  p.DefaultDiskType = "network-ssd";
-  p.HomeConfigPath = ".config/tarlen-cloud/config.yaml";
   p.BinName = "plk";
   p.Organization = "Tarlen";
   return p;

@@ -1,13 +1,11 @@
 #include "cli/pkg/public/apploadbalancer/backend_specs.h"
 
 #include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::apploadbalancer {
-
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 google::protobuf::Duration ToDuration(std::chrono::nanoseconds ns) {
   google::protobuf::Duration d;

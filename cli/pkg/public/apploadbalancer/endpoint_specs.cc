@@ -4,13 +4,10 @@
 
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "pkg/strutil/numbers.h"
 
 namespace cli::public_::apploadbalancer {
-
-namespace v1 = ::zarvok::cloud::apploadbalancer::v1;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Result;
 
 namespace {
 

@@ -3,16 +3,14 @@
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "zarvok/cloud/apploadbalancer/v1/http_router.pb.h"
 
 namespace cli::public_::apploadbalancer {
 
 namespace {
 
-using framework::Command;
 using ::zarvok::cloud::apploadbalancer::v1::HttpRouter;
-namespace rc = resourcecmd;
 
 void RegisterRouterTable() {
   encoder::MustRegisterTableEncoder<HttpRouter>({

@@ -11,6 +11,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -21,12 +22,6 @@
 namespace cli::public_::apploadbalancer {
 
 namespace {
-
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
 
 constexpr const char* kService = "LoadBalancerService";
 

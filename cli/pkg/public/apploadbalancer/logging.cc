@@ -6,17 +6,13 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/logging_settings.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
 
 namespace cli::public_::apploadbalancer {
 
 namespace {
-
-using fendral::errors::Error;
-using fendral::errors::Result;
-namespace rc = resourcecmd;
 
 class DiscardRules : public flags::KeyValueCallback {
  public:

@@ -3,14 +3,10 @@
 #include <charconv>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "google/rpc/code.pb.h"
 
 namespace cli::public_::apploadbalancer {
-
-namespace v1 = ::zarvok::cloud::apploadbalancer::v1;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 namespace {
 

@@ -8,19 +8,13 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
 
 namespace cli::public_::apploadbalancer {
 
 namespace {
-
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
 
 constexpr const char* kService = "LoadBalancerService";
 

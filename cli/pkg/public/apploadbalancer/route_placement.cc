@@ -1,12 +1,9 @@
 #include "cli/pkg/public/apploadbalancer/route_placement.h"
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 
 namespace cli::public_::apploadbalancer {
-
-namespace v1 = ::zarvok::cloud::apploadbalancer::v1;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Result;
 
 namespace {
 

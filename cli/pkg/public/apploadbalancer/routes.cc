@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -15,6 +16,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/backend_specs.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/public/apploadbalancer/route_placement.h"
 #include "cli/pkg/public/apploadbalancer/virtual_host.h"
 #include "cli/pkg/resourcecmd/described.h"
@@ -27,13 +29,6 @@
 namespace cli::public_::apploadbalancer {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::apploadbalancer::v1;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
 
 constexpr const char* kService = "VirtualHostService";
 
@@ -352,6 +347,50 @@ class GRPCRouteParams {
   std::string host_rewrite_, status_code_;
 };
 
+// The route's flags parsed, then the router and the backend they name looked
+// up in one step and put into the route.
+template <class P>
+auto ParseRoute(const framework::Context& ctx, const Session& run, resolver::Flag& router, P& params)
+    -> decltype(params.Parse(run.config.FolderID, nullptr)) {
+  resolver::ResolverPtr backend;
+  ORU_ASSIGN_OR_RETURN(auto parsed, params.Parse(run.config.FolderID, &backend));
+  std::vector<resolver::ResolverPtr> resolvers;
+  resolvers.push_back(router.Resolver(run.config));
+  resolvers.push_back(std::move(backend));
+  ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
+  params.Finish(parsed);
+  return parsed;
+}
+
+using RouteList = google::protobuf::RepeatedPtrField<v1::Route>;
+
+// The virtual host read, its routes replaced by what `edit` makes of them,
+// and the host written back whole under the one mask path "routes".
+Result<encoder::Value> EditRoutes(const framework::Context& ctx, framework::Deps& deps, const Session& run,
+                                  opwait::Syncer& syncer, const std::string& router_id, const std::string& host_name,
+                                  const std::function<Result<std::vector<v1::Route>>(const RouteList&)>& edit) {
+  auto client = run.sdk->ApplicationLoadBalancer().VirtualHost();
+  v1::GetVirtualHostRequest get;
+  get.set_http_router_id(router_id);
+  get.set_virtual_host_name(host_name);
+  ORU_ASSIGN_OR_RETURN(v1::VirtualHost host, client.Get(ctx, get));
+  ORU_ASSIGN_OR_RETURN(auto routes, edit(host.routes()));
+  v1::UpdateVirtualHostRequest request;
+  request.set_http_router_id(router_id);
+  request.set_virtual_host_name(host.name());
+  request.mutable_update_mask()->add_paths("routes");
+  for (auto& r : routes) *request.add_routes() = std::move(r);
+  auto waiter = syncer.Sync(ctx, deps);
+  return waiter.Wait(client.Update(ctx, request));
+}
+
+std::vector<rc::MethodUse> EditRoutesUses() {
+  return {{.method = Method(kService, "Get"), .request_fields = {"http_router_id", "virtual_host_name"}},
+          {.method = Method(kService, "Update"),
+           .request_fields = {"http_router_id", "virtual_host_name", "update_mask", "routes"},
+           .mask = {{"", "routes"}}}};
+}
+
 // append-, prepend- and insert-<kind>-route.
 template <class P>
 class PlaceRouteCmd : public Runner {
@@ -376,37 +415,16 @@ class PlaceRouteCmd : public Runner {
     if (where_ == Placement::Where::kInsert) ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, {"before", "after"}));
     placement_.where = where_;
     ORU_ASSIGN_OR_RETURN(Session run, Start(ctx, deps));
-    resolver::ResolverPtr backend;
-    ORU_ASSIGN_OR_RETURN(auto parsed, params_.Parse(run.config.FolderID, &backend));
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(router_->Resolver(run.config));
-    resolvers.push_back(std::move(backend));
-    ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
-    params_.Finish(parsed);
-    auto client = run.sdk->ApplicationLoadBalancer().VirtualHost();
-    v1::GetVirtualHostRequest get;
-    get.set_http_router_id(router_->ID());
-    get.set_virtual_host_name(params_.virtual_host_name);
-    ORU_ASSIGN_OR_RETURN(v1::VirtualHost host, client.Get(ctx, get));
+    ORU_ASSIGN_OR_RETURN(auto parsed, ParseRoute(ctx, run, *router_, params_));
     v1::Route route;
     route.set_name(args.empty() ? "" : args.front());
     P::Put(route, std::move(parsed));
-    ORU_ASSIGN_OR_RETURN(auto routes, PlaceRoute(host.routes(), route, placement_, params_.virtual_host_name));
-    v1::UpdateVirtualHostRequest request;
-    request.set_http_router_id(router_->ID());
-    request.set_virtual_host_name(host.name());
-    request.mutable_update_mask()->add_paths("routes");
-    for (auto& r : routes) *request.add_routes() = std::move(r);
-    auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(client.Update(ctx, request));
+    return EditRoutes(ctx, deps, run, syncer_, router_->ID(), params_.virtual_host_name, [&](const RouteList& routes) {
+      return PlaceRoute(routes, route, placement_, params_.virtual_host_name);
+    });
   }
 
-  std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Method(kService, "Get"), .request_fields = {"http_router_id", "virtual_host_name"}},
-            {.method = Method(kService, "Update"),
-             .request_fields = {"http_router_id", "virtual_host_name", "update_mask", "routes"},
-             .mask = {{"", "routes"}}}};
-  }
+  std::vector<rc::MethodUse> Uses() const override { return EditRoutesUses(); }
 
  private:
   Placement::Where where_;
@@ -443,13 +461,7 @@ class UpdateRouteCmd : public Runner {
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(Session run, Start(ctx, deps));
     for (const auto& group : groups_) ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, group));
-    resolver::ResolverPtr backend;
-    ORU_ASSIGN_OR_RETURN(auto parsed, params_.Parse(run.config.FolderID, &backend));
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(router_->Resolver(run.config));
-    resolvers.push_back(std::move(backend));
-    ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
-    params_.Finish(parsed);
+    ORU_ASSIGN_OR_RETURN(auto parsed, ParseRoute(ctx, run, *router_, params_));
     v1::UpdateRouteRequest request;
     ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(table_, request));
     // Clearing the redirect's path clears both members of its oneof.
@@ -497,27 +509,11 @@ class RemoveRouteCmd : public Runner {
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(router_->Resolver(run.config));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
-    auto client = run.sdk->ApplicationLoadBalancer().VirtualHost();
-    v1::GetVirtualHostRequest get;
-    get.set_http_router_id(router_->ID());
-    get.set_virtual_host_name(host_name_);
-    ORU_ASSIGN_OR_RETURN(v1::VirtualHost host, client.Get(ctx, get));
-    ORU_ASSIGN_OR_RETURN(auto routes, RemoveRoutes(host.routes(), args, host_name_));
-    v1::UpdateVirtualHostRequest request;
-    request.set_http_router_id(router_->ID());
-    request.set_virtual_host_name(host.name());
-    request.mutable_update_mask()->add_paths("routes");
-    for (auto& r : routes) *request.add_routes() = std::move(r);
-    auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(client.Update(ctx, request));
+    return EditRoutes(ctx, deps, run, syncer_, router_->ID(), host_name_,
+                      [&](const RouteList& routes) { return RemoveRoutes(routes, args, host_name_); });
   }
 
-  std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Method(kService, "Get"), .request_fields = {"http_router_id", "virtual_host_name"}},
-            {.method = Method(kService, "Update"),
-             .request_fields = {"http_router_id", "virtual_host_name", "update_mask", "routes"},
-             .mask = {{"", "routes"}}}};
-  }
+  std::vector<rc::MethodUse> Uses() const override { return EditRoutesUses(); }
 
  private:
   std::shared_ptr<resolver::Flag> router_;

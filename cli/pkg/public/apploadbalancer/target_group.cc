@@ -6,6 +6,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/apploadbalancer/v1/target_group.pb.h"
@@ -15,10 +16,6 @@ namespace cli::public_::apploadbalancer {
 namespace {
 
 namespace gp = google::protobuf;
-namespace v1 = ::zarvok::cloud::apploadbalancer::v1;
-using fendral::errors::Error;
-using framework::Command;
-namespace rc = resourcecmd;
 
 // One --target value.
 struct SingleTarget {

@@ -8,6 +8,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
+#include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "fendral/errors/wrapper.h"
 #include "zarvok/cloud/apploadbalancer/v1/virtual_host.pb.h"
@@ -17,11 +18,6 @@ namespace cli::public_::apploadbalancer {
 namespace {
 
 namespace gp = google::protobuf;
-namespace v1 = ::zarvok::cloud::apploadbalancer::v1;
-using fendral::errors::Error;
-using framework::Command;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
 
 // One --modify-request-header or --modify-response-header value.
 struct HeaderModificationSpec {

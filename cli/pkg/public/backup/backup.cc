@@ -1,24 +1,19 @@
 // The `backup` subgroup of `backup`: backups and archives of machines,
 // deleting a backup and recovering one onto a machine.
+#include "sdk/gen/backup/backup.h"
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/backup/commands.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "sdk/gen/backup/backup.h"
+#include "cli/pkg/public/names.h"
 #include "zarvok/cloud/backup/v1/backup_service.oru.pb.h"
 
 namespace cli::public_::backup {
 
 namespace {
 
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
 namespace bk = ::zarvok::cloud::backup::v1;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
 
 std::string Backups(const char* method) { return std::string(kPackage) + "BackupService." + method; }
 
@@ -139,7 +134,6 @@ class BackupCall : public framework::BindRunner, public rc::Described {
   std::string backup_id_;
   std::string instance_id_;
 };
-
 
 }  // namespace
 

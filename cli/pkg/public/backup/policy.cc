@@ -8,8 +8,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/backup/commands.h"
 #include "cli/pkg/public/backup/policy_settings.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "cli/pkg/resourcecmd/each_cmds.h"
+#include "cli/pkg/public/names.h"
 #include "sdk/gen/backup/backup.h"
 #include "zarvok/cloud/backup/v1/policy_service.oru.pb.h"
 
@@ -17,12 +16,7 @@ namespace cli::public_::backup {
 
 namespace {
 
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
 namespace bk = ::zarvok::cloud::backup::v1;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
 
 std::string Policies(const char* method) { return std::string(kPackage) + "PolicyService." + method; }
 

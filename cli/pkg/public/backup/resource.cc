@@ -4,8 +4,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/backup/commands.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "cli/pkg/resourcecmd/each_cmds.h"
+#include "cli/pkg/public/names.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/gen/backup/backup.h"
 #include "zarvok/cloud/backup/v1/policy_service.oru.pb.h"
@@ -15,10 +14,7 @@ namespace cli::public_::backup {
 
 namespace {
 
-using fendral::errors::Result;
-using framework::Command;
 namespace bk = ::zarvok::cloud::backup::v1;
-namespace rc = resourcecmd;
 
 std::string Resources(const char* method) { return std::string(kPackage) + "ResourceService." + method; }
 
@@ -173,7 +169,6 @@ class ResourceItems : public framework::BindRunner, public rc::Described {
   OneId id_{ResourceDescription()};
   listcmd::LimitFlag limit_;
 };
-
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // The `captcha` subgroup of `capsentry`.
+#include "cli/pkg/cmdcommon/condition_sample.h"
 #include "cli/pkg/public/capsentry/capsentry.h"
 #include "cli/pkg/public/capsentry/commands.h"
 #include "cli/pkg/public/capsentry/internal/flags.h"
@@ -14,7 +15,8 @@ using framework::Command;
 namespace rc = resourcecmd;
 
 // The sample shown in the usage of --security-rules-file.
-constexpr const char* kSecurityRulesExample = R"(
+std::string SecurityRulesExample() {
+  return std::string(R"(
 - name: rule1
   priority: "11"
   description: My first security rule. This rule it's just example to show possibilities of configuration.
@@ -27,39 +29,8 @@ constexpr const char* kSecurityRulesExample = R"(
     uri:
       path:
         prefix_match: /form
-      queries:
-        - key: firstname
-          value:
-            dunko_regex_match: .*Alex.*
-        - key: lastname
-          value:
-            dunko_regex_not_match: .*Smith.*
-    headers:
-      - name: User-Agent
-        value:
-          dunko_regex_match: .*curl.*
-      - name: Referer
-        value:
-          dunko_regex_not_match: .*bot.*
-    source_ip:
-      ip_ranges_match:
-        ip_ranges:
-          - 192.0.2.1
-          - 198.51.100.2
-      ip_ranges_not_match:
-        ip_ranges:
-          - 203.0.113.0/24
-          - 2001:db8::/32
-      geo_ip_match:
-        locations:
-          - ru
-          - es
-      geo_ip_not_match:
-        locations:
-          - us
-          - fm
-          - gb
-- name: rule2
+)") + cmdcommon::ConditionMatchesSample(4) +
+         R"(- name: rule2
   priority: "12"
   captcha_preset_id: preset2-id
   condition:
@@ -67,6 +38,7 @@ constexpr const char* kSecurityRulesExample = R"(
       path:
         prefix_match: /form
 )";
+}
 
 const rc::Kind& CaptchaKind() {
   static const rc::Kind* const kKind = new rc::Kind{
@@ -90,7 +62,7 @@ std::vector<rc::Field> CaptchaFields() {
                   .type = rc::ValueType::kMessageFile,
                   .usage = std::string("Path to a text file that contains security rules array in YAML format. "
                                        "Content example:\n") +
-                           kSecurityRulesExample,
+                           SecurityRulesExample(),
                   .path = "security_rules"});
   return rows;
 }

@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "cli/pkg/public/container/container.h"
+#include "cli/pkg/public/container/names.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/containerregistry/containerregistry.h"
 #include "sdk/sdk.h"
@@ -18,11 +19,6 @@
 namespace cli::public_::container {
 
 namespace {
-
-using fendral::errors::Result;
-using framework::Command;
-namespace cr = ::zarvok::cloud::containerregistry::v1;
-namespace rc = resourcecmd;
 
 constexpr char kScannerService[] = "zarvok.cloud.containerregistry.v1.ScannerService";
 

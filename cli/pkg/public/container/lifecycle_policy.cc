@@ -10,6 +10,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/container/container.h"
+#include "cli/pkg/public/container/names.h"
 #include "cli/pkg/public/container/rules.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/containerregistry/containerregistry.h"
@@ -20,11 +21,6 @@
 namespace cli::public_::container {
 
 namespace {
-
-using fendral::errors::Result;
-using framework::Command;
-namespace cr = ::zarvok::cloud::containerregistry::v1;
-namespace rc = resourcecmd;
 
 constexpr char kPolicyService[] = "zarvok.cloud.containerregistry.v1.LifecyclePolicyService";
 constexpr char kRulesExample[] =

@@ -7,6 +7,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/container/container.h"
 #include "cli/pkg/public/container/credhelper/credhelper.h"
+#include "cli/pkg/public/container/names.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/containerregistry/containerregistry.h"
@@ -18,11 +19,6 @@
 namespace cli::public_::container {
 
 namespace {
-
-using fendral::errors::Result;
-using framework::Command;
-namespace cr = ::zarvok::cloud::containerregistry::v1;
-namespace rc = resourcecmd;
 
 constexpr char kRegistryService[] = "zarvok.cloud.containerregistry.v1.RegistryService";
 

@@ -3,6 +3,7 @@
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/container/container.h"
+#include "cli/pkg/public/container/names.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/containerregistry/v1/repository.pb.h"
@@ -10,10 +11,6 @@
 namespace cli::public_::container {
 
 namespace {
-
-using framework::Command;
-namespace cr = ::zarvok::cloud::containerregistry::v1;
-namespace rc = resourcecmd;
 
 const rc::Kind& RepositoryKind() {
   static const rc::Kind* const kKind = new rc::Kind{

@@ -7,6 +7,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
+#include "cli/pkg/public/container/names.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protojson/json_text.h"
 #include "pkg/strutil/case.h"
@@ -16,8 +17,6 @@ namespace cli::public_::container {
 
 namespace {
 
-namespace cr = ::zarvok::cloud::containerregistry::v1;
-using fendral::errors::Result;
 using nlohmann::json;
 
 constexpr int64_t kSecondsPerDay = 86400;

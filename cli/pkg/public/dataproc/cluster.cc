@@ -7,9 +7,10 @@
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::dataproc {
@@ -17,9 +18,6 @@ namespace cli::public_::dataproc {
 namespace {
 
 namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using framework::Command;
 using rc::ValueType;
 
 constexpr char kPropertyUsage[] =

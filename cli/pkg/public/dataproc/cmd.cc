@@ -2,15 +2,11 @@
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
-#include "cli/pkg/resourcecmd/kind.h"
-#include "cli/pkg/resourcecmd/read_cmds.h"
+#include "cli/pkg/public/names.h"
 
 namespace cli::public_::dataproc {
 
 namespace {
-
-namespace rc = resourcecmd;
-using framework::Command;
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/public/dataproc/specs.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/public/names.h"
 #include "pkg/fs/fs.h"
 #include "sdk/gen/dataproc/dataproc.h"
 #include "sdk/sdk.h"
@@ -26,8 +26,6 @@ namespace cli::public_::dataproc {
 namespace {
 
 namespace v1 = ::zarvok::cloud::dataproc::v1;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 constexpr char kServicesUsage[] =
     "List of used services in a cluster. If no service is specified, the default set will be used.\n"

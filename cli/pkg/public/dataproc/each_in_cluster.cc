@@ -2,17 +2,13 @@
 // cancel, subcluster get.
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdk.h"
 
 namespace cli::public_::dataproc {
 
 namespace {
-
-namespace rc = resourcecmd;
-using fendral::errors::Result;
 
 class EachInClusterCmd : public framework::BindRunner, public rc::Described {
  public:

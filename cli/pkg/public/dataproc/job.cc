@@ -14,6 +14,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/kind.h"
@@ -30,11 +31,7 @@ namespace cli::public_::dataproc {
 namespace {
 
 namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 namespace v1 = ::zarvok::cloud::dataproc::v1;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kOutputStart[] = "======== Data Proc job output ========\n";

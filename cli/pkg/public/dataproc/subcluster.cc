@@ -14,6 +14,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/public/dataproc/specs.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/dataproc/dataproc.h"
@@ -25,11 +26,7 @@ namespace cli::public_::dataproc {
 namespace {
 
 namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 namespace v1 = ::zarvok::cloud::dataproc::v1;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
 
 constexpr char kFlags[] = " [Flags...] [Global Flags...]";
 

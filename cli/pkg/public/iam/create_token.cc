@@ -5,7 +5,7 @@
 #include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/iam/iam.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/token_cmd.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/iam/v1/iam_token_service.pb.h"
 
@@ -25,24 +25,13 @@ void RegisterTokenText() {
       });
 }
 
-class CreateIamToken : public framework::BindRunner, public resourcecmd::Described {
- public:
-  void BindFlags(pkg::cmdline::FlagSet&) override {}
-
-  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                                              const framework::Args&) override {
-    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    ORU_ASSIGN_OR_RETURN(sdk::CreateIamTokenResponse token, sdk->CreateIAMToken(ctx));
-    CreateIamTokenResponse out;
-    out.set_iam_token(token.iam_token);
-    if (token.expires_at) *out.mutable_expires_at() = *token.expires_at;
-    return encoder::Value::Of(out).AsSecret();
-  }
-
-  std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = "zarvok.cloud.iam.v1.IamTokenService.Create", .reply_fields = {"iam_token", "expires_at"}}};
-  }
-};
+// The token as a result that is a secret: printed, kept out of the trace log.
+fendral::errors::Result<encoder::Value> TokenResult(framework::Deps&, const sdk::CreateIamTokenResponse& token) {
+  CreateIamTokenResponse out;
+  out.set_iam_token(token.iam_token);
+  if (token.expires_at) *out.mutable_expires_at() = *token.expires_at;
+  return encoder::Value::Of(out).AsSecret();
+}
 
 }  // namespace
 
@@ -52,7 +41,7 @@ Command CreateTokenCMD() {
       .use = "create-token",
       .short_help = "Create IAM token and print to STDOUT",
       .args = pkg::cmdline::NoArgs(),
-      .bind_runner = std::make_shared<CreateIamToken>(),
+      .bind_runner = resourcecmd::TokenRunner(TokenResult),
   };
 }
 

@@ -6,17 +6,13 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "zarvok/cloud/k8s/v1/cluster.pb.h"
 #include "zarvok/cloud/k8s/v1/node.pb.h"
 
 namespace cli::public_::k8s {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-namespace rc = resourcecmd;
-using framework::Command;
 
 std::string ExternalEndpoints(const v1::Cluster& c) {
   const auto& e = c.master().endpoints();

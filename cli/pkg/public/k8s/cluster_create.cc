@@ -11,6 +11,7 @@
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/master.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/references.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/described.h"
@@ -21,12 +22,6 @@
 namespace cli::public_::k8s {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 constexpr char kReleaseChannelUsage[] =
     "Master and Node Groups release channel. Every release channel have it's own list of available versions and "

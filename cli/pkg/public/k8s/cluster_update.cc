@@ -10,6 +10,7 @@
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/master.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/references.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
@@ -19,10 +20,6 @@
 namespace cli::public_::k8s {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-namespace rc = resourcecmd;
-using fendral::errors::Result;
 
 constexpr char kGatewayDeprecation[] =
     "Feature was deprecated at service preview.\n"

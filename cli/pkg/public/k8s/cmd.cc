@@ -5,7 +5,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/k8s/v1/version_service.oru.pb.h"
@@ -13,10 +13,6 @@
 namespace cli::public_::k8s {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-namespace rc = resourcecmd;
-using framework::Command;
 
 void RegisterVersionsTable() {
   encoder::MustRegisterTableEncoder<v1::AvailableVersions>({

@@ -7,7 +7,8 @@
 
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/k8s/commands.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/public/k8s/names.h"
+#include "cli/pkg/resourcecmd/token_cmd.h"
 #include "pkg/cmdline/flag.h"
 #include "pkg/ioutil2/writer.h"
 #include "pkg/protojson/json_text.h"
@@ -17,32 +18,18 @@ namespace cli::public_::k8s {
 
 namespace {
 
-namespace rc = resourcecmd;
-using framework::Command;
-
 constexpr char kExecCredentialVersion[] = "client.authentication.k8s.io/v1beta1";
 
-class CreateK8SToken : public framework::BindRunner, public rc::Described {
- public:
-  void BindFlags(pkg::cmdline::FlagSet&) override {}
-
-  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                                              const framework::Args&) override {
-    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    ORU_ASSIGN_OR_RETURN(sdk::CreateIamTokenResponse token, sdk->CreateIAMToken(ctx));
-    // Written here rather than returned: the result encoder would load the
-    // profile's folder (and ask the metadata service for one), which this
-    // command, run before every kubectl command, has no use for. The line is
-    // a secret: the trace log gets the placeholder.
-    ORU_RETURN_IF_ERROR(pkg::ioutil2::WriteSecret(deps.Stdout(), ExecCredentialLine(token.iam_token, token.expires_at),
-                                                  pkg::cmdline::kHiddenValue));
-    return encoder::Value();
-  }
-
-  std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = "zarvok.cloud.iam.v1.IamTokenService.Create", .reply_fields = {"iam_token", "expires_at"}}};
-  }
-};
+// Written here rather than returned: the result encoder would load the
+// profile's folder (and ask the metadata service for one), which this
+// command, run before every kubectl command, has no use for. The line is a
+// secret: the trace log gets the placeholder.
+fendral::errors::Result<encoder::Value> WriteExecCredential(framework::Deps& deps,
+                                                            const sdk::CreateIamTokenResponse& token) {
+  ORU_RETURN_IF_ERROR(pkg::ioutil2::WriteSecret(deps.Stdout(), ExecCredentialLine(token.iam_token, token.expires_at),
+                                                pkg::cmdline::kHiddenValue));
+  return encoder::Value();
+}
 
 }  // namespace
 
@@ -68,7 +55,7 @@ Command CreateTokenCommand() {
       .aliases = {"token"},
       .short_help = "Create K8S token and print to STDOUT.",
       .args = pkg::cmdline::NoArgs(),
-      .bind_runner = std::make_shared<CreateK8SToken>(),
+      .bind_runner = rc::TokenRunner(WriteExecCredential),
   };
 }
 

@@ -3,13 +3,13 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/public/k8s/bases.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/kind.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::k8s {
 
-namespace rc = resourcecmd;
 using cmdcommon::descriptions::FolderKindDescription;
 
 const resolver::Description& ClusterDescription() {

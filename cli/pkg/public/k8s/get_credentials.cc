@@ -1,10 +1,11 @@
 // cluster get-credentials: the cluster named on the command line, fetched
 // once, written into the kubeconfig by k8scommon.
+#include "cli/pkg/public/k8s/k8scommon/get_credentials.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
-#include "cli/pkg/public/k8s/k8scommon/get_credentials.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/public/k8s/names.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/k8s/v1/cluster_service.oru.pb.h"
@@ -12,9 +13,6 @@
 namespace cli::public_::k8s {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-namespace rc = resourcecmd;
 
 class GetCredentials : public framework::BindRunner,
                        public rc::Described,

@@ -8,6 +8,7 @@
 
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
@@ -15,11 +16,6 @@
 namespace cli::public_::k8s {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 constexpr char kAllowedDays[] =
     "weekdays, weekend, monday, tuesday, wednesday, thursday, friday, saturday, sunday, mon, tue, wed, thu, fri, "

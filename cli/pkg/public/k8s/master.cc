@@ -1,12 +1,10 @@
 #include "cli/pkg/public/k8s/master.h"
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 
 namespace cli::public_::k8s {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-using fendral::errors::Result;
 
 const char kMasterAutoUpgradeText[] =
     "This policy defines if the master can be upgraded to a new revision in the specified maintenance window. New "

@@ -7,16 +7,12 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "zarvok/cloud/k8s/v1/node_group.pb.h"
 
 namespace cli::public_::k8s {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-namespace rc = resourcecmd;
-using framework::Command;
 
 void RegisterNodeGroupsTable() {
   encoder::MustRegisterTableEncoder<v1::NodeGroup>({

@@ -13,6 +13,7 @@
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/internal/taint/taint.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -25,12 +26,6 @@
 namespace cli::public_::k8s {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 constexpr int64_t kDefaultDiskSize = int64_t{96} << 30;
 constexpr char kTemplateLabelsRules[] =

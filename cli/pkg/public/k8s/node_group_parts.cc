@@ -5,13 +5,10 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 
 namespace cli::public_::k8s {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Result;
 
 std::string NodeGroupAutoUpgradeText() {
   return fmt::format(

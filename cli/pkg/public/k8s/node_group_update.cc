@@ -10,6 +10,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
+#include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/resourcecmd/described.h"
@@ -20,11 +21,6 @@
 namespace cli::public_::k8s {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::k8s::v1;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 const std::vector<std::string> bootDiskSpecFlags = {"disk-type", "disk-size"};
 const std::vector<std::string> resourcesSpecFlags = {"memory", "cores", "core-fraction", "gpus"};

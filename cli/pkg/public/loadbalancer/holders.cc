@@ -3,6 +3,7 @@
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/extra.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -12,10 +13,6 @@ namespace cli::public_::loadbalancer {
 namespace {
 
 namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 // One spec object per occurrence of the flag, in command-line order.
 template <class T>

@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/loadbalancer/holders.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/loadbalancer/loadbalancer.h"
 #include "zarvok/cloud/loadbalancer/v1/network_load_balancer_service.oru.pb.h"
@@ -17,11 +18,6 @@ namespace cli::public_::loadbalancer {
 namespace {
 
 namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
 
 using cmdcommon::kLabelsUsage;
 

@@ -6,14 +6,12 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/loadbalancer/holders.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::loadbalancer {
 
 namespace {
-
-namespace rc = resourcecmd;
-using framework::Command;
 
 using cmdcommon::kLabelsUsage;
 

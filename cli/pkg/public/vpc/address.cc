@@ -10,6 +10,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/public/vpc/object_cmd.h"
 #include "cli/pkg/public/vpc/verbs.h"
@@ -24,9 +25,6 @@ namespace cli::public_::vpc {
 namespace {
 
 namespace v1 = ::zarvok::cloud::vpc::v1;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
 
 constexpr const char* kAddressService = "zarvok.cloud.vpc.v1.AddressService";
 constexpr const char* kDNSRecordUsage = "DNS record specifications";

@@ -2,6 +2,7 @@
 // a next hop.
 
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
 #include "zarvok/cloud/vpc/v1/gateway.pb.h"
@@ -12,7 +13,6 @@ namespace cli::public_::vpc {
 namespace {
 
 namespace v1 = ::zarvok::cloud::vpc::v1;
-using framework::Command;
 
 void RegisterGatewayTable() {
   encoder::MustRegisterTableEncoder<v1::Gateway>({

@@ -11,7 +11,11 @@
 // names, service, id field and the operation's response); NewSpecs();
 // Given(specs), whether any spec is given; Items(ctx, sdk, config, specs), the
 // specs' names looked up and the list's items made; List(request), the list
-// field; and Update(ctx, sdk, request), the call.
+// field of the update and of the create request; and Client(sdk), the
+// service's client.
+//
+// ListCreate<K> is the create of such an object in a network: the same traits
+// and CreateRequest, kCreateUsages and Network(), the network pair of flags.
 #pragma once
 
 #include <fmt/format.h>
@@ -19,7 +23,9 @@
 #include <memory>
 #include <vector>
 
+#include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/vpc/object_cmd.h"
@@ -50,7 +56,7 @@ class ListUpdate : public framework::BindRunner, public resourcecmd::Described, 
     Fill(request);
     K::List(request)->Add(items.begin(), items.end());
     auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(K::Update(ctx, *sdk, request));
+    return waiter.Wait(K::Client(*sdk).Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
@@ -62,6 +68,61 @@ class ListUpdate : public framework::BindRunner, public resourcecmd::Described, 
  private:
   bool clear_ = false;
   std::shared_ptr<typename K::Specs> specs_ = K::NewSpecs();
+};
+
+// The usages of a create's flags of its own.
+struct ListCreateUsages {
+  const char* name;
+  const char* description;
+  const char* labels;
+  const char* specs;
+};
+
+template <class K>
+class ListCreate : public framework::BindRunner, public resourcecmd::Described {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    flags::CommandLineFlags flags(fs);
+    name_.BindFlags(fs, K::kCreateUsages.name);
+    fs.String(&description_, "description", "", "", K::kCreateUsages.description);
+    flags::StringMapVar(fs, &labels_, "labels", {}, K::kCreateUsages.labels);
+    network_ = K::Network().BindFlag(flags);
+    flags::KeyValueFlagSetVar(fs, specs_, K::kList.setter, K::kCreateUsages.specs);
+    syncer_ = opwait::Syncer::Named(K::Kind().resource);
+    syncer_.BindFlags(fs);
+  }
+
+  // The network first, then the name, then the names the specs give.
+  fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                                              const framework::Args& args) override {
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_RETURN_IF_ERROR(sdk->Resolve(ctx, {network_->Resolver(config).get()}));
+    ORU_RETURN_IF_ERROR(name_.Parse(args));
+    ORU_ASSIGN_OR_RETURN(auto items, K::Items(ctx, *sdk, config, *specs_));
+    typename K::CreateRequest request;
+    request.set_folder_id(config.FolderID);
+    request.set_name(name_.Value());
+    request.set_description(description_);
+    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    request.set_network_id(network_->ID());
+    K::List(request)->Add(items.begin(), items.end());
+    auto waiter = syncer_.Sync(ctx, deps);
+    return waiter.Wait(K::Client(*sdk).Create(ctx, request));
+  }
+
+  std::vector<resourcecmd::MethodUse> Uses() const override {
+    return {{.method = fmt::format("{}.Create", K::Kind().service),
+             .request_fields = {"folder_id", "name", "description", "labels", "network_id", K::kList.path}}};
+  }
+
+ private:
+  argname::ArgName name_;
+  std::string description_;
+  flags::StringMap labels_;
+  std::shared_ptr<resolver::Flag> network_;
+  std::shared_ptr<typename K::Specs> specs_ = K::NewSpecs();
+  opwait::Syncer syncer_;
 };
 
 }  // namespace cli::public_::vpc

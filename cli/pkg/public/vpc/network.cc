@@ -3,6 +3,7 @@
 // and the network it belongs to.
 
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/tables.h"
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
@@ -16,9 +17,7 @@ namespace cli::public_::vpc {
 
 namespace {
 
-namespace rc = resourcecmd;
 namespace v1 = ::zarvok::cloud::vpc::v1;
-using framework::Command;
 
 void RegisterNetworkTable() {
   encoder::MustRegisterTableEncoder<v1::Network>({

@@ -3,11 +3,10 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/framework/deps.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 
 namespace cli::public_::vpc {
-
-using fendral::errors::Result;
 
 void OneObject::BindObject(pkg::cmdline::FlagSet& fs, const resolver::Description& desc, opwait::Syncer syncer) {
   flags::CommandLineFlags flags(fs);

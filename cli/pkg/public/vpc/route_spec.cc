@@ -1,12 +1,11 @@
 #include "cli/pkg/public/vpc/route_spec.h"
 
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/spec_names.h"
 
 namespace cli::public_::vpc {
 
-using fendral::errors::Error;
 using fendral::errors::Plain;
-using fendral::errors::Result;
 
 void staticRoutes::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   elem_ = std::make_shared<staticRoute>();

@@ -8,6 +8,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/public/vpc/list_update.h"
 #include "cli/pkg/public/vpc/object_cmd.h"
@@ -25,10 +26,6 @@ namespace cli::public_::vpc {
 namespace {
 
 namespace v1 = ::zarvok::cloud::vpc::v1;
-using fendral::errors::Result;
-using framework::Command;
-
-constexpr const char* kRouteTableService = "zarvok.cloud.vpc.v1.RouteTableService";
 
 const resolver::Description& RouteTableNetworkDescription() {
   static const resolver::Description* const kDesc = NetworkPair(
@@ -36,55 +33,10 @@ const resolver::Description& RouteTableNetworkDescription() {
   return *kDesc;
 }
 
-class RouteTableCreate : public framework::BindRunner, public resourcecmd::Described {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    flags::CommandLineFlags flags(fs);
-    name_.BindFlags(fs, "Name of the route table.");
-    fs.String(&description_, "description", "", "", "Description of the route table.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, "A list of route table labels as key-value pairs.");
-    network_ = RouteTableNetworkDescription().BindFlag(flags);
-    flags::KeyValueFlagSetVar(fs, routes_, "route", "A list of static routes in a table.");
-    syncer_ = opwait::Syncer::For<v1::RouteTable>();
-    syncer_.BindFlags(fs);
-  }
-
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                             const framework::Args& args) override {
-    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    ORU_RETURN_IF_ERROR(sdk->Resolve(ctx, {network_->Resolver(config).get()}));
-    ORU_RETURN_IF_ERROR(name_.Parse(args));
-    ORU_RETURN_IF_ERROR(routes_->ResolveNames(ctx, *sdk, config));
-    ORU_ASSIGN_OR_RETURN(std::vector<StaticRoute> routes, getRoutes(routes_->routes()));
-    v1::CreateRouteTableRequest request;
-    request.set_folder_id(config.FolderID);
-    request.set_name(name_.Value());
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
-    request.set_network_id(network_->ID());
-    request.mutable_static_routes()->Add(routes.begin(), routes.end());
-    auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(sdk->VPC().RouteTable().Create(ctx, request));
-  }
-
-  std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.Create", kRouteTableService),
-             .request_fields = {"folder_id", "name", "description", "labels", "network_id", "static_routes"}}};
-  }
-
- private:
-  argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
-  std::shared_ptr<resolver::Flag> network_;
-  std::shared_ptr<staticRoutes> routes_ = std::make_shared<staticRoutes>(NextHopGatewayDesc());
-  opwait::Syncer syncer_;
-};
-
-// The routes of `route-table update`: --route replaces them, --clear-routes empties them.
+// The routes of `route-table create` and `update`: --route gives them, --clear-routes empties them.
 struct RouteTableRoutes {
   using Request = v1::UpdateRouteTableRequest;
+  using CreateRequest = v1::CreateRouteTableRequest;
   using Specs = staticRoutes;
   static constexpr ClearableList kList{.setter = "route", .clear = "clear-routes", .path = "static_routes"};
   static constexpr UpdateCmd::Usages kUsages{
@@ -94,8 +46,13 @@ struct RouteTableRoutes {
                 "completely overwritten."};
   static constexpr const char* kClearUsage = "Clear all routes from a table.";
   static constexpr const char* kSetterUsage = "New list of static routes for table.";
+  static constexpr ListCreateUsages kCreateUsages{.name = "Name of the route table.",
+                                                  .description = "Description of the route table.",
+                                                  .labels = "A list of route table labels as key-value pairs.",
+                                                  .specs = "A list of static routes in a table."};
 
   static const resourcecmd::Kind& Kind() { return RouteTableKind(); }
+  static const resolver::Description& Network() { return RouteTableNetworkDescription(); }
   static std::shared_ptr<Specs> NewSpecs() { return std::make_shared<staticRoutes>(NextHopGatewayDesc()); }
   static bool Given(const Specs& specs) { return !specs.routes().empty(); }
   static Result<std::vector<StaticRoute>> Items(const pkg::context::Context& ctx, sdk::SDK& sdk,
@@ -103,10 +60,8 @@ struct RouteTableRoutes {
     ORU_RETURN_IF_ERROR(specs.ResolveNames(ctx, sdk, config));
     return getRoutes(specs.routes());
   }
-  static auto* List(Request& request) { return request.mutable_static_routes(); }
-  static auto Update(const pkg::context::Context& ctx, sdk::SDK& sdk, const Request& request) {
-    return sdk.VPC().RouteTable().Update(ctx, request);
-  }
+  static auto* List(auto& request) { return request.mutable_static_routes(); }
+  static auto Client(sdk::SDK& sdk) { return sdk.VPC().RouteTable(); }
 };
 
 }  // namespace
@@ -114,7 +69,7 @@ struct RouteTableRoutes {
 Command RouteTableCMD() {
   RegisterInNetworkTable<v1::RouteTable>();
   const Verbs v{RouteTableKind(), "ROUTE-TABLE", "route_tables"};
-  Command create = v.Create("Create a route table.", std::make_shared<RouteTableCreate>());
+  Command create = v.Create("Create a route table.", std::make_shared<ListCreate<RouteTableRoutes>>());
   create.example = fmt::format(
       "{} vpc route-table create --name=<NAME> --network-id=<NETWORK_ID> --route "
       "destination=10.0.0.0/8,next-hop=172.16.1.5 --route destination=10.0.0.10/8,next-hop=172.16.10.5",

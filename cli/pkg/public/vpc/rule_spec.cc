@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/spec_names.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
@@ -16,9 +17,7 @@ namespace cli::public_::vpc {
 namespace {
 
 namespace v1 = ::zarvok::cloud::vpc::v1;
-using fendral::errors::Error;
 using fendral::errors::Plain;
-using fendral::errors::Result;
 
 constexpr const char* kProtocolUsage =
     "Rule protocol. May be one of 'any', 'tcp', 'udp', 'icmp', 'ipv6_icmp' or IANA IP protocol number "

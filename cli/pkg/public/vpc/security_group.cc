@@ -10,6 +10,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/public/vpc/list_update.h"
 #include "cli/pkg/public/vpc/object_cmd.h"
@@ -28,8 +29,6 @@ namespace {
 
 namespace v1 = ::zarvok::cloud::vpc::v1;
 using fendral::errors::Plain;
-using fendral::errors::Result;
-using framework::Command;
 
 constexpr const char* kSecurityGroupService = "zarvok.cloud.vpc.v1.SecurityGroupService";
 constexpr size_t kMaxDeletionIDs = 50;
@@ -59,53 +58,10 @@ resourcecmd::MethodUse Use(const char* method, std::vector<std::string> request_
           .mask = std::move(mask)};
 }
 
-class SecurityGroupCreate : public framework::BindRunner, public resourcecmd::Described {
- public:
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    flags::CommandLineFlags flags(fs);
-    name_.BindFlags(fs, "Name of the security group.");
-    fs.String(&description_, "description", "", "", "Description of the security group.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, "A list of security group labels as key-value pairs.");
-    network_ = SecurityGroupNetworkDescription().BindFlag(flags);
-    flags::KeyValueFlagSetVar(fs, rules_, "rule", "A list of rules in a security group.");
-    syncer_ = opwait::Syncer::For<v1::SecurityGroup>();
-    syncer_.BindFlags(fs);
-  }
-
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
-                             const framework::Args& args) override {
-    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    ORU_RETURN_IF_ERROR(sdk->Resolve(ctx, {network_->Resolver(config).get()}));
-    ORU_RETURN_IF_ERROR(name_.Parse(args));
-    ORU_ASSIGN_OR_RETURN(std::vector<SecurityGroupRuleSpec> rules, BuildRules(ctx, *sdk, config, *rules_));
-    v1::CreateSecurityGroupRequest request;
-    request.set_folder_id(config.FolderID);
-    request.set_name(name_.Value());
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
-    request.set_network_id(network_->ID());
-    request.mutable_rule_specs()->Add(rules.begin(), rules.end());
-    auto waiter = syncer_.Sync(ctx, deps);
-    return waiter.Wait(Client(*sdk).Create(ctx, request));
-  }
-
-  std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {Use("Create", {"folder_id", "name", "description", "labels", "network_id", "rule_specs"})};
-  }
-
- private:
-  argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
-  std::shared_ptr<resolver::Flag> network_;
-  std::shared_ptr<ruleSpecs> rules_ = NewRuleSpecs();
-  opwait::Syncer syncer_;
-};
-
-// The rules of `security-group update`: --rule replaces them, --clear-rules empties them.
+// The rules of `security-group create` and `update`: --rule gives them, --clear-rules empties them.
 struct SecurityGroupRules {
   using Request = v1::UpdateSecurityGroupRequest;
+  using CreateRequest = v1::CreateSecurityGroupRequest;
   using Specs = ruleSpecs;
   static constexpr ClearableList kList{.setter = "rule", .clear = "clear-rules", .path = "rule_specs"};
   static constexpr UpdateCmd::Usages kUsages{
@@ -115,18 +71,21 @@ struct SecurityGroupRules {
                 "be completely overwritten."};
   static constexpr const char* kClearUsage = "Clear all rules from a security group.";
   static constexpr const char* kSetterUsage = "New list of rules for security group.";
+  static constexpr ListCreateUsages kCreateUsages{.name = "Name of the security group.",
+                                                  .description = "Description of the security group.",
+                                                  .labels = "A list of security group labels as key-value pairs.",
+                                                  .specs = "A list of rules in a security group."};
 
   static const resourcecmd::Kind& Kind() { return SecurityGroupKind(); }
+  static const resolver::Description& Network() { return SecurityGroupNetworkDescription(); }
   static std::shared_ptr<Specs> NewSpecs() { return NewRuleSpecs(); }
   static bool Given(const Specs& specs) { return !specs.rules().empty(); }
   static Result<std::vector<SecurityGroupRuleSpec>> Items(const pkg::context::Context& ctx, sdk::SDK& sdk,
                                                           const config::Config& config, Specs& specs) {
     return BuildRules(ctx, sdk, config, specs);
   }
-  static auto* List(Request& request) { return request.mutable_rule_specs(); }
-  static auto Update(const pkg::context::Context& ctx, sdk::SDK& sdk, const Request& request) {
-    return Client(sdk).Update(ctx, request);
-  }
+  static auto* List(auto& request) { return request.mutable_rule_specs(); }
+  static auto Client(sdk::SDK& sdk) { return sdk.VPC().SecurityGroup(); }
 };
 
 class SecurityGroupUpdateRules : public framework::BindRunner, public resourcecmd::Described, OneObject {
@@ -207,7 +166,7 @@ class SecurityGroupUpdateRuleMeta : public framework::BindRunner, public resourc
 Command SecurityGroupCMD() {
   RegisterInNetworkTable<v1::SecurityGroup>();
   const Verbs v{SecurityGroupKind(), "SECURITY-GROUP", "security_groups"};
-  Command create = v.Create("Create a security group.", std::make_shared<SecurityGroupCreate>());
+  Command create = v.Create("Create a security group.", std::make_shared<ListCreate<SecurityGroupRules>>());
   create.example = fmt::format(
       "{} vpc security-group create --name=<NAME> --rule "
       "\"direction=ingress,port=443,protocol=tcp,v4-cidrs=[10.0.0.0/8]\"",

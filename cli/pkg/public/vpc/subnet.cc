@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/subnet_runners.h"
 #include "cli/pkg/public/vpc/tables.h"
 #include "cli/pkg/public/vpc/verbs.h"
@@ -17,9 +18,7 @@ namespace cli::public_::vpc {
 
 namespace {
 
-namespace rc = resourcecmd;
 namespace v1 = ::zarvok::cloud::vpc::v1;
-using framework::Command;
 
 void RegisterSubnetTables() {
   encoder::MustRegisterTableEncoder<v1::Subnet>({

@@ -9,6 +9,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/described.h"
@@ -21,8 +22,6 @@ namespace cli::public_::vpc {
 namespace {
 
 namespace v1 = ::zarvok::cloud::vpc::v1;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 constexpr const char* kSubnetService = "zarvok.cloud.vpc.v1.SubnetService";
 

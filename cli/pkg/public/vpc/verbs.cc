@@ -2,15 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::vpc {
 
 namespace {
-
-namespace rc = resourcecmd;
-using framework::Command;
 
 // A kind of the service "zarvok.cloud.vpc.v1.<Name>Service" whose message is
 // <Name>, kept for the life of the program. Each kind passes its own

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/cmdcommon/condition_sample.h"
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/cells.h"
@@ -24,7 +25,8 @@ using ::zarvok::cloud::webwarden::v1::SecurityProfile;
 namespace rc = resourcecmd;
 
 // The sample shown in the usage of --security-rules-file.
-constexpr const char* kSecurityRulesExample = R"(
+std::string SecurityRulesExample() {
+  return std::string(R"(
 - name: rule-condition-deny
   description: My first security rule. This rule it's just example to show possibilities of configuration.
   priority: "11111"
@@ -43,39 +45,8 @@ constexpr const char* kSecurityRulesExample = R"(
       request_uri:
         path:
           prefix_match: /search
-        queries:
-          - key: firstname
-            value:
-              dunko_regex_match: .*Alex.*
-          - key: lastname
-            value:
-              dunko_regex_not_match: .*Smith.*
-      headers:
-        - name: User-Agent
-          value:
-            dunko_regex_match: .*curl.*
-        - name: Referer
-          value:
-            dunko_regex_not_match: .*bot.*
-      source_ip:
-        ip_ranges_match:
-          ip_ranges:
-            - 192.0.2.1
-            - 198.51.100.2
-        ip_ranges_not_match:
-          ip_ranges:
-            - 203.0.113.0/24
-            - 2001:db8::/32
-        geo_ip_match:
-          locations:
-            - ru
-            - es
-        geo_ip_not_match:
-          locations:
-            - us
-            - fm
-            - gb
-- name: rule-condition-allow
+)") + cmdcommon::ConditionMatchesSample(6) +
+         R"(- name: rule-condition-allow
   description: Let's show how to whitelist IP.
   priority: "2"
   rule_condition:
@@ -105,6 +76,7 @@ constexpr const char* kSecurityRulesExample = R"(
         path:
           prefix_match: /api
 )";
+}
 
 const rc::Kind& SecurityProfileKind() {
   static const rc::Kind* const kKind = new rc::Kind{
@@ -133,7 +105,7 @@ std::vector<rc::Field> ProfileFields() {
        .type = rc::ValueType::kMessageFile,
        .usage = std::string("Path to a text file that contains security rules array in YAML format. Content "
                             "example:\n") +
-                kSecurityRulesExample,
+                SecurityRulesExample(),
        .path = "security_rules"},
   };
 }

@@ -8,7 +8,7 @@
 #include "cli/pkg/public/compute/filesystem/filesystem_spec.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -18,13 +18,7 @@ namespace cli::public_::compute::instance {
 
 namespace {
 
-namespace v1 = ::zarvok::cloud::compute::v1;
-namespace rc = resourcecmd;
 namespace sr = ::sdk::sdkresolvers;
-using fendral::errors::Result;
-using framework::Command;
-
-constexpr const char* kService = "zarvok.cloud.compute.v1.InstanceService";
 
 // The run of both attach commands: the specification parsed from the
 // command's flags, then its resolvers beside the instance's in one resolve.

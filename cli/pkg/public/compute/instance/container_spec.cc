@@ -9,20 +9,18 @@
 
 #include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/node.h"
+#include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "pkg/fs/fs.h"
 #include "pkg/ioutil2/writer.h"
-#include "api/pkg/yamlutil/parse.h"
 #include "pkg/strutil/case.h"
 
 namespace cli::public_::compute::instance {
 namespace {
 
 using api::yamlutil::Node;
-using fendral::errors::Error;
-using fendral::errors::Result;
-namespace clierrors = framework::clierrors;
 
 // ---- writing ----
 

@@ -15,6 +15,7 @@
 #include "cli/pkg/public/compute/hostgroup/hostgroup.h"
 #include "cli/pkg/public/compute/instance/create_parse.h"
 #include "cli/pkg/public/compute/instance/create_steps.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
@@ -23,11 +24,6 @@
 
 namespace cli::public_::compute::instance {
 namespace {
-
-namespace v1 = ::zarvok::cloud::compute::v1;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 constexpr const char* kCreateService = "zarvok.cloud.compute.v1.InstanceService.Create";
 

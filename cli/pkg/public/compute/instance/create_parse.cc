@@ -1,14 +1,13 @@
 #include "cli/pkg/public/compute/instance/create_parse.h"
 
 #include "cli/pkg/public/compute/disk/size.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "sdk/sdkresolvers/image_by_family.h"
 
 namespace cli::public_::compute::instance {
 namespace {
 
-namespace v1 = ::zarvok::cloud::compute::v1;
 namespace sr = ::sdk::sdkresolvers;
-using fendral::errors::Result;
 
 // Points the disk at the newest image of the default family; the resolver
 // fills the id in.

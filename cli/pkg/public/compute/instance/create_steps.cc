@@ -12,6 +12,7 @@
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "cli/pkg/public/compute/disk/size.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protojson/utf8.h"
@@ -24,11 +25,6 @@
 
 namespace cli::public_::compute::instance {
 namespace {
-
-namespace v1 = ::zarvok::cloud::compute::v1;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 // Whether the text holds the armour line of a private key, in PEM or OpenSSH
 // form ("-----BEGIN OPENSSH PRIVATE KEY-----").

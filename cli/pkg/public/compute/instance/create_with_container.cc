@@ -7,15 +7,11 @@
 #include "cli/pkg/public/compute/instance/container_spec.h"
 #include "cli/pkg/public/compute/instance/container_volumes.h"
 #include "cli/pkg/public/compute/instance/create.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 
 namespace cli::public_::compute::instance {
 namespace {
-
-namespace clierrors = framework::clierrors;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 class InstanceCreateWithContainer : public InstanceCreate {
  public:

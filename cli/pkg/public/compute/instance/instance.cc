@@ -2,6 +2,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/common/description.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/kind.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -17,7 +18,7 @@ const resolver::Description& InstanceDescription() {
 const resourcecmd::Kind& InstanceKind() {
   static const resourcecmd::Kind* const kKind = new resourcecmd::Kind{
       .description = &InstanceDescription(),
-      .service = "zarvok.cloud.compute.v1.InstanceService",
+      .service = kService,
       .id_field = "instance_id",
       .resource = "zarvok.cloud.compute.v1.Instance",
   };

@@ -6,13 +6,14 @@
 #include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/common/spec.h"
 #include "cli/pkg/public/compute/diskplacementgroup/diskplacementgroup.h"
+#include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/create.h"
 #include "cli/pkg/public/compute/instance/create_parse.h"
-#include "cli/pkg/framework/deps.h"
-#include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
@@ -21,11 +22,6 @@
 namespace cli::public_::compute::instance {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::compute::v1;
-namespace rc = resourcecmd;
-using fendral::errors::Result;
-using framework::Command;
 
 // The console's text in the text format, its control characters (but line
 // breaks and tabs) made visible.

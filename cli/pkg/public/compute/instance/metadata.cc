@@ -6,6 +6,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/labels.h"
@@ -17,13 +18,6 @@
 namespace cli::public_::compute::instance {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::compute::v1;
-namespace rc = resourcecmd;
-using fendral::errors::Result;
-using framework::Command;
-
-constexpr const char* kService = "zarvok.cloud.compute.v1.InstanceService";
 
 class InstanceAddMetadata : public framework::BindRunner, public rc::Described, public instanceCmdWithSync {
  public:

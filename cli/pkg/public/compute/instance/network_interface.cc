@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/public/compute/networkinterfacespec/network.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/described.h"
@@ -19,14 +20,8 @@ namespace cli::public_::compute::instance {
 
 namespace {
 
-namespace v1 = ::zarvok::cloud::compute::v1;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
 using framework::clierrors::New;
 
-constexpr const char* kService = "zarvok.cloud.compute.v1.InstanceService";
 constexpr const char* kAuto = " If 'auto' used as value, some unassigned address from the subnet is used.";
 constexpr const char* kNatVersionUsage =
     "Specifies IP version for One-to-One NAT. Can be either 'ipv4' or 'ipv6'. This flag can be applied to network "

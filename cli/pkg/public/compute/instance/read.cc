@@ -5,6 +5,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/compute/compute.h"
@@ -14,11 +15,6 @@
 namespace cli::public_::compute::instance {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::compute::v1;
-namespace rc = resourcecmd;
-using fendral::errors::Result;
-using framework::Command;
 
 // Only the first interface counts; a NAT without an address gives "".
 std::vector<std::string> ExternalIPs(const v1::Instance& in) {

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/compute/hostgroup/hostgroup.h"
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/public/compute/instance/settings.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
 #include "cli/pkg/public/metadata/metadata.h"
@@ -30,14 +31,7 @@ namespace cli::public_::compute::instance {
 
 namespace {
 
-namespace v1 = ::zarvok::cloud::compute::v1;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
 using framework::clierrors::New;
-
-constexpr const char* kService = "zarvok.cloud.compute.v1.InstanceService";
 
 const flags::MaskTable& UpdateMaskTable() {
   static const flags::MaskTable* const kTable = new flags::MaskTable{

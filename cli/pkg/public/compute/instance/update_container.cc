@@ -16,7 +16,7 @@
 #include "cli/pkg/public/compute/instance/container_volumes.h"
 #include "cli/pkg/public/compute/instance/create_steps.h"
 #include "cli/pkg/public/compute/instance/instance.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/public/compute/instance/names.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
@@ -25,13 +25,6 @@
 namespace cli::public_::compute::instance {
 
 namespace {
-
-namespace v1 = ::zarvok::cloud::compute::v1;
-namespace rc = resourcecmd;
-namespace clierrors = framework::clierrors;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
 
 constexpr const char* kDeclarationKey = "docker-container-declaration";
 constexpr const char* kComposeKey = "docker-compose";

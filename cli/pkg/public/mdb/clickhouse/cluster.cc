@@ -6,6 +6,7 @@
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
@@ -13,11 +14,7 @@ namespace cli::public_::mdb::clickhouse {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 using encoder::FieldCell;
-using rc::Field;
-using rc::ValueType;
 
 constexpr char kSecurityGroupsUsage[] = "A list of security groups for the ClickHouse cluster.";
 constexpr char kDeletionProtectionUsage[] = "Deletion Protection inhibits deletion of the cluster.";

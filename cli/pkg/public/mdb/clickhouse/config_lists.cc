@@ -15,9 +15,8 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "cli/pkg/resourcecmd/kind.h"
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/fs/fs.h"
@@ -29,10 +28,6 @@ namespace cli::public_::mdb::clickhouse {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
 using Items = std::vector<std::unique_ptr<gp::Message>>;
 
 constexpr char kSettings[] = "config_spec.clickhouse.config";

@@ -15,10 +15,8 @@
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "cli/pkg/resourcecmd/kind.h"
-#include "cli/pkg/resourcecmd/pieces.h"
-#include "cli/pkg/resourcecmd/read_cmds.h"
+#include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
@@ -27,10 +25,6 @@ namespace cli::public_::mdb::clickhouse {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
 using properties::Kind;
 using properties::Property;
 

@@ -8,6 +8,7 @@
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/clickhouse/settings_help.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/joined.h"
@@ -20,8 +21,6 @@ namespace {
 #define CH "zarvok.cloud.mdb.clickhouse.v1."
 
 using properties::Kind;
-using resourcecmd::Field;
-using resourcecmd::ValueType;
 
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "

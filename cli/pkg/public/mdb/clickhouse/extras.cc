@@ -10,15 +10,12 @@
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/password/rules.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
-#include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::clickhouse {
 
 namespace {
-
-namespace gp = google::protobuf;
-using fendral::errors::Error;
 
 constexpr char kAdminPassword[] = "config_spec.admin_password";
 constexpr char kCloudStorage[] = "config_spec.cloud_storage";

@@ -10,10 +10,11 @@
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
-#include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
+#include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/strutil/case.h"
@@ -24,13 +25,7 @@ namespace {
 
 #define CH "zarvok.cloud.mdb.clickhouse.v1."
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 using encoder::FieldCell;
-using framework::Command;
-using rc::Field;
-using rc::ValueType;
-using rc::kAllFlags;
 
 rc::ListSpec OnePage(const std::string& method, const std::string& items) {
   rc::ListSpec spec = engine::OnePage(items);

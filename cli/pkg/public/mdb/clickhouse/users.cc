@@ -17,23 +17,17 @@
 #include "cli/pkg/public/mdb/clickhouse/settings_help.h"
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "cli/pkg/resourcecmd/extra.h"
-#include "cli/pkg/resourcecmd/kind.h"
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/method_call.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/protoregistry/registry.h"
-#include "pkg/strutil/quote.h"
 #include "pkg/strutil/numbers.h"
+#include "pkg/strutil/quote.h"
 #include "pkg/timeutil/duration.h"
 
 namespace cli::public_::mdb::clickhouse {
 
 namespace {
-
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 #define CH "zarvok.cloud.mdb.clickhouse.v1."
 constexpr char kUserService[] = CH "UserService.";

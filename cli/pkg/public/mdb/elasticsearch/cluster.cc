@@ -1,18 +1,12 @@
 // The cluster commands of the group.
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
-#include "cli/pkg/resourcecmd/extra.h"
-#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
-#include "cli/pkg/resourcecmd/read_cmds.h"
 
 namespace cli::public_::mdb::elasticsearch {
 
 namespace {
-
-namespace rc = resourcecmd;
-using rc::Field;
-using rc::ValueType;
 
 constexpr char kSecurityGroupsUsage[] = "A list of security groups for the ElasticSearch cluster.";
 constexpr char kServiceAccountUsage[] = "Service account for the Elasticsearch cluster.";

@@ -12,6 +12,7 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/password/password.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/extra.h"
 #include "cli/pkg/resourcecmd/field.h"
@@ -21,12 +22,6 @@
 namespace cli::public_::mdb::elasticsearch {
 
 namespace {
-
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using rc::Field;
-using rc::ValueType;
 
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "
@@ -41,7 +36,6 @@ const std::vector<std::string>& Editions() {
   static const auto* const kEditions = new std::vector<std::string>{"basic", "gold", "platinum"};
   return *kEditions;
 }
-
 
 // The six rows of the two nodes' resources, each with its default, so the
 // request always carries both nodes' resources. Update's usages start with

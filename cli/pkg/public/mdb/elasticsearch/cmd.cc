@@ -6,16 +6,11 @@
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/public/mdb/names.h"
 
 namespace cli::public_::mdb::elasticsearch {
 
 namespace {
-
-namespace rc = resourcecmd;
-using framework::Command;
-using rc::ValueType;
-using rc::kAllFlags;
 
 // A flag that must be given, checked once the object is found: the request
 // has no mask, and leaving the flag out would send its zero value as a

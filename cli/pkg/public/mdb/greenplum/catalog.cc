@@ -5,6 +5,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
@@ -14,10 +15,7 @@ namespace {
 
 #define GP "zarvok.cloud.mdb.greenplum.v1."
 
-namespace rc = resourcecmd;
 using encoder::FieldCell;
-using fendral::errors::Result;
-using framework::Command;
 
 constexpr char kPresetService[] = GP "ResourcePresetService.";
 

@@ -5,18 +5,14 @@
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::greenplum {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 using engine::internal::Call;
-using fendral::errors::Result;
-using rc::ValueType;
 
 // Adds segment hosts and segments; none of the counts may be negative.
 class ExpandCmd : public engine::internal::ClusterCmd {

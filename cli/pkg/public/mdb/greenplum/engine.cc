@@ -5,6 +5,7 @@
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/postgresql/engine.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/field.h"
@@ -17,8 +18,6 @@ namespace {
 #define GP "zarvok.cloud.mdb.greenplum.v1."
 
 using properties::Kind;
-using resourcecmd::Field;
-using resourcecmd::ValueType;
 
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "

@@ -17,8 +17,8 @@
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/wrappers/wrappers.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protoregistry/registry.h"
@@ -30,12 +30,7 @@ namespace {
 
 #define GP "zarvok.cloud.mdb.greenplum.v1."
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 using engine::internal::Call;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
 using framework::clierrors::Newf;
 
 constexpr char kService[] = GP "PXFDatasourceService.";

@@ -9,6 +9,7 @@
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/field.h"
@@ -21,14 +22,8 @@ namespace {
 
 #define GP "zarvok.cloud.mdb.greenplum.v1."
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Result;
 using engine::internal::Call;
 using properties::Kind;
-using rc::Field;
-using rc::ValueType;
-using rc::MethodUse;
 
 using cmdcommon::kLabelsUsage;
 constexpr char kSecurityGroupsUsage[] = "A list of security groups for the Greenplum cluster.";

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
 #include "cli/pkg/public/mdb/kafka/settings.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/pieces.h"
@@ -28,13 +29,6 @@ namespace cli::public_::mdb::kafka {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using rc::Field;
-using rc::ValueType;
-using rc::kAllFlags;
 using rc::pieces::Call;
 
 constexpr char kBrokerPrefix[] = "config_spec.kafka.kafka_config_3";

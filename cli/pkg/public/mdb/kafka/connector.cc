@@ -19,6 +19,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
@@ -27,14 +28,6 @@ namespace cli::public_::mdb::kafka {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
-using rc::Field;
-using rc::ValueType;
-using rc::kAllFlags;
 using rc::pieces::Call;
 
 constexpr char kService[] = KAFKA_PACKAGE "ConnectorService.";

@@ -7,16 +7,13 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/mdb/kafka/internal/enum/enum.h"
 #include "cli/pkg/public/mdb/kafka/internal/reflectutil/reflectutil.h"
-#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::public_::mdb::kafka {
 
 namespace {
-
-namespace gp = google::protobuf;
-using resourcecmd::ValueType;
 
 std::string Broker(const std::string& property, const std::string& sentence) {
   return "Allows to set Kafka cluster configuration property \"" + property + "\". " + sentence;

@@ -12,6 +12,7 @@
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
 #include "cli/pkg/public/mdb/kafka/settings.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
@@ -21,14 +22,6 @@
 namespace cli::public_::mdb::kafka {
 
 namespace {
-
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using framework::Command;
-using rc::Field;
-using rc::ValueType;
-using rc::kAllFlags;
 
 constexpr char kTopicPrefix[] = "topic_spec.topic_config_3";
 

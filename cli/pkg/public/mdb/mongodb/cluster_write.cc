@@ -15,6 +15,7 @@
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
 #include "cli/pkg/public/mdb/mongodb/hosts.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/field.h"
@@ -28,14 +29,7 @@ namespace cli::public_::mdb::mongodb {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 using engine::internal::Call;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using rc::Field;
-using rc::ValueType;
-using rc::MethodUse;
 
 constexpr char kMongod[] = "mongod";
 constexpr char kMongos[] = "mongos";

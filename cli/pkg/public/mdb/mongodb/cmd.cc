@@ -11,6 +11,7 @@
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
 #include "cli/pkg/public/mdb/mongodb/hosts.h"
 #include "cli/pkg/public/mdb/mongodb/mongodb.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/each_cmds.h"
 #include "cli/pkg/resourcecmd/leaves.h"
@@ -31,8 +32,6 @@ constexpr char kSinceUsage[] =
 constexpr char kUntilUsage[] =
     "End timestamp for the logs request. Format: RFC-3339, HH:MM:SS, or a moment  of time relative to the current "
     "time.\nExamples: '2006-01-02T15:04:05Z', '15:04:05', '2h' or '3h30m ago'.";
-
-namespace rc = resourcecmd;
 
 framework::Command ClusterCMD() {
   const engine::Engine& mongo = MongoDBEngine();

@@ -9,22 +9,15 @@
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
 #include "cli/pkg/public/mdb/mongodb/internal/permissionspec/permissionspec.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::mongodb {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 using engine::internal::Call;
-using fendral::errors::Error;
-using fendral::errors::Result;
-using framework::Command;
-using rc::Field;
-using rc::kAllFlags;
 
 using engine::OnePage;
 

@@ -4,14 +4,12 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::mongodb {
 
 namespace {
-
-namespace rc = resourcecmd;
-using framework::Command;
 
 hostspec::HostRows MakeHostRows(bool type, bool shard_name) {
   hostspec::HostRows rows;

@@ -13,20 +13,15 @@
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "cli/pkg/resourcecmd/kind.h"
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 
 namespace cli::public_::mdb::mongodb {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 using engine::internal::Call;
 using engine::internal::MessagePtr;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 constexpr char kSetUsage[] =
     "Set a parameter for a MongoDB cluster. Can be specified multiple times. Option may be prefixed by service name: "

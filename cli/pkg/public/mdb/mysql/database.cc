@@ -4,17 +4,13 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/mysql/engine.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::mysql {
 
 namespace {
-
-namespace rc = resourcecmd;
-using rc::Field;
-using rc::ValueType;
-using rc::kAllFlags;
 
 constexpr char kRoleError[] = "unsupported database permission role flag: {}, supported values: {}";
 

@@ -2,6 +2,7 @@
 
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/field.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -13,8 +14,6 @@ namespace {
 #define MY "zarvok.cloud.mdb.mysql.v1."
 
 using properties::Kind;
-using resourcecmd::Field;
-using resourcecmd::ValueType;
 
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "

@@ -9,6 +9,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/opensearch/cluster_write.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -20,10 +21,6 @@ namespace cli::public_::mdb::opensearch {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
 using framework::clierrors::New;
 
 constexpr char kOpenSearchLabelsUsage[] = "A list of labels given as key=value pairs.";

@@ -1,6 +1,7 @@
 // The group's tree: the cluster commands, the node groups and the backups.
-#include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/opensearch/cluster_write.h"
 #include "cli/pkg/public/mdb/opensearch/opensearch.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -8,10 +9,6 @@
 namespace cli::public_::mdb::opensearch {
 
 namespace {
-
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using framework::Command;
 
 rc::Kind ClusterKind() {
   return rc::Kind{.description = &ClusterDescription(),

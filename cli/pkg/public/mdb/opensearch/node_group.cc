@@ -6,6 +6,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/opensearch/cluster_write.h"
 #include "cli/pkg/resolver/opensearch_node_group.h"
 #include "cli/pkg/resourcecmd/described.h"
@@ -16,10 +17,6 @@ namespace cli::public_::mdb::opensearch {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
 using framework::clierrors::New;
 using resolver::OpensearchNodeGroupKind;
 

@@ -11,6 +11,7 @@
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "pkg/strutil/case.h"
 #include "sdk/sdkresolvers/base_resolver.h"
@@ -20,8 +21,6 @@ namespace cli::public_::mdb::opensearch {
 
 namespace {
 
-using fendral::errors::Error;
-using fendral::errors::Result;
 using framework::clierrors::New;
 using framework::clierrors::Newf;
 namespace sr = sdk::sdkresolvers;
@@ -41,7 +40,6 @@ const resolver::Description& ServiceAccountDescription() {
       "service account id.", "ID of the service account to be used for the cluster.");
   return *kDesc;
 }
-
 
 std::string ClusterMethod(const std::string& method) { return OS_PACKAGE "ClusterService." + method; }
 

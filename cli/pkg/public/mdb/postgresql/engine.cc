@@ -5,6 +5,7 @@
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/field.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -26,9 +27,6 @@ constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "
     "quotes.\nExamples: \"message.hostname='host-1.cluster-1.db.internal'\", \"message.error_severity IN ('ERROR', "
     "'FATAL', 'PANIC') AND message.hostname = 'host-1.cluster-1.db.internal'\"";
-
-using resourcecmd::Field;
-using resourcecmd::ValueType;
 
 const std::vector<Field>& CreateConfig() {
   static const auto* const kRows = [] {

@@ -1,6 +1,7 @@
 // The user subgroup.
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/postgresql/engine.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
@@ -8,11 +9,7 @@ namespace cli::public_::mdb::postgresql {
 
 namespace {
 
-namespace rc = resourcecmd;
 using encoder::FieldCell;
-using rc::Field;
-using rc::ValueType;
-using rc::kAllFlags;
 
 }  // namespace
 

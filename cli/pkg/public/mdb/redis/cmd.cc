@@ -3,6 +3,7 @@
 #include "cli/pkg/public/mdb/redis/redis.h"
 
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
 #include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/leaves.h"
@@ -11,9 +12,6 @@
 namespace cli::public_::mdb::redis {
 
 namespace {
-
-namespace rc = resourcecmd;
-using framework::Command;
 
 Command ClusterCMD() {
   const engine::Engine& rd = RedisEngine();

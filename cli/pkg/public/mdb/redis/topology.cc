@@ -6,6 +6,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/internal/mask/mask.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -17,12 +18,7 @@ namespace {
 
 #define RD "zarvok.cloud.mdb.redis.v1."
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Result;
 using engine::internal::Call;
-using framework::Command;
-using rc::MethodUse;
 
 // A cluster named by --cluster-id / --cluster-name.
 class PairCmd : public engine::internal::ClusterCmd {

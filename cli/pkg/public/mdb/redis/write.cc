@@ -17,6 +17,7 @@
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/described.h"
@@ -34,14 +35,7 @@ namespace {
 
 #define RD "zarvok.cloud.mdb.redis.v1."
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
 using engine::internal::Call;
-using rc::Field;
-using rc::ValueType;
-using rc::MethodUse;
 
 constexpr char kSettings[] = RD "config.RedisConfig";
 constexpr char kLimit[] = RD "config.RedisConfig.ClientOutputBufferLimit";

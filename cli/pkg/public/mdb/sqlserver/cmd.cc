@@ -3,6 +3,7 @@
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/internal/payment/payment.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/field.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -18,8 +19,6 @@ namespace {
 #define SQ "zarvok.cloud.mdb.sqlserver.v1."
 
 using properties::Kind;
-using resourcecmd::Field;
-using resourcecmd::ValueType;
 
 const resolver::Description& ClusterDescription() {
   static const resolver::Description* const kDesc =

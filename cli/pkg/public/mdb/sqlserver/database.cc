@@ -2,6 +2,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/sqlserver/sqlserver.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
@@ -12,11 +13,6 @@ const engine::Engine& SQLServerEngine();
 namespace {
 
 #define SQ "zarvok.cloud.mdb.sqlserver.v1."
-
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using rc::ValueType;
-using rc::kAllFlags;
 
 constexpr char kDatabasesUsage[] = "Names of the databases that user is permitted to connect to.";
 

@@ -9,7 +9,6 @@
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/kind.h"
-#include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/method_call.h"
 #include "cli/pkg/resourcecmd/object_args.h"
 

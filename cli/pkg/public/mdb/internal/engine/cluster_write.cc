@@ -13,6 +13,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/payment/payment.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/extra.h"
@@ -31,12 +32,7 @@ namespace cli::public_::mdb::engine {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
 using internal::Call;
-using rc::MethodUse;
 
 constexpr char kHostSpecs[] = "host_specs";
 constexpr char kUserSpecs[] = "user_specs";

@@ -6,6 +6,7 @@
 
 #include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/table.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/fatal/fatal.h"
 
@@ -13,11 +14,7 @@ namespace cli::public_::mdb::engine {
 
 namespace {
 
-namespace rc = resourcecmd;
 using encoder::FieldCell;
-using framework::Command;
-using rc::ValueType;
-using rc::kAllFlags;
 using rc::kGlobalFlags;
 
 // `text`, or `otherwise` where it is empty.

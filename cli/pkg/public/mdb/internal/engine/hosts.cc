@@ -5,19 +5,16 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/mask/mask.h"
+#include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/field_values.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::engine {
 
 namespace {
 
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
 using internal::Call;
-using rc::MethodUse;
 
 // The fields of the host requests in the engines' schemas.
 constexpr char kAddSpecs[] = "host_specs";
@@ -28,7 +25,6 @@ constexpr char kUpdateMask[] = "update_mask";
 void RegisterHostTable(const Engine& engine) {
   if (!engine.hosts.table.empty()) encoder::MustRegisterFieldTable(engine.hosts.type, engine.hosts.table);
 }
-
 
 class HostsCmd : public internal::ClusterCmd {
  protected:

@@ -14,10 +14,9 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/output/streamer.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "cli/pkg/resourcecmd/field.h"
-#include "cli/pkg/resourcecmd/kind.h"
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/method_call.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/reflectcall/dynamic_call.h"
@@ -31,11 +30,6 @@ const std::string& LogRecord::operator[](const std::string& key) const {
 }
 
 namespace {
-
-namespace gp = google::protobuf;
-namespace rc = resourcecmd;
-using fendral::errors::Error;
-using fendral::errors::Result;
 
 // The fields of the log requests and replies in the engines' schemas.
 constexpr char kServiceType[] = "service_type";

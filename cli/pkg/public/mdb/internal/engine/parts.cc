@@ -1,12 +1,9 @@
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/resourcecmd/kind.h"
-#include "cli/pkg/resourcecmd/read_cmds.h"
+#include "cli/pkg/public/mdb/names.h"
 
 namespace cli::public_::mdb::engine {
-
-namespace rc = resourcecmd;
 
 namespace {
 

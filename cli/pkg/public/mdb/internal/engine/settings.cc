@@ -6,10 +6,10 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/public/mdb/internal/engine/settings.h"
+#include "cli/pkg/public/mdb/names.h"
 
 namespace cli::public_::mdb::engine {
 
-namespace gp = google::protobuf;
 using FD = gp::FieldDescriptor;
 
 namespace {

@@ -10,19 +10,16 @@
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/settings.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "cli/pkg/resourcecmd/kind.h"
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::engine {
 
 namespace {
 
-namespace gp = google::protobuf;
 using internal::Call;
 using internal::MessagePtr;
-using resourcecmd::MethodUse;
 
 // The fields of a host update in the engines' schemas.
 constexpr char kUpdateSpecs[] = "update_host_specs";
