@@ -7,9 +7,13 @@
 // (access_bindings.h), the label and metadata commands (labels.h), logs
 // (logs.h) and move (move.h). Requests are filled and sent by reflection, so
 // a row's flag, request field, update-mask path and place in the help are one
-// line of the table. This header includes them all, with the leaves that
-// hold the commands (leaves.h) and the runners around runners (wrappers.h);
-// a file that needs one of them includes that one.
+// line of the table. This header includes them all, with a group's own
+// steps and flags (extra.h), the self-check's view of a command
+// (described.h), the leaves that hold the commands and the words of their use
+// lines (leaves.h, use_words.h), the runners around runners (wrappers.h) and
+// Joined (joined.h); a file that needs few of them includes those. The pieces
+// of a hand-written run (pieces.h), the self-check (self_check.h) and
+// TokenRunner (token_cmd.h) stand apart.
 //
 //   const resourcecmd::Kind kFolder{.description = &FolderDescription(),
 //                                   .service = "zarvok.cloud.resourcemanager.v1.FolderService",
